@@ -1,0 +1,124 @@
+#pragma once
+// A database value with Null and the Delphi conversions: Null reads as "" / 0 / date zero,
+// "" converted to a number raises EConvertError. Decimals are exact (scaled 64-bit integers);
+// date-times are exact milliseconds since 30/12/1899 (no time zone).
+#include "platform/text/Exceptions.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+
+#include <cstdint>
+
+namespace vz {
+
+enum class ValueType : std::uint8_t {
+    Null,
+    Boolean,
+    Integer,   // 64-bit
+    Float,     // double
+    Decimal,   // exact: unscaled 64-bit integer and a scale 0..18
+    String,
+    Date,
+    Time,
+    DateTime,
+    Bytes,     // binary data (binary BLOBs)
+};
+
+class Value {
+public:
+    Value() noexcept : m_type(ValueType::Null) { m_u.i = 0; }
+    Value(bool b) noexcept : m_type(ValueType::Boolean) { m_u.i = b ? 1 : 0; }
+    Value(int v) noexcept : m_type(ValueType::Integer) { m_u.i = v; }
+    Value(qint64 v) noexcept : m_type(ValueType::Integer) { m_u.i = v; }
+    Value(long v) noexcept : m_type(ValueType::Integer) { m_u.i = qint64(v); }
+    Value(double v) noexcept : m_type(ValueType::Float) { m_u.d = v; }
+    Value(const QString& s) : m_type(ValueType::String) { new (&m_u.s) QString(s); }
+    Value(QString&& s) noexcept : m_type(ValueType::String) { new (&m_u.s) QString(std::move(s)); }
+    Value(const char* s) : m_type(ValueType::String) { new (&m_u.s) QString(QString::fromUtf8(s)); }
+    Value(const Value& o) : m_type(ValueType::Null) { copyFrom(o); }
+    Value(Value&& o) noexcept : m_type(ValueType::Null) { moveFrom(std::move(o)); }
+    Value& operator=(const Value& o) { if (this != &o) { reset(); copyFrom(o); } return *this; }
+    Value& operator=(Value&& o) noexcept { if (this != &o) { reset(); moveFrom(std::move(o)); } return *this; }
+    ~Value() { reset(); }
+    Value(const QDate& d);
+    Value(const QTime& t);
+    Value(const QDateTime& dt);
+
+    static Value null() { return Value(); }
+    static Value decimal(qint64 unscaled, int scale);
+    static Value bytes(const QByteArray& b);
+    static Value fromDelphiDateTime(double dt);      // a DateTime value
+    static Value dateFromMsecs(qint64 msecs);        // since 30/12/1899
+    static Value timeFromMsecs(qint64 msecs);
+    static Value dateTimeFromMsecs(qint64 msecs);
+    // From QVariant (test and UI convenience). Invalid/null variants give Null.
+    static Value fromVariant(const QVariant& v);
+
+    ValueType type() const noexcept { return m_type; }
+    bool isNull() const noexcept { return m_type == ValueType::Null; }
+    bool isNumeric() const noexcept
+    {
+        return m_type == ValueType::Integer || m_type == ValueType::Float || m_type == ValueType::Decimal;
+    }
+    bool isDateLike() const noexcept
+    {
+        return m_type == ValueType::Date || m_type == ValueType::Time || m_type == ValueType::DateTime;
+    }
+
+    // Delphi conversions (raise EConvertError where Delphi does).
+    QString toString() const;          // numbers with the pt-BR decimal comma, dates DD/MM/YYYY
+    qint64 toInt64() const;            // floats round half to even (Delphi's Round)
+    int toInt() const;
+    double toDouble() const;
+    bool toBool() const;
+    QDateTime toDateTime() const;      // Qt::UTC spec, exact
+    QDate toDate() const;
+    QTime toTime() const;
+    double toDelphiDateTime() const;
+    qint64 toMsecs() const;            // date-time as ms since 30/12/1899
+    QByteArray toBytes() const;        // strings as Windows-1252 bytes
+    QVariant toVariant() const;
+
+    // Exact decimal access (Integer reads as scale 0; others raise).
+    qint64 decimalUnscaled() const;
+    int decimalScale() const;
+    // Exact text with "." as decimal point (Decimal and Integer), for SQL parameters and tests.
+    QString toSqlText() const;
+
+    // Raw accessors: valid only for the matching type.
+    const QString& stringRef() const { return m_u.s; }
+    const QByteArray& bytesRef() const { return m_u.b; }
+
+    // Equality of type and content (Null == Null).
+    bool operator==(const Value& o) const;
+    bool operator!=(const Value& o) const { return !(*this == o); }
+
+    // Ordering used by indexes and sorting: Null first, numbers by value, texts by code point
+    // (or ignoring case), dates by time. Returns <0, 0, >0.
+    static int compare(const Value& a, const Value& b, bool caseInsensitive = false);
+
+private:
+    void reset() noexcept;
+    void copyFrom(const Value& o);
+    void moveFrom(Value&& o) noexcept;
+
+    ValueType m_type;
+    std::int8_t m_scale = 0;
+    union U {
+        U() : i(0) {}
+        ~U() {}
+        qint64 i;
+        double d;
+        QString s;
+        QByteArray b;
+    } m_u;
+};
+
+// Debug/test printing.
+QString debugText(const Value& v);
+
+} // namespace vz

@@ -1,0 +1,56 @@
+#include "Driver.h"
+
+namespace vz::sql {
+
+Statement::~Statement() = default;
+Connection::~Connection() = default;
+
+void Connection::executeImmediate(const QString& sql)
+{
+    auto st = prepare(sql);
+    st->execute();
+    st->closeCursor();
+}
+
+std::unique_ptr<Connection> Connection::connect(const ConnectionParams& params)
+{
+    if (params.driverId == QLatin1String("FB")) return firebird::connect(params);
+    if (params.driverId == QLatin1String("PG")) return postgres::connect(params);
+    if (params.driverId == QLatin1String("Ora"))
+        throw SqlError(QStringLiteral("O acesso a bancos Oracle (driver \"Ora\") não está disponível nesta versão do programa."),
+                       SqlError::Kind::Unsupported);
+    throw SqlError(QStringLiteral("Driver de banco de dados desconhecido: \"%1\".").arg(params.driverId),
+                   SqlError::Kind::Unsupported);
+}
+
+QString dataTypeName(DataType t)
+{
+    switch (t) {
+    case DataType::Unknown: return "dtUnknown";
+    case DataType::Boolean: return "dtBoolean";
+    case DataType::Int16: return "dtInt16";
+    case DataType::Int32: return "dtInt32";
+    case DataType::Int64: return "dtInt64";
+    case DataType::Single: return "dtSingle";
+    case DataType::Double: return "dtDouble";
+    case DataType::BCD: return "dtBCD";
+    case DataType::FmtBCD: return "dtFmtBCD";
+    case DataType::Currency: return "dtCurrency";
+    case DataType::Date: return "dtDate";
+    case DataType::Time: return "dtTime";
+    case DataType::DateTime: return "dtDateTime";
+    case DataType::DateTimeStamp: return "dtDateTimeStamp";
+    case DataType::AnsiString: return "dtAnsiString";
+    case DataType::WideString: return "dtWideString";
+    case DataType::Memo: return "dtMemo";
+    case DataType::WideMemo: return "dtWideMemo";
+    case DataType::HMemo: return "dtHMemo";
+    case DataType::WideHMemo: return "dtWideHMemo";
+    case DataType::Blob: return "dtBlob";
+    case DataType::ByteString: return "dtByteString";
+    case DataType::Guid: return "dtGUID";
+    }
+    return "dtUnknown";
+}
+
+} // namespace vz::sql

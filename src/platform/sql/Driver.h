@@ -1,0 +1,130 @@
+#pragma once
+// The driver interface: one Connection per attachment, prepared Statements with positional
+// parameters. Drivers: firebird/ (libfbclient OO API) and postgres/ (libpq). Text crosses this
+// interface as QString; the drivers convert to and from Windows-1252 bytes.
+#include "platform/data/Value.h"
+
+#include <QMap>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace vz::sql {
+
+// Column data types with the data-access platform's names (dt*), as drivers report them.
+enum class DataType {
+    Unknown, Boolean, Int16, Int32, Int64, Single, Double, BCD, FmtBCD, Currency,
+    Date, Time, DateTime, DateTimeStamp, AnsiString, WideString, Memo, WideMemo, HMemo, WideHMemo,
+    Blob, ByteString, Guid,
+};
+QString dataTypeName(DataType t);   // "dtBCD"
+
+struct ColumnInfo {
+    QString name;          // alias as the server reports it (PostgreSQL: lower case)
+    DataType type = DataType::Unknown;
+    int size = 0;          // strings: characters; binary: bytes
+    int precision = 0;     // numeric precision
+    int scale = 0;         // numeric scale (digits after the point)
+    bool nullable = true;
+    bool fixedLength = false;   // CHAR(n)
+};
+
+// A database error. Messages never contain the password.
+class SqlError : public vz::EDatabaseError {
+public:
+    enum class Kind { General, Connection, Timeout, Cancelled, LockConflict, Unsupported };
+    explicit SqlError(const QString& message, Kind kind = Kind::General, int code = 0, const QString& sqlState = {})
+        : EDatabaseError(message), m_kind(kind), m_code(code), m_sqlState(sqlState) {}
+    Kind kind() const { return m_kind; }
+    int code() const { return m_code; }          // Firebird: first isc code; PostgreSQL: 0
+    const QString& sqlState() const { return m_sqlState; }
+
+private:
+    Kind m_kind;
+    int m_code;
+    QString m_sqlState;
+};
+
+// The text every time-out error carries (the query component looks for it, ignoring case).
+inline const char* kTimeoutText = "Timeout expired";
+
+struct ConnectionParams {
+    QString driverId;        // "FB", "PG", "Ora"
+    QString host;            // empty: Firebird embedded (local file)
+    QString database;        // Firebird: file path or alias; PostgreSQL: database name
+    QString user;
+    QString password;
+    int port = 0;            // 0: the driver's default
+    QString characterSet = QStringLiteral("WIN1252");
+    QString role;
+    // Firebird: force the embedded engine for an empty host (Providers=Engine12).
+    bool forceEmbedded = false;
+    // Other "Name=Value" settings of the platform's parameter list (PageSize, Protocol, ...).
+    QMap<QString, QString> extra;
+};
+
+// Placeholder style a driver's prepare() expects.
+enum class PlaceholderStyle { QuestionMark, DollarNumber };
+
+class Statement {
+public:
+    virtual ~Statement();
+    virtual int paramCount() const = 0;
+    // 0-based positional parameter; the driver converts the value to the parameter's type.
+    virtual void setParam(int index, const Value& value) = 0;
+    // Runs the statement with the current parameters. A statement that returns rows opens its
+    // cursor; fetch() then reads them.
+    virtual void execute() = 0;
+    virtual bool hasResultSet() const = 0;
+    virtual const std::vector<ColumnInfo>& columns() const = 0;
+    // Reads the next row into `row` (resized to the column count); false at the end.
+    virtual bool fetch(std::vector<Value>& row) = 0;
+    virtual qint64 rowsAffected() const = 0;
+    virtual void closeCursor() = 0;
+};
+
+class Connection {
+public:
+    virtual ~Connection();
+
+    // Connects with the driver of params.driverId ("FB", "PG"); "Ora" and unknown ids raise
+    // SqlError(Kind::Unsupported). Connection failures raise SqlError(Kind::Connection).
+    static std::unique_ptr<Connection> connect(const ConnectionParams& params);
+
+    virtual QString driverId() const = 0;
+    virtual PlaceholderStyle placeholderStyle() const = 0;
+
+    // Transactions: READ COMMITTED (Firebird: rec_version, wait). Statements start one when
+    // none is active (auto-start); it stays open until the caller ends it.
+    virtual bool inTransaction() const = 0;
+    virtual void startTransaction() = 0;           // no-op when one is active
+    virtual void commit() = 0;                     // no-op when none is active
+    virtual void commitRetaining() = 0;            // commits and keeps a transaction open
+    virtual void rollback() = 0;
+    virtual void rollbackRetaining() = 0;
+
+    // Prepares a statement written with the driver's placeholders (see placeholderStyle()).
+    virtual std::unique_ptr<Statement> prepare(const QString& sql) = 0;
+    // Runs a statement without parameters or result.
+    virtual void executeImmediate(const QString& sql);
+
+    // Cancels the statement running now on this connection. Safe to call from another thread;
+    // the statement fails with SqlError(Kind::Cancelled), or Kind::Timeout and a message
+    // containing kTimeoutText when markTimeout() was called first.
+    virtual void cancel() = 0;
+    void markTimeout() { m_timeoutPending.store(true); }
+    // Drivers call this when a statement was cancelled: true (and cleared) after markTimeout().
+    bool takeTimeout() { return m_timeoutPending.exchange(false); }
+    void clearTimeout() { m_timeoutPending.store(false); }
+
+private:
+    std::atomic<bool> m_timeoutPending{false};
+};
+
+// Driver factories (each driver's folder defines its own).
+namespace firebird { std::unique_ptr<Connection> connect(const ConnectionParams& params); }
+namespace postgres { std::unique_ptr<Connection> connect(const ConnectionParams& params); }
+
+} // namespace vz::sql

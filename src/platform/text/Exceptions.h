@@ -1,0 +1,39 @@
+#pragma once
+// Exception classes shared by every layer. Messages are QStrings (Portuguese texts reach the user).
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+namespace vz {
+
+// Base of every exception the program raises itself.
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    const QString& message() const noexcept { return m_message; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// A text that cannot be converted to a number or a date.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Silent abort: stops an operation without any message. Callers that show errors ignore it.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+};
+
+// Any database error (connection, statement, dataset).
+class EDatabaseError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+} // namespace vz

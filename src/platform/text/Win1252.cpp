@@ -1,0 +1,63 @@
+#include "Win1252.h"
+
+#include <array>
+
+namespace vz::text {
+
+namespace {
+
+// 0x80..0x9F; 0 where the code page leaves the byte undefined (mapped to the C1 control itself).
+constexpr std::array<char16_t, 32> kHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+inline int encodeOne(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == c) return 0x80 + i;
+    return -1;
+}
+
+} // namespace
+
+QByteArray toWin1252(QStringView s)
+{
+    QByteArray out(s.size(), Qt::Uninitialized);
+    char* p = out.data();
+    const QChar* in = s.data();
+    const qsizetype n = s.size();
+    qsizetype j = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i].unicode();
+        if (c < 0x80) { p[j++] = char(c); continue; }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(in[i + 1].unicode())) ++i;
+        const int b = encodeOne(c);
+        p[j++] = b < 0 ? '?' : char(b);
+    }
+    out.truncate(j);
+    return out;
+}
+
+QString fromWin1252(const char* data, qsizetype size)
+{
+    QString out(size, Qt::Uninitialized);
+    QChar* p = out.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char b = static_cast<unsigned char>(data[i]);
+        p[i] = (b >= 0x80 && b < 0xA0) ? QChar(kHigh[b - 0x80]) : QChar(b);
+    }
+    return out;
+}
+
+bool isWin1252(QStringView s)
+{
+    for (QChar c : s)
+        if (encodeOne(c.unicode()) < 0) return false;
+    return true;
+}
+
+} // namespace vz::text

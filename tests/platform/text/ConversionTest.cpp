@@ -1,0 +1,124 @@
+#include "platform/data/Value.h"
+#include "platform/text/DelphiConv.h"
+#include "platform/text/TColor.h"
+#include "platform/text/Win1252.h"
+
+#include <gtest/gtest.h>
+
+using namespace vz;
+using namespace vz::text;
+
+TEST(Win1252, RoundTripsEveryByteAndMapsTheHighRange)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) all.append(char(b));
+    EXPECT_EQ(toWin1252(fromWin1252(all)), all);
+    EXPECT_EQ(fromWin1252(QByteArray("\x80\x93\x94\xE7\xE3", 5)), QString::fromUtf8("€“”çã"));
+    EXPECT_EQ(toWin1252(QString::fromUtf8("Ação €")), QByteArray("A\xE7\xE3o \x80"));
+    // No Windows-1252 byte: '?', one per character (surrogate pairs count once).
+    EXPECT_EQ(toWin1252(QString::fromUtf8("a\u4E2Db\U0001F600c")), QByteArray("a?b?c"));
+    EXPECT_FALSE(isWin1252(QString::fromUtf8("\u4E2D")));
+    EXPECT_TRUE(isWin1252(QString::fromUtf8("São Paulo – ok")));
+}
+
+TEST(DelphiConv, FloatToStrUsesFifteenDigitsAndDecimalComma)
+{
+    struct Case { double v; const char* text; };
+    const Case cases[] = {
+        {0, "0"}, {1.5, "1,5"}, {-2.25, "-2,25"}, {100, "100"}, {0.1 + 0.2, "0,3"},
+        {1.0 / 3.0, "0,333333333333333"}, {123456789012345.0, "123456789012345"},
+        {1e15, "1E15"}, {1e20, "1E20"}, {0.0001, "0,0001"}, {0.00001, "0,00001"}, {0.000001, "1E-6"}, {1.5e-7, "1,5E-7"},
+        {12345678901234.5678, "12345678901234,6"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(floatToStr(c.v), QString::fromUtf8(c.text)) << c.v;
+}
+
+TEST(DelphiConv, StrToFloatAcceptsOnlyTheDecimalComma)
+{
+    EXPECT_DOUBLE_EQ(strToFloat("1,5"), 1.5);
+    EXPECT_DOUBLE_EQ(strToFloat(" -2,25 "), -2.25);
+    EXPECT_DOUBLE_EQ(strToFloat("1,5E3"), 1500);
+    EXPECT_DOUBLE_EQ(strToFloat("10"), 10);
+    for (const char* bad : {"", " ", "1.5", "1.000,5", "abc", "1,5x", ","})
+        EXPECT_THROW(strToFloat(bad), EConvertError) << bad;
+    try {
+        strToFloat("abc");
+    } catch (const EConvertError& e) {
+        EXPECT_TRUE(e.message().contains("'abc'"));
+    }
+}
+
+TEST(DelphiConv, DatesUseDayMonthYearAndDateZero)
+{
+    EXPECT_EQ(strToDate("05/03/2024"), QDate(2024, 3, 5));
+    EXPECT_EQ(strToDate("5/3/2024"), QDate(2024, 3, 5));
+    EXPECT_EQ(strToDate("29/02/2024"), QDate(2024, 2, 29));
+    for (const char* bad : {"", "31/02/2024", "2024-03-05", "05/13/2024", "aa/bb/cccc"})
+        EXPECT_THROW(strToDate(bad), EConvertError) << bad;
+    EXPECT_EQ(dateToStr(QDate(2024, 3, 5)), "05/03/2024");
+    EXPECT_EQ(toDelphiDateTime(QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC)), 0.0);
+    EXPECT_EQ(toDelphiDateTime(QDateTime(QDate(2000, 1, 1), QTime(12, 0), Qt::UTC)), 36526.5);
+    EXPECT_EQ(fromDelphiDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC));
+    EXPECT_EQ(toDelphiDateTime(QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC)), -1.25);
+    EXPECT_EQ(strToDateTime("05/03/2024 14:30:15"), QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15), Qt::UTC));
+    EXPECT_EQ(formatDateTime("dd/mm/yyyy hh:nn:ss", QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3), Qt::UTC)),
+              "05/03/2024 09:07:03");
+    EXPECT_EQ(formatDateTime("yyyymmdd", QDateTime(QDate(2024, 3, 5), QTime(), Qt::UTC)), "20240305");
+    EXPECT_EQ(formatDateTime("mm/dd/yyyy", QDateTime(QDate(2024, 3, 5), QTime(), Qt::UTC)), "03/05/2024");
+}
+
+TEST(DelphiConv, FormatFloatPlacesDigitsAndSeparators)
+{
+    struct Case { const char* fmt; double v; const char* text; };
+    const Case cases[] = {
+        {"#,##0.00", 1234567.891, "1.234.567,89"}, {"#,##0.00", 0, "0,00"}, {"#,##0.00", -1234.5, "-1.234,50"},
+        {"0.00", 2.675, "2,68"}, {"0.##", 1, "1"}, {"0.##", 1.5, "1,5"}, {"000", 7, "007"},
+        {"00000-000", 1234567, "01234-567"}, {"R$ #,##0.00", 10, "R$ 10,00"}, {"#,##0.00;(#,##0.00)", -5, "(5,00)"},
+        {"0.00;-0.00;zero", 0, "zero"}, {"#", 0, ""}, {"0", 0.5, "1"}, {"0.0000", 12345678901234.5678, "12345678901234,6000"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatFloat(c.fmt, c.v), QString::fromUtf8(c.text)) << c.fmt << " " << c.v;
+}
+
+TEST(DelphiConv, ColorsAreBlueGreenRed)
+{
+    EXPECT_EQ(toQColor(clRed), QColor(255, 0, 0));
+    EXPECT_EQ(toQColor(0x00336699), QColor(0x99, 0x66, 0x33));
+    EXPECT_EQ(toQColor(clNone).alpha(), 0);
+    EXPECT_EQ(fromQColor(QColor(0x99, 0x66, 0x33)), 0x00336699);
+}
+
+TEST(ValueConversions, NullReadsAsEmptyZeroAndDateZero)
+{
+    Value n;
+    EXPECT_EQ(n.toString(), "");
+    EXPECT_EQ(n.toInt(), 0);
+    EXPECT_EQ(n.toDouble(), 0.0);
+    EXPECT_EQ(n.toDate(), QDate(1899, 12, 30));
+    EXPECT_THROW(Value("").toInt(), EConvertError);
+    EXPECT_THROW(Value("").toDouble(), EConvertError);
+    EXPECT_EQ(Value("1,5").toDouble(), 1.5);
+    EXPECT_EQ(Value(2.5).toInt(), 2);   // banker's rounding
+    EXPECT_EQ(Value(3.5).toInt(), 4);
+}
+
+TEST(ValueConversions, DecimalsStayExact)
+{
+    const Value d = Value::decimal(123456789012345678LL, 4);
+    EXPECT_EQ(d.toSqlText(), "12345678901234.5678");
+    EXPECT_EQ(d.toString(), "12345678901234,5678");
+    EXPECT_EQ(Value::decimal(1050, 2).toString(), "10,5");
+    EXPECT_EQ(Value::decimal(-5, 2).toSqlText(), "-0.05");
+    EXPECT_EQ(Value::decimal(125, 1).toInt(), 12);   // 12.5 -> 12 (even)
+    EXPECT_EQ(Value::decimal(135, 1).toInt(), 14);
+    EXPECT_EQ(Value::compare(Value::decimal(100, 2), Value(1)), 0);
+}
+
+TEST(ValueConversions, DateTimesKeepTheirDateAndTime)
+{
+    const Value v(QDateTime(QDate(2024, 3, 5), QTime(14, 30), Qt::UTC));
+    EXPECT_EQ(v.toString(), "05/03/2024 14:30:00");
+    EXPECT_EQ(Value(QDate(2024, 3, 5)).toString(), "05/03/2024");
+    EXPECT_EQ(Value::timeFromMsecs(v.toMsecs()).toDate(), QDate(2024, 3, 5));
+    EXPECT_EQ(Value::timeFromMsecs(v.toMsecs()).toString(), "05/03/2024 14:30:00");
+    EXPECT_EQ(Value(QTime(8, 5)).toString(), "08:05:00");
+}
