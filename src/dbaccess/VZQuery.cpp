@@ -1,0 +1,185 @@
+#include "VZQuery.h"
+
+#include <QThread>
+
+namespace vz {
+
+int TVZQueryHooks::firebirdTimeoutMs = 60000;
+int TVZQueryHooks::otherTimeoutMs = 30000;
+int TVZQueryHooks::retryPauseMs = 1000;
+std::function<QString(const QString&, const QString&, TVZQuery&)> TVZQueryHooks::translate;
+std::function<void(const QString&, TVZDatabase*)> TVZQueryHooks::logError;
+
+// --- TVZCustomQuery ------------------------------------------------------------------------------
+TVZCustomQuery::TVZCustomQuery()
+{
+    setEscapeExpand(false);
+    setMacroCreate(false);
+    setMacroExpand(false);
+    setCheckReadOnly(false);
+}
+
+TVZCustomQuery::~TVZCustomQuery()
+{
+    try {
+        if (active()) close();
+    } catch (...) {
+    }
+}
+
+void TVZCustomQuery::setDatabase(TVZDatabase* value)
+{
+    FDatabase = value;
+    if (value) sql::Query::setConnection(value);
+}
+
+void TVZCustomQuery::setConnection(sql::Database* db)
+{
+    sql::Query::setConnection(db);
+}
+
+void TVZCustomQuery::setActive(bool value)
+{
+    if (!FDatabase && connection()) {
+        if (auto* db = dynamic_cast<TVZDatabase*>(connection())) setDatabase(db);
+    }
+    sql::Query::setActive(value);
+}
+
+// --- TVZQuery --------------------------------------------------------------------------------------
+TVZQuery::TVZQuery() = default;
+
+QString TVZQuery::driverId() const { return FDatabase ? FDatabase->driverName() : QString(); }
+
+bool TVZQuery::IsSelectStatement(const QString& statement)
+{
+    const QString head = statement.left(6).toUpper();
+    return !head.contains(QLatin1String("UPDATE")) && !head.contains(QLatin1String("INSERT"))
+           && !head.contains(QLatin1String("DELETE"));
+}
+
+QString TVZQuery::TranslateSQL()
+{
+    const QString original = sqlText();
+    if (TVZQueryHooks::translate) FTranslated = TVZQueryHooks::translate(original, driverId(), *this);
+    else FTranslated = original;
+    return FTranslated;
+}
+
+QString TVZQuery::commandText() { return TranslateSQL(); }
+
+int TVZQuery::executionTimeout() const
+{
+    if (!FTempoLimite) return 0;
+    return driverId() == QLatin1String("FB") ? TVZQueryHooks::firebirdTimeoutMs : TVZQueryHooks::otherTimeoutMs;
+}
+
+void TVZQuery::logFailure(const QString& text)
+{
+    if (!TVZQueryHooks::logError) return;
+    try {
+        TVZQueryHooks::logError(text, FDatabase);
+    } catch (...) {
+        // The log never replaces the database error.
+    }
+}
+
+void TVZQuery::ExecSQL(int arraySize)
+{
+    if (!FDatabase) throw EDatabaseError(QStringLiteral("VZQuery: propriedade Database não definida"));
+    const QString statement = TranslateSQL();   // a refusal here reaches the caller unchanged
+    setCommandTimeout(executionTimeout());
+    const bool pg = driverId() == QLatin1String("PG");
+    if (arraySize < 0) arraySize = params().arraySize() > 1 ? params().arraySize() : 0;
+    try {
+        if (pg && !FDatabase->inTransaction()) FDatabase->startTransaction();
+        runCommand(statement, arraySize);
+    } catch (const EDatabaseError& e) {
+        QString message = e.message();
+        if (pg) {
+            try {
+                FDatabase->rollbackRetaining();
+            } catch (...) {
+            }
+        }
+        logFailure(QStringLiteral("ExecSQL (") + message + QStringLiteral("): ") + statement);
+        if (message.toUpper().contains(QLatin1String("TIMEOUT EXPIRED")))
+            message = QStringLiteral("ERRO PROVÁVEL DE DEADLOCK :\r\r") + statement;
+        throw EDatabaseError(message);
+    }
+}
+
+void TVZQuery::Open()
+{
+    if (!FTimeOutOpen || driverId() == QLatin1String("PG")) setCommandTimeout(0);
+    try {
+        if (IsSelectStatement(sqlText())) open();
+        else ExecSQL();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        if (driverId() == QLatin1String("PG") && FDatabase && FDatabase->inTransaction()) {
+            try {
+                FDatabase->rollbackRetaining();
+            } catch (...) {
+                try {
+                    FDatabase->rollbackRetaining();
+                } catch (...) {
+                }
+            }
+        }
+        throw EDatabaseError(QStringLiteral("Erro VZQuery.Open: ") + e.message());
+    }
+}
+
+void TVZQuery::TryExecSQL()
+{
+    if (!FDatabase) throw EDatabaseError(QStringLiteral("VZQuery: propriedade Database não definida"));
+    const QString statement = TranslateSQL();
+    setCommandTimeout(executionTimeout());
+    const bool pg = driverId() == QLatin1String("PG");
+    int n = 0;
+    while (n <= 3) {
+        if (n > 0) QThread::msleep(TVZQueryHooks::retryPauseMs);
+        try {
+            if (pg && !FDatabase->inTransaction()) FDatabase->startTransaction();
+            runCommand(statement, 0);
+            return;
+        } catch (const EDatabaseError& e) {
+            ++n;
+            const QString upper = e.message().toUpper();
+            const bool retry = upper.contains(QLatin1String("TIMEOUT EXPIRED")) || upper.contains(QLatin1String("DEADLOCK"));
+            if (!retry || n > 3) {
+                logFailure(QStringLiteral("TryExecSQL (Tentativa: %1) (").arg(n) + e.message() + QStringLiteral("): ") + statement);
+                throw EDatabaseError(e.message());
+            }
+            // A PostgreSQL transaction is unusable after an error until it is rolled back.
+            if (pg) {
+                try {
+                    FDatabase->rollbackRetaining();
+                } catch (...) {
+                }
+            }
+        }
+    }
+}
+
+void TVZQuery::doBeforeDelete()
+{
+    // Rows are never deleted through a query dataset; the program deletes with SQL.
+    if (FBloqueiaDelete) throw EAbort();
+}
+
+std::unique_ptr<data::Field> TVZQuery::createField(const data::FieldDef& def)
+{
+    using data::FieldType;
+    switch (def.dataType) {
+    case FieldType::ftCurrency: return std::make_unique<TVZFloatField>(def);
+    case FieldType::ftMemo:
+    case FieldType::ftFmtMemo:
+    case FieldType::ftOraClob: return std::make_unique<TVZBlobField>(def);
+    default: return sql::Query::createField(def);
+    }
+}
+
+} // namespace vz

@@ -1,0 +1,85 @@
+#pragma once
+// Query component: every statement of the program runs here. The statement is rewritten for
+// the connected server, executed statements get a time-out, PostgreSQL transactions are started
+// and rolled back explicitly, and failed executions are logged and reported with the program's
+// own wording.
+#include "VZDatabase.h"
+#include "platform/sql/Query.h"
+
+#include <functional>
+
+namespace vz {
+
+class TVZCustomQuery : public sql::Query {
+public:
+    TVZCustomQuery();
+    ~TVZCustomQuery() override;
+
+    TVZDatabase* Database() const { return FDatabase; }
+    void setDatabase(TVZDatabase* value);
+    bool AutoTransacao() const { return FAutoTransacao; }
+    void setAutoTransacao(bool v) { FAutoTransacao = v; }
+    bool TempoLimite() const { return FTempoLimite; }
+    void setTempoLimite(bool v) { FTempoLimite = v; }
+    bool BloqueiaDelete() const { return FBloqueiaDelete; }
+    void setBloqueiaDelete(bool v) { FBloqueiaDelete = v; }
+    bool TimeOutOpen() const { return FTimeOutOpen; }
+    void setTimeOutOpen(bool v) { FTimeOutOpen = v; }
+
+    void setActive(bool value) override;
+    void setConnection(sql::Database* db) override;
+
+protected:
+    TVZDatabase* FDatabase = nullptr;
+    bool FAutoTransacao = true;
+    bool FTempoLimite = true;
+    bool FBloqueiaDelete = true;
+    bool FTimeOutOpen = false;
+};
+
+// Hooks the tests and the application set.
+struct TVZQueryHooks {
+    // Execution time-outs in ms (defaults 60000 on Firebird, 30000 elsewhere).
+    static int firebirdTimeoutMs;
+    static int otherTimeoutMs;
+    // Pause between the retries of TryExecSQL (default 1000 ms).
+    static int retryPauseMs;
+    // Statement rewrite for the server: (statement, driver id, query) -> statement to run.
+    static std::function<QString(const QString&, const QString&, class TVZQuery&)> translate;
+    // SQL error log: (line text, connection) -> appends; must not throw.
+    static std::function<void(const QString&, TVZDatabase*)> logError;
+};
+
+class TVZQuery : public TVZCustomQuery {
+public:
+    TVZQuery();
+
+    // Reads (a statement that is not a SELECT is executed instead).
+    void Open();
+    // Executes; arraySize < 0 uses the parameters' array size.
+    void ExecSQL(int arraySize = -1);
+    // Executes, retrying time-outs and deadlocks up to three times.
+    void TryExecSQL();
+
+    static bool IsSelectStatement(const QString& statement);
+
+    // The text the last translation produced (the caller's SQL is never overwritten).
+    QString TranslatedSQL() const { return FTranslated; }
+    // One-entry cache of the translation.
+    QString FSQLAnterior;
+    QString FSQLOriginal;
+
+protected:
+    QString commandText() override;   // the translated statement (every open path passes here)
+    void doBeforeDelete() override;
+    std::unique_ptr<data::Field> createField(const data::FieldDef& def) override;
+
+private:
+    QString TranslateSQL();
+    int executionTimeout() const;
+    QString driverId() const;
+    void logFailure(const QString& text);
+    QString FTranslated;
+};
+
+} // namespace vz

@@ -1,0 +1,74 @@
+#include "Command.h"
+
+#include "Watchdog.h"
+
+namespace vz::sql {
+
+void Command::prepare(Connection* connection, quint64 generation, const QString& text, const ParseOptions& options)
+{
+    if (m_statement && m_connection == connection && m_generation == generation && m_text == text) return;
+    unprepare();
+    ParseOptions o = options;
+    o.style = connection->placeholderStyle();
+    m_parsed = parseSql(text, o);
+    m_statement = connection->prepare(m_parsed.nativeSql);
+    m_connection = connection;
+    m_generation = generation;
+    m_text = text;
+}
+
+void Command::unprepare()
+{
+    m_statement.reset();
+    m_connection = nullptr;
+    m_text.clear();
+    m_parsed = ParsedSql();
+}
+
+void Command::bind(const Params& params, int row)
+{
+    const QStringList& occ = m_parsed.occurrences;
+    if (row == 0) {
+        m_bound.assign(std::size_t(occ.size()), nullptr);
+        for (int i = 0; i < occ.size(); ++i) {
+            const Param* p = params.find(occ[i]);
+            if (!p) throw EDatabaseError(QStringLiteral("Parâmetro '%1' não encontrado").arg(occ[i]));
+            m_bound[std::size_t(i)] = p;
+        }
+    }
+    const int n = std::min<int>(int(m_bound.size()), m_statement->paramCount());
+    for (int i = 0; i < n; ++i) {
+        const Param* p = m_bound[std::size_t(i)];
+        m_statement->setParam(i, row < p->arraySize() ? p->valueAt(row) : p->value());
+    }
+}
+
+qint64 Command::execute(const Params& params, int arraySize, int timeoutMs)
+{
+    WatchdogGuard guard(m_connection, timeoutMs);
+    if (arraySize <= 0) {
+        bind(params, 0);
+        m_statement->execute();
+        const qint64 n = m_statement->rowsAffected();
+        if (m_statement->hasResultSet()) m_statement->closeCursor();
+        return n;
+    }
+    qint64 total = 0;
+    for (int row = 0; row < arraySize; ++row) {
+        bind(params, row);
+        m_statement->execute();
+        total += m_statement->rowsAffected();
+        if (m_statement->hasResultSet()) m_statement->closeCursor();
+    }
+    return total;
+}
+
+Statement& Command::open(const Params& params, int timeoutMs)
+{
+    WatchdogGuard guard(m_connection, timeoutMs);
+    bind(params, 0);
+    m_statement->execute();
+    return *m_statement;
+}
+
+} // namespace vz::sql

@@ -1,0 +1,42 @@
+#pragma once
+// A prepared statement with named parameters and array execution on one connection.
+#include "Driver.h"
+#include "NamedParams.h"
+#include "Params.h"
+
+#include <memory>
+
+namespace vz::sql {
+
+class Command {
+public:
+    Command() = default;
+
+    // Prepares `text` on `connection` unless the same text is already prepared there
+    // (same connection object and generation).
+    void prepare(Connection* connection, quint64 generation, const QString& text, const ParseOptions& options);
+    void unprepare();
+    bool prepared() const { return bool(m_statement); }
+    const ParsedSql& parsed() const { return m_parsed; }
+
+    // Runs the statement. arraySize > 0: once per array row, all under one deadline; returns the
+    // rows affected in total. timeoutMs 0: no time-out.
+    qint64 execute(const Params& params, int arraySize, int timeoutMs);
+    // Runs a statement that returns rows and leaves its cursor open for fetch().
+    Statement& open(const Params& params, int timeoutMs);
+    Statement* statement() const { return m_statement.get(); }
+    Connection* connection() const { return m_connection; }
+
+private:
+    void bind(const Params& params, int row);
+
+    Connection* m_connection = nullptr;
+    quint64 m_generation = 0;
+    QString m_text;
+    bool m_psql = false;
+    ParsedSql m_parsed;
+    std::vector<const Param*> m_bound;   // per placeholder, resolved at each execution
+    std::unique_ptr<Statement> m_statement;
+};
+
+} // namespace vz::sql

@@ -1,0 +1,140 @@
+#include "NamedParams.h"
+
+#include <QRegularExpression>
+
+namespace vz::sql {
+
+namespace {
+
+inline bool isIdentStart(QChar c) { return c.isLetter() || c == '_'; }
+inline bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$'; }
+
+// Length of the literal, quoted identifier or comment starting at i (0 when none).
+int skipLength(const QString& s, int i)
+{
+    const int n = int(s.size());
+    const QChar c = s[i];
+    if (c == '\'' || c == '"') {
+        int j = i + 1;
+        while (j < n) {
+            if (s[j] == c) {
+                if (j + 1 < n && s[j + 1] == c) { j += 2; continue; }
+                return j + 1 - i;
+            }
+            ++j;
+        }
+        return n - i;
+    }
+    if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+        int j = i + 2;
+        while (j < n && s[j] != '\n' && s[j] != '\r') ++j;
+        return j - i;
+    }
+    if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+        const int end = int(s.indexOf(QLatin1String("*/"), i + 2));
+        return end < 0 ? n - i : end + 2 - i;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool isPsqlDefinition(const QString& sql)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(?:(?:CREATE\\s+OR\\s+ALTER|RECREATE|CREATE|ALTER)\\s+(?:TRIGGER|PROCEDURE|FUNCTION|PACKAGE)|EXECUTE\\s+BLOCK)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re.match(sql).hasMatch();
+}
+
+ParsedSql parseSql(const QString& sql, const ParseOptions& options)
+{
+    ParsedSql out;
+    const bool params = options.createParams && !isPsqlDefinition(sql);
+    if (!params && !options.macros) {
+        out.nativeSql = sql;
+        return out;
+    }
+    QString& res = out.nativeSql;
+    res.reserve(sql.size() + 16);
+    const int n = int(sql.size());
+    int i = 0;
+    while (i < n) {
+        const int skip = skipLength(sql, i);
+        if (skip > 0) {
+            res += QStringView(sql).mid(i, skip);
+            i += skip;
+            continue;
+        }
+        const QChar c = sql[i];
+        if (params && c == ':' && i + 1 < n) {
+            // "::" is a cast; a colon right after an identifier character is not a parameter (e.g. host:path).
+            if (sql[i + 1] == ':') { res += QLatin1String("::"); i += 2; continue; }
+            const bool prevIdent = i > 0 && (isIdentChar(sql[i - 1]) || sql[i - 1] == ':');
+            int j = i + 1;
+            QString name;
+            if (!prevIdent && j < n && sql[j] == '"') {   // :"Quoted name"
+                const int k = int(sql.indexOf('"', j + 1));
+                if (k > j) { name = sql.mid(j + 1, k - j - 1); j = k + 1; }
+            } else if (!prevIdent && j < n && isIdentStart(sql[j])) {
+                while (j < n && isIdentChar(sql[j])) ++j;
+                name = sql.mid(i + 1, j - i - 1);
+            }
+            if (!name.isEmpty()) {
+                const QString key = name.toUpper();
+                out.occurrences << key;
+                bool known = false;
+                for (const QString& u : out.names)
+                    if (u.compare(name, Qt::CaseInsensitive) == 0) { known = true; break; }
+                if (!known) out.names << name;
+                if (options.style == PlaceholderStyle::QuestionMark) res += '?';
+                else res += '$' + QString::number(out.occurrences.size());
+                i = j;
+                continue;
+            }
+        }
+        if (options.macros && (c == '&' || c == '!') && i + 1 < n && isIdentStart(sql[i + 1])) {
+            int j = i + 1;
+            while (j < n && isIdentChar(sql[j])) ++j;
+            const QString name = sql.mid(i + 1, j - i - 1);
+            bool known = false;
+            for (const QString& u : out.macros)
+                if (u.compare(name, Qt::CaseInsensitive) == 0) { known = true; break; }
+            if (!known) out.macros << name;
+            res += QStringView(sql).mid(i, j - i);
+            i = j;
+            continue;
+        }
+        res += c;
+        ++i;
+    }
+    return out;
+}
+
+QString expandMacros(const QString& sql, const std::vector<std::pair<QString, QString>>& values)
+{
+    if (values.empty()) return sql;
+    QString res;
+    res.reserve(sql.size());
+    const int n = int(sql.size());
+    int i = 0;
+    while (i < n) {
+        const int skip = skipLength(sql, i);
+        if (skip > 0) { res += QStringView(sql).mid(i, skip); i += skip; continue; }
+        const QChar c = sql[i];
+        if ((c == '&' || c == '!') && i + 1 < n && isIdentStart(sql[i + 1])) {
+            int j = i + 1;
+            while (j < n && isIdentChar(sql[j])) ++j;
+            const QString name = sql.mid(i + 1, j - i - 1);
+            const QString* found = nullptr;
+            for (const auto& [k, v] : values)
+                if (k.compare(name, Qt::CaseInsensitive) == 0) { found = &v; break; }
+            if (found) { res += *found; i = j; continue; }
+        }
+        res += c;
+        ++i;
+    }
+    return res;
+}
+
+} // namespace vz::sql

@@ -1,0 +1,33 @@
+#pragma once
+// Named parameters (":NAME") and macros ("&NAME", "!NAME") in SQL text. The scanner skips
+// string literals, quoted identifiers and comments; the same name may repeat.
+#include "Driver.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace vz::sql {
+
+struct ParsedSql {
+    QString nativeSql;          // placeholders in the driver's style
+    QStringList occurrences;    // parameter name per placeholder, in order (upper-cased)
+    QStringList names;          // unique parameter names in order of first appearance (as written)
+    QStringList macros;         // unique macro names (when macros were recognised)
+};
+
+struct ParseOptions {
+    PlaceholderStyle style = PlaceholderStyle::QuestionMark;
+    bool createParams = true;   // false: ":X" is left as written
+    bool macros = false;        // recognise "&NAME" and "!NAME"
+};
+
+// Statements that define PSQL bodies (triggers, procedures, EXECUTE BLOCK) keep ":X" as written.
+bool isPsqlDefinition(const QString& sql);
+
+ParsedSql parseSql(const QString& sql, const ParseOptions& options = {});
+
+// Replaces macros by their values (macro name -> raw text); unknown macros stay as written.
+QString expandMacros(const QString& sql, const std::vector<std::pair<QString, QString>>& values);
+
+} // namespace vz::sql

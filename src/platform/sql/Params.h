@@ -1,0 +1,77 @@
+#pragma once
+// Statement parameters by name, each with a value or an array of values (array execution).
+#include "platform/data/FieldType.h"
+#include "platform/data/Value.h"
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+
+namespace vz::sql {
+
+class Param {
+public:
+    explicit Param(QString name) : m_name(std::move(name)) { m_values.resize(1); }
+
+    const QString& name() const { return m_name; }
+    data::FieldType dataType() const { return m_dataType; }
+    void setDataType(data::FieldType t) { m_dataType = t; }
+
+    // Element 0 (the value of a single execution).
+    const Value& value() const { return m_values[0]; }
+    void setValue(const Value& v) { m_values[0] = v; }
+    void clear() { m_values[0] = Value(); }
+    bool isNull() const { return m_values[0].isNull(); }
+
+    void setAsString(const QString& s) { m_dataType = data::FieldType::ftString; setValue(Value(s)); }
+    void setAsInteger(qint64 v) { m_dataType = data::FieldType::ftInteger; setValue(Value(v)); }
+    void setAsFloat(double v) { m_dataType = data::FieldType::ftFloat; setValue(Value(v)); }
+    void setAsCurrency(double v) { m_dataType = data::FieldType::ftCurrency; setValue(Value(v)); }
+    void setAsDate(const QDate& d) { m_dataType = data::FieldType::ftDate; setValue(Value(d)); }
+    void setAsTime(const QTime& t) { m_dataType = data::FieldType::ftTime; setValue(Value(t)); }
+    void setAsDateTime(const QDateTime& dt) { m_dataType = data::FieldType::ftDateTime; setValue(Value(dt)); }
+    void setAsBoolean(bool b) { m_dataType = data::FieldType::ftBoolean; setValue(Value(b)); }
+    void setAsBlob(const QByteArray& b) { m_dataType = data::FieldType::ftBlob; setValue(Value::bytes(b)); }
+    void setAsMemo(const QString& s) { m_dataType = data::FieldType::ftMemo; setValue(Value(s)); }
+    QString asString() const { return value().toString(); }
+    qint64 asInteger() const { return value().toInt64(); }
+    double asFloat() const { return value().toDouble(); }
+    QDateTime asDateTime() const { return value().toDateTime(); }
+
+    // Array values (index 0 .. arraySize-1).
+    int arraySize() const { return int(m_values.size()); }
+    void setArraySize(int n) { m_values.resize(n < 1 ? 1 : std::size_t(n)); }
+    const Value& valueAt(int i) const { return m_values.at(std::size_t(i)); }
+    void setValueAt(int i, const Value& v) { m_values.at(std::size_t(i)) = v; }
+
+private:
+    QString m_name;
+    data::FieldType m_dataType = data::FieldType::ftUnknown;
+    std::vector<Value> m_values;
+};
+
+class Params {
+public:
+    int count() const { return int(m_items.size()); }
+    Param& at(int i) { return m_items.at(std::size_t(i)); }
+    const Param& at(int i) const { return m_items.at(std::size_t(i)); }
+    Param* find(const QString& name);              // ignoring case
+    const Param* find(const QString& name) const;
+    Param& byName(const QString& name);            // raises EDatabaseError when absent
+    QStringList names() const;
+
+    // Array size of every parameter (0 or 1: single execution).
+    int arraySize() const { return m_arraySize; }
+    void setArraySize(int n);
+
+    // Replaces the list by `names`, keeping the values of parameters whose name stays.
+    void rebuild(const QStringList& names);
+    void clear() { m_items.clear(); m_arraySize = 0; }
+    Param& add(const QString& name);
+
+private:
+    std::deque<Param> m_items;   // stable addresses
+    int m_arraySize = 0;
+};
+
+} // namespace vz::sql

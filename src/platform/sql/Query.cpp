@@ -1,0 +1,228 @@
+#include "Query.h"
+
+namespace vz::sql {
+
+// --- SqlStrings --------------------------------------------------------------------------------
+void SqlStrings::add(const QString& line)
+{
+    // A line with breaks becomes several lines, as the platform's string lists do.
+    if (line.contains('\n') || line.contains('\r')) {
+        QString t = line;
+        t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n');
+        m_lines += t.split('\n');
+    } else {
+        m_lines += line;
+    }
+    changed();
+}
+
+void SqlStrings::clear()
+{
+    if (m_lines.isEmpty()) return;
+    m_lines.clear();
+    changed();
+}
+
+QString SqlStrings::text() const
+{
+    if (m_lines.isEmpty()) return QString();
+    QString out;
+    qsizetype total = 0;
+    for (const QString& l : m_lines) total += l.size() + 2;
+    out.reserve(total);
+    for (const QString& l : m_lines) {
+        out += l;
+        out += QLatin1String("\r\n");
+    }
+    return out;
+}
+
+void SqlStrings::setText(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n');
+    if (t.endsWith('\n')) t.chop(1);
+    m_lines = t.isEmpty() && text.isEmpty() ? QStringList() : t.split('\n');
+    changed();
+}
+
+void SqlStrings::changed()
+{
+    if (m_onChange) m_onChange();
+}
+
+// --- Query ---------------------------------------------------------------------------------------
+Query::Query()
+{
+    m_sql.m_onChange = [this] { sqlChanged(); };
+}
+
+Query::~Query()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+    if (m_connection) m_connection->removeDisconnectListener(this);
+}
+
+void Query::setConnection(Database* db)
+{
+    if (db == m_connection) return;
+    if (active()) close();
+    m_command.unprepare();
+    if (m_connection) m_connection->removeDisconnectListener(this);
+    m_connection = db;
+    if (m_connection)
+        m_connection->addDisconnectListener(this, [this] {
+            if (active()) close();
+            m_command.unprepare();
+        });
+}
+
+ParseOptions Query::parseOptions() const
+{
+    ParseOptions o;
+    o.createParams = m_paramCreate;
+    o.macros = m_macroCreate;
+    return o;
+}
+
+void Query::sqlChanged()
+{
+    if (active()) close();
+    m_command.unprepare();
+    const ParsedSql p = parseSql(m_sql.text(), parseOptions());
+    if (m_paramCreate) m_params.rebuild(p.names);
+    if (m_macroCreate) m_macros.rebuild(p.macros);
+}
+
+void Query::setParamCreate(bool b)
+{
+    m_paramCreate = b;
+}
+
+void Query::setMacroCreate(bool b)
+{
+    m_macroCreate = b;
+}
+
+QString Query::expanded(const QString& text) const
+{
+    if (!m_macroExpand || m_macros.count() == 0) return text;
+    std::vector<std::pair<QString, QString>> values;
+    for (int i = 0; i < m_macros.count(); ++i) values.emplace_back(m_macros.at(i).name(), m_macros.at(i).asString());
+    return expandMacros(text, values);
+}
+
+QString Query::commandText() { return m_sql.text(); }
+
+void Query::runCommand(const QString& text, int arraySize)
+{
+    if (!m_connection) throw EDatabaseError(QStringLiteral("Consulta '%1' sem conexão").arg(name()));
+    Connection& c = m_connection->connection();
+    ParseOptions o = parseOptions();
+    o.macros = false;
+    m_command.prepare(&c, m_connection->generation(), expanded(text), o);
+    m_rowsAffected = m_command.execute(m_params, arraySize, m_commandTimeout);
+}
+
+void Query::execSql(int arraySize)
+{
+    if (arraySize > m_params.arraySize() && m_params.arraySize() > 0) arraySize = m_params.arraySize();
+    runCommand(commandText(), arraySize);
+}
+
+void Query::internalOpen() { openCursor(); }
+
+void Query::internalClose() {}
+
+void Query::openCursor() { loadRows(commandText()); }
+
+void Query::loadRows(const QString& text)
+{
+    if (!m_connection) throw EDatabaseError(QStringLiteral("Consulta '%1' sem conexão").arg(name()));
+    Connection& c = m_connection->connection();
+    ParseOptions o = parseOptions();
+    o.macros = false;
+    m_command.prepare(&c, m_connection->generation(), expanded(text), o);
+    Statement& st = m_command.open(m_params, m_commandTimeout);
+    if (!st.hasResultSet()) {
+        m_rowsAffected = st.rowsAffected();
+        throw EDatabaseError(QStringLiteral("O comando não retornou um conjunto de registros"));
+    }
+    const std::vector<ColumnInfo>& cols = st.columns();
+    static const std::vector<MapRule> kNoRules;
+    const std::vector<MapRule>& rules = m_connection->ownMapRules() ? m_connection->mapRules() : kNoRules;
+
+    // Field definitions from the columns, after the map rules.
+    std::vector<data::FieldDef> defs;
+    std::vector<ValueMapping> mappings;
+    defs.reserve(cols.size());
+    for (const ColumnInfo& ci : cols) {
+        const DataType dt = mapDataType(ci, rules);
+        data::FieldDef d;
+        d.name = ci.name;
+        d.dataType = fieldTypeFor(dt, ci.fixedLength);
+        d.precision = ci.precision;
+        d.scale = ci.scale;
+        if (data::isStringType(d.dataType)) d.size = ci.size;
+        else if (d.dataType == data::FieldType::ftBCD || d.dataType == data::FieldType::ftFMTBcd) d.size = ci.scale;
+        else if (d.dataType == data::FieldType::ftVarBytes) d.size = ci.size;
+        d.required = !ci.nullable;
+        d.origin = ci.name;
+        defs.push_back(d);
+        mappings.push_back(valueMappingFor(ci.type, dt, ci.fixedLength, m_strsTrim));
+    }
+
+    // Column -> field position.
+    std::vector<int> target(cols.size(), -1);
+    int width = 0;
+    if (hasPersistentFields()) {
+        width = fieldCount();
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            if (data::Field* f = findField(cols[i].name)) target[i] = f->index();
+        for (int i = 0; i < fieldCount(); ++i) {
+            data::Field* f = field(i);
+            if (f->fieldKind() != data::FieldKind::fkData) continue;
+            bool found = false;
+            for (const ColumnInfo& ci : cols)
+                if (ci.name.compare(f->fieldName(), Qt::CaseInsensitive) == 0) { found = true; break; }
+            if (!found) {
+                st.closeCursor();
+                throw EDatabaseError(QStringLiteral("%1: Campo '%2' não encontrado").arg(name(), f->fieldName()));
+            }
+        }
+    } else {
+        fieldDefs() = defs;
+        createFieldsFromDefs();
+        width = fieldCount();
+        for (std::size_t i = 0; i < cols.size(); ++i) target[i] = int(i);
+    }
+
+    bool identity = !hasPersistentFields() && width == int(cols.size());
+    bool anyMapping = false;
+    for (ValueMapping m : mappings) anyMapping = anyMapping || m != ValueMapping::None;
+
+    std::vector<Value> row;
+    row.reserve(cols.size());
+    while (st.fetch(row)) {
+        if (anyMapping)
+            for (std::size_t i = 0; i < row.size(); ++i)
+                if (mappings[i] != ValueMapping::None) applyValueMapping(mappings[i], row[i]);
+        if (identity) {
+            appendLoadedRow(std::move(row));
+            row = std::vector<Value>();
+            row.reserve(cols.size());
+        } else {
+            std::vector<Value> rec(static_cast<std::size_t>(width));
+            for (std::size_t i = 0; i < row.size(); ++i)
+                if (target[i] >= 0) rec[std::size_t(target[i])] = std::move(row[i]);
+            appendLoadedRow(std::move(rec));
+        }
+    }
+    st.closeCursor();
+    finishLoading();
+}
+
+} // namespace vz::sql

@@ -1,0 +1,105 @@
+#pragma once
+// The platform's query: a dataset whose rows come from a SQL statement (all rows fetched at
+// open), with named parameters, macros, array execution and a command time-out.
+#include "Command.h"
+#include "Database.h"
+#include "Params.h"
+#include "platform/data/DataSet.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace vz::sql {
+
+// The statement's lines; text() joins them with CR LF and ends with a line break.
+class SqlStrings {
+public:
+    void add(const QString& line);
+    void clear();
+    int count() const { return int(m_lines.size()); }
+    const QString& operator[](int i) const { return m_lines.at(i); }
+    QString text() const;
+    void setText(const QString& text);
+    const QStringList& lines() const { return m_lines; }
+
+private:
+    friend class Query;
+    void changed();
+    QStringList m_lines;
+    std::function<void()> m_onChange;
+};
+
+class Query : public data::DataSet {
+public:
+    Query();
+    ~Query() override;
+
+    Database* connection() const { return m_connection; }
+    virtual void setConnection(Database* db);
+
+    SqlStrings& sql() { return m_sql; }
+    const SqlStrings& sql() const { return m_sql; }
+    QString sqlText() const { return m_sql.text(); }
+    void setSqlText(const QString& text) { m_sql.setText(text); }
+
+    Params& params() { return m_params; }
+    Param& paramByName(const QString& name) { return m_params.byName(name); }
+    Params& macros() { return m_macros; }
+    Param& macroByName(const QString& name) { return m_macros.byName(name); }
+
+    // Resource options.
+    bool paramCreate() const { return m_paramCreate; }
+    void setParamCreate(bool b);
+    bool macroCreate() const { return m_macroCreate; }
+    void setMacroCreate(bool b);
+    bool macroExpand() const { return m_macroExpand; }
+    void setMacroExpand(bool b) { m_macroExpand = b; }
+    bool escapeExpand() const { return m_escapeExpand; }
+    void setEscapeExpand(bool b) { m_escapeExpand = b; }
+    bool checkReadOnly() const { return m_checkReadOnly; }
+    void setCheckReadOnly(bool b) { m_checkReadOnly = b; }
+    // Format option: trailing blanks of fixed-length text are removed.
+    bool strsTrim() const { return m_strsTrim; }
+    void setStrsTrim(bool b) { m_strsTrim = b; }
+
+    // Command execution time-out in milliseconds; 0 is none.
+    int commandTimeout() const { return m_commandTimeout; }
+    void setCommandTimeout(int ms) { m_commandTimeout = ms; }
+
+    // Runs the statement (arraySize > 0: array execution of the parameters' first arraySize rows).
+    void execSql(int arraySize = 0);
+    qint64 rowsAffected() const { return m_rowsAffected; }
+    void unprepare() { m_command.unprepare(); }
+
+protected:
+    void internalOpen() override;
+    void internalClose() override;
+    // Opens the cursor and loads the rows; subclasses may rewrite the statement first.
+    virtual void openCursor();
+    // The statement text that runs (subclasses return a rewritten form).
+    virtual QString commandText();
+    // Runs `text` through the command (used by execSql and openCursor).
+    void runCommand(const QString& text, int arraySize);
+    void loadRows(const QString& text);
+
+private:
+    void sqlChanged();
+    ParseOptions parseOptions() const;
+    QString expanded(const QString& text) const;
+
+    Database* m_connection = nullptr;
+    SqlStrings m_sql;
+    Params m_params;
+    Params m_macros;
+    Command m_command;
+    bool m_paramCreate = true;
+    bool m_macroCreate = true;
+    bool m_macroExpand = true;
+    bool m_escapeExpand = true;
+    bool m_checkReadOnly = true;
+    bool m_strsTrim = true;
+    int m_commandTimeout = 0;
+    qint64 m_rowsAffected = 0;
+};
+
+} // namespace vz::sql
