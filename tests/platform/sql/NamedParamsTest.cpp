@@ -1,0 +1,73 @@
+#include "platform/sql/NamedParams.h"
+#include "platform/sql/Params.h"
+
+#include <gtest/gtest.h>
+
+using namespace vz;
+using namespace vz::sql;
+
+TEST(NamedParams, PlaceholdersSkipLiteralsCommentsAndCasts)
+{
+    struct Case {
+        const char* sql;
+        const char* question;   // QuestionMark style
+        const char* dollar;     // DollarNumber style
+        QStringList occurrences;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM T WHERE A = :A AND B = :b", "SELECT * FROM T WHERE A = ? AND B = ?",
+         "SELECT * FROM T WHERE A = $1 AND B = $2", {"A", "B"}, {"A", "b"}},
+        {"UPDATE T SET X = :V WHERE Y = :V", "UPDATE T SET X = ? WHERE Y = ?", "UPDATE T SET X = $1 WHERE Y = $2",
+         {"V", "V"}, {"V"}},
+        {"SELECT ':A', \":B\" FROM T WHERE C = :C", "SELECT ':A', \":B\" FROM T WHERE C = ?",
+         "SELECT ':A', \":B\" FROM T WHERE C = $1", {"C"}, {"C"}},
+        {"SELECT 'it''s :X' FROM T -- :Y\r\nWHERE Z=:Z /* :W */", "SELECT 'it''s :X' FROM T -- :Y\r\nWHERE Z=? /* :W */",
+         "SELECT 'it''s :X' FROM T -- :Y\r\nWHERE Z=$1 /* :W */", {"Z"}, {"Z"}},
+        {"SELECT x::text, '12:30' FROM t", "SELECT x::text, '12:30' FROM t", "SELECT x::text, '12:30' FROM t", {}, {}},
+        {"INSERT INTO T (A) VALUES (:P_1)", "INSERT INTO T (A) VALUES (?)", "INSERT INTO T (A) VALUES ($1)", {"P_1"}, {"P_1"}},
+    };
+    for (const Case& c : cases) {
+        const ParsedSql q = parseSql(c.sql, {PlaceholderStyle::QuestionMark});
+        EXPECT_EQ(q.nativeSql, QString(c.question)) << c.sql;
+        EXPECT_EQ(q.occurrences, c.occurrences) << c.sql;
+        EXPECT_EQ(q.names, c.names) << c.sql;
+        EXPECT_EQ(parseSql(c.sql, {PlaceholderStyle::DollarNumber}).nativeSql, QString(c.dollar)) << c.sql;
+    }
+}
+
+TEST(NamedParams, PsqlBodiesKeepTheirVariables)
+{
+    const QString trigger = "CREATE TRIGGER T_BI FOR T BEFORE INSERT AS BEGIN NEW.ID = :X; END";
+    EXPECT_TRUE(isPsqlDefinition(trigger));
+    EXPECT_EQ(parseSql(trigger).nativeSql, trigger);
+    EXPECT_TRUE(isPsqlDefinition("  execute block as declare v int; begin v = :v; end"));
+    EXPECT_FALSE(isPsqlDefinition("SELECT * FROM PROCEDURES"));
+}
+
+TEST(NamedParams, MacrosAreFoundAndExpanded)
+{
+    ParseOptions o;
+    o.macros = true;
+    const ParsedSql q = parseSql("SELECT * FROM T WHERE A IN (&LISTA) AND B = :COD AND C = '&NOT'", o);
+    EXPECT_EQ(q.macros, QStringList{"LISTA"});
+    EXPECT_EQ(q.names, QStringList{"COD"});
+    EXPECT_EQ(expandMacros("A IN (&LISTA) AND '&LISTA'", {{"lista", "'1','2'"}}), "A IN ('1','2') AND '&LISTA'");
+}
+
+TEST(Params, RebuildKeepsValuesOfNamesThatStay)
+{
+    Params ps;
+    ps.rebuild({"A", "B"});
+    ps.byName("a").setAsInteger(7);
+    ps.byName("B").setAsString("x");
+    ps.rebuild({"B", "C"});
+    EXPECT_EQ(ps.count(), 2);
+    EXPECT_EQ(ps.byName("B").asString(), "x");
+    EXPECT_TRUE(ps.byName("C").isNull());
+    EXPECT_THROW(ps.byName("A"), EDatabaseError);
+    ps.setArraySize(3);
+    ps.byName("C").setValueAt(2, Value(5));
+    EXPECT_EQ(ps.byName("C").valueAt(2).toInt(), 5);
+    EXPECT_EQ(ps.byName("B").arraySize(), 3);
+}
