@@ -30,13 +30,21 @@ struct IndexDef {
 // Stable identity of a row inside its store; 0 is no bookmark.
 using Bookmark = quint64;
 
-class RecordStore;   // shared rows (DataSet.cpp)
+class RecordStore;   // shared rows (DataSetImpl.h)
+class PeekScope;
 class DataSet;
 
-// Observer of a dataset (grids, models, data-aware edits). Called synchronously.
+// Observer of a dataset (grids, models, data-aware edits). Called synchronously, never while the
+// dataset's controls are disabled (one dataSetChanged follows the last enableControls).
+// Row numbers are display rows: the view in order, plus the pending row of an insert
+// (DataSet::displayRowCount/displayBookmark). rowInserted gives the row's number after the
+// change, rowRemoved before it.
 class DataLink {
 public:
-    virtual ~DataLink();
+    DataLink() = default;
+    DataLink(const DataLink&) = delete;
+    DataLink& operator=(const DataLink&) = delete;
+    virtual ~DataLink();   // detaches from every dataset it is linked to
     virtual void activeChanged(DataSet&) {}
     virtual void dataSetChanged(DataSet&) {}                // rows, filter or order changed: re-read all
     virtual void dataSetScrolled(DataSet&, int /*distance*/) {}
@@ -46,6 +54,13 @@ public:
     virtual void rowRemoved(DataSet&, int /*viewRow*/) {}
     virtual void layoutChanged(DataSet&) {}                 // fields added/removed
     virtual void controlsEnabled(DataSet&) {}               // after the last EnableControls
+    virtual void rowChanged(DataSet&, int /*viewRow*/) {}   // a row's values changed in place
+    virtual void updateRecord(DataSet&) {}                  // before a post: write pending edits
+    virtual void dataSetDestroyed(DataSet&) {}              // the link is already detached
+
+private:
+    friend class DataSet;
+    std::vector<DataSet*> m_linkedDataSets;
 };
 
 class DataSet {
@@ -81,7 +96,12 @@ public:
     void clearFields();   // inactive only
     bool hasPersistentFields() const { return m_persistentFields; }
 
+    int fieldIndex(const QString& name) const;        // ignoring case; -1 when absent
+
     // --- navigation ------------------------------------------------------------------------------
+    // Platform cursor semantics: first() leaves bof() true, last() leaves eof() true, next() on
+    // the last row sets eof(); every move first posts a pending edit (checkBrowseMode) and fires
+    // beforeScroll/afterScroll.
     void first();
     void last();
     void next();
@@ -92,7 +112,8 @@ public:
     bool isEmpty() const { return recordCount() == 0; }
     int recordCount() const;     // rows within the current filter
     int recNo() const;           // 1-based position in the current view; -1 when none
-    void setRecNo(int recNo);
+    void setRecNo(int recNo);    // out of 1..recordCount(): the cursor stays where it is
+    bool isSequenced() const { return true; }
 
     Bookmark bookmark() const;
     bool bookmarkValid(Bookmark b) const;
@@ -103,11 +124,17 @@ public:
     {
         return locate(keyField, std::vector<Value>{keyValue}, options);
     }
-    // Value of resultFields (";"-separated: a vector) in the first matching row, cursor unmoved.
+    // Value of resultFields (";"-separated: a vector) in the first matching row, cursor unmoved;
+    // Null values when no row matches.
     std::vector<Value> lookup(const QString& keyFields, const std::vector<Value>& keyValues,
                               const QString& resultFields);
 
     // --- editing -------------------------------------------------------------------------------
+    // Event order as on the platform: append/insert: beforeInsert (throw EAbort to refuse),
+    // beforeScroll, onNewRecord, afterInsert, afterScroll; post: beforePost, afterPost;
+    // cancel: beforeCancel, afterCancel; deleteRecord: beforeDelete, beforeScroll, afterDelete,
+    // afterScroll. edit() on an empty dataset inserts. checkBrowseMode posts a modified record
+    // and cancels an unmodified one.
     void append();
     void insert();
     void edit();
@@ -141,6 +168,8 @@ public:
     QString indexName() const { return m_indexName; }
     void setIndexName(const QString& name);
     void refreshView();          // re-applies filter and order (keeps the current row when visible)
+    void deleteIndex(const QString& name);
+    void clearIndexDefs();       // also drops the current index name
 
     // --- controls ------------------------------------------------------------------------------
     void disableControls();
@@ -150,8 +179,12 @@ public:
     void removeDataLink(DataLink* link);
 
     // --- clones ----------------------------------------------------------------------------------
-    // Shares the rows of `source` with an own cursor, filter and order. keepSettings copies the
-    // source's filter and order; reset clears them.
+    // Shares the rows of `source` with an own cursor, filter and order (changes made through
+    // either are seen by the other). keepSettings copies the source's filter, filter options and
+    // order (index field names, index definitions and index name); reset clears this dataset's
+    // own; with neither, this dataset keeps the settings it had. Field objects are this
+    // dataset's own (their events do not fire for edits made through the source). The cursor
+    // starts on the source's current row when it is visible, else on the first.
     void cloneCursor(DataSet& source, bool reset = false, bool keepSettings = false);
 
     // --- in-memory table operations -------------------------------------------------------------
@@ -162,6 +195,19 @@ public:
 
     // Rows of the current view, in order (stable snapshot for walks that change the filter column).
     std::vector<Bookmark> viewSnapshot() const;
+
+    // --- display rows (models and grids) ---------------------------------------------------------
+    // The view in order plus, while inserting, the pending row (kPendingRecord) where it shows.
+    static constexpr Bookmark kPendingRecord = ~Bookmark(0);
+    int displayRowCount() const;
+    Bookmark displayBookmark(int row) const;     // 0 when out of range
+    int displayCurrentRow() const;               // -1 when none
+    int displayRowOf(Bookmark b) const;          // -1 when not shown
+    void gotoDisplayRow(int row);                // moves the cursor like setRecNo
+    // Value and text of a field in any shown row (the edit buffer for the row being edited);
+    // text goes through the field's formats and onGetText. The cursor does not move.
+    Value valueAt(Bookmark b, int fieldIndex) const;
+    QString textAt(Bookmark b, int fieldIndex, bool displayText = true) const;
 
     // --- events ------------------------------------------------------------------------------------
     NotifyEvent beforeOpen, afterOpen, beforeClose, afterClose;
@@ -182,7 +228,9 @@ protected:
     virtual void internalPost();        // stores the edit buffer in the row store
     virtual void internalDelete();      // removes the current row from the store
 
-    // Loading helpers for internalOpen.
+    // Loading helpers for internalOpen: createFieldsFromDefs, reserveRows, appendLoadedRow per
+    // row, finishLoading. Rows are kept as given (values in field order, already of the
+    // fields' storage types; missing trailing values are Null).
     void createFieldsFromDefs();
     void appendLoadedRow(std::vector<Value>&& values);   // no events, no view update
     void finishLoading();                                // builds the view, cursor on the first row
@@ -197,7 +245,15 @@ private:
     struct Impl;
     friend struct Impl;
     friend class Field;
+    friend class RecordStore;
+    friend class PeekScope;
     void notify(const std::function<void(DataLink*)>& f);
+    void checkActive() const;
+    void checkCanModify() const;
+    void checkFieldWritable(const Field& f) const;
+    void writeField(Field& f, Value&& v);   // validation, store, onChange
+    void beginInsert(bool appending);
+    void activate(const std::function<void()>& loader);
 
     QString m_name;
     DataSetState m_state = DataSetState::dsInactive;

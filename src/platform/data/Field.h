@@ -20,6 +20,12 @@ struct FieldDef {
     bool required = false;
     bool readOnly = false;
     QString origin;      // source column name
+    // Presentation, for tables declared in code (fields created from defs take them).
+    QString displayLabel;
+    QString displayFormat;
+    QString editFormat;
+    bool visible = true;
+    FieldKind kind = FieldKind::fkData;   // fkCalculated: filled by the dataset's onCalcFields
 };
 
 class Field {
@@ -106,6 +112,8 @@ public:
 
     // Converts a value to the field's type (raises EConvertError like the platform).
     virtual Value convert(const Value& v) const;
+
+    bool isNumeric() const { return isIntegerType(m_dataType) || isFloatType(m_dataType); }
 
     // --- events ------------------------------------------------------------------------------
     NotifyEvent onChange;

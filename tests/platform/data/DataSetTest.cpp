@@ -1,0 +1,291 @@
+#include "DataTestUtil.h"
+
+#include <gtest/gtest.h>
+
+using namespace vz;
+using namespace vz::data;
+using namespace vz::data::test;
+
+namespace {
+
+// Records every dataset event in order.
+struct EventLog {
+    QStringList entries;
+    void attach(DataSet& ds)
+    {
+        auto rec = [this](const char* n) { return [this, n](DataSet&) { entries << n; }; };
+        ds.beforeInsert = rec("BeforeInsert");
+        ds.afterInsert = rec("AfterInsert");
+        ds.beforeEdit = rec("BeforeEdit");
+        ds.afterEdit = rec("AfterEdit");
+        ds.beforePost = rec("BeforePost");
+        ds.afterPost = rec("AfterPost");
+        ds.beforeCancel = rec("BeforeCancel");
+        ds.afterCancel = rec("AfterCancel");
+        ds.beforeDelete = rec("BeforeDelete");
+        ds.afterDelete = rec("AfterDelete");
+        ds.beforeScroll = rec("BeforeScroll");
+        ds.afterScroll = rec("AfterScroll");
+        ds.onNewRecord = rec("OnNewRecord");
+    }
+    QStringList take()
+    {
+        QStringList out = entries;
+        entries.clear();
+        return out;
+    }
+};
+
+// A dataset that loads its rows the way a query does.
+class LoadingDataSet : public DataSet {
+public:
+    int created = 0;
+    std::vector<std::vector<Value>> source;
+
+protected:
+    std::unique_ptr<Field> createField(const FieldDef& def) override
+    {
+        ++created;
+        return DataSet::createField(def);
+    }
+    void internalOpen() override
+    {
+        fieldDefs().clear();
+        fieldDefs().push_back(fieldDef("ID", FieldType::ftInteger));
+        FieldDef preco = fieldDef("PRECO", FieldType::ftBCD, 4);
+        preco.precision = 18;
+        preco.scale = 4;
+        fieldDefs().push_back(preco);
+        fieldDefs().push_back(fieldDef("NOME", FieldType::ftString, 10));
+        createFieldsFromDefs();
+        reserveRows(source.size());
+        for (const auto& r : source) appendLoadedRow(std::vector<Value>(r));
+        finishLoading();
+    }
+};
+
+} // namespace
+
+TEST(DataSet, EventsFireInThePlatformOrder)
+{
+    auto t = makePeople();
+    addPerson(*t, 1, "Ana", Value(1.0), Value());
+    EventLog log;
+    log.attach(*t);
+    struct Step { const char* what; std::function<void()> run; QStringList expected; };
+    const std::vector<Step> steps = {
+        {"append", [&] { t->append(); }, {"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"}},
+        {"post", [&] { t->fieldByName("CODIGO")->setAsInteger(2); t->post(); }, {"BeforePost", "AfterPost"}},
+        {"insert+cancel", [&] { t->insert(); t->cancel(); },
+         {"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll", "BeforeCancel", "AfterCancel"}},
+        {"edit+post", [&] { t->edit(); t->fieldByName("NOME")->setAsString("B"); t->post(); },
+         {"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost"}},
+        {"delete", [&] { t->deleteRecord(); }, {"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}},
+        {"first", [&] { t->first(); }, {"BeforeScroll", "AfterScroll"}},
+        // A pending change is posted before the cursor moves.
+        {"edit+next", [&] { t->edit(); t->fieldByName("NOME")->setAsString("C"); t->next(); },
+         {"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost", "BeforeScroll", "AfterScroll"}},
+    };
+    for (const Step& s : steps) {
+        s.run();
+        EXPECT_EQ(log.take(), s.expected) << s.what;
+    }
+    EXPECT_EQ(t->recordCount(), 1);
+    EXPECT_EQ(t->fieldByName("NOME")->asString(), "C");
+}
+
+TEST(DataSet, BeforeInsertAbortLeavesTheDataSetBrowsing)
+{
+    auto t = makePeople();
+    t->beforeInsert = [](DataSet& ds) {
+        if (ds.recordCount() > 2) throw EAbort();
+    };
+    for (int i = 1; i <= 3; ++i) addPerson(*t, i, "P", Value(), Value());
+    EXPECT_THROW(t->append(), EAbort);
+    EXPECT_EQ(t->state(), DataSetState::dsBrowse);
+    EXPECT_EQ(t->recordCount(), 3);
+    t->beforePost = [](DataSet& ds) {
+        if (ds.fieldByName("NOME")->asString().isEmpty()) throw EDatabaseError("Nome obrigatório");
+    };
+    t->edit();
+    t->fieldByName("NOME")->clear();
+    EXPECT_THROW(t->post(), EDatabaseError);
+    EXPECT_EQ(t->state(), DataSetState::dsEdit);   // the edit stays open
+    t->cancel();
+    EXPECT_EQ(t->fieldByName("NOME")->asString(), "P");
+}
+
+TEST(DataSet, CursorFlagsFollowThePlatform)
+{
+    auto t = makePeople();
+    EXPECT_TRUE(t->eof());
+    EXPECT_TRUE(t->bof());
+    EXPECT_EQ(t->recNo(), -1);
+    for (int i = 1; i <= 3; ++i) addPerson(*t, i, QString("P%1").arg(i), Value(), Value());
+    t->first();
+    EXPECT_TRUE(t->bof());
+    EXPECT_FALSE(t->eof());
+    t->next();
+    t->next();
+    EXPECT_EQ(t->recNo(), 3);
+    EXPECT_FALSE(t->eof());
+    t->next();
+    EXPECT_TRUE(t->eof());
+    EXPECT_EQ(t->recNo(), 3);
+    t->last();
+    EXPECT_TRUE(t->eof());
+    EXPECT_EQ(t->moveBy(-5), -2);
+    EXPECT_TRUE(t->bof());
+    t->setRecNo(2);
+    EXPECT_EQ(t->fieldByName("CODIGO")->asInteger(), 2);
+    t->setRecNo(9);   // out of range: stays
+    EXPECT_EQ(t->recNo(), 2);
+    EXPECT_EQ(column(*t, "NOME"), QStringList({"P1", "P2", "P3"}));
+}
+
+TEST(DataSet, DeleteLoopVisitsEveryRowOnce)
+{
+    auto t = makePeople();
+    for (int i = 1; i <= 6; ++i) addPerson(*t, i, "P", Value(), Value());
+    t->first();
+    while (!t->eof()) {
+        if (t->fieldByName("CODIGO")->asInteger() % 2 == 0) t->deleteRecord();
+        else t->next();
+    }
+    EXPECT_EQ(column(*t, "CODIGO"), QStringList({"1", "3", "5"}));
+    t->last();
+    t->deleteRecord();
+    EXPECT_TRUE(t->eof());
+    EXPECT_EQ(t->fieldByName("CODIGO")->asInteger(), 3);
+}
+
+TEST(DataSet, CheckBrowseModeCancelsAnUntouchedInsertAndPostsAChangedOne)
+{
+    auto t = makePeople();
+    t->onNewRecord = [](DataSet& ds) { ds.fieldByName("SEL")->setAsString("N"); };
+    t->append();
+    t->checkBrowseMode();
+    EXPECT_EQ(t->recordCount(), 0);
+    t->append();
+    t->fieldByName("CODIGO")->setAsInteger(5);
+    t->checkBrowseMode();
+    EXPECT_EQ(t->recordCount(), 1);
+    EXPECT_EQ(t->fieldByName("SEL")->asString(), "N");
+    // Edit on an empty dataset inserts.
+    t->emptyDataSet();
+    t->edit();
+    EXPECT_EQ(t->state(), DataSetState::dsInsert);
+    t->cancel();
+}
+
+TEST(DataSet, InsertGoesBeforeTheCurrentRowAndAppendAtTheEnd)
+{
+    auto t = makePeople();
+    for (int i = 1; i <= 3; ++i) addPerson(*t, i, "P", Value(), Value());
+    t->setRecNo(2);
+    t->insert();
+    t->fieldByName("CODIGO")->setAsInteger(10);
+    t->post();
+    EXPECT_EQ(t->recNo(), 2);
+    t->setRecNo(1);
+    t->insert();
+    t->fieldByName("CODIGO")->setAsInteger(11);
+    t->post();
+    t->append();
+    t->fieldByName("CODIGO")->setAsInteger(12);
+    t->post();
+    EXPECT_EQ(column(*t, "CODIGO"), QStringList({"11", "1", "10", "2", "3", "12"}));
+}
+
+TEST(DataSet, RequiredFieldsAndReadOnlyDataSetsAreRefused)
+{
+    MemTable t("CDSReq");
+    t.addFieldDef("CODIGO", FieldType::ftInteger, 0, true);
+    t.addFieldDef("NOME", FieldType::ftString, 10);
+    t.createDataSet();
+    t.append();
+    t.fieldByName("NOME")->setAsString("x");
+    try {
+        t.post();
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains("CODIGO"));
+    }
+    t.cancel();
+    t.setReadOnly(true);
+    EXPECT_THROW(t.append(), EDatabaseError);
+    t.close();
+    EXPECT_THROW(t.first(), EDatabaseError);
+}
+
+TEST(DataSet, BookmarksStayWithTheirRows)
+{
+    auto t = makePeople();
+    for (int i = 1; i <= 5; ++i) addPerson(*t, i, QString("P%1").arg(i), Value(double(10 - i)), Value());
+    t->setRecNo(4);
+    const Bookmark b = t->bookmark();
+    t->setIndexFieldNames("VALOR");
+    t->first();
+    t->gotoBookmark(b);
+    EXPECT_EQ(t->fieldByName("CODIGO")->asInteger(), 4);
+    EXPECT_EQ(t->recNo(), 2);
+    t->deleteRecord();
+    EXPECT_FALSE(t->bookmarkValid(b));
+    EXPECT_THROW(t->gotoBookmark(b), EDatabaseError);
+}
+
+TEST(DataSet, LoadingHooksKeepValuesAsGiven)
+{
+    LoadingDataSet q;
+    q.setName("QryPreco");
+    q.source = {{Value(1), Value::decimal(123456, 4), Value("Um")},
+                {Value(2), Value(2.5)},   // short row: NOME Null
+                {Value(3), Value(), Value("Três")}};
+    q.open();
+    EXPECT_EQ(q.created, 3);
+    EXPECT_EQ(q.recordCount(), 3);
+    EXPECT_EQ(q.fieldByName("PRECO")->value(), Value::decimal(123456, 4));
+    EXPECT_DOUBLE_EQ(q.fieldByName("PRECO")->asFloat(), 12.3456);
+    q.next();
+    EXPECT_TRUE(q.fieldByName("NOME")->isNull());
+    EXPECT_EQ(q.fieldByName("PRECO")->value(), Value(2.5));
+    // Reopening with the same definitions keeps the field objects (and their events).
+    Field* nome = q.fieldByName("NOME");
+    q.close();
+    q.open();
+    EXPECT_EQ(q.fieldByName("NOME"), nome);
+    EXPECT_EQ(q.created, 3);
+}
+
+TEST(DataSet, CopyFromTakesStructureAndTheSourceView)
+{
+    auto src = makePeople();
+    for (int i = 1; i <= 4; ++i) addPerson(*src, i, QString("P%1").arg(i), Value(i * 1.5), Value(QDate(2024, 1, i)));
+    src->fieldByName("VALOR")->setDisplayFormat("0.00");
+    src->setFilter("CODIGO > 2");
+    src->setFiltered(true);
+    MemTable copy("Copia");
+    copy.loadFrom(*src);
+    EXPECT_EQ(copy.recordCount(), 2);
+    EXPECT_EQ(copy.fieldByName("VALOR")->displayFormat(), "0.00");
+    EXPECT_EQ(column(copy, "DATA"), QStringList({"03/01/2024", "04/01/2024"}));
+    // The copy owns its rows.
+    copy.first();
+    copy.deleteRecord();
+    EXPECT_EQ(src->recordCount(), 2);
+}
+
+TEST(DataSet, CalculatedFieldsAreFilledOnPost)
+{
+    MemTable t("CDSCalc");
+    t.addField(fieldDef("QTD", FieldType::ftInteger));
+    t.addField(fieldDef("PRECO", FieldType::ftFloat));
+    t.addField(fieldDef("TOTAL", FieldType::ftFloat), FieldKind::fkCalculated);
+    t.onCalcFields = [](DataSet& ds) {
+        ds.fieldByName("TOTAL")->setAsFloat(ds.fieldByName("QTD")->asInteger() * ds.fieldByName("PRECO")->asFloat());
+    };
+    t.createDataSet();
+    t.appendRecord({Value(3), Value(2.5)});
+    EXPECT_DOUBLE_EQ(t.fieldByName("TOTAL")->asFloat(), 7.5);
+    EXPECT_TRUE(t.fieldByName("TOTAL")->calculated());
+}
