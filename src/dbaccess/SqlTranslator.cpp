@@ -304,8 +304,8 @@ void minutesBetween(Text& t, const QString& driver)
         const QString a = s.mid(open + 1, comma - open - 1);
         const QString b = s.mid(comma + 1, close - comma - 1);
         QString repl;
-        if (driver == L("FB"))
-            repl = L("ABS(TRUNC((") + a + L("-") + b + L(") / 60))");
+        if (driver == L("FB"))   // whole minutes for TIME and TIMESTAMP arguments alike
+            repl = L("ABS(TRUNC(DATEDIFF(MILLISECOND FROM ") + b + L(" TO ") + a + L(") / 60000))");
         else if (driver == L("Ora"))
             repl = L("ABS(TRUNC((CAST(") + a + L(" AS DATE)-CAST(") + b + L(" AS DATE))*1440))");
         else
