@@ -250,3 +250,33 @@ TEST(TranslatorText, DictionaryStatementBindsTheTableName)
     EXPECT_EQ(ListTableColumnsText({"CODIGO", "NOME"}, "A"), ".CODIGO, A.NOME ");
     EXPECT_EQ(ListTableColumnsText({}, "A"), "");
 }
+
+// Malformed and unusual pseudo-functions end, with a text or a refusal, on every server.
+TEST(TranslatorText, ArbitraryTokenSoupTerminates)
+{
+    static const char* tokens[] = {
+        "SELECT ", "FROM ", "WHERE ", "UPDATE ", "SET ", "DELETE ", "DISTINCT ", "GROUP BY ", "ORDER BY ",
+        "AS ", " AS", "CAST(", "(", ")", ")", ",", ", ", "'", "''", "'03/05/2024'", "= ''", "<>''", "C.*", ".*",
+        "UDF_", "UDF_NVL(", "UDF_HOUR(", "UDF_MINUTESBETWEEN(", "UDF_WEEKDAY(", "UDF_DAYSPAN(", "udf_copy",
+        "POSITION(", "POSITION (", " IN ", "SUBSTRING(", " FROM ", " FOR ", "LIST[", "HORA[", "WEEK_NUMBER[",
+        "FIRST[", "]", "'E'", "'I'", "VZ_BLOB(", "dbms_lob.substr(", "DIFERENCAENTREDATAS", "X", "1", "\r\n",
+        "DESCENDING", "ASCII_CHAR", "True", "ção",
+    };
+    const int count = int(sizeof(tokens) / sizeof(tokens[0]));
+    quint32 seed = 12345;
+    auto next = [&] { seed = seed * 1664525u + 1013904223u; return seed >> 8; };
+    const ColumnLister lister = [](const QString&) { return QStringList{"A", "B"}; };
+    for (int i = 0; i < 3000; ++i) {
+        QString sql;
+        const int n = 1 + int(next() % 24);
+        for (int k = 0; k < n; ++k) sql += QString::fromUtf8(tokens[next() % count]);
+        for (const char* driver : {"FB", "PG", "Ora"}) {
+            try {
+                TranslateSQL(sql, driver, lister);
+            } catch (const vz::Exception&) {
+                // refusals and conversion errors are fine
+            }
+        }
+    }
+    SUCCEED();
+}
