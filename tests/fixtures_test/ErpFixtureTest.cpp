@@ -235,14 +235,14 @@ public:
 };
 const auto* const kDropEnv = ::testing::AddGlobalTestEnvironment(new DropLoadedDatabases);
 
-#define REQUIRE_ERP(server, conn)                                                               \
+#define REQUIRE_ERP(server, connVar)                                                               \
     if (!configured(server)) {                                                                  \
         if (vztest::serversRequired()) FAIL() << serverName(server) << " is not configured";  \
         GTEST_SKIP() << serverName(server) << " is not configured (scripts/test-servers.sh)";  \
     }                                                                                           \
     Loaded& loaded_ = erp(server);                                                              \
     ASSERT_TRUE(loaded_.conn) << "loading the ERP fixture failed: " << loaded_.error.toStdString(); \
-    Connection& conn = *loaded_.conn
+    Connection& connVar = *loaded_.conn
 
 // ---- queries that read the catalogue of each server ---------------------------------------------
 
@@ -336,7 +336,7 @@ TEST_P(ErpFixture, KeepsAccentedTextSingleByte)
     // A text blob with a line break and accents.
     EXPECT_EQ(scalar(conn, "SELECT OBS FROM ENTIDADE_001 WHERE CODCLI = '00001'").toString(),
               QStringLiteral("Cliente desde 2019.\nEntrega somente em horário comercial."));
-    EXPECT_EQ(scalar(conn, "SELECT OCTET_LENGTH(OBS) FROM ENTIDADE_001 WHERE CODCLI = '00001'").toInt(), 56);
+    EXPECT_EQ(scalar(conn, "SELECT OCTET_LENGTH(OBS) FROM ENTIDADE_001 WHERE CODCLI = '00001'").toInt(), 57);
 }
 
 TEST_P(ErpFixture, NumericColumnsCompareWithBareNumbers)
@@ -402,7 +402,7 @@ TEST_P(ErpFixture, ServesTheSystemsStatements)
          "WHERE PI.CODIGO IN ('1003', '1004') AND PI.TAM IN ('38', '40') "
          "AND (((PI.ATIVO <> 'N' OR PI.ATIVO IS NULL) AND (PRODUTO_ORDEM.ATIVO = 'S' "
          "OR PRODUTO_ORDEM.ATIVO = '' OR PRODUTO_ORDEM.ATIVO IS NULL)) "
-         "OR (((PI.ATIVO = 'N') AND (PRODUTO_ORDEM.ATIVO = 'S'))))) ORDER BY 1, 2, 3",
+         "OR (((PI.ATIVO = 'N') AND (PRODUTO_ORDEM.ATIVO = 'S')))) ORDER BY 1, 2, 3",
          {"1003 | 006 | 38 | Amarelo Canário | 2", "1003 | 006 | 40 | Amarelo Canário | 3",
           "1003 | 010 | 38 | Estampado Floral | 2", "1003 | 010 | 40 | Estampado Floral | 3",
           "1004 | 003 | 38 | Azul Marinho | 2", "1004 | 003 | 40 | Azul Marinho | 3"}},
@@ -483,7 +483,12 @@ TEST_P(ErpFixture, ServesTheSystemsStatements)
          {"1"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(asText(rows(conn, c.sql)), c.expected) << c.name;
+        try {
+            EXPECT_EQ(asText(rows(conn, c.sql)), c.expected) << c.name;
+        } catch (const vz::Exception& e) {
+            ADD_FAILURE() << c.name << ": " << e.message().toStdString();
+            conn.rollback();
+        }
     }
 }
 
