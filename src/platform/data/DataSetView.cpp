@@ -1,5 +1,6 @@
 // DataSet: the view (filter and order), its upkeep while rows change, locate, clones and the
 // display rows that models read.
+#include "Collation.h"
 #include "DataSetImpl.h"
 
 #include <algorithm>
@@ -34,7 +35,11 @@ bool containsName(const QStringList& names, const QString& n)
 bool DataSet::Impl::less(const Row* a, const Row* b) const
 {
     for (const SortKey& k : keys) {
-        const int c = Value::compare(a->values[std::size_t(k.field)], b->values[std::size_t(k.field)], k.ci);
+        const Value& x = a->values[std::size_t(k.field)];
+        const Value& y = b->values[std::size_t(k.field)];
+        const int c = (x.type() == ValueType::String && y.type() == ValueType::String)
+                          ? collateCompare(x.stringRef(), y.stringRef(), k.ci)
+                          : Value::compare(x, y, k.ci);
         if (c != 0) return k.desc ? c > 0 : c < 0;
     }
     return a->seq < b->seq;

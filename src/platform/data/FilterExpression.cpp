@@ -306,6 +306,7 @@ struct Token {
     QString text;
     Value value;
     int pos = 0;   // 1-based
+    int end = 0;   // 1-based position just after the token (numbers and commas)
 };
 
 [[noreturn]] void syntaxError(const QString& text, int pos, const QString& what)
@@ -352,7 +353,7 @@ std::vector<Token> tokenize(const QString& s)
             const int start = i;
             while (i < n && s[i].isDigit()) ++i;
             bool isFloat = false;
-            if (i + 1 < n && (s[i] == '.' || s[i] == ',') && s[i + 1].isDigit()) {
+            if (i + 1 < n && s[i] == '.' && s[i + 1].isDigit()) {
                 isFloat = true;
                 ++i;
                 while (i < n && s[i].isDigit()) ++i;
@@ -384,6 +385,7 @@ std::vector<Token> tokenize(const QString& s)
             }
             t.type = Tok::Number;
             t.text = s.mid(start, i - start);
+            t.end = i + 1;
         } else if (c.isLetter() || c == '_') {
             const int start = i;
             while (i < n && (s[i].isLetterOrNumber() || s[i] == '_' || s[i] == '$')) ++i;
@@ -391,7 +393,7 @@ std::vector<Token> tokenize(const QString& s)
             t.text = s.mid(start, i - start);
         } else if (c == '(') { t.type = Tok::LParen; ++i; }
         else if (c == ')') { t.type = Tok::RParen; ++i; }
-        else if (c == ',') { t.type = Tok::Comma; ++i; }
+        else if (c == ',') { t.type = Tok::Comma; ++i; t.end = i + 1; }
         else {
             static const char* const ops[] = {"<>", "<=", ">=", "!=", "||", "=", "<", ">", "+", "-", "*", "/"};
             bool found = false;
@@ -554,12 +556,14 @@ private:
             n->negate = negate;
             n->kids.push_back(std::move(l));
             if (peek().type == Tok::RParen) error(QStringLiteral("lista vazia em IN"));
+            ++m_listDepth;
             for (;;) {
                 n->kids.push_back(parseAdditive());
                 if (peek().type == Tok::Comma) { take(); continue; }
                 if (peek().type == Tok::RParen) { take(); break; }
                 error(QStringLiteral("esperado ',' ou ')' na lista de IN"));
             }
+            --m_listDepth;
             return n;
         }
         if (isKeyword(peek(), "IS")) {
@@ -620,7 +624,26 @@ private:
         const Token& t = peek();
         switch (t.type) {
         case Tok::End: error(QStringLiteral("fim inesperado da expressão"));
-        case Tok::Number:
+        case Tok::Number: {
+            auto n = make(NodeKind::Literal, t.pos);
+            n->literal = t.value;
+            // "10,5" written with the pt-BR decimal comma (no blanks, outside IN lists).
+            const Token& comma = peek(1);
+            const Token& frac = peek(2);
+            if (m_listDepth == 0 && t.value.type() == ValueType::Integer && comma.type == Tok::Comma
+                && comma.pos == t.end && frac.type == Tok::Number && frac.pos == comma.end
+                && frac.value.type() == ValueType::Integer && !frac.text.startsWith('+')) {
+                bool ok = false;
+                const double d = QLocale::c().toDouble(t.text + '.' + frac.text, &ok);
+                if (ok) {
+                    n->literal = Value(d);
+                    take();
+                    take();
+                }
+            }
+            take();
+            return n;
+        }
         case Tok::String: {
             auto n = make(NodeKind::Literal, t.pos);
             n->literal = t.value;
@@ -677,6 +700,7 @@ private:
     QString m_text;
     std::vector<Token> m_toks;
     std::size_t m_i = 0;
+    int m_listDepth = 0;
 };
 
 // --- binding -------------------------------------------------------------------------------------

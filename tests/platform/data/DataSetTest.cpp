@@ -162,7 +162,7 @@ TEST(DataSet, DeleteLoopVisitsEveryRowOnce)
 TEST(DataSet, CheckBrowseModeCancelsAnUntouchedInsertAndPostsAChangedOne)
 {
     auto t = makePeople();
-    t->onNewRecord = [](DataSet& ds) { ds.fieldByName("SEL")->setAsString("N"); };
+    t->onNewRecord = [](DataSet& ds) { ds.fieldByName("IDSELECIONADO")->setAsString("N"); };
     t->append();
     t->checkBrowseMode();
     EXPECT_EQ(t->recordCount(), 0);
@@ -170,7 +170,7 @@ TEST(DataSet, CheckBrowseModeCancelsAnUntouchedInsertAndPostsAChangedOne)
     t->fieldByName("CODIGO")->setAsInteger(5);
     t->checkBrowseMode();
     EXPECT_EQ(t->recordCount(), 1);
-    EXPECT_EQ(t->fieldByName("SEL")->asString(), "N");
+    EXPECT_EQ(t->fieldByName("IDSELECIONADO")->asString(), "N");
     // Edit on an empty dataset inserts.
     t->emptyDataSet();
     t->edit();

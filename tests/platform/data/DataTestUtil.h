@@ -22,7 +22,7 @@ inline FieldDef fieldDef(const QString& name, FieldType type, int size = 0)
     return d;
 }
 
-// CODIGO (integer), NOME (text 20), VALOR (float), DATA (date), SEL (text 1).
+// CODIGO (integer), NOME (text 20), VALOR (float), DATA (date), IDSELECIONADO (text 1).
 inline std::unique_ptr<MemTable> makePeople(const QString& name = QStringLiteral("CDSPessoas"))
 {
     auto t = std::make_unique<MemTable>(name);
@@ -30,7 +30,7 @@ inline std::unique_ptr<MemTable> makePeople(const QString& name = QStringLiteral
     t->addFieldDef("NOME", FieldType::ftString, 20);
     t->addFieldDef("VALOR", FieldType::ftFloat);
     t->addFieldDef("DATA", FieldType::ftDate);
-    t->addFieldDef("SEL", FieldType::ftString, 1);
+    t->addFieldDef("IDSELECIONADO", FieldType::ftString, 1);
     t->createDataSet();
     return t;
 }
