@@ -1137,6 +1137,12 @@ void TVZTabs::resizeEvent(QResizeEvent* e)
     Relayout();
 }
 
+void TVZTabs::moveEvent(QMoveEvent* e)
+{
+    QWidget::moveEvent(e);
+    if (FTransparent) update();   // the parent's picture behind it changed
+}
+
 void TVZTabs::paintEvent(QPaintEvent*)
 {
     const QImage& img = PaintTabs();
