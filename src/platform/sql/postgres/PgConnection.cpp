@@ -1,0 +1,152 @@
+#include "PgConnection.h"
+
+#include "PgSession.h"
+#include "PgStatement.h"
+
+namespace vz::sql::postgres {
+
+using namespace detail;
+
+namespace {
+
+[[noreturn]] void raiseAborted()
+{
+    throw SqlError(QStringLiteral("A transação foi desfeita pelo servidor porque um comando anterior falhou; "
+                                  "nada foi gravado."),
+                   SqlError::Kind::General, 0, QStringLiteral("25P02"));
+}
+
+} // namespace
+
+std::unique_ptr<Connection> connect(const ConnectionParams& params)
+{
+    auto session = std::make_shared<Session>();
+    session->codec.utf8 = params.characterSet.trimmed().toUpper().startsWith(QLatin1String("UTF"));
+    session->conn = openConnection(params, params.database);
+    session->cancel = PQgetCancel(session->conn);
+    return std::make_unique<PgConnection>(std::move(session));
+}
+
+PgConnection::PgConnection(std::shared_ptr<Session> session) : m_session(std::move(session))
+{
+    m_session->owner = this;
+}
+
+PgConnection::~PgConnection()
+{
+    m_session->owner = nullptr;
+    m_session->close();
+}
+
+bool PgConnection::inTransaction() const
+{
+    const PGTransactionStatusType st = m_session->transactionStatus();
+    return st == PQTRANS_INTRANS || st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
+}
+
+void PgConnection::startTransaction()
+{
+    m_session->ensureOpen();
+    m_session->ensureTransaction();
+}
+
+void PgConnection::commit()
+{
+    if (!inTransaction()) return;
+    const std::vector<QByteArray> tags = m_session->runCommands("COMMIT");
+    m_session->flushDeallocations();
+    // COMMIT of an aborted transaction rolls back and still reports success.
+    if (!tags.empty() && tags.front() == "ROLLBACK") raiseAborted();
+}
+
+void PgConnection::commitRetaining()
+{
+    if (!inTransaction()) {
+        startTransaction();
+        return;
+    }
+    const std::vector<QByteArray> tags = m_session->runCommands("COMMIT; BEGIN ISOLATION LEVEL READ COMMITTED");
+    m_session->flushDeallocations();
+    if (!tags.empty() && tags.front() == "ROLLBACK") raiseAborted();
+}
+
+void PgConnection::rollback()
+{
+    if (!inTransaction()) return;
+    m_session->runCommands("ROLLBACK");
+    m_session->flushDeallocations();
+}
+
+void PgConnection::rollbackRetaining()
+{
+    if (!inTransaction()) {
+        startTransaction();
+        return;
+    }
+    m_session->runCommands("ROLLBACK; BEGIN ISOLATION LEVEL READ COMMITTED");
+    m_session->flushDeallocations();
+}
+
+std::unique_ptr<Statement> PgConnection::prepare(const QString& sql)
+{
+    Session& s = *m_session;
+    s.ensureOpen();
+    const QByteArray name = "vz_" + QByteArray::number(++s.statementCounter);
+    const QByteArray text = s.codec.encode(sql);
+    // Parse and describe in one round trip (pipeline mode).
+    if (!PQenterPipelineMode(s.conn)) s.raise(nullptr);
+    if (!PQsendPrepare(s.conn, name.constData(), text.constData(), 0, nullptr)
+        || !PQsendDescribePrepared(s.conn, name.constData()) || !PQpipelineSync(s.conn)) {
+        PQexitPipelineMode(s.conn);
+        s.raise(nullptr);
+    }
+    Result failed;
+    Result description;
+    bool prepared = false;
+    int commands = 0;
+    // Results: prepare, NULL, describe, NULL, then the sync marker.
+    for (;;) {
+        PGresult* r = PQgetResult(s.conn);
+        if (!r) {
+            if (++commands > 2 || !s.good()) break;
+            continue;
+        }
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (st == PGRES_COMMAND_OK && commands == 0) prepared = true;
+        if (st == PGRES_COMMAND_OK && commands == 1) description.reset(r);
+        else if (st == PGRES_FATAL_ERROR && !failed) failed.reset(r);
+        else PQclear(r);
+    }
+    PQexitPipelineMode(s.conn);
+    if (!description) {
+        if (prepared) s.deallocate(name);
+        s.raise(failed.get());
+    }
+    return std::make_unique<PgStatement>(m_session, name, description.get());
+}
+
+void PgConnection::executeImmediate(const QString& sql)
+{
+    Session& s = *m_session;
+    s.ensureOpen();
+    s.ensureTransaction();
+    const QByteArray text = s.codec.encode(sql);
+    Result r(PQexecParams(s.conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+    const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) s.raise(r.get());
+}
+
+void PgConnection::cancel()
+{
+    // PQcancel is safe from any thread; it asks the server to cancel whatever this session runs.
+    char err[256];
+    if (m_session->cancel) PQcancel(m_session->cancel, err, int(sizeof err));
+}
+
+int PgConnection::backendPid() const { return m_session->conn ? PQbackendPID(m_session->conn) : 0; }
+
+} // namespace vz::sql::postgres

@@ -1,0 +1,44 @@
+#pragma once
+// The PostgreSQL driver over libpq: one PgConnection per server session, one named prepared
+// statement per PgStatement. Create through vz::sql::postgres::connect() (Driver.h).
+#include "platform/sql/Driver.h"
+
+#include <memory>
+
+namespace vz::sql::postgres {
+
+namespace detail {
+struct Session;
+}
+
+class PgConnection final : public Connection {
+public:
+    explicit PgConnection(std::shared_ptr<detail::Session> session);
+    ~PgConnection() override;
+
+    QString driverId() const override { return QStringLiteral("PG"); }
+    PlaceholderStyle placeholderStyle() const override { return PlaceholderStyle::DollarNumber; }
+
+    // True also while the server's transaction is aborted by a failed statement: only a
+    // rollback ends it.
+    bool inTransaction() const override;
+    void startTransaction() override;
+    // Raises (SQLSTATE 25P02) when the transaction was aborted: the server rolled it back.
+    void commit() override;
+    void commitRetaining() override;
+    void rollback() override;
+    void rollbackRetaining() override;
+
+    std::unique_ptr<Statement> prepare(const QString& sql) override;
+    // One round trip, no named statement; a single command without parameters.
+    void executeImmediate(const QString& sql) override;
+    void cancel() override;
+
+    // The server's process id for this session (pg_backend_pid()).
+    int backendPid() const;
+
+private:
+    std::shared_ptr<detail::Session> m_session;
+};
+
+} // namespace vz::sql::postgres

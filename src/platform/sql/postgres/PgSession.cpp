@@ -1,0 +1,184 @@
+#include "PgSession.h"
+
+#include <QCoreApplication>
+#include <QStringDecoder>
+
+#include <cstring>
+
+namespace vz::sql::postgres::detail {
+
+namespace {
+
+const char* const kBegin = "BEGIN ISOLATION LEVEL READ COMMITTED";
+
+// libpq's own texts (and start-up errors) are UTF-8 or plain ASCII; anything else is taken as
+// Windows-1252, the connection's character set.
+QString libpqText(const char* s)
+{
+    if (!s) return {};
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString t = dec.decode(QByteArrayView(s, qsizetype(std::strlen(s))));
+    if (dec.hasError()) t = Codec{}.decode(s, qsizetype(std::strlen(s)));
+    return t.trimmed();
+}
+
+void ignoreNotice(void*, const char*) {}
+
+bool isWin1252Name(const QString& cs)
+{
+    return cs.isEmpty() || cs == "WIN1252" || cs == "WINDOWS-1252" || cs == "WINDOWS1252" || cs == "CP1252";
+}
+
+} // namespace
+
+Session::~Session() { close(); }
+
+void Session::close()
+{
+    answerPending = false;
+    if (cancel) {
+        PQfreeCancel(cancel);
+        cancel = nullptr;
+    }
+    if (conn) {
+        PQfinish(conn);   // the server rolls back an open transaction
+        conn = nullptr;
+    }
+    pendingDeallocate.clear();
+}
+
+void Session::ensureOpen() const
+{
+    if (!conn)
+        throw SqlError(QStringLiteral("A conexão com o banco de dados PostgreSQL está fechada."),
+                       SqlError::Kind::Connection);
+    drain();
+    if (PQstatus(conn) != CONNECTION_OK)
+        throw SqlError(QStringLiteral("A conexão com o servidor PostgreSQL foi perdida: %1")
+                           .arg(libpqText(PQerrorMessage(conn))),
+                       SqlError::Kind::Connection);
+}
+
+void Session::ensureTransaction()
+{
+    if (transactionStatus() == PQTRANS_IDLE) runCommands(kBegin);
+}
+
+std::vector<QByteArray> Session::runCommands(const char* sql)
+{
+    ensureOpen();
+    if (!PQsendQuery(conn, sql)) raise(nullptr);
+    std::vector<QByteArray> tags;
+    Result failed;
+    while (PGresult* r = PQgetResult(conn)) {
+        Result res(r);
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) tags.emplace_back(PQcmdStatus(r));
+        else if (!failed) failed = std::move(res);
+    }
+    if (failed) raise(failed.get());
+    return tags;
+}
+
+void Session::flushDeallocations()
+{
+    if (pendingDeallocate.empty() || !good()) return;
+    const PGTransactionStatusType st = transactionStatus();
+    if (st != PQTRANS_IDLE && st != PQTRANS_INTRANS) return;
+    std::vector<QByteArray> names;
+    names.swap(pendingDeallocate);
+    for (const QByteArray& n : names) PQclear(PQexec(conn, QByteArray("DEALLOCATE " + n).constData()));
+}
+
+void Session::deallocate(const QByteArray& name)
+{
+    if (!good()) return;
+    const PGTransactionStatusType st = transactionStatus();
+    if (st == PQTRANS_IDLE || st == PQTRANS_INTRANS)
+        answerPending = PQsendQuery(conn, QByteArray("DEALLOCATE " + name).constData()) == 1;
+    else
+        pendingDeallocate.push_back(name);   // refused inside an aborted transaction
+}
+
+void Session::raise(const PGresult* res) const
+{
+    QString text;
+    QString state;
+    if (res) {
+        if (const char* s = PQresultErrorField(res, PG_DIAG_SQLSTATE)) state = QString::fromLatin1(s);
+        if (const char* primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)) {
+            text = codec.decode(primary, qsizetype(std::strlen(primary)));
+            const char* detail = PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL);
+            if (detail && *detail) text += '\n' + codec.decode(detail, qsizetype(std::strlen(detail)));
+        } else {
+            text = libpqText(PQresultErrorMessage(res));
+        }
+    }
+    if (text.isEmpty() && conn) text = libpqText(PQerrorMessage(conn));
+    if (!good())
+        throw SqlError(QStringLiteral("A conexão com o servidor PostgreSQL foi perdida: %1").arg(text),
+                       SqlError::Kind::Connection, 0, state);
+    SqlError::Kind kind = SqlError::Kind::General;
+    if (state == QLatin1String("57014")) {
+        // A cancel asked for by a time-out, or the server's own statement_timeout.
+        const bool timeout = (owner && owner->takeTimeout()) || text.contains(QLatin1String("statement timeout"));
+        kind = timeout ? SqlError::Kind::Timeout : SqlError::Kind::Cancelled;
+        if (timeout) text = QString::fromLatin1(kTimeoutText) + ": " + text;
+    } else if (state == QLatin1String("40P01") || state == QLatin1String("55P03")) {
+        kind = SqlError::Kind::LockConflict;
+    }
+    throw SqlError(text, kind, 0, state);
+}
+
+Result Session::check(PGresult* res, ExecStatusType expected) const
+{
+    Result r(res);
+    if (!res || PQresultStatus(res) != expected) raise(res);
+    return r;
+}
+
+PGconn* openConnection(const ConnectionParams& p, const QString& database)
+{
+    const QString cs = p.characterSet.trimmed().toUpper();
+    QByteArray encoding;
+    if (isWin1252Name(cs)) encoding = "WIN1252";
+    else if (cs == "UTF8" || cs == "UTF-8") encoding = "UTF8";
+    else
+        throw SqlError(QStringLiteral("O conjunto de caracteres \"%1\" não é suportado nas conexões PostgreSQL "
+                                      "(use WIN1252).")
+                           .arg(p.characterSet),
+                       SqlError::Kind::Unsupported);
+
+    const QByteArray host = p.host.trimmed().toUtf8();
+    const QByteArray port = QByteArray::number(p.port > 0 ? p.port : 5432);
+    const QByteArray db = database.toUtf8();
+    const QByteArray user = p.user.toUtf8();
+    const QByteArray password = p.password.toUtf8();
+    QString appName = QCoreApplication::applicationName();
+    if (appName.isEmpty()) appName = QStringLiteral("VZConfig");
+    const QByteArray app = appName.toUtf8();
+    // ISO dates on output (the driver parses them) and month-first input for 'MM/DD/YYYY'
+    // literals; shortest exact float text.
+    const char* options = "-c DateStyle=ISO,MDY -c extra_float_digits=3";
+
+    const char* keys[] = {"host", "port", "dbname", "user", "password", "client_encoding", "application_name",
+                          "connect_timeout", "options", nullptr};
+    const char* values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
+                            password.constData(), encoding.constData(), app.constData(), "15", options, nullptr};
+    // expand_dbname = 0: the database name is never read as a connection string.
+    PGconn* conn = PQconnectdbParams(keys, values, 0);
+    if (conn && PQstatus(conn) == CONNECTION_OK) {
+        PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
+        return conn;
+    }
+    QString reason = conn ? libpqText(PQerrorMessage(conn)) : QStringLiteral("memória insuficiente");
+    if (conn) PQfinish(conn);
+    if (p.password.size() >= 3) reason.replace(p.password, QStringLiteral("****"));
+    const QString where = p.host.trimmed().isEmpty() ? QStringLiteral("no servidor local")
+                                                      : QStringLiteral("em %1:%2").arg(p.host.trimmed()).arg(p.port > 0 ? p.port : 5432);
+    throw SqlError(QStringLiteral("Não foi possível conectar ao banco de dados PostgreSQL \"%1\" %2 (usuário \"%3\"): %4")
+                       .arg(database, where, p.user, reason),
+                   SqlError::Kind::Connection, 0, QStringLiteral("08001"));
+}
+
+} // namespace vz::sql::postgres::detail

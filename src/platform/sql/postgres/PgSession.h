@@ -1,0 +1,68 @@
+#pragma once
+// State shared by a PostgreSQL connection and its statements (statements may outlive the
+// connection object; they then find `conn` null). Internal to the driver: includes libpq.
+#include "PgTypes.h"
+#include "platform/sql/Driver.h"
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <vector>
+
+namespace vz::sql::postgres::detail {
+
+struct ResultDeleter {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+struct Session {
+    PGconn* conn = nullptr;
+    PGcancel* cancel = nullptr;
+    Connection* owner = nullptr;   // cleared when the connection object goes
+    Codec codec;
+    quint64 statementCounter = 0;
+    // Prepared statements whose DEALLOCATE waits for the aborted transaction to end.
+    std::vector<QByteArray> pendingDeallocate;
+    // A DEALLOCATE was sent without waiting for its answer; read before the next command.
+    mutable bool answerPending = false;
+
+    ~Session();
+    void close();
+
+    bool good() const { return conn && PQstatus(conn) == CONNECTION_OK; }
+    // Reads the answer of a command sent without waiting.
+    void drain() const
+    {
+        if (!answerPending) return;
+        answerPending = false;
+        while (PGresult* r = PQgetResult(conn)) PQclear(r);
+    }
+    PGTransactionStatusType transactionStatus() const
+    {
+        if (!conn) return PQTRANS_UNKNOWN;
+        drain();
+        return PQtransactionStatus(conn);
+    }
+    // Raises when the connection is closed or lost.
+    void ensureOpen() const;
+    // Starts the transaction when none is active (auto-start).
+    void ensureTransaction();
+    // Runs transaction-control commands in one round trip; returns their command tags.
+    std::vector<QByteArray> runCommands(const char* sql);
+    // Frees statements left for after the transaction ended.
+    void flushDeallocations();
+    // Frees a prepared statement; the answer is read before the next command.
+    void deallocate(const QByteArray& name);
+
+    // Raises the SqlError for a failed result (or the connection's error when res is null).
+    [[noreturn]] void raise(const PGresult* res) const;
+    // Raises unless the result has the expected status; the result is kept on success.
+    Result check(PGresult* res, ExecStatusType expected) const;
+};
+
+// Opens a libpq connection to `database` with the parameters' host, port, user, password and
+// character set; raises SqlError(Kind::Connection) with a Portuguese text on failure.
+PGconn* openConnection(const ConnectionParams& params, const QString& database);
+
+} // namespace vz::sql::postgres::detail

@@ -1,0 +1,147 @@
+#include "PgStatement.h"
+
+#include "platform/text/Win1252.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+namespace vz::sql::postgres {
+
+using namespace detail;
+
+namespace {
+
+// Windows-1252 byte -> UTF-16, built once from the text layer's codec.
+const std::array<char16_t, 256>& win1252Table()
+{
+    static const std::array<char16_t, 256> table = [] {
+        char bytes[256];
+        for (int i = 0; i < 256; ++i) bytes[i] = char(i);
+        const QString s = text::fromWin1252(bytes, 256);
+        std::array<char16_t, 256> t{};
+        for (int i = 0; i < 256; ++i) t[i] = s[i].unicode();
+        return t;
+    }();
+    return table;
+}
+
+// Text into a row cell. When the cell already holds a string nobody else shares, its buffer is
+// reused: no allocation per row when the caller reads rows one by one into the same vector.
+inline void readText(Value& cell, const char* p, int len, const Codec& codec, const std::array<char16_t, 256>& table)
+{
+    if (!codec.utf8 && cell.type() == ValueType::String) {
+        // The cell is not a const object; stringRef() is only the read accessor.
+        QString& s = const_cast<QString&>(cell.stringRef());
+        if (s.isDetached()) {
+            s.resize(len);
+            char16_t* out = reinterpret_cast<char16_t*>(s.data());
+            for (int i = 0; i < len; ++i) out[i] = table[static_cast<unsigned char>(p[i])];
+            return;
+        }
+    }
+    cell = Value(codec.decode(p, len));
+}
+
+} // namespace
+
+PgStatement::PgStatement(std::shared_ptr<Session> session, QByteArray name, const PGresult* description)
+    : m_session(std::move(session)), m_name(std::move(name))
+{
+    const int n = PQnparams(description);
+    m_paramTypes.resize(n);
+    for (int i = 0; i < n; ++i) m_paramTypes[i] = PQparamtype(description, i);
+    m_params.resize(n);
+    m_values.resize(n);
+    m_lengths.resize(n);
+    m_formats.resize(n);
+    describeColumns(description);
+}
+
+PgStatement::~PgStatement()
+{
+    m_result.reset();
+    m_session->deallocate(m_name);
+}
+
+void PgStatement::describeColumns(const PGresult* res)
+{
+    const int n = PQnfields(res);
+    m_columns.clear();
+    m_decode.clear();
+    m_columns.reserve(n);
+    m_decode.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const char* name = PQfname(res, i);
+        const unsigned type = PQftype(res, i);
+        m_columns.push_back(columnInfo(m_session->codec.decode(name, qsizetype(std::strlen(name))), type, PQfmod(res, i)));
+        m_decode.push_back(decodeFor(type));
+    }
+}
+
+void PgStatement::setParam(int index, const Value& value)
+{
+    if (index < 0 || index >= int(m_params.size()))
+        throw SqlError(QStringLiteral("Parâmetro %1 inexistente: a instrução tem %2 parâmetro(s).")
+                           .arg(index + 1)
+                           .arg(m_params.size()));
+    encodeParam(m_paramTypes[index], value, index + 1, m_session->codec, m_params[index]);
+}
+
+void PgStatement::execute()
+{
+    Session& s = *m_session;
+    closeCursor();
+    m_rowsAffected = 0;
+    s.ensureOpen();
+    s.ensureTransaction();
+    const int n = int(m_params.size());
+    for (int i = 0; i < n; ++i) {
+        const ParamSlot& p = m_params[i];
+        m_values[i] = p.isNull ? nullptr : p.data.constData();
+        m_lengths[i] = int(p.data.size());
+        m_formats[i] = p.binary ? 1 : 0;
+    }
+    PGresult* r = PQexecPrepared(s.conn, m_name.constData(), n, m_values.data(), m_lengths.data(),
+                                 m_formats.data(), 0);
+    const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
+        Result guard(r);
+        s.raise(r);
+    }
+    m_rowsAffected = std::atoll(PQcmdTuples(r));
+    if (st == PGRES_TUPLES_OK) {
+        if (PQnfields(r) != int(m_columns.size())) describeColumns(r);
+        m_result.reset(r);
+        m_rowCount = PQntuples(r);
+    } else {
+        PQclear(r);
+    }
+}
+
+bool PgStatement::fetch(std::vector<Value>& row)
+{
+    if (m_row >= m_rowCount) return false;
+    const PGresult* r = m_result.get();
+    const int n = int(m_decode.size());
+    row.resize(n);
+    const Codec& codec = m_session->codec;
+    const auto& table = win1252Table();
+    for (int c = 0; c < n; ++c) {
+        Value& cell = row[c];
+        if (PQgetisnull(r, m_row, c)) cell = Value();
+        else if (m_decode[c] == Decode::Text) readText(cell, PQgetvalue(r, m_row, c), PQgetlength(r, m_row, c), codec, table);
+        else cell = decodeValue(m_decode[c], PQgetvalue(r, m_row, c), PQgetlength(r, m_row, c), codec);
+    }
+    ++m_row;
+    return true;
+}
+
+void PgStatement::closeCursor()
+{
+    m_result.reset();
+    m_row = 0;
+    m_rowCount = 0;
+}
+
+} // namespace vz::sql::postgres

@@ -1,0 +1,52 @@
+#pragma once
+// PostgreSQL type OIDs, column descriptions and the text forms of values (both directions).
+#include "platform/sql/Driver.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+
+namespace vz::sql::postgres::detail {
+
+// Built-in type OIDs (stable across server versions).
+namespace oid {
+constexpr unsigned Bool = 16, Bytea = 17, Char = 18, Name = 19, Int8 = 20, Int2 = 21, Int4 = 23, Text = 25,
+                   Oid = 26, Float4 = 700, Float8 = 701, Unknown = 705, Money = 790, Bpchar = 1042,
+                   Varchar = 1043, Date = 1082, Time = 1083, Timestamp = 1114, Timestamptz = 1184,
+                   Numeric = 1700;
+}
+
+// How a column's text is turned into a Value.
+enum class Decode : std::uint8_t { Text, Bool, Int, Float, Numeric, Money, Date, Time, Timestamp, Bytea };
+
+Decode decodeFor(unsigned typeOid);
+ColumnInfo columnInfo(QString name, unsigned typeOid, int typmod);
+
+// Text codec of the connection: Windows-1252 (the default) or UTF-8.
+struct Codec {
+    bool utf8 = false;
+    QByteArray encode(QStringView s) const;
+    QString decode(const char* p, qsizetype n) const;
+};
+
+// Reads one non-null column value in the server's text format.
+Value decodeValue(Decode d, const char* p, int len, const Codec& codec);
+
+// One parameter ready for PQexecPrepared.
+struct ParamSlot {
+    QByteArray data;
+    bool isNull = true;
+    bool binary = false;
+};
+
+// Converts `v` for a parameter of type `typeOid` (as the server inferred it); `number` is the
+// 1-based placeholder number used in error texts. Raises SqlError for values the type refuses.
+void encodeParam(unsigned typeOid, const Value& v, int number, const Codec& codec, ParamSlot& out);
+
+// Text forms used for parameters (exposed for tests): 'YYYY-MM-DD', 'HH:MM:SS.mmm',
+// 'YYYY-MM-DD HH:MM:SS.mmm' (" BC" appended for years before 1), from ms since 30/12/1899.
+QByteArray dateText(qint64 msecs);
+QByteArray timeText(qint64 msecs);
+QByteArray timestampText(qint64 msecs);
+
+} // namespace vz::sql::postgres::detail
