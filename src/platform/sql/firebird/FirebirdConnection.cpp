@@ -1,0 +1,132 @@
+#include "FirebirdConnection.h"
+
+#include "FirebirdStatement.h"
+
+#include <algorithm>
+
+namespace vz::sql::firebird {
+
+using namespace Firebird;
+using detail::Status;
+
+namespace {
+// Read committed, record versions, wait for locks: a long-lived transaction that sees other
+// connections' commits.
+const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                              isc_tpb_wait};
+} // namespace
+
+std::unique_ptr<Connection> connect(const ConnectionParams& params)
+{
+    return std::make_unique<FbConnection>(params);
+}
+
+FbConnection::FbConnection(const ConnectionParams& params)
+    : m_codec(detail::TextCodec::forCharacterSet(params.characterSet))
+{
+    m_att = detail::attach(params, false);
+}
+
+FbConnection::~FbConnection()
+{
+    // Statements outlive nothing: free them while the attachment exists.
+    const auto statements = m_statements;
+    for (FbStatement* s : statements) s->release();
+    m_statements.clear();
+    if (m_tra) {
+        m_status.clear();
+        m_tra->rollback(m_status.get());
+        if (m_status.failed()) m_tra->release();
+        m_tra = nullptr;
+    }
+    std::lock_guard lock(m_cancelMutex);
+    if (m_att) {
+        m_status.clear();
+        m_att->detach(m_status.get());
+        if (m_status.failed()) m_att->release();
+        m_att = nullptr;
+    }
+}
+
+void FbConnection::raise()
+{
+    throw detail::makeError(m_status, this);
+}
+
+void FbConnection::detachStatement(FbStatement* s)
+{
+    m_statements.erase(std::remove(m_statements.begin(), m_statements.end(), s), m_statements.end());
+}
+
+void FbConnection::closeCursors()
+{
+    for (FbStatement* s : m_statements) s->closeCursor();
+}
+
+void FbConnection::startTransaction()
+{
+    if (m_tra) return;
+    m_status.clear();
+    ITransaction* tra = m_att->startTransaction(m_status.get(), sizeof kTpb, kTpb);
+    if (m_status.failed()) raise();
+    m_tra = tra;
+}
+
+void FbConnection::commit()
+{
+    if (!m_tra) return;
+    closeCursors();
+    m_status.clear();
+    m_tra->commit(m_status.get());   // releases the interface on success
+    if (m_status.failed()) raise();
+    m_tra = nullptr;
+}
+
+void FbConnection::commitRetaining()
+{
+    if (!m_tra) return;
+    m_status.clear();
+    m_tra->commitRetaining(m_status.get());
+    if (m_status.failed()) raise();
+}
+
+void FbConnection::rollback()
+{
+    if (!m_tra) return;
+    closeCursors();
+    m_status.clear();
+    m_tra->rollback(m_status.get());
+    if (m_status.failed()) {
+        // A transaction that cannot be rolled back is gone (lost connection): drop the handle.
+        const SqlError error = detail::makeError(m_status, this);
+        m_tra->release();
+        m_tra = nullptr;
+        throw error;
+    }
+    m_tra = nullptr;
+}
+
+void FbConnection::rollbackRetaining()
+{
+    if (!m_tra) return;
+    m_status.clear();
+    m_tra->rollbackRetaining(m_status.get());
+    if (m_status.failed()) raise();
+}
+
+std::unique_ptr<Statement> FbConnection::prepare(const QString& sql)
+{
+    return std::make_unique<FbStatement>(this, sql);
+}
+
+void FbConnection::cancel()
+{
+    std::lock_guard lock(m_cancelMutex);
+    if (!m_att) return;
+    Status st;
+    m_att->cancelOperation(st.get(), fb_cancel_raise);
+    // Nothing was running: a time-out mark set for this cancel must not stick to a later statement.
+    if (st.has(isc_nothing_to_cancel)) clearTimeout();
+}
+
+} // namespace vz::sql::firebird

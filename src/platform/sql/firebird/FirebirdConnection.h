@@ -1,0 +1,53 @@
+#pragma once
+// A Firebird attachment with its one transaction (read committed, rec_version, wait).
+#include "FirebirdApi.h"
+
+#include <mutex>
+#include <vector>
+
+namespace vz::sql::firebird {
+
+class FbStatement;
+
+class FbConnection final : public Connection {
+public:
+    explicit FbConnection(const ConnectionParams& params);
+    ~FbConnection() override;
+
+    QString driverId() const override { return QStringLiteral("FB"); }
+    PlaceholderStyle placeholderStyle() const override { return PlaceholderStyle::QuestionMark; }
+
+    bool inTransaction() const override { return m_tra != nullptr; }
+    void startTransaction() override;
+    void commit() override;
+    void commitRetaining() override;
+    void rollback() override;
+    void rollbackRetaining() override;
+
+    std::unique_ptr<Statement> prepare(const QString& sql) override;
+    void cancel() override;
+
+    // --- for statements ---
+    Firebird::IAttachment* attachment() const { return m_att; }
+    Firebird::ITransaction* transaction() const { return m_tra; }
+    Firebird::ITransaction* ensureTransaction() { if (!m_tra) startTransaction(); return m_tra; }
+    detail::Status& status() { return m_status; }
+    const detail::TextCodec& codec() const { return m_codec; }
+    // Raises the error held by status().
+    [[noreturn]] void raise();
+    void attachStatement(FbStatement* s) { m_statements.push_back(s); }
+    void detachStatement(FbStatement* s);
+
+private:
+    void closeCursors();
+
+    Firebird::IAttachment* m_att = nullptr;
+    Firebird::ITransaction* m_tra = nullptr;
+    detail::Status m_status;
+    detail::TextCodec m_codec;
+    std::vector<FbStatement*> m_statements;
+    // Guards m_att between cancel() (any thread) and the detach of the destructor.
+    std::mutex m_cancelMutex;
+};
+
+} // namespace vz::sql::firebird

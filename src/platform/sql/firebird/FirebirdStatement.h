@@ -1,0 +1,92 @@
+#pragma once
+// A prepared Firebird statement. The message buffers and their layouts are built once at
+// prepare; each execution only converts the parameter values into the input buffer, and each
+// fetch only decodes the output buffer.
+#include "FirebirdApi.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vz::sql::firebird {
+
+class FbConnection;
+
+// An 8-byte aligned message buffer.
+class MessageBuffer {
+public:
+    void resize(unsigned bytes) { m_words.assign((bytes + 7) / 8, 0); }
+    unsigned char* data() { return reinterpret_cast<unsigned char*>(m_words.data()); }
+    const unsigned char* data() const { return reinterpret_cast<const unsigned char*>(m_words.data()); }
+
+private:
+    std::vector<std::uint64_t> m_words;
+};
+
+class FbStatement final : public Statement {
+public:
+    FbStatement(FbConnection* conn, const QString& sql);
+    ~FbStatement() override;
+
+    int paramCount() const override { return int(m_in.size()); }
+    void setParam(int index, const Value& value) override;
+    void execute() override;
+    bool hasResultSet() const override { return !m_out.empty(); }
+    const std::vector<ColumnInfo>& columns() const override { return m_columns; }
+    bool fetch(std::vector<Value>& row) override;
+    qint64 rowsAffected() const override;
+    void closeCursor() override;
+
+    // Called by the connection when it goes away: frees the server objects.
+    void release();
+
+    enum class Kind : std::uint8_t {
+        Text, Varying, TextBytes, VaryingBytes, Short, Long, Int64, Float, Double, Date, Time,
+        Timestamp, TextBlob, BinaryBlob, Boolean, Null, Unsupported,
+    };
+    struct Slot {
+        Kind kind = Kind::Unsupported;
+        unsigned type = 0;
+        unsigned length = 0;     // bytes
+        int scale = 0;           // digits after the point (0 or more)
+        unsigned offset = 0;
+        unsigned nullOffset = 0;
+    };
+
+private:
+    FbConnection& conn() const;
+    void readLayout(Firebird::IMessageMetadata* meta, std::vector<Slot>& layout, bool input);
+    void buildInput();
+    void growText(const std::vector<unsigned>& lengths);
+    void marshal(Firebird::ITransaction* tra);
+    void writeParam(unsigned i, const Value& v, Firebird::ITransaction* tra);
+    void writeBlob(const Slot& s, const QByteArray& bytes, Firebird::ITransaction* tra, unsigned char* dst);
+    void decodeRow(std::vector<Value>& row);
+    QByteArray readBlob(const ISC_QUAD& id);
+    [[noreturn]] void paramError(unsigned i, const QString& what) const;
+
+    FbConnection* m_conn;
+    Firebird::IStatement* m_stmt = nullptr;
+    unsigned m_stmtType = 0;
+    bool m_hasCursor = false;
+    bool m_retaining = false;     // COMMIT RETAIN / ROLLBACK RETAIN
+
+    // Input: the server's metadata with text parameters turned into VARCHAR of growing length.
+    Firebird::IMessageMetadata* m_inMeta = nullptr;
+    Firebird::IMetadataBuilder* m_inBuilder = nullptr;
+    std::vector<Slot> m_in;
+    std::vector<Value> m_values;
+    std::vector<unsigned> m_textParams;    // indexes of VARCHAR parameters
+    MessageBuffer m_inBuf;
+
+    // Output.
+    Firebird::IMessageMetadata* m_outMeta = nullptr;
+    std::vector<Slot> m_out;
+    std::vector<ColumnInfo> m_columns;
+    MessageBuffer m_outBuf;
+    Firebird::IResultSet* m_rs = nullptr;
+    bool m_singletonPending = false;
+    mutable qint64 m_rowsAffected = -1;
+    bool m_executed = false;
+};
+
+} // namespace vz::sql::firebird

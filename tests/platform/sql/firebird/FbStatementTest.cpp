@@ -1,0 +1,135 @@
+// Prepared statements: parameters, re-execution, result sets of every statement kind.
+#include "FbTestSupport.h"
+
+using namespace fbtest;
+
+class FbStatements : public FbFixture {
+protected:
+    void SetUp() override
+    {
+        FbFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ddl("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(30), VALOR NUMERIC(15,2))");
+    }
+};
+FB_INSTANTIATE(FbStatements);
+
+TEST_P(FbStatements, ReExecutionWithNewParameters)
+{
+    auto ins = db->prepare("INSERT INTO T (ID, NOME, VALOR) VALUES (?, ?, ?)");
+    ASSERT_EQ(ins->paramCount(), 3);
+    EXPECT_FALSE(ins->hasResultSet());
+    qint64 sum = 0;
+    for (int i = 1; i <= 500; ++i) {
+        ins->setParam(0, Value(i));
+        // Growing texts widen the parameter on the way.
+        ins->setParam(1, i % 7 == 0 ? Value() : Value(QString(i % 30, QChar(u'ç'))));
+        ins->setParam(2, Value::decimal(i * 101, 2));
+        ins->execute();
+        EXPECT_EQ(ins->rowsAffected(), 1);
+        sum += i * 101;
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*), SUM(VALOR) FROM T"), Value(500));
+    EXPECT_EQ(run("SELECT SUM(VALOR) FROM T")[0][0], Value::decimal(sum, 2));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM T WHERE NOME IS NULL"), Value(71));
+    EXPECT_EQ(scalar("SELECT MAX(CHAR_LENGTH(NOME)) FROM T"), Value(29));
+    EXPECT_EQ(scalar("SELECT MAX(OCTET_LENGTH(NOME)) FROM T"), Value(29));
+
+    // A select re-executed without closing its cursor first.
+    auto sel = db->prepare("SELECT ID, NOME FROM T WHERE ID = ?");
+    Row row;
+    for (int i : {3, 14, 15, 500}) {
+        sel->setParam(0, Value(i));
+        sel->execute();
+        ASSERT_TRUE(sel->fetch(row));
+        EXPECT_EQ(row[0], Value(i));
+        EXPECT_EQ(row[1], i % 7 == 0 ? Value() : Value(QString(i % 30, QChar(u'ç'))));
+    }
+}
+
+TEST_P(FbStatements, ARepeatedNameIsTwoPlaceholders)
+{
+    run("INSERT INTO T (ID, NOME) VALUES (1, 'a')");
+    run("INSERT INTO T (ID, NOME) VALUES (2, 'b')");
+    auto st = db->prepare("SELECT COUNT(*) FROM T WHERE ID = ? OR ID = ?");
+    ASSERT_EQ(st->paramCount(), 2);
+    st->setParam(0, Value(1));
+    st->setParam(1, Value(2));
+    st->execute();
+    Row row;
+    ASSERT_TRUE(st->fetch(row));
+    EXPECT_EQ(row[0], Value(2));
+    EXPECT_THROW(st->setParam(2, Value(3)), SqlError);
+}
+
+TEST_P(FbStatements, SelectWithoutRows)
+{
+    auto st = db->prepare("SELECT ID, NOME FROM T");
+    st->execute();
+    EXPECT_TRUE(st->hasResultSet());
+    EXPECT_EQ(st->columns().size(), 2u);
+    Row row;
+    EXPECT_FALSE(st->fetch(row));
+    EXPECT_FALSE(st->fetch(row));
+    EXPECT_EQ(st->rowsAffected(), 0);
+}
+
+TEST_P(FbStatements, ProceduresReturningAndDdl)
+{
+    db->executeImmediate("CREATE PROCEDURE DOBRO (A INTEGER) RETURNS (B INTEGER, C VARCHAR(10)) AS "
+                         "BEGIN B = A * 2; C = 'ação'; END");
+    db->executeImmediate("CREATE PROCEDURE SERIE (N INTEGER) RETURNS (I INTEGER) AS "
+                         "BEGIN I = 1; WHILE (I <= N) DO BEGIN SUSPEND; I = I + 1; END END");
+    db->commit();
+
+    auto proc = db->prepare("EXECUTE PROCEDURE DOBRO(?)");
+    EXPECT_TRUE(proc->hasResultSet());
+    Row row;
+    for (int a : {21, 5}) {
+        proc->setParam(0, Value(a));
+        proc->execute();
+        ASSERT_TRUE(proc->fetch(row));
+        EXPECT_EQ(row[0], Value(a * 2));
+        EXPECT_EQ(row[1], Value(QString::fromUtf8("ação")));
+        EXPECT_FALSE(proc->fetch(row));
+    }
+
+    const auto serie = run("SELECT I FROM SERIE(?)", {Value(4)});
+    ASSERT_EQ(serie.size(), 4u);
+    EXPECT_EQ(serie[3][0], Value(4));
+
+    const auto ret = run("INSERT INTO T (ID, NOME) VALUES (7, 'sete') RETURNING ID, NOME");
+    ASSERT_EQ(ret.size(), 1u);
+    EXPECT_EQ(ret[0][1], Value("sete"));
+
+    auto noProc = db->prepare("EXECUTE PROCEDURE DOBRO(1)");
+    noProc->execute();
+    EXPECT_EQ(noProc->columns()[0].name, QString("B"));
+}
+
+TEST_P(FbStatements, RowsAffected)
+{
+    for (int i = 1; i <= 3; ++i) run("INSERT INTO T (ID, NOME) VALUES (?, 'x')", {Value(i)});
+    auto upd = db->prepare("UPDATE T SET NOME = ? WHERE ID <= ?");
+    upd->setParam(0, Value("y"));
+    upd->setParam(1, Value(3));
+    upd->execute();
+    EXPECT_EQ(upd->rowsAffected(), 3);
+    upd->setParam(1, Value(1));
+    upd->execute();
+    EXPECT_EQ(upd->rowsAffected(), 1);
+    auto del = db->prepare("DELETE FROM T WHERE ID > 100");
+    del->execute();
+    EXPECT_EQ(del->rowsAffected(), 0);
+}
+
+TEST_P(FbStatements, StatementsOutlivingTheirConnectionFailCleanly)
+{
+    auto st = db->prepare("SELECT ID FROM T");
+    db.reset();
+    const SqlError e = expectSqlError([&] { st->execute(); });
+    EXPECT_EQ(e.kind(), SqlError::Kind::Connection);
+    Row row;
+    EXPECT_FALSE(st->fetch(row));
+    st->closeCursor();
+}
