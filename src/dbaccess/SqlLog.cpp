@@ -29,10 +29,14 @@ SqlLog::ActiveFormNameHook& formHook()
 
 QString activeFormName()
 {
-    QMutexLocker lock(&logMutex());
-    if (!formHook()) return {};
+    SqlLog::ActiveFormNameHook hook;
+    {
+        QMutexLocker lock(&logMutex());
+        hook = formHook();
+    }
+    if (!hook) return {};
     try {
-        return formHook()();
+        return hook();
     } catch (...) {
         return {};
     }
