@@ -109,6 +109,7 @@ struct Loaded {
     std::unique_ptr<Connection> conn;
     QString error;       // load failure, reported by every test of that server
     QString cleanupPath; // Firebird file
+    ConnectionParams fbParams;
     ConnectionParams pgAdmin;
     QString pgName;
 };
@@ -167,6 +168,7 @@ std::unique_ptr<Connection> createEmpty(Server s, Loaded& l, const QString& tag)
     case Server::FbEmbedded: {
         l.cleanupPath = vztest::scratchFile("-" + tag + ".fdb");
         const auto p = fbEmbeddedParams(l.cleanupPath);
+        l.fbParams = p;
         vz::sql::firebird::createDatabase(p, 8192);
         return Connection::connect(p);
     }
@@ -175,6 +177,7 @@ std::unique_ptr<Connection> createEmpty(Server s, Loaded& l, const QString& tag)
                         QString::number(QCoreApplication::applicationPid()) + ".fdb";
         QFile::remove(l.cleanupPath);
         const auto p = fbServerParams(l.cleanupPath);
+        l.fbParams = p;
         vz::sql::firebird::createDatabase(p, 8192);
         return Connection::connect(p);
     }
@@ -192,7 +195,13 @@ std::unique_ptr<Connection> createEmpty(Server s, Loaded& l, const QString& tag)
 void dropLoaded(Loaded& l)
 {
     l.conn.reset();
-    if (!l.cleanupPath.isEmpty()) QFile::remove(l.cleanupPath);
+    if (!l.cleanupPath.isEmpty()) {
+        try {
+            vz::sql::firebird::dropDatabase(l.fbParams);
+        } catch (const vz::Exception&) {
+            QFile::remove(l.cleanupPath);
+        }
+    }
     if (!l.pgName.isEmpty()) {
         try {
             vz::sql::postgres::dropDatabase(l.pgAdmin, l.pgName);
