@@ -4,6 +4,8 @@
 
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace vz::sql::firebird::detail {
 
 using namespace Firebird;

@@ -60,7 +60,7 @@ void FbConnection::detachStatement(FbStatement* s)
 
 void FbConnection::closeCursors()
 {
-    for (FbStatement* s : m_statements) s->closeCursor();
+    for (FbStatement* s : m_statements) s->closeServerCursor();
 }
 
 void FbConnection::startTransaction()

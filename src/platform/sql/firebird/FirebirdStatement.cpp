@@ -375,7 +375,7 @@ void FbStatement::writeParam(unsigned i, const Value& v, ITransaction* tra)
         switch (v.type()) {
         case ValueType::Integer: r = rescale(v.decimalUnscaled(), 0, s.scale, out); break;
         case ValueType::Decimal: r = rescale(v.decimalUnscaled(), v.decimalScale(), s.scale, out); break;
-        case ValueType::Boolean: r = rescale(v.toInt64(), 0, s.scale, out); break;
+        case ValueType::Boolean: r = rescale(v.toBool() ? 1 : 0, 0, s.scale, out); break;   // flags: 1/0
         case ValueType::Float:
         case ValueType::Date:
         case ValueType::Time:
@@ -400,6 +400,7 @@ void FbStatement::writeParam(unsigned i, const Value& v, ITransaction* tra)
                 paramError(i, QStringLiteral("'%1' não é um valor numérico válido.").arg(v.stringRef()));
             return d;
         }
+        case ValueType::Boolean: return v.toBool() ? 1.0 : 0.0;
         case ValueType::Bytes: paramError(i, badType());
         default: return v.toDouble();
         }
@@ -596,6 +597,11 @@ bool FbStatement::fetch(std::vector<Value>& row)
 void FbStatement::closeCursor()
 {
     m_singletonPending = false;
+    closeServerCursor();
+}
+
+void FbStatement::closeServerCursor()
+{
     if (!m_rs) return;
     Status st;
     m_rs->close(st.get());   // releases the interface on success

@@ -38,6 +38,9 @@ public:
 
     // Called by the connection when it goes away: frees the server objects.
     void release();
+    // Called by the connection before a commit or rollback: the server cursor dies with the
+    // transaction (a row already returned by EXECUTE PROCEDURE stays readable).
+    void closeServerCursor();
 
     enum class Kind : std::uint8_t {
         Text, Varying, TextBytes, VaryingBytes, Short, Long, Int64, Float, Double, Date, Time,

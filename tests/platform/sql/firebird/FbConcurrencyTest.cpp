@@ -54,6 +54,20 @@ protected:
         std::thread m_thread;
     };
 
+    // Waits until some other attachment has a statement running (blocked on our lock).
+    void waitUntilBlocked()
+    {
+        auto watcher = connectAgain();
+        for (int i = 0; i < 200; ++i) {
+            const Value n = scalar(*watcher, "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                                             "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+            watcher->commit();   // a new monitoring snapshot per look
+            if (n.toInt() > 0) return;
+            std::this_thread::sleep_for(25ms);
+        }
+        FAIL() << "the other connection never blocked";
+    }
+
     std::unique_ptr<Connection> other;
 };
 FB_INSTANTIATE(FbConcurrency);
@@ -65,7 +79,8 @@ TEST_P(FbConcurrency, UpdateOfARowChangedByACommittedTransactionIsALockConflict)
     auto blocked = std::async(std::launch::async, [&] {
         return expectSqlError([&] { run(*other, "UPDATE T SET V = 2 WHERE ID = 1"); });
     });
-    EXPECT_EQ(blocked.wait_for(300ms), std::future_status::timeout);
+    waitUntilBlocked();
+    EXPECT_EQ(blocked.wait_for(100ms), std::future_status::timeout);
     db->commit();
     const SqlError e = blocked.get();
     EXPECT_EQ(e.kind(), Kind::LockConflict);

@@ -58,6 +58,21 @@ TEST_P(FbErrors, CreatingAnExistingDatabaseFails)
     EXPECT_TRUE(e.message().contains(params.database)) << e.message().toStdString();
 }
 
+TEST_P(FbErrors, ExplicitPortAndRoleAreUsed)
+{
+    ddl("CREATE ROLE VENDAS");
+    ddl("GRANT VENDAS TO SYSDBA");
+    ConnectionParams p = params;
+    if (isServer()) p.port = 3050;
+    p.role = QStringLiteral("VENDAS");
+    auto c = Connection::connect(p);
+    EXPECT_EQ(scalar(*c, "SELECT TRIM(CURRENT_ROLE) FROM RDB$DATABASE"), Value("VENDAS"));
+    if (isServer()) {
+        p.port = 3;   // nothing listens there
+        EXPECT_EQ(expectSqlError([&] { Connection::connect(p); }).kind(), Kind::Connection);
+    }
+}
+
 TEST_P(FbErrors, UnknownDriverIdsAreRefused)
 {
     for (const char* id : {"Ora", "XX"}) {

@@ -62,6 +62,24 @@ TEST_P(FbStatements, ARepeatedNameIsTwoPlaceholders)
     EXPECT_THROW(st->setParam(2, Value(3)), SqlError);
 }
 
+TEST_P(FbStatements, UntypedNullTestParameter)
+{
+    run("INSERT INTO T (ID, NOME) VALUES (1, 'a')");
+    auto st = db->prepare("SELECT COUNT(*) FROM T WHERE ? IS NULL OR NOME = ?");
+    Row row;
+    const struct {
+        Value first, second;
+        int count;
+    } cases[] = {{Value(), Value("zz"), 1}, {Value("x"), Value("zz"), 0}, {Value(5), Value("a"), 1}};
+    for (const auto& c : cases) {
+        st->setParam(0, c.first);
+        st->setParam(1, c.second);
+        st->execute();
+        ASSERT_TRUE(st->fetch(row));
+        EXPECT_EQ(row[0], Value(c.count));
+    }
+}
+
 TEST_P(FbStatements, SelectWithoutRows)
 {
     auto st = db->prepare("SELECT ID, NOME FROM T");
@@ -93,6 +111,11 @@ TEST_P(FbStatements, ProceduresReturningAndDdl)
         EXPECT_EQ(row[1], Value(QString::fromUtf8("ação")));
         EXPECT_FALSE(proc->fetch(row));
     }
+    // The output row survives a commit between execute and fetch.
+    proc->execute();
+    db->commit();
+    ASSERT_TRUE(proc->fetch(row));
+    EXPECT_EQ(row[0], Value(10));
 
     const auto serie = run("SELECT I FROM SERIE(?)", {Value(4)});
     ASSERT_EQ(serie.size(), 4u);

@@ -24,6 +24,7 @@ struct Target {
 };
 
 std::string targetName(const testing::TestParamInfo<Target>& info);
+inline void PrintTo(const Target& t, std::ostream* os) { *os << t.name; }
 
 class FbFixture : public testing::TestWithParam<Target> {
 protected:

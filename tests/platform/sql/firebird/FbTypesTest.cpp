@@ -56,6 +56,7 @@ std::vector<RoundTrip> roundTrips()
         {"integer min", "INTEGER", Value(qint64(std::numeric_limits<int>::min())), Value(std::numeric_limits<int>::min())},
         {"integer from text", "INTEGER", str(" 42 "), Value(42)},
         {"integer rounds float", "INTEGER", Value(2.5), Value(3)},
+        {"smallint from boolean", "SMALLINT", Value(true), Value(1)},
         {"bigint max", "BIGINT", Value(i64max), Value(i64max)},
         {"bigint min", "BIGINT", Value(i64min), Value(i64min)},
         {"numeric(18,4) exact", "NUMERIC(18,4)", dec(123456789012345678LL, 4), dec(123456789012345678LL, 4)},
