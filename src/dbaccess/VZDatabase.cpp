@@ -1,6 +1,6 @@
 #include "VZDatabase.h"
 
-#include "SqlLogIdentity.h"
+#include "SqlLog.h"
 
 namespace vz {
 
@@ -160,11 +160,11 @@ void TVZCustomDatabase::SetGravaLog(bool Value)
     }
     if (!FDadosGravaLog) {
         FDadosGravaLog = std::make_unique<TVZGravaLog>();
-        FDadosGravaLog->NmMaquina = sqllog::computerName();
-        FDadosGravaLog->NrIP = sqllog::localIp();
+        FDadosGravaLog->NmMaquina = dbaccess::GetMachineName();
+        FDadosGravaLog->NrIP = dbaccess::GetLocalIP();
     } else if (!FDadosGravaLog->NmMaquina.trimmed().isEmpty()) {
-        FDadosGravaLog->NmMaquina = sqllog::computerName();
-        FDadosGravaLog->NrIP = sqllog::localIp();
+        FDadosGravaLog->NmMaquina = dbaccess::GetMachineName();
+        FDadosGravaLog->NrIP = dbaccess::GetLocalIP();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "VZQuery.h"
 
+#include "SqlLog.h"
+
 #include <QThread>
 
 namespace vz {
@@ -7,7 +9,6 @@ namespace vz {
 int TVZQueryHooks::firebirdTimeoutMs = 60000;
 int TVZQueryHooks::otherTimeoutMs = 30000;
 int TVZQueryHooks::retryPauseMs = 1000;
-std::function<QString(const QString&, const QString&, TVZQuery&)> TVZQueryHooks::translate;
 std::function<void(const QString&, TVZDatabase*)> TVZQueryHooks::logError;
 
 // --- TVZCustomQuery ------------------------------------------------------------------------------
@@ -58,11 +59,32 @@ bool TVZQuery::IsSelectStatement(const QString& statement)
            && !head.contains(QLatin1String("DELETE"));
 }
 
+QStringList TVZQuery::listColumns(const QString& table)
+{
+    // Oracle dictionary lookup for the "alias.*" expansion, on the query's own connection.
+    QStringList out;
+    if (!FDatabase || !FDatabase->connected()) return out;
+    TVZQuery q;
+    q.setDatabase(FDatabase);
+    q.sql().add(dbaccess::ListTableColumnsSql());
+    q.paramByName("TABELA").setAsString(table.toUpper());
+    q.open();
+    for (q.first(); !q.eof(); q.next()) out << q.field(0)->asString();
+    return out;
+}
+
 QString TVZQuery::TranslateSQL()
 {
-    const QString original = sqlText();
-    if (TVZQueryHooks::translate) FTranslated = TVZQueryHooks::translate(original, driverId(), *this);
-    else FTranslated = original;
+    dbaccess::StatementLogHook statementLog;
+    if (FDatabase && FDatabase->GravaLog() && FDatabase->DadosGravaLog()) {
+        TVZDatabase* db = FDatabase;
+        statementLog = [db](const QString& s) {
+            if (const TVZGravaLog* id = db->DadosGravaLog())
+                dbaccess::WriteSQLLog(id->NmMaquina, id->NrIP, db->NmUsuario(), s);
+        };
+    }
+    FTranslated = FCache.translate(sqlText(), driverId(), [this](const QString& t) { return listColumns(t); },
+                                   statementLog);
     return FTranslated;
 }
 
@@ -76,9 +98,9 @@ int TVZQuery::executionTimeout() const
 
 void TVZQuery::logFailure(const QString& text)
 {
-    if (!TVZQueryHooks::logError) return;
     try {
-        TVZQueryHooks::logError(text, FDatabase);
+        if (TVZQueryHooks::logError) TVZQueryHooks::logError(text, FDatabase);
+        else dbaccess::SqlLog::append(text, FDatabase ? FDatabase->NmUsuario() : QString());
     } catch (...) {
         // The log never replaces the database error.
     }

@@ -3,6 +3,7 @@
 // the connected server, executed statements get a time-out, PostgreSQL transactions are started
 // and rolled back explicitly, and failed executions are logged and reported with the program's
 // own wording.
+#include "SqlTranslator.h"
 #include "VZDatabase.h"
 #include "platform/sql/Query.h"
 
@@ -44,9 +45,8 @@ struct TVZQueryHooks {
     static int otherTimeoutMs;
     // Pause between the retries of TryExecSQL (default 1000 ms).
     static int retryPauseMs;
-    // Statement rewrite for the server: (statement, driver id, query) -> statement to run.
-    static std::function<QString(const QString&, const QString&, class TVZQuery&)> translate;
-    // SQL error log: (line text, connection) -> appends; must not throw.
+    // SQL error log: (line text, connection) -> appends; must not throw. Empty: the daily log
+    // file of this computer.
     static std::function<void(const QString&, TVZDatabase*)> logError;
 };
 
@@ -66,8 +66,7 @@ public:
     // The text the last translation produced (the caller's SQL is never overwritten).
     QString TranslatedSQL() const { return FTranslated; }
     // One-entry cache of the translation.
-    QString FSQLAnterior;
-    QString FSQLOriginal;
+    const dbaccess::SqlTranslationCache& TranslationCache() const { return FCache; }
 
 protected:
     QString commandText() override;   // the translated statement (every open path passes here)
@@ -79,6 +78,8 @@ private:
     int executionTimeout() const;
     QString driverId() const;
     void logFailure(const QString& text);
+    QStringList listColumns(const QString& table);
+    dbaccess::SqlTranslationCache FCache;
     QString FTranslated;
 };
 

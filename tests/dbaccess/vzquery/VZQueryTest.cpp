@@ -1,0 +1,643 @@
+#include "ServerContext.h"
+
+#include "dbaccess/VZTable.h"
+#include "dbaccess/VZTransaction.h"
+#include "platform/sql/Watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <thread>
+
+using namespace vz;
+using namespace vztest;
+
+namespace {
+
+// Shortens the execution time-outs and retry pause for one test; restores the defaults after.
+struct ShortTimeouts {
+    ShortTimeouts(int ms, int pauseMs = 10)
+    {
+        TVZQueryHooks::firebirdTimeoutMs = ms;
+        TVZQueryHooks::otherTimeoutMs = ms;
+        TVZQueryHooks::retryPauseMs = pauseMs;
+    }
+    ~ShortTimeouts()
+    {
+        TVZQueryHooks::firebirdTimeoutMs = 60000;
+        TVZQueryHooks::otherTimeoutMs = 30000;
+        TVZQueryHooks::retryPauseMs = 1000;
+    }
+};
+
+// Captures SQL error log lines for one test.
+struct LogCapture {
+    QStringList lines;
+    LogCapture()
+    {
+        TVZQueryHooks::logError = [this](const QString& line, TVZDatabase*) { lines << line; };
+    }
+    ~LogCapture() { TVZQueryHooks::logError = nullptr; }
+};
+
+class ComponentsOnServer : public ::testing::TestWithParam<Server> {
+protected:
+    void SetUp() override
+    {
+        tdb = createTestDatabase(GetParam());
+        if (!tdb->available()) return;
+        db = tdb->connect();
+    }
+    void TearDown() override
+    {
+        db.reset();
+        tdb.reset();
+    }
+    bool pg() const { return GetParam() == Server::Postgres; }
+    QString varchar(int n) const { return QString("VARCHAR(%1)").arg(n); }
+
+    std::unique_ptr<TestDatabase> tdb;
+    std::unique_ptr<TVZDatabase> db;
+};
+
+} // namespace
+
+TEST_P(ComponentsOnServer, AccentedTextKeepsOneBytePerCharacter)
+{
+    VZ_REQUIRE_TESTDB(tdb);
+    exec(*db, "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40))");
+    TVZQuery q;
+    q.setDatabase(db.get());
+    q.sql().add("INSERT INTO T (ID, NOME) VALUES (:ID, :NOME)");
+    q.paramByName("ID").setAsInteger(1);
+    q.paramByName("NOME").setAsString(QString::fromUtf8("Ação São José"));
+    q.ExecSQL();
+    db->commitRetaining();
+    EXPECT_EQ(scalar(*db, "SELECT NOME FROM T").toString(), QString::fromUtf8("Ação São José"));
+    EXPECT_EQ(scalar(*db, "SELECT CHAR_LENGTH(NOME) FROM T").toInt(), 13);
+    EXPECT_EQ(scalar(*db, "SELECT OCTET_LENGTH(NOME) FROM T").toInt(), 13);   // Windows-1252 database
+}
+
+TEST_P(ComponentsOnServer, NumericIsReadExactlyAndTimestampsKeepTheirDate)
+{
+    VZ_REQUIRE_TESTDB(tdb);
+    exec(*db, QString("CREATE TABLE N (V NUMERIC(18,4), P NUMERIC(15,2), TS TIMESTAMP, D DATE, M %1)")
+                  .arg(pg() ? "TEXT" : "BLOB SUB_TYPE 1"));
+    exec(*db, "INSERT INTO N (V, P, TS, D, M) VALUES (12345678901234.5678, 10.50, '2024-03-05 14:30:15', '2024-03-05', 'memo')");
+    TVZQuery q;
+    q.setDatabase(db.get());
+    q.sql().add("SELECT V, P, TS, D, M FROM N");
+    q.Open();
+    const Value v = q.fieldByName("V")->value();
+    ASSERT_EQ(v.type(), ValueType::Decimal);
+    EXPECT_EQ(v.toSqlText(), "12345678901234.5678");
+    EXPECT_EQ(q.fieldByName("P")->asFloat(), 10.5);
+    // Timestamps map to a time field but keep their date.
+    EXPECT_EQ(q.fieldByName("TS")->dataType(), data::FieldType::ftTime);
+    EXPECT_EQ(q.fieldByName("TS")->asDateTime(), QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15), Qt::UTC));
+    EXPECT_EQ(q.fieldByName("D")->asDate(), QDate(2024, 3, 5));
+    EXPECT_EQ(q.fieldByName("M")->asString(), "memo");
+    EXPECT_NE(dynamic_cast<TVZBlobField*>(q.fieldByName("M")), nullptr);
+    if (pg()) {
+        // PostgreSQL: decimals become currency fields shown as plain numbers.
+        auto* f = dynamic_cast<TVZFloatField*>(q.fieldByName("P"));
+        ASSERT_NE(f, nullptr);
+        EXPECT_FALSE(f->currency());
+        EXPECT_EQ(q.fieldByName("V")->dataType(), data::FieldType::ftCurrency);
+    } else {
+        EXPECT_EQ(q.fieldByName("V")->dataType(), data::FieldType::ftFloat);
+        EXPECT_EQ(q.fieldByName("P")->dataType(), data::FieldType::ftFloat);
+    }
+}
+
+TEST_P(ComponentsOnServer, CommitRetainingShowsRowsToASecondConnection)
+{
+    VZ_REQUIRE_TESTDB(tdb);
+    exec(*db, "CREATE TABLE C (ID INTEGER)");
+    auto other = tdb->connect();
+    TVZQuery ins;
+    ins.setDatabase(db.get());
+    ins.sql().add("INSERT INTO C (ID) VALUES (1)");
+    ins.ExecSQL();
+    EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM C").toInt(), 0);
+    db->commitRetaining();
+    EXPECT_TRUE(db->inTransaction() || !pg());
+    EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM C").toInt(), 1);
+    ins.ExecSQL();
+    db->commitRetaining();
+    EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM C").toInt(), 2);
+}
+
+TEST_P(ComponentsOnServer, FailureAfterTwoInsertsFollowsTheServersTransactionRules)
+{
+    VZ_REQUIRE_TESTDB(tdb);
+    exec(*db, "CREATE TABLE F (ID INTEGER NOT NULL PRIMARY KEY)");
+    LogCapture log;
+    TVZQuery q;
+    q.setDatabase(db.get());
+    q.sql().add("INSERT INTO F (ID) VALUES (:ID)");
+    q.paramByName("ID").setAsInteger(1);
+    q.ExecSQL();
+    q.paramByName("ID").setAsInteger(2);
+    q.ExecSQL();
+    q.paramByName("ID").setAsInteger(1);
+    EXPECT_THROW(q.ExecSQL(), EDatabaseError);
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_TRUE(log.lines[0].startsWith("ExecSQL (")) << log.lines[0].toStdString();
+    EXPECT_TRUE(log.lines[0].endsWith("): INSERT INTO F (ID) VALUES (:ID)\r\n")) << log.lines[0].toStdString();
+    // The next statement runs in both cases.
+    q.paramByName("ID").setAsInteger(3);
+    q.ExecSQL();
+    db->commitRetaining();
+    // Firebird keeps the two earlier inserts pending (committed now); PostgreSQL rolled them back.
+    EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM F").toInt(), pg() ? 1 : 3);
+}
+
+TEST_P(ComponentsOnServer, ExecutionTimeoutsFollowTheDriver)
+{
+    VZ_REQUIRE_TESTDB(tdb);
+    exec(*db, "CREATE TABLE X (ID INTEGER)");
+    TVZQuery q;
+    q.setDatabase(db.get());
+    q.sql().add("INSERT INTO X (ID) VALUES (1)");
+    q.ExecSQL();
+    EXPECT_EQ(q.commandTimeout(), pg() ? 30000 : 60000);
+    q.setTempoLimite(false);
+    q.ExecSQL();
+    EXPECT_EQ(q.commandTimeout(), 0);
+    q.setTempoLimite(true);
+    // Open keeps no time-out unless TimeOutOpen is on (never on PostgreSQL).
+    TVZQuery s;
+    s.setDatabase(db.get());
+    s.setCommandTimeout(1234);
+    s.sql().add("SELECT ID FROM X");
+    s.Open();
+    EXPECT_EQ(s.commandTimeout(), 0);
+    s.close();
+    s.setTimeOutOpen(true);
+    s.setCommandTimeout(1234);
+    s.Open();
+    EXPECT_EQ(s.commandTimeout(), pg() ? 0 : 1234);
+}
+
+TEST_P(ComponentsOnServer, OpenRoutesNonSelectsToExecSQL)
+{
+    VZ_REQUIRE_TESTDB(tdb);
+    exec(*db, "CREATE TABLE U (ID INTEGER, V INTEGER)");
+    exec(*db, "INSERT INTO U (ID, V) VALUES (1, 0)");
+    TVZQuery q;
+    q.setDatabase(db.get());
+    q.sql().add("UPDATE U SET V = 5 WHERE ID = 1");
+    q.Open();
+    EXPECT_FALSE(q.active());
+    EXPECT_EQ(q.commandTimeout(), pg() ? 30000 : 60000);
+    db->commitRetaining();
+    EXPECT_EQ(scalar(*db, "SELECT V FROM U").toInt(), 5);
+
+    TVZQuery w;
+    w.setDatabase(db.get());
+    w.sql().add("WITH R AS (SELECT ID FROM U) SELECT ID FROM R");
+    w.Open();
+    EXPECT_TRUE(w.active());
+    EXPECT_EQ(w.recordCount(), 1);
+
+    EXPECT_TRUE(TVZQuery::IsSelectStatement(" UPDATE U SET V = 1"));
+    EXPECT_FALSE(TVZQuery::IsSelectStatement("delete from U"));
+    EXPECT_FALSE(TVZQuery::IsSelectStatement("INSERT INTO U VALUES (1, 1)"));
+
+    // A failed open carries the component's prefix and is not logged.
+    LogCapture log;
+    TVZQuery bad;
+    bad.setDatabase(db.get());
+    bad.sql().add("SELECT NOPE FROM U");
+    try {
+        bad.Open();
+        FAIL() << "open should fail";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().startsWith("Erro VZQuery.Open: ")) << e.message().toStdString();
+    }
+    EXPECT_TRUE(log.lines.isEmpty());
+    // The connection stays usable (PostgreSQL rolled the failed transaction back).
+    EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM U").toInt(), 1);
+    // A failed UPDATE routed through Open is logged once and reported with both texts.
+    TVZQuery badUpdate;
+    badUpdate.setDatabase(db.get());
+    badUpdate.sql().add("UPDATE U SET NOPE = 1");
+    try {
+        badUpdate.Open();
+        FAIL() << "open should fail";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().startsWith("Erro VZQuery.Open: ")) << e.message().toStdString();
+    }
+    EXPECT_EQ(log.lines.size(), 1);
+}
+
+TEST_P(ComponentsOnServer, ALockHeldElsewhereEndsWithTheDeadlockText)
+{
+    VZ_REQUIRE_TESTDB(tdb);
+    exec(*db, "CREATE TABLE L (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER)");
+    exec(*db, "INSERT INTO L (ID, V) VALUES (1, 0)");
+    auto other = tdb->connect();
+    TVZQuery hold;
+    hold.setDatabase(other.get());
+    hold.sql().add("UPDATE L SET V = 1 WHERE ID = 1");
+    hold.ExecSQL();   // the row stays locked: no commit
+
+    ShortTimeouts fast(400);
+    LogCapture log;
+    TVZQuery q;
+    q.setDatabase(db.get());
+    q.sql().add("UPDATE L SET V = 2 WHERE ID = 1");
+    QElapsedTimer t;
+    t.start();
+    try {
+        q.ExecSQL();
+        FAIL() << "the update should time out";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("ERRO PROVÁVEL DE DEADLOCK :\r\r") + "UPDATE L SET V = 2 WHERE ID = 1\r\n");
+    }
+    EXPECT_GE(t.elapsed(), 300);
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_TRUE(log.lines[0].toUpper().contains("TIMEOUT EXPIRED")) << log.lines[0].toStdString();
+    // Both connections go on working.
+    other->rollback();
+    if (!pg()) db->rollbackRetaining();
+    q.ExecSQL();
+    db->commitRetaining();
+    EXPECT_EQ(scalar(*other, "SELECT V FROM L").toInt(), 2);
+}
+
+TEST_P(ComponentsOnServer, TryExecSQLRetriesOnlyTimeouts)
+{
+    VZ_REQUIRE_TESTDB(tdb);
+    exec(*db, "CREATE TABLE R (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER)");
+    exec(*db, "INSERT INTO R (ID, V) VALUES (1, 0)");
+    ShortTimeouts fast(200, 20);
+    {
+        LogCapture log;
+        TVZQuery dup;
+        dup.setDatabase(db.get());
+        dup.sql().add("INSERT INTO R (ID, V) VALUES (1, 0)");
+        EXPECT_THROW(dup.TryExecSQL(), EDatabaseError);
+        ASSERT_EQ(log.lines.size(), 1);
+        EXPECT_TRUE(log.lines[0].startsWith("TryExecSQL (Tentativa: 1) (")) << log.lines[0].toStdString();
+        if (pg()) db->rollbackRetaining();
+    }
+    auto other = tdb->connect();
+    TVZQuery hold;
+    hold.setDatabase(other.get());
+    hold.sql().add("UPDATE R SET V = 1 WHERE ID = 1");
+    hold.ExecSQL();
+    LogCapture log;
+    const int firedBefore = sql::Watchdog::instance().firedCount();
+    TVZQuery q;
+    q.setDatabase(db.get());
+    q.sql().add("UPDATE R SET V = 2 WHERE ID = 1");
+    try {
+        q.TryExecSQL();
+        FAIL() << "should give up";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().toUpper().contains("TIMEOUT EXPIRED")) << e.message().toStdString();
+    }
+    EXPECT_EQ(sql::Watchdog::instance().firedCount() - firedBefore, 4);
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_TRUE(log.lines[0].startsWith("TryExecSQL (Tentativa: 4) (")) << log.lines[0].toStdString();
+    other->rollback();
+}
+
+TEST_P(ComponentsOnServer, RowsAreNeverDeletedThroughAQuery)
+{
+    VZ_REQUIRE_TESTDB(tdb);
+    exec(*db, "CREATE TABLE D (ID INTEGER)");
+    exec(*db, "INSERT INTO D (ID) VALUES (1)");
+    TVZQuery q;
+    q.setDatabase(db.get());
+    q.sql().add("SELECT ID FROM D");
+    q.Open();
+    EXPECT_THROW(q.deleteRecord(), EAbort);
+    EXPECT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM D").toInt(), 1);
+}
+
+TEST_P(ComponentsOnServer, AQueryWithOnlyThePlatformConnectionAdoptsIt)
+{
+    VZ_REQUIRE_TESTDB(tdb);
+    TVZQuery q;
+    q.setConnection(db.get());
+    EXPECT_EQ(q.Database(), nullptr);
+    q.sql().add(pg() ? "SELECT 1 AS UM" : "SELECT 1 AS UM FROM RDB$DATABASE");
+    q.Open();
+    EXPECT_EQ(q.Database(), db.get());
+    EXPECT_EQ(q.fieldByName("um")->asInteger(), 1);
+}
+
+TEST_P(ComponentsOnServer, ArrayExecutionInsertsEveryRow)
+{
+    VZ_REQUIRE_TESTDB(tdb);
+    exec(*db, "CREATE TABLE A (ID INTEGER, NOME VARCHAR(20), PRECO NUMERIC(15,2), DT DATE)");
+    TVZQuery q;
+    q.setDatabase(db.get());
+    q.sql().add("INSERT INTO A (ID, NOME, PRECO, DT) VALUES (:ID, :NOME, :PRECO, :DT)");
+    q.params().setArraySize(50);
+    for (int i = 0; i < 50; ++i) {
+        q.paramByName("ID").setValueAt(i, Value(i));
+        q.paramByName("NOME").setValueAt(i, Value(QString::fromUtf8("Ítem %1").arg(i)));
+        q.paramByName("PRECO").setValueAt(i, Value(i * 1.25));
+        q.paramByName("DT").setValueAt(i, Value(QDate(2024, 1, 1).addDays(i)));
+    }
+    q.ExecSQL();
+    db->commitRetaining();
+    EXPECT_EQ(q.rowsAffected(), 50);
+    EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM A").toInt(), 50);
+    EXPECT_EQ(scalar(*db, "SELECT SUM(PRECO) FROM A").toDouble(), 1.25 * 49 * 50 / 2);
+    EXPECT_EQ(scalar(*db, "SELECT NOME FROM A WHERE ID = 49").toString(), QString::fromUtf8("Ítem 49"));
+}
+
+TEST_P(ComponentsOnServer, TablesOpenOrderedAndWriteThrough)
+{
+    VZ_REQUIRE_TESTDB(tdb);
+    exec(*db, "CREATE TABLE TB (CODIGO INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20))");
+    exec(*db, "INSERT INTO TB (CODIGO, NOME) VALUES (2, 'B')");
+    exec(*db, "INSERT INTO TB (CODIGO, NOME) VALUES (1, 'A')");
+    TVZTable t;
+    t.setDatabase(db.get());
+    t.setTableName(pg() ? "tb" : "TB");
+    t.setIndexFieldNames("CODIGO ASC");
+    t.open();
+    EXPECT_EQ(t.indexFieldNames(), "CODIGO");
+    EXPECT_EQ(t.cursorKind(), sql::CursorKind::Dynamic);
+    EXPECT_EQ(t.fieldByName("CODIGO")->asInteger(), 1);
+    t.Append();
+    t.fieldByName("CODIGO")->setAsInteger(3);
+    t.fieldByName("NOME")->setAsString("C");
+    t.post();
+    EXPECT_EQ(t.recNo(), 3);
+    t.first();
+    t.edit();
+    t.fieldByName("NOME")->setAsString("AA");
+    t.post();
+    db->commitRetaining();
+    EXPECT_EQ(scalar(*db, "SELECT NOME FROM TB WHERE CODIGO = 1").toString(), "AA");
+    EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM TB").toInt(), 3);
+    // A key violation reaches the caller as a database error with the server's text.
+    t.Append();
+    t.fieldByName("CODIGO")->setAsInteger(1);
+    EXPECT_THROW(t.post(), EDatabaseError);
+    t.cancel();
+    if (pg()) db->rollbackRetaining();
+    t.first();
+    t.deleteRecord();
+    db->commitRetaining();
+    EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM TB").toInt(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ComponentsOnServer,
+                         ::testing::Values(Server::FirebirdEmbedded, Server::FirebirdServer, Server::Postgres),
+                         [](const auto& info) { return std::string(serverName(info.param)); });
+
+// --- connection component without a server ---------------------------------------------------------
+
+TEST(VZDatabase, AddressSplit)
+{
+    struct Case { const char* driver; const char* value; const char* host; const char* database; };
+    const Case cases[] = {
+        {"FB", "srv:/data/erp.fdb", "srv", "/data/erp.fdb"},
+        {"FB", ":C:\\base.fdb", "", "C:\\base.fdb"},
+        {"FB", "C:\\base.fdb", "C", "\\base.fdb"},
+        {"FB", "erp", "", "erp"},
+        {"SQLite", "C:\\x.db", "", "C:\\x.db"},
+        {"PG", "srv: vendas ", "srv", "vendas"},
+    };
+    for (const Case& c : cases) {
+        TVZDatabase db;
+        db.setDriverID(c.driver);
+        db.setHostName("old");
+        db.setDatabaseName(c.value);
+        EXPECT_EQ(db.HostName(), QString(c.host)) << c.value;
+        EXPECT_EQ(db.Database(), QString(c.database)) << c.value;
+        EXPECT_EQ(db.DatabaseName(), QString(c.value));
+    }
+    TVZDatabase db;
+    db.setHostName("h");
+    db.setDatabase("d");
+    db.setDatabaseName("   ");
+    EXPECT_EQ(db.HostName(), "h");
+    EXPECT_EQ(db.Database(), "d");
+}
+
+TEST(VZDatabase, ParameterListAndMapRulesAreRebuiltAtEveryConnect)
+{
+    struct Case { const char* driver; const char* host; int port; QStringList params; std::size_t rules; };
+    const Case cases[] = {
+        {"FB", "", 0, {"Database=" + vztest::scratchDir() + "/missing.fdb", "User_name=SYSDBA", "Password=pw", "PageSize=4096"}, 3},
+        {"FB", "127.0.0.1", 3050, {"Server=127.0.0.1", "Database=" + vztest::scratchDir() + "/missing.fdb", "User_name=SYSDBA", "Password=pw", "Port=3050", "Protocol=TCPIP", "PageSize=4096"}, 3},
+        {"Ora", "orasrv", 1521, {"Server=orasrv", "Database=" + vztest::scratchDir() + "/missing.fdb", "User_name=SYSDBA", "Password=pw", "Port=1521", "AuthMode=NORMAL"}, 6},
+    };
+    for (const Case& c : cases) {
+        TVZDatabase db;
+        db.setDriverID(c.driver);
+        db.setHostName(c.host);
+        db.setPort(c.port);
+        db.setDatabase(vztest::scratchDir() + "/missing.fdb");
+        db.setUser("SYSDBA");
+        db.setPassword("pw");
+        for (int round = 0; round < 2; ++round) {
+            // The embedded file does not exist, the server is closed or Oracle is missing: the
+            // connect fails after the list was built.
+            if (QString(c.host) == "127.0.0.1") db.setPort(1);   // nothing listens there
+            EXPECT_THROW(db.setConnected(true), EDatabaseError) << c.driver;
+            if (QString(c.host) == "127.0.0.1") {
+                QStringList expected = c.params;
+                expected.replace(4, "Port=1");
+                EXPECT_EQ(db.params(), expected);
+            } else {
+                EXPECT_EQ(db.params(), c.params) << c.driver;
+            }
+            EXPECT_EQ(db.mapRules().size(), c.rules);
+            EXPECT_TRUE(db.ownMapRules());
+            EXPECT_EQ(db.driverName(), QString(c.driver));
+        }
+    }
+    TVZDatabase pg;
+    pg.setDriverID("PG");
+    pg.setDatabase("");
+    EXPECT_THROW(pg.setConnected(true), EDatabaseError);
+    EXPECT_EQ(pg.params(), QStringList{"Database="});
+    EXPECT_EQ(pg.mapRules().size(), 7u);
+}
+
+TEST(VZDatabase, OracleIsRecognisedButNotAvailable)
+{
+    TVZDatabase db;
+    db.setDriverID("Ora");
+    db.setDatabaseName("orasrv:XE");
+    try {
+        db.setConnected(true);
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains("Oracle")) << e.message().toStdString();
+    }
+}
+
+TEST(VZDatabase, GetDatabaseAndLogIdentity)
+{
+    TVZDatabase db;
+    try {
+        db.GetDatabase(nullptr);
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("Conexão pai não existe."));
+    }
+    TVZDatabase parent;
+    parent.setDriverID("FB");
+    parent.setDatabaseName(":" + vztest::scratchDir() + "/none.fdb");
+    parent.setUser("SYSDBA");
+    try {
+        db.GetDatabase(&parent);
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().startsWith("Erro ao abrir a base \r")) << e.message().toStdString();
+    }
+    EXPECT_EQ(db.Database(), vztest::scratchDir() + "/none.fdb");
+    EXPECT_EQ(db.HostName(), "");
+
+    db.setGravaLogField(true);
+    EXPECT_EQ(db.DadosGravaLog(), nullptr);
+    db.SetGravaLog(true);
+    ASSERT_NE(db.DadosGravaLog(), nullptr);
+    EXPECT_FALSE(db.DadosGravaLog()->NmMaquina.isEmpty());
+    EXPECT_LE(db.DadosGravaLog()->NmMaquina.size(), 15);
+    db.SetGravaLog(false);
+    EXPECT_EQ(db.DadosGravaLog(), nullptr);
+}
+
+TEST(VZDatabase, FloatFieldRefusesSizesAbove32)
+{
+    data::FieldDef d;
+    d.name = "V";
+    d.dataType = data::FieldType::ftCurrency;
+    TVZFloatField f(d);
+    EXPECT_FALSE(f.currency());
+    f.setSize(0);
+    f.setSize(32);
+    try {
+        f.setSize(33);
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.message(), "Invalid field size");
+    }
+    d.dataType = data::FieldType::ftOraClob;
+    TVZBlobField b(d);
+    EXPECT_EQ(b.dataType(), data::FieldType::ftMemo);
+    b.SetFieldType(data::FieldType::ftFmtMemo);
+    EXPECT_EQ(b.dataType(), data::FieldType::ftFmtMemo);
+}
+
+TEST(VZTable, OracleTablesAreReadFromTheUsersSchema)
+{
+    TVZDatabase ora;
+    ora.setDriverID("Ora");
+    ora.setUser("VENDAS");
+    TVZTable t;
+    t.setDatabase(&ora);
+    EXPECT_EQ(t.schemaName(), "VENDAS");
+    TVZDatabase fb;
+    fb.setDriverID("FB");
+    fb.setUser("SYSDBA");
+    t.setDatabase(&fb);
+    EXPECT_EQ(t.schemaName(), "");
+}
+
+TEST_P(ComponentsOnServer, WrongPasswordIsReportedWithoutThePassword)
+{
+    VZ_REQUIRE_TESTDB(tdb);
+    if (GetParam() == Server::FirebirdEmbedded) GTEST_SKIP() << "the embedded engine does not check passwords";
+    auto bad = tdb->newConnection();
+    bad->setPassword("Segredo#4711");
+    try {
+        bad->setConnected(true);
+        FAIL() << "connect should fail";
+    } catch (const EDatabaseError& e) {
+        EXPECT_FALSE(e.message().contains("Segredo#4711")) << e.message().toStdString();
+        EXPECT_FALSE(e.message().trimmed().isEmpty());
+    }
+    EXPECT_FALSE(bad->Connected());
+    EXPECT_FALSE(bad->params().join(";").isEmpty());
+}
+
+TEST_P(ComponentsOnServer, PostgresExecSQLStartsItsTransaction)
+{
+    VZ_REQUIRE_TESTDB(tdb);
+    if (!pg()) GTEST_SKIP() << "PostgreSQL only";
+    exec(*db, "CREATE TABLE S (ID INTEGER)");
+    db->commit();
+    EXPECT_FALSE(db->inTransaction());
+    TVZQuery q;
+    q.setDatabase(db.get());
+    q.sql().add("INSERT INTO S (ID) VALUES (1)");
+    q.ExecSQL();
+    EXPECT_TRUE(db->inTransaction());
+    db->rollback();
+    EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM S").toInt(), 0);
+}
+
+TEST_P(ComponentsOnServer, TablePersistentIndexFieldsBecomeKeys)
+{
+    VZ_REQUIRE_TESTDB(tdb);
+    exec(*db, "CREATE TABLE K (CODIGO INTEGER, NOME VARCHAR(20), OBS VARCHAR(20))");
+    exec(*db, "INSERT INTO K (CODIGO, NOME, OBS) VALUES (1, 'A', 'x')");
+    TVZTable t;
+    t.setDatabase(db.get());
+    t.setTableName("K");
+    for (const char* n : {"CODIGO", "NOME", "OBS"}) {
+        data::FieldDef d;
+        d.name = n;
+        d.dataType = QString(n) == "CODIGO" ? data::FieldType::ftInteger : data::FieldType::ftString;
+        d.size = 20;
+        t.addField(d);
+    }
+    t.setIndexFieldNames("NOME;CODIGO");
+    t.open();
+    EXPECT_TRUE(t.fieldByName("NOME")->providerFlags() & data::pfInKey);
+    EXPECT_TRUE(t.fieldByName("CODIGO")->providerFlags() & data::pfInKey);
+    EXPECT_FALSE(t.fieldByName("OBS")->providerFlags() & data::pfInKey);
+    t.close();
+    t.fieldByName("OBS")->setProviderFlags(data::pfInUpdate);
+    t.open();
+    EXPECT_FALSE(t.fieldByName("OBS")->providerFlags() & data::pfInKey);
+    // Updates find the row by its key fields only.
+    t.edit();
+    t.fieldByName("OBS")->setAsString("y");
+    t.post();
+    db->commitRetaining();
+    EXPECT_EQ(scalar(*db, "SELECT OBS FROM K").toString(), "y");
+}
+
+TEST_P(ComponentsOnServer, AFailedExecutionAppendsOneLineToTheDailyLog)
+{
+    VZ_REQUIRE_TESTDB(tdb);
+    const QString dir = vztest::scratchDir() + "/prog-" + serverName(GetParam());
+    QDir().mkpath(dir);
+    qputenv("VZ_PROGRAM_DIR", dir.toLocal8Bit());
+    TVZQuery q;
+    q.setDatabase(db.get());
+    q.sql().add("INSERT INTO NO_SUCH_TABLE (ID)");
+    q.sql().add("VALUES (1)");
+    EXPECT_THROW(q.ExecSQL(), EDatabaseError);
+    EXPECT_THROW(q.ExecSQL(), EDatabaseError);
+    qunsetenv("VZ_PROGRAM_DIR");
+    const QStringList files = QDir(dir + "/Log/SQL").entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QFile f(dir + "/Log/SQL/" + files[0]);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    // Two failures, two lines (each ends with a line break).
+    ASSERT_EQ(lines.size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(lines[i].contains("ExecSQL (")) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].contains("NO_SUCH_TABLE")) << lines[i].toStdString();
+    }
+    EXPECT_TRUE(lines[2].isEmpty());
+}
