@@ -1,5 +1,6 @@
 #include "Collation.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vz::data {
@@ -62,7 +63,92 @@ inline Weights weightsOf(QChar c, const Table& t)
     return Weights{0x100u + u, 0, 0};
 }
 
+// Primary weights squeezed into 12 bits, keeping their order (ties allowed).
+quint32 compressPrimary(quint32 p)
+{
+    if (p < 0x8000u) {
+        const quint32 cp = p - 0x100u;
+        if (cp < 0x80u) return 1u + cp;
+        if (cp < 0x100u) return 0x81u + (cp - 0x80u);
+        return 0x101u + std::min<quint32>((cp - 0x100u) >> 7, 0xFEu);
+    }
+    if (p < 0x10000u) return 0x200u + (p - 0x8000u);                 // digits
+    if (p < 0x20000u) return 0x300u + ((p - 0x10000u) >> 4);         // a..z
+    if (p < 0x40000u) return 0x400u + std::min<quint32>(p - 0x20000u, 0x2FFu);
+    return 0x700u + std::min<quint32>((p - 0x40000u) >> 4, 0x8FFu);
+}
+
 } // namespace
+
+quint64 collateAbbreviation(const QString& s, bool caseInsensitive, bool& exact)
+{
+    const Table& t = table();
+    const QChar* p = s.constData();
+    const qsizetype n = s.size();
+    bool ascii = n <= 4;
+    quint64 primaries = 0;
+    quint64 tertiary = 0;
+    for (int i = 0; i < 4; ++i) {
+        primaries <<= 12;
+        tertiary <<= 1;
+        if (i < n) {
+            const Weights w = weightsOf(p[i], t);
+            primaries |= compressPrimary(w.primary);
+            tertiary |= w.tertiary;
+            if (p[i].unicode() >= 0x80) ascii = false;
+        }
+    }
+    exact = ascii;
+    // Longer or non-ASCII texts take the highest case bits so that a shorter text whose
+    // primaries are a prefix of theirs still sorts first.
+    if (!ascii) tertiary = 0xF;
+    else if (caseInsensitive) tertiary = 0;
+    return (primaries << 4) | tertiary;   // 52 bits
+}
+
+char* writeCollationKey(const QString& s, bool caseInsensitive, char* out)
+{
+    const Table& t = table();
+    const QChar* p = s.constData();
+    const qsizetype n = s.size();
+    bool plain = true;   // ASCII only: case and primaries tell the characters apart
+    // Primary weights (3 bytes, never 0), then a 0 terminator: a prefix sorts first.
+    char* o = out;
+    for (qsizetype i = 0; i < n; ++i) {
+        const Weights w = weightsOf(p[i], t);
+        *o++ = char((w.primary >> 16) & 0xFF);
+        *o++ = char((w.primary >> 8) & 0xFF);
+        *o++ = char(w.primary & 0xFF);
+        plain = plain && p[i].unicode() < 0x80;
+    }
+    *o++ = 0;
+    *o++ = 0;
+    *o++ = 0;
+    // Same primaries imply the same length from here on: no more terminators needed.
+    // Accents: the combining mark of the decomposition (U+0300 onwards), 0 for none.
+    for (qsizetype i = 0; i < n; ++i) {
+        const quint16 sec = p[i].unicode() < 0x80 ? 0 : weightsOf(p[i], t).secondary;
+        *o++ = char(sec == 0 ? 0 : std::min(sec - 0x2FF, 0xFF));
+    }
+    if (caseInsensitive) return o;
+    for (qsizetype i = 0; i < n; ++i) *o++ = char(weightsOf(p[i], t).tertiary);
+    if (!plain) {
+        // Equal weights but other characters: code units decide, as in collateCompare.
+        for (qsizetype i = 0; i < n; ++i) {
+            *o++ = char(p[i].unicode() >> 8);
+            *o++ = char(p[i].unicode() & 0xFF);
+        }
+    }
+    return o;
+}
+
+void appendCollationKey(const QString& s, bool caseInsensitive, std::string& out)
+{
+    const std::size_t start = out.size();
+    out.resize(start + collationKeyBound(s.size()));
+    char* end = writeCollationKey(s, caseInsensitive, out.data() + start);
+    out.resize(std::size_t(end - out.data()));
+}
 
 int collateCompare(const QString& a, const QString& b, bool caseInsensitive)
 {

@@ -4,6 +4,7 @@
 #include "FilterExpression.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -107,6 +108,8 @@ struct DataSet::Impl {
 
     // --- view -----------------------------------------------------------------------------------
     bool less(const Row* a, const Row* b) const;
+    void sortView();   // sorts `view` by `keys` (same order as less)
+    Row* firstInView(const std::function<bool(const Row*)>& match);
     bool passes(Row* r);
     int insertPosition(const Row* r) const;
     int indexOf(const Row* r) const;

@@ -4,6 +4,8 @@
 #include "DataSetImpl.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace vz::data {
 
@@ -32,17 +34,229 @@ bool containsName(const QStringList& names, const QString& n)
 } // namespace
 
 // --- order and filter ------------------------------------------------------------------------------
+namespace {
+inline int compareKey(const SortKey& k, const Row* a, const Row* b)
+{
+    const Value& x = a->values[std::size_t(k.field)];
+    const Value& y = b->values[std::size_t(k.field)];
+    return (x.type() == ValueType::String && y.type() == ValueType::String)
+               ? collateCompare(x.stringRef(), y.stringRef(), k.ci)
+               : Value::compare(x, y, k.ci);
+}
+
+// Sorting with abbreviated keys: per row and key a 64-bit value whose order agrees with the
+// key's order (ties allowed), kept next to the row pointer so that most comparisons never touch
+// the rows themselves. Where the abbreviation is exact the key comparison stops there.
+constexpr int kAbbrevKeys = 3;
+
+struct SortEntry {
+    quint64 ab[kAbbrevKeys];
+    qint64 seq;
+    unsigned exact;
+    Row* row;
+};
+
+enum class AbbrevMode { None, Int, Double, Text };
+
+// How a key column can be abbreviated; `exact` when its values can be encoded without loss
+// (so that byte keys give the same order as compareKey).
+AbbrevMode modeOf(const std::vector<Row*>& rows, int field, bool& exact)
+{
+    bool ints = true, nums = true, texts = true, dates = true, exactNums = true;
+    exact = false;
+    for (const Row* r : rows) {
+        const Value& v = r->values[std::size_t(field)];
+        switch (v.type()) {
+        case ValueType::Null: break;
+        case ValueType::Integer:
+            texts = dates = false;
+            if (std::abs(v.toInt64()) >= (qint64(1) << 53)) exactNums = false;
+            break;
+        case ValueType::Boolean: texts = dates = false; break;
+        case ValueType::Float: ints = texts = dates = false; break;
+        case ValueType::Decimal: ints = texts = dates = exactNums = false; break;
+        case ValueType::String: ints = nums = dates = false; break;
+        case ValueType::Date:
+        case ValueType::Time:
+        case ValueType::DateTime: ints = nums = texts = false; break;
+        default: return AbbrevMode::None;
+        }
+        if (!ints && !nums && !texts && !dates) return AbbrevMode::None;
+    }
+    if (texts && !ints) {
+        exact = true;
+        return AbbrevMode::Text;
+    }
+    if (ints || dates) {
+        exact = true;
+        return AbbrevMode::Int;   // integers, booleans or date-times
+    }
+    if (nums) {
+        exact = exactNums;
+        return AbbrevMode::Double;
+    }
+    return AbbrevMode::None;
+}
+
+quint64 orderedBits(double d)
+{
+    if (d == 0) d = 0;   // -0 and +0 are equal
+    quint64 u;
+    std::memcpy(&u, &d, sizeof u);
+    constexpr quint64 kTop = quint64(1) << 63;
+    return (u & kTop) ? ~u : (u | kTop);
+}
+
+char* writeBigEndian(char* o, quint64 u)
+{
+    for (int shift = 56; shift >= 0; shift -= 8) *o++ = char((u >> shift) & 0xFF);
+    return o;
+}
+
+std::size_t keyBytesBound(const Value& v, AbbrevMode mode)
+{
+    if (v.isNull()) return 1;
+    return mode == AbbrevMode::Text ? 1 + collationKeyBound(v.stringRef().size()) : 9;
+}
+
+// Byte key of one value; memcmp order equals compareKey for an exact mode.
+char* writeKeyBytes(char* out, const Value& v, AbbrevMode mode, const SortKey& key)
+{
+    char* o = out;
+    if (v.isNull()) {
+        *o++ = 0;
+    } else {
+        *o++ = 1;
+        switch (mode) {
+        case AbbrevMode::Int: {
+            const qint64 x = v.isDateLike() ? v.toMsecs() : v.toInt64();
+            o = writeBigEndian(o, quint64(x) ^ (quint64(1) << 63));
+            break;
+        }
+        case AbbrevMode::Double: o = writeBigEndian(o, orderedBits(v.toDouble())); break;
+        case AbbrevMode::Text: o = writeCollationKey(v.stringRef(), key.ci, o); break;
+        case AbbrevMode::None: break;
+        }
+    }
+    if (key.desc)
+        for (char* c = out; c < o; ++c) *c = char(~*c);
+    return o;
+}
+
+// Null is 0 (first); other values have the top bit set.
+quint64 abbreviate(const Value& v, AbbrevMode mode, bool ci, bool& exact)
+{
+    constexpr quint64 kTop = quint64(1) << 63;
+    exact = true;
+    if (v.isNull()) return 0;
+    switch (mode) {
+    case AbbrevMode::Int: {
+        const qint64 x = v.isDateLike() ? v.toMsecs() : v.toInt64();
+        const quint64 u = quint64(x) ^ kTop;   // order-preserving
+        if (u < 2) exact = false;
+        return std::max<quint64>(u, 1);
+    }
+    case AbbrevMode::Double: {
+        exact = v.type() == ValueType::Float || (v.type() == ValueType::Integer && std::abs(v.toInt64()) < (qint64(1) << 53));
+        return std::max<quint64>(orderedBits(v.toDouble()), 1);
+    }
+    case AbbrevMode::Text: return kTop | collateAbbreviation(v.stringRef(), ci, exact);
+    case AbbrevMode::None: break;
+    }
+    exact = false;
+    return 1;
+}
+} // namespace
+
 bool DataSet::Impl::less(const Row* a, const Row* b) const
 {
     for (const SortKey& k : keys) {
-        const Value& x = a->values[std::size_t(k.field)];
-        const Value& y = b->values[std::size_t(k.field)];
-        const int c = (x.type() == ValueType::String && y.type() == ValueType::String)
-                          ? collateCompare(x.stringRef(), y.stringRef(), k.ci)
-                          : Value::compare(x, y, k.ci);
+        const int c = compareKey(k, a, b);
         if (c != 0) return k.desc ? c > 0 : c < 0;
     }
     return a->seq < b->seq;
+}
+
+void DataSet::Impl::sortView()
+{
+    const int nkeys = int(keys.size());
+    std::vector<AbbrevMode> modes(std::size_t(nkeys), AbbrevMode::None);
+    bool allExact = true;
+    for (int k = 0; k < nkeys; ++k) {
+        bool exact = false;
+        modes[std::size_t(k)] = modeOf(view, keys[std::size_t(k)].field, exact);
+        allExact = allExact && exact;
+    }
+    if (allExact) {
+        // One byte key per row for all the index fields: a sort that never reads the rows.
+        struct Entry {
+            std::size_t offset;
+            std::size_t length;
+            qint64 seq;
+            Row* row;
+        };
+        std::size_t bound = 0;
+        for (const Row* r : view)
+            for (int k = 0; k < nkeys; ++k)
+                bound += keyBytesBound(r->values[std::size_t(keys[std::size_t(k)].field)], modes[std::size_t(k)]);
+        std::unique_ptr<char[]> arena(new char[bound + 1]);
+        std::vector<Entry> entries(view.size());
+        char* o = arena.get();
+        for (std::size_t i = 0; i < view.size(); ++i) {
+            Row* r = view[i];
+            char* start = o;
+            for (int k = 0; k < nkeys; ++k) {
+                const SortKey& key = keys[std::size_t(k)];
+                o = writeKeyBytes(o, r->values[std::size_t(key.field)], modes[std::size_t(k)], key);
+            }
+            entries[i] = Entry{std::size_t(start - arena.get()), std::size_t(o - start), r->seq, r};
+        }
+        const char* base = arena.get();
+        std::sort(entries.begin(), entries.end(), [base](const Entry& a, const Entry& b) {
+            const int c = std::memcmp(base + a.offset, base + b.offset, std::min(a.length, b.length));
+            if (c != 0) return c < 0;
+            if (a.length != b.length) return a.length < b.length;
+            return a.seq < b.seq;
+        });
+        for (std::size_t i = 0; i < view.size(); ++i) view[i] = entries[i].row;
+        return;
+    }
+
+    // Some key cannot be encoded exactly (decimals, mixed types): abbreviated keys, with the
+    // full comparison where the abbreviation does not decide.
+    const int nab = std::min<int>(nkeys, kAbbrevKeys);
+    std::vector<SortEntry> entries(view.size());
+    for (std::size_t i = 0; i < view.size(); ++i) {
+        SortEntry& e = entries[i];
+        e.row = view[i];
+        e.seq = e.row->seq;
+        e.exact = 0;
+        for (int k = 0; k < kAbbrevKeys; ++k) {
+            if (k >= nab) {
+                e.ab[k] = 0;
+                continue;
+            }
+            const SortKey& key = keys[std::size_t(k)];
+            bool exact = false;
+            quint64 ab = abbreviate(e.row->values[std::size_t(key.field)], modes[std::size_t(k)], key.ci, exact);
+            if (key.desc) ab = ~ab;
+            e.ab[k] = ab;
+            if (exact) e.exact |= 1u << k;
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [&](const SortEntry& a, const SortEntry& b) {
+        for (int k = 0; k < nkeys; ++k) {
+            if (k < nab) {
+                if (a.ab[k] != b.ab[k]) return a.ab[k] < b.ab[k];
+                if ((a.exact & b.exact) & (1u << k)) continue;
+            }
+            const SortKey& key = keys[std::size_t(k)];
+            const int c = compareKey(key, a.row, b.row);
+            if (c != 0) return key.desc ? c > 0 : c < 0;
+        }
+        return a.seq < b.seq;
+    });
+    for (std::size_t i = 0; i < view.size(); ++i) view[i] = entries[i].row;
 }
 
 bool DataSet::Impl::passes(Row* r)
@@ -147,7 +361,7 @@ void DataSet::Impl::rebuildView(bool keepCurrent)
             view.push_back(&r);
         }
         if (!keys.empty()) {
-            std::sort(view.begin(), view.end(), [this](const Row* a, const Row* b) { return less(a, b); });
+            sortView();
         } else if (!bySeq) {
             std::sort(view.begin(), view.end(), [](const Row* a, const Row* b) { return a->seq < b->seq; });
         }
@@ -212,6 +426,27 @@ std::vector<SortKey> DataSet::Impl::resolveOrder() const
         out.push_back(k);
     }
     return out;
+}
+
+Row* DataSet::Impl::firstInView(const std::function<bool(const Row*)>& match)
+{
+    // A view in natural order is read in order and stops at the first match.
+    if (keys.empty()) {
+        for (Row* r : view)
+            if (match(r)) return r;
+        return nullptr;
+    }
+    // An ordered view is scattered in memory: scan the store in memory order and keep the
+    // matching row that comes first in the view's order.
+    Row* best = nullptr;
+    if (!store) return nullptr;
+    for (Row& r : store->rows) {
+        if (!r.alive || !match(&r)) continue;
+        if (best && !less(&r, best)) continue;
+        if (!passes(&r)) continue;
+        best = &r;
+    }
+    return best;
 }
 
 // --- changes made through another dataset on the same rows -----------------------------------------------
@@ -419,6 +654,8 @@ bool buildLocateKeys(const DataSet& ds, const QString& keyFields, const std::vec
         }
         out.push_back(std::move(lk));
     }
+    // Cheap comparisons first (the result does not depend on the order).
+    std::stable_sort(out.begin(), out.end(), [](const LocateKey& a, const LocateKey& b) { return !a.text && b.text; });
     return true;
 }
 
@@ -433,9 +670,18 @@ bool rowMatches(const std::vector<Value>& values, const std::vector<LocateKey>& 
         }
         if (v.isNull()) return false;
         if (k.text) {
-            const QString s = v.type() == ValueType::String ? v.stringRef() : v.toString();
-            const bool ok = (options & loPartialKey) ? s.startsWith(k.key.stringRef(), cs)
-                                                     : QString::compare(s, k.key.stringRef(), cs) == 0;
+            const QString& key = k.key.stringRef();
+            if (v.type() == ValueType::String) {
+                const QString& s = v.stringRef();
+                // Case folding keeps the length: a whole-key match needs equal sizes.
+                const bool ok = (options & loPartialKey)
+                                    ? s.startsWith(key, cs)
+                                    : s.size() == key.size() && (cs == Qt::CaseSensitive ? s == key : QString::compare(s, key, cs) == 0);
+                if (!ok) return false;
+                continue;
+            }
+            const QString s = v.toString();
+            const bool ok = (options & loPartialKey) ? s.startsWith(key, cs) : QString::compare(s, key, cs) == 0;
             if (!ok) return false;
         } else if (Value::compare(v, k.key) != 0) {
             return false;
@@ -453,12 +699,8 @@ bool DataSet::locate(const QString& keyFields, const std::vector<Value>& keyValu
     const bool possible = buildLocateKeys(*this, keyFields, keyValues, keys);
     if (beforeScroll) beforeScroll(*this);
     if (!possible) return false;
-    int found = -1;
-    for (std::size_t i = 0; i < d->view.size(); ++i)
-        if (rowMatches(d->view[i]->values, keys, options)) {
-            found = int(i);
-            break;
-        }
+    Row* row = d->firstInView([&](const Row* r) { return rowMatches(r->values, keys, options); });
+    const int found = row ? d->indexOf(row) : -1;
     if (found < 0) return false;
     const int old = d->cur;
     d->cur = found;
@@ -478,12 +720,9 @@ std::vector<Value> DataSet::lookup(const QString& keyFields, const std::vector<V
     std::vector<Value> out(resultIndex.size());
     std::vector<LocateKey> keys;
     if (!buildLocateKeys(*this, keyFields, keyValues, keys)) return out;
-    for (Row* r : d->view) {
-        const std::vector<Value>& values = *d->valuesOf(r);
-        if (!rowMatches(values, keys, 0)) continue;
-        for (std::size_t k = 0; k < resultIndex.size(); ++k) out[k] = values[std::size_t(resultIndex[k])];
-        break;
-    }
+    Row* row = d->firstInView([&](const Row* r) { return rowMatches(r->values, keys, 0); });
+    if (row)
+        for (std::size_t k = 0; k < resultIndex.size(); ++k) out[k] = row->values[std::size_t(resultIndex[k])];
     return out;
 }
 

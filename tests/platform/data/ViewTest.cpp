@@ -1,7 +1,10 @@
 // Order, locate, clones and controls of in-memory datasets.
 #include "DataTestUtil.h"
+#include "platform/data/Collation.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace vz;
 using namespace vz::data;
@@ -337,4 +340,61 @@ TEST(Controls, LinksAndDataSetsMayGoFirst)
         EXPECT_EQ(link->scrolled, 1);
     }
     link.reset();   // the dataset already went: nothing to detach
+}
+
+TEST(Order, BulkSortAndIncrementalPlacementAgree)
+{
+    // Rows placed one by one (binary search with the comparator) must end where a full sort of
+    // the same rows puts them, for texts with accents, case and punctuation, Nulls, decimals and
+    // mixed numbers.
+    std::mt19937 rng(7);
+    const QString alphabet = QString::fromUtf8("aAbBcCçÇeEéÉèiIoOõÕuU 0179-'.øß");
+    auto randomText = [&]() -> Value {
+        if (rng() % 10 == 0) return Value();
+        QString s;
+        const int n = int(rng() % 7);
+        for (int i = 0; i < n; ++i) s += alphabet[int(rng() % alphabet.size())];
+        return Value(s);
+    };
+    auto randomNumber = [&]() -> Value {
+        switch (rng() % 5) {
+        case 0: return Value();
+        case 1: return Value(qint64(rng() % 7) - 3);
+        case 2: return Value(double(int(rng() % 13) - 6) / 2.0);
+        case 3: return Value::decimal(qint64(rng() % 13) - 6, 1);
+        default: return Value(qint64(rng() % 5));
+        }
+    };
+    MemTable t("CDSProp");
+    t.addFieldDef("TXT", FieldType::ftString, 10);
+    t.addFieldDef("NUM", FieldType::ftFloat);
+    t.addFieldDef("INT", FieldType::ftInteger);
+    t.addFieldDef("TXT2", FieldType::ftString, 10);
+    t.createDataSet();
+    const char* orders[] = {"TXT", "TXT:D", "TXT:N", "TXT:DN", "NUM;TXT", "INT:D;TXT2;TXT", "TXT2:N;NUM:D", "NUM:D;INT"};
+    for (const char* order : orders) {
+        t.emptyDataSet();
+        t.setIndexFieldNames(order);
+        for (int i = 0; i < 300; ++i)
+            t.appendRecord({randomText(), randomNumber(), Value(qint64(rng() % 4)), randomText()});
+        const std::vector<Bookmark> incremental = t.viewSnapshot();
+        t.refreshView();   // a full sort of the same rows
+        EXPECT_EQ(t.viewSnapshot(), incremental) << order;
+    }
+    // Texts alone: the bulk order is the one collateCompare gives.
+    t.emptyDataSet();
+    t.setIndexFieldNames("TXT");
+    std::vector<QString> texts;
+    for (int i = 0; i < 400; ++i) {
+        Value v = randomText();
+        if (v.isNull()) v = Value(QString());
+        texts.push_back(v.toString());
+        t.appendRecord({v});
+    }
+    t.refreshView();
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const QString& a, const QString& b) { return collateCompare(a, b, false) < 0; });
+    QStringList expected;
+    for (const QString& s : texts) expected << s;
+    EXPECT_EQ(column(t, "TXT"), expected);
 }
