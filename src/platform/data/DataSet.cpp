@@ -569,16 +569,20 @@ void DataSet::deleteRecord()
     if (d->view.empty() || d->cur < 0)
         throw EDatabaseError(QStringLiteral("Não é possível excluir: o conjunto de dados%1 está vazio").arg(dataSetLabel(*this)));
     checkCanModify();
+    if (m_state == DataSetState::dsEdit) {
+        // The stored row is deleted: pending changes are dropped first, so that delete hooks
+        // (a query's DELETE ... WHERE key) see the stored values, not edited ones.
+        const int row = d->displayOf(d->cur);
+        d->resetEditing();
+        m_state = DataSetState::dsBrowse;
+        m_modified = false;
+        notify([&](DataLink* l) { l->rowChanged(*this, row); });
+        notify([this](DataLink* l) { l->editingChanged(*this); });
+    }
     doBeforeDelete();
     if (beforeScroll) beforeScroll(*this);
     const int pos = d->cur;
     internalDelete();
-    if (m_state == DataSetState::dsEdit) {
-        d->resetEditing();
-        m_state = DataSetState::dsBrowse;
-        m_modified = false;
-        notify([this](DataLink* l) { l->editingChanged(*this); });
-    }
     m_bof = d->view.empty();
     m_eof = d->view.empty() || pos >= int(d->view.size());
     notify([&](DataLink* l) { l->dataSetScrolled(*this, 0); });

@@ -194,6 +194,9 @@ public:
     void copyFrom(DataSet& source, bool withRows = true);
 
     // Rows of the current view, in order (stable snapshot for walks that change the filter column).
+    // A posted row that no longer passes the filter leaves the view and the cursor lands on the
+    // next row, so a first()/next() walk that unticks a filtered column skips rows; walk a
+    // snapshot with gotoBookmark instead.
     std::vector<Bookmark> viewSnapshot() const;
 
     // --- display rows (models and grids) ---------------------------------------------------------

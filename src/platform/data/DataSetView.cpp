@@ -265,7 +265,11 @@ bool DataSet::Impl::passes(Row* r)
     if (boundFilter && !boundFilter->matches(r->values.data())) return false;
     if (q.onFilterRecord) {
         PeekScope scope(*this, &r->values, &q.m_state, DataSetState::dsFilter);
-        return q.onFilterRecord(q);
+        try {
+            return q.onFilterRecord(q);
+        } catch (const Exception&) {
+            return false;   // a row the handler cannot judge is not shown
+        }
     }
     return true;
 }

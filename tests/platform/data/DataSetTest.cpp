@@ -289,3 +289,19 @@ TEST(DataSet, CalculatedFieldsAreFilledOnPost)
     EXPECT_DOUBLE_EQ(t.fieldByName("TOTAL")->asFloat(), 7.5);
     EXPECT_TRUE(t.fieldByName("TOTAL")->calculated());
 }
+
+TEST(DataSet, DeleteDuringAnEditDeletesTheStoredRow)
+{
+    auto t = makePeople();
+    addPerson(*t, 1, "Ana", Value(), Value());
+    addPerson(*t, 2, "Bia", Value(), Value());
+    QString seen;
+    t->beforeDelete = [&](DataSet& ds) { seen = ds.fieldByName("CODIGO")->asString() + " " + ds.fieldByName("NOME")->asString(); };
+    t->first();
+    t->edit();
+    t->fieldByName("CODIGO")->setAsInteger(2);   // an edited key must not reach the delete
+    t->deleteRecord();
+    EXPECT_EQ(seen, "1 Ana");
+    EXPECT_EQ(t->state(), DataSetState::dsBrowse);
+    EXPECT_EQ(column(*t, "NOME"), QStringList({"Bia"}));
+}
