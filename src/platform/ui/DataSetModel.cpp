@@ -197,6 +197,18 @@ bool DataSetModel::setData(const QModelIndex& idx, const QVariant& value, int ro
     }
 }
 
+void DataSetModel::sort(int column, Qt::SortOrder order)
+{
+    const Field* f = fieldAt(column);
+    if (!f || !m_ds || !m_ds->active() || vz::data::isBlobType(f->dataType())) return;
+    try {
+        m_ds->setIndexFieldNames(f->fieldName() + (order == Qt::DescendingOrder ? QStringLiteral(":D") : QString()));
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        emit errorOccurred(e.message());
+    }
+}
+
 // --- dataset notifications --------------------------------------------------------------------------------
 void DataSetModel::activeChanged(DataSet&) { reload(); }
 void DataSetModel::dataSetChanged(DataSet&) { reload(); }

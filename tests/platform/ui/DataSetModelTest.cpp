@@ -123,6 +123,10 @@ TEST(DataSetModel, ShowsFormattedTextLabelsAndCheckColumns)
     EXPECT_EQ(t->fieldByName("IDSELECIONADO")->asString(), "S");
     EXPECT_EQ(model.data(sel, Qt::CheckStateRole).toInt(), int(Qt::Checked));
 
+    model.sort(model.columnOf("NOME"), Qt::DescendingOrder);
+    EXPECT_EQ(t->indexFieldNames(), "NOME:D");
+    EXPECT_EQ(model.data(model.index(0, model.columnOf("NOME")), Qt::EditRole).toString(), "Elisa");
+
     model.setColumns({"NOME", "CODIGO"});
     EXPECT_EQ(model.columnCount(), 2);
     EXPECT_EQ(model.fieldAt(1)->fieldName(), "CODIGO");
