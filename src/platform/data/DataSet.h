@@ -117,7 +117,7 @@ public:
 
     Bookmark bookmark() const;
     bool bookmarkValid(Bookmark b) const;
-    void gotoBookmark(Bookmark b);   // raises when the row is gone
+    void gotoBookmark(Bookmark b);   // raises when the row is gone or outside the view
 
     bool locate(const QString& keyFields, const std::vector<Value>& keyValues, unsigned options = 0);
     bool locate(const QString& keyField, const Value& keyValue, unsigned options = 0)
@@ -155,13 +155,19 @@ public:
 
     // --- filter and order ----------------------------------------------------------------------
     QString filter() const { return m_filterText; }
-    void setFilter(const QString& expression);   // parse errors raise EDatabaseError
+    // The expression language is described in FilterExpression.h. The text is parsed here
+    // (syntax errors raise EDatabaseError and keep the previous filter) and bound to the fields
+    // when the view is built. While filtered, the text and onFilterRecord both apply; a change
+    // of the filter, of filtered() or of the options moves to the first row.
+    void setFilter(const QString& expression);
     bool filtered() const { return m_filtered; }
     void setFiltered(bool b);
     unsigned filterOptions() const { return m_filterOptions; }
     void setFilterOptions(unsigned o);
     QString indexFieldNames() const { return m_indexFieldNames; }
-    void setIndexFieldNames(const QString& names);   // "A;B", optional ":D" descending suffix per field
+    // "A;B", optional ":D" (descending) and ":N" (ignoring case) suffix per field. Texts sort
+    // alphabetically (Collation.h), Null first. Changing the order keeps the current row.
+    void setIndexFieldNames(const QString& names);
     std::vector<IndexDef>& indexDefs() { return m_indexDefs; }
     void addIndex(const QString& name, const QString& fields, unsigned options = 0,
                   const QString& descFields = QString(), const QString& caseInsFields = QString());
