@@ -6,7 +6,10 @@
 //            to QString in the "bare+text" line, as any caller of the bare API must)
 //   reexec   10,000 inserts re-executing one prepared statement with new parameters, against
 //            filling the message buffer by hand and IStatement::execute
+//   component the same two jobs through the query component: TVZQuery::Open loading every row
+//            into the dataset, and TVZQuery::ExecSQL of a 10,000-row parameter array
 // Prints the median of several runs and the ratio driver / bare.
+#include "dbaccess/VZQuery.h"
 #include "platform/sql/Driver.h"
 #include "platform/sql/firebird/FirebirdAdmin.h"
 #include "platform/text/Win1252.h"
@@ -209,6 +212,37 @@ void driverReexec(Connection& c, int base)
     }
 }
 
+double componentFetch(TVZDatabase& db)
+{
+    TVZQuery q;
+    q.setDatabase(&db);
+    q.sql().add(QString::fromLatin1(kSelect));
+    q.Open();
+    if (q.recordCount() != kRows) std::fprintf(stderr, "component fetch read %d rows\n", q.recordCount());
+    return q.recordCount();
+}
+
+void componentInsert(TVZDatabase& db, int base)
+{
+    TVZQuery q;
+    q.setDatabase(&db);
+    q.sql().add("INSERT INTO I (ID, NOME, VALOR, DATA, FLAG) VALUES (:ID, :NOME, :VALOR, :DATA, :FLAG)");
+    q.params().setArraySize(kInserts);
+    sql::Param& id = q.paramByName("ID");
+    sql::Param& nome = q.paramByName("NOME");
+    sql::Param& valor = q.paramByName("VALOR");
+    sql::Param& data = q.paramByName("DATA");
+    sql::Param& flag = q.paramByName("FLAG");
+    for (int k = 0; k < kInserts; ++k) {
+        id.setValueAt(k, Value(base + k));
+        nome.setValueAt(k, Value(QStringLiteral("Cliente nº %1").arg(k)));
+        valor.setValueAt(k, Value::decimal(qint64(k) * 137, 2));
+        data.setValueAt(k, Value::dateFromMsecs(qint64(60000 + k % 1000 - 15018) * 86400000LL));
+        flag.setValueAt(k, Value(QString((k & 1) ? "S" : "N")));
+    }
+    q.ExecSQL();
+}
+
 void runTarget(const char* name, const ConnectionParams& p)
 {
     firebird::createDatabase(p);
@@ -227,19 +261,33 @@ void runTarget(const char* name, const ConnectionParams& p)
         c->commit();
 
         Bare bare(p);
-        std::vector<double> dFetch, bFetch, tFetch, dIns, bIns;
+        TVZDatabase db;
+        db.setDriverID("FB");
+        db.setHostName(p.host);
+        db.setDatabase(p.database);
+        db.setUser(p.user);
+        db.setPassword(p.password);
+        db.setConnected(true);
+        std::vector<double> dFetch, bFetch, tFetch, dIns, bIns, cFetch, cIns;
         for (int r = 0; r < kRuns; ++r) {
             bFetch.push_back(millis([&] { bareFetch(bare, false); }));
             tFetch.push_back(millis([&] { bareFetch(bare, true); }));
             dFetch.push_back(millis([&] { driverFetch(*c); }));
             bIns.push_back(millis([&] { bareReexec(bare, 1000000 * (2 * r + 1)); }));
             dIns.push_back(millis([&] { driverReexec(*c, 1000000 * (2 * r + 2)); }));
+            componentFetch(db);
+            cFetch.push_back(millis([&] { componentFetch(db); }));
+            cIns.push_back(millis([&] { componentInsert(db, 1000000 * (2 * r + 1) + 500000); }));
         }
         const double d = median(dFetch), b = median(bFetch), t = median(tFetch);
         std::printf("%-9s fetch  driver %8.2f ms   bare %8.2f ms (ratio %.2f)   bare+text %8.2f ms (ratio %.2f)\n",
                     name, d, b, d / b, t, d / t);
         const double di = median(dIns), bi = median(bIns);
         std::printf("%-9s reexec driver %8.2f ms   bare %8.2f ms (ratio %.2f)\n", name, di, bi, di / bi);
+        const double cf = median(cFetch), ci = median(cIns);
+        std::printf("%-9s component fetch  %8.2f ms   vs bare+text %8.2f ms (ratio %.2f)\n", name, cf, t, cf / t);
+        std::printf("%-9s component insert %8.2f ms   vs bare      %8.2f ms (ratio %.2f)\n", name, ci, bi, ci / bi);
+        db.rollback();
         c->rollback();
     }
     firebird::dropDatabase(p);

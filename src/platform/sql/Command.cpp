@@ -43,29 +43,29 @@ void Command::bind(const Params& params, int row)
     }
 }
 
-qint64 Command::execute(const Params& params, int arraySize, int timeoutMs)
+void Command::execute(const Params& params, int arraySize, int timeoutMs)
 {
     WatchdogGuard guard(m_connection, timeoutMs);
-    if (arraySize <= 0) {
-        bind(params, 0);
-        m_statement->execute();
-        const qint64 n = m_statement->rowsAffected();
-        if (m_statement->hasResultSet()) m_statement->closeCursor();
-        return n;
-    }
-    qint64 total = 0;
-    for (int row = 0; row < arraySize; ++row) {
+    m_lastWasArray = arraySize > 0;
+    const int rows = arraySize > 0 ? arraySize : 1;
+    const bool cursor = m_statement->hasResultSet();
+    for (int row = 0; row < rows; ++row) {
         bind(params, row);
         m_statement->execute();
-        total += m_statement->rowsAffected();
-        if (m_statement->hasResultSet()) m_statement->closeCursor();
+        if (cursor) m_statement->closeCursor();
     }
-    return total;
+}
+
+qint64 Command::rowsAffected() const
+{
+    if (!m_statement || m_lastWasArray) return -1;
+    return m_statement->rowsAffected();
 }
 
 Statement& Command::open(const Params& params, int timeoutMs)
 {
     WatchdogGuard guard(m_connection, timeoutMs);
+    m_lastWasArray = false;
     bind(params, 0);
     m_statement->execute();
     return *m_statement;

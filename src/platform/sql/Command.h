@@ -19,9 +19,12 @@ public:
     bool prepared() const { return bool(m_statement); }
     const ParsedSql& parsed() const { return m_parsed; }
 
-    // Runs the statement. arraySize > 0: once per array row, all under one deadline; returns the
-    // rows affected in total. timeoutMs 0: no time-out.
-    qint64 execute(const Params& params, int arraySize, int timeoutMs);
+    // Runs the statement. arraySize > 0: once per array row, all under one deadline.
+    // timeoutMs 0: no time-out.
+    void execute(const Params& params, int arraySize, int timeoutMs);
+    // Rows affected by the last single execution (read on demand: it may cost a round trip);
+    // -1 after an array execution.
+    qint64 rowsAffected() const;
     // Runs a statement that returns rows and leaves its cursor open for fetch().
     Statement& open(const Params& params, int timeoutMs);
     Statement* statement() const { return m_statement.get(); }
@@ -37,6 +40,7 @@ private:
     ParsedSql m_parsed;
     std::vector<const Param*> m_bound;   // per placeholder, resolved at each execution
     std::unique_ptr<Statement> m_statement;
+    bool m_lastWasArray = false;
 };
 
 } // namespace vz::sql

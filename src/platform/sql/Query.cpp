@@ -124,7 +124,7 @@ void Query::runCommand(const QString& text, int arraySize)
     ParseOptions o = parseOptions();
     o.macros = false;
     m_command.prepare(&c, m_connection->generation(), expanded(text), o);
-    m_rowsAffected = m_command.execute(m_params, arraySize, m_commandTimeout);
+    m_command.execute(m_params, arraySize, m_commandTimeout);
 }
 
 void Query::execSql(int arraySize)
@@ -148,7 +148,6 @@ void Query::loadRows(const QString& text)
     m_command.prepare(&c, m_connection->generation(), expanded(text), o);
     Statement& st = m_command.open(m_params, m_commandTimeout);
     if (!st.hasResultSet()) {
-        m_rowsAffected = st.rowsAffected();
         throw EDatabaseError(QStringLiteral("O comando não retornou um conjunto de registros"));
     }
     const std::vector<ColumnInfo>& cols = st.columns();

@@ -68,7 +68,8 @@ public:
 
     // Runs the statement (arraySize > 0: array execution of the parameters' first arraySize rows).
     void execSql(int arraySize = 0);
-    qint64 rowsAffected() const { return m_rowsAffected; }
+    // Rows affected by the last single execution (-1 after an array execution).
+    qint64 rowsAffected() const { return m_command.rowsAffected(); }
     void unprepare() { m_command.unprepare(); }
 
 protected:
@@ -99,7 +100,6 @@ private:
     bool m_checkReadOnly = true;
     bool m_strsTrim = true;
     int m_commandTimeout = 0;
-    qint64 m_rowsAffected = 0;
 };
 
 } // namespace vz::sql

@@ -349,7 +349,7 @@ TEST_P(ComponentsOnServer, ArrayExecutionInsertsEveryRow)
     }
     q.ExecSQL();
     db->commitRetaining();
-    EXPECT_EQ(q.rowsAffected(), 50);
+    EXPECT_EQ(q.rowsAffected(), -1);   // not counted for arrays (a round trip per row)
     EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM A").toInt(), 50);
     EXPECT_EQ(scalar(*db, "SELECT SUM(PRECO) FROM A").toDouble(), 1.25 * 49 * 50 / 2);
     EXPECT_EQ(scalar(*db, "SELECT NOME FROM A WHERE ID = 49").toString(), QString::fromUtf8("Ítem 49"));
