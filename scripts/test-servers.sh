@@ -32,6 +32,8 @@ stop_pid() { # pidfile
 }
 
 start_firebird() {
+  mkdir -p "$STATE/fb"
+  $SUDO chown firebird:firebird "$STATE/fb"; $SUDO chmod 1777 "$STATE/fb"
   if ss -ltn 2>/dev/null | grep -q '127.0.0.1:3050\b'; then
     echo "test-servers: port 3050 already in use; assuming a Firebird server is running" >&2
     return 0
@@ -42,8 +44,6 @@ start_firebird() {
     | $SUDO isql-fb -q "$sec" >/dev/null
   $SUDO chown -R firebird:firebird /var/lib/firebird/3.0
   $SUDO mkdir -p /tmp/firebird && $SUDO chown -R firebird:firebird /tmp/firebird
-  mkdir -p "$STATE/fb"
-  $SUDO chown firebird:firebird "$STATE/fb"; $SUDO chmod 1777 "$STATE/fb"
   as_user firebird /usr/sbin/firebird >"$STATE/firebird.log" 2>&1 &
   echo $! >"$STATE/firebird.pid"
   for _ in $(seq 1 100); do
