@@ -109,6 +109,88 @@ public:
     // ---- orders into the ERP ----------------------------------------------------------------------
     // (implemented in UntDMConfigPedidos.cpp and neighbours)
 
+    // -- financial block rules and commission rules --
+    // (implemented in UntDMConfigFinanceiro.cpp and UntDMConfigComissao.cpp)
+    // None of these commits or rolls back: reads run on the connection's transaction as it is, and
+    // the PED_COM rows written by GravaComissoesPedCOM stay pending in the caller's ERP unit of
+    // work. Database errors raise (EDatabaseError and the like). Client, representative, product
+    // and CNPJ values reach SQL as bound parameters; CNPJs are compared with blanks removed on both
+    // sides, and a client without CNPJ is identified by its code in the current company only.
+
+    // Financial block of an order of ERP client sCliente (code) with net value vValorPedido. Tests
+    // every rule, in this order, whatever the earlier ones found:
+    //   "1" credit analysis DT_ANALISE older than "VEN" 60 days;  "2" overdue open receivables
+    //   ("VEN" 30 = "S");  "3" no receivable at all ("VEN" 40 = "S");  "4" credit limit exceeded
+    //   ("VEN" 50 = "S", LimiteCreditoERP("P", ...));  "5" more than "VEN" 240 days since the
+    //   last receivable of status N was issued ("VEN" 240 > 0).
+    // True when at least one applies. sObsBloq is emptied first and gets the CODMEN of the
+    // company's MENSAGEM row of the first applying rule that has one (PADRAO = rule number).
+    // A failing existence test of rule 3 is shown in an error box and counts as "no receivable".
+    // sPedido is not used.
+    bool BloqueioPedidoFinanceiroERP(const QString& sPedido, const QString& sCliente, double vValorPedido,
+                                     QString& sObsBloq);
+    // True when the client (code) has a receivable of status N with an open amount, due before today.
+    bool DuplicatasAtrasoERP(const QString& sCliente);
+    // Open amount of the client's receivables (VALOR2 + JUROS - VALOR_PAGO - VAL_DEV - DESCONTO of
+    // the unpaid ones; "FIN" 130 "N": status N only, else N, CH, CD); with "FIN" 90 "S" (and
+    // RECEBER not in the table catalogue) summed over every company of EMPRESA by CNPJ. 0 when none.
+    double ValorEmAbertoERP(const QString& sCodCli);
+    // Value of the client's ERP orders with a positive quantity: items plus IPI, less the order's
+    // PER_DESC per cent; with "FIN" 90 "S" (and PEDIDO not in the catalogue) over every company
+    // (the other companies' orders of clients with the same CNPJ). 0 when none.
+    double ValorPedidosERP(const QString& sCodCli);
+    // True when the client's CREDITO covers the amount: open receivables + ValorPedidosERP +
+    // vValorPedido for sTipo "P"; open receivables + vValorPedido for "F"; open alone otherwise.
+    bool LimiteCreditoERP(const QString& sTipo, const QString& sCodCli, double vValorPedido);
+    // Average term in days of payment condition sCodCond (code text; not a number reads as 0) of
+    // configuration iConfig (configuration database CONDICAO): the mean of the instalment days
+    // COND_PRAZOINI + k * COND_NRDIA, k = 0 .. COND_NRPAR - 1, integer part; 0 when there is no
+    // such condition, COND_NRPAR < 1 or the days add up to less than 1.
+    int PrazoMedioPagamento(int iConfig, const QString& sCodCond);
+
+    // Order rates: COM1 and COM2 of the company's REGIAO row of price table sTabPre; each rate that
+    // is 0 becomes the client's (vComissaoCli1/vComissaoCli2: COMISSAO1/COMISSAO2 of the ERP client
+    // select, already falling back to the representative). No REGIAO row: EDatabaseError
+    // "Tabela de preço <x> não encontrada no ERP (REGIAO)."; a null rate reads as 0.
+    void ComissoesPedidoERP(const QString& sTabPre, double vComissaoCli1, double vComissaoCli2,
+                            double& vComissao1, double& vComissao2);
+    // Item rate from the company's GRUPO_COMISSAO, searched in eleven levels (region+product,
+    // region+group+line, region+group, region+line, region+brand, region, product, group+line,
+    // group, line, brand) for representative sCodRep or "*", within the discount and average-term
+    // windows; the first row (smallest DESC_DE) of the first level whose rate is not 0. 0 when none.
+    double BuscaComissaoGrupoERP(const QString& sCodRep, const QString& sRegiao, const QString& sProduto,
+                                 const QString& sGrupo, const QString& sLinha, const QString& sMarca,
+                                 double vDesconto, int iPrazoMedio);
+    // Item discount per cent: 100 - vPreco / vPrecoOri * 100 rounded to two decimals (half to
+    // even); 0 when vPrecoOri is not above 0.
+    static double DescontoItemComissao(double vPreco, double vPrecoOri);
+    // Running totals of one order's product items.
+    struct TTotaisComissao {
+        double vValor = 0.0;       // sum of quantity x price
+        double vComissao = 0.0;    // sum of quantity x price / 100 x rate (positive rates)
+    };
+    // Rate of one item of a product configuration ("P"), the PERC_COMISSAO to write:
+    // BuscaComissaoGrupoERP(sCodRep, sTabPre, product, group, line, brand,
+    // DescontoItemComissao(vPreco, vPrecoOri), iPrazoMedio); exactly 0 becomes vComissao2 (the
+    // order's current COM2); not above 0 becomes 0. Adds the item's value and commission to totais.
+    double ComissaoItemPedidoERP(const QString& sCodRep, const QString& sTabPre, const QString& sProduto,
+                                 const QString& sGrupo, const QString& sLinha, const QString& sMarca,
+                                 double vQtde, double vPreco, double vPrecoOri, int iPrazoMedio,
+                                 double vComissao2, TTotaisComissao& totais);
+    // After the last item: with a commission total above 0 the value-weighted average goes to COM1
+    // ("FIN" 10 "1"), COM2 ("2") or both ("3"); then "1" sets COM2 to 0 and "2" sets COM1 to 0.
+    // sFin10 is compared trimmed.
+    static void AplicaComissaoMedia(const QString& sFin10, const TTotaisComissao& totais, double& vComissao1,
+                                    double& vComissao2);
+    // PED_COM rows of ERP order sNumero: one for sCodRep with vComissao1/vComissao2, one per CLI_COM
+    // row of client sCodCli for another representative with a rate other than 0. Runs on
+    // VZQEPedCom/VZQPedCom (ERP); does not commit. bPreposto is not used. True.
+    bool GravaComissoesPedCOM(bool bPreposto, const QString& sNumero, const QString& sCodCli, const QString& sCodRep,
+                              double vComissao1, double vComissao2);
+    // The rates of client sCodCli for representative sCodRep in CLI_COM; left as they are when none.
+    void BuscaComissaoCLICOM(const QString& sCodCli, const QString& sCodRep, double& vComissao1,
+                             double& vComissao2);
+
 private:
     bool TestaConexao(TVZDatabase& db);
     static QString DriverBanco(const QString& pBanco, const QString& pVersao);
