@@ -1,5 +1,9 @@
 #include "UntDMConfig.h"
 
+#include "platform/sql/Driver.h"
+#include "platform/text/DelphiConv.h"
+#include "platform/text/IniFile.h"
+
 namespace vz {
 
 TDMConfig* DMConfig = nullptr;
@@ -99,6 +103,122 @@ void TDMConfig::DesconectaBases()
             // Shutting down: nothing to report to.
         }
     }
+}
+
+// ---- connections from the INI files ---------------------------------------------------------------
+
+QString TDMConfig::DriverBanco(const QString& pBanco, const QString& /*pVersao*/)
+{
+    const QString banco = pBanco.trimmed();
+    if (banco.compare(QLatin1String("ORACLE"), Qt::CaseInsensitive) == 0) return QStringLiteral("Ora");
+    if (banco.compare(QLatin1String("POSTGRES"), Qt::CaseInsensitive) == 0) return QStringLiteral("PG");
+    return QStringLiteral("FB");
+}
+
+namespace {
+
+// The text of a connection error without the password, should a server ever echo it.
+QString semSenha(QString text, const QString& senha)
+{
+    const QString s = senha.trimmed();
+    if (s.size() >= 4) text.replace(s, QStringLiteral("****"));
+    return text;
+}
+
+// Server texts of a failed connection (Firebird's are in English) get a Portuguese lead-in that
+// names the database; texts that already have one are kept.
+QString textoFalhaConexao(const Exception& e, const TVZDatabase& db)
+{
+    const auto* se = dynamic_cast<const sql::SqlError*>(&e);
+    const QString texto = e.message().trimmed();
+    if (!se || se->kind() != sql::SqlError::Kind::Connection || texto.startsWith(QStringLiteral("Não foi possível")))
+        return texto;
+    QString onde = QStringLiteral("\"%1\"").arg(db.Database().trimmed());
+    if (!db.HostName().trimmed().isEmpty()) onde += QStringLiteral(" em ") + db.HostName().trimmed();
+    if (!db.User().trimmed().isEmpty()) onde += QStringLiteral(" (usuário \"%1\")").arg(db.User().trimmed());
+    return QStringLiteral("Não foi possível conectar ao banco de dados %1:\r%2").arg(onde, texto);
+}
+
+} // namespace
+
+bool TDMConfig::TestaConexao(TVZDatabase& db)
+{
+    try {
+        db.setConnected(false);
+        db.setConnected(true);
+    } catch (const Exception& e) {
+        DMUI().ShowMessage(semSenha(textoFalhaConexao(e, db), db.Password()));
+    } catch (const std::exception& e) {
+        DMUI().ShowMessage(semSenha(QString::fromLocal8Bit(e.what()), db.Password()));
+    }
+    return db.Connected();
+}
+
+bool TDMConfig::ConectaBaseINI(const QString& pNmAplicacao, const QString& pBase, QString& pErro)
+{
+    const bool erp = pBase == QLatin1String("E");
+    TVZDatabase& db = erp ? VZDtERP : VZDtConfig;
+
+    const QString arquivo = text::resolveFileIgnoringCase(pNmAplicacao);
+    const text::IniFile ini(arquivo);
+    if (pNmAplicacao.trimmed().isEmpty() || !ini.exists()) {
+        pErro = erp ? QStringLiteral("base do ERP") : QStringLiteral("base do Vevezuzozuze");
+        return false;
+    }
+    pErro.clear();
+
+    const QString secao = QStringLiteral("Banco");
+    const QString versao = ini.readString(secao, QStringLiteral("versao"));
+    const QString banco = ini.readString(secao, QStringLiteral("Banco"));
+    const QString servidor = ini.readString(secao, QStringLiteral("Servidor"));
+    const QString base = ini.readString(secao, QStringLiteral("Base"));
+    const QString usuario = ini.readString(secao, QStringLiteral("usuario"));
+    const QString senha = ini.readString(secao, QStringLiteral("senha"));
+
+    // Without a database there is nothing to try: say which file lacks it.
+    if (base.trimmed().isEmpty()) {
+        try {
+            if (db.Connected()) db.setConnected(false);
+        } catch (...) {
+        }
+        DMUI().ShowMessage(ini.hasSection(secao)
+            ? QStringLiteral("O arquivo de configuração \"%1\" não informa o banco de dados (chave \"Base\" da seção [Banco]).").arg(arquivo)
+            : QStringLiteral("O arquivo de configuração \"%1\" não tem a seção [Banco].").arg(arquivo));
+        return false;
+    }
+
+    const QString driver = DriverBanco(banco, versao);
+    const int colon = int(servidor.indexOf(u':'));
+    const QString host = colon >= 0 ? servidor.left(colon) : servidor;
+    const QString porta = colon >= 0 ? servidor.mid(colon + 1) : QString();
+
+    if (db.Connected()) db.setConnected(false);
+    db.setDriverID(driver);
+    db.setDatabase(base);
+    db.setDatabaseName(host + QLatin1Char(':') + base);
+    db.setUser(usuario);
+    db.setPassword(senha);
+    db.setPort(0);
+    if (driver == QLatin1String("Ora")) {
+        db.setDatabaseName(base);
+        db.setHostName(servidor);
+        db.setPort(text::strToIntDef(porta, 1521));
+    } else if (driver == QLatin1String("PG")) {
+        db.setDatabaseName(base);
+        db.setDatabase(base);
+        db.setPort(text::strToIntDef(porta, 5432));
+    }
+    db.setHostName(host);
+
+    const bool ok = TestaConexao(db);
+    if (ok && !erp) {
+        try {
+            AtualizaBaseConfig();
+        } catch (const Exception& e) {
+            DMUI().ShowMessage(e.message());
+        }
+    }
+    return ok;
 }
 
 } // namespace vz

@@ -91,16 +91,110 @@ public:
     QList<TVZQuery*> Queries();
 
     // ---- start-up and connections ---------------------------------------------------------------
+    // (implemented in UntDMConfig.cpp)
     void DataModuleCreate();
     void DataModuleDestroy();
     void DesconectaBases();
+    // Configures and connects VZDtERP (pBase "E") or VZDtConfig (any other pBase) from the INI
+    // file pNmAplicacao, section "Banco" (keys "Banco", "versao", "Servidor", "Base", "usuario",
+    // "senha"). True when the connection is open. A missing file: false and pErro "base do ERP" /
+    // "base do Vevezuzozuze"; any other failure has shown one message and leaves pErro empty.
+    // The configuration connection runs AtualizaBaseConfig right after it connects.
     bool ConectaBaseINI(const QString& pNmAplicacao, const QString& pBase, QString& pErro);
 
     // ---- ERP table names, parameters and lookups -------------------------------------------------
     // (implemented in UntDMConfigLookups.cpp)
+    //
+    // Names of tables and columns given to these operations (and EmpresaPat, and the catalogue's
+    // entries) must be plain SQL names, [A-Za-z0-9_]; anything else raises EDatabaseError with
+    // "Nome de tabela inválido"/"Nome de coluna inválido" (Existe shows it in its error box).
+    // Variant results are QVariants: an unassigned value is an invalid QVariant (it reads as "");
+    // the several-field results are QVariantLists. Value::fromVariant gives the Delphi
+    // conversions.
+
+    // Physical ERP table of a base name: Tab + EmpresaPat, or the ERP catalogue's entry for Tab
+    // while CDSArquivo is open. Ret is not used.
+    QString DBLocal(const QString& Tab, bool Ret = false);
+    // True when CDSArquivo is open and lists a table for sTabela.
+    bool ExisteTabArqLocalERP(const QString& sTabela);
+    // Loads the ERP table catalogue ARQLOCAL into CDSArquivo (left as it is when already open).
+    void SelectVZQArqLocal();
+    // (Re)opens VZQEmpresas on the ERP companies (EMP_NOME, EMP_PAT).
+    void SelectVZQEmpresas();
+    // Company parameter of EMP_PARAM for the current company; one blank when missing.
+    QString BuscaParametro(const QString& pTipo, int pCodigo, bool pbMostraMsg = false);
+
+    // Generic lookups: the value of sCampoBusca (several fields separated by ';' give a
+    // QVariantList) in the first row whose fields sCampoNome (';'-separated) are "like" the values
+    // sCampoValor (';'-separated, each written as Aspas makes it). The values are bound as
+    // parameters: a quote inside a value neither breaks nor changes the statement. No row: ""
+    // for one field, a list of two invalid QVariants for several. bRecria is not used.
+    QVariant BuscaValorERP(const QString& sTab, const QString& sCampoNome, const QString& sCampoBusca,
+                           const QString& sCampoValor, bool bRecria = false, bool bUsaDBLocal = true);
+    QVariant BuscaValorConfig(const QString& sTab, const QString& sCampoNome, const QString& sCampoBusca,
+                              const QString& sCampoValor);
+    // The same with the values given apart (not quoted), one per field of sCampoNome.
+    QVariant BuscaValorERPPar(const QString& sTab, const QString& sCampoNome, const QString& sCampoBusca,
+                              const QList<Value>& pValores, bool bUsaDBLocal = true);
+    QVariant BuscaValorConfigPar(const QString& sTab, const QString& sCampoNome, const QString& sCampoBusca,
+                                 const QList<Value>& pValores);
+    // " 1=1 " followed by " and <field> like <value>" per field (text; values as given).
+    static QString CriaWhere(const QString& sCampo, const QString& sValor);
+    static QString Cria_Where(const QString& sCampo, const QString& sValor) { return CriaWhere(sCampo, sValor); }
+    // True when the ERP table (through DBLocal) has a row whose fields are like the values
+    // (',' or ';' separated, quoted as Aspas makes them; bound as parameters). An error is shown
+    // in a box titled "Vevezuzozuze Orvek ZEL" and gives false.
+    bool Existe(const QString& sTabela, const QString& sCampoNome, const QString& sCampoValor);
+    bool ExistePar(const QString& sTabela, const QString& sCampoNome, const QList<Value>& pValores);
+
+    // "'" + sValue + "'" without doubling quotes inside (quoted lists of codes and flags).
+    static QString Aspas(const QString& sValue);
+    // An SQL text literal: quotes inside doubled.
+    static QString QuotedStr(const QString& sValue);
+    // The number as text with "." as decimal point, whatever the process locale.
+    static QString PermanecePonto(double vValor);
+    // MAX(pCampo) of pTabela (as given, not through DBLocal) on pBase, plus one, zero-padded to pTam.
+    QString Proximo(TVZDatabase* pBase, const QString& pTabela, const QString& pCampo, int pTam);
+    // The number in decimal with "0" in front up to the width.
+    static QString CompletaZeros(qint64 pNumero, int pTamanho);
+    // Each line followed by one blank, joined.
+    static QString MontaString(const QStringList& pLista);
+    // The query's SQL text with ":NAME" replaced by each parameter's value as a quoted literal.
+    static QString GetSQLInfo(TVZQuery& Qry);
+    // CURRENT_DATE of the configuration server (the computer's date when no row comes back).
+    QDate DataServidor();
+    // Current value of the configuration code generator.
+    int BuscaUltCodigo();
+    // Quoted, ", "-separated price regions of the configuration open in VZQCadConfig; 'ZZZZZ' when none.
+    QString ListaRegioesConfig();
+    // Search texts of the order screen.
+    QString SelectConsultaRepres();
+    QString SelectConsultaClientes(const QString& pCodRep);
+    QString SelectConsultaColecoes();
+    // Busy cursor on or off.
+    void Ocupado(bool bValue, const void* Sender = nullptr);
+    // Closes every open query of the module on VZDtConfig.
+    void FechaTabelasConfig();
+    // Deletes the rows of the configuration open in VZQCadConfig from pTabela (key column
+    // pCampoChave) and commits; an error is shown and gives false. pQuery is closed first.
+    bool DeletaDados(int pCodigo, const QString& pTabela, const QString& pCampoChave, TVZQuery* pQuery);
+    // The same delete without the commit, for rewrites that delete and insert in one transaction;
+    // errors go to the caller (who rolls back).
+    void DeletaDadosSemCommit(int pCodigo, const QString& pTabela, const QString& pCampoChave, TVZQuery* pQuery);
+    // `nome` when it is a plain SQL name ([A-Za-z0-9_], blanks around it ignored), else
+    // EDatabaseError "Nome de <oQue> inválido: ...".
+    static QString NomeSQL(const QString& nome, const QString& oQue = QStringLiteral("tabela"));
+    // ":nome" for a text parameter compared with a column; on Firebird a CAST to VARCHAR(4000), so
+    // that a value longer than the column compares as unequal instead of failing.
+    static QString ParametroTexto(const TVZDatabase& db, const QString& nome);
 
     // ---- ERP key counters ---------------------------------------------------------------------------
     // (implemented in UntDMConfigCounters.cpp)
+    // Next free key of column pCampo of the ERP table pTabela from the ERP counter table CODIGOS,
+    // zero-padded to the counter's width (pTamanho for a new counter). Locks the counter row
+    // first, so concurrent workstations never draw the same key; ends with CommitRetaining on
+    // VZTransactionERP (a failure rolls the ERP transaction back, releasing the lock, and raises).
+    QString ProximoERP(const QString& pTabela, const QString& pCampo, int pTamanho);
 
     // ---- configuration database schema upgrade --------------------------------------------------
     // (implemented in UntDMConfigUpgrade.cpp)

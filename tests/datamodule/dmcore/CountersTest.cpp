@@ -1,0 +1,159 @@
+// ERP key counters: ProximoERP on each server, alone and with two workstations drawing at once.
+#include "DmCoreContext.h"
+
+#include "datamodule/UntDMConfig.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+using dmcore::Server;
+using vz::TDMConfig;
+
+namespace {
+
+// The counters of the test table VZ_CHAVE_001 (column COD) start from nothing in every case.
+class Counters : public ::testing::TestWithParam<Server> {
+protected:
+    void SetUp() override
+    {
+        vz::SetDMUserInterface(&ui);
+        if (!dmcore::configured(GetParam()) || !dmcore::erp(GetParam()).conn) return;
+        static std::set<Server> created;
+        if (created.insert(GetParam()).second)
+            dmcore::erpExec(GetParam(), "CREATE TABLE VZ_CHAVE_001 (COD VARCHAR(10) NOT NULL PRIMARY KEY)");
+        dmcore::erpExec(GetParam(), "DELETE FROM VZ_CHAVE_001");
+        dmcore::erpExec(GetParam(), "DELETE FROM CODIGOS_001 WHERE TABELA = 'VZ_CHAVE'");
+    }
+    void TearDown() override { vz::SetDMUserInterface(nullptr); }
+
+    void counter(int proximo, int tamanho)
+    {
+        dmcore::erpExec(GetParam(), QString("INSERT INTO CODIGOS_001 (TABELA, CAMPO, PROXIMO, TAMANHO) "
+                                            "VALUES ('VZ_CHAVE', 'COD', %1, %2)").arg(proximo).arg(tamanho));
+    }
+    void used(const QStringList& codes)
+    {
+        for (const QString& c : codes) dmcore::erpExec(GetParam(), "INSERT INTO VZ_CHAVE_001 (COD) VALUES ('" + c + "')");
+    }
+    vz::Value stored(const char* column)
+    {
+        return dmcore::erpScalar(GetParam(), QString("SELECT %1 FROM CODIGOS_001 WHERE TABELA = 'VZ_CHAVE' AND CAMPO = 'COD'")
+                                                 .arg(column));
+    }
+    vz::RecordingUserInterface ui;
+};
+
+TEST_P(Counters, CasesOfOneWorkstation)
+{
+    DM_REQUIRE_ERP(GetParam());
+    struct Case {
+        const char* name;
+        int proximo;   // 0: no counter row
+        int tamanho;
+        QStringList usedCodes;
+        int asked;
+        const char* key;
+        int proximoAfter;
+        int tamanhoAfter;
+    };
+    const Case cases[] = {
+        {"missing counter", 0, 0, {}, 5, "00001", 2, 5},
+        {"used codes skipped", 7, 5, {"00007", "00008"}, 5, "00009", 10, 5},
+        {"stored width wins", 3, 6, {}, 5, "000003", 4, 6},
+        {"wider than the width", 100000, 5, {}, 5, "100000", 100001, 5},
+        {"missing counter, first code used", 0, 0, {"001"}, 3, "002", 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.proximo) counter(c.proximo, c.tamanho);
+        used(c.usedCodes);
+        TDMConfig dm;
+        dmcore::connectErp(dm, GetParam());
+        EXPECT_EQ(dm.ProximoERP("VZ_CHAVE", "COD", c.asked), c.key);
+        // Committed: another connection sees the advanced counter.
+        EXPECT_EQ(stored("PROXIMO").toInt(), c.proximoAfter);
+        EXPECT_EQ(stored("TAMANHO").toInt(), c.tamanhoAfter);
+    }
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_P(Counters, OrderNumbersOfTheDemoCompany)
+{
+    DM_REQUIRE_ERP(GetParam());
+    dmcore::erpExec(GetParam(), "UPDATE CODIGOS_001 SET PROXIMO = 5 WHERE TABELA = 'PEDIDO' AND CAMPO = 'NUMERO'");
+    TDMConfig dm;
+    dmcore::connectErp(dm, GetParam());
+    // Orders 00005 and 00006 exist in the demo data.
+    EXPECT_EQ(dm.ProximoERP("PEDIDO", "NUMERO", 5), "00007");
+    EXPECT_EQ(dm.ProximoERP("PEDIDO", "NUMERO", 5), "00008");
+    EXPECT_EQ(dmcore::erpScalar(GetParam(), "SELECT PROXIMO FROM CODIGOS_001 WHERE TABELA = 'PEDIDO' AND CAMPO = 'NUMERO'")
+                  .toInt(),
+              9);
+}
+
+TEST_P(Counters, RefusesNamesAndReleasesTheLockOnFailure)
+{
+    DM_REQUIRE_ERP(GetParam());
+    TDMConfig dm;
+    dmcore::connectErp(dm, GetParam());
+    EXPECT_THROW(dm.ProximoERP("VZ_CHAVE' OR '1'='1", "COD", 5), vz::EDatabaseError);
+    EXPECT_THROW(dm.ProximoERP("VZ_CHAVE", "COD FROM X", 5), vz::EDatabaseError);
+    // A counter whose target table does not exist: the draw fails and leaves nothing pending.
+    EXPECT_THROW(dm.ProximoERP("SEM_TABELA", "COD", 5), vz::EDatabaseError);
+    dm.VZTransactionERP.CommitRetaining();
+    EXPECT_EQ(dmcore::erpScalar(GetParam(), "SELECT COUNT(*) FROM CODIGOS_001 WHERE TABELA = 'SEM_TABELA'").toInt(), 0);
+    // The connection and the counters stay usable.
+    EXPECT_EQ(dm.ProximoERP("VZ_CHAVE", "COD", 5), "00001");
+}
+
+TEST_P(Counters, TwoWorkstationsNeverDrawTheSameKey)
+{
+    DM_REQUIRE_ERP(GetParam());
+    counter(1, 5);
+    constexpr int kPerStation = 40;
+    QStringList keys[2];
+    QString errors[2];
+    const QString ini = dmcore::writeIni("VZ.ini", dmcore::erpIniBody(GetParam()));
+    auto station = [&](int i) {
+        try {
+            TDMConfig dm;   // each workstation has its own module and connections
+            QString erro;
+            if (!dm.ConectaBaseINI(ini, "E", erro)) throw vz::Exception("sem conexão");
+            for (int n = 0; n < kPerStation; ++n) {
+                const QString key = dm.ProximoERP("VZ_CHAVE", "COD", 5);
+                keys[i] << key;
+                // The order is written later, in the workstation's own transaction.
+                vz::TVZQuery q;
+                q.setDatabase(&dm.VZDtERP);
+                q.sql().add("INSERT INTO VZ_CHAVE_001 (COD) VALUES (:COD)");
+                q.paramByName("COD").setAsString(key);
+                q.ExecSQL();
+                dm.VZTransactionERP.CommitRetaining();
+            }
+        } catch (const vz::Exception& e) {
+            errors[i] = e.message();
+        }
+    };
+    std::thread a(station, 0), b(station, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(errors[0], "");
+    EXPECT_EQ(errors[1], "");
+    QSet<QString> all;
+    for (const QStringList& k : keys)
+        for (const QString& key : k) EXPECT_FALSE(all.contains(key)) << key.toStdString() << " drawn twice";
+    for (const QStringList& k : keys) all.unite(QSet<QString>(k.begin(), k.end()));
+    EXPECT_EQ(all.size(), 2 * kPerStation);
+    for (int n = 1; n <= 2 * kPerStation; ++n) EXPECT_TRUE(all.contains(QString("%1").arg(n, 5, 10, QChar('0')))) << n;
+    EXPECT_EQ(stored("PROXIMO").toInt(), 2 * kPerStation + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, Counters, ::testing::Values(Server::FbEmbedded, Server::FbServer, Server::Postgres),
+                         [](const ::testing::TestParamInfo<Server>& i) { return std::string(dmcore::serverName(i.param)); });
+
+} // namespace
