@@ -1,0 +1,392 @@
+// Financial block of a transferred order: the five rules at their boundaries, the parameters that
+// switch them, the reason chosen, open receivables and open orders (one company and all companies),
+// the credit limit and the average payment term; on Firebird embedded, the Firebird server and
+// PostgreSQL.
+#include "FincomFixture.h"
+
+#include <functional>
+#include <vector>
+
+using fincom::FincomTest;
+using vz::Value;
+
+namespace {
+
+const QString kCnpj = "55.666.777/0001-88";
+
+QDate hoje() { return QDate::currentDate(); }
+
+class Bloqueio : public FincomTest {};
+
+struct CasoBloqueio {
+    const char* nome;
+    std::vector<std::pair<int, QString>> ven;   // "VEN" parameters over the neutral set
+    std::function<void(Bloqueio&)> prepara;     // rows of client T00001 (and neighbours)
+    double valorPedido;
+    bool bloqueado;
+    const char* motivo;
+};
+
+// Client T00001 with every rule switched on and nothing to block it.
+void clienteEmDia(Bloqueio& t)
+{
+    t.cliente("T00001", Value(kCnpj), Value(hoje().addDays(-10)), Value(10000.0));
+    t.receber("TR1", "T00001", hoje().addDays(-5), hoje().addDays(25), 100);
+}
+
+// Client T00001 for whom every rule applies: old credit analysis, no receivable of its own (rule
+// 3 goes by code) but an overdue one of another client row with its CNPJ (rule 2 and the open
+// amount go by CNPJ), no credit, last receivable issued 100 days ago.
+void clienteComTudo(Bloqueio& t)
+{
+    t.cliente("T00001", Value(kCnpj), Value(hoje().addDays(-365)), Value(0.0));
+    t.cliente("T00002", Value(kCnpj));
+    t.receber("TR1", "T00002", hoje().addDays(-100), hoje().addDays(-70), 100);
+}
+
+const std::vector<std::pair<int, QString>> kTodas = {{30, "S"}, {40, "S"}, {50, "S"}, {240, "30"}};
+
+} // namespace
+
+TEST_P(Bloqueio, RegrasNosLimitesEMotivo)
+{
+    const std::vector<CasoBloqueio> casos = {
+        {"nenhuma_regra", kTodas, clienteEmDia, 100, false, ""},
+        // 1: credit analysis, "VEN" 60 days.
+        {"analise_no_limite", {}, [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj), Value(hoje().addDays(-180))); }, 0,
+         false, ""},
+        {"analise_vencida", {}, [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj), Value(hoje().addDays(-181))); }, 0,
+         true, "0001"},
+        {"analise_ven60_30", {{60, "30"}},
+         [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj), Value(hoje().addDays(-31))); }, 0, true, "0001"},
+        {"analise_ven60_nao_numero_hoje", {{60, "x"}},
+         [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj), Value(hoje())); }, 0, false, ""},
+        {"analise_ven60_nao_numero_ontem", {{60, "x"}},
+         [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj), Value(hoje().addDays(-1))); }, 0, true, "0001"},
+        {"analise_vazia", {{60, "0"}}, [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj)); }, 0, false, ""},
+        // 2: overdue receivables, "VEN" 30.
+        {"atraso", {{30, "S"}},
+         [](Bloqueio& t) {
+             t.cliente("T00001", Value(kCnpj));
+             t.receber("TR1", "T00001", hoje().addDays(-40), hoje().addDays(-1), 100);
+         },
+         0, true, "0002"},
+        {"atraso_desligado", {{30, "N"}},
+         [](Bloqueio& t) {
+             t.cliente("T00001", Value(kCnpj));
+             t.receber("TR1", "T00001", hoje().addDays(-40), hoje().addDays(-1), 100);
+         },
+         0, false, ""},
+        {"atraso_vence_hoje", {{30, "S"}},
+         [](Bloqueio& t) {
+             t.cliente("T00001", Value(kCnpj));
+             t.receber("TR1", "T00001", hoje().addDays(-40), hoje(), 100);
+         },
+         0, false, ""},
+        {"atraso_status_ch", {{30, "S"}},
+         [](Bloqueio& t) {
+             t.cliente("T00001", Value(kCnpj));
+             t.receber("TR1", "T00001", hoje().addDays(-40), hoje().addDays(-1), 100, 0, "CH");
+         },
+         0, false, ""},
+        {"atraso_pago", {{30, "S"}},
+         [](Bloqueio& t) {
+             t.cliente("T00001", Value(kCnpj));
+             t.receber("TR1", "T00001", hoje().addDays(-40), hoje().addDays(-1), 100, 100);
+         },
+         0, false, ""},
+        {"atraso_de_outro_cadastro_do_cnpj", {{30, "S"}},
+         [](Bloqueio& t) {
+             t.cliente("T00001", Value(kCnpj));
+             t.cliente("T00002", Value(kCnpj));
+             t.receber("TR1", "T00002", hoje().addDays(-40), hoje().addDays(-1), 100);
+         },
+         0, true, "0002"},
+        {"atraso_cnpj_com_brancos", {{30, "S"}},
+         [](Bloqueio& t) {
+             t.cliente("T00001", Value(" 55666777000188"));
+             t.cliente("T00002", Value("556 66777000188 "));
+             t.receber("TR1", "T00002", hoje().addDays(-40), hoje().addDays(-1), 100);
+         },
+         0, true, "0002"},
+        // 3: no receivable, "VEN" 40 (by client code).
+        {"sem_duplicatas", {{40, "S"}}, [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj)); }, 0, true, "0003"},
+        {"sem_duplicatas_desligado", {{40, "N"}}, [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj)); }, 0, false, ""},
+        {"duplicata_paga_conta", {{40, "S"}},
+         [](Bloqueio& t) {
+             t.cliente("T00001", Value(kCnpj));
+             t.receber("TR1", "T00001", hoje().addDays(-400), hoje().addDays(-370), 100, 100);
+         },
+         0, false, ""},
+        // 4: credit limit, "VEN" 50: limit 1000, open 400, orders 500.
+        {"limite_igual_ao_valor", {{50, "S"}},
+         [](Bloqueio& t) {
+             t.cliente("T00001", Value(kCnpj), Value(), Value(1000.0));
+             t.receber("TR1", "T00001", hoje().addDays(-5), hoje().addDays(25), 400);
+             t.pedido("T90001", "T00001", 0, {{5, 100, 0}});
+         },
+         100, false, ""},
+        {"limite_excedido", {{50, "S"}},
+         [](Bloqueio& t) {
+             t.cliente("T00001", Value(kCnpj), Value(), Value(1000.0));
+             t.receber("TR1", "T00001", hoje().addDays(-5), hoje().addDays(25), 400);
+             t.pedido("T90001", "T00001", 0, {{5, 100, 0}});
+         },
+         100.01, true, "0004"},
+        {"limite_desligado", {{50, "N"}},
+         [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj), Value(), Value(1000.0)); }, 1e6, false, ""},
+        {"limite_nulo", {{50, "S"}}, [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj)); }, 0.01, true, "0004"},
+        // 5: days since the last receivable, "VEN" 240.
+        {"ultima_compra_no_limite", {{240, "30"}},
+         [](Bloqueio& t) {
+             t.cliente("T00001", Value(kCnpj));
+             t.receber("TR1", "T00001", hoje().addDays(-30), hoje(), 100, 100);
+         },
+         0, false, ""},
+        {"ultima_compra_vencida", {{240, "30"}},
+         [](Bloqueio& t) {
+             t.cliente("T00001", Value(kCnpj));
+             t.receber("TR1", "T00001", hoje().addDays(-31), hoje(), 100, 100);
+         },
+         0, true, "0005"},
+        {"ultima_compra_so_status_n", {{240, "30"}},
+         [](Bloqueio& t) {
+             t.cliente("T00001", Value(kCnpj));
+             t.receber("TR1", "T00001", hoje().addDays(-40), hoje(), 100, 100);
+             t.receber("TR2", "T00001", hoje().addDays(-1), hoje().addDays(29), 100, 0, "CH");
+         },
+         0, true, "0005"},
+        {"ultima_compra_desligada", {{240, "0"}}, [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj)); }, 0, false, ""},
+        {"nunca_comprou", {{240, "30"}}, [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj)); }, 0, true, "0005"},
+        {"ultima_compra_em_outra_empresa", {{240, "30"}},
+         [](Bloqueio& t) {
+             t.cliente("T00001", Value(kCnpj));
+             t.receber("TR1", "T00001", hoje().addDays(-100), hoje(), 100, 100);
+             t.cliente("T00001", Value(kCnpj), Value(), Value(), "_002");
+             t.receber("TR2", "T00001", hoje().addDays(-5), hoje().addDays(25), 100, 0, "N", "_002");
+         },
+         0, false, ""},
+        // Every rule at once: the reason is the first applying rule that has a message.
+        {"todas_as_regras", kTodas, clienteComTudo, 0, true, "0001"},
+        {"todas_mensagens_2_e_4", kTodas,
+         [](Bloqueio& t) {
+             clienteComTudo(t);
+             fincom::run(t.erp(), "DELETE FROM MENSAGEM_001 WHERE PADRAO IN ('1', '3', '5')");
+         },
+         0, true, "0002"},
+        {"todas_sem_mensagem", kTodas,
+         [](Bloqueio& t) {
+             clienteComTudo(t);
+             fincom::run(t.erp(), "DELETE FROM MENSAGEM_001");
+         },
+         0, true, ""},
+        // A client without CNPJ is itself only: others without CNPJ lend it nothing.
+        {"sem_cnpj_nao_herda", {{30, "S"}, {50, "S"}, {240, "30"}},
+         [](Bloqueio& t) {
+             t.cliente("T00001", Value(""), Value(), Value(1000.0));
+             t.receber("TR1", "T00001", hoje().addDays(-5), hoje().addDays(-1), 100, 100);
+             t.cliente("T00002", Value(""));
+             t.receber("TR2", "T00002", hoje().addDays(-40), hoje().addDays(-1), 5000);
+         },
+         0, false, ""},
+        {"sem_cnpj_ultima_compra_propria", {{240, "30"}},
+         [](Bloqueio& t) {
+             t.cliente("T00001", Value(""));
+             t.receber("TR1", "T00001", hoje().addDays(-100), hoje(), 100, 100);
+             t.cliente("T00002", Value(""));
+             t.receber("TR2", "T00002", hoje().addDays(-1), hoje().addDays(29), 100);
+         },
+         0, true, "0005"},
+        {"cnpj_nulo_nao_herda", {{30, "S"}},
+         [](Bloqueio& t) {
+             t.cliente("T00001", Value());
+             t.cliente("T00002", Value(""));
+             t.receber("TR2", "T00002", hoje().addDays(-40), hoje().addDays(-1), 5000);
+         },
+         0, false, ""},
+        {"sem_cnpj_atraso_proprio", {{30, "S"}},
+         [](Bloqueio& t) {
+             t.cliente("T00001", Value(""));
+             t.receber("TR1", "T00001", hoje().addDays(-40), hoje().addDays(-1), 100);
+         },
+         0, true, "0002"},
+    };
+
+    for (const CasoBloqueio& c : casos) {
+        SCOPED_TRACE(c.nome);
+        desfaz();
+        for (const auto& [cod, valor] : std::vector<std::pair<int, QString>>{{30, "N"}, {40, "N"}, {50, "N"}, {60, "180"}, {240, "0"}})
+            parametro("VEN", cod, valor);
+        for (const auto& [cod, valor] : c.ven) parametro("VEN", cod, valor);
+        c.prepara(*this);
+        QString motivo = "LIXO";
+        EXPECT_EQ(dm->BloqueioPedidoFinanceiroERP("99999", "T00001", c.valorPedido, motivo), c.bloqueado);
+        EXPECT_EQ(motivo, QString(c.motivo));
+    }
+}
+
+TEST_P(Bloqueio, DuplicatasEmAtrasoSemCnpjVaoPeloCodigo)
+{
+    cliente("T00001", Value(""));
+    cliente("T00002", Value(""));
+    receber("TR2", "T00002", hoje().addDays(-40), hoje().addDays(-1), 5000);
+    EXPECT_FALSE(dm->DuplicatasAtrasoERP("T00001"));
+    EXPECT_TRUE(dm->DuplicatasAtrasoERP("T00002"));
+    EXPECT_DOUBLE_EQ(dm->ValorEmAbertoERP("T00001"), 0.0);
+    EXPECT_DOUBLE_EQ(dm->ValorEmAbertoERP("T00002"), 5000.0);
+}
+
+// ---- open receivables and orders over one or all companies -----------------------------------------
+
+class Totais : public FincomTest {};
+
+TEST_P(Totais, ValorEmAbertoPorEmpresaEStatus)
+{
+    struct Caso {
+        const char* empresa;
+        const char* fin90;
+        const char* fin130;
+        bool catalogo;
+        const char* cliente;
+        double esperado;
+    };
+    // Client 00001 of _001 and client 00003 of _002 share a CNPJ.
+    const Caso casos[] = {
+        {"_001", "N", "N", false, "00001", 2350.75},
+        {"_001", "S", "N", false, "00001", 2700.75},
+        {"_001", "S", "N", true, "00001", 2350.75},
+        {"_001", "N", "N", false, "00004", 3150.00},
+        {"_001", "N", "S", false, "00004", 6345.30},
+        {"_001", "N", " ", false, "00004", 6345.30},
+        {"_001", "N", "N", false, "00005", 1120.00},
+        {"_001", "N", "S", false, "00005", 2010.40},
+        {"_002", "S", "S", false, "00003", 2700.75},
+        {"_002", "N", "S", false, "00003", 350.00},
+        {"_001", "S", "S", false, "99999", 0.0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.empresa) + " FIN90=" + c.fin90 + " FIN130=" + c.fin130 + " cli " + c.cliente +
+                     (c.catalogo ? " catalogo" : ""));
+        desfaz();
+        const QString emp = QString(c.empresa).mid(1);
+        parametro("FIN", 90, c.fin90, emp);
+        parametro("FIN", 130, c.fin130, emp);
+        dm->setEmpresaPat(c.empresa);
+        if (c.catalogo) {
+            fincom::run(erp(), "INSERT INTO ARQLOCAL (ARQUIVO) VALUES ('RECEBER_001')");
+            dm->SelectVZQArqLocal();
+        }
+        EXPECT_NEAR(dm->ValorEmAbertoERP(c.cliente), c.esperado, 1e-6);
+    }
+}
+
+TEST_P(Totais, ValorPedidosPorEmpresa)
+{
+    struct Caso {
+        const char* nome;
+        const char* fin90;
+        bool catalogo;
+        const char* cliente;
+        double esperado;
+    };
+    // _001: client 00001 has order 00001 (2364.20), client 00002 order 00003 (459.70 + IPI 18.99).
+    // _002: an order of 220 (IPI included) less 10% for client 00003, who shares the CNPJ of
+    // client 00001 of _001; _002's own client 00002 (not the same client as _001's) has an order.
+    const Caso casos[] = {
+        {"so_a_empresa", "N", false, "00001", 2364.20},
+        {"todas_pelo_cnpj", "S", false, "00001", 2562.20},
+        {"catalogo_lista_pedido", "S", true, "00001", 2364.20},
+        {"codigo_igual_em_outra_empresa_nao_conta", "S", false, "00002", 478.69},
+        {"sem_pedido", "S", false, "99999", 0.0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        desfaz();
+        pedido("T90001", "00003", 10, {{2, 100, 10}}, "_002");
+        parametro("FIN", 90, c.fin90);
+        if (c.catalogo) {
+            fincom::run(erp(), "INSERT INTO ARQLOCAL (ARQUIVO) VALUES ('PEDIDO_001')");
+            dm->SelectVZQArqLocal();
+        }
+        EXPECT_NEAR(dm->ValorPedidosERP(c.cliente), c.esperado, 1e-6);
+    }
+}
+
+TEST_P(Totais, ValorPedidosDescontoIpiEQuantidadeZero)
+{
+    parametro("FIN", 90, "N");
+    cliente("T00001", Value(kCnpj));
+    pedido("T90001", "T00001", 10, {{2, 100, 10}});        // (200 + 20) less 10%
+    pedido("T90002", "T00001", 0, {{1, 50.5, 0}, {3, 10, 5}});   // 50.50 + 30 + 1.50
+    pedido("T90003", "T00001", 0, {{0, 999, 0}});          // no quantity: left out
+    EXPECT_NEAR(dm->ValorPedidosERP("T00001"), 198.0 + 82.0, 1e-6);
+}
+
+TEST_P(Totais, LimiteDeCreditoPorTipo)
+{
+    // Client 00002 of _001: limit 1000, open 400, orders 478.69.
+    parametro("FIN", 90, "N");
+    parametro("FIN", 130, "N");
+    struct Caso {
+        const char* tipo;
+        double valor;
+        bool cobre;
+    };
+    const Caso casos[] = {
+        {"P", 121.31, true}, {"P", 121.32, false}, {"F", 600.00, true},
+        {"F", 600.01, false}, {"X", 1e6, true},    {"P", 0.0, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.tipo) + " " + std::to_string(c.valor));
+        EXPECT_EQ(dm->LimiteCreditoERP(c.tipo, "00002", c.valor), c.cobre);
+    }
+}
+
+// ---- average payment term --------------------------------------------------------------------------
+
+class Prazo : public FincomTest {};
+
+TEST_P(Prazo, PrazoMedioDasParcelas)
+{
+    struct Condicao {
+        int conf;
+        int cod;
+        Value nrpar;
+        Value nrdia;
+        Value prazoini;
+    };
+    const Condicao condicoes[] = {
+        {1, 1, Value(3), Value(30), Value(30)},   // 30, 60, 90
+        {1, 2, Value(3), Value(30), Value(0)},    // 0, 30, 60
+        {1, 3, Value(1), Value(14), Value(28)},   // 28
+        {1, 4, Value(0), Value(14), Value(28)},
+        {1, 5, Value(1), Value(0), Value(0)},
+        {1, 6, Value(2), Value(20), Value(10)},   // 10, 30
+        {1, 7, Value(), Value(30), Value(30)},
+        {1, 8, Value(4), Value(15), Value(7)},    // 7, 22, 37, 52: 29.5
+        {2, 1, Value(2), Value(30), Value(60)},   // 60, 90
+    };
+    for (const Condicao& c : condicoes)
+        fincom::run(cfg(),
+                    "INSERT INTO CONDICAO (COND_CONF, COND_CODCOND, COND_NRPAR, COND_NRDIA, COND_PRAZOINI) "
+                    "VALUES (:CF, :CD, :NP, :ND, :PI)",
+                    {{"CF", Value(c.conf)}, {"CD", Value(c.cod)}, {"NP", c.nrpar}, {"ND", c.nrdia}, {"PI", c.prazoini}});
+    struct Caso {
+        int conf;
+        const char* cod;
+        int esperado;
+    };
+    const Caso casos[] = {
+        {1, "1", 60}, {1, "2", 30}, {1, "3", 28}, {1, "4", 0},  {1, "5", 0},  {1, "6", 20},
+        {1, "7", 0},  {1, "8", 29}, {2, "1", 75}, {1, "99", 0}, {1, "x", 0},  {1, " 1 ", 60},
+        {3, "1", 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(c.conf) + "/" + c.cod);
+        EXPECT_EQ(dm->PrazoMedioPagamento(c.conf, c.cod), c.esperado);
+    }
+}
+
+FINCOM_INSTANTIATE(Bloqueio);
+FINCOM_INSTANTIATE(Totais);
+FINCOM_INSTANTIATE(Prazo);
