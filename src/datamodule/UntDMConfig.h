@@ -219,8 +219,7 @@ public:
     //   last receivable of status N was issued ("VEN" 240 > 0).
     // True when at least one applies. sObsBloq is emptied first and gets the CODMEN of the
     // company's MENSAGEM row of the first applying rule that has one (PADRAO = rule number).
-    // A failing existence test of rule 3 is shown in an error box and counts as "no receivable".
-    // sPedido is not used.
+    // Every failing read raises (rule 3's existence test too). sPedido is not used.
     bool BloqueioPedidoFinanceiroERP(const QString& sPedido, const QString& sCliente, double vValorPedido,
                                      QString& sObsBloq);
     // True when the client (code) has a receivable of status N with an open amount, due before today.

@@ -90,6 +90,17 @@ QString tabelaDaEmpresa(TDMConfig& dm, const QString& base, const QString& pat)
     return TDMConfig::NomeSQL(base + pat);
 }
 
+bool temDuplicatas(TDMConfig& dm, const QString& sCodCli)
+{
+    TVZQuery q;
+    q.setDatabase(&dm.VZDtERP);
+    q.sql().add(QStringLiteral("SELECT COUNT(*) AS QTDE FROM ") + dm.DBLocal(QStringLiteral("RECEBER")));
+    q.sql().add(QStringLiteral("WHERE CODCLI = ") + texto(QStringLiteral("CODCLI")));
+    q.paramByName(QStringLiteral("CODCLI")).setAsString(sCodCli);
+    q.Open();
+    return !q.isEmpty() && q.fieldByName(QStringLiteral("QTDE"))->asLargeInt() > 0;
+}
+
 QString statusEmAberto(const QString& fin130)
 {
     if (fin130 == QLatin1String("N")) return QStringLiteral("AND RECEBER.STATUS = 'N'");
@@ -130,9 +141,10 @@ bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& /*sPedido*/, const QS
     if (BuscaParametro(QStringLiteral("VEN"), 30) == QLatin1String("S") && DuplicatasAtrasoERP(sCliente))
         aplica(QStringLiteral("2"));
 
-    // 3: no receivable at all.
-    if (BuscaParametro(QStringLiteral("VEN"), 40) == QLatin1String("S")
-        && !ExistePar(QStringLiteral("RECEBER"), QStringLiteral("CODCLI"), {Value(sCliente)}))
+    // 3: no receivable at all (by client code). A failing read raises like every other one: on
+    // PostgreSQL it has already rolled back the caller's pending rows, which must not be followed
+    // by the rest of the transfer.
+    if (BuscaParametro(QStringLiteral("VEN"), 40) == QLatin1String("S") && !temDuplicatas(*this, sCliente))
         aplica(QStringLiteral("3"));
 
     // 4: credit limit.

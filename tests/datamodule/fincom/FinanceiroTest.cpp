@@ -225,6 +225,22 @@ TEST_P(Bloqueio, RegrasNosLimitesEMotivo)
     }
 }
 
+// A failing read stops the decision with an error (no message box, no silent "no receivable").
+TEST_P(Bloqueio, FalhaDeLeituraLevantaErro)
+{
+    vz::RecordingUserInterface ui;
+    vz::SetDMUserInterface(&ui);
+    for (const auto& [cod, valor] : std::vector<std::pair<int, QString>>{{30, "N"}, {40, "S"}, {50, "N"}, {240, "0"}})
+        parametro("VEN", cod, valor);
+    cliente("T00001", Value(kCnpj));
+    fincom::run(erp(), "INSERT INTO ARQLOCAL (ARQUIVO) VALUES ('RECEBER_XYZ')");
+    dm->SelectVZQArqLocal();
+    QString motivo;
+    EXPECT_THROW(dm->BloqueioPedidoFinanceiroERP("1", "T00001", 0, motivo), vz::EDatabaseError);
+    vz::SetDMUserInterface(nullptr);
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(" / ").toStdString();
+}
+
 TEST_P(Bloqueio, DuplicatasEmAtrasoSemCnpjVaoPeloCodigo)
 {
     cliente("T00001", Value(""));
