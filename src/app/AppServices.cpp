@@ -1,0 +1,152 @@
+#include "AppServices.h"
+
+#include "DMConfigTelas.h"
+#include "dbaccess/SqlLog.h"
+#include "platform/text/Exceptions.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Form.h"
+
+#include <QThread>
+
+namespace vz::app {
+
+QString ExceptionMessage(std::exception_ptr error)
+{
+    if (!error) return QString();
+    try {
+        std::rethrow_exception(error);
+    } catch (const vz::Exception& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Erro desconhecido.");
+    }
+}
+
+void ShowException(const QString& message)
+{
+    QString text = message;
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+    ui::Dialogs().messageBox(nullptr, ui::ApplicationTitle(), text, ui::DlgIcon::Error, QMessageBox::Ok,
+                             QMessageBox::Ok);
+}
+
+void HandleException(std::exception_ptr error)
+{
+    if (!error) return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const vz::EAbort&) {
+        return;
+    } catch (...) {
+    }
+    try {
+        ShowException(ExceptionMessage(error));
+    } catch (...) {
+        // Showing failed too: nothing more can be done for this event.
+    }
+}
+
+bool GuardedCall(const std::function<void()>& fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (...) {
+        HandleException(std::current_exception());
+        return false;
+    }
+}
+
+QString ActiveFormName()
+{
+    if (QThread::currentThread() != qApp->thread()) return QString();
+    if (ui::TForm* menu = FormMenu()) {
+        if (QMdiArea* area = menu->ClientArea()) {
+            if (QMdiSubWindow* sw = area->activeSubWindow()) {
+                if (auto* f = qobject_cast<ui::TForm*>(sw->widget())) return f->Name();
+            }
+        }
+    }
+    if (auto* f = qobject_cast<ui::TForm*>(QApplication::activeWindow())) return f->Name();
+    return QString();
+}
+
+// ---- data module user interface ------------------------------------------------------------
+
+TDMUserInterface::~TDMUserInterface()
+{
+    while (m_busy > 0) {
+        --m_busy;
+        if (qApp) QApplication::restoreOverrideCursor();
+    }
+}
+
+void TDMUserInterface::ShowMessage(const QString& text)
+{
+    ui::Dialogs().showMessage(text);
+}
+
+void TDMUserInterface::MessageBox(const QString& title, const QString& text, MsgIcon icon)
+{
+    ui::DlgIcon i = ui::DlgIcon::None;
+    switch (icon) {
+    case MsgIcon::Information: i = ui::DlgIcon::Information; break;
+    case MsgIcon::Warning: i = ui::DlgIcon::Warning; break;
+    case MsgIcon::Error: i = ui::DlgIcon::Error; break;
+    case MsgIcon::Question: i = ui::DlgIcon::Question; break;
+    case MsgIcon::None: break;
+    }
+    ui::Dialogs().messageBox(nullptr, title, text, i, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool TDMUserInterface::Question(const QString& title, const QString& text)
+{
+    return ui::Dialogs().question(title, text);
+}
+
+void TDMUserInterface::SetBusy(bool busy)
+{
+    // The cursor follows the last call, as a screen cursor does.
+    if (busy && m_busy == 0) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        m_busy = 1;
+    } else if (!busy && m_busy > 0) {
+        QApplication::restoreOverrideCursor();
+        m_busy = 0;
+    }
+}
+
+void TDMUserInterface::ProcessEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void InstallApplicationServices()
+{
+    static TDMUserInterface ui;
+    SetDMUserInterface(&ui);
+    dbaccess::SqlLog::setActiveFormNameHook([] { return ActiveFormName(); });
+}
+
+// ---- application ---------------------------------------------------------------------------
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    return Deliver([&] { return QApplication::notify(receiver, event); });
+}
+
+bool TApplication::Deliver(const std::function<bool()>& deliver)
+{
+    try {
+        return deliver();
+    } catch (...) {
+        HandleException(std::current_exception());
+        return false;
+    }
+}
+
+} // namespace vz::app

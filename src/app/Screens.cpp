@@ -1,0 +1,43 @@
+#include "Screens.h"
+
+#include "FormRegistry.h"
+
+#include <QStringList>
+
+namespace vz::app {
+
+namespace {
+// Names registered by RegisterScreens, in registration order.
+QStringList& registered()
+{
+    static QStringList names;
+    return names;
+}
+
+void track(const QStringList& before)
+{
+    for (const QString& n : RegisteredClasses())
+        if (!before.contains(n) && !registered().contains(n)) registered() << n;
+}
+} // namespace
+
+void RegisterScreens()
+{
+    const QStringList before = RegisteredClasses();
+    // In unit order. Each screen's unit adds its call here when it is built:
+    //   TFmSReport (SReport), TFmConfigInicial, TFmPrincipal, TFmCadConfigRep, TFmColecao,
+    //   TFmCondicao, TFmTabPreco, TFmCotas, TFmLiberacao, TfmRepresentante, TfmEnvioPedERP,
+    //   TfmPedTextos, TfmParametros, TFmItensEsgotados, TFmPrazos, TFmGeraRel, TFmRelatorios.
+    // Screens of a layer above this one (reports) are registered by the program's main through
+    // the same registry (RegisterClass / RegisterFormClass).
+    track(before);
+}
+
+void UnregisterScreens()
+{
+    // Finalisation order is unit order.
+    for (const QString& n : registered()) UnRegisterClass(n);
+    registered().clear();
+}
+
+} // namespace vz::app

@@ -1,0 +1,60 @@
+// Program start: the application object, the data module, the main form (which connects both
+// databases), the wait panel and the hidden delivery-periods screen; then the message loop.
+#include "AppIcons.h"
+#include "AppServices.h"
+#include "FormRegistry.h"
+#include "Screens.h"
+#include "UntMensagem.h"
+#include "datamodule/UntDMConfig.h"
+#include "platform/ui/Dialogs.h"
+#include "untMenu.h"
+
+#include <QDir>
+
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    // The embedded Firebird engine needs a lock folder of its own for a user other than root
+    // (the same one the demo set-up uses).
+    if (::geteuid() != 0 && qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+        const QString lock = QStringLiteral("/tmp/firebird-%1").arg(::geteuid());
+        QDir().mkpath(lock);
+        qputenv("FIREBIRD_LOCK", lock.toLocal8Bit());
+    }
+
+    vz::app::TApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("vzconfig"));
+    app.setWindowIcon(vz::app::ApplicationIcon());
+    // Hiding the main form in the notification area must not end the program.
+    app.setQuitOnLastWindowClosed(false);
+    vz::ui::SetApplicationTitle(QStringLiteral("VZ Vevezuzozuze Tralvo"));
+    vz::app::InstallApplicationServices();
+    vz::app::RegisterScreens();
+
+    int rc = 1;
+    try {
+        vz::DMConfig = new vz::TDMConfig;
+        auto* menu = new vz::app::TfmMenu(QCoreApplication::arguments().mid(1));
+        vz::app::FmMensagem = new vz::app::TFmMensagem;
+        // The delivery-periods step keeps one hidden instance (the wizard makes its own).
+        vz::ui::TForm* fmPrazos = nullptr;
+        if (vz::app::IsClassRegistered(QStringLiteral("TFmPrazos"))) {
+            fmPrazos = vz::app::CreateForm(QStringLiteral("TFmPrazos"));
+            if (fmPrazos) fmPrazos->hide();
+        }
+        menu->Show();
+        rc = app.exec();
+        delete fmPrazos;
+        delete vz::app::FmMensagem.data();
+        delete menu;
+    } catch (...) {
+        vz::app::HandleException(std::current_exception());
+        rc = 1;
+    }
+    // The data module closes both databases (uncommitted work rolls back).
+    delete vz::DMConfig;
+    vz::DMConfig = nullptr;
+    vz::app::UnregisterScreens();
+    return rc;
+}

@@ -1,0 +1,524 @@
+#include "untMenu.h"
+
+#include "AppIcons.h"
+#include "AppServices.h"
+#include "DMConfigTelas.h"
+#include "datamodule/UntDMConfig.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/IniFile.h"
+#include "platform/text/ProgramDir.h"
+#include "platform/text/TColor.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QContextMenuEvent>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+
+#ifndef VZ_FILE_VERSION
+#define VZ_FILE_VERSION ""
+#endif
+
+namespace vz::app {
+
+QPointer<TfmMenu> fmMenu;
+
+using text::toQColor;
+
+namespace {
+
+constexpr text::TColor kCorPainel = 4210752;   // dark grey of the icon bar and the text
+constexpr text::TColor kCorLinha = 26367;      // orange line under the top bar
+
+void fillColor(QWidget* w, const QColor& c)
+{
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, c);
+    w->setPalette(pal);
+}
+
+// A component name: a letter or "_" followed by letters, digits and "_".
+bool NomeComponenteValido(const QString& nome)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(nome).hasMatch();
+}
+
+} // namespace
+
+// ---- TClickImage -------------------------------------------------------------------------------
+
+TClickImage::TClickImage(QWidget* parent) : QLabel(parent)
+{
+    setAlignment(Qt::AlignCenter);
+}
+
+void TClickImage::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton) m_pressed = true;
+    QLabel::mousePressEvent(e);
+}
+
+void TClickImage::mouseReleaseEvent(QMouseEvent* e)
+{
+    const bool click = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+    m_pressed = false;
+    QLabel::mouseReleaseEvent(e);
+    if (click) emit clicked();
+}
+
+void TClickImage::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (PopupMenu) {
+        PopupMenu->popup(e->globalPos());
+        e->accept();
+        return;
+    }
+    QLabel::contextMenuEvent(e);
+}
+
+// ---- TfmMenu -----------------------------------------------------------------------------------
+
+TfmMenu::TfmMenu(const QStringList& args, QWidget* parent) : TForm(parent)
+{
+    setName(QStringLiteral("fmMenu"));
+    setCaption(QString::fromUtf8(CaptionBase));
+    setWindowIcon(ApplicationIcon());
+    fmMenu = this;
+    if (!TForm::MainForm()) TForm::SetMainForm(this);
+    CriaComponentes();
+    // An error while the form is created is shown and the form goes on being made.
+    GuardedCall([&] { FormCreate(args); });
+    OnShow = [this](QObject*) {
+        if (FShown) return;
+        FShown = true;
+        FormShow();
+    };
+}
+
+TfmMenu::~TfmMenu()
+{
+    if (TForm::MainForm() == this) TForm::SetMainForm(nullptr);
+}
+
+TClickImage* TfmMenu::CriaIcone(QWidget* parent, int w, int h, const QPixmap& pm, const QString& hint)
+{
+    auto* img = new TClickImage(parent);
+    img->setFixedSize(w, h);
+    img->setPixmap(pm);
+    img->setCursor(Qt::PointingHandCursor);
+    img->setToolTip(hint);
+    return img;
+}
+
+void TfmMenu::CriaComponentes()
+{
+    // Form: window colour, Tahoma 13 px in dark grey, smallest size 950 x 498.
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(13);
+    setFont(f);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, toQColor(kCorPainel));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setMinimumSize(950, 498);
+    resize(949, 474 + 24);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Top bar: "Menu", the tab bar, "Fechar".
+    pnlTopo = new QWidget(this);
+    pnlTopo->setObjectName(QStringLiteral("pnlTopo"));
+    pnlTopo->setFixedHeight(33);
+    fillColor(pnlTopo, Qt::white);
+    auto* top = new QHBoxLayout(pnlTopo);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    Image4 = CriaIcone(pnlTopo, 47, 33, DrawAppIcon(TAppIcon::Menu, 30, toQColor(kCorPainel)), QStringLiteral("Menu"));
+    Image4->setObjectName(QStringLiteral("Image4"));
+    top->addWidget(Image4);
+
+    VZTabs1 = new TVZTabs(pnlTopo);
+    VZTabs1->setObjectName(QStringLiteral("VZTabs1"));
+    VZTabs1->SetAllowTabDrag(true);
+    VZTabs1->SetColorTabActive(text::clWhite);
+    VZTabs1->SetColorTabHot(text::clWhite);
+    VZTabs1->SetColorTabInActive(text::clWhite);
+    VZTabs1->SetLevelTabActive(255);
+    VZTabs1->SetLevelTabHot(255);
+    VZTabs1->SetLevelTabInActive(150);
+    VZTabs1->SetColorBrdActive(21247);
+    VZTabs1->SetColorBrdHot(21247);
+    VZTabs1->SetColorBrdInActive(text::clSilver);
+    VZTabs1->SetColorTxtActive(4603969);
+    VZTabs1->SetColorTxtHot(4603969);
+    VZTabs1->SetColorTxtInActive(text::clSilver);
+    VZTabs1->SetColorBackground(text::clWhite);
+    VZTabs1->SetGdiPlusText(true);
+    VZTabs1->SetPinnedStr(QStringLiteral("!"));
+    VZTabs1->SetSeeThruTabs(false);
+    QFont tf(QStringLiteral("Segoe UI"));
+    tf.setPixelSize(13);
+    tf.setBold(true);
+    VZTabs1->setFont(tf);
+    QPalette tp = VZTabs1->palette();
+    tp.setColor(QPalette::WindowText, toQColor(text::clGray));
+    VZTabs1->setPalette(tp);
+    top->addWidget(VZTabs1, 1, Qt::AlignBottom);
+
+    pnlFechar = new QWidget(pnlTopo);
+    pnlFechar->setObjectName(QStringLiteral("pnlFechar"));
+    pnlFechar->setFixedWidth(40);
+    fillColor(pnlFechar, Qt::white);
+    auto* fl = new QHBoxLayout(pnlFechar);
+    fl->setContentsMargins(4, 0, 4, 0);
+    Image3 = CriaIcone(pnlFechar, 32, 32, DrawAppIcon(TAppIcon::Fechar, 32, toQColor(kCorPainel)),
+                       QStringLiteral("Fechar"));
+    Image3->setObjectName(QStringLiteral("Image3"));
+    fl->addWidget(Image3);
+    top->addWidget(pnlFechar);
+    root->addWidget(pnlTopo);
+
+    pnlLinha = new QWidget(this);
+    pnlLinha->setObjectName(QStringLiteral("pnlLinha"));
+    pnlLinha->setFixedHeight(3);
+    fillColor(pnlLinha, toQColor(kCorLinha));
+    root->addWidget(pnlLinha);
+
+    // Middle: the icon bar and the client area.
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    pnlLateral = new QWidget(this);
+    pnlLateral->setObjectName(QStringLiteral("pnlLateral"));
+    pnlLateral->setFixedWidth(50);
+    fillColor(pnlLateral, toQColor(kCorPainel));
+    auto* side = new QVBoxLayout(pnlLateral);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(0);
+    struct Icone {
+        TClickImage** target;
+        const char* name;
+        TAppIcon icon;
+        const char* hint;
+    };
+    const Icone icones[] = {
+        {&Image11, "Image11", TAppIcon::EnvioCarga, "Envio de Carga"},
+        {&Image9, "Image9", TAppIcon::Pedidos, "Manutenção dos Pedidos"},
+        {&Image8, "Image8", TAppIcon::Representante, "Cadastro de Representante"},
+        {&Image12, "Image12", TAppIcon::Configuracoes, "Configurações"},
+        {&Image1, "Image1", TAppIcon::Relatorios, "Relatórios"},
+    };
+    for (const Icone& i : icones) {
+        *i.target = CriaIcone(pnlLateral, 50, 50, DrawAppIcon(i.icon, 34, Qt::white), QString::fromUtf8(i.hint));
+        (*i.target)->setObjectName(QString::fromLatin1(i.name));
+        side->addWidget(*i.target);
+    }
+    side->addStretch(1);
+    middle->addWidget(pnlLateral);
+
+    imgFundoVZ = new QMdiArea(this);
+    imgFundoVZ->setObjectName(QStringLiteral("imgFundoVZ"));
+    imgFundoVZ->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    imgFundoVZ->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    imgFundoVZ->viewport()->installEventFilter(this);
+    setClientArea(imgFundoVZ);
+    middle->addWidget(imgFundoVZ, 1);
+    root->addLayout(middle, 1);
+
+    // Status bar: date, time, maker.
+    SBar = new QStatusBar(this);
+    SBar->setObjectName(QStringLiteral("SBar"));
+    SBar->setSizeGripEnabled(false);
+    const int widths[3] = {150, 150, 200};
+    for (int i = 0; i < 3; ++i) {
+        SBarPanel[i] = new QLabel(SBar);
+        SBarPanel[i]->setObjectName(QStringLiteral("SBarPanel%1").arg(i));
+        SBarPanel[i]->setFixedWidth(widths[i]);
+        SBar->addWidget(SBarPanel[i]);
+    }
+    root->addWidget(SBar);
+
+    // Enter-key navigation (QKEnter1) for every screen is installed here once that component
+    // exists.
+
+    TimerBar = new QTimer(this);
+    TimerBar->setObjectName(QStringLiteral("TimerBar"));
+    TimerBar->setInterval(1000);
+    connect(TimerBar, &QTimer::timeout, this, [this] { TimerBarTimer(); });
+    TimerBar->start();
+
+    QryAux = std::make_unique<TVZQuery>();
+    QryAux->setName(QStringLiteral("QryAux"));
+    if (DMConfig) QryAux->setDatabase(&DMConfig->VZDtConfig);
+
+    AEditorTelas = new QAction(this);
+    AEditorTelas->setObjectName(QStringLiteral("AEditorTelas"));
+    AEditorTelas->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    AEditorTelas->setShortcutContext(Qt::WindowShortcut);
+    connect(AEditorTelas, &QAction::triggered, this, [this] { AEditorTelasExecute(); });
+    addAction(AEditorTelas);
+
+    PMenuRelatorio = new QMenu(this);
+    PMenuRelatorio->setObjectName(QStringLiteral("PMenuRelatorio"));
+    Image1->PopupMenu = PMenuRelatorio;
+
+    pmTray = new QMenu(this);
+    pmTray->setObjectName(QStringLiteral("pmTray"));
+    Abrir1 = pmTray->addAction(QStringLiteral("Abrir"));
+    Abrir1->setObjectName(QStringLiteral("Abrir1"));
+    QFont bold = Abrir1->font();
+    bold.setBold(true);
+    Abrir1->setFont(bold);   // the default item
+    pmTray->addSeparator();
+    Sair1 = pmTray->addAction(QStringLiteral("Sair"));
+    Sair1->setObjectName(QStringLiteral("Sair1"));
+    connect(Abrir1, &QAction::triggered, this, [this] { Abrir1Click(); });
+    connect(Sair1, &QAction::triggered, this, [this] { Sair1Click(); });
+
+    TrayIcon1 = new TTrayNotifier(ApplicationIcon(), QString::fromUtf8(TrayHint), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setContextMenu(pmTray);
+    TrayIcon1->setVisible(true);
+    connect(TrayIcon1, &TTrayNotifier::doubleClicked, this, [this] { TrayIcon1DblClick(); });
+
+    connect(Image11, &TClickImage::clicked, this, [this] { Image11Click(); });
+    connect(Image9, &TClickImage::clicked, this, [this] { Image9Click(); });
+    connect(Image8, &TClickImage::clicked, this, [this] { Image8Click(); });
+    connect(Image12, &TClickImage::clicked, this, [this] { Image12Click(); });
+    connect(Image1, &TClickImage::clicked, this, [this] { Image1Click(); });
+    connect(Image4, &TClickImage::clicked, this, [this] { Image4Click(); });
+    connect(Image3, &TClickImage::clicked, this, [this] { Image5Click(); });
+
+    setWindowState(Qt::WindowMaximized);
+}
+
+QString TfmMenu::StatusText(int panel) const
+{
+    if (panel < 0 || panel > 2) return QString();
+    return SBarPanel[panel]->text();
+}
+
+// ---- creation and show -------------------------------------------------------------------------
+
+void TfmMenu::FormCreate(const QStringList& args)
+{
+    // 1. "S": no border, the whole screen.
+    if (!args.isEmpty() && args.first() == QLatin1String("S")) {
+        FTelaCheia = true;
+        setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+        if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) setGeometry(s->geometry());
+        setWindowState(Qt::WindowMaximized);
+    }
+    // 2. The window-tab manager.
+    SetFormPrincipal(this);
+    if (!DMConfig) throw vz::Exception(QStringLiteral("O módulo de dados não foi criado."));
+
+    // 3. "VZ.ini" in the program's folder, else in its parent folder.
+    const QString dir = text::programDir();
+    QString iniERP = text::resolveFileIgnoringCase(dir + QStringLiteral("/VZ.ini"));
+    if (!QFileInfo(iniERP).isFile())
+        iniERP = text::resolveFileIgnoringCase(QDir::cleanPath(dir + QStringLiteral("/../VZ.ini")));
+    const QString iniConfig = text::resolveFileIgnoringCase(dir + QStringLiteral("/Config.ini"));
+
+    // 4-5. The ERP first; the configuration database (and its upgrade) only when the ERP is up.
+    QString pErro;
+    bool ok = DMConfig->ConectaBaseINI(iniERP, QStringLiteral("E"), pErro);
+    if (ok) ok = DMConfig->ConectaBaseINI(iniConfig, QStringLiteral("C"), pErro);
+    FbLogin = ok;
+
+    // 6. A missing INI file.
+    if (!pErro.isEmpty())
+        ui::Dialogs().showMessage(QStringLiteral("Arquivo de configuração de ") + pErro + QStringLiteral(" não encontrado!"));
+
+    // 7. The maker.
+    SBarPanel[2]->setText(QString::fromUtf8(MakerText));
+
+    // 8. Prices per size band and colour group. Read only from a connected ERP: a failed start
+    // shows its one message and ends.
+    if (DMConfig->VZDtERP.Connected()) {
+        DMConfig->sParamVEN180 = DMConfig->BuscaParametro(QStringLiteral("VEN"), 180, false);
+        DMConfig->sParamVEN190 = DMConfig->BuscaParametro(QStringLiteral("VEN"), 190, false);
+    }
+    TimerBarTimer();
+}
+
+void TfmMenu::FormShow()
+{
+    if (!FbLogin) Fechar1Click();
+    setCaption(Caption() + QStringLiteral(" (") + GetExeVersion() + QStringLiteral(")"));
+}
+
+QString TfmMenu::GetExeVersion()
+{
+    return QStringLiteral(VZ_FILE_VERSION);
+}
+
+// ---- clock ---------------------------------------------------------------------------------------
+
+void TfmMenu::TimerBarTimer()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    SBarPanel[0]->setText(QStringLiteral("Data: ") + now.date().toString(QStringLiteral("dd/MM/yyyy")));
+    SBarPanel[1]->setText(QStringLiteral("Hora: ") + now.time().toString(QStringLiteral("HH:mm:ss")));
+}
+
+// ---- screens -------------------------------------------------------------------------------------
+
+void TfmMenu::Image11Click()
+{
+    AbreTela(QStringLiteral("TFmPrincipal"));
+}
+
+void TfmMenu::Image9Click()
+{
+    AbreTela(QStringLiteral("TfmEnvioPedERP"));
+}
+
+void TfmMenu::Image8Click()
+{
+    AbreTela(QStringLiteral("TfmRepresentante"));
+}
+
+void TfmMenu::Image12Click()
+{
+    AbreTela(QStringLiteral("TfmParametros"));
+}
+
+void TfmMenu::AEditorTelasExecute()
+{
+    AbreTela(QStringLiteral("TFmGeraRel"));
+}
+
+// ---- reports -------------------------------------------------------------------------------------
+
+void TfmMenu::BuildReportMenu()
+{
+    if (!QryAux->Database() && DMConfig) QryAux->setDatabase(&DMConfig->VZDtConfig);
+    QryAux->close();
+    QryAux->sql().clear();
+    QryAux->sql().add(QStringLiteral("SELECT CODIGO, NOME FROM RELATORIO WHERE ATIVO = 'S' ORDER BY CODIGO"));
+    QryAux->Open();
+    PMenuRelatorio->clear();
+    QryAux->first();
+    while (!QryAux->eof()) {
+        const QString codigo = QryAux->fieldByName(QStringLiteral("CODIGO"))->asString();
+        const QString nome = QryAux->fieldByName(QStringLiteral("NOME"))->asString();
+        const QString nomeItem = QStringLiteral("Item_") + codigo;
+        if (!NomeComponenteValido(nomeItem))
+            throw vz::Exception(QStringLiteral("\"%1\" não é um nome de componente válido").arg(nomeItem));
+        QAction* item = PMenuRelatorio->addAction(codigo + QStringLiteral(" - ") + nome);
+        item->setObjectName(nomeItem);
+        connect(item, &QAction::triggered, this, [this, item] { ReportMenuClick(item); });
+        QryAux->next();
+    }
+    QryAux->close();
+}
+
+void TfmMenu::Image1Click()
+{
+    BuildReportMenu();
+    PMenuRelatorio->popup(Image1->mapToGlobal(Image1->rect().center()));
+}
+
+void TfmMenu::ReportMenuClick(QAction* Sender)
+{
+    if (!Sender) return;
+    const QString nome = Sender->objectName();
+    const QString codigo = nome.mid(nome.indexOf(QLatin1Char('_')) + 1);
+    AbreTela(QStringLiteral("TfmRelatorios"), codigo);
+}
+
+// ---- bars, tray and exit -------------------------------------------------------------------------
+
+void TfmMenu::Image4Click()
+{
+    pnlLateral->setVisible(!pnlLateral->isVisible());
+}
+
+void TfmMenu::Image5Click()
+{
+    Close();
+}
+
+void TfmMenu::ApplicationEvents1Minimize()
+{
+    // Without a notification area the window stays minimised (hiding it would leave no way back);
+    // the balloon then shows as a note.
+    if (TrayIcon1->Available()) hide();
+    TrayIcon1->BalloonTitle = QString::fromUtf8(TrayHint);
+    TrayIcon1->BalloonHint = QStringLiteral("O Vevezuzozuze ORVEK ZEL está sendo executado em segundo plano.");
+    TrayIcon1->ShowBalloonHint();
+}
+
+void TfmMenu::TrayIcon1DblClick()
+{
+    Abrir1Click();
+}
+
+void TfmMenu::Abrir1Click()
+{
+    showMaximized();
+    raise();
+    activateWindow();
+}
+
+void TfmMenu::Sair1Click()
+{
+    if (ui::Dialogs().messageBox(this, Caption(),
+                                 QStringLiteral("O Vevezuzozuze ORVEK ZEL será encerrado. Deseja continuar?"),
+                                 ui::DlgIcon::Question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes)
+        Fechar1Click();
+}
+
+void TfmMenu::Fechar1Click()
+{
+    FTerminate = true;
+    // A start that failed ends with a non-zero exit code.
+    const int code = FbLogin ? 0 : 1;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [code] { QCoreApplication::exit(code); },
+                              Qt::QueuedConnection);
+}
+
+void TfmMenu::changeEvent(QEvent* e)
+{
+    TForm::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) {
+        const auto* sc = static_cast<QWindowStateChangeEvent*>(e);
+        if (isMinimized() && !sc->oldState().testFlag(Qt::WindowMinimized)) {
+            QPointer<TfmMenu> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (self && self->isMinimized()) self->ApplicationEvents1Minimize();
+            });
+        }
+    }
+}
+
+bool TfmMenu::eventFilter(QObject* watched, QEvent* e)
+{
+    if (imgFundoVZ && watched == imgFundoVZ->viewport() && e->type() == QEvent::Resize) AtualizaFundo();
+    return TForm::eventFilter(watched, e);
+}
+
+void TfmMenu::AtualizaFundo()
+{
+    const QSize size = imgFundoVZ->viewport()->size();
+    if (size.isEmpty()) return;
+    imgFundoVZ->setBackground(QBrush(QPixmap::fromImage(BackgroundPicture(size))));
+}
+
+} // namespace vz::app

@@ -1,0 +1,361 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDate>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QWidgetAction>
+
+namespace vz::ui {
+
+namespace {
+
+QString& appTitle()
+{
+    static QString t;
+    return t;
+}
+
+DialogService* g_service = nullptr;
+
+QtDialogService& qtService()
+{
+    static QtDialogService s;
+    return s;
+}
+
+QMessageBox::Icon toQtIcon(DlgIcon icon)
+{
+    switch (icon) {
+    case DlgIcon::Information: return QMessageBox::Information;
+    case DlgIcon::Warning: return QMessageBox::Warning;
+    case DlgIcon::Error: return QMessageBox::Critical;
+    case DlgIcon::Question: return QMessageBox::Question;
+    case DlgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// First of the buttons in the order a box lays them out.
+QMessageBox::StandardButton firstButton(QMessageBox::StandardButtons buttons)
+{
+    static const QMessageBox::StandardButton order[] = {
+        QMessageBox::Ok, QMessageBox::Yes, QMessageBox::YesToAll, QMessageBox::No, QMessageBox::NoToAll,
+        QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore, QMessageBox::Cancel, QMessageBox::Close,
+        QMessageBox::Save, QMessageBox::Discard, QMessageBox::Apply, QMessageBox::Help};
+    for (auto b : order)
+        if (buttons.testFlag(b)) return b;
+    return QMessageBox::Ok;
+}
+
+QWidget* dialogParent(QWidget* parent)
+{
+    if (parent) return parent;
+    return QApplication::activeWindow();
+}
+
+// Average character width and text height of a font, as the classic dialog units measure them.
+QSize averageCharSize(const QFont& font)
+{
+    const QFontMetrics fm(font);
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    return {fm.horizontalAdvance(letters) / 52, fm.height()};
+}
+
+int mulDiv(int a, int b, int c)
+{
+    return int((qint64(a) * b + c / 2) / c);
+}
+
+// A prompt dialog: a word-wrapped label, an edit (with a calendar button for dates), OK and
+// Cancelar, laid out in dialog units of the dialog's font.
+bool runPrompt(QWidget* parent, const QString& caption, const QString& prompt, QString& value, bool date)
+{
+    QDialog dlg(dialogParent(parent));
+    dlg.setWindowTitle(caption);
+    dlg.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    const QSize dim = averageCharSize(dlg.font());
+    const int X = qMax(1, dim.width()), Y = qMax(1, dim.height());
+
+    auto* label = new QLabel(prompt, &dlg);
+    label->setWordWrap(true);
+    const int left = mulDiv(8, X, 4);
+    const int width = mulDiv(164, X, 4);
+    label->setFixedWidth(width);
+    label->move(left, mulDiv(8, Y, 8));
+    label->adjustSize();
+
+    auto* edit = new QLineEdit(value, &dlg);
+    edit->setObjectName(QStringLiteral("Edit"));
+    edit->setMaxLength(255);
+    const int editTop = label->geometry().bottom() + 1 + 5;
+    if (date) {
+        const int buttonW = edit->sizeHint().height();
+        edit->setGeometry(left, editTop, width - buttonW, edit->sizeHint().height());
+        auto* calButton = new QToolButton(&dlg);
+        calButton->setObjectName(QStringLiteral("Calendar"));
+        calButton->setText(QStringLiteral("..."));
+        calButton->setFocusPolicy(Qt::NoFocus);
+        calButton->setGeometry(left + width - buttonW, editTop, buttonW, edit->height());
+        QObject::connect(calButton, &QToolButton::clicked, &dlg, [&dlg, edit, calButton] {
+            QMenu menu(&dlg);
+            auto* cal = new QCalendarWidget(&menu);
+            const QDate current = QDate::fromString(edit->text().trimmed(), QStringLiteral("dd/MM/yyyy"));
+            cal->setSelectedDate(current.isValid() ? current : QDate::currentDate());
+            auto* action = new QWidgetAction(&menu);
+            action->setDefaultWidget(cal);
+            menu.addAction(action);
+            QObject::connect(cal, &QCalendarWidget::clicked, &menu, [&menu, edit](const QDate& d) {
+                edit->setText(d.toString(QStringLiteral("dd/MM/yyyy")));
+                edit->selectAll();
+                menu.close();
+            });
+            menu.exec(calButton->mapToGlobal(QPoint(0, calButton->height())));
+        });
+    } else {
+        edit->setGeometry(left, editTop, width, edit->sizeHint().height());
+    }
+    edit->selectAll();
+    edit->setFocus();
+
+    const int buttonTop = edit->geometry().bottom() + 1 + 15;
+    const int bw = mulDiv(50, X, 4), bh = qMax(mulDiv(14, Y, 8), 23);
+    auto* ok = new QPushButton(QStringLiteral("&OK"), &dlg);
+    ok->setObjectName(QStringLiteral("OK"));
+    ok->setGeometry(mulDiv(38, X, 4), buttonTop, bw, bh);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), &dlg);
+    cancel->setObjectName(QStringLiteral("Cancelar"));
+    cancel->setGeometry(mulDiv(92, X, 4), buttonTop, bw, bh);
+    QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
+    dlg.setFixedSize(mulDiv(180, X, 4), buttonTop + bh + 13);
+    if (const QScreen* s = dlg.screen()) {
+        const QRect area = s->availableGeometry();
+        dlg.move(area.center() - QPoint(dlg.width() / 2, dlg.height() / 2));
+    }
+    if (dlg.exec() != QDialog::Accepted) return false;
+    value = edit->text();
+    return true;
+}
+
+} // namespace
+
+QString ApplicationTitle()
+{
+    return appTitle();
+}
+
+void SetApplicationTitle(const QString& title)
+{
+    appTitle() = title;
+}
+
+DialogService& Dialogs()
+{
+    return g_service ? *g_service : static_cast<DialogService&>(qtService());
+}
+
+DialogService* SetDialogs(DialogService* service)
+{
+    DialogService* previous = g_service;
+    g_service = service;
+    return previous;
+}
+
+// ---- common forms --------------------------------------------------------------------------
+
+void DialogService::information(const QString& title, const QString& text, QWidget* parent)
+{
+    messageBox(parent, title, text, DlgIcon::Information, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void DialogService::warning(const QString& title, const QString& text, QWidget* parent)
+{
+    messageBox(parent, title, text, DlgIcon::Warning, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void DialogService::error(const QString& title, const QString& text, QWidget* parent)
+{
+    messageBox(parent, title, text, DlgIcon::Error, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool DialogService::question(const QString& title, const QString& text, QWidget* parent)
+{
+    return messageBox(parent, title, text, DlgIcon::Question, QMessageBox::Yes | QMessageBox::No,
+                      QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+void DialogService::showMessage(const QString& text, QWidget* parent)
+{
+    messageBox(parent, ApplicationTitle(), text, DlgIcon::None, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+// ---- Qt ------------------------------------------------------------------------------------
+
+QMessageBox::StandardButton QtDialogService::messageBox(QWidget* parent, const QString& title, const QString& text,
+                                                        DlgIcon icon, QMessageBox::StandardButtons buttons,
+                                                        QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(toQtIcon(icon), title, text, buttons, dialogParent(parent));
+    box.setTextFormat(Qt::PlainText);
+    if (buttons.testFlag(defaultButton)) box.setDefaultButton(defaultButton);
+    // Portuguese captions for the buttons the program uses.
+    if (auto* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("&Sim"));
+    if (auto* b = box.button(QMessageBox::No)) b->setText(QStringLiteral("&Não"));
+    if (auto* b = box.button(QMessageBox::Cancel)) b->setText(QStringLiteral("Cancelar"));
+    const int r = box.exec();
+    const auto chosen = QMessageBox::StandardButton(r);
+    if (buttons.testFlag(chosen)) return chosen;
+    return buttons.testFlag(defaultButton) ? defaultButton : firstButton(buttons);
+}
+
+QString QtDialogService::openFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                      const QString& filter)
+{
+    return QFileDialog::getOpenFileName(dialogParent(parent), caption, dir, filter);
+}
+
+QStringList QtDialogService::openFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                                           const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(dialogParent(parent), caption, dir, filter);
+}
+
+QString QtDialogService::saveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                      const QString& filter)
+{
+    return QFileDialog::getSaveFileName(dialogParent(parent), caption, dir, filter);
+}
+
+QString QtDialogService::directoryName(QWidget* parent, const QString& caption, const QString& dir)
+{
+    return QFileDialog::getExistingDirectory(dialogParent(parent), caption, dir);
+}
+
+bool QtDialogService::inputDate(QWidget* parent, const QString& caption, const QString& prompt, QString& value)
+{
+    return runPrompt(parent, caption, prompt, value, true);
+}
+
+bool QtDialogService::inputText(QWidget* parent, const QString& caption, const QString& prompt, QString& value)
+{
+    return runPrompt(parent, caption, prompt, value, false);
+}
+
+// ---- scripted ------------------------------------------------------------------------------
+
+ScriptedDialogs::ScriptedDialogs()
+{
+    m_previous = SetDialogs(this);
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    if (&Dialogs() == this) SetDialogs(m_previous);
+}
+
+QStringList ScriptedDialogs::messages() const
+{
+    QStringList out;
+    for (const Request& r : requests)
+        if (r.kind == Kind::Message) out << r.text;
+    return out;
+}
+
+QList<ScriptedDialogs::Request> ScriptedDialogs::messageRequests() const
+{
+    QList<Request> out;
+    for (const Request& r : requests)
+        if (r.kind == Kind::Message) out << r;
+    return out;
+}
+
+QMessageBox::StandardButton ScriptedDialogs::messageBox(QWidget*, const QString& title, const QString& text,
+                                                        DlgIcon icon, QMessageBox::StandardButtons buttons,
+                                                        QMessageBox::StandardButton defaultButton)
+{
+    Request r;
+    r.kind = Kind::Message;
+    r.title = title;
+    r.text = text;
+    r.icon = icon;
+    r.buttons = buttons;
+    requests << r;
+    if (onRequest) onRequest(r);
+    if (!this->buttons.isEmpty()) {
+        const auto b = this->buttons.takeFirst();
+        if (buttons.testFlag(b)) return b;
+    }
+    return buttons.testFlag(defaultButton) ? defaultButton : firstButton(buttons);
+}
+
+QStringList ScriptedDialogs::nextFiles(Kind kind, const QString& caption, const QString& dir, const QString& filter)
+{
+    Request r;
+    r.kind = kind;
+    r.title = caption;
+    r.text = filter;
+    r.value = dir;
+    requests << r;
+    if (onRequest) onRequest(r);
+    if (files.isEmpty()) return {};
+    return files.takeFirst();
+}
+
+QString ScriptedDialogs::openFileName(QWidget*, const QString& caption, const QString& dir, const QString& filter)
+{
+    return nextFiles(Kind::OpenFile, caption, dir, filter).value(0);
+}
+
+QStringList ScriptedDialogs::openFileNames(QWidget*, const QString& caption, const QString& dir,
+                                           const QString& filter)
+{
+    return nextFiles(Kind::OpenFiles, caption, dir, filter);
+}
+
+QString ScriptedDialogs::saveFileName(QWidget*, const QString& caption, const QString& dir, const QString& filter)
+{
+    return nextFiles(Kind::SaveFile, caption, dir, filter).value(0);
+}
+
+QString ScriptedDialogs::directoryName(QWidget*, const QString& caption, const QString& dir)
+{
+    return nextFiles(Kind::Directory, caption, dir, QString()).value(0);
+}
+
+bool ScriptedDialogs::nextPrompt(Kind kind, const QString& caption, const QString& prompt, QString& value)
+{
+    Request r;
+    r.kind = kind;
+    r.title = caption;
+    r.text = prompt;
+    r.value = value;
+    requests << r;
+    if (onRequest) onRequest(r);
+    if (prompts.isEmpty()) return false;
+    const std::optional<QString> answer = prompts.takeFirst();
+    if (!answer) return false;
+    value = *answer;
+    return true;
+}
+
+bool ScriptedDialogs::inputDate(QWidget*, const QString& caption, const QString& prompt, QString& value)
+{
+    return nextPrompt(Kind::Date, caption, prompt, value);
+}
+
+bool ScriptedDialogs::inputText(QWidget*, const QString& caption, const QString& prompt, QString& value)
+{
+    return nextPrompt(Kind::Text, caption, prompt, value);
+}
+
+} // namespace vz::ui

@@ -1,0 +1,202 @@
+// Program start: the main form connects the ERP from "VZ.ini" (program folder, else its parent)
+// and only then the configuration database from "Config.ini" (which upgrades it), reads the ERP
+// parameters, and ends when the start failed. The argument "S" gives a borderless whole-screen
+// window.
+#include "ShellTestUtil.h"
+
+#include "app/AppServices.h"
+#include "app/untMenu.h"
+#include "datamodule/UntDMConfig.h"
+#include "dbaccess/VZQuery.h"
+#include "platform/ui/Dialogs.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace shelltest;
+using vz::app::TfmMenu;
+using vz::ui::ScriptedDialogs;
+
+namespace {
+
+const QString kMsgErp = QStringLiteral("Arquivo de configuração de base do ERP não encontrado!");
+const QString kMsgConfig = QStringLiteral("Arquivo de configuração de base do Vevezuzozuze não encontrado!");
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        program = root.path() + QStringLiteral("/programa");
+        ASSERT_TRUE(QDir().mkpath(program));
+        programDir = std::make_unique<ProgramDir>(program);
+        // The data module's messages go through the dialog service, as in the program.
+        vz::app::InstallApplicationServices();
+        vz::DMConfig = new vz::TDMConfig;
+    }
+    void TearDown() override
+    {
+        menu.reset();
+        settle();
+        delete vz::DMConfig;
+        vz::DMConfig = nullptr;
+        programDir.reset();
+        vz::SetDMUserInterface(nullptr);
+    }
+
+    TfmMenu* start(const QStringList& args = {})
+    {
+        menu = std::make_unique<TfmMenu>(args);
+        return menu.get();
+    }
+
+    QString erp()
+    {
+        QString error;
+        const QString path = erpDatabase(&error);
+        if (path.isEmpty()) ADD_FAILURE() << "ERP database: " << error.toStdString();
+        return path;
+    }
+
+    QTemporaryDir root;
+    QString program;
+    std::unique_ptr<ProgramDir> programDir;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TfmMenu> menu;
+};
+
+TEST_F(StartupTest, ArgumentSAloneGivesABorderlessWholeScreenWindow)
+{
+    struct Case {
+        QStringList args;
+        bool fullScreen;
+    };
+    const Case cases[] = {{{"S"}, true}, {{"s"}, false}, {{"X"}, false}, {{}, false}, {{"S", "x"}, true},
+                          {{"SS"}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        TfmMenu* m = start(c.args);
+        EXPECT_EQ(m->TelaCheia(), c.fullScreen);
+        EXPECT_EQ(m->windowFlags().testFlag(Qt::FramelessWindowHint), c.fullScreen);
+        EXPECT_TRUE(m->windowState().testFlag(Qt::WindowMaximized));
+        menu.reset();
+        settle();
+    }
+}
+
+TEST_F(StartupTest, MissingIniEndsTheProgramWithItsMessage)
+{
+    TfmMenu* m = start();
+    EXPECT_FALSE(m->bLogin());
+    EXPECT_EQ(dialogs.messages(), QStringList({kMsgErp}));
+    EXPECT_EQ(dialogs.messageRequests().first().title, vz::ui::ApplicationTitle());
+    EXPECT_FALSE(vz::DMConfig->VZDtERP.Connected());
+    EXPECT_EQ(m->StatusText(2), QString::fromUtf8(TfmMenu::MakerText));
+    // First show: the program ends; the caption still gets the version.
+    m->Show();
+    settle();
+    EXPECT_TRUE(m->TerminateRequested());
+    EXPECT_EQ(m->Caption(), QStringLiteral("Vevezuzozuze Orvek ZEL (") + TfmMenu::GetExeVersion() + ")");
+}
+
+TEST_F(StartupTest, ErpIniFoundInTheParentFolder)
+{
+    writeIni(root.path() + QStringLiteral("/VZ.ini"), erp());
+    TfmMenu* m = start();
+    EXPECT_TRUE(vz::DMConfig->VZDtERP.Connected());
+    EXPECT_EQ(vz::DMConfig->VZDtERP.Database(), erp());
+    // No Config.ini: its message, and the program ends.
+    EXPECT_EQ(dialogs.messages(), QStringList({kMsgConfig}));
+    EXPECT_FALSE(m->bLogin());
+    EXPECT_FALSE(vz::DMConfig->VZDtConfig.Connected());
+    // The parameters come from the connected ERP (company 001).
+    EXPECT_EQ(vz::DMConfig->sParamVEN180, "S");
+    EXPECT_EQ(vz::DMConfig->sParamVEN190, "N");
+}
+
+TEST_F(StartupTest, ProgramFolderIniWinsOverTheParentOne)
+{
+    writeIni(root.path() + QStringLiteral("/VZ.ini"), QStringLiteral("/nao/existe/erp.fdb"));
+    writeIni(program + QStringLiteral("/vz.INI"), erp());   // Windows names: any case
+    start();
+    EXPECT_TRUE(vz::DMConfig->VZDtERP.Connected());
+    EXPECT_EQ(vz::DMConfig->VZDtERP.Database(), erp());
+}
+
+TEST_F(StartupTest, UnreachableOrBrokenErpLeavesTheConfigurationDatabaseUntouched)
+{
+    const QString config = newConfigDatabase(true);
+    const QByteArray before = fileHash(config);
+    const QDateTime stamp = QFileInfo(config).lastModified();
+    writeIni(program + QStringLiteral("/Config.ini"), config);
+
+    struct Case {
+        const char* what;
+        QByteArray iniText;
+    };
+    const Case cases[] = {
+        {"unreachable", "[Banco]\r\nBanco=FIREBIRD\r\nServidor=\r\nBase=" +
+                            (root.path() + "/nao-existe/erp.fdb").toUtf8() + "\r\nusuario=SYSDBA\r\nsenha=segredo123\r\n"},
+        {"no section", "Banco=FIREBIRD\r\n"},
+        {"no database", "[Banco]\r\nBanco=FIREBIRD\r\nServidor=\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile f(program + QStringLiteral("/VZ.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.iniText);
+        f.close();
+        dialogs.clear();
+        TfmMenu* m = start();
+        EXPECT_FALSE(m->bLogin());
+        EXPECT_FALSE(vz::DMConfig->VZDtConfig.Connected());
+        // One message, the connection's own (not the missing-file one), and no password in it.
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_NE(dialogs.messages().first(), kMsgErp);
+        EXPECT_FALSE(dialogs.messages().first().contains("segredo123"));
+        m->Show();
+        settle();
+        EXPECT_TRUE(m->TerminateRequested());
+        menu.reset();
+        settle();
+        EXPECT_EQ(fileHash(config), before) << "the configuration database was opened";
+        EXPECT_EQ(QFileInfo(config).lastModified(), stamp);
+    }
+}
+
+TEST_F(StartupTest, FullStartConnectsBothUpgradesAndShowsTheVersion)
+{
+    const QString config = newConfigDatabase(true);
+    writeIni(program + QStringLiteral("/VZ.ini"), erp());
+    writeIni(program + QStringLiteral("/Config.ini"), config);
+    TfmMenu* m = start();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+    EXPECT_TRUE(m->bLogin());
+    EXPECT_TRUE(vz::DMConfig->VZDtERP.Connected());
+    EXPECT_TRUE(vz::DMConfig->VZDtConfig.Connected());
+    EXPECT_EQ(vz::DMConfig->sParamVEN180, "S");
+    EXPECT_EQ(vz::DMConfig->sParamVEN190, "N");
+    // The upgrade ran: the report definitions table exists.
+    vz::TVZQuery q;
+    q.setDatabase(&vz::DMConfig->VZDtConfig);
+    q.sql().add("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'RELATORIO'");
+    q.Open();
+    EXPECT_EQ(q.field(0)->asString(), "1");
+    q.close();
+
+    m->Show();
+    settle();
+    EXPECT_FALSE(m->TerminateRequested());
+    EXPECT_EQ(m->Caption(), "Vevezuzozuze Orvek ZEL (1.0.0.0)");
+    // A second show (back from the tray) leaves the caption alone.
+    m->hide();
+    m->Show();
+    EXPECT_EQ(m->Caption(), "Vevezuzozuze Orvek ZEL (1.0.0.0)");
+}
+
+} // namespace

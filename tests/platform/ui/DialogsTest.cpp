@@ -1,0 +1,175 @@
+// Dialog service: the scripted service records and answers without blocking; the Qt service shows
+// real modal boxes and prompts with the given texts and gives back what the user chose.
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using vz::ui::DlgIcon;
+using vz::ui::Dialogs;
+using vz::ui::ScriptedDialogs;
+
+namespace {
+
+// Runs `act` on the modal widget once it is up (polling, so a box that never shows fails the
+// test instead of hanging it: the poll gives up and closes whatever is modal).
+void whenModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, tries] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        } else if (++*tries > 200) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
+}
+
+TEST(ScriptedDialogsTest, RecordsEveryRequestAndAnswersFromTheScript)
+{
+    ScriptedDialogs d;
+    EXPECT_EQ(&Dialogs(), &d);
+    vz::ui::SetApplicationTitle(QStringLiteral("VZ Teste"));
+
+    d.buttons = {QMessageBox::No};
+    EXPECT_FALSE(Dialogs().question(QStringLiteral("Pedidos"), QStringLiteral("Enviar?")));
+    // Queue empty: a question takes its default (Yes), an information box OK.
+    EXPECT_TRUE(Dialogs().question(QStringLiteral("Pedidos"), QStringLiteral("De novo?")));
+    Dialogs().error(QStringLiteral("Erro"), QStringLiteral("Falhou"));
+    Dialogs().showMessage(QStringLiteral("Texto simples"));
+    // An answer that is not one of the box's buttons falls back to the default.
+    d.buttons = {QMessageBox::Retry};
+    EXPECT_EQ(Dialogs().messageBox(nullptr, "T", "X", DlgIcon::Warning, QMessageBox::Ok | QMessageBox::Cancel,
+                                   QMessageBox::Cancel),
+              QMessageBox::Cancel);
+
+    ASSERT_EQ(d.requests.size(), 5);
+    EXPECT_EQ(d.messages(), QStringList({"Enviar?", "De novo?", "Falhou", "Texto simples", "X"}));
+    EXPECT_EQ(d.requests[0].title, "Pedidos");
+    EXPECT_EQ(d.requests[0].icon, DlgIcon::Question);
+    EXPECT_EQ(d.requests[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(d.requests[2].icon, DlgIcon::Error);
+    EXPECT_EQ(d.requests[2].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_EQ(d.requests[3].title, "VZ Teste") << "the plain message carries the application's title";
+    EXPECT_EQ(d.requests[3].icon, DlgIcon::None);
+}
+
+TEST(ScriptedDialogsTest, ChoosersAndPromptsTakeScriptedAnswersOrCancel)
+{
+    ScriptedDialogs d;
+    d.files = {{"/tmp/a.txt"}, {"/tmp/b.txt", "/tmp/c.txt"}};
+    EXPECT_EQ(Dialogs().openFileName(nullptr, "Abrir", "/tmp", "*.txt"), "/tmp/a.txt");
+    EXPECT_EQ(Dialogs().openFileNames(nullptr, "Abrir", "/tmp", "*.txt"), QStringList({"/tmp/b.txt", "/tmp/c.txt"}));
+    EXPECT_TRUE(Dialogs().saveFileName(nullptr, "Salvar", "/tmp", "*.pdf").isEmpty()) << "no answer: cancelled";
+
+    d.prompts = {QStringLiteral("25/12/2024"), std::nullopt};
+    QString value = QStringLiteral("01/01/2024");
+    EXPECT_TRUE(Dialogs().inputDate(nullptr, "Alterar data de entrega", "Informe a data de entrega", value));
+    EXPECT_EQ(value, "25/12/2024");
+    EXPECT_FALSE(Dialogs().inputDate(nullptr, "Alterar data de entrega", "Informe a data de entrega", value));
+    EXPECT_EQ(value, "25/12/2024") << "cancel leaves the value";
+    EXPECT_FALSE(Dialogs().inputText(nullptr, "Nome", "Informe", value));
+
+    ASSERT_EQ(d.requests.size(), 6);
+    EXPECT_EQ(d.requests[0].kind, ScriptedDialogs::Kind::OpenFile);
+    EXPECT_EQ(d.requests[0].text, "*.txt");
+    EXPECT_EQ(d.requests[0].value, "/tmp");
+    EXPECT_EQ(d.requests[3].kind, ScriptedDialogs::Kind::Date);
+    EXPECT_EQ(d.requests[3].value, "01/01/2024") << "the value passed in is recorded";
+    EXPECT_TRUE(d.messages().isEmpty());
+}
+
+TEST(ScriptedDialogsTest, NestedScriptsRestoreTheOuterOne)
+{
+    ScriptedDialogs outer;
+    {
+        ScriptedDialogs inner;
+        Dialogs().information("A", "interno");
+        EXPECT_EQ(inner.messages(), QStringList({"interno"}));
+    }
+    Dialogs().information("A", "externo");
+    EXPECT_EQ(outer.messages(), QStringList({"externo"}));
+}
+
+TEST(QtDialogServiceTest, MessageBoxShowsTextsAndReturnsTheButtonClicked)
+{
+    vz::ui::QtDialogService qt;
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        ASSERT_NE(box->button(QMessageBox::No), nullptr);
+        EXPECT_EQ(box->button(QMessageBox::No)->text(), "&Não");
+        EXPECT_EQ(box->button(QMessageBox::Yes)->text(), "&Sim");
+        box->button(QMessageBox::No)->click();
+    });
+    const bool yes = qt.question(QStringLiteral("Sair"), QStringLiteral("Deseja continuar?"));
+    EXPECT_FALSE(yes);
+    EXPECT_EQ(title, "Sair");
+    EXPECT_EQ(text, "Deseja continuar?");
+    EXPECT_EQ(icon, QMessageBox::Question);
+
+    whenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        icon = box->icon();
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    qt.error(QStringLiteral("Erro"), QStringLiteral("<b>não</b> é HTML"));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(text, "<b>não</b> é HTML");
+}
+
+TEST(QtDialogServiceTest, DatePromptGivesBackTheTextTypedOnOkOnly)
+{
+    vz::ui::QtDialogService qt;
+    QString shownPrompt, shownValue, caption;
+    bool hasCalendar = false;
+    whenModal([&](QWidget* w) {
+        caption = w->windowTitle();
+        auto* edit = w->findChild<QLineEdit*>(QStringLiteral("Edit"));
+        ASSERT_NE(edit, nullptr);
+        shownValue = edit->text();
+        EXPECT_EQ(edit->selectedText(), edit->text()) << "the value comes selected";
+        for (QLabel* l : w->findChildren<QLabel*>()) shownPrompt += l->text();
+        hasCalendar = w->findChild<QToolButton*>(QStringLiteral("Calendar")) != nullptr;
+        edit->setText(QStringLiteral("15/03/2025"));
+        w->findChild<QPushButton*>(QStringLiteral("OK"))->click();
+    });
+    QString value = QStringLiteral("01/02/2025");
+    EXPECT_TRUE(qt.inputDate(nullptr, QStringLiteral("Alterar data de entrega"),
+                             QStringLiteral("Informe a data de entrega"), value));
+    EXPECT_EQ(value, "15/03/2025");
+    EXPECT_EQ(caption, "Alterar data de entrega");
+    EXPECT_EQ(shownPrompt, "Informe a data de entrega");
+    EXPECT_EQ(shownValue, "01/02/2025");
+    EXPECT_TRUE(hasCalendar);
+
+    whenModal([&](QWidget* w) {
+        w->findChild<QLineEdit*>(QStringLiteral("Edit"))->setText(QStringLiteral("31/12/2025"));
+        w->findChild<QPushButton*>(QStringLiteral("Cancelar"))->click();
+    });
+    EXPECT_FALSE(qt.inputDate(nullptr, "Data", "Informe", value));
+    EXPECT_EQ(value, "15/03/2025") << "cancel leaves the value unchanged";
+}
+
+} // namespace
