@@ -197,8 +197,16 @@ public:
     QString ProximoERP(const QString& pTabela, const QString& pCampo, int pTamanho);
 
     // ---- configuration database schema upgrade --------------------------------------------------
-    // (implemented in UntDMConfigUpgrade.cpp)
+    // (implemented in UntDMConfigUpgrade.cpp; steps and scripts in UntScriptsCfg)
+    // Brings the configuration database (VZDtConfig) up to the current schema. Each script runs
+    // only while the catalogue says its change is missing and is committed by itself; a failing
+    // script shows "Erro na Atualização da Base: " + CR + the server's text and ends its step, the
+    // next steps still run and the next start retries it. Called right after connecting.
     void AtualizaBaseConfig();
+    // Fills PA_ITEN.PAIT_POS_TAM with the position of each size in its item's ERP size range
+    // (DBLocal("PRODUTO"), DBLocal("FAIXA_ITEN") on VZDtERP); commits on VZTransactionConfig.
+    // Errors of single updates are skipped; other errors roll back and raise.
+    void AlimentaPosTam();
 
     // ---- orders into the ERP ----------------------------------------------------------------------
     // (implemented in UntDMConfigPedidos.cpp and neighbours)
