@@ -767,6 +767,12 @@ TEST_F(Upgrade, CatalogueErrorEndsOnlyItsStepAndIsShownOnce)
     };
     EXPECT_EQ(start(config2, erp), QStringList({kPrefixo + "conexão perdida"}));
 
+    // The first read fails: one message, nothing runs.
+    const QString config3 = createConfigDb();
+    TAtualizaBaseHooks::antesDeLerCatalogo = [] { throw EDatabaseError(QStringLiteral("sem acesso")); };
+    EXPECT_EQ(start(config3, erp), QStringList({kPrefixo + "sem acesso"}));
+    EXPECT_EQ(executed, QStringList());
+
     // The next starts finish the work.
     TAtualizaBaseHooks::antesDeLerCatalogo = nullptr;
     for (const QString& db : {config, config2}) {
