@@ -1,7 +1,7 @@
 // Financial block of a transferred order: the five rules at their boundaries, the parameters that
 // switch them, the reason chosen, open receivables and open orders (one company and all companies),
-// the credit limit and the average payment term; on Firebird embedded, the Firebird server and
-// PostgreSQL.
+// and the credit limit on Firebird embedded, the Firebird server and PostgreSQL; the average payment
+// term on the (Firebird) configuration database.
 #include "FincomFixture.h"
 
 #include <functional>
@@ -358,12 +358,19 @@ TEST_P(Totais, LimiteDeCreditoPorTipo)
     }
 }
 
-// ---- average payment term --------------------------------------------------------------------------
+// ---- average payment term (configuration database, always Firebird) ------------------------------
 
-class Prazo : public FincomTest {};
-
-TEST_P(Prazo, PrazoMedioDasParcelas)
+TEST(Prazo, PrazoMedioDasParcelas)
 {
+    const fincom::TestBase& base = fincom::configBase();
+    ASSERT_TRUE(base.error.isEmpty()) << base.error.toStdString();
+    vz::TDMConfig dm;
+    dm.VZDtConfig.setDriverID(base.driverId);
+    dm.VZDtConfig.setDatabase(base.database);
+    dm.VZDtConfig.setUser(base.user);
+    dm.VZDtConfig.setPassword(base.password);
+    dm.VZDtConfig.setConnected(true);
+    vz::TVZDatabase& cfg = dm.VZDtConfig;
     struct Condicao {
         int conf;
         int cod;
@@ -383,7 +390,7 @@ TEST_P(Prazo, PrazoMedioDasParcelas)
         {2, 1, Value(2), Value(30), Value(60)},   // 60, 90
     };
     for (const Condicao& c : condicoes)
-        fincom::run(cfg(),
+        fincom::run(cfg,
                     "INSERT INTO CONDICAO (COND_CONF, COND_CODCOND, COND_NRPAR, COND_NRDIA, COND_PRAZOINI) "
                     "VALUES (:CF, :CD, :NP, :ND, :PI)",
                     {{"CF", Value(c.conf)}, {"CD", Value(c.cod)}, {"NP", c.nrpar}, {"ND", c.nrdia}, {"PI", c.prazoini}});
@@ -399,10 +406,10 @@ TEST_P(Prazo, PrazoMedioDasParcelas)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::to_string(c.conf) + "/" + c.cod);
-        EXPECT_EQ(dm->PrazoMedioPagamento(c.conf, c.cod), c.esperado);
+        EXPECT_EQ(dm.PrazoMedioPagamento(c.conf, c.cod), c.esperado);
     }
+    cfg.rollbackRetaining();
 }
 
 FINCOM_INSTANTIATE(Bloqueio);
 FINCOM_INSTANTIATE(Totais);
-FINCOM_INSTANTIATE(Prazo);
