@@ -292,6 +292,111 @@ public:
     void BuscaComissaoCLICOM(const QString& sCodCli, const QString& sCodRep, double& vComissao1,
                              double& vComissao2);
 
+    // -- order list, order and client transfer, send batch --
+    // (implemented in UntDMConfigPedidos.cpp and UntDMConfigClientes.cpp; the headless send batch
+    // that drives them is TEnvioPedidosERP, EnvioPedidos.h)
+    // Every value read from the configuration database or typed by the user reaches SQL as a bound
+    // parameter. The transfers of one order and of one client are each one unit of work on the ERP:
+    // a failure rolls back (RollbackRetaining) everything they wrote there before the error goes
+    // on; the key drawn from CODIGOS stays used (ProximoERP commits its counter itself).
+
+    // Next send-batch number: MAX(COALESCE(PED_NRLOTEERP,0))+1 of the configuration PEDIDO; 0 when
+    // PEDIDO has no row. Read, not reserved.
+    int ProximoLoteERP();
+    // Opens VZQCfgPedAbertos on the orders received (pTrans false: PED_NRLOTEERP null or 0) or
+    // sent (pTrans true: PED_NRLOTEERP > 0), not excluded, entered between pDTINI and pDTFIM,
+    // optionally of one client (configuration code) and one representative, and holding an item of
+    // one of the collections of sCodColecoes (quoted codes separated by ", ", as the screen
+    // builds it; each code is bound). Columns: IDSELECIONADO, REP_NOME, PED_NUME, CLICONFIG,
+    // CODREP, PED_DTCA, PED_DTEM, PED_DTFAT, PED_DTEN, PED_CONP, CLI_NOME, CLI_CNPJ,
+    // CLI_CODCLIERP, VLBRUTO, QTDTOTAL, PED_OBSE, PED_PDESC, CODCLI ("NOVO" without ERP code),
+    // VLLIQUIDO, DSCOLECAO.
+    void SelectPedidosAbertos(const QString& pCodRep, const QString& pCliente, const QDateTime& pDTINI,
+                              const QDateTime& pDTFIM, bool pTrans, const QString& sCodColecoes);
+    // Sets pQuery (left closed) to the ERP order of a listed order: NUMERO, PED_CLI, CODCLI, CODREP
+    // of the company's PEDIDO with PED_CLI = sPedido, CODCLI = sCodCliERP, CODREP = sCodRep (bound).
+    void BuscaPedidoERP(TVZQuery& pQuery, const QString& sPedido, const QString& sCodCliERP, const QString& sCodRep);
+    // NUMERO of that ERP order, "" when the ERP has none.
+    QString NumeroPedidoERP(const QString& sPedido, const QString& sCodCliERP, const QString& sCodRep);
+    // True when the ERP does NOT hold the order: no header of representative psCodRep with RIS
+    // "R:" + psNumPed.
+    bool SelectVerificaPedERP(const QString& psCodRep, const QString& psNumPed);
+    // Marks an order sent: PED_NRLOTEERP, PED_NRPEDERP (the ERP number or "REMOVIDO"),
+    // PED_DTENVIOERP today; commits the configuration transaction (a failure rolls it back, raises).
+    void UpdatePedido(const QString& pCodRep, const QString& pNumPed, const QString& pNumPedERP, int pNrLote);
+    // Excludes an order from transfer (PED_IDEXCLUIDO "S", PED_DTENVIOERP today) and commits. An
+    // error is rolled back and shown (plain message dialog); false then.
+    bool EliminaPedido(const QString& pCodRep, const QString& pNumPed);
+    // After a send batch: reconnects VZDtERP and checks that the ERP order of every entry
+    // ("representative-order-ERP number", as TransPedidoERP appends them) exists; each missing one
+    // is reopened in the configuration database (ReabrePedidoConfig). Raises one error listing the
+    // reopened orders ("Problema no Pedido: ...").
+    void VerificaGravacaoERP(const QStringList& poLstPedidos);
+    // The same check without raising: the entries reopened, the report text in sRelatorio.
+    QStringList ReabrePedidosAusentesERP(const QStringList& poLstPedidos, QString& sRelatorio);
+    // Puts an order back among the orders not sent (PED_NRLOTEERP, PED_DTENVIOERP, PED_NRPEDERP
+    // NULL) and commits.
+    void ReabrePedidoConfig(const QString& pCodRep, const QString& pNumPed);
+
+    // Copies order pNumPedido of representative pCodRep from the configuration database into the
+    // ERP with block code psBloqueio, marks it sent with batch pNrLote (UpdatePedido) and appends
+    // "rep-order-ERP number" to poLstPedERP. False when the configuration database has no such
+    // order (nothing written). Refused with an error, before an ERP key is drawn, when the
+    // order's configuration client or its ERP client (by CNPJ digits) is missing, when an item's
+    // product is not in the order's configuration, when the order's price table has no ERP region,
+    // or when a lookup inside the rules failed and was only reported. Everything the order writes
+    // in the ERP (items, header, commission rows, log row) is committed together or rolled back.
+    bool TransPedidoERP(const QString& pCodRep, const QString& pNumPedido, int pNrLote, const QString& psBloqueio,
+                        QStringList& poLstPedERP);
+    // Statement builders (lines joined by MontaString). SelectPedidos, SelectItensPedidos: the
+    // configuration order (:CODREP, :PEDIDO) and its items with the weight conversion;
+    // SelectClienteERP: the ERP client by CNPJ digits (:CNPJ, :CODREP); InsertPedidoERP,
+    // InsertItPedidoERP: the ERP header (29 parameters) and item (17) inserts.
+    QString SelectPedidos();
+    QString SelectItensPedidos();
+    QString SelectClienteERP();
+    QString InsertPedidoERP();
+    QString InsertItPedidoERP();
+    // CONF_IDTPITEM of configuration pConfig; "P" when there is no such configuration.
+    QString BuscaTipoItemConfig(int pConfig);
+    // Collection of an order: COLECAO of the company's PRODUTO pCdProduto for item type "P" (""
+    // when none), the ERP parameter "VEN" 230 for any other type.
+    QString PegaColecaoItem(const QString& pCdProduto, const QString& psTpItem);
+    // MARCA of the company's PRODUTO sCodProduto ("" when none).
+    QString PegaMarcaItem(const QString& sCodProduto);
+    // IPI per cent of an item (MATERIAL for sTipo "M", else PRODUTO); 0 when none or not above 0.
+    double BuscaPercIPI(const QString& sTipo, const QString& sCodigo);
+    // Net total of a configuration order: items' quantity x price less PED_PDESC per cent.
+    double BuscaPrecoTotalPedido(const QString& sNumero, const QString& sCodRep);
+    // The discount as the ERP keeps it: "5,00 0,00 0,00 0,00 " (first slot at least 5 characters).
+    static QString FormataDescontoERP(double vDesconto);
+    // Instalment days of payment condition pCondicao of configuration pConfig, each left-aligned
+    // in 3 characters ("30 60 90 "); "" when there is no such condition.
+    QString MontaPrazosCondicao(int pConfig, const QString& pCondicao);
+    // ERP audit row of a transferred order (LOG, values bound).
+    void GravaLogPedidoERP(const QString& pCodRep, const QString& pNumPedido, const QString& pNumPedERP);
+
+    // Gives configuration client pCodCliConfig an ERP code: the ERP client with the same CNPJ
+    // digits, or a new ENTIDADE row (code from CODIGOS) with its contacts; writes the code into
+    // CLI_CODCLIERP. False when there is no such configuration client (nothing written).
+    bool TransClienteERP(const QString& pCodCliConfig);
+    // True when the ERP client exists (by code when pCodcli is not blank, else by CNPJ digits;
+    // neither: never found); its CODCLI in pCodRetorno.
+    bool LeClienteERP(const QString& pCodcli, const QString& pCNPJ, QString& pCodRetorno);
+    // CLI_CODCLIERP := pCodCliERP for configuration client pCodCliConfig; commits.
+    void UpdateClienteConfig(const QString& pCodCliConfig, const QString& pCodCliERP);
+    // A CNPJ or CPF re-punctuated: with "." in it, 18 characters as 99.999.999/9999-99 and 14 as
+    // 999.999.999-99; digits only, 14 as a CNPJ and 11 as a CPF; anything else as given.
+    static QString FormataCNPJ(const QString& sCNPJ);
+    QString SelectClientesConfig();
+    QString SelectContatosConfig();
+    QString InsertClienteERP();
+    QString InsertContatoERP();
+    // True when the company's CADCEP has the postal code.
+    bool LeCEPERP(const QString& pCEP);
+    // True when the configuration database has a contact of client sCodCli.
+    bool ExisteCFGContato(const QString& sCodCli);
+
 private:
     bool TestaConexao(TVZDatabase& db);
     static QString DriverBanco(const QString& pBanco, const QString& pVersao);

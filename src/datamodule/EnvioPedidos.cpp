@@ -1,0 +1,119 @@
+#include "EnvioPedidos.h"
+
+#include "platform/text/DelphiConv.h"
+
+namespace vz {
+
+int TResultadoEnvio::Conta(TSituacaoEnvio s) const
+{
+    int n = 0;
+    for (const TResultadoPedido& r : Pedidos)
+        if (r.Situacao == s) ++n;
+    return n;
+}
+
+QString TEnvioPedidosERP::BloqueioPadrao()
+{
+    return QString::number(text::strToIntDef(m_dm.BuscaParametro(QStringLiteral("VEN"), 160, false).trimmed(), 0));
+}
+
+QList<TPedidoEnvio> TEnvioPedidosERP::PedidosDaLista(const QString& pBloqueio)
+{
+    QList<TPedidoEnvio> out;
+    TVZQuery& q = m_dm.VZQCfgPedAbertos;
+    if (!q.active()) return out;
+    data::Field* rep = q.fieldByName(QStringLiteral("CODREP"));
+    data::Field* num = q.fieldByName(QStringLiteral("PED_NUME"));
+    data::Field* cli = q.fieldByName(QStringLiteral("CLICONFIG"));
+    data::Field* codCli = q.fieldByName(QStringLiteral("CODCLI"));
+    for (q.first(); !q.eof(); q.next())
+        out << TPedidoEnvio{rep->asString(), num->asString(), cli->asString(), codCli->asString(), pBloqueio};
+    q.first();
+    return out;
+}
+
+TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int nrLote)
+{
+    TResultadoEnvio res;
+    const int total = int(pedidos.size());
+    int posicao = 0;
+    for (const TPedidoEnvio& p : pedidos) {
+        ++posicao;
+        TResultadoPedido r;
+        r.Pedido = p;
+        try {
+            if (p.CodRep.trimmed().isEmpty())
+                throw EDatabaseError(QStringLiteral("O representante do pedido %1 não está cadastrado na base de configuração.")
+                                         .arg(p.NumPedido));
+            if (!m_dm.SelectVerificaPedERP(p.CodRep, p.NumPedido)) {
+                r.Situacao = TSituacaoEnvio::JaNoERP;
+                r.Motivo = MensagemJaImportadoMonitor(p);
+                if (OnJaImportado && OnJaImportado(p)) {
+                    m_dm.UpdatePedido(p.CodRep, p.NumPedido, QStringLiteral("REMOVIDO"), nrLote);
+                    r.MarcadoRemovido = true;
+                }
+            } else {
+                if (p.CodCli.trimmed().compare(QLatin1String("NOVO"), Qt::CaseInsensitive) == 0
+                    && !m_dm.TransClienteERP(p.CliConfig))
+                    throw EDatabaseError(QStringLiteral("Cliente %1 não encontrado na base de configuração.").arg(p.CliConfig));
+                QStringList lista;
+                if (!m_dm.TransPedidoERP(p.CodRep, p.NumPedido, nrLote, p.Bloqueio, lista))
+                    throw EDatabaseError(QStringLiteral("Pedido não encontrado na base de configuração."));
+                const QString entrada = lista.value(0);
+                res.LstPedERP << entrada;
+                r.Situacao = TSituacaoEnvio::Enviado;
+                const qsizetype h1 = entrada.indexOf(u'-');
+                const qsizetype h2 = h1 < 0 ? -1 : entrada.indexOf(u'-', h1 + 1);
+                r.NumeroERP = h2 < 0 ? QString() : entrada.mid(h2 + 1);
+            }
+        } catch (const Exception& e) {
+            if (r.Situacao != TSituacaoEnvio::JaNoERP) r.Situacao = TSituacaoEnvio::Falhou;
+            r.Motivo = e.message();
+        } catch (const std::exception& e) {
+            r.Situacao = TSituacaoEnvio::Falhou;
+            r.Motivo = QString::fromLocal8Bit(e.what());
+        }
+        res.Pedidos << r;
+        if (OnProgresso) OnProgresso(posicao, total, r);
+    }
+
+    try {
+        QString relatorio;
+        const QStringList reabertos = m_dm.ReabrePedidosAusentesERP(res.LstPedERP, relatorio);
+        for (TResultadoPedido& r : res.Pedidos) {
+            if (r.Situacao != TSituacaoEnvio::Enviado) continue;
+            const QString entrada = r.Pedido.CodRep + u'-' + r.Pedido.NumPedido + u'-' + r.NumeroERP;
+            if (reabertos.contains(entrada)) r.Situacao = TSituacaoEnvio::Reaberto;
+        }
+        if (!relatorio.trimmed().isEmpty()) res.ErroVerificacao = relatorio;
+    } catch (const Exception& e) {
+        res.ErroVerificacao = e.message();
+    }
+    return res;
+}
+
+QString TEnvioPedidosERP::MensagemErro(const TResultadoPedido& r)
+{
+    return QStringLiteral("Erro na gravação do pedido:\rRepresentante : ") + r.Pedido.CodRep + QStringLiteral("\r")
+           + QStringLiteral("Pedido : ") + r.Pedido.NumPedido + QStringLiteral("\r\r") + QStringLiteral("Erro: ") + r.Motivo;
+}
+
+QString TEnvioPedidosERP::MensagemErroMonitor(const TResultadoPedido& r)
+{
+    return QStringLiteral("Erro na gravação do pedido:") + r.Pedido.NumPedido + QStringLiteral(" Representante: ")
+           + r.Pedido.CodRep + QStringLiteral(" Erro: ") + r.Motivo;
+}
+
+QString TEnvioPedidosERP::MensagemJaImportado(const TPedidoEnvio& p)
+{
+    return QStringLiteral("Pedido: ") + p.NumPedido + QStringLiteral(" do Representante: ") + p.CodRep + QStringLiteral("\r")
+           + QStringLiteral("Já está importado! Deseja remove-lo da Grade?");
+}
+
+QString TEnvioPedidosERP::MensagemJaImportadoMonitor(const TPedidoEnvio& p)
+{
+    return QStringLiteral("Pedido: ") + p.NumPedido + QStringLiteral(" do representante: ") + p.CodRep
+           + QStringLiteral(" já está importado. Impossível continuar.");
+}
+
+} // namespace vz

@@ -1,0 +1,77 @@
+#pragma once
+// The send batch of the representatives' orders into the ERP, without widgets: the loop that the
+// order screen runs by hand and from its five-minute monitor. Per order: the already-imported
+// test, a new client first, then the order; an error of one order is recorded and the batch goes
+// on; at the end every sent order is looked up in the ERP again and reopened when it is missing.
+#include "UntDMConfig.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace vz {
+
+// One order of a batch, as the order list shows it.
+struct TPedidoEnvio {
+    QString CodRep;      // CODREP
+    QString NumPedido;   // PED_NUME
+    QString CliConfig;   // CLICONFIG: the configuration client code
+    QString CodCli;      // CODCLI: the ERP client code, or "NOVO" for a client not yet in the ERP
+    QString Bloqueio;    // block code written into the ERP header
+};
+
+enum class TSituacaoEnvio {
+    Enviado,    // transferred; NumeroERP holds the ERP order number
+    JaNoERP,    // the ERP already held it (same representative, RIS "R:" + number); not sent again
+    Falhou,     // not transferred; Motivo holds the reason, the order stays unsent
+    Reaberto,   // transferred, but the check after the batch did not find it: reopened
+};
+
+struct TResultadoPedido {
+    TPedidoEnvio Pedido;
+    TSituacaoEnvio Situacao = TSituacaoEnvio::Falhou;
+    QString NumeroERP;
+    QString Motivo;
+    bool MarcadoRemovido = false;   // JaNoERP and marked "REMOVIDO" in the configuration database
+};
+
+struct TResultadoEnvio {
+    QList<TResultadoPedido> Pedidos;   // in the order given
+    QStringList LstPedERP;             // "rep-order-ERP number" of every transferred order
+    QString ErroVerificacao;           // report of the check after the batch (orders reopened), or its error
+    int Conta(TSituacaoEnvio s) const;
+};
+
+class TEnvioPedidosERP {
+public:
+    explicit TEnvioPedidosERP(TDMConfig& dm) : m_dm(dm) {}
+
+    // After each order: its 1-based position, the number of orders and its result.
+    std::function<void(int posicao, int total, const TResultadoPedido&)> OnProgresso;
+    // An order the ERP already holds: true marks it "REMOVIDO" with the batch number (it leaves
+    // the list of orders to send). Unset: left as it is (the monitor).
+    std::function<bool(const TPedidoEnvio&)> OnJaImportado;
+
+    // Sends the orders with send batch nrLote; never raises for one order's error.
+    TResultadoEnvio Envia(const QList<TPedidoEnvio>& pedidos, int nrLote);
+
+    // Block code of the orders sent: the ERP parameter "VEN" 160 read as an integer (0 when it is
+    // not a number), as text.
+    QString BloqueioPadrao();
+    // The orders of the data module's open order list (VZQCfgPedAbertos), every row, with block
+    // code pBloqueio.
+    QList<TPedidoEnvio> PedidosDaLista(const QString& pBloqueio);
+
+    // Texts the screen shows.
+    static QString MensagemErro(const TResultadoPedido& r);        // by hand, message box
+    static QString MensagemErroMonitor(const TResultadoPedido& r); // monitor, balloon
+    static QString MensagemJaImportado(const TPedidoEnvio& p);     // by hand, question
+    static QString MensagemJaImportadoMonitor(const TPedidoEnvio& p);
+
+private:
+    TDMConfig& m_dm;
+};
+
+} // namespace vz

@@ -1,0 +1,759 @@
+// Orders of the representatives: the order list, the send-batch number, the ERP order of a listed
+// order, the already-imported test, the send marks, the check after a batch, and the transfer of
+// one order into the ERP with its statement builders and item lookups.
+#include "UntDMConfig.h"
+
+#include "platform/text/DelphiConv.h"
+
+#include <QDateTime>
+
+#include <cmath>
+#include <memory>
+
+namespace vz {
+
+namespace {
+
+const QString kAspa = QStringLiteral("'");
+
+// A query on `db` with the given lines.
+std::unique_ptr<TVZQuery> novaConsulta(TVZDatabase& db, std::initializer_list<QString> linhas)
+{
+    auto q = std::make_unique<TVZQuery>();
+    q->setDatabase(&db);
+    for (const QString& l : linhas) q->sql().add(l);
+    return q;
+}
+
+void rollbackSilencioso(TVZTransaction& t)
+{
+    try {
+        t.RollbackRetaining();
+    } catch (...) {
+        // The connection is gone: nothing is pending any more.
+    }
+}
+
+// Runs a write on the configuration database and commits; a failure rolls back and raises.
+void executaConfig(TDMConfig& dm, TVZQuery& q)
+{
+    try {
+        q.ExecSQL();
+        dm.VZTransactionConfig.CommitRetaining();
+    } catch (...) {
+        rollbackSilencioso(dm.VZTransactionConfig);
+        throw;
+    }
+}
+
+// Codes of a collection list written as the screen writes it ('0001', '0002').
+QStringList codigosDaLista(const QString& lista)
+{
+    QStringList out;
+    for (QString c : lista.split(u',')) {
+        c = c.trimmed();
+        if (c.size() >= 2 && c.front() == u'\'' && c.back() == u'\'') c = c.mid(1, c.size() - 2);
+        if (!c.isEmpty()) out << c;
+    }
+    return out;
+}
+
+// CNPJ digits as the ERP lookup compares them: no ".", "-", "/" nor blanks.
+QString digitosCNPJ(QString cnpj)
+{
+    cnpj.remove(u'.');
+    cnpj.remove(u'-');
+    cnpj.remove(u'/');
+    cnpj.remove(u' ');
+    return cnpj;
+}
+
+// While an order is transferred, errors that an operation only reports (the plain message
+// dialog, error boxes) are collected instead of shown: the transfer then fails with them. On
+// PostgreSQL such an error has also rolled the ERP transaction back.
+class ErrosRelatados : public IDMUserInterface {
+public:
+    ErrosRelatados() : m_anterior(DMUI()) { SetDMUserInterface(this); }
+    ~ErrosRelatados() override { SetDMUserInterface(&m_anterior); }
+    ErrosRelatados(const ErrosRelatados&) = delete;
+    ErrosRelatados& operator=(const ErrosRelatados&) = delete;
+
+    void ShowMessage(const QString& text) override { m_erros << text; }
+    void MessageBox(const QString& title, const QString& text, MsgIcon icon) override
+    {
+        if (icon == MsgIcon::Error) m_erros << text;
+        else m_anterior.MessageBox(title, text, icon);
+    }
+    bool Question(const QString& title, const QString& text) override { return m_anterior.Question(title, text); }
+    void SetBusy(bool busy) override { m_anterior.SetBusy(busy); }
+    void ProcessEvents() override { m_anterior.ProcessEvents(); }
+
+    // Raises the collected errors as one.
+    void verifica() const
+    {
+        if (!m_erros.isEmpty()) throw EDatabaseError(m_erros.join(QStringLiteral("\r")));
+    }
+
+private:
+    IDMUserInterface& m_anterior;
+    QStringList m_erros;
+};
+
+// One item row of an order as it is written to the ERP.
+struct ItemPedido {
+    int ordem = 0;
+    QString codigo;
+    Value cor;
+    Value tam;
+    Value qtde;
+    Value preco;
+    Value precoOri;
+    Value dtEntrega;
+    double ipi = 0.0;
+    double percComissao = 0.0;
+};
+
+QString textoDe(const data::Field* f) { return f ? f->value().toString() : QString(); }
+
+} // namespace
+
+// ---- order list and send marks ----------------------------------------------------------------------
+
+int TDMConfig::ProximoLoteERP()
+{
+    const auto q = novaConsulta(VZDtConfig, {QStringLiteral("SELECT (MAX(COALESCE(PED_NRLOTEERP,0))+1) AS NRLOTE FROM PEDIDO")});
+    q->Open();
+    if (q->isEmpty()) return 0;
+    return q->fieldByName(QStringLiteral("NRLOTE"))->asInteger();
+}
+
+void TDMConfig::SelectPedidosAbertos(const QString& pCodRep, const QString& pCliente, const QDateTime& pDTINI,
+                                     const QDateTime& pDTFIM, bool pTrans, const QString& sCodColecoes)
+{
+    TVZQuery& q = VZQCfgPedAbertos;
+    if (q.active()) q.close();
+    q.sql().clear();
+    q.sql().add(QStringLiteral("SELECT"));
+    q.sql().add(QStringLiteral("'N' AS IDSELECIONADO,"));
+    q.sql().add(QStringLiteral("RP.NMREPRESENTANTE AS REP_NOME,"));
+    q.sql().add(QStringLiteral("PD.PED_NUME,"));
+    q.sql().add(QStringLiteral("PD.PED_CCLI AS CLICONFIG,"));
+    q.sql().add(QStringLiteral("RP.CODREP,"));
+    q.sql().add(QStringLiteral("PD.PED_DTCA,"));
+    q.sql().add(QStringLiteral("PD.PED_DTEM,"));
+    q.sql().add(QStringLiteral("PD.PED_DTFAT,"));
+    q.sql().add(QStringLiteral("PD.PED_DTEN,"));
+    q.sql().add(QStringLiteral("PD.PED_CONP,"));
+    q.sql().add(QStringLiteral("CL.CLI_NOME,"));
+    q.sql().add(QStringLiteral("CL.CLI_CNPJ,"));
+    q.sql().add(QStringLiteral("CL.CLI_CODCLIERP,"));
+    q.sql().add(QStringLiteral("ITENS.VLBRUTO,"));
+    q.sql().add(QStringLiteral("ITENS.QTDTOTAL,"));
+    q.sql().add(QStringLiteral("PD.PED_OBSE,"));
+    q.sql().add(QStringLiteral("PD.PED_PDESC,"));
+    q.sql().add(QStringLiteral("CASE WHEN COALESCE(TRIM(CL.CLI_CODCLIERP), '') = '' THEN 'NOVO' ELSE CL.CLI_CODCLIERP END AS CODCLI,"));
+    q.sql().add(QStringLiteral("CASE WHEN PD.PED_PDESC > 0 THEN ITENS.VLRLIQ - ((ITENS.VLRLIQ * PD.PED_PDESC) / 100)"));
+    q.sql().add(QStringLiteral("     WHEN PD.PED_PDESC = 0 THEN ITENS.VLRLIQ END AS VLLIQUIDO,"));
+    q.sql().add(QStringLiteral("(SELECT FIRST 1 CASE WHEN COALESCE(TRIM(COL_DESCRICAO), '') = ''"));
+    q.sql().add(QStringLiteral("THEN 'SEM DESCRIÇÃO'"));
+    q.sql().add(QStringLiteral("ELSE TRIM(COL_DESCRICAO) END"));
+    q.sql().add(QStringLiteral("FROM PED_ITEN PI1"));
+    q.sql().add(QStringLiteral("INNER JOIN PRODUTO PR ON PI1.PEDIT_CODI = PR.PROD_CODI AND PD.PED_CONFIG = PR.PROD_CONF"));
+    q.sql().add(QStringLiteral("INNER JOIN COLECAO CO1 ON PR.PROD_COLECAO = CO1.COL_COLECAO AND PD.PED_CONFIG = CO1.COL_CONFIG"));
+    q.sql().add(QStringLiteral("WHERE PI1.PEDIT_CODREP = PD.PED_CODREP AND PI1.PEDIT_NUME = PD.PED_NUME) AS DSCOLECAO"));
+    q.sql().add(QStringLiteral("FROM PEDIDO PD"));
+    q.sql().add(QStringLiteral("LEFT JOIN (SELECT PI.PEDIT_CODREP, PI.PEDIT_NUME, SUM((PI.PEDIT_QTDE * PI.PEDIT_PREC)) AS VLBRUTO, "
+                               "SUM((PI.PEDIT_QTDE*PI.PEDIT_PREC)) AS VLRLIQ,"));
+    q.sql().add(QStringLiteral("SUM(PI.PEDIT_QTDE) AS QTDTOTAL FROM PED_ITEN PI INNER JOIN pedido PD1 ON PI.PEDIT_CODREP = PD1.PED_CODREP"));
+    q.sql().add(QStringLiteral("AND PI.PEDIT_NUME = PD1.PED_NUME GROUP BY  PI.PEDIT_CODREP, PI.PEDIT_NUME) ITENS "));
+    q.sql().add(QStringLiteral("ON ITENS.PEDIT_CODREP = PD.PED_CODREP AND ITENS.PEDIT_NUME = PD.PED_NUME"));
+    q.sql().add(QStringLiteral("LEFT JOIN REPRESEN RP ON (RP.CODREP = PD.PED_CODREP)"));
+    q.sql().add(QStringLiteral("LEFT JOIN CLIENTE CL  ON (CL.CLI_CODI = PD.PED_CCLI AND CL.CLI_CODREP = PD.PED_CODREP)"));
+    q.sql().add(QStringLiteral("WHERE"));
+    // Sent: a batch number above 0 (0 is "not sent" as much as NULL).
+    if (pTrans) q.sql().add(QStringLiteral("(PD.PED_NRLOTEERP > 0)"));
+    else q.sql().add(QStringLiteral("((PD.PED_NRLOTEERP = 0) OR (PD.PED_NRLOTEERP IS NULL))"));
+    const bool cliente = !pCliente.trimmed().isEmpty();
+    const bool repres = !pCodRep.trimmed().isEmpty();
+    // Typed values are compared as text of their own length: a value longer than the column
+    // matches nothing instead of failing.
+    if (cliente) q.sql().add(QStringLiteral("AND (PD.PED_CCLI = CAST(:CLIENTE AS VARCHAR(100)))"));
+    if (repres) q.sql().add(QStringLiteral("AND (PD.PED_CODREP = CAST(:CODREP AS VARCHAR(100)))"));
+    const QStringList colecoes = codigosDaLista(sCodColecoes);
+    if (!colecoes.isEmpty()) {
+        QStringList marcas;
+        for (int i = 0; i < colecoes.size(); ++i) marcas << QStringLiteral("CAST(:COL%1 AS VARCHAR(100))").arg(i);
+        // The order's own items, products of the order's configuration.
+        q.sql().add(QStringLiteral("AND PD.PED_NUME IN (SELECT (PI.PEDIT_NUME) FROM PED_ITEN PI"));
+        q.sql().add(QStringLiteral("INNER JOIN PRODUTO PROD ON (PI.PEDIT_CODI = PROD.PROD_CODI AND PROD.PROD_CONF = PD.PED_CONFIG)"));
+        q.sql().add(QStringLiteral("WHERE PI.PEDIT_NUME = PD.PED_NUME AND PI.PEDIT_CODREP = PD.PED_CODREP"));
+        q.sql().add(QStringLiteral("AND PROD.PROD_COLECAO IN (") + marcas.join(QStringLiteral(", ")) + QStringLiteral("))"));
+    }
+    q.sql().add(QStringLiteral("AND (PD.PED_DTCA BETWEEN :DTINI AND :DTFIM)"));
+    q.sql().add(QStringLiteral("AND (PD.PED_IDEXCLUIDO IS NULL)"));
+    q.sql().add(QStringLiteral("ORDER BY RP.NMREPRESENTANTE, PD.PED_NUME"));
+    if (cliente) q.paramByName(QStringLiteral("CLIENTE")).setAsString(pCliente);
+    if (repres) q.paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
+    for (int i = 0; i < colecoes.size(); ++i) q.paramByName(QStringLiteral("COL%1").arg(i)).setAsString(colecoes[i]);
+    q.paramByName(QStringLiteral("DTINI")).setAsDateTime(pDTINI);
+    q.paramByName(QStringLiteral("DTFIM")).setAsDateTime(pDTFIM);
+    q.Open();
+}
+
+void TDMConfig::BuscaPedidoERP(TVZQuery& pQuery, const QString& sPedido, const QString& sCodCliERP,
+                               const QString& sCodRep)
+{
+    if (pQuery.active()) pQuery.close();
+    pQuery.setDatabase(&VZDtERP);
+    pQuery.sql().clear();
+    pQuery.sql().add(QStringLiteral("SELECT"));
+    pQuery.sql().add(QStringLiteral("P.NUMERO,"));
+    pQuery.sql().add(QStringLiteral("P.PED_CLI,"));
+    pQuery.sql().add(QStringLiteral("P.CODCLI,"));
+    pQuery.sql().add(QStringLiteral("P.CODREP"));
+    pQuery.sql().add(QStringLiteral("FROM ") + DBLocal(QStringLiteral("PEDIDO")) + QStringLiteral(" P "));
+    pQuery.sql().add(QStringLiteral("WHERE P.PED_CLI = :PEDIDO"));
+    pQuery.sql().add(QStringLiteral("AND P.CODCLI = :CODCLI"));
+    pQuery.sql().add(QStringLiteral("AND P.CODREP = :CODREP"));
+    pQuery.paramByName(QStringLiteral("PEDIDO")).setAsString(sPedido);
+    pQuery.paramByName(QStringLiteral("CODCLI")).setAsString(sCodCliERP);
+    pQuery.paramByName(QStringLiteral("CODREP")).setAsString(sCodRep);
+}
+
+QString TDMConfig::NumeroPedidoERP(const QString& sPedido, const QString& sCodCliERP, const QString& sCodRep)
+{
+    TVZQuery q;
+    BuscaPedidoERP(q, sPedido, sCodCliERP, sCodRep);
+    q.Open();
+    return q.isEmpty() ? QString() : q.fieldByName(QStringLiteral("NUMERO"))->asString();
+}
+
+bool TDMConfig::SelectVerificaPedERP(const QString& psCodRep, const QString& psNumPed)
+{
+    const auto q = novaConsulta(VZDtERP, {QStringLiteral("SELECT DISTINCT 1 AS PEDIDO FROM ") + DBLocal(QStringLiteral("PEDIDO"))
+                                              + QStringLiteral(" PED"),
+                                          QStringLiteral("WHERE PED.CODREP = :CODREP"),
+                                          QStringLiteral("AND PED.RIS = :RIS")});
+    q->paramByName(QStringLiteral("CODREP")).setAsString(psCodRep);
+    q->paramByName(QStringLiteral("RIS")).setAsString(QStringLiteral("R:") + psNumPed);
+    q->Open();
+    return q->isEmpty();
+}
+
+void TDMConfig::UpdatePedido(const QString& pCodRep, const QString& pNumPed, const QString& pNumPedERP, int pNrLote)
+{
+    const auto q = novaConsulta(VZDtConfig, {QStringLiteral("UPDATE PEDIDO SET"), QStringLiteral("PED_NRLOTEERP = :LOTE,"),
+                                             QStringLiteral("PED_NRPEDERP = :PEDIDOERP,"),
+                                             QStringLiteral("PED_DTENVIOERP = CURRENT_DATE"),
+                                             QStringLiteral("WHERE PED_CODREP = :CODREP"), QStringLiteral("AND PED_NUME = :NUMERO")});
+    q->paramByName(QStringLiteral("LOTE")).setAsInteger(pNrLote);
+    q->paramByName(QStringLiteral("PEDIDOERP")).setAsString(pNumPedERP);
+    q->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
+    q->paramByName(QStringLiteral("NUMERO")).setAsString(pNumPed);
+    executaConfig(*this, *q);
+}
+
+bool TDMConfig::EliminaPedido(const QString& pCodRep, const QString& pNumPed)
+{
+    try {
+        const auto q = novaConsulta(VZDtConfig, {QStringLiteral("UPDATE PEDIDO SET"), QStringLiteral("PED_IDEXCLUIDO = :IDEXCLUIDO,"),
+                                                 QStringLiteral("PED_DTENVIOERP = CURRENT_DATE"),
+                                                 QStringLiteral("WHERE PED_CODREP = :CODREP"),
+                                                 QStringLiteral("AND PED_NUME = :NUMERO")});
+        q->paramByName(QStringLiteral("IDEXCLUIDO")).setAsString(QStringLiteral("S"));
+        q->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
+        q->paramByName(QStringLiteral("NUMERO")).setAsString(pNumPed);
+        executaConfig(*this, *q);
+        return true;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        DMUI().ShowMessage(e.message());
+        return false;
+    }
+}
+
+void TDMConfig::ReabrePedidoConfig(const QString& pCodRep, const QString& pNumPed)
+{
+    const auto q = novaConsulta(VZDtConfig, {QStringLiteral("UPDATE PEDIDO SET"), QStringLiteral("PED_NRLOTEERP = NULL,"),
+                                             QStringLiteral("PED_DTENVIOERP = NULL,"), QStringLiteral("PED_NRPEDERP = NULL"),
+                                             QStringLiteral("WHERE PED_CODREP = :CODREP AND"),
+                                             QStringLiteral("PED_NUME = :NUMERO")});
+    q->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
+    q->paramByName(QStringLiteral("NUMERO")).setAsString(pNumPed);
+    executaConfig(*this, *q);
+}
+
+QStringList TDMConfig::ReabrePedidosAusentesERP(const QStringList& poLstPedidos, QString& sRelatorio)
+{
+    sRelatorio.clear();
+    QStringList reabertos;
+    if (poLstPedidos.isEmpty()) return reabertos;
+    // A fresh attachment reads what is committed; nothing of a failed order is pending any more.
+    if (VZDtERP.Connected()) {
+        VZDtERP.setConnected(false);
+        VZDtERP.setConnected(true);
+    }
+    const auto q = novaConsulta(VZDtERP, {QStringLiteral("SELECT DISTINCT 1 AS PEDIDO FROM ") + DBLocal(QStringLiteral("PEDIDO"))
+                                          + QStringLiteral(" WHERE NUMERO = :PEDIDO")});
+    for (const QString& entrada : poLstPedidos) {
+        const qsizetype h1 = entrada.indexOf(u'-');
+        const qsizetype h2 = h1 < 0 ? -1 : entrada.indexOf(u'-', h1 + 1);
+        const QString repres = h1 < 0 ? entrada : entrada.left(h1);
+        const QString pedido = h1 < 0 ? QString() : (h2 < 0 ? entrada.mid(h1 + 1) : entrada.mid(h1 + 1, h2 - h1 - 1));
+        const QString numeroERP = h2 < 0 ? QString() : entrada.mid(h2 + 1);
+        q->close();
+        q->paramByName(QStringLiteral("PEDIDO")).setAsString(numeroERP);
+        q->Open();
+        if (q->isEmpty()) {
+            ReabrePedidoConfig(repres, pedido);
+            reabertos << entrada;
+            sRelatorio += QStringLiteral("Problema no Pedido: ") + pedido + QStringLiteral(" Representante: ") + repres
+                          + QStringLiteral("\r") + QStringLiteral("Pedido não Encontrado no ERP: ") + numeroERP
+                          + QStringLiteral(" Ele será reaberto no Vevezuzozuze") + QStringLiteral("\r\r");
+        }
+    }
+    return reabertos;
+}
+
+void TDMConfig::VerificaGravacaoERP(const QStringList& poLstPedidos)
+{
+    QString relatorio;
+    ReabrePedidosAusentesERP(poLstPedidos, relatorio);
+    if (!relatorio.trimmed().isEmpty()) throw Exception(relatorio);
+}
+
+// ---- statement builders -------------------------------------------------------------------------------
+
+QString TDMConfig::SelectPedidos()
+{
+    return MontaString({
+        QStringLiteral("SELECT"),
+        QStringLiteral("PD.PED_CODREP, PD.PED_NUME, PD.PED_CCLI, PD.PED_DTCA, PD.PED_DTEM, PD.PED_DTEN, PD.PED_CONP,"),
+        QStringLiteral("PD.PED_CIF, PD.PED_OBSE, PD.PED_TABPRE, PD.PED_DTFAT, PD.PED_NRLOTE, PD.PED_DTSINCRONIZACAO,"),
+        QStringLiteral("PD.PED_HRSINCRONIZACAO, PD.PED_PDESC, PD.PED_CONFIG, PD.PED_NRLOTEERP, PD.PED_DTENVIOERP,"),
+        QStringLiteral("PD.PED_NRPEDERP, CL.CLI_CODI, CL.CLI_CODCLIERP, CL.CLI_CNPJ, PD.PED_TABPRZ,"),
+        QStringLiteral("(SELECT SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC) FROM PED_ITEN PI"),
+        QStringLiteral("  WHERE PI.PEDIT_CODREP = PD.PED_CODREP AND PI.PEDIT_NUME = PD.PED_NUME) AS VLTOTAL"),
+        QStringLiteral("FROM PEDIDO PD"),
+        // A missing client is refused with its own message instead of hiding the order.
+        QStringLiteral("LEFT JOIN CLIENTE CL ON CL.CLI_CODI = PD.PED_CCLI"),
+        QStringLiteral("WHERE PD.PED_CODREP = :CODREP "),
+        QStringLiteral("AND PD.PED_NUME =  :PEDIDO "),
+    });
+}
+
+QString TDMConfig::SelectItensPedidos()
+{
+    return MontaString({
+        QStringLiteral("SELECT"),
+        QStringLiteral("PI.PEDIT_ITEM, PI.PEDIT_CODI, PI.PEDIT_COR, PI.PEDIT_TAM, PI.PEDIT_TIPO, PI.PEDIT_PREC_ORI,"),
+        QStringLiteral("PI.PEDIT_DT_ENTREGA, PR.PROD_CODI, PR.PROD_LINHA, PR.PROD_MARCA, PR.PROD_GRUPO,"),
+        // A weight of 0 (or none) leaves the quantity as it is, as it leaves the price.
+        QStringLiteral("CASE WHEN PI.PEDIT_TIPO = 'P' THEN PI.PEDIT_QTDE"),
+        QStringLiteral("     WHEN CF.CONF_IDCONVERTE = 'S' AND PR.PROD_PESO <> 0 THEN PI.PEDIT_QTDE * PR.PROD_PESO"),
+        QStringLiteral("     ELSE PI.PEDIT_QTDE END AS PEDIT_QTDE,"),
+        QStringLiteral("CASE WHEN CF.CONF_IDCONVERTE = 'S' THEN"),
+        QStringLiteral("  CASE WHEN PR.PROD_PESO <> 0 THEN ROUND((PI.PEDIT_PREC / PR.PROD_PESO),2) ELSE PI.PEDIT_PREC END"),
+        QStringLiteral("ELSE PI.PEDIT_PREC END AS PEDIT_PREC"),
+        QStringLiteral("FROM PED_ITEN PI"),
+        QStringLiteral("INNER JOIN PEDIDO PD ON PD.PED_CODREP = PI.PEDIT_CODREP AND PD.PED_NUME = PI.PEDIT_NUME"),
+        // Outer joins: an item whose product is missing is refused, never dropped.
+        QStringLiteral("LEFT JOIN PRODUTO PR ON PR.PROD_CODI = PI.PEDIT_CODI AND PR.PROD_CONF = PD.PED_CONFIG"),
+        QStringLiteral("LEFT JOIN CONFIG CF ON CF.CONF_CODIGO = PD.PED_CONFIG"),
+        QStringLiteral("WHERE PI.PEDIT_CODREP = :CODREP"),
+        QStringLiteral("AND PI.PEDIT_NUME = :PEDIDO"),
+        QStringLiteral("ORDER BY PI.PEDIT_CODI, PI.PEDIT_COR, PI.PEDIT_PREC, PI.PEDIT_ITEM"),
+    });
+}
+
+QString TDMConfig::SelectClienteERP()
+{
+    const QString repres = QStringLiteral("(SELECT REP.%1 FROM REPRESEN_001 REP WHERE REP.CODREP = :CODREP)");
+    return MontaString({
+        QStringLiteral("SELECT"),
+        QStringLiteral("CLI.CODCLI,"),
+        QStringLiteral("CASE WHEN COALESCE(CLI.COM1, 0) = 0 THEN ") + repres.arg(QStringLiteral("COMISSAO"))
+            + QStringLiteral(" ELSE CLI.COM1 END AS COMISSAO1,"),
+        QStringLiteral("CASE WHEN COALESCE(CLI.COM2, 0) = 0 THEN ") + repres.arg(QStringLiteral("COMISSAO2"))
+            + QStringLiteral(" ELSE CLI.COM2 END AS COMISSAO2,"),
+        QStringLiteral("CLI.SIT_DUP,"),
+        QStringLiteral("CLI.TRANSPORTE,"),
+        QStringLiteral("CLI.REDESP,"),
+        QStringLiteral("CLI.CONSUMOS"),
+        QStringLiteral("FROM ") + DBLocal(QStringLiteral("ENTIDADE")) + QStringLiteral(" CLI"),
+        QStringLiteral("WHERE REPLACE(REPLACE(REPLACE(REPLACE(CLI.CNPJ,'.',''),'-',''),'/',''),' ','') = :CNPJ"),
+    });
+}
+
+QString TDMConfig::InsertPedidoERP()
+{
+    static const QStringList colunas = {
+        QStringLiteral("NUMERO"), QStringLiteral("CODCLI"), QStringLiteral("CODREP"), QStringLiteral("FATURA"),
+        QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("PER_DESC"), QStringLiteral("DTDIGITA"),
+        QStringLiteral("DT_EMISSAO"), QStringLiteral("DT_FATURA"), QStringLiteral("BLOQUEIO"), QStringLiteral("CIF"),
+        QStringLiteral("PERIODO"), QStringLiteral("COLECAO"), QStringLiteral("TAB_PRE"), QStringLiteral("TAB_TRANS"),
+        QStringLiteral("TAB_REDES"), QStringLiteral("TAB_PRE2"), QStringLiteral("PED_CLI"), QStringLiteral("PGTO"),
+        QStringLiteral("OBS"), QStringLiteral("ENTREGA"), QStringLiteral("MOEDA"), QStringLiteral("FINANCEIRO"),
+        QStringLiteral("SIT_DUP"), QStringLiteral("TIPO"), QStringLiteral("DESCONTO"), QStringLiteral("RIS"),
+        QStringLiteral("MOTIVO")};
+    QStringList marcas;
+    for (const QString& c : colunas) marcas << QLatin1Char(':') + c;
+    return MontaString({QStringLiteral("INSERT INTO ") + DBLocal(QStringLiteral("PEDIDO")) + QStringLiteral(" ("),
+                        colunas.join(QStringLiteral(", ")), QStringLiteral(") VALUES ("), marcas.join(QStringLiteral(", ")),
+                        QStringLiteral(")")});
+}
+
+QString TDMConfig::InsertItPedidoERP()
+{
+    static const QStringList colunas = {
+        QStringLiteral("ORDEM"), QStringLiteral("QTDE"), QStringLiteral("QTDE_F"), QStringLiteral("PRECO"),
+        QStringLiteral("TAM"), QStringLiteral("COR"), QStringLiteral("NUMERO"), QStringLiteral("CODIGO"),
+        QStringLiteral("QTDE_CANC"), QStringLiteral("QTDE_PACKS"), QStringLiteral("QUALIDADE"), QStringLiteral("QTDE_ORIG"),
+        QStringLiteral("PRECO_ORIG"), QStringLiteral("TIPO"), QStringLiteral("DT_ENTREGA"), QStringLiteral("IPI"),
+        QStringLiteral("PERC_COMISSAO")};
+    QStringList marcas;
+    for (const QString& c : colunas) marcas << QLatin1Char(':') + c;
+    return MontaString({QStringLiteral("INSERT INTO ") + DBLocal(QStringLiteral("PED_ITEN")) + QStringLiteral(" ("),
+                        colunas.join(QStringLiteral(", ")), QStringLiteral(") VALUES ("), marcas.join(QStringLiteral(", ")),
+                        QStringLiteral(")")});
+}
+
+// ---- small lookups ----------------------------------------------------------------------------------
+
+QString TDMConfig::BuscaTipoItemConfig(int pConfig)
+{
+    const auto q = novaConsulta(VZDtConfig, {QStringLiteral("SELECT CONF_IDTPITEM FROM CONFIG"),
+                                             QStringLiteral("WHERE CONF_CODIGO = :CONFIG")});
+    q->paramByName(QStringLiteral("CONFIG")).setAsInteger(pConfig);
+    q->Open();
+    if (q->isEmpty()) return QStringLiteral("P");
+    return q->fieldByName(QStringLiteral("CONF_IDTPITEM"))->asString();
+}
+
+QString TDMConfig::PegaColecaoItem(const QString& pCdProduto, const QString& psTpItem)
+{
+    if (psTpItem != QLatin1String("P")) return BuscaParametro(QStringLiteral("VEN"), 230, false);
+    const auto q = novaConsulta(VZDtERP, {QStringLiteral("SELECT COLECAO FROM ") + DBLocal(QStringLiteral("PRODUTO")),
+                                          QStringLiteral("WHERE CODIGO = :CODIGO")});
+    q->paramByName(QStringLiteral("CODIGO")).setAsString(pCdProduto);
+    q->Open();
+    return q->isEmpty() ? QString() : q->fieldByName(QStringLiteral("COLECAO"))->asString();
+}
+
+QString TDMConfig::PegaMarcaItem(const QString& sCodProduto)
+{
+    const auto q = novaConsulta(VZDtERP, {QStringLiteral("SELECT MARCA FROM ") + DBLocal(QStringLiteral("PRODUTO")),
+                                          QStringLiteral("WHERE CODIGO = :CODIGO")});
+    q->paramByName(QStringLiteral("CODIGO")).setAsString(sCodProduto);
+    q->Open();
+    return q->isEmpty() ? QString() : q->fieldByName(QStringLiteral("MARCA"))->asString();
+}
+
+double TDMConfig::BuscaPercIPI(const QString& sTipo, const QString& sCodigo)
+{
+    const QString tabela = DBLocal(sTipo == QLatin1String("M") ? QStringLiteral("MATERIAL") : QStringLiteral("PRODUTO"));
+    const auto q = novaConsulta(VZDtERP, {QStringLiteral("SELECT IPI FROM ") + tabela, QStringLiteral("WHERE CODIGO = :CODIGO")});
+    q->paramByName(QStringLiteral("CODIGO")).setAsString(sCodigo);
+    q->Open();
+    if (q->isEmpty()) return 0.0;
+    const double ipi = q->fieldByName(QStringLiteral("IPI"))->asFloat();
+    return ipi > 0 ? ipi : 0.0;
+}
+
+double TDMConfig::BuscaPrecoTotalPedido(const QString& sNumero, const QString& sCodRep)
+{
+    const auto q = novaConsulta(VZDtConfig, {
+        QStringLiteral("SELECT PD.PED_NUME, PD.PED_PDESC,"),
+        QStringLiteral("CASE WHEN PD.PED_PDESC > 0"),
+        QStringLiteral("     THEN SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC) - ((SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC) * PD.PED_PDESC) / 100)"),
+        QStringLiteral("     WHEN PD.PED_PDESC = 0 THEN SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC) END AS VLLIQUIDO"),
+        QStringLiteral("FROM PEDIDO PD"),
+        QStringLiteral("LEFT JOIN PED_ITEN PI ON PI.PEDIT_CODREP = PD.PED_CODREP AND PI.PEDIT_NUME = PD.PED_NUME"),
+        QStringLiteral("WHERE PD.PED_NUME = :NUMERO"),
+        QStringLiteral("AND PD.PED_CODREP = :CODREP"),
+        QStringLiteral("GROUP BY PD.PED_NUME, PD.PED_PDESC"),
+    });
+    q->paramByName(QStringLiteral("NUMERO")).setAsString(sNumero);
+    q->paramByName(QStringLiteral("CODREP")).setAsString(sCodRep);
+    q->Open();
+    if (q->isEmpty()) return 0.0;
+    return q->fieldByName(QStringLiteral("VLLIQUIDO"))->asFloat();
+}
+
+QString TDMConfig::FormataDescontoERP(double vDesconto)
+{
+    QString s = QString::number(vDesconto, 'f', 2);
+    const qsizetype ponto = s.indexOf(u'.');
+    if (ponto >= 0) s[ponto] = u',';
+    while (s.size() < 5) s += u' ';
+    return s + QStringLiteral("0,00 0,00 0,00 ");
+}
+
+namespace {
+
+// A day count left-aligned in its 3-character slot; a longer count keeps a blank after it so the
+// slots stay apart.
+QString completaDia(const QString& dias)
+{
+    QString s = dias;
+    if (s.size() > 3) return s + u' ';
+    while (s.size() < 3) s += u' ';
+    return s;
+}
+
+} // namespace
+
+QString TDMConfig::MontaPrazosCondicao(int pConfig, const QString& pCondicao)
+{
+    const auto q = novaConsulta(VZDtConfig, {QStringLiteral("SELECT COND_NRPAR, COND_NRDIA, COND_PRAZOINI "),
+                                             QStringLiteral("FROM CONDICAO CD"), QStringLiteral("WHERE CD.COND_CONF = :CONFIG"),
+                                             QStringLiteral("AND CD.COND_CODCOND = :CONDICAO")});
+    q->paramByName(QStringLiteral("CONFIG")).setAsInteger(pConfig);
+    q->paramByName(QStringLiteral("CONDICAO")).setAsInteger(text::strToIntDef(pCondicao.trimmed(), 0));
+    q->Open();
+    if (q->isEmpty()) return QString();
+    const int nrPar = q->fieldByName(QStringLiteral("COND_NRPAR"))->asInteger();
+    const int nrDia = q->fieldByName(QStringLiteral("COND_NRDIA"))->asInteger();
+    const int prazoIni = q->fieldByName(QStringLiteral("COND_PRAZOINI"))->asInteger();
+    QString pgto = completaDia(q->fieldByName(QStringLiteral("COND_PRAZOINI"))->asString().trimmed());
+    for (int k = 1; k <= nrPar - 1; ++k) pgto += completaDia(QString::number(prazoIni + k * nrDia));
+    return pgto;
+}
+
+void TDMConfig::GravaLogPedidoERP(const QString& pCodRep, const QString& pNumPedido, const QString& pNumPedERP)
+{
+    const auto q = novaConsulta(VZDtERP, {
+        QStringLiteral("INSERT INTO LOG (USUARIO, DATA, HORA, TELA, DESCRICAO, EMPRESA, CHAVE, OPERACAO)"),
+        QStringLiteral("VALUES (:USUARIO, CURRENT_DATE, CURRENT_TIMESTAMP, :TELA, :DESCRICAO, :EMPRESA, :CHAVE, :OPERACAO)"),
+    });
+    q->paramByName(QStringLiteral("USUARIO")).setAsString(QStringLiteral("TRALVO"));
+    q->paramByName(QStringLiteral("TELA")).setAsString(QStringLiteral("TfmEnvioPedERP"));
+    q->paramByName(QStringLiteral("DESCRICAO"))
+        .setAsString(QStringLiteral("Inclusão do Pedido no ERP: Repres: ") + pCodRep + QStringLiteral(" Pedido: ") + pNumPedido);
+    q->paramByName(QStringLiteral("EMPRESA")).setAsString(FEmpresaPat);
+    q->paramByName(QStringLiteral("CHAVE")).setAsString(pNumPedERP);
+    q->paramByName(QStringLiteral("OPERACAO")).setAsString(QStringLiteral("Inclusão"));
+    q->ExecSQL();
+}
+
+// ---- the transfer of one order ------------------------------------------------------------------------
+
+bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido, int pNrLote, const QString& psBloqueio,
+                               QStringList& poLstPedERP)
+{
+    // Errors that a rule only reports make the transfer fail.
+    ErrosRelatados relatados;
+
+    // 1. The order.
+    const auto pedido = novaConsulta(VZDtConfig, {SelectPedidos()});
+    pedido->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
+    pedido->paramByName(QStringLiteral("PEDIDO")).setAsString(pNumPedido);
+    pedido->Open();
+    if (pedido->isEmpty()) return false;
+    auto campo = [&](const char* nome) { return pedido->fieldByName(QString::fromLatin1(nome)); };
+    if (campo("CLI_CODI")->isNull())
+        throw EDatabaseError(QStringLiteral("Cliente %1 do pedido %2 do representante %3 não encontrado na base de configuração.")
+                                 .arg(campo("PED_CCLI")->asString(), pNumPedido, pCodRep));
+    const int config = campo("PED_CONFIG")->asInteger();
+    const QString tabPre = campo("PED_TABPRE")->asString();
+    const QString condicao = campo("PED_CONP")->asString().trimmed();
+
+    // 2. The ERP client, by the digits of its CNPJ (a client without CNPJ by its ERP code).
+    const QString cnpj = campo("CLI_CNPJ")->asString();
+    const QString codCliERP = campo("CLI_CODCLIERP")->asString().trimmed();
+    const bool porCodigo = digitosCNPJ(cnpj).isEmpty();
+    QString sqlCliente = SelectClienteERP();
+    if (porCodigo) {
+        const qsizetype onde = sqlCliente.indexOf(QLatin1String("WHERE REPLACE("));
+        sqlCliente = sqlCliente.left(onde) + QStringLiteral("WHERE CLI.CODCLI = :CODCLI ");
+    }
+    const auto cliente = novaConsulta(VZDtERP, {sqlCliente});
+    if (porCodigo) cliente->paramByName(QStringLiteral("CODCLI")).setAsString(codCliERP);
+    else cliente->paramByName(QStringLiteral("CNPJ")).setAsString(digitosCNPJ(cnpj));
+    cliente->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
+    cliente->Open();
+    if (cliente->isEmpty() || (porCodigo && codCliERP.isEmpty()))
+        throw EDatabaseError(QStringLiteral("Cliente do pedido %1 do representante %2 não encontrado no ERP (CNPJ \"%3\").")
+                                 .arg(pNumPedido, pCodRep, cnpj));
+    const QString codCli = cliente->fieldByName(QStringLiteral("CODCLI"))->asString();
+
+    // 3.-6. Parameters, item type, average term and order rates.
+    const QString fin10 = BuscaParametro(QStringLiteral("FIN"), 10, false);
+    const QString tipoItem = BuscaTipoItemConfig(config);
+    const int prazoMedio = PrazoMedioPagamento(config, condicao);
+    double com1 = 0.0;
+    double com2 = 0.0;
+    ComissoesPedidoERP(tabPre, cliente->fieldByName(QStringLiteral("COMISSAO1"))->asFloat(),
+                       cliente->fieldByName(QStringLiteral("COMISSAO2"))->asFloat(), com1, com2);
+
+    // 7.-9. Items: position, IPI and commission rate, read before anything is written.
+    const auto itens = novaConsulta(VZDtConfig, {SelectItensPedidos()});
+    itens->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
+    itens->paramByName(QStringLiteral("PEDIDO")).setAsString(pNumPedido);
+    itens->Open();
+    data::Field* fItem = itens->fieldByName(QStringLiteral("PEDIT_ITEM"));
+    data::Field* fCodi = itens->fieldByName(QStringLiteral("PEDIT_CODI"));
+    data::Field* fCor = itens->fieldByName(QStringLiteral("PEDIT_COR"));
+    data::Field* fTam = itens->fieldByName(QStringLiteral("PEDIT_TAM"));
+    data::Field* fQtde = itens->fieldByName(QStringLiteral("PEDIT_QTDE"));
+    data::Field* fPrec = itens->fieldByName(QStringLiteral("PEDIT_PREC"));
+    data::Field* fPrecOri = itens->fieldByName(QStringLiteral("PEDIT_PREC_ORI"));
+    data::Field* fDtEntrega = itens->fieldByName(QStringLiteral("PEDIT_DT_ENTREGA"));
+    data::Field* fProduto = itens->fieldByName(QStringLiteral("PROD_CODI"));
+    data::Field* fLinha = itens->fieldByName(QStringLiteral("PROD_LINHA"));
+    data::Field* fMarca = itens->fieldByName(QStringLiteral("PROD_MARCA"));
+    data::Field* fGrupo = itens->fieldByName(QStringLiteral("PROD_GRUPO"));
+    const Value entregaPedido = campo("PED_DTEN")->value();
+
+    std::vector<ItemPedido> linhas;
+    TTotaisComissao totais;
+    QString ultimoProduto;
+    int ordem = 0;
+    for (itens->first(); !itens->eof(); itens->next()) {
+        ItemPedido it;
+        it.codigo = fCodi->asString();
+        if (fProduto->isNull())
+            throw EDatabaseError(QStringLiteral("Item %1 (%2) do pedido %3 do representante %4 não está entre os produtos da configuração %5.")
+                                     .arg(textoDe(fItem), it.codigo, pNumPedido, pCodRep, QString::number(config)));
+        if (linhas.empty() || it.codigo != ultimoProduto) ++ordem;
+        ultimoProduto = it.codigo;
+        it.ordem = ordem;
+        it.cor = fCor->value();
+        it.tam = fTam->value();
+        it.qtde = fQtde->value();
+        it.preco = fPrec->value();
+        it.precoOri = fPrecOri->value();
+        const Value dt = fDtEntrega->value();
+        it.dtEntrega = dt.isNull() ? entregaPedido : dt;
+        if (tipoItem == QLatin1String("P")) {
+            it.percComissao = ComissaoItemPedidoERP(pCodRep, tabPre, it.codigo, fGrupo->asString(), fLinha->asString(),
+                                                    fMarca->asString(), fQtde->asFloat(), fPrec->asFloat(),
+                                                    fPrecOri->asFloat(), prazoMedio, com2, totais);
+        }
+        it.ipi = BuscaPercIPI(tipoItem, it.codigo);
+        linhas.push_back(std::move(it));
+    }
+    AplicaComissaoMedia(fin10, totais, com1, com2);
+    const QString colecao = PegaColecaoItem(ultimoProduto, tipoItem);
+
+    // 10. Financial block.
+    QString financeiro = QStringLiteral("0");
+    QString motivo;
+    if (text::strToIntDef(BuscaParametro(QStringLiteral("VEN"), 210, false).trimmed(), 0) == 1) {
+        const double total = BuscaPrecoTotalPedido(pNumPedido, pCodRep);
+        const bool bloqueado = BloqueioPedidoFinanceiroERP(QString(), codCli, total, motivo);
+        financeiro = bloqueado ? QStringLiteral("0") : QStringLiteral("1");
+    }
+    relatados.verifica();
+
+    // Header values.
+    const double consumos = cliente->fieldByName(QStringLiteral("CONSUMOS"))->asFloat();
+    const qint64 fatura = consumos != 0 ? qint64(std::trunc(consumos)) : 100;
+    const QString cif = QString::number(text::strToIntDef(campo("PED_CIF")->asString().trimmed(), 0) + 1);
+    const QString tabPrz = campo("PED_TABPRZ")->asString();
+    const QString periodo = tabPrz.trimmed().isEmpty() ? QStringLiteral("0000") : tabPrz;
+    QString obs = campo("PED_OBSE")->asString();
+    obs.replace(u'\'', u'"');
+    const QString pgto = MontaPrazosCondicao(config, condicao);
+    const double pDesc = campo("PED_PDESC")->asFloat();
+
+    // 4. The ERP order number (the counter commits itself; from here on everything is one unit).
+    const QString numero = ProximoERP(QStringLiteral("PEDIDO"), QStringLiteral("NUMERO"), 5);
+    try {
+        // 8. Items.
+        const auto insItem = novaConsulta(VZDtERP, {InsertItPedidoERP()});
+        for (const ItemPedido& it : linhas) {
+            insItem->paramByName(QStringLiteral("ORDEM")).setAsInteger(it.ordem);
+            insItem->paramByName(QStringLiteral("QTDE")).setValue(it.qtde);
+            insItem->paramByName(QStringLiteral("QTDE_F")).setAsInteger(0);
+            insItem->paramByName(QStringLiteral("PRECO")).setValue(it.preco);
+            insItem->paramByName(QStringLiteral("TAM")).setValue(it.tam);
+            insItem->paramByName(QStringLiteral("COR")).setValue(it.cor);
+            insItem->paramByName(QStringLiteral("NUMERO")).setAsString(numero);
+            insItem->paramByName(QStringLiteral("CODIGO")).setAsString(it.codigo);
+            insItem->paramByName(QStringLiteral("QTDE_CANC")).setAsInteger(0);
+            insItem->paramByName(QStringLiteral("QTDE_PACKS")).setAsInteger(1);
+            insItem->paramByName(QStringLiteral("QUALIDADE")).setAsString(QStringLiteral("1"));
+            insItem->paramByName(QStringLiteral("QTDE_ORIG")).setValue(it.qtde);
+            insItem->paramByName(QStringLiteral("PRECO_ORIG")).setValue(it.precoOri);
+            insItem->paramByName(QStringLiteral("TIPO")).setAsString(tipoItem);
+            insItem->paramByName(QStringLiteral("DT_ENTREGA")).setValue(it.dtEntrega);
+            insItem->paramByName(QStringLiteral("IPI")).setAsFloat(it.ipi);
+            insItem->paramByName(QStringLiteral("PERC_COMISSAO")).setAsFloat(it.percComissao);
+            insItem->ExecSQL();
+        }
+
+        // 11. Header.
+        const auto cab = novaConsulta(VZDtERP, {InsertPedidoERP()});
+        auto par = [&](const char* nome) -> sql::Param& { return cab->paramByName(QString::fromLatin1(nome)); };
+        par("NUMERO").setAsString(numero);
+        par("CODCLI").setAsString(codCli);
+        par("CODREP").setAsString(pCodRep);
+        par("FATURA").setAsInteger(fatura);
+        par("COM1").setAsFloat(com1);
+        par("COM2").setAsFloat(com2);
+        par("PER_DESC").setValue(campo("PED_PDESC")->value());
+        par("DTDIGITA").setAsDate(QDate::currentDate());
+        par("DT_EMISSAO").setValue(campo("PED_DTEM")->value());
+        par("DT_FATURA").setValue(campo("PED_DTFAT")->value());
+        par("BLOQUEIO").setAsString(psBloqueio);
+        par("CIF").setAsString(cif);
+        par("PERIODO").setAsString(periodo);
+        par("COLECAO").setAsString(colecao);
+        par("TAB_PRE").setAsString(tabPre);
+        par("TAB_TRANS").setValue(cliente->fieldByName(QStringLiteral("TRANSPORTE"))->value());
+        par("TAB_REDES").setValue(cliente->fieldByName(QStringLiteral("REDESP"))->value());
+        par("TAB_PRE2").setAsString(QStringLiteral("00"));
+        par("PED_CLI").setAsString(pNumPedido);
+        par("PGTO").setAsString(pgto);
+        par("OBS").setAsMemo(obs);
+        par("ENTREGA").setValue(campo("PED_DTEN")->value());
+        par("MOEDA").setAsString(QStringLiteral("0"));
+        par("FINANCEIRO").setAsString(financeiro);
+        par("SIT_DUP").setValue(cliente->fieldByName(QStringLiteral("SIT_DUP"))->value());
+        par("TIPO").setAsString(tipoItem);
+        par("DESCONTO").setAsString(FormataDescontoERP(pDesc));
+        par("RIS").setAsString(QStringLiteral("R:") + pNumPedido);
+        par("MOTIVO").setAsString(motivo);
+        cab->ExecSQL();
+
+        // 12.-13. Commission rows, audit row.
+        GravaComissoesPedCOM(false, numero, codCli, pCodRep, com1, com2);
+        GravaLogPedidoERP(pCodRep, pNumPedido, numero);
+        relatados.verifica();
+
+        // The header and every item must still be there: on PostgreSQL an error that an operation
+        // only reported has rolled back what came before it.
+        const auto confere = novaConsulta(VZDtERP, {
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM ") + DBLocal(QStringLiteral("PED_ITEN"))
+                + QStringLiteral(" I WHERE I.NUMERO = P.NUMERO) AS NITENS"),
+            QStringLiteral("FROM ") + DBLocal(QStringLiteral("PEDIDO")) + QStringLiteral(" P WHERE P.NUMERO = :NUMERO"),
+        });
+        confere->paramByName(QStringLiteral("NUMERO")).setAsString(numero);
+        confere->Open();
+        if (confere->isEmpty() || confere->fieldByName(QStringLiteral("NITENS"))->asInteger() < int(linhas.size()))
+            throw EDatabaseError(QStringLiteral("O pedido %1 do representante %2 não foi gravado por inteiro no ERP; "
+                                                "a gravação foi desfeita.")
+                                     .arg(pNumPedido, pCodRep));
+        VZTransactionERP.CommitRetaining();
+    } catch (...) {
+        rollbackSilencioso(VZTransactionERP);
+        throw;
+    }
+
+    // 14. The configuration's mark.
+    try {
+        UpdatePedido(pCodRep, pNumPedido, numero, pNrLote);
+    } catch (const Exception& e) {
+        throw EDatabaseError(QStringLiteral("O pedido %1 do representante %2 foi gravado no ERP com o número %3, "
+                                            "mas não foi marcado como enviado: %4")
+                                 .arg(pNumPedido, pCodRep, numero, e.message()));
+    }
+
+    // 15. The sent list.
+    poLstPedERP << pCodRep + u'-' + pNumPedido + u'-' + numero;
+    return true;
+}
+
+} // namespace vz
