@@ -103,6 +103,14 @@ TfmMenu::TfmMenu(const QStringList& args, QWidget* parent) : TForm(parent)
         if (FShown) return;
         FShown = true;
         FormShow();
+        // Without a window manager nothing maximises the window: it takes the screen's work area.
+        QPointer<TfmMenu> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self || !self->isMaximized() || !self->screen()) return;
+            const QRect area = self->FTelaCheia ? self->screen()->geometry() : self->screen()->availableGeometry();
+            if (self->frameGeometry().width() < area.width() - 16 || self->frameGeometry().height() < area.height() - 64)
+                self->setGeometry(area);
+        });
     };
 }
 
@@ -134,6 +142,7 @@ void TfmMenu::CriaComponentes()
     setAutoFillBackground(true);
     setMinimumSize(950, 498);
     resize(949, 474 + 24);
+    if (const QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -48,7 +48,7 @@ public:
 
     static constexpr const char* CaptionBase = "Vevezuzozuze Orvek ZEL";
     static constexpr const char* TrayHint = "Vevezuzozuze ORVEK ZEL";
-    static constexpr const char* MakerText = "Desenvolvido por Vevezuzozuze Sistemas";
+    static constexpr const char* MakerText = "Vevezuzozuze Sistemas";
 
     // ---- components ----------------------------------------------------------------------------
     QWidget* pnlTopo = nullptr;

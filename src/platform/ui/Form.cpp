@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMetaObject>
+#include <QStyle>
 
 namespace vz::ui {
 
@@ -120,11 +121,18 @@ bool TForm::AttachToClientArea(QMdiArea* area)
         if (sw->mdiArea() == area) return true;
         return false;
     }
+    // The form's own size (as designed) becomes the sub-window's client size.
+    const QSize clientSize = testAttribute(Qt::WA_Resized) ? size() : sizeHint();
     auto* sw = new FormSubWindow(this);
     sw->setWidget(this);
     sw->setAttribute(Qt::WA_DeleteOnClose, false);
-    if (!windowIcon().isNull()) sw->setWindowIcon(windowIcon());
+    sw->setWindowIcon(windowIcon());
     area->addSubWindow(sw);
+    if (clientSize.isValid()) {
+        const int frame = sw->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sw);
+        const int title = sw->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sw);
+        sw->resize(clientSize + QSize(2 * frame, title + frame));
+    }
     m_watched = sw;
     watchSubWindow();
     return true;
