@@ -144,6 +144,50 @@ double bareFetch(Bare& b, bool decodeText)
     return double(sink);
 }
 
+// The bare fetch keeping every row in memory (texts decoded), as a caller that needs the rows does.
+struct KeptRow {
+    ISC_LONG id;
+    QString nome;
+    ISC_INT64 valor, qtd;
+    ISC_DATE data;
+    ISC_TIMESTAMP momento;
+    QString flag;
+};
+
+double bareFetchKeep(Bare& b)
+{
+    IResultSet* rs = b.att->openCursor(&b.st, b.tra, 0, kSelect, 3, nullptr, nullptr, nullptr, nullptr, 0);
+    check(b.st, "open");
+    IMessageMetadata* meta = rs->getMetadata(&b.st);
+    const unsigned n = meta->getCount(&b.st);
+    std::vector<unsigned> off(n), nul(n);
+    for (unsigned i = 0; i < n; ++i) {
+        off[i] = meta->getOffset(&b.st, i);
+        nul[i] = meta->getNullOffset(&b.st, i);
+    }
+    std::vector<std::uint64_t> buf((meta->getMessageLength(&b.st) + 7) / 8);
+    unsigned char* p = reinterpret_cast<unsigned char*>(buf.data());
+    std::vector<KeptRow> keep;
+    keep.reserve(kRows);
+    while (rs->fetchNext(&b.st, p) == IStatus::RESULT_OK) {
+        KeptRow r{};
+        std::memcpy(&r.id, p + off[0], 4);
+        unsigned short len;
+        std::memcpy(&len, p + off[1], 2);
+        r.nome = vz::text::fromWin1252(reinterpret_cast<const char*>(p + off[1] + 2), len);
+        std::memcpy(&r.valor, p + off[2], 8);
+        std::memcpy(&r.qtd, p + off[3], 8);
+        std::memcpy(&r.data, p + off[4], 4);
+        std::memcpy(&r.momento, p + off[5], 8);
+        r.flag = vz::text::fromWin1252(reinterpret_cast<const char*>(p + off[6]), 1);
+        keep.push_back(std::move(r));
+    }
+    check(b.st, "fetch");
+    rs->close(&b.st);
+    meta->release();
+    return double(keep.size());
+}
+
 double driverFetch(Connection& c)
 {
     auto st = c.prepare(QString::fromLatin1(kSelect));
@@ -268,14 +312,14 @@ void runTarget(const char* name, const ConnectionParams& p)
         db.setUser(p.user);
         db.setPassword(p.password);
         db.setConnected(true);
-        std::vector<double> dFetch, bFetch, tFetch, dIns, bIns, cFetch, cIns;
+        std::vector<double> dFetch, bFetch, tFetch, dIns, bIns, cFetch, cIns, kFetch;
         for (int r = 0; r < kRuns; ++r) {
             bFetch.push_back(millis([&] { bareFetch(bare, false); }));
             tFetch.push_back(millis([&] { bareFetch(bare, true); }));
             dFetch.push_back(millis([&] { driverFetch(*c); }));
             bIns.push_back(millis([&] { bareReexec(bare, 1000000 * (2 * r + 1)); }));
             dIns.push_back(millis([&] { driverReexec(*c, 1000000 * (2 * r + 2)); }));
-            componentFetch(db);
+            kFetch.push_back(millis([&] { bareFetchKeep(bare); }));
             cFetch.push_back(millis([&] { componentFetch(db); }));
             cIns.push_back(millis([&] { componentInsert(db, 1000000 * (2 * r + 1) + 500000); }));
         }
@@ -285,7 +329,9 @@ void runTarget(const char* name, const ConnectionParams& p)
         const double di = median(dIns), bi = median(bIns);
         std::printf("%-9s reexec driver %8.2f ms   bare %8.2f ms (ratio %.2f)\n", name, di, bi, di / bi);
         const double cf = median(cFetch), ci = median(cIns);
-        std::printf("%-9s component fetch  %8.2f ms   vs bare+text %8.2f ms (ratio %.2f)\n", name, cf, t, cf / t);
+        const double kf = median(kFetch);
+        std::printf("%-9s component fetch  %8.2f ms   vs bare+text %8.2f ms (ratio %.2f)   vs bare keeping rows %8.2f ms (ratio %.2f)\n",
+                    name, cf, t, cf / t, kf, cf / kf);
         std::printf("%-9s component insert %8.2f ms   vs bare      %8.2f ms (ratio %.2f)\n", name, ci, bi, ci / bi);
         db.rollback();
         c->rollback();

@@ -4,7 +4,10 @@
 //             PQexecPrepared + PQgetisnull/PQgetvalue/PQgetlength on every cell
 //   reexec    10,000 inserts re-executing one prepared statement with new parameters
 //   adhoc     1,000 prepare + execute + free cycles of a one-row select
+//   component the fetch and the inserts through the query component: TVZQuery::Open loading
+//             every row into the dataset, TVZQuery::ExecSQL of a 10,000-row parameter array
 // Prints the median of several runs of each and the ratio driver / libpq.
+#include "dbaccess/VZQuery.h"
 #include "platform/sql/Driver.h"
 #include "platform/sql/postgres/PostgresAdmin.h"
 
@@ -196,6 +199,67 @@ int main(int argc, char** argv)
             }));
         }
         report("adhoc", d, b);
+
+        // The query component against the same bare calls (fetch: libpq with texts decoded).
+        TVZDatabase db;
+        db.setDriverID("PG");
+        db.setHostName(p.host);
+        db.setPort(p.port);
+        db.setDatabase(p.database);
+        db.setUser(p.user);
+        db.setPassword(p.password);
+        db.setConnected(true);
+        std::vector<double> cf, bf, ci, bi;
+        for (int i = 0; i < runs; ++i) {
+            cf.push_back(millis([&] {
+                TVZQuery q;
+                q.setDatabase(&db);
+                q.sql().add(QString::fromLatin1(sql));
+                q.Open();
+                sink += q.recordCount();
+            }));
+            bf.push_back(millis([&] {
+                PGresult* r = PQexecPrepared(bare, "s1", 0, nullptr, nullptr, nullptr, 0);
+                const int rows = PQntuples(r), cols = PQnfields(r);
+                std::vector<std::vector<QString>> keep(static_cast<std::size_t>(rows));
+                for (int row = 0; row < rows; ++row) {
+                    keep[std::size_t(row)].reserve(std::size_t(cols));
+                    for (int col = 0; col < cols; ++col)
+                        keep[std::size_t(row)].push_back(
+                            PQgetisnull(r, row, col) ? QString() : QString::fromLatin1(PQgetvalue(r, row, col), PQgetlength(r, row, col)));
+                }
+                sink += qint64(keep.size());
+                PQclear(r);
+            }));
+            ci.push_back(millis([&] {
+                TVZQuery q;
+                q.setDatabase(&db);
+                q.sql().add("INSERT INTO sink VALUES (:ID, :NAME, :PRICE)");
+                q.params().setArraySize(10000);
+                for (int k = 0; k < 10000; ++k) {
+                    q.paramByName("ID").setValueAt(k, Value(k));
+                    q.paramByName("NAME").setValueAt(k, Value(QStringLiteral("Nome %1 ção").arg(k)));
+                    q.paramByName("PRICE").setValueAt(k, Value::decimal(k * 125LL, 2));
+                }
+                q.ExecSQL();
+                db.rollback();
+            }));
+            bi.push_back(millis([&] {
+                bareExec(bare, "BEGIN");
+                for (int k = 0; k < 10000; ++k) {
+                    const QByteArray id = QByteArray::number(k);
+                    const QByteArray name = QStringLiteral("Nome %1 ção").arg(k).toLatin1();
+                    const QByteArray price = QByteArray::number(k * 1.25, 'f', 2);
+                    const char* vals[] = {id.constData(), name.constData(), price.constData()};
+                    PGresult* r = PQexecPrepared(bare, "s2", 3, vals, nullptr, nullptr, 0);
+                    PQclear(r);
+                }
+                bareExec(bare, "ROLLBACK");
+            }));
+        }
+        report("component fetch (bare keeps texts)", cf, bf);
+        report("component array insert", ci, bi);
+        db.setConnected(false);
         std::printf("(checksum %lld)\n", static_cast<long long>(sink));
         PQfinish(bare);
     }
