@@ -2,6 +2,8 @@
 
 #include "platform/text/DelphiConv.h"
 
+#include <memory>
+
 namespace vz {
 
 int TResultadoEnvio::Conta(TSituacaoEnvio s) const
@@ -32,11 +34,28 @@ QList<TPedidoEnvio> TEnvioPedidosERP::PedidosDaLista(const QString& pBloqueio)
     return out;
 }
 
+namespace {
+
+// The transfer's per-batch lookups and prepared statements, for the length of the send loop.
+class CacheDoLote {
+public:
+    explicit CacheDoLote(TDMConfig& dm) : m_dm(dm) { m_dm.IniciaCacheEnvio(); }
+    ~CacheDoLote() { m_dm.EncerraCacheEnvio(); }
+    CacheDoLote(const CacheDoLote&) = delete;
+    CacheDoLote& operator=(const CacheDoLote&) = delete;
+
+private:
+    TDMConfig& m_dm;
+};
+
+} // namespace
+
 TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int nrLote)
 {
     TResultadoEnvio res;
     const int total = int(pedidos.size());
     int posicao = 0;
+    auto cache = std::make_unique<CacheDoLote>(m_dm);
     for (const TPedidoEnvio& p : pedidos) {
         ++posicao;
         TResultadoPedido r;
@@ -76,6 +95,8 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
         res.Pedidos << r;
         if (OnProgresso) OnProgresso(posicao, total, r);
     }
+    // The check reconnects the ERP: the prepared statements go first.
+    cache.reset();
 
     try {
         QString relatorio;

@@ -397,6 +397,15 @@ public:
     // True when the configuration database has a contact of client sCodCli.
     bool ExisteCFGContato(const QString& sCodCli);
 
+    // While a send batch runs (TEnvioPedidosERP), the order transfer reads the company parameters,
+    // the region rates, the item IPI, collections and commission rates, the configurations' item
+    // types and terms once per batch, and keeps its statements prepared. Started and ended by the
+    // batch; nothing is kept between batches.
+    struct TCacheEnvio;
+    void IniciaCacheEnvio();
+    void EncerraCacheEnvio();
+    TCacheEnvio* FCacheEnvio = nullptr;
+
 private:
     bool TestaConexao(TVZDatabase& db);
     static QString DriverBanco(const QString& pBanco, const QString& pVersao);

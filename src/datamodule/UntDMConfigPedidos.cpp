@@ -6,6 +6,9 @@
 #include "platform/text/DelphiConv.h"
 
 #include <QDateTime>
+#include <QHash>
+
+#include <map>
 
 #include <cmath>
 #include <memory>
@@ -23,6 +26,77 @@ std::unique_ptr<TVZQuery> novaConsulta(TVZDatabase& db, std::initializer_list<QS
     q->setDatabase(&db);
     for (const QString& l : linhas) q->sql().add(l);
     return q;
+}
+
+} // namespace
+
+struct TDMConfig::TCacheEnvio {
+    QHash<QString, QString> textos;                   // parameters, item types, collections, PGTO
+    QHash<QString, double> numeros;                   // IPI, commission rates
+    QHash<QString, int> prazos;                       // average terms
+    QHash<QString, QPair<double, double>> regioes;    // order rates by price table and client rates
+    std::map<QString, std::unique_ptr<TVZQuery>> consultas;   // prepared statements by connection and text
+};
+
+void TDMConfig::IniciaCacheEnvio()
+{
+    EncerraCacheEnvio();
+    FCacheEnvio = new TCacheEnvio;
+}
+
+void TDMConfig::EncerraCacheEnvio()
+{
+    delete FCacheEnvio;
+    FCacheEnvio = nullptr;
+}
+
+namespace {
+
+// A statement of the transfer: kept prepared in the batch's cache while a batch runs, else a
+// query of its own. Closed when it goes out of scope.
+class Consulta {
+public:
+    Consulta(TDMConfig::TCacheEnvio* cache, TVZDatabase& db, std::initializer_list<QString> linhas)
+    {
+        QString chave = db.name();
+        for (const QString& l : linhas) chave += u'\n' + l;
+        if (cache) {
+            std::unique_ptr<TVZQuery>& slot = cache->consultas[chave];
+            if (!slot) slot = novaConsulta(db, linhas);
+            m_q = slot.get();
+            if (m_q->active()) m_q->close();
+        } else {
+            m_local = novaConsulta(db, linhas);
+            m_q = m_local.get();
+        }
+    }
+    ~Consulta()
+    {
+        try {
+            if (m_q->active()) m_q->close();
+        } catch (...) {
+        }
+    }
+    Consulta(const Consulta&) = delete;
+    Consulta& operator=(const Consulta&) = delete;
+    TVZQuery* operator->() const { return m_q; }
+    TVZQuery& operator*() const { return *m_q; }
+
+private:
+    std::unique_ptr<TVZQuery> m_local;
+    TVZQuery* m_q = nullptr;
+};
+
+// A value looked up once per batch (every time without a batch).
+template <class T, class F>
+T lembra(QHash<QString, T>* memo, const QString& chave, F busca)
+{
+    if (!memo) return busca();
+    const auto it = memo->constFind(chave);
+    if (it != memo->constEnd()) return *it;
+    T v = busca();
+    memo->insert(chave, v);
+    return v;
 }
 
 void rollbackSilencioso(TVZTransaction& t)
@@ -230,7 +304,7 @@ QString TDMConfig::NumeroPedidoERP(const QString& sPedido, const QString& sCodCl
 
 bool TDMConfig::SelectVerificaPedERP(const QString& psCodRep, const QString& psNumPed)
 {
-    const auto q = novaConsulta(VZDtERP, {QStringLiteral("SELECT DISTINCT 1 AS PEDIDO FROM ") + DBLocal(QStringLiteral("PEDIDO"))
+    Consulta q(FCacheEnvio, VZDtERP, {QStringLiteral("SELECT DISTINCT 1 AS PEDIDO FROM ") + DBLocal(QStringLiteral("PEDIDO"))
                                               + QStringLiteral(" PED"),
                                           QStringLiteral("WHERE PED.CODREP = :CODREP"),
                                           QStringLiteral("AND PED.RIS = :RIS")});
@@ -242,7 +316,7 @@ bool TDMConfig::SelectVerificaPedERP(const QString& psCodRep, const QString& psN
 
 void TDMConfig::UpdatePedido(const QString& pCodRep, const QString& pNumPed, const QString& pNumPedERP, int pNrLote)
 {
-    const auto q = novaConsulta(VZDtConfig, {QStringLiteral("UPDATE PEDIDO SET"), QStringLiteral("PED_NRLOTEERP = :LOTE,"),
+    Consulta q(FCacheEnvio, VZDtConfig, {QStringLiteral("UPDATE PEDIDO SET"), QStringLiteral("PED_NRLOTEERP = :LOTE,"),
                                              QStringLiteral("PED_NRPEDERP = :PEDIDOERP,"),
                                              QStringLiteral("PED_DTENVIOERP = CURRENT_DATE"),
                                              QStringLiteral("WHERE PED_CODREP = :CODREP"), QStringLiteral("AND PED_NUME = :NUMERO")});
@@ -523,7 +597,7 @@ QString TDMConfig::MontaPrazosCondicao(int pConfig, const QString& pCondicao)
 
 void TDMConfig::GravaLogPedidoERP(const QString& pCodRep, const QString& pNumPedido, const QString& pNumPedERP)
 {
-    const auto q = novaConsulta(VZDtERP, {
+    Consulta q(FCacheEnvio, VZDtERP, {
         QStringLiteral("INSERT INTO LOG (USUARIO, DATA, HORA, TELA, DESCRICAO, EMPRESA, CHAVE, OPERACAO)"),
         QStringLiteral("VALUES (:USUARIO, CURRENT_DATE, CURRENT_TIMESTAMP, :TELA, :DESCRICAO, :EMPRESA, :CHAVE, :OPERACAO)"),
     });
@@ -546,7 +620,8 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
     ErrosRelatados relatados;
 
     // 1. The order.
-    const auto pedido = novaConsulta(VZDtConfig, {SelectPedidos()});
+    TCacheEnvio* const cache = FCacheEnvio;
+    Consulta pedido(cache, VZDtConfig, {SelectPedidos()});
     pedido->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
     pedido->paramByName(QStringLiteral("PEDIDO")).setAsString(pNumPedido);
     pedido->Open();
@@ -568,7 +643,7 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
         const qsizetype onde = sqlCliente.indexOf(QLatin1String("WHERE REPLACE("));
         sqlCliente = sqlCliente.left(onde) + QStringLiteral("WHERE CLI.CODCLI = :CODCLI ");
     }
-    const auto cliente = novaConsulta(VZDtERP, {sqlCliente});
+    Consulta cliente(cache, VZDtERP, {sqlCliente});
     if (porCodigo) cliente->paramByName(QStringLiteral("CODCLI")).setAsString(codCliERP);
     else cliente->paramByName(QStringLiteral("CNPJ")).setAsString(digitosCNPJ(cnpj));
     cliente->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
@@ -579,16 +654,27 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
     const QString codCli = cliente->fieldByName(QStringLiteral("CODCLI"))->asString();
 
     // 3.-6. Parameters, item type, average term and order rates.
-    const QString fin10 = BuscaParametro(QStringLiteral("FIN"), 10, false);
-    const QString tipoItem = BuscaTipoItemConfig(config);
-    const int prazoMedio = PrazoMedioPagamento(config, condicao);
-    double com1 = 0.0;
-    double com2 = 0.0;
-    ComissoesPedidoERP(tabPre, cliente->fieldByName(QStringLiteral("COMISSAO1"))->asFloat(),
-                       cliente->fieldByName(QStringLiteral("COMISSAO2"))->asFloat(), com1, com2);
+    auto* textos = cache ? &cache->textos : nullptr;
+    const QString fin10 = lembra(textos, QStringLiteral("FIN10"), [&] { return BuscaParametro(QStringLiteral("FIN"), 10, false); });
+    const QString tipoItem = lembra(textos, QStringLiteral("TIPO|%1").arg(config), [&] { return BuscaTipoItemConfig(config); });
+    const QString chaveCond = QString::number(config) + u'|' + condicao;
+    const int prazoMedio = lembra(cache ? &cache->prazos : nullptr, chaveCond,
+                                  [&] { return PrazoMedioPagamento(config, condicao); });
+    const double cli1 = cliente->fieldByName(QStringLiteral("COMISSAO1"))->asFloat();
+    const double cli2 = cliente->fieldByName(QStringLiteral("COMISSAO2"))->asFloat();
+    const QPair<double, double> taxas = lembra(
+        cache ? &cache->regioes : nullptr, tabPre + u'|' + QString::number(cli1, 'g', 17) + u'|' + QString::number(cli2, 'g', 17),
+        [&] {
+            double c1 = 0.0;
+            double c2 = 0.0;
+            ComissoesPedidoERP(tabPre, cli1, cli2, c1, c2);
+            return qMakePair(c1, c2);
+        });
+    double com1 = taxas.first;
+    double com2 = taxas.second;
 
     // 7.-9. Items: position, IPI and commission rate, read before anything is written.
-    const auto itens = novaConsulta(VZDtConfig, {SelectItensPedidos()});
+    Consulta itens(cache, VZDtConfig, {SelectItensPedidos()});
     itens->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
     itens->paramByName(QStringLiteral("PEDIDO")).setAsString(pNumPedido);
     itens->Open();
@@ -627,20 +713,36 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
         const Value dt = fDtEntrega->value();
         it.dtEntrega = dt.isNull() ? entregaPedido : dt;
         if (tipoItem == QLatin1String("P")) {
-            it.percComissao = ComissaoItemPedidoERP(pCodRep, tabPre, it.codigo, fGrupo->asString(), fLinha->asString(),
-                                                    fMarca->asString(), fQtde->asFloat(), fPrec->asFloat(),
-                                                    fPrecOri->asFloat(), prazoMedio, com2, totais);
+            // The item's rate (ComissaoItemPedidoERP), the rule looked up once per batch.
+            const QString grupo = fGrupo->asString();
+            const QString linha = fLinha->asString();
+            const QString marca = fMarca->asString();
+            const double desconto = DescontoItemComissao(fPrec->asFloat(), fPrecOri->asFloat());
+            const QStringList chave{pCodRep, tabPre, it.codigo, grupo, linha, marca, QString::number(desconto, 'f', 2),
+                                    QString::number(prazoMedio)};
+            double taxa = lembra(cache ? &cache->numeros : nullptr, QStringLiteral("COM|") + chave.join(u'\x1f'), [&] {
+                return BuscaComissaoGrupoERP(pCodRep, tabPre, it.codigo, grupo, linha, marca, desconto, prazoMedio);
+            });
+            if (taxa == 0.0) taxa = com2;
+            const double valor = fQtde->asFloat() * fPrec->asFloat();
+            if (!(taxa > 0.0)) taxa = 0.0;
+            else totais.vComissao += valor / 100.0 * taxa;
+            totais.vValor += valor;
+            it.percComissao = taxa;
         }
-        it.ipi = BuscaPercIPI(tipoItem, it.codigo);
+        it.ipi = lembra(cache ? &cache->numeros : nullptr, QStringLiteral("IPI|") + tipoItem + u'|' + it.codigo,
+                        [&] { return BuscaPercIPI(tipoItem, it.codigo); });
         linhas.push_back(std::move(it));
     }
     AplicaComissaoMedia(fin10, totais, com1, com2);
-    const QString colecao = PegaColecaoItem(ultimoProduto, tipoItem);
+    const QString colecao = lembra(textos, QStringLiteral("COL|") + tipoItem + u'|' + ultimoProduto,
+                                   [&] { return PegaColecaoItem(ultimoProduto, tipoItem); });
 
     // 10. Financial block.
     QString financeiro = QStringLiteral("0");
     QString motivo;
-    if (text::strToIntDef(BuscaParametro(QStringLiteral("VEN"), 210, false).trimmed(), 0) == 1) {
+    const QString ven210 = lembra(textos, QStringLiteral("VEN210"), [&] { return BuscaParametro(QStringLiteral("VEN"), 210, false); });
+    if (text::strToIntDef(ven210.trimmed(), 0) == 1) {
         const double total = BuscaPrecoTotalPedido(pNumPedido, pCodRep);
         const bool bloqueado = BloqueioPedidoFinanceiroERP(QString(), codCli, total, motivo);
         financeiro = bloqueado ? QStringLiteral("0") : QStringLiteral("1");
@@ -655,14 +757,14 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
     const QString periodo = tabPrz.trimmed().isEmpty() ? QStringLiteral("0000") : tabPrz;
     QString obs = campo("PED_OBSE")->asString();
     obs.replace(u'\'', u'"');
-    const QString pgto = MontaPrazosCondicao(config, condicao);
+    const QString pgto = lembra(textos, QStringLiteral("PGTO|") + chaveCond, [&] { return MontaPrazosCondicao(config, condicao); });
     const double pDesc = campo("PED_PDESC")->asFloat();
 
     // 4. The ERP order number (the counter commits itself; from here on everything is one unit).
     const QString numero = ProximoERP(QStringLiteral("PEDIDO"), QStringLiteral("NUMERO"), 5);
     try {
         // 8. Items.
-        const auto insItem = novaConsulta(VZDtERP, {InsertItPedidoERP()});
+        Consulta insItem(cache, VZDtERP, {InsertItPedidoERP()});
         for (const ItemPedido& it : linhas) {
             insItem->paramByName(QStringLiteral("ORDEM")).setAsInteger(it.ordem);
             insItem->paramByName(QStringLiteral("QTDE")).setValue(it.qtde);
@@ -685,7 +787,7 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
         }
 
         // 11. Header.
-        const auto cab = novaConsulta(VZDtERP, {InsertPedidoERP()});
+        Consulta cab(cache, VZDtERP, {InsertPedidoERP()});
         auto par = [&](const char* nome) -> sql::Param& { return cab->paramByName(QString::fromLatin1(nome)); };
         par("NUMERO").setAsString(numero);
         par("CODCLI").setAsString(codCli);
@@ -725,7 +827,7 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
 
         // The header and every item must still be there: on PostgreSQL an error that an operation
         // only reported has rolled back what came before it.
-        const auto confere = novaConsulta(VZDtERP, {
+        Consulta confere(cache, VZDtERP, {
             QStringLiteral("SELECT (SELECT COUNT(*) FROM ") + DBLocal(QStringLiteral("PED_ITEN"))
                 + QStringLiteral(" I WHERE I.NUMERO = P.NUMERO) AS NITENS"),
             QStringLiteral("FROM ") + DBLocal(QStringLiteral("PEDIDO")) + QStringLiteral(" P WHERE P.NUMERO = :NUMERO"),
