@@ -75,7 +75,7 @@ public:
     int toInt() const;
     double toDouble() const;
     bool toBool() const;
-    QDateTime toDateTime() const;      // Qt::UTC spec, exact
+    QDateTime toDateTime() const;      // UTC time, exact
     QDate toDate() const;
     QTime toTime() const;
     double toDelphiDateTime() const;

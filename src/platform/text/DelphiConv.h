@@ -18,7 +18,7 @@ QDate dateZero();
 qint64 msecsFromDateTime(const QDateTime& dt);
 qint64 msecsFromDate(const QDate& d);
 qint64 msecsFromTime(const QTime& t);
-QDateTime dateTimeFromMsecs(qint64 msecs);   // Qt::UTC spec: no DST gaps
+QDateTime dateTimeFromMsecs(qint64 msecs);   // UTC time: no DST gaps
 double delphiFromMsecs(qint64 msecs);         // TDateTime value (fraction = time of day)
 qint64 msecsFromDelphi(double dt);
 double toDelphiDateTime(const QDateTime& dt);
