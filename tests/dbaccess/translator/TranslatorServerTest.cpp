@@ -2,15 +2,12 @@
 // results (and the right ones) for the rewrites whose meaning matters.
 #include "dbaccess/SqlTranslator.h"
 #include "platform/sql/Driver.h"
-#include "platform/sql/firebird/FirebirdAdmin.h"
-#include "platform/sql/postgres/PostgresAdmin.h"
-#include "support/TestEnv.h"
+#include "support/TestDatabases.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
 #include <QDateTime>
-#include <QUuid>
 
 #include <algorithm>
 #include <memory>
@@ -19,8 +16,6 @@
 using namespace vz;
 using namespace vz::sql;
 using vz::dbaccess::TranslateSQL;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -89,8 +84,8 @@ QString cell(const Value& v)
 struct Server {
     const char* name;
     QString driverId;
+    std::unique_ptr<vztest::TestDatabase> db;   // dropped after the connection closes
     std::unique_ptr<Connection> conn;
-    std::function<void()> drop;
 };
 
 Rows run(Server& s, const QString& sql)
@@ -121,52 +116,17 @@ protected:
 
     static void SetUpTestSuite()
     {
-        const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(12);
-        const auto fb = vztest::firebirdServer();
-        if (!fb.host.isEmpty()) {
-            ConnectionParams p;
-            p.driverId = "FB";
-            p.host = fb.host;
-            p.port = fb.port;
-            p.user = fb.user;
-            p.password = fb.password;
-            p.database = fb.dir + "/translator_" + suffix + ".fdb";
-            firebird::createDatabase(p);
-            Server s{"Firebird", "FB", Connection::connect(p), {}};
-            s.drop = [p] { firebird::dropDatabase(p); };
-            servers().push_back(std::move(s));
-        }
-        const auto pg = vztest::postgresServer();
-        if (!pg.host.isEmpty()) {
-            ConnectionParams admin;
-            admin.driverId = "PG";
-            admin.host = pg.host;
-            admin.port = pg.port;
-            admin.user = pg.user;
-            admin.password = pg.password;
-            admin.database = "postgres";
-            const QString name = "translator_" + suffix;
-            postgres::createDatabase(admin, name);
-            ConnectionParams p = admin;
-            p.database = name;
-            Server s{"PostgreSQL", "PG", Connection::connect(p), {}};
-            s.drop = [admin, name] { postgres::dropDatabase(admin, name); };
-            servers().push_back(std::move(s));
+        for (const auto& [server, name] : {std::pair{vztest::Server::FirebirdServer, "Firebird"},
+                                           std::pair{vztest::Server::Postgres, "PostgreSQL"}}) {
+            auto db = vztest::createTestDatabase(server, 4096, "translator");
+            if (!db->available()) continue;
+            auto conn = Connection::connect(db->params);
+            servers().push_back(Server{name, db->params.driverId, std::move(db), std::move(conn)});
         }
         for (Server& s : servers()) fill(s);
     }
 
-    static void TearDownTestSuite()
-    {
-        for (Server& s : servers()) {
-            s.conn.reset();
-            try {
-                s.drop();
-            } catch (...) {
-            }
-        }
-        servers().clear();
-    }
+    static void TearDownTestSuite() { servers().clear(); }
 
     static void fill(Server& s)
     {

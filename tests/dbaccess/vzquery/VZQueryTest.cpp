@@ -1,8 +1,7 @@
-#include "ServerContext.h"
-
 #include "dbaccess/VZTable.h"
 #include "dbaccess/VZTransaction.h"
 #include "platform/sql/Watchdog.h"
+#include "support/TestDatabases.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +65,7 @@ protected:
 
 TEST_P(ComponentsOnServer, AccentedTextKeepsOneBytePerCharacter)
 {
-    VZ_REQUIRE_TESTDB(tdb);
+    VZ_REQUIRE_DB(*tdb);
     exec(*db, "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40))");
     TVZQuery q;
     q.setDatabase(db.get());
@@ -82,7 +81,7 @@ TEST_P(ComponentsOnServer, AccentedTextKeepsOneBytePerCharacter)
 
 TEST_P(ComponentsOnServer, NumericIsReadExactlyAndTimestampsKeepTheirDate)
 {
-    VZ_REQUIRE_TESTDB(tdb);
+    VZ_REQUIRE_DB(*tdb);
     exec(*db, QString("CREATE TABLE N (V NUMERIC(18,4), P NUMERIC(15,2), TS TIMESTAMP, D DATE, M %1)")
                   .arg(pg() ? "TEXT" : "BLOB SUB_TYPE 1"));
     exec(*db, "INSERT INTO N (V, P, TS, D, M) VALUES (12345678901234.5678, 10.50, '2024-03-05 14:30:15', '2024-03-05', 'memo')");
@@ -114,7 +113,7 @@ TEST_P(ComponentsOnServer, NumericIsReadExactlyAndTimestampsKeepTheirDate)
 
 TEST_P(ComponentsOnServer, CommitRetainingShowsRowsToASecondConnection)
 {
-    VZ_REQUIRE_TESTDB(tdb);
+    VZ_REQUIRE_DB(*tdb);
     exec(*db, "CREATE TABLE C (ID INTEGER)");
     auto other = tdb->connect();
     TVZQuery ins;
@@ -132,7 +131,7 @@ TEST_P(ComponentsOnServer, CommitRetainingShowsRowsToASecondConnection)
 
 TEST_P(ComponentsOnServer, FailureAfterTwoInsertsFollowsTheServersTransactionRules)
 {
-    VZ_REQUIRE_TESTDB(tdb);
+    VZ_REQUIRE_DB(*tdb);
     exec(*db, "CREATE TABLE F (ID INTEGER NOT NULL PRIMARY KEY)");
     LogCapture log;
     TVZQuery q;
@@ -157,7 +156,7 @@ TEST_P(ComponentsOnServer, FailureAfterTwoInsertsFollowsTheServersTransactionRul
 
 TEST_P(ComponentsOnServer, ExecutionTimeoutsFollowTheDriver)
 {
-    VZ_REQUIRE_TESTDB(tdb);
+    VZ_REQUIRE_DB(*tdb);
     exec(*db, "CREATE TABLE X (ID INTEGER)");
     TVZQuery q;
     q.setDatabase(db.get());
@@ -184,7 +183,7 @@ TEST_P(ComponentsOnServer, ExecutionTimeoutsFollowTheDriver)
 
 TEST_P(ComponentsOnServer, OpenRoutesNonSelectsToExecSQL)
 {
-    VZ_REQUIRE_TESTDB(tdb);
+    VZ_REQUIRE_DB(*tdb);
     exec(*db, "CREATE TABLE U (ID INTEGER, V INTEGER)");
     exec(*db, "INSERT INTO U (ID, V) VALUES (1, 0)");
     TVZQuery q;
@@ -236,7 +235,7 @@ TEST_P(ComponentsOnServer, OpenRoutesNonSelectsToExecSQL)
 
 TEST_P(ComponentsOnServer, ALockHeldElsewhereEndsWithTheDeadlockText)
 {
-    VZ_REQUIRE_TESTDB(tdb);
+    VZ_REQUIRE_DB(*tdb);
     exec(*db, "CREATE TABLE L (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER)");
     exec(*db, "INSERT INTO L (ID, V) VALUES (1, 0)");
     auto other = tdb->connect();
@@ -271,7 +270,7 @@ TEST_P(ComponentsOnServer, ALockHeldElsewhereEndsWithTheDeadlockText)
 
 TEST_P(ComponentsOnServer, TryExecSQLRetriesOnlyTimeouts)
 {
-    VZ_REQUIRE_TESTDB(tdb);
+    VZ_REQUIRE_DB(*tdb);
     exec(*db, "CREATE TABLE R (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER)");
     exec(*db, "INSERT INTO R (ID, V) VALUES (1, 0)");
     ShortTimeouts fast(200, 20);
@@ -309,7 +308,7 @@ TEST_P(ComponentsOnServer, TryExecSQLRetriesOnlyTimeouts)
 
 TEST_P(ComponentsOnServer, RowsAreNeverDeletedThroughAQuery)
 {
-    VZ_REQUIRE_TESTDB(tdb);
+    VZ_REQUIRE_DB(*tdb);
     exec(*db, "CREATE TABLE D (ID INTEGER)");
     exec(*db, "INSERT INTO D (ID) VALUES (1)");
     TVZQuery q;
@@ -323,7 +322,7 @@ TEST_P(ComponentsOnServer, RowsAreNeverDeletedThroughAQuery)
 
 TEST_P(ComponentsOnServer, AQueryWithOnlyThePlatformConnectionAdoptsIt)
 {
-    VZ_REQUIRE_TESTDB(tdb);
+    VZ_REQUIRE_DB(*tdb);
     TVZQuery q;
     q.setConnection(db.get());
     EXPECT_EQ(q.Database(), nullptr);
@@ -335,7 +334,7 @@ TEST_P(ComponentsOnServer, AQueryWithOnlyThePlatformConnectionAdoptsIt)
 
 TEST_P(ComponentsOnServer, ArrayExecutionInsertsEveryRow)
 {
-    VZ_REQUIRE_TESTDB(tdb);
+    VZ_REQUIRE_DB(*tdb);
     exec(*db, "CREATE TABLE A (ID INTEGER, NOME VARCHAR(20), PRECO NUMERIC(15,2), DT DATE)");
     TVZQuery q;
     q.setDatabase(db.get());
@@ -357,7 +356,7 @@ TEST_P(ComponentsOnServer, ArrayExecutionInsertsEveryRow)
 
 TEST_P(ComponentsOnServer, TablesOpenOrderedAndWriteThrough)
 {
-    VZ_REQUIRE_TESTDB(tdb);
+    VZ_REQUIRE_DB(*tdb);
     exec(*db, "CREATE TABLE TB (CODIGO INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20))");
     exec(*db, "INSERT INTO TB (CODIGO, NOME) VALUES (2, 'B')");
     exec(*db, "INSERT INTO TB (CODIGO, NOME) VALUES (1, 'A')");
@@ -393,9 +392,7 @@ TEST_P(ComponentsOnServer, TablesOpenOrderedAndWriteThrough)
     EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM TB").toInt(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ComponentsOnServer,
-                         ::testing::Values(Server::FirebirdEmbedded, Server::FirebirdServer, Server::Postgres),
-                         [](const auto& info) { return std::string(serverName(info.param)); });
+VZ_INSTANTIATE_SERVERS(Servers, ComponentsOnServer);
 
 // --- connection component without a server ---------------------------------------------------------
 
@@ -552,7 +549,7 @@ TEST(VZTable, OracleTablesAreReadFromTheUsersSchema)
 
 TEST_P(ComponentsOnServer, WrongPasswordIsReportedWithoutThePassword)
 {
-    VZ_REQUIRE_TESTDB(tdb);
+    VZ_REQUIRE_DB(*tdb);
     if (GetParam() == Server::FirebirdEmbedded) GTEST_SKIP() << "the embedded engine does not check passwords";
     auto bad = tdb->newConnection();
     bad->setPassword("Segredo#4711");
@@ -569,7 +566,7 @@ TEST_P(ComponentsOnServer, WrongPasswordIsReportedWithoutThePassword)
 
 TEST_P(ComponentsOnServer, PostgresExecSQLStartsItsTransaction)
 {
-    VZ_REQUIRE_TESTDB(tdb);
+    VZ_REQUIRE_DB(*tdb);
     if (!pg()) GTEST_SKIP() << "PostgreSQL only";
     exec(*db, "CREATE TABLE S (ID INTEGER)");
     db->commit();
@@ -585,7 +582,7 @@ TEST_P(ComponentsOnServer, PostgresExecSQLStartsItsTransaction)
 
 TEST_P(ComponentsOnServer, TablePersistentIndexFieldsBecomeKeys)
 {
-    VZ_REQUIRE_TESTDB(tdb);
+    VZ_REQUIRE_DB(*tdb);
     exec(*db, "CREATE TABLE K (CODIGO INTEGER, NOME VARCHAR(20), OBS VARCHAR(20))");
     exec(*db, "INSERT INTO K (CODIGO, NOME, OBS) VALUES (1, 'A', 'x')");
     TVZTable t;
@@ -617,7 +614,7 @@ TEST_P(ComponentsOnServer, TablePersistentIndexFieldsBecomeKeys)
 
 TEST_P(ComponentsOnServer, AFailedExecutionAppendsOneLineToTheDailyLog)
 {
-    VZ_REQUIRE_TESTDB(tdb);
+    VZ_REQUIRE_DB(*tdb);
     const QString dir = vztest::scratchDir() + "/prog-" + serverName(GetParam());
     QDir().mkpath(dir);
     qputenv("VZ_PROGRAM_DIR", dir.toLocal8Bit());
