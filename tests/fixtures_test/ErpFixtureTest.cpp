@@ -3,25 +3,21 @@
 // and serve the statements the system runs (numeric columns compared with bare numbers, the
 // release, stock, price and financial statements).
 #include "platform/sql/SqlScript.h"
-#include "platform/sql/firebird/FirebirdAdmin.h"
-#include "platform/sql/postgres/PostgresAdmin.h"
-#include "support/TestEnv.h"
+#include "support/TestDatabases.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QMap>
 #include <QSet>
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 
 using vz::Value;
 using vz::sql::Connection;
 using vz::sql::ConnectionParams;
 using vz::sql::SqlError;
+using vztest::Server;
 
 namespace {
 
@@ -48,16 +44,7 @@ QSet<QString> expectedTables()
 
 // ---- small query helpers -----------------------------------------------------------------------
 
-std::vector<std::vector<Value>> rows(Connection& c, const QString& sql)
-{
-    auto st = c.prepare(sql);
-    st->execute();
-    std::vector<std::vector<Value>> out;
-    std::vector<Value> row;
-    while (st->fetch(row)) out.push_back(row);
-    st->closeCursor();
-    return out;
-}
+std::vector<std::vector<Value>> rows(Connection& c, const QString& sql) { return vztest::fetchAll(c, sql); }
 
 Value scalar(Connection& c, const QString& sql)
 {
@@ -70,188 +57,18 @@ Value scalar(Connection& c, const QString& sql)
 QStringList asText(const std::vector<std::vector<Value>>& rs)
 {
     QStringList out;
-    for (const auto& r : rs) {
-        QStringList cells;
-        for (const Value& v : r) {
-            if (v.isNull()) {
-                cells << "<null>";
-            } else if (v.isNumeric()) {
-                QString n = QString::number(v.toDouble(), 'f', 4);
-                while (n.endsWith('0')) n.chop(1);
-                if (n.endsWith('.')) n.chop(1);
-                cells << n;
-            } else {
-                cells << v.toString().trimmed();
-            }
-        }
-        out << cells.join(" | ");
-    }
+    for (const auto& r : rs) out << vztest::rowText(r, {.trimText = true, .dates = false, .separator = " | "});
     return out;
 }
 
-QString fixture(const QString& name) { return vztest::fixturePath("erp/" + name); }
-
 // ---- the loaded databases, one per server, shared by the tests of this program ----------------
 
-enum class Server { FbEmbedded, FbServer, Postgres };
-
-const char* serverName(Server s)
-{
-    switch (s) {
-    case Server::FbEmbedded: return "FirebirdEmbedded";
-    case Server::FbServer: return "FirebirdServer";
-    case Server::Postgres: return "PostgreSQL";
-    }
-    return "?";
-}
-
-struct Loaded {
-    std::unique_ptr<Connection> conn;
-    QString error;       // load failure, reported by every test of that server
-    QString cleanupPath; // Firebird file
-    ConnectionParams fbParams;
-    ConnectionParams pgAdmin;
-    QString pgName;
-};
-
-ConnectionParams fbEmbeddedParams(const QString& path)
-{
-    ConnectionParams p;
-    p.driverId = "FB";
-    p.database = path;
-    p.user = "SYSDBA";
-    p.password = "masterkey";
-    p.forceEmbedded = true;
-    return p;
-}
-
-ConnectionParams fbServerParams(const QString& path)
-{
-    const auto s = vztest::firebirdServer();
-    ConnectionParams p;
-    p.driverId = "FB";
-    p.host = s.host;
-    p.port = s.port;
-    p.database = path;
-    p.user = s.user;
-    p.password = s.password;
-    return p;
-}
-
-ConnectionParams pgParams(const QString& database)
-{
-    const auto s = vztest::postgresServer();
-    ConnectionParams p;
-    p.driverId = "PG";
-    p.host = s.host;
-    p.port = s.port;
-    p.database = database;
-    p.user = s.user;
-    p.password = s.password;
-    return p;
-}
-
-bool configured(Server s)
-{
-    switch (s) {
-    case Server::FbEmbedded: return true;
-    case Server::FbServer: return !vztest::firebirdServer().host.isEmpty();
-    case Server::Postgres: return !vztest::postgresServer().host.isEmpty();
-    }
-    return false;
-}
-
-// A new, empty database on the server and a connection to it.
-std::unique_ptr<Connection> createEmpty(Server s, Loaded& l, const QString& tag)
-{
-    switch (s) {
-    case Server::FbEmbedded: {
-        l.cleanupPath = vztest::scratchFile("-" + tag + ".fdb");
-        const auto p = fbEmbeddedParams(l.cleanupPath);
-        l.fbParams = p;
-        vz::sql::firebird::createDatabase(p, 8192);
-        return Connection::connect(p);
-    }
-    case Server::FbServer: {
-        l.cleanupPath = vztest::firebirdServer().dir + "/vz-" + tag + "-" +
-                        QString::number(QCoreApplication::applicationPid()) + ".fdb";
-        QFile::remove(l.cleanupPath);
-        const auto p = fbServerParams(l.cleanupPath);
-        l.fbParams = p;
-        vz::sql::firebird::createDatabase(p, 8192);
-        return Connection::connect(p);
-    }
-    case Server::Postgres: {
-        l.pgAdmin = pgParams("postgres");
-        l.pgName = "vz_" + tag + "_" + QString::number(QCoreApplication::applicationPid());
-        vz::sql::postgres::dropDatabase(l.pgAdmin, l.pgName);
-        vz::sql::postgres::createDatabase(l.pgAdmin, l.pgName, "WIN1252");
-        return Connection::connect(pgParams(l.pgName));
-    }
-    }
-    return nullptr;
-}
-
-void dropLoaded(Loaded& l)
-{
-    l.conn.reset();
-    if (!l.cleanupPath.isEmpty()) {
-        try {
-            vz::sql::firebird::dropDatabase(l.fbParams);
-        } catch (const vz::Exception&) {
-            QFile::remove(l.cleanupPath);
-        }
-    }
-    if (!l.pgName.isEmpty()) {
-        try {
-            vz::sql::postgres::dropDatabase(l.pgAdmin, l.pgName);
-        } catch (const vz::Exception&) {
-        }
-    }
-}
-
-std::map<Server, Loaded>& loadedDatabases()
-{
-    static std::map<Server, Loaded> m;
-    return m;
-}
-
-// The ERP fixture (schema + demo data) on the server, loaded at first use.
-Loaded& erp(Server s)
-{
-    auto& m = loadedDatabases();
-    auto it = m.find(s);
-    if (it != m.end()) return it->second;
-    Loaded& l = m[s];
-    try {
-        l.conn = createEmpty(s, l, "erp");
-        vz::sql::runScriptFile(*l.conn, fixture(s == Server::Postgres ? "erp_postgres.sql" : "erp_firebird.sql"));
-        vz::sql::runScriptFile(*l.conn, fixture("erp_demo_data.sql"));
-    } catch (const vz::Exception& e) {
-        l.error = e.message();
-        l.conn.reset();
-    }
-    return l;
-}
-
-class DropLoadedDatabases : public ::testing::Environment {
-public:
-    void TearDown() override
-    {
-        for (auto& [s, l] : loadedDatabases()) dropLoaded(l);
-        loadedDatabases().clear();
-    }
-};
-const auto* const kDropEnv = ::testing::AddGlobalTestEnvironment(new DropLoadedDatabases);
+// The ERP fixture loaded from its scripts on every server (Firebird embedded too).
+const vztest::SharedDatabase& erp(Server s) { return vztest::erpFixture(s, true); }
 
 #define REQUIRE_ERP(server, connVar)                                                               \
-    if (!configured(server)) {                                                                  \
-        if (vztest::serversRequired()) FAIL() << serverName(server) << " is not configured";  \
-        GTEST_SKIP() << serverName(server) << " is not configured (scripts/test-servers.sh)";  \
-    }                                                                                           \
-    Loaded& loaded_ = erp(server);                                                              \
-    ASSERT_TRUE(loaded_.conn) << "loading the ERP fixture failed: " << loaded_.error.toStdString(); \
-    Connection& connVar = *loaded_.conn
+    VZ_REQUIRE_DB(erp(server));                                                                    \
+    Connection& connVar = erp(server).connection()
 
 // ---- queries that read the catalogue of each server ---------------------------------------------
 
@@ -501,18 +318,15 @@ TEST_P(ErpFixture, ServesTheSystemsStatements)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ErpFixture,
-                         ::testing::Values(Server::FbEmbedded, Server::FbServer, Server::Postgres),
-                         [](const auto& info) { return std::string(serverName(info.param)); });
+VZ_INSTANTIATE_SERVERS(Servers, ErpFixture);
 
 // ---- tests across servers ------------------------------------------------------------------------
 
 TEST(ErpFixtureAcrossServers, SameColumnsAndRowCountsOnFirebirdAndPostgreSQL)
 {
     REQUIRE_ERP(Server::Postgres, pg);
-    Loaded& fbLoaded = erp(Server::FbEmbedded);
-    ASSERT_TRUE(fbLoaded.conn) << fbLoaded.error.toStdString();
-    Connection& fb = *fbLoaded.conn;
+    ASSERT_TRUE(erp(Server::FirebirdEmbedded).error.isEmpty()) << erp(Server::FirebirdEmbedded).error.toStdString();
+    Connection& fb = erp(Server::FirebirdEmbedded).connection();
 
     EXPECT_EQ(columnTypes(fb), columnTypes(pg));
 
@@ -536,18 +350,21 @@ class ScriptRunner : public ::testing::TestWithParam<Server> {
 protected:
     void SetUp() override
     {
-        if (!configured(GetParam())) {
-            if (vztest::serversRequired()) FAIL() << serverName(GetParam()) << " is not configured";
-            GTEST_SKIP() << serverName(GetParam()) << " is not configured";
-        }
-        m_db.conn = createEmpty(GetParam(), m_db, "script");
+        m_db = vztest::createTestDatabase(GetParam(), 8192, "script");
+        VZ_REQUIRE_DB(*m_db);
+        m_conn = Connection::connect(m_db->params);
     }
-    void TearDown() override { dropLoaded(m_db); }
+    void TearDown() override
+    {
+        m_conn.reset();
+        m_db.reset();
+    }
 
     bool isFirebird() const { return GetParam() != Server::Postgres; }
-    Connection& conn() { return *m_db.conn; }
+    Connection& conn() { return *m_conn; }
 
-    Loaded m_db;
+    std::unique_ptr<vztest::TestDatabase> m_db;
+    std::unique_ptr<Connection> m_conn;
 };
 
 TEST_P(ScriptRunner, ErrorNamesTheStatementAndRollsBackItsTransaction)
@@ -607,8 +424,7 @@ TEST_P(ScriptRunner, MissingFileGivesAClearMessage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ScriptRunner,
-                         ::testing::Values(Server::FbEmbedded, Server::Postgres),
-                         [](const auto& info) { return std::string(serverName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Servers, ScriptRunner, ::testing::Values(Server::FirebirdEmbedded, Server::Postgres),
+                         vztest::serverParamName);
 
 } // namespace
