@@ -151,6 +151,13 @@ TestDatabase::~TestDatabase()
     if (configured) dropDatabase(params);
 }
 
+QString newEmbeddedDatabase(const QString& tag, int pageSize)
+{
+    const ConnectionParams p = newDatabaseParams(Server::FirebirdEmbedded, tag);
+    createDatabase(p, pageSize);
+    return p.database;
+}
+
 std::unique_ptr<TestDatabase> createTestDatabase(Server s, int pageSize, const QString& tag)
 {
     auto t = std::make_unique<TestDatabase>();
@@ -283,6 +290,31 @@ std::vector<std::vector<vz::Value>> fetchAll(vz::sql::Connection& c, const QStri
     while (st->fetch(row)) out.push_back(row);
     st->closeCursor();
     return out;
+}
+
+void execute(const SharedDatabase& d, const QString& sql)
+{
+    vz::sql::Connection& c = d.connection();
+    try {
+        c.executeImmediate(sql);
+        c.commit();
+    } catch (...) {
+        c.rollback();
+        throw;
+    }
+}
+
+vz::Value scalar(const SharedDatabase& d, const QString& sql)
+{
+    vz::sql::Connection& c = d.connection();
+    auto st = c.prepare(sql);
+    st->execute();
+    std::vector<vz::Value> row;
+    vz::Value v;
+    if (st->fetch(row) && !row.empty()) v = row[0];
+    st->closeCursor();
+    c.commit();
+    return v;
 }
 
 // ---- INI files --------------------------------------------------------------------------------------

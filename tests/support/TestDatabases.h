@@ -84,6 +84,9 @@ struct TestDatabase {
     ~TestDatabase();
 };
 
+// A new empty Firebird embedded file in the scratch folder; returns its path.
+QString newEmbeddedDatabase(const QString& tag, int pageSize = 8192);
+
 // Creates a fresh empty database on the server (raises when creating fails).
 std::unique_ptr<TestDatabase> createTestDatabase(Server s, int pageSize = 4096, const QString& tag = QStringLiteral("t"));
 
@@ -148,6 +151,10 @@ QStringList rows(vz::TVZDatabase& db, const QString& sql, std::initializer_list<
 
 // Driver level: every row of a select (no commit).
 std::vector<std::vector<vz::Value>> fetchAll(vz::sql::Connection& c, const QString& sql);
+// On a shared database's own connection: runs a statement and commits (rolls back on failure).
+void execute(const SharedDatabase& d, const QString& sql);
+// The same connection: first column of the first row (Null when none), then commits.
+vz::Value scalar(const SharedDatabase& d, const QString& sql);
 
 // ---- INI files --------------------------------------------------------------------------------------
 

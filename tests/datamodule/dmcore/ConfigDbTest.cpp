@@ -1,5 +1,5 @@
 // Operations on the configuration database (a Firebird embedded file with the few tables they use).
-#include "DmCoreContext.h"
+#include "support/TestDataModule.h"
 
 #include "datamodule/UntDMConfig.h"
 #include "platform/sql/firebird/FirebirdAdmin.h"
@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         vz::SetDMUserInterface(&ui);
-        file = dmcore::newConfigFile();
+        file = vztest::newEmbeddedDatabase("config");
         vz::TVZDatabase& db = dm.VZDtConfig;
         db.setDriverID("FB");
         db.setDatabaseName(":" + file);
@@ -136,8 +136,8 @@ TEST_F(ConfigDb, DeletaDadosShowsTheErrorAndAnswersFalse)
 
 TEST_F(ConfigDb, FechaTabelasConfigClosesOnlyConfigurationQueries)
 {
-    DM_REQUIRE_ERP(dmcore::Server::FbEmbedded);
-    dmcore::connectErp(dm, dmcore::Server::FbEmbedded);
+    VZ_REQUIRE_DB(vztest::erpFixture(vztest::Server::FirebirdEmbedded));
+    vztest::connectErpIni(dm, vztest::erpFixture(vztest::Server::FirebirdEmbedded).params);
     dm.VZQConfigs.sql().add("SELECT * FROM CONFIG");
     dm.VZQConfigs.Open();
     openHeader(5);

@@ -1,11 +1,11 @@
 // Connecting the ERP and configuration databases from their INI files.
-#include "DmCoreContext.h"
+#include "support/TestDataModule.h"
 
 #include "datamodule/UntDMConfig.h"
 
 #include <gtest/gtest.h>
 
-using dmcore::Server;
+using vztest::Server;
 using vz::TDMConfig;
 
 namespace {
@@ -57,7 +57,7 @@ TEST_P(IniWithoutConnection, ReportsOnceAndConnectsNothing)
     const IniCase& c = GetParam();
     TDMConfig dm;
     const QString path = c.missingFile ? vztest::scratchFile("-none") + "/VZ.ini"
-                                       : dmcore::writeIni(c.base == QString("E") ? "VZ.ini" : "Config.ini", c.body);
+                                       : vztest::newIniFile(c.base == QString("E") ? "VZ.ini" : "Config.ini", c.body);
     QString erro = "antes";
     EXPECT_FALSE(dm.ConectaBaseINI(path, c.base, erro));
     EXPECT_EQ(erro, c.erro);
@@ -110,23 +110,23 @@ class ErpIni : public DmTest, public ::testing::WithParamInterface<Server> {};
 
 TEST_P(ErpIni, ConnectsAndReadsTheSettings)
 {
-    DM_REQUIRE_ERP(GetParam());
-    const auto& p = dmcore::erp(GetParam()).params;
+    VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
+    const auto& p = vztest::erpFixture(GetParam()).params;
     TDMConfig dm;
     QString erro = "antes";
-    ASSERT_TRUE(dm.ConectaBaseINI(dmcore::writeIni("VZ.ini", dmcore::erpIniBody(GetParam())), "E", erro))
+    ASSERT_TRUE(dm.ConectaBaseINI(vztest::newIniFile("VZ.ini", vztest::iniBanco(vztest::erpFixture(GetParam()).params)), "E", erro))
         << ui.messages.join(" | ").toStdString();
     EXPECT_EQ(erro, "");
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_TRUE(dm.VZDtERP.Connected());
     EXPECT_FALSE(dm.VZDtConfig.Connected());
     switch (GetParam()) {
-    case Server::FbEmbedded:
+    case Server::FirebirdEmbedded:
         EXPECT_EQ(dm.VZDtERP.DriverID(), "FB");
         EXPECT_EQ(dm.VZDtERP.HostName(), "");
         EXPECT_EQ(dm.VZDtERP.Port(), 0);
         break;
-    case Server::FbServer:
+    case Server::FirebirdServer:
         EXPECT_EQ(dm.VZDtERP.DriverID(), "FB");
         EXPECT_TRUE(dm.VZDtERP.HostName().startsWith(p.host));
         EXPECT_EQ(dm.VZDtERP.Port(), 0);
@@ -143,14 +143,14 @@ TEST_P(ErpIni, ConnectsAndReadsTheSettings)
 
 TEST_P(ErpIni, WrongPasswordShowsOneMessageWithoutThePassword)
 {
-    if (GetParam() == Server::FbEmbedded) GTEST_SKIP() << "the embedded engine trusts the local user";
-    DM_REQUIRE_ERP(GetParam());
-    QString body = dmcore::erpIniBody(GetParam());
-    const QString right = dmcore::erp(GetParam()).params.password;
+    if (GetParam() == Server::FirebirdEmbedded) GTEST_SKIP() << "the embedded engine trusts the local user";
+    VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
+    QString body = vztest::iniBanco(vztest::erpFixture(GetParam()).params);
+    const QString right = vztest::erpFixture(GetParam()).params.password;
     body.replace("senha=" + right, "senha=Errada#Senha;1");
     TDMConfig dm;
     QString erro = "antes";
-    EXPECT_FALSE(dm.ConectaBaseINI(dmcore::writeIni("VZ.ini", body), "E", erro));
+    EXPECT_FALSE(dm.ConectaBaseINI(vztest::newIniFile("VZ.ini", body), "E", erro));
     EXPECT_EQ(erro, "");
     EXPECT_FALSE(dm.VZDtERP.Connected());
     ASSERT_EQ(ui.messages.size(), 1);
@@ -160,17 +160,17 @@ TEST_P(ErpIni, WrongPasswordShowsOneMessageWithoutThePassword)
 
 TEST_P(ErpIni, KeysAndSectionInAnyCaseAndAnyServerTypeNameMeansFirebird)
 {
-    DM_REQUIRE_ERP(GetParam());
-    QString body = dmcore::erpIniBody(GetParam());
+    VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
+    QString body = vztest::iniBanco(vztest::erpFixture(GetParam()).params);
     body.replace("[Banco]", "[BANCO]").replace("Servidor=", "SERVIDOR = ").replace("Base=", "base=");
     if (GetParam() != Server::Postgres) {
         // An unlisted server type; the Firebird server's port written after a colon is not used.
         body.replace("Banco=FIREBIRD", "Banco=InterBase");
-        if (GetParam() == Server::FbServer && !body.contains("/")) body.replace("SERVIDOR = 127.0.0.1", "SERVIDOR = 127.0.0.1:3051");
+        if (GetParam() == Server::FirebirdServer && !body.contains("/")) body.replace("SERVIDOR = 127.0.0.1", "SERVIDOR = 127.0.0.1:3051");
     }
     TDMConfig dm;
     QString erro;
-    ASSERT_TRUE(dm.ConectaBaseINI(dmcore::writeIni("VZ.ini", body), "E", erro)) << ui.messages.join(" | ").toStdString();
+    ASSERT_TRUE(dm.ConectaBaseINI(vztest::newIniFile("VZ.ini", body), "E", erro)) << ui.messages.join(" | ").toStdString();
     if (GetParam() != Server::Postgres) {
         EXPECT_EQ(dm.VZDtERP.DriverID(), "FB");
         EXPECT_EQ(dm.VZDtERP.Port(), 0);
@@ -179,29 +179,27 @@ TEST_P(ErpIni, KeysAndSectionInAnyCaseAndAnyServerTypeNameMeansFirebird)
 
 TEST_P(ErpIni, DestroyingTheModuleRollsBackUncommittedWork)
 {
-    DM_REQUIRE_ERP(GetParam());
+    VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
     {
         TDMConfig dm;
-        dmcore::connectErp(dm, GetParam());
+        vztest::connectErpIni(dm, vztest::erpFixture(GetParam()).params);
         vz::TVZQuery q;
         q.setDatabase(&dm.VZDtERP);
         q.sql().add("INSERT INTO LOG (USUARIO, TELA) VALUES ('dmcore', 'sem commit')");
         q.ExecSQL();
     }
-    EXPECT_EQ(dmcore::erpScalar(GetParam(), "SELECT COUNT(*) FROM LOG WHERE TELA = 'sem commit'").toInt(), 0);
+    EXPECT_EQ(vztest::scalar(vztest::erpFixture(GetParam()), "SELECT COUNT(*) FROM LOG WHERE TELA = 'sem commit'").toInt(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ErpIni,
-                         ::testing::Values(Server::FbEmbedded, Server::FbServer, Server::Postgres),
-                         [](const ::testing::TestParamInfo<Server>& i) { return std::string(dmcore::serverName(i.param)); });
+VZ_INSTANTIATE_SERVERS(Servers, ErpIni);
 
 TEST_F(DmTest, ConfigurationConnectsFromConfigIni)
 {
-    const QString file = dmcore::newConfigFile();
+    const QString file = vztest::newEmbeddedDatabase("config");
     TDMConfig dm;
     QString erro = "antes";
     ASSERT_TRUE(dm.ConectaBaseINI(
-        dmcore::writeIni("Config.ini", "[Banco]\nBanco=FIREBIRD\nServidor=\nBase=" + file + "\nusuario=SYSDBA\nsenha=masterkey\n"),
+        vztest::newIniFile("Config.ini", "[Banco]\nBanco=FIREBIRD\nServidor=\nBase=" + file + "\nusuario=SYSDBA\nsenha=masterkey\n"),
         "C", erro)) << ui.messages.join(" | ").toStdString();
     EXPECT_EQ(erro, "");
     EXPECT_TRUE(dm.VZDtConfig.Connected());

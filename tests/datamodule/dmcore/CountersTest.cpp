@@ -1,5 +1,5 @@
 // ERP key counters: ProximoERP on each server, alone and with two workstations drawing at once.
-#include "DmCoreContext.h"
+#include "support/TestDataModule.h"
 
 #include "datamodule/UntDMConfig.h"
 
@@ -10,7 +10,7 @@
 #include <set>
 #include <thread>
 
-using dmcore::Server;
+using vztest::Server;
 using vz::TDMConfig;
 
 namespace {
@@ -21,27 +21,27 @@ protected:
     void SetUp() override
     {
         vz::SetDMUserInterface(&ui);
-        if (!dmcore::configured(GetParam()) || !dmcore::erp(GetParam()).conn) return;
+        if (!vztest::configured(GetParam()) || !vztest::erpFixture(GetParam()).error.isEmpty()) return;
         static std::set<Server> created;
         if (created.insert(GetParam()).second)
-            dmcore::erpExec(GetParam(), "CREATE TABLE VZ_CHAVE_001 (COD VARCHAR(10) NOT NULL PRIMARY KEY)");
-        dmcore::erpExec(GetParam(), "DELETE FROM VZ_CHAVE_001");
-        dmcore::erpExec(GetParam(), "DELETE FROM CODIGOS_001 WHERE TABELA = 'VZ_CHAVE'");
+            vztest::execute(vztest::erpFixture(GetParam()), "CREATE TABLE VZ_CHAVE_001 (COD VARCHAR(10) NOT NULL PRIMARY KEY)");
+        vztest::execute(vztest::erpFixture(GetParam()), "DELETE FROM VZ_CHAVE_001");
+        vztest::execute(vztest::erpFixture(GetParam()), "DELETE FROM CODIGOS_001 WHERE TABELA = 'VZ_CHAVE'");
     }
     void TearDown() override { vz::SetDMUserInterface(nullptr); }
 
     void counter(int proximo, int tamanho)
     {
-        dmcore::erpExec(GetParam(), QString("INSERT INTO CODIGOS_001 (TABELA, CAMPO, PROXIMO, TAMANHO) "
+        vztest::execute(vztest::erpFixture(GetParam()), QString("INSERT INTO CODIGOS_001 (TABELA, CAMPO, PROXIMO, TAMANHO) "
                                             "VALUES ('VZ_CHAVE', 'COD', %1, %2)").arg(proximo).arg(tamanho));
     }
     void used(const QStringList& codes)
     {
-        for (const QString& c : codes) dmcore::erpExec(GetParam(), "INSERT INTO VZ_CHAVE_001 (COD) VALUES ('" + c + "')");
+        for (const QString& c : codes) vztest::execute(vztest::erpFixture(GetParam()), "INSERT INTO VZ_CHAVE_001 (COD) VALUES ('" + c + "')");
     }
     vz::Value stored(const char* column)
     {
-        return dmcore::erpScalar(GetParam(), QString("SELECT %1 FROM CODIGOS_001 WHERE TABELA = 'VZ_CHAVE' AND CAMPO = 'COD'")
+        return vztest::scalar(vztest::erpFixture(GetParam()), QString("SELECT %1 FROM CODIGOS_001 WHERE TABELA = 'VZ_CHAVE' AND CAMPO = 'COD'")
                                                  .arg(column));
     }
     vz::RecordingUserInterface ui;
@@ -49,7 +49,7 @@ protected:
 
 TEST_P(Counters, CasesOfOneWorkstation)
 {
-    DM_REQUIRE_ERP(GetParam());
+    VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
     struct Case {
         const char* name;
         int proximo;   // 0: no counter row
@@ -73,7 +73,7 @@ TEST_P(Counters, CasesOfOneWorkstation)
         if (c.proximo) counter(c.proximo, c.tamanho);
         used(c.usedCodes);
         TDMConfig dm;
-        dmcore::connectErp(dm, GetParam());
+        vztest::connectErpIni(dm, vztest::erpFixture(GetParam()).params);
         EXPECT_EQ(dm.ProximoERP("VZ_CHAVE", "COD", c.asked), c.key);
         // Committed: another connection sees the advanced counter.
         EXPECT_EQ(stored("PROXIMO").toInt(), c.proximoAfter);
@@ -84,41 +84,41 @@ TEST_P(Counters, CasesOfOneWorkstation)
 
 TEST_P(Counters, OrderNumbersOfTheDemoCompany)
 {
-    DM_REQUIRE_ERP(GetParam());
-    dmcore::erpExec(GetParam(), "UPDATE CODIGOS_001 SET PROXIMO = 5 WHERE TABELA = 'PEDIDO' AND CAMPO = 'NUMERO'");
+    VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
+    vztest::execute(vztest::erpFixture(GetParam()), "UPDATE CODIGOS_001 SET PROXIMO = 5 WHERE TABELA = 'PEDIDO' AND CAMPO = 'NUMERO'");
     TDMConfig dm;
-    dmcore::connectErp(dm, GetParam());
+    vztest::connectErpIni(dm, vztest::erpFixture(GetParam()).params);
     // Orders 00005 and 00006 exist in the demo data.
     EXPECT_EQ(dm.ProximoERP("PEDIDO", "NUMERO", 5), "00007");
     EXPECT_EQ(dm.ProximoERP("PEDIDO", "NUMERO", 5), "00008");
-    EXPECT_EQ(dmcore::erpScalar(GetParam(), "SELECT PROXIMO FROM CODIGOS_001 WHERE TABELA = 'PEDIDO' AND CAMPO = 'NUMERO'")
+    EXPECT_EQ(vztest::scalar(vztest::erpFixture(GetParam()), "SELECT PROXIMO FROM CODIGOS_001 WHERE TABELA = 'PEDIDO' AND CAMPO = 'NUMERO'")
                   .toInt(),
               9);
 }
 
 TEST_P(Counters, RefusesNamesAndReleasesTheLockOnFailure)
 {
-    DM_REQUIRE_ERP(GetParam());
+    VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
     TDMConfig dm;
-    dmcore::connectErp(dm, GetParam());
+    vztest::connectErpIni(dm, vztest::erpFixture(GetParam()).params);
     EXPECT_THROW(dm.ProximoERP("VZ_CHAVE' OR '1'='1", "COD", 5), vz::EDatabaseError);
     EXPECT_THROW(dm.ProximoERP("VZ_CHAVE", "COD FROM X", 5), vz::EDatabaseError);
     // A counter whose target table does not exist: the draw fails and leaves nothing pending.
     EXPECT_THROW(dm.ProximoERP("SEM_TABELA", "COD", 5), vz::EDatabaseError);
     dm.VZTransactionERP.CommitRetaining();
-    EXPECT_EQ(dmcore::erpScalar(GetParam(), "SELECT COUNT(*) FROM CODIGOS_001 WHERE TABELA = 'SEM_TABELA'").toInt(), 0);
+    EXPECT_EQ(vztest::scalar(vztest::erpFixture(GetParam()), "SELECT COUNT(*) FROM CODIGOS_001 WHERE TABELA = 'SEM_TABELA'").toInt(), 0);
     // The connection and the counters stay usable.
     EXPECT_EQ(dm.ProximoERP("VZ_CHAVE", "COD", 5), "00001");
 }
 
 TEST_P(Counters, TwoWorkstationsNeverDrawTheSameKey)
 {
-    DM_REQUIRE_ERP(GetParam());
+    VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
     counter(1, 5);
     constexpr int kPerStation = 40;
     QStringList keys[2];
     QString errors[2];
-    const QString ini = dmcore::writeIni("VZ.ini", dmcore::erpIniBody(GetParam()));
+    const QString ini = vztest::newIniFile("VZ.ini", vztest::iniBanco(vztest::erpFixture(GetParam()).params));
     auto station = [&](int i) {
         try {
             TDMConfig dm;   // each workstation has its own module and connections
@@ -153,7 +153,6 @@ TEST_P(Counters, TwoWorkstationsNeverDrawTheSameKey)
     EXPECT_EQ(stored("PROXIMO").toInt(), 2 * kPerStation + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, Counters, ::testing::Values(Server::FbEmbedded, Server::FbServer, Server::Postgres),
-                         [](const ::testing::TestParamInfo<Server>& i) { return std::string(dmcore::serverName(i.param)); });
+VZ_INSTANTIATE_SERVERS(Servers, Counters);
 
 } // namespace

@@ -1,5 +1,5 @@
 // INI files read with the Windows profile rules.
-#include "DmCoreContext.h"
+#include "support/TestDataModule.h"
 #include "platform/text/IniFile.h"
 
 #include "support/TestEnv.h"

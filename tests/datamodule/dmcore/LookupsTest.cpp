@@ -1,5 +1,5 @@
 // ERP table names, company parameters, generic lookups and the small text helpers.
-#include "DmCoreContext.h"
+#include "support/TestDataModule.h"
 
 #include "datamodule/UntDMConfig.h"
 
@@ -10,7 +10,7 @@
 #include <set>
 #include <gtest/gtest.h>
 
-using dmcore::Server;
+using vztest::Server;
 using vz::TDMConfig;
 using vz::Value;
 
@@ -176,17 +176,17 @@ protected:
     // A representative of company _002 whose code holds a quote.
     static void ensureQuotedCode(Server s)
     {
-        if (dmcore::erpScalar(s, "SELECT COUNT(*) FROM REPRESEN_002 WHERE CODREP = 'Q''01'").toInt() == 0)
-            dmcore::erpExec(s, "INSERT INTO REPRESEN_002 (CODREP, NOME, ATIVO) VALUES ('Q''01', 'Aspas', 'S')");
+        if (vztest::scalar(vztest::erpFixture(s), "SELECT COUNT(*) FROM REPRESEN_002 WHERE CODREP = 'Q''01'").toInt() == 0)
+            vztest::execute(vztest::erpFixture(s), "INSERT INTO REPRESEN_002 (CODREP, NOME, ATIVO) VALUES ('Q''01', 'Aspas', 'S')");
     }
     vz::RecordingUserInterface ui;
 };
 
 TEST_P(ErpLookups, CatalogueFromTheErp)
 {
-    DM_REQUIRE_ERP(GetParam());
+    VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
     TDMConfig dm;
-    dmcore::connectErp(dm, GetParam());
+    vztest::connectErpIni(dm, vztest::erpFixture(GetParam()).params);
     dm.setEmpresaPat("_002");
     EXPECT_EQ(dm.DBLocal("CADCEP"), "CADCEP_002");
     dm.SelectVZQArqLocal();
@@ -212,9 +212,9 @@ TEST_P(ErpLookups, CatalogueFromTheErp)
 
 TEST_P(ErpLookups, BuscaParametroOfTheCurrentCompany)
 {
-    DM_REQUIRE_ERP(GetParam());
+    VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
     TDMConfig dm;
-    dmcore::connectErp(dm, GetParam());
+    vztest::connectErpIni(dm, vztest::erpFixture(GetParam()).params);
     EXPECT_EQ(dm.BuscaParametro("VEN", 180, false), "S");
     EXPECT_EQ(dm.BuscaParametro("VEN", 230, false), "0099");
     dm.setEmpresaPat("_002");
@@ -232,17 +232,17 @@ TEST_P(ErpLookups, BuscaParametroOfTheCurrentCompany)
 
 TEST_P(ErpLookups, BuscaValorERPAndItsResults)
 {
-    DM_REQUIRE_ERP(GetParam());
+    VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
     TDMConfig dm;
-    dmcore::connectErp(dm, GetParam());
+    vztest::connectErpIni(dm, vztest::erpFixture(GetParam()).params);
 
     // One field: the value, "" without a row, unassigned for NULL.
     EXPECT_EQ(dm.BuscaValorERP("REPRESEN", "CODREP", "NOME", TDMConfig::Aspas("00006"), false, true).toString(),
-              dmcore::erpScalar(GetParam(), "SELECT NOME FROM REPRESEN_001 WHERE CODREP = '00006'").toString());
+              vztest::scalar(vztest::erpFixture(GetParam()), "SELECT NOME FROM REPRESEN_001 WHERE CODREP = '00006'").toString());
     const QVariant none = dm.BuscaValorERP("REPRESEN", "CODREP", "NOME", TDMConfig::Aspas("99999"), false, true);
     EXPECT_TRUE(none.isValid());
     EXPECT_EQ(none.toString(), "");
-    dmcore::erpExec(GetParam(), "UPDATE REPRESEN_001 SET EMAIL = NULL WHERE CODREP = '00006'");
+    vztest::execute(vztest::erpFixture(GetParam()), "UPDATE REPRESEN_001 SET EMAIL = NULL WHERE CODREP = '00006'");
     EXPECT_FALSE(dm.BuscaValorERP("REPRESEN", "CODREP", "EMAIL", "'00006'", false, true).isValid());
 
     // Several fields: a list; no row: two unassigned elements.
@@ -258,7 +258,7 @@ TEST_P(ErpLookups, BuscaValorERPAndItsResults)
 
     // A table that is not a company table, named as it is.
     EXPECT_EQ(dm.BuscaValorERP("EMPRESA", "EMP_PAT", "EMP_NOME", "'_001'", false, false).toString(),
-              dmcore::erpScalar(GetParam(), "SELECT EMP_NOME FROM EMPRESA WHERE EMP_PAT = '_001'").toString());
+              vztest::scalar(vztest::erpFixture(GetParam()), "SELECT EMP_NOME FROM EMPRESA WHERE EMP_PAT = '_001'").toString());
     // Bound form.
     EXPECT_EQ(dm.BuscaValorERPPar("REPRESEN", "CODREP", "ATIVO", {Value("00004")}).toString(), "N");
     // "like" keeps its wildcards.
@@ -267,10 +267,10 @@ TEST_P(ErpLookups, BuscaValorERPAndItsResults)
 
 TEST_P(ErpLookups, AQuoteInsideACodeNeitherBreaksNorChangesTheStatement)
 {
-    DM_REQUIRE_ERP(GetParam());
+    VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
     ensureQuotedCode(GetParam());
     TDMConfig dm;
-    dmcore::connectErp(dm, GetParam());
+    vztest::connectErpIni(dm, vztest::erpFixture(GetParam()).params);
     dm.setEmpresaPat("_002");
     // The code as Aspas writes it (lone quote) and as an SQL literal (doubled) finds the row.
     EXPECT_EQ(dm.BuscaValorERP("REPRESEN", "CODREP", "NOME", TDMConfig::Aspas("Q'01"), false, true).toString(), "Aspas");
@@ -289,9 +289,9 @@ TEST_P(ErpLookups, AQuoteInsideACodeNeitherBreaksNorChangesTheStatement)
 
 TEST_P(ErpLookups, ExisteReportsErrorsInABoxAndAnswersFalse)
 {
-    DM_REQUIRE_ERP(GetParam());
+    VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
     TDMConfig dm;
-    dmcore::connectErp(dm, GetParam());
+    vztest::connectErpIni(dm, vztest::erpFixture(GetParam()).params);
     EXPECT_TRUE(dm.Existe("RECEBER", "CODCLI", "'00001'"));
     EXPECT_TRUE(dm.Existe("REPRESEN", "CODREP,ATIVO", "'00004','N'"));
     EXPECT_FALSE(dm.Existe("REPRESEN", "CODREP,ATIVO", "'00004','S'"));
@@ -308,11 +308,11 @@ TEST_P(ErpLookups, ExisteReportsErrorsInABoxAndAnswersFalse)
 
 TEST_P(ErpLookups, ProximoPadsTheNextCodeByMaximum)
 {
-    DM_REQUIRE_ERP(GetParam());
+    VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
     static std::set<Server> created;
-    if (created.insert(GetParam()).second) dmcore::erpExec(GetParam(), "CREATE TABLE VZ_PROXIMO (COD VARCHAR(10))");
+    if (created.insert(GetParam()).second) vztest::execute(vztest::erpFixture(GetParam()), "CREATE TABLE VZ_PROXIMO (COD VARCHAR(10))");
     TDMConfig dm;
-    dmcore::connectErp(dm, GetParam());
+    vztest::connectErpIni(dm, vztest::erpFixture(GetParam()).params);
 
     struct Case { QStringList rows; int width; const char* expected; };
     const Case cases[] = {
@@ -322,16 +322,14 @@ TEST_P(ErpLookups, ProximoPadsTheNextCodeByMaximum)
         {{"ABC"}, 4, "0001"},   // not a number: counts as 0
     };
     for (const Case& c : cases) {
-        dmcore::erpExec(GetParam(), "DELETE FROM VZ_PROXIMO");
-        for (const QString& r : c.rows) dmcore::erpExec(GetParam(), "INSERT INTO VZ_PROXIMO (COD) VALUES ('" + r + "')");
+        vztest::execute(vztest::erpFixture(GetParam()), "DELETE FROM VZ_PROXIMO");
+        for (const QString& r : c.rows) vztest::execute(vztest::erpFixture(GetParam()), "INSERT INTO VZ_PROXIMO (COD) VALUES ('" + r + "')");
         EXPECT_EQ(dm.Proximo(&dm.VZDtERP, "VZ_PROXIMO", "COD", c.width), c.expected) << c.rows.join(",").toStdString();
     }
     EXPECT_EQ(dm.Proximo(&dm.VZDtERP, "REPRESEN_001", "CODREP", 5), "00007");
     EXPECT_THROW(dm.Proximo(&dm.VZDtERP, "VZ_PROXIMO", "COD) FROM EMPRESA --", 5), vz::EDatabaseError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ErpLookups,
-                         ::testing::Values(Server::FbEmbedded, Server::FbServer, Server::Postgres),
-                         [](const ::testing::TestParamInfo<Server>& i) { return std::string(dmcore::serverName(i.param)); });
+VZ_INSTANTIATE_SERVERS(Servers, ErpLookups);
 
 } // namespace

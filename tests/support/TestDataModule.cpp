@@ -1,0 +1,45 @@
+#include "TestDataModule.h"
+
+#include <stdexcept>
+
+namespace vztest {
+
+std::unique_ptr<vz::TDMConfig> newDataModule(const ConnectionParams& erp, const ConnectionParams& config)
+{
+    auto dm = std::make_unique<vz::TDMConfig>();
+    configure(dm->VZDtERP, erp);
+    configure(dm->VZDtConfig, config);
+    dm->VZDtERP.setConnected(true);
+    dm->VZDtConfig.setConnected(true);
+    return dm;
+}
+
+void upgradeConfig(const ConnectionParams& config, const ConnectionParams& erp)
+{
+    vz::RecordingUserInterface ui;
+    vz::SetDMUserInterface(&ui);
+    try {
+        newDataModule(erp, config)->AtualizaBaseConfig();
+    } catch (...) {
+        vz::SetDMUserInterface(nullptr);
+        throw;
+    }
+    vz::SetDMUserInterface(nullptr);
+    if (!ui.messages.isEmpty()) throw vz::Exception("atualização: " + ui.messages.join(" | "));
+}
+
+void createConfigDatabase(const ConnectionParams& config, const ConnectionParams& erp)
+{
+    createDatabase(config);
+    runScripts(config, {QStringLiteral("config/config_base_firebird.sql")});
+    upgradeConfig(config, erp);
+}
+
+void connectErpIni(vz::TDMConfig& dm, const ConnectionParams& erp)
+{
+    QString erro;
+    if (!dm.ConectaBaseINI(newIniFile(QStringLiteral("VZ.ini"), iniBanco(erp)), "E", erro))
+        throw std::runtime_error("ERP connection failed: " + erp.database.toStdString());
+}
+
+} // namespace vztest
