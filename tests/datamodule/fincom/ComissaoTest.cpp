@@ -19,7 +19,7 @@ public:
                double comissao)
     {
         const auto txt = [](const QString& s) { return s == "-" ? Value() : Value(s); };
-        fincom::run(erp(),
+        vztest::run(erp(),
                     "INSERT INTO GRUPO_COMISSAO_001 (CODREP, REGIAO, PRODUTO, GRUPO, LINHA, MARCA, DESC_DE, DESC_ATE, "
                     "PRAZO_DE, PRAZO_ATE, COMISSAO) VALUES (:R, :RG, :P, :G, :L, :M, :DD, :DA, :PD, :PA, :C)",
                     {{"R", Value(rep)},
@@ -234,7 +234,7 @@ TEST_P(Comissao, TaxasDoPedidoPelaRegiao)
         EXPECT_DOUBLE_EQ(com1, c.com1);
         EXPECT_DOUBLE_EQ(com2, c.com2);
     }
-    fincom::run(erp(), "INSERT INTO REGIAO_001 (REGIAO, DESCRICAO) VALUES ('R99', 'Sem taxas')");
+    vztest::run(erp(), "INSERT INTO REGIAO_001 (REGIAO, DESCRICAO) VALUES ('R99', 'Sem taxas')");
     double com1 = 0, com2 = 0;
     dm->ComissoesPedidoERP("R99", 2.5, 0.5, com1, com2);
     EXPECT_DOUBLE_EQ(com1, 2.5);
@@ -313,7 +313,7 @@ TEST_P(Comissao, ValoresNuncaMudamOComando)
 // The rows written stay in the caller's unit of work: nothing here commits.
 TEST_P(Comissao, NadaEhConfirmado)
 {
-    const fincom::TestBase& base = fincom::erpBase(GetParam());
+    const vztest::SharedDatabase& base = vztest::erpFixture(GetParam());
     for (int cod : {30, 40, 50}) parametro("VEN", cod, "S");
     parametro("VEN", 240, "30");
     EXPECT_TRUE(dm->GravaComissoesPedCOM(false, "T90009", "00007", "00003", 3, 0));
@@ -322,24 +322,19 @@ TEST_P(Comissao, NadaEhConfirmado)
     dm->ValorEmAbertoERP("00001");
     dm->ValorPedidosERP("00001");
     dm->BuscaComissaoGrupoERP("00001", "001", "1001", "001", "00001", "0001", 0, 30);
-    EXPECT_EQ(fincom::scalar(erp(), "SELECT COUNT(*) FROM PED_COM_001 WHERE NUMERO = 'T90009'").toInt(), 2);
+    EXPECT_EQ(vztest::scalar(erp(), "SELECT COUNT(*) FROM PED_COM_001 WHERE NUMERO = 'T90009'").toInt(), 2);
 
     vz::TVZDatabase outra;
-    outra.setDriverID(base.driverId);
-    outra.setHostName(base.host);
-    outra.setDatabase(base.database);
-    outra.setUser(base.user);
-    outra.setPassword(base.password);
-    outra.setPort(base.port);
+    vztest::configure(outra, base.params);
     outra.setConnected(true);
-    EXPECT_EQ(fincom::scalar(outra, "SELECT COUNT(*) FROM PED_COM_001 WHERE NUMERO = 'T90009'").toInt(), 0);
-    EXPECT_EQ(fincom::scalar(outra, "SELECT VALOR FROM EMP_PARAM WHERE TIPO = 'VEN' AND CODIGO = 240 AND EMPRESA = '001'")
+    EXPECT_EQ(vztest::scalar(outra, "SELECT COUNT(*) FROM PED_COM_001 WHERE NUMERO = 'T90009'").toInt(), 0);
+    EXPECT_EQ(vztest::scalar(outra, "SELECT VALOR FROM EMP_PARAM WHERE TIPO = 'VEN' AND CODIGO = 240 AND EMPRESA = '001'")
                   .toString(),
               "120");
     outra.setConnected(false);
 
     desfaz();
-    EXPECT_EQ(fincom::scalar(erp(), "SELECT COUNT(*) FROM PED_COM_001 WHERE NUMERO = 'T90009'").toInt(), 0);
+    EXPECT_EQ(vztest::scalar(erp(), "SELECT COUNT(*) FROM PED_COM_001 WHERE NUMERO = 'T90009'").toInt(), 0);
 }
 
-FINCOM_INSTANTIATE(Comissao);
+VZ_INSTANTIATE_SERVERS(Servidores, Comissao);

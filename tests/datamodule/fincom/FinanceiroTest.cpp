@@ -171,13 +171,13 @@ TEST_P(Bloqueio, RegrasNosLimitesEMotivo)
         {"todas_mensagens_2_e_4", kTodas,
          [](Bloqueio& t) {
              clienteComTudo(t);
-             fincom::run(t.erp(), "DELETE FROM MENSAGEM_001 WHERE PADRAO IN ('1', '3', '5')");
+             vztest::run(t.erp(), "DELETE FROM MENSAGEM_001 WHERE PADRAO IN ('1', '3', '5')");
          },
          0, true, "0002"},
         {"todas_sem_mensagem", kTodas,
          [](Bloqueio& t) {
              clienteComTudo(t);
-             fincom::run(t.erp(), "DELETE FROM MENSAGEM_001");
+             vztest::run(t.erp(), "DELETE FROM MENSAGEM_001");
          },
          0, true, ""},
         // A client without CNPJ is itself only: others without CNPJ lend it nothing.
@@ -233,7 +233,7 @@ TEST_P(Bloqueio, FalhaDeLeituraLevantaErro)
     for (const auto& [cod, valor] : std::vector<std::pair<int, QString>>{{30, "N"}, {40, "S"}, {50, "N"}, {240, "0"}})
         parametro("VEN", cod, valor);
     cliente("T00001", Value(kCnpj));
-    fincom::run(erp(), "INSERT INTO ARQLOCAL (ARQUIVO) VALUES ('RECEBER_XYZ')");
+    vztest::run(erp(), "INSERT INTO ARQLOCAL (ARQUIVO) VALUES ('RECEBER_XYZ')");
     dm->SelectVZQArqLocal();
     QString motivo;
     EXPECT_THROW(dm->BloqueioPedidoFinanceiroERP("1", "T00001", 0, motivo), vz::EDatabaseError);
@@ -289,7 +289,7 @@ TEST_P(Totais, ValorEmAbertoPorEmpresaEStatus)
         parametro("FIN", 130, c.fin130, emp);
         dm->setEmpresaPat(c.empresa);
         if (c.catalogo) {
-            fincom::run(erp(), "INSERT INTO ARQLOCAL (ARQUIVO) VALUES ('RECEBER_001')");
+            vztest::run(erp(), "INSERT INTO ARQLOCAL (ARQUIVO) VALUES ('RECEBER_001')");
             dm->SelectVZQArqLocal();
         }
         EXPECT_NEAR(dm->ValorEmAbertoERP(c.cliente), c.esperado, 1e-6);
@@ -321,7 +321,7 @@ TEST_P(Totais, ValorPedidosPorEmpresa)
         pedido("T90001", "00003", 10, {{2, 100, 10}}, "_002");
         parametro("FIN", 90, c.fin90);
         if (c.catalogo) {
-            fincom::run(erp(), "INSERT INTO ARQLOCAL (ARQUIVO) VALUES ('PEDIDO_001')");
+            vztest::run(erp(), "INSERT INTO ARQLOCAL (ARQUIVO) VALUES ('PEDIDO_001')");
             dm->SelectVZQArqLocal();
         }
         EXPECT_NEAR(dm->ValorPedidosERP(c.cliente), c.esperado, 1e-6);
@@ -362,13 +362,10 @@ TEST_P(Totais, LimiteDeCreditoPorTipo)
 
 TEST(Prazo, PrazoMedioDasParcelas)
 {
-    const fincom::TestBase& base = fincom::configBase();
+    const vztest::SharedDatabase& base = fincom::configBase();
     ASSERT_TRUE(base.error.isEmpty()) << base.error.toStdString();
     vz::TDMConfig dm;
-    dm.VZDtConfig.setDriverID(base.driverId);
-    dm.VZDtConfig.setDatabase(base.database);
-    dm.VZDtConfig.setUser(base.user);
-    dm.VZDtConfig.setPassword(base.password);
+    vztest::configure(dm.VZDtConfig, base.params);
     dm.VZDtConfig.setConnected(true);
     vz::TVZDatabase& cfg = dm.VZDtConfig;
     struct Condicao {
@@ -390,7 +387,7 @@ TEST(Prazo, PrazoMedioDasParcelas)
         {2, 1, Value(2), Value(30), Value(60)},   // 60, 90
     };
     for (const Condicao& c : condicoes)
-        fincom::run(cfg,
+        vztest::run(cfg,
                     "INSERT INTO CONDICAO (COND_CONF, COND_CODCOND, COND_NRPAR, COND_NRDIA, COND_PRAZOINI) "
                     "VALUES (:CF, :CD, :NP, :ND, :PI)",
                     {{"CF", Value(c.conf)}, {"CD", Value(c.cod)}, {"NP", c.nrpar}, {"ND", c.nrdia}, {"PI", c.prazoini}});
@@ -411,5 +408,5 @@ TEST(Prazo, PrazoMedioDasParcelas)
     cfg.rollbackRetaining();
 }
 
-FINCOM_INSTANTIATE(Bloqueio);
-FINCOM_INSTANTIATE(Totais);
+VZ_INSTANTIATE_SERVERS(Servidores, Bloqueio);
+VZ_INSTANTIATE_SERVERS(Servidores, Totais);

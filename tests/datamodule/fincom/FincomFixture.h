@@ -1,21 +1,50 @@
 #pragma once
-// The suite's fixture: a data module on the ERP test database of one server (value parameter)
-// and on the configuration test database, with helpers that write test rows without committing.
-#include "FincomSupport.h"
+// The suite's fixture: a data module on the ERP test database of one server (value parameter) and
+// on a small configuration database (Firebird embedded) with the payment conditions table, with
+// helpers that write test rows without committing; every test ends with a rollback.
+#include "support/TestDataModule.h"
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QStringList>
 
+#include <initializer_list>
+
 namespace fincom {
+
+using vztest::Bind;
+using vztest::Server;
+
+// The configuration test database (CONDICAO only), made once per process.
+inline const vztest::SharedDatabase& configBase()
+{
+    return vztest::sharedDatabase(QStringLiteral("fincom-config"), Server::FirebirdEmbedded,
+                                  QStringLiteral("Base de configuração de teste"), [](const vztest::ConnectionParams& p) {
+                                      vztest::runScripts(p, {},
+                                                         "CREATE TABLE CONDICAO (\n"
+                                                         "  COND_CONF INTEGER NOT NULL,\n"
+                                                         "  COND_CODCOND INTEGER NOT NULL,\n"
+                                                         "  COND_DESCRICAO VARCHAR(60),\n"
+                                                         "  COND_NRPAR INTEGER,\n"
+                                                         "  COND_DIAVE INTEGER,\n"
+                                                         "  COND_NRDIA INTEGER,\n"
+                                                         "  COND_ENTRADA INTEGER,\n"
+                                                         "  COND_DESCMAX NUMERIC(15,2),\n"
+                                                         "  COND_PRAZOINI INTEGER,\n"
+                                                         "  COND_TAXA NUMERIC(15,4),\n"
+                                                         "  COND_TABELA VARCHAR(5),\n"
+                                                         "  PRIMARY KEY (COND_CONF, COND_CODCOND));\n");
+                                  });
+}
 
 class FincomTest : public ::testing::TestWithParam<Server> {
 public:
     void SetUp() override
     {
-        FINCOM_REQUIRE(erpBase(GetParam()));
+        VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
         ASSERT_TRUE(configBase().error.isEmpty()) << configBase().error.toStdString();
-        dm = newDataModule(GetParam());
+        dm = vztest::newDataModule(vztest::erpFixture(GetParam()).params, configBase().params);
     }
 
     void TearDown() override
@@ -44,7 +73,7 @@ public:
     // A company parameter of EMP_PARAM (company "001" unless given).
     void parametro(const QString& tipo, int codigo, const QString& valor, const QString& empresa = "001")
     {
-        run(erp(), "UPDATE EMP_PARAM SET VALOR = :V WHERE TIPO = :T AND CODIGO = :C AND EMPRESA = :E",
+        vztest::run(erp(), "UPDATE EMP_PARAM SET VALOR = :V WHERE TIPO = :T AND CODIGO = :C AND EMPRESA = :E",
             {{"V", vz::Value(valor)}, {"T", vz::Value(tipo)}, {"C", vz::Value(codigo)}, {"E", vz::Value(empresa)}});
     }
 
@@ -52,7 +81,7 @@ public:
     void cliente(const QString& cod, const vz::Value& cnpj, const vz::Value& dtAnalise = {},
                  const vz::Value& credito = {}, const QString& suf = "_001")
     {
-        run(erp(),
+        vztest::run(erp(),
             "INSERT INTO ENTIDADE" + suf +
                 " (CODCLI, NOME, CNPJ, DT_ANALISE, CREDITO, ATIVO, TIPO_ENTIDADE) VALUES (:C, :N, :CNPJ, :DT, :CR, 'S', 'C')",
             {{"C", vz::Value(cod)}, {"N", vz::Value("Cliente " + cod)}, {"CNPJ", cnpj}, {"DT", dtAnalise}, {"CR", credito}});
@@ -62,7 +91,7 @@ public:
     void receber(const QString& numero, const QString& cli, const QDate& emissao, const QDate& vencto, double valor,
                  double pago = 0, const QString& status = "N", const QString& suf = "_001")
     {
-        run(erp(),
+        vztest::run(erp(),
             "INSERT INTO RECEBER" + suf +
                 " (NUMERO, CODCLI, DT_EMISSAO, DT_VENCTO, VALOR2, JUROS, DESCONTO, VAL_DEV, VALOR_PAGO, STATUS, SITUACAO)"
                 " VALUES (:NUM, :C, :EM, :VE, :V, 0, 0, 0, :P, :S, :SIT)",
@@ -85,11 +114,11 @@ public:
     void pedido(const QString& numero, const QString& cli, double perDesc, std::initializer_list<Item> itens,
                 const QString& suf = "_001")
     {
-        run(erp(), "INSERT INTO PEDIDO" + suf + " (NUMERO, CODCLI, CODREP, PER_DESC) VALUES (:N, :C, '00001', :D)",
+        vztest::run(erp(), "INSERT INTO PEDIDO" + suf + " (NUMERO, CODCLI, CODREP, PER_DESC) VALUES (:N, :C, '00001', :D)",
             {{"N", vz::Value(numero)}, {"C", vz::Value(cli)}, {"D", vz::Value(perDesc)}});
         int ordem = 0;
         for (const Item& i : itens)
-            run(erp(),
+            vztest::run(erp(),
                 "INSERT INTO PED_ITEN" + suf +
                     " (NUMERO, ORDEM, CODIGO, QTDE, PRECO, IPI, TIPO) VALUES (:N, :O, 'X', :Q, :P, :I, 'P')",
                 {{"N", vz::Value(numero)},
@@ -102,38 +131,10 @@ public:
     // Rows of a select as "a|b|c" texts, numbers with up to four decimals.
     QStringList linhas(vz::TVZDatabase& db, const QString& sql, std::initializer_list<Bind> binds = {})
     {
-        vz::TVZQuery q;
-        q.setDatabase(&db);
-        q.sql().add(sql);
-        for (const auto& [name, v] : binds) q.paramByName(QString::fromLatin1(name)).setAsString(v.toString());
-        q.Open();
-        QStringList out;
-        for (q.first(); !q.eof(); q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.fieldCount(); ++i) {
-                const vz::Value v = q.field(i)->value();
-                if (v.isNull()) cells << "<null>";
-                else if (v.isNumeric()) {
-                    QString n = QString::number(v.toDouble(), 'f', 4);
-                    while (n.endsWith('0')) n.chop(1);
-                    if (n.endsWith('.')) n.chop(1);
-                    cells << n;
-                } else cells << v.toString().trimmed();
-            }
-            out << cells.join('|');
-        }
-        return out;
+        return vztest::rows(db, sql, binds, {.trimText = true});
     }
 
     std::unique_ptr<vz::TDMConfig> dm;
 };
 
-inline std::string nomeServidor(const ::testing::TestParamInfo<Server>& info) { return serverName(info.param); }
-
 } // namespace fincom
-
-#define FINCOM_INSTANTIATE(Suite)                                                                               \
-    INSTANTIATE_TEST_SUITE_P(Servidores, Suite,                                                                 \
-                             ::testing::Values(fincom::Server::FirebirdEmbedded, fincom::Server::FirebirdServer, \
-                                               fincom::Server::Postgres),                                       \
-                             fincom::nomeServidor)
