@@ -52,7 +52,7 @@ class TransferExamples : public ::testing::Test {
 public:
     void SetUp() override
     {
-        TRANSFER_REQUIRE(transfer::erpBase(Server::FirebirdEmbedded));
+        VZ_REQUIRE_DB(vztest::erpFixture(Server::FirebirdEmbedded));
         ASSERT_TRUE(transfer::configBase().error.isEmpty()) << transfer::configBase().error.toStdString();
         SetDMUserInterface(&ui);
         dm = transfer::newDataModule(Server::FirebirdEmbedded);

@@ -17,7 +17,7 @@ class OrderList : public ::testing::Test {
 public:
     void SetUp() override
     {
-        TRANSFER_REQUIRE(transfer::erpBase(Server::FirebirdEmbedded));
+        VZ_REQUIRE_DB(vztest::erpFixture(Server::FirebirdEmbedded));
         ASSERT_TRUE(transfer::configBase().error.isEmpty()) << transfer::configBase().error.toStdString();
         SetDMUserInterface(&ui);
         dm = transfer::newDataModule(Server::FirebirdEmbedded);
@@ -113,25 +113,15 @@ TEST_F(OrderList, NextBatchNumber)
 {
     // A configuration base of its own, with just the orders table.
     const QString caminho = vztest::scratchFile(".fdb");
-    sql::ConnectionParams p;
-    p.driverId = "FB";
-    p.database = caminho;
-    p.user = "SYSDBA";
-    p.password = "masterkey";
-    p.forceEmbedded = true;
+    const sql::ConnectionParams p = vztest::embeddedParams(caminho);
     sql::firebird::createDatabase(p, 4096);
     {
         auto c = sql::Connection::connect(p);
         sql::runScript(*c, "CREATE TABLE PEDIDO (PED_CODREP VARCHAR(5), PED_NUME VARCHAR(5), PED_NRLOTEERP INTEGER, "
                            "PED_NRPEDERP VARCHAR(10), PED_DTENVIOERP DATE);\n");
     }
-    transfer::TestBase b;
-    b.driverId = "FB";
-    b.database = caminho;
-    b.user = "SYSDBA";
-    b.password = "masterkey";
     dm->VZDtConfig.setConnected(false);
-    transfer::configure(dm->VZDtConfig, b);
+    transfer::configure(dm->VZDtConfig, p);
     dm->VZDtConfig.setConnected(true);
 
     EXPECT_EQ(dm->ProximoLoteERP(), 0);   // no order at all
@@ -153,25 +143,15 @@ TEST_F(OrderList, ExclusionErrorIsShownAndTheOrderStaysAsItWas)
 {
     // Without the exclusion column the update fails: shown, false, nothing pending.
     const QString caminho = vztest::scratchFile(".fdb");
-    sql::ConnectionParams p;
-    p.driverId = "FB";
-    p.database = caminho;
-    p.user = "SYSDBA";
-    p.password = "masterkey";
-    p.forceEmbedded = true;
+    const sql::ConnectionParams p = vztest::embeddedParams(caminho);
     sql::firebird::createDatabase(p, 4096);
     {
         auto c = sql::Connection::connect(p);
         sql::runScript(*c, "CREATE TABLE PEDIDO (PED_CODREP VARCHAR(5), PED_NUME VARCHAR(5), PED_DTENVIOERP DATE);\n"
                            "INSERT INTO PEDIDO VALUES ('00001', '00001', NULL);\n");
     }
-    transfer::TestBase b;
-    b.driverId = "FB";
-    b.database = caminho;
-    b.user = "SYSDBA";
-    b.password = "masterkey";
     dm->VZDtConfig.setConnected(false);
-    transfer::configure(dm->VZDtConfig, b);
+    transfer::configure(dm->VZDtConfig, p);
     dm->VZDtConfig.setConnected(true);
     EXPECT_FALSE(dm->EliminaPedido("00001", "00001"));
     ASSERT_EQ(ui.messages.size(), 1);

@@ -1,95 +1,10 @@
 #include "TransferSupport.h"
 
-#include "platform/sql/SqlScript.h"
-#include "platform/sql/firebird/FirebirdAdmin.h"
-#include "platform/sql/postgres/PostgresAdmin.h"
-
-#include <QUuid>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
-#include <map>
 
 namespace transfer {
 
-std::ostream& operator<<(std::ostream& os, Server s) { return os << serverName(s); }
-
-const char* serverName(Server s)
-{
-    switch (s) {
-    case Server::FirebirdEmbedded: return "FirebirdEmbedded";
-    case Server::FirebirdServer: return "FirebirdServer";
-    case Server::Postgres: return "Postgres";
-    }
-    return "?";
-}
-
 namespace {
-
-vz::sql::ConnectionParams paramsOf(const TestBase& b)
-{
-    vz::sql::ConnectionParams p;
-    p.driverId = b.driverId;
-    p.host = b.host;
-    p.port = b.port;
-    p.database = b.database;
-    p.user = b.user;
-    p.password = b.password;
-    p.forceEmbedded = b.driverId == "FB" && b.host.isEmpty();
-    return p;
-}
-
-void dropBase(const TestBase& b)
-{
-    if (!b.configured || b.database.isEmpty()) return;
-    try {
-        if (b.driverId == "FB") {
-            vz::sql::firebird::dropDatabase(paramsOf(b));
-        } else {
-            vz::sql::ConnectionParams admin = paramsOf(b);
-            admin.database = "postgres";
-            vz::sql::postgres::dropDatabase(admin, b.database);
-        }
-    } catch (...) {
-    }
-}
-
-std::map<Server, TestBase>& erpBases()
-{
-    static std::map<Server, TestBase> m;
-    return m;
-}
-
-TestBase& configSlot()
-{
-    static TestBase b;
-    return b;
-}
-
-class DropBases : public ::testing::Environment {
-public:
-    void TearDown() override
-    {
-        for (auto& [s, b] : erpBases()) dropBase(b);
-        dropBase(configSlot());
-    }
-};
-
-[[maybe_unused]] const auto* const kDropBases = ::testing::AddGlobalTestEnvironment(new DropBases);
-
-QString unique() { return QUuid::createUuid().toString(QUuid::Id128).left(10).toLower(); }
-
-void createBase(TestBase& b)
-{
-    if (b.driverId == "FB") {
-        vz::sql::firebird::createDatabase(paramsOf(b), 8192);
-    } else {
-        vz::sql::ConnectionParams admin = paramsOf(b);
-        admin.database = "postgres";
-        vz::sql::postgres::createDatabase(admin, b.database, "WIN1252");
-    }
-}
 
 // Configurations, products, conditions, clients and representatives of the configuration base.
 const char* kConfigSeed = R"(
@@ -134,175 +49,20 @@ COMMIT;
 
 std::atomic<int> gNumero{20000};
 
-void bindAll(vz::TVZQuery& q, std::initializer_list<Bind> binds)
-{
-    for (const auto& [name, v] : binds) {
-        vz::sql::Param& p = q.paramByName(QString::fromLatin1(name));
-        if (v.type() == vz::ValueType::String) p.setAsString(v.stringRef());
-        else p.setValue(v);
-    }
-}
-
 } // namespace
 
-void configure(vz::TVZDatabase& db, const TestBase& b)
+const vztest::SharedDatabase& configBase()
 {
-    db.setDriverID(b.driverId);
-    db.setHostName(b.host);
-    db.setDatabase(b.database);
-    db.setUser(b.user);
-    db.setPassword(b.password);
-    db.setPort(b.port);
-}
-
-const TestBase& erpBase(Server s)
-{
-    auto& m = erpBases();
-    if (auto it = m.find(s); it != m.end()) return it->second;
-    TestBase& b = m[s];
-    switch (s) {
-    case Server::FirebirdEmbedded:
-        b.configured = true;
-        b.driverId = "FB";
-        b.user = "SYSDBA";
-        b.password = "masterkey";
-        b.database = vztest::scratchDir() + "/transfer-erp-" + unique() + ".fdb";
-        break;
-    case Server::FirebirdServer: {
-        const auto st = vztest::firebirdServer();
-        if (st.host.isEmpty()) return b;
-        b.configured = true;
-        b.driverId = "FB";
-        b.host = st.host;
-        b.port = st.port;
-        b.user = st.user;
-        b.password = st.password;
-        b.database = st.dir + "/transfer-erp-" + unique() + ".fdb";
-        break;
-    }
-    case Server::Postgres: {
-        const auto st = vztest::postgresServer();
-        if (st.host.isEmpty()) return b;
-        b.configured = true;
-        b.driverId = "PG";
-        b.host = st.host;
-        b.port = st.port;
-        b.user = st.user;
-        b.password = st.password;
-        b.database = "transfer_erp_" + unique();
-        break;
-    }
-    }
-    try {
-        createBase(b);
-        auto conn = vz::sql::Connection::connect(paramsOf(b));
-        const QString schema = s == Server::Postgres ? "erp/erp_postgres.sql" : "erp/erp_firebird.sql";
-        vz::sql::runScriptFile(*conn, vztest::fixturePath(schema));
-        vz::sql::runScriptFile(*conn, vztest::fixturePath("erp/erp_demo_data.sql"));
-    } catch (const vz::Exception& e) {
-        b.error = "ERP de teste: " + e.message();
-    }
-    return b;
-}
-
-const TestBase& configBase()
-{
-    TestBase& b = configSlot();
-    if (b.configured) return b;
-    b.configured = true;
-    b.driverId = "FB";
-    b.user = "SYSDBA";
-    b.password = "masterkey";
-    b.database = vztest::scratchDir() + "/transfer-config-" + unique() + ".fdb";
-    try {
-        createBase(b);
-        {
-            auto conn = vz::sql::Connection::connect(paramsOf(b));
-            vz::sql::runScriptFile(*conn, vztest::fixturePath("config/config_base_firebird.sql"));
-        }
-        // The program's upgrade brings the base schema up to date (it reads the ERP's sizes).
-        const TestBase& erp = erpBase(Server::FirebirdEmbedded);
-        if (!erp.error.isEmpty()) throw vz::Exception(erp.error);
-        vz::RecordingUserInterface ui;
-        vz::SetDMUserInterface(&ui);
-        {
-            vz::TDMConfig dm;
-            configure(dm.VZDtERP, erp);
-            configure(dm.VZDtConfig, b);
-            dm.VZDtERP.setConnected(true);
-            dm.VZDtConfig.setConnected(true);
-            dm.AtualizaBaseConfig();
-        }
-        vz::SetDMUserInterface(nullptr);
-        if (!ui.messages.isEmpty()) throw vz::Exception("atualização: " + ui.messages.join(" | "));
-        auto conn = vz::sql::Connection::connect(paramsOf(b));
-        vz::sql::runScript(*conn, QString::fromUtf8(kConfigSeed));
-    } catch (const vz::Exception& e) {
-        vz::SetDMUserInterface(nullptr);
-        b.error = "Base de configuração de teste: " + e.message();
-    }
-    return b;
-}
-
-std::unique_ptr<vz::TDMConfig> newDataModule(Server s)
-{
-    auto dm = std::make_unique<vz::TDMConfig>();
-    configure(dm->VZDtERP, erpBase(s));
-    configure(dm->VZDtConfig, configBase());
-    dm->VZDtERP.setConnected(true);
-    dm->VZDtConfig.setConnected(true);
-    return dm;
-}
-
-void exec(vz::TVZDatabase& db, const QString& sql, std::initializer_list<Bind> binds)
-{
-    vz::TVZQuery q;
-    q.setDatabase(&db);
-    q.sql().add(sql);
-    bindAll(q, binds);
-    q.ExecSQL();
-    db.commitRetaining();
-}
-
-vz::Value scalar(vz::TVZDatabase& db, const QString& sql, std::initializer_list<Bind> binds)
-{
-    vz::TVZQuery q;
-    q.setDatabase(&db);
-    q.sql().add(sql);
-    bindAll(q, binds);
-    q.Open();
-    if (q.isEmpty()) return {};
-    return q.field(0)->value();
-}
-
-QStringList rows(vz::TVZDatabase& db, const QString& sql, std::initializer_list<Bind> binds)
-{
-    vz::TVZQuery q;
-    q.setDatabase(&db);
-    q.sql().add(sql);
-    bindAll(q, binds);
-    q.Open();
-    QStringList out;
-    for (q.first(); !q.eof(); q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.fieldCount(); ++i) {
-            const vz::Value v = q.field(i)->value();
-            if (v.isNull()) {
-                cells << "<null>";
-            } else if (v.isNumeric()) {
-                QString n = QString::number(v.toDouble(), 'f', 4);
-                while (n.endsWith('0')) n.chop(1);
-                if (n.endsWith('.')) n.chop(1);
-                cells << n;
-            } else if (v.isDateLike()) {
-                cells << v.toDate().toString("dd/MM/yyyy");
-            } else {
-                cells << v.toString();
-            }
-        }
-        out << cells.join('|');
-    }
-    return out;
+    return vztest::sharedDatabase(
+        QStringLiteral("transfer-config"), Server::FirebirdEmbedded, QStringLiteral("Base de configuração de teste"),
+        [](const vztest::ConnectionParams& p) {
+            // The program's upgrade brings the base schema up to date (it reads the ERP's sizes).
+            const vztest::SharedDatabase& erp = vztest::erpFixture(Server::FirebirdEmbedded);
+            if (!erp.error.isEmpty()) throw vz::Exception(erp.error);
+            vztest::createConfigDatabase(p, erp.params);
+            vztest::runScripts(p, {}, QString::fromUtf8(kConfigSeed));
+        },
+        true);
 }
 
 QString novoNumero() { return QString::number(++gNumero); }

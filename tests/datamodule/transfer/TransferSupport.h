@@ -1,11 +1,10 @@
 #pragma once
-// Databases of the order-transfer tests: the ERP test database (schema and demo data) once per
-// server and process, and one configuration database (Firebird embedded, base schema brought up
-// to date by the program's own upgrade) with configurations, products, clients and
-// representatives. Orders are written per test with numbers that no other test uses.
+// Databases of the order-transfer tests: the shared ERP test database of each server, and one
+// configuration database (Firebird embedded, base schema brought up to date by the program's own
+// upgrade) with configurations, products, clients and representatives, made once per process.
+// Orders are written per test with numbers that no other test uses.
 #include "datamodule/EnvioPedidos.h"
-#include "datamodule/UntDMConfig.h"
-#include "support/TestEnv.h"
+#include "support/TestDataModule.h"
 
 #include <QDate>
 #include <QString>
@@ -13,44 +12,29 @@
 
 #include <initializer_list>
 #include <memory>
-#include <ostream>
-#include <utility>
 #include <vector>
-
-// Readable QStrings in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace transfer {
 
-enum class Server { FirebirdEmbedded, FirebirdServer, Postgres };
-std::ostream& operator<<(std::ostream& os, Server s);
-const char* serverName(Server s);
+using vztest::Bind;
+using vztest::configure;
+using vztest::exec;
+using vztest::scalar;
+using vztest::Server;
 
-struct TestBase {
-    bool configured = false;
-    QString error;
-    QString driverId;
-    QString host;
-    int port = 0;
-    QString database;
-    QString user;
-    QString password;
-};
-
-const TestBase& erpBase(Server s);
-const TestBase& configBase();
+const vztest::SharedDatabase& configBase();
 
 // A data module on the server's ERP base and the configuration base.
-std::unique_ptr<vz::TDMConfig> newDataModule(Server s);
-// Points a connection component at a base (not connected).
-void configure(vz::TVZDatabase& db, const TestBase& b);
+inline std::unique_ptr<vz::TDMConfig> newDataModule(Server s)
+{
+    return vztest::newDataModule(vztest::erpFixture(s).params, configBase().params);
+}
 
-// Statements with bound values, committed at once.
-using Bind = std::pair<const char*, vz::Value>;
-void exec(vz::TVZDatabase& db, const QString& sql, std::initializer_list<Bind> binds = {});
-vz::Value scalar(vz::TVZDatabase& db, const QString& sql, std::initializer_list<Bind> binds = {});
 // Rows as "a|b|c" (Null as <null>, numbers without trailing zeros, dates DD/MM/YYYY).
-QStringList rows(vz::TVZDatabase& db, const QString& sql, std::initializer_list<Bind> binds = {});
+inline QStringList rows(vz::TVZDatabase& db, const QString& sql, std::initializer_list<Bind> binds = {})
+{
+    return vztest::rows(db, sql, binds, {.dates = true});
+}
 
 // A representative's order number no other test of the process uses (5 digits).
 QString novoNumero();
@@ -93,12 +77,3 @@ struct PedidoCfg {
 QString gravaPedido(vz::TVZDatabase& cfg, PedidoCfg p);
 
 } // namespace transfer
-
-#define TRANSFER_REQUIRE(base)                                                                   \
-    do {                                                                                         \
-        if (!(base).configured) {                                                                \
-            if (vztest::serversRequired()) FAIL() << "server not configured";                   \
-            GTEST_SKIP() << "server not configured (run scripts/test-servers.sh)";              \
-        }                                                                                        \
-        ASSERT_TRUE((base).error.isEmpty()) << (base).error.toStdString();                       \
-    } while (0)

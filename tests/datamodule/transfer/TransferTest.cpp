@@ -18,7 +18,7 @@ class TransferTest : public ::testing::TestWithParam<Server> {
 public:
     void SetUp() override
     {
-        TRANSFER_REQUIRE(transfer::erpBase(GetParam()));
+        VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
         ASSERT_TRUE(transfer::configBase().error.isEmpty()) << transfer::configBase().error.toStdString();
         SetDMUserInterface(&ui);
         dm = transfer::newDataModule(GetParam());
@@ -42,19 +42,7 @@ public:
         SetDMUserInterface(nullptr);
     }
 
-    sql::ConnectionParams params() const
-    {
-        const transfer::TestBase& b = transfer::erpBase(GetParam());
-        sql::ConnectionParams p;
-        p.driverId = b.driverId;
-        p.host = b.host;
-        p.port = b.port;
-        p.database = b.database;
-        p.user = b.user;
-        p.password = b.password;
-        p.forceEmbedded = b.host.isEmpty();
-        return p;
-    }
+    sql::ConnectionParams params() const { return vztest::erpFixture(GetParam()).params; }
 
     // Runs a script on a connection of its own (DDL stays out of the module's attachment).
     void script(const QString& s)
@@ -557,8 +545,6 @@ TEST_P(TransferTest, FailedClientTransferLeavesNoErpRows)
     EXPECT_TRUE(transfer::scalar(cfg(), "SELECT CLI_CODCLIERP FROM CLIENTE WHERE CLI_CODI = :C", {{"C", Value(ruim)}}).isNull());
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, TransferTest,
-                         ::testing::Values(Server::FirebirdEmbedded, Server::FirebirdServer, Server::Postgres),
-                         [](const auto& info) { return std::string(transfer::serverName(info.param)); });
+VZ_INSTANTIATE_SERVERS(Servers, TransferTest);
 
 } // namespace
