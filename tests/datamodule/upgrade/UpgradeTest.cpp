@@ -1,13 +1,12 @@
 // Configuration database upgrade on embedded Firebird files: the old base schema with rows goes to
 // exactly the current schema with its data migrations; a second start does nothing; failing
 // scripts are reported, skipped and retried; catalogue failures and foreign databases.
-#include "support/TestEnv.h"
+#include "support/TestDataModule.h"
 
 #include "datamodule/DMServices.h"
 #include "datamodule/UntDMConfig.h"
 #include "datamodule/UntScriptsCfg.h"
 #include "platform/sql/SqlScript.h"
-#include "platform/sql/firebird/FirebirdAdmin.h"
 
 #include <QRegularExpression>
 
@@ -15,38 +14,22 @@
 
 #include <memory>
 
-// Readable QString values in failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
-
 using namespace vz;
 
 namespace {
 
 const QString kPrefixo = QStringLiteral("Erro na Atualização da Base: \r");
 
-sql::ConnectionParams fbParams(const QString& path)
+std::unique_ptr<sql::Connection> connectFb(const QString& path)
 {
-    sql::ConnectionParams p;
-    p.driverId = QStringLiteral("FB");
-    p.database = path;
-    p.user = QStringLiteral("SYSDBA");
-    p.password = QStringLiteral("masterkey");
-    p.forceEmbedded = true;
-    return p;
+    return sql::Connection::connect(vztest::embeddedParams(path));
 }
-
-std::unique_ptr<sql::Connection> connectFb(const QString& path) { return sql::Connection::connect(fbParams(path)); }
 
 // A new embedded database file with the given scripts (files) and statements run in it.
 QString createDb(const QStringList& scriptFiles, const QString& extraScript = {})
 {
-    const QString path = vztest::scratchFile(QStringLiteral(".fdb"));
-    sql::firebird::createDatabase(fbParams(path), 8192);
-    auto c = connectFb(path);
-    for (const QString& f : scriptFiles) sql::runScriptFile(*c, vztest::fixturePath(f));
-    if (!extraScript.isEmpty()) sql::runScript(*c, extraScript);
+    const QString path = vztest::newEmbeddedDatabase(QStringLiteral("upgrade"));
+    vztest::runScripts(vztest::embeddedParams(path), scriptFiles, extraScript);
     return path;
 }
 
@@ -77,12 +60,7 @@ QString createErpDb()
 
 std::vector<std::vector<Value>> rows(sql::Connection& c, const QString& sql)
 {
-    auto st = c.prepare(sql);
-    st->execute();
-    std::vector<std::vector<Value>> out;
-    std::vector<Value> row;
-    while (st->fetch(row)) out.push_back(row);
-    st->closeCursor();
+    auto out = vztest::fetchAll(c, sql);
     c.commit();   // a new transaction next time: a fresh monitoring snapshot
     return out;
 }
@@ -475,13 +453,7 @@ protected:
         SetDMUserInterface(nullptr);
     }
 
-    static void configure(TVZDatabase& db, const QString& path)
-    {
-        db.setDriverID(QStringLiteral("FB"));
-        db.setDatabase(path);
-        db.setUser(QStringLiteral("SYSDBA"));
-        db.setPassword(QStringLiteral("masterkey"));
-    }
+    static void configure(TVZDatabase& db, const QString& path) { vztest::configure(db, vztest::embeddedParams(path)); }
 
     // A data module connected to the configuration file (and the ERP file when given).
     void open(const QString& config, const QString& erp = {})
