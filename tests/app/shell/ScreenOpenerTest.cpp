@@ -329,14 +329,12 @@ TEST_F(ScreenOpenerTest, TabTextOfAReportComesFromRelatorio)
 {
     // A configuration database with report definitions.
     const QString db = newConfigDatabase(false);
-    execOn(db, {"CREATE TABLE RELATORIO (CODIGO VARCHAR(3) NOT NULL, NOME VARCHAR(60), ATIVO CHAR(1))",
-                "INSERT INTO RELATORIO VALUES ('001', 'Vendas por Região', 'S')"});
+    vztest::runScripts(vztest::embeddedParams(db), {},
+                       "CREATE TABLE RELATORIO (CODIGO VARCHAR(3) NOT NULL, NOME VARCHAR(60), ATIVO CHAR(1));\n"
+                       "INSERT INTO RELATORIO VALUES ('001', 'Vendas por Região', 'S');\n");
     vz::TDMConfig dm;
     vz::DMConfig = &dm;
-    dm.VZDtConfig.setDriverID(QStringLiteral("FB"));
-    dm.VZDtConfig.setDatabase(db);
-    dm.VZDtConfig.setUser(QStringLiteral("SYSDBA"));
-    dm.VZDtConfig.setPassword(QStringLiteral("masterkey"));
+    vztest::configure(dm.VZDtConfig, vztest::embeddedParams(db));
     dm.VZDtConfig.setConnected(true);
 
     AbreTela(QStringLiteral("TfmRelatorios"), QStringLiteral("001"));

@@ -5,6 +5,7 @@
 #include "app/DMConfigTelas.h"
 #include "components/tabs/VZTabs.h"
 #include "platform/ui/Form.h"
+#include "support/TestDatabases.h"
 
 #include <QByteArray>
 #include <QMdiArea>
@@ -35,18 +36,14 @@ QStringList tabTexts(vz::TVZTabs* bar);
 // The form of the active sub-window (nullptr when none).
 vz::ui::TForm* frontForm(QMdiArea* area);
 
-// Firebird embedded ERP database with the schema and demo data, made once per test process.
+// The Firebird embedded ERP test database (schema and demo data), made once per test process.
 // Empty when it cannot be made (the error in *error).
 QString erpDatabase(QString* error);
 // A new Firebird embedded configuration database (with the base schema when the fixture exists).
 QString newConfigDatabase(bool withBaseSchema);
-// Runs statements on a Firebird embedded file and commits.
-void execOn(const QString& database, const QStringList& statements);
 
 // Writes an INI file of section "Banco" pointing at a Firebird embedded database.
 void writeIni(const QString& path, const QString& database);
-
-QByteArray fileHash(const QString& path);
 
 // Sets VZ_PROGRAM_DIR for the scope.
 class ProgramDir {

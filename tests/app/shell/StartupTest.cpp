@@ -9,7 +9,7 @@
 #include "datamodule/UntDMConfig.h"
 #include "dbaccess/VZQuery.h"
 #include "platform/ui/Dialogs.h"
-#include "support/TestEnv.h"
+#include "support/TestDatabases.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,7 +131,7 @@ TEST_F(StartupTest, ProgramFolderIniWinsOverTheParentOne)
 TEST_F(StartupTest, UnreachableOrBrokenErpLeavesTheConfigurationDatabaseUntouched)
 {
     const QString config = newConfigDatabase(true);
-    const QByteArray before = fileHash(config);
+    const QString before = vztest::filesDigest({config});
     const QDateTime stamp = QFileInfo(config).lastModified();
     writeIni(program + QStringLiteral("/Config.ini"), config);
 
@@ -164,7 +164,7 @@ TEST_F(StartupTest, UnreachableOrBrokenErpLeavesTheConfigurationDatabaseUntouche
         EXPECT_TRUE(m->TerminateRequested());
         menu.reset();
         settle();
-        EXPECT_EQ(fileHash(config), before) << "the configuration database was opened";
+        EXPECT_EQ(vztest::filesDigest({config}), before) << "the configuration database was opened";
         EXPECT_EQ(QFileInfo(config).lastModified(), stamp);
     }
 }
