@@ -2,31 +2,20 @@
 // BuscaValorERP and ProximoERP on Firebird embedded, and on the loopback Firebird server and
 // PostgreSQL when their settings are in the environment (scripts/test-servers.sh).
 #include "datamodule/UntDMConfig.h"
-#include "platform/sql/firebird/FirebirdAdmin.h"
-#include "platform/sql/postgres/PostgresAdmin.h"
+#include "support/TestDatabases.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
 
 using vz::TDMConfig;
 using vz::Value;
+using vztest::exec;
+using vztest::Server;
 
 namespace {
-
-void exec(vz::TVZDatabase& db, const QString& sql)
-{
-    vz::TVZQuery q;
-    q.setDatabase(&db);
-    q.sql().add(sql);
-    q.ExecSQL();
-    db.commitRetaining();
-}
 
 double perCallUs(int n, const std::function<void()>& f)
 {
@@ -81,71 +70,16 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-
-    {
-        vz::sql::ConnectionParams p;
-        p.driverId = "FB";
-        p.database = dir.path() + "/bench-erp.fdb";
-        p.user = "SYSDBA";
-        p.password = "masterkey";
-        p.forceEmbedded = true;
-        vz::sql::firebird::createDatabase(p, 8192);
+    for (const auto& [server, label] : {std::pair{Server::FirebirdEmbedded, "Firebird embedded"},
+                                        std::pair{Server::FirebirdServer, "Firebird server"},
+                                        std::pair{Server::Postgres, "PostgreSQL"}}) {
+        if (!vztest::configured(server)) continue;
+        const auto db = vztest::createTestDatabase(server, 8192, "bench-dmcore");
         TDMConfig dm;
-        dm.VZDtERP.setDriverID("FB");
-        dm.VZDtERP.setDatabaseName(":" + p.database);
-        dm.VZDtERP.setUser("SYSDBA");
-        dm.VZDtERP.setPassword("masterkey");
+        vztest::configure(dm.VZDtERP, db->params);
         dm.VZDtERP.setConnected(true);
-        run("Firebird embedded", dm);
+        run(label, dm);
         dm.DesconectaBases();
-        vz::sql::firebird::dropDatabase(p);
-    }
-
-    const QString fbHost = qEnvironmentVariable("VZ_TEST_FB_HOST"), fbDir = qEnvironmentVariable("VZ_TEST_FB_DIR");
-    if (!fbHost.isEmpty() && !fbDir.isEmpty()) {
-        vz::sql::ConnectionParams p;
-        p.driverId = "FB";
-        p.host = fbHost;
-        p.database = fbDir + "/bench-dmcore-" + QString::number(QCoreApplication::applicationPid()) + ".fdb";
-        p.user = qEnvironmentVariable("VZ_TEST_FB_USER", "SYSDBA");
-        p.password = qEnvironmentVariable("VZ_TEST_FB_PASSWORD");
-        vz::sql::firebird::createDatabase(p, 8192);
-        {
-            TDMConfig dm;
-            dm.VZDtERP.setDriverID("FB");
-            dm.VZDtERP.setDatabaseName(p.host + ":" + p.database);
-            dm.VZDtERP.setUser(p.user);
-            dm.VZDtERP.setPassword(p.password);
-            dm.VZDtERP.setConnected(true);
-            run("Firebird server", dm);
-        }
-        vz::sql::firebird::dropDatabase(p);
-    }
-
-    const QString pgHost = qEnvironmentVariable("VZ_TEST_PG_HOST");
-    if (!pgHost.isEmpty()) {
-        vz::sql::ConnectionParams admin;
-        admin.driverId = "PG";
-        admin.host = pgHost;
-        admin.port = qEnvironmentVariable("VZ_TEST_PG_PORT").toInt();
-        admin.user = qEnvironmentVariable("VZ_TEST_PG_USER", "postgres");
-        admin.password = qEnvironmentVariable("VZ_TEST_PG_PASSWORD");
-        admin.database = "postgres";
-        const QString name = "bench_dmcore_" + QString::number(QCoreApplication::applicationPid());
-        vz::sql::postgres::createDatabase(admin, name, "WIN1252");
-        {
-            TDMConfig dm;
-            dm.VZDtERP.setDriverID("PG");
-            dm.VZDtERP.setHostName(admin.host);
-            dm.VZDtERP.setPort(admin.port);
-            dm.VZDtERP.setDatabase(name);
-            dm.VZDtERP.setUser(admin.user);
-            dm.VZDtERP.setPassword(admin.password);
-            dm.VZDtERP.setConnected(true);
-            run("PostgreSQL", dm);
-        }
-        vz::sql::postgres::dropDatabase(admin, name);
     }
     return 0;
 }

@@ -8,13 +8,10 @@
 #include "datamodule/DMServices.h"
 #include "datamodule/UntDMConfig.h"
 #include "datamodule/UntScriptsCfg.h"
-#include "platform/sql/SqlScript.h"
-#include "platform/sql/firebird/FirebirdAdmin.h"
+#include "support/TestDatabases.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -26,29 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-sql::ConnectionParams params(const QString& path)
-{
-    sql::ConnectionParams p;
-    p.driverId = QStringLiteral("FB");
-    p.database = path;
-    p.user = QStringLiteral("SYSDBA");
-    p.password = QStringLiteral("masterkey");
-    p.forceEmbedded = true;
-    return p;
-}
-
-QString fixture(const QString& name)
-{
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../tests/fixtures/config/") + name);
-}
-
-void configure(TVZDatabase& db, const QString& path)
-{
-    db.setDriverID(QStringLiteral("FB"));
-    db.setDatabase(path);
-    db.setUser(QStringLiteral("SYSDBA"));
-    db.setPassword(QStringLiteral("masterkey"));
-}
+void configure(TVZDatabase& db, const QString& path) { vztest::configure(db, vztest::embeddedParams(path)); }
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -57,7 +32,6 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir tmp;
     RecordingUserInterface ui;
     SetDMUserInterface(&ui);
     int statements = 0;
@@ -69,15 +43,11 @@ int main(int argc, char** argv)
         if (argc > 1) {
             config = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
         } else {
-            config = tmp.filePath(QStringLiteral("config.fdb"));
-            sql::firebird::createDatabase(params(config), 8192);
-            auto c = sql::Connection::connect(params(config));
-            sql::runScriptFile(*c, fixture(QStringLiteral("config_base_firebird.sql")));
-            sql::runScriptFile(*c, fixture(QStringLiteral("config_old_data.sql")));
-            erp = tmp.filePath(QStringLiteral("erp.fdb"));
-            sql::firebird::createDatabase(params(erp), 8192);
-            auto e = sql::Connection::connect(params(erp));
-            sql::runScript(*e, QStringLiteral(
+            config = vztest::newEmbeddedDatabase(QStringLiteral("config"));
+            vztest::runScripts(vztest::embeddedParams(config),
+                               {QStringLiteral("config/config_base_firebird.sql"), QStringLiteral("config/config_old_data.sql")});
+            erp = vztest::newEmbeddedDatabase(QStringLiteral("erp"));
+            vztest::runScripts(vztest::embeddedParams(erp), {}, QStringLiteral(
                 "CREATE TABLE PRODUTO_001 (CODIGO VARCHAR(15) NOT NULL PRIMARY KEY, FAIXA VARCHAR(3));"
                 "CREATE TABLE FAIXA_ITEN_001 (FAIXA VARCHAR(3) NOT NULL, POSICAO INTEGER NOT NULL, TAMANHO VARCHAR(4) NOT NULL,"
                 " PRIMARY KEY (FAIXA, POSICAO));"
