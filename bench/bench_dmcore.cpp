@@ -2,7 +2,7 @@
 // BuscaValorERP and ProximoERP on Firebird embedded, and on the loopback Firebird server and
 // PostgreSQL when their settings are in the environment (scripts/test-servers.sh).
 #include "datamodule/UntDMConfig.h"
-#include "support/TestDatabases.h"
+#include "support/TestDataModule.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,7 +13,6 @@
 using vz::TDMConfig;
 using vz::Value;
 using vztest::exec;
-using vztest::Server;
 
 namespace {
 
@@ -41,13 +40,9 @@ void run(const char* label, TDMConfig& dm)
         exec(db, QString("INSERT INTO REPRESEN_001 VALUES ('%1', 'Representante %1')").arg(i, 5, 10, QChar('0')));
 
     // A catalogue of 2000 entries, the one asked for near the end.
-    vz::data::FieldDef d;
-    d.name = "ARQUIVO";
-    d.dataType = vz::data::FieldType::ftString;
-    d.size = 31;
-    dm.CDSArquivo.fieldDefs().push_back(d);
-    dm.CDSArquivo.createDataSet();
-    for (int i = 0; i < 2000; ++i) dm.CDSArquivo.appendRecord({Value(QString("TAB%1_001").arg(i, 4, 10, QChar('0')))});
+    QStringList catalogue;
+    for (int i = 0; i < 2000; ++i) catalogue << QString("TAB%1_001").arg(i, 4, 10, QChar('0'));
+    vztest::fillCatalogue(dm, catalogue);
     const double dblocal = perCallUs(2000, [&] { dm.DBLocal("TAB1990"); });
     dm.CDSArquivo.close();
     const double dblocalClosed = perCallUs(20000, [&] { dm.DBLocal("PEDIDO"); });
@@ -70,16 +65,12 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    for (const auto& [server, label] : {std::pair{Server::FirebirdEmbedded, "Firebird embedded"},
-                                        std::pair{Server::FirebirdServer, "Firebird server"},
-                                        std::pair{Server::Postgres, "PostgreSQL"}}) {
-        if (!vztest::configured(server)) continue;
-        const auto db = vztest::createTestDatabase(server, 8192, "bench-dmcore");
+    vztest::forEachServer("bench-dmcore", [](const char* title, const vztest::ConnectionParams& p) {
         TDMConfig dm;
-        vztest::configure(dm.VZDtERP, db->params);
+        vztest::configure(dm.VZDtERP, p);
         dm.VZDtERP.setConnected(true);
-        run(label, dm);
+        run(title, dm);
         dm.DesconectaBases();
-    }
+    });
     return 0;
 }

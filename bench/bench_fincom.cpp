@@ -17,7 +17,6 @@
 using vz::TDMConfig;
 using vz::Value;
 using vztest::run;
-using vztest::Server;
 
 namespace {
 
@@ -89,16 +88,12 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    for (const auto& [server, rotulo] : {std::pair{Server::FirebirdEmbedded, "Firebird embedded"},
-                                         std::pair{Server::FirebirdServer, "Firebird server"},
-                                         std::pair{Server::Postgres, "PostgreSQL"}}) {
-        if (!vztest::configured(server)) continue;
-        const auto db = vztest::createTestDatabase(server, 8192, "bench-fincom");
-        vztest::loadErpFixture(db->params);
+    vztest::forEachServer("bench-fincom", [](const char* rotulo, const vztest::ConnectionParams& p) {
+        vztest::loadErpFixture(p);
         TDMConfig dm;
-        vztest::configure(dm.VZDtERP, db->params);
+        vztest::configure(dm.VZDtERP, p);
         dm.VZDtERP.setConnected(true);
         mede(rotulo, dm);
-    }
+    });
     return 0;
 }

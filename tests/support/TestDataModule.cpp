@@ -42,4 +42,17 @@ void connectErpIni(vz::TDMConfig& dm, const ConnectionParams& erp)
         throw std::runtime_error("ERP connection failed: " + erp.database.toStdString());
 }
 
+void fillCatalogue(vz::TDMConfig& dm, const QStringList& entries)
+{
+    dm.CDSArquivo.close();
+    dm.CDSArquivo.fieldDefs().clear();
+    vz::data::FieldDef d;
+    d.name = QStringLiteral("ARQUIVO");
+    d.dataType = vz::data::FieldType::ftString;
+    d.size = 31;
+    dm.CDSArquivo.fieldDefs().push_back(d);
+    dm.CDSArquivo.createDataSet();
+    for (const QString& e : entries) dm.CDSArquivo.appendRecord({vz::Value(e)});
+}
+
 } // namespace vztest

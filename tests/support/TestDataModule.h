@@ -26,4 +26,7 @@ void createConfigDatabase(const ConnectionParams& config, const ConnectionParams
 // Connects VZDtERP of `dm` through a "VZ.ini" that reaches `erp`; raises std::runtime_error when it fails.
 void connectErpIni(vz::TDMConfig& dm, const ConnectionParams& erp);
 
+// Fills the table catalogue (CDSArquivo, one column ARQUIVO) with the entries.
+void fillCatalogue(vz::TDMConfig& dm, const QStringList& entries);
+
 } // namespace vztest

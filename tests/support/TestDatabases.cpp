@@ -48,30 +48,30 @@ ConnectionParams embeddedParams(const QString& path)
     return p;
 }
 
-ConnectionParams firebirdServerParams(const QString& path)
-{
-    const ServerSettings s = firebirdServer();
-    ConnectionParams p;
-    p.driverId = QStringLiteral("FB");
-    p.host = s.host;
-    p.port = s.port;
-    p.database = path;
-    p.user = s.user;
-    p.password = s.password;
-    return p;
-}
+namespace {
 
-ConnectionParams postgresParams(const QString& database)
+ConnectionParams onServer(const QString& driverId, const ServerSettings& s, const QString& database)
 {
-    const ServerSettings s = postgresServer();
     ConnectionParams p;
-    p.driverId = QStringLiteral("PG");
+    p.driverId = driverId;
     p.host = s.host;
     p.port = s.port;
     p.database = database;
     p.user = s.user;
     p.password = s.password;
     return p;
+}
+
+} // namespace
+
+ConnectionParams firebirdServerParams(const QString& path)
+{
+    return onServer(QStringLiteral("FB"), firebirdServer(), path);
+}
+
+ConnectionParams postgresParams(const QString& database)
+{
+    return onServer(QStringLiteral("PG"), postgresServer(), database);
 }
 
 ConnectionParams newDatabaseParams(Server s, const QString& tag)
@@ -167,6 +167,25 @@ std::unique_ptr<TestDatabase> createTestDatabase(Server s, int pageSize, const Q
     createDatabase(t->params, pageSize);
     t->configured = true;
     return t;
+}
+
+const char* serverTitle(Server s)
+{
+    switch (s) {
+    case Server::FirebirdEmbedded: return "Firebird embedded";
+    case Server::FirebirdServer: return "Firebird server";
+    case Server::Postgres: return "PostgreSQL";
+    }
+    return "?";
+}
+
+void forEachServer(const QString& tag, const std::function<void(const char*, const ConnectionParams&)>& f)
+{
+    for (Server s : {Server::FirebirdEmbedded, Server::FirebirdServer, Server::Postgres}) {
+        if (!configured(s)) continue;
+        const auto db = createTestDatabase(s, 8192, tag);
+        f(serverTitle(s), db->params);
+    }
 }
 
 // ---- templates -----------------------------------------------------------------------------------------

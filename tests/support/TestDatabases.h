@@ -90,6 +90,10 @@ QString newEmbeddedDatabase(const QString& tag, int pageSize = 8192);
 // Creates a fresh empty database on the server (raises when creating fails).
 std::unique_ptr<TestDatabase> createTestDatabase(Server s, int pageSize = 4096, const QString& tag = QStringLiteral("t"));
 
+// Benchmarks: runs `f` with a fresh database (page size 8192, dropped after) on every server set
+// up here, with its title ("Firebird embedded", "Firebird server", "PostgreSQL").
+void forEachServer(const QString& tag, const std::function<void(const char* title, const ConnectionParams&)>& f);
+
 // ---- databases made once per test process -----------------------------------------------------------
 
 // A database made at first use and dropped when the test program ends.

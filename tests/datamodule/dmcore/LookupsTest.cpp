@@ -28,25 +28,12 @@ struct CatalogueCase {
 
 class DBLocalCases : public ::testing::TestWithParam<CatalogueCase> {};
 
-void fillCatalogue(TDMConfig& dm, const QStringList& entries)
-{
-    dm.CDSArquivo.close();
-    dm.CDSArquivo.fieldDefs().clear();
-    vz::data::FieldDef d;
-    d.name = "ARQUIVO";
-    d.dataType = vz::data::FieldType::ftString;
-    d.size = 31;
-    dm.CDSArquivo.fieldDefs().push_back(d);
-    dm.CDSArquivo.createDataSet();
-    for (const QString& e : entries) dm.CDSArquivo.appendRecord({Value(e)});
-}
-
 TEST_P(DBLocalCases, GivesThePhysicalTable)
 {
     const CatalogueCase& c = GetParam();
     TDMConfig dm;
     dm.setEmpresaPat(c.empresa);
-    if (!c.catalogue.isEmpty()) fillCatalogue(dm, c.catalogue);
+    if (!c.catalogue.isEmpty()) vztest::fillCatalogue(dm, c.catalogue);
     EXPECT_EQ(dm.DBLocal(c.tab), c.expected);
     if (!c.catalogue.isEmpty()) {
         EXPECT_TRUE(dm.CDSArquivo.filtered());   // the filter stays set
@@ -83,7 +70,7 @@ TEST(DBLocal, RefusesNamesThatAreNotPlainSqlNames)
     dm.setEmpresaPat("_0'1");
     refused([&] { dm.DBLocal("PEDIDO"); }, QString::fromUtf8("Nome de empresa inválido"));
     dm.setEmpresaPat("_001");
-    fillCatalogue(dm, {"PEDIDO-X;1"});
+    vztest::fillCatalogue(dm, {"PEDIDO-X;1"});
     refused([&] { dm.DBLocal("PEDIDO"); }, QString::fromUtf8("Nome de tabela inválido"));
 }
 
@@ -91,11 +78,11 @@ TEST(DBLocal, ExisteTabArqLocalERPWalksTheCatalogueAndSwitchesTheFilterOff)
 {
     TDMConfig dm;
     EXPECT_FALSE(dm.ExisteTabArqLocalERP("RECEBER"));   // closed catalogue
-    fillCatalogue(dm, {"RECEBER_001", "RECEBER_ANTIGO_1"});
+    vztest::fillCatalogue(dm, {"RECEBER_001", "RECEBER_ANTIGO_1"});
     EXPECT_TRUE(dm.ExisteTabArqLocalERP("RECEBER"));
     EXPECT_FALSE(dm.CDSArquivo.filtered());
     EXPECT_FALSE(dm.ExisteTabArqLocalERP("PEDIDO"));
-    fillCatalogue(dm, {"RECEBER_ANTIGO_1"});
+    vztest::fillCatalogue(dm, {"RECEBER_ANTIGO_1"});
     EXPECT_FALSE(dm.ExisteTabArqLocalERP("RECEBER"));
 }
 

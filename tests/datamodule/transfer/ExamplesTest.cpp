@@ -48,26 +48,17 @@ TEST(TransferTexts, FormataDescontoERP)
 
 // ---- worked examples ----------------------------------------------------------------------------------
 
-class TransferExamples : public ::testing::Test {
+class TransferExamples : public transfer::EmbeddedTransferTest {
 public:
     void SetUp() override
     {
-        VZ_REQUIRE_DB(vztest::erpFixture(Server::FirebirdEmbedded));
-        ASSERT_TRUE(transfer::configBase().error.isEmpty()) << transfer::configBase().error.toStdString();
-        SetDMUserInterface(&ui);
-        dm = transfer::newDataModule(Server::FirebirdEmbedded);
+        EmbeddedTransferTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         for (const auto& [t, c, v] : std::vector<std::tuple<QString, int, QString>>{
                  {"VEN", 210, "0"}, {"FIN", 10, "1"}, {"VEN", 230, "0099"}})
             transfer::exec(dm->VZDtERP, "UPDATE EMP_PARAM SET VALOR = :V WHERE TIPO = :T AND CODIGO = :C AND EMPRESA = '001'",
                            {{"V", Value(v)}, {"T", Value(t)}, {"C", Value(c)}});
     }
-    void TearDown() override
-    {
-        dm.reset();
-        SetDMUserInterface(nullptr);
-    }
-    RecordingUserInterface ui;
-    std::unique_ptr<TDMConfig> dm;
 };
 
 TEST_F(TransferExamples, ErpColumnsOfWorkedExamples)

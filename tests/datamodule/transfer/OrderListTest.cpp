@@ -13,21 +13,8 @@ using transfer::Server;
 
 namespace {
 
-class OrderList : public ::testing::Test {
+class OrderList : public transfer::EmbeddedTransferTest {
 public:
-    void SetUp() override
-    {
-        VZ_REQUIRE_DB(vztest::erpFixture(Server::FirebirdEmbedded));
-        ASSERT_TRUE(transfer::configBase().error.isEmpty()) << transfer::configBase().error.toStdString();
-        SetDMUserInterface(&ui);
-        dm = transfer::newDataModule(Server::FirebirdEmbedded);
-    }
-    void TearDown() override
-    {
-        dm.reset();
-        SetDMUserInterface(nullptr);
-    }
-
     // Orders entered in 2031 only (no other test uses that year).
     QStringList lista(bool enviados, const QString& rep = QString(), const QString& cliente = QString(),
                       const QString& colecoes = QString())
@@ -52,8 +39,6 @@ public:
         return transfer::gravaPedido(dm->VZDtConfig, p);
     }
 
-    RecordingUserInterface ui;
-    std::unique_ptr<TDMConfig> dm;
 };
 
 TEST_F(OrderList, ReceivedSentExcludedAndTheirColumns)

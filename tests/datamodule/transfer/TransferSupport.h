@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -35,6 +37,26 @@ inline QStringList rows(vz::TVZDatabase& db, const QString& sql, std::initialize
 {
     return vztest::rows(db, sql, binds, {.dates = true});
 }
+
+// Tests on Firebird embedded: a data module on the ERP and the configuration base, its messages recorded.
+class EmbeddedTransferTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        VZ_REQUIRE_DB(vztest::erpFixture(Server::FirebirdEmbedded));
+        ASSERT_TRUE(configBase().error.isEmpty()) << configBase().error.toStdString();
+        vz::SetDMUserInterface(&ui);
+        dm = newDataModule(Server::FirebirdEmbedded);
+    }
+    void TearDown() override
+    {
+        dm.reset();
+        vz::SetDMUserInterface(nullptr);
+    }
+
+    vz::RecordingUserInterface ui;
+    std::unique_ptr<vz::TDMConfig> dm;
+};
 
 // A representative's order number no other test of the process uses (5 digits).
 QString novoNumero();
