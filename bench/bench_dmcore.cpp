@@ -65,10 +65,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    vztest::forEachServer("bench-dmcore", [](const char* title, const vztest::ConnectionParams& p) {
-        TDMConfig dm;
-        vztest::configure(dm.VZDtERP, p);
-        dm.VZDtERP.setConnected(true);
+    vztest::forEachServerErp("bench-dmcore", {}, [](const char* title, TDMConfig& dm) {
         run(title, dm);
         dm.DesconectaBases();
     });

@@ -5,7 +5,7 @@
 // Firebird embedded always; the loopback Firebird server and PostgreSQL when their settings are in
 // the environment (scripts/test-servers.sh).
 #include "datamodule/UntDMConfig.h"
-#include "support/TestDatabases.h"
+#include "support/TestDataModule.h"
 
 #include <QApplication>
 #include <QDate>
@@ -88,12 +88,6 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    vztest::forEachServer("bench-fincom", [](const char* rotulo, const vztest::ConnectionParams& p) {
-        vztest::loadErpFixture(p);
-        TDMConfig dm;
-        vztest::configure(dm.VZDtERP, p);
-        dm.VZDtERP.setConnected(true);
-        mede(rotulo, dm);
-    });
+    vztest::forEachServerErp("bench-fincom", vztest::loadErpFixture, mede);
     return 0;
 }

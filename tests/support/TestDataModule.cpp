@@ -42,6 +42,18 @@ void connectErpIni(vz::TDMConfig& dm, const ConnectionParams& erp)
         throw std::runtime_error("ERP connection failed: " + erp.database.toStdString());
 }
 
+void forEachServerErp(const QString& tag, const DatabaseMaker& fill,
+                      const std::function<void(const char* title, vz::TDMConfig& dm)>& f)
+{
+    forEachServer(tag, [&](const char* title, const ConnectionParams& p) {
+        if (fill) fill(p);
+        vz::TDMConfig dm;
+        configure(dm.VZDtERP, p);
+        dm.VZDtERP.setConnected(true);
+        f(title, dm);
+    });
+}
+
 void fillCatalogue(vz::TDMConfig& dm, const QStringList& entries)
 {
     dm.CDSArquivo.close();

@@ -26,6 +26,11 @@ void createConfigDatabase(const ConnectionParams& config, const ConnectionParams
 // Connects VZDtERP of `dm` through a "VZ.ini" that reaches `erp`; raises std::runtime_error when it fails.
 void connectErpIni(vz::TDMConfig& dm, const ConnectionParams& erp);
 
+// Benchmarks: on every server set up here, a data module whose VZDtERP is connected to a fresh
+// database that `fill` (when given) filled first; `f` gets the server's title and the module.
+void forEachServerErp(const QString& tag, const DatabaseMaker& fill,
+                      const std::function<void(const char* title, vz::TDMConfig& dm)>& f);
+
 // Fills the table catalogue (CDSArquivo, one column ARQUIVO) with the entries.
 void fillCatalogue(vz::TDMConfig& dm, const QStringList& entries);
 

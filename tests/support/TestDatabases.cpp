@@ -15,15 +15,24 @@
 
 namespace vztest {
 
-const char* serverName(Server s)
+namespace {
+
+struct ServerNames {
+    const char* name;    // in test names
+    const char* title;   // in benchmark output
+};
+
+const ServerNames& namesOf(Server s)
 {
-    switch (s) {
-    case Server::FirebirdEmbedded: return "FirebirdEmbedded";
-    case Server::FirebirdServer: return "FirebirdServer";
-    case Server::Postgres: return "Postgres";
-    }
-    return "?";
+    static const ServerNames names[] = {{"FirebirdEmbedded", "Firebird embedded"},
+                                        {"FirebirdServer", "Firebird server"},
+                                        {"Postgres", "PostgreSQL"}};
+    return names[int(s)];
 }
+
+} // namespace
+
+const char* serverName(Server s) { return namesOf(s).name; }
 
 bool configured(Server s)
 {
@@ -169,22 +178,12 @@ std::unique_ptr<TestDatabase> createTestDatabase(Server s, int pageSize, const Q
     return t;
 }
 
-const char* serverTitle(Server s)
-{
-    switch (s) {
-    case Server::FirebirdEmbedded: return "Firebird embedded";
-    case Server::FirebirdServer: return "Firebird server";
-    case Server::Postgres: return "PostgreSQL";
-    }
-    return "?";
-}
-
 void forEachServer(const QString& tag, const std::function<void(const char*, const ConnectionParams&)>& f)
 {
     for (Server s : {Server::FirebirdEmbedded, Server::FirebirdServer, Server::Postgres}) {
         if (!configured(s)) continue;
         const auto db = createTestDatabase(s, 8192, tag);
-        f(serverTitle(s), db->params);
+        f(namesOf(s).title, db->params);
     }
 }
 
