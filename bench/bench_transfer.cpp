@@ -14,35 +14,20 @@
 #include "datamodule/UntDMConfig.h"
 #include "platform/sql/SqlScript.h"
 #include "platform/sql/firebird/FirebirdAdmin.h"
-#include "platform/sql/postgres/PostgresAdmin.h"
+#include "support/TestDataModule.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <functional>
 #include <memory>
 
 using namespace vz;
+using vztest::Server;
 
 namespace {
-
-QString fixture(const QString& rel)
-{
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../tests/fixtures/") + rel;
-}
-
-void configure(TVZDatabase& db, const sql::ConnectionParams& p)
-{
-    db.setDriverID(p.driverId);
-    db.setHostName(p.host);
-    db.setDatabase(p.database);
-    db.setUser(p.user);
-    db.setPassword(p.password);
-    db.setPort(p.port);
-}
 
 double ms(const std::function<void()>& f)
 {
@@ -82,19 +67,7 @@ QString cnpjCliente(int i) { return QStringLiteral("70.%1.000/0001-00").arg(i % 
 // The configuration base: base schema, the program's upgrade, products and clients, `n` orders.
 void criaConfig(const sql::ConnectionParams& cfg, const sql::ConnectionParams& erp, int n)
 {
-    sql::firebird::createDatabase(cfg, 8192);
-    {
-        auto c = sql::Connection::connect(cfg);
-        sql::runScriptFile(*c, fixture("config/config_base_firebird.sql"));
-    }
-    {
-        TDMConfig dm;
-        configure(dm.VZDtConfig, cfg);
-        configure(dm.VZDtERP, erp);
-        dm.VZDtERP.setConnected(true);
-        dm.VZDtConfig.setConnected(true);
-        dm.AtualizaBaseConfig();
-    }
+    vztest::createConfigDatabase(cfg, erp);
     auto c = sql::Connection::connect(cfg);
     sql::runScript(*c, QString::fromUtf8(kSeed));
     auto cli = c->prepare("INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP, CLI_CODCLIERP) VALUES (?, ?, ?, '00001', ?)");
@@ -285,9 +258,8 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
 {
     std::printf("== ERP on %s, %d orders of 10 items ==\n", nome, n);
     {
+        vztest::loadErpFixture(erp);
         auto c = sql::Connection::connect(erp);
-        sql::runScriptFile(*c, fixture(erp.driverId == "PG" ? "erp/erp_postgres.sql" : "erp/erp_firebird.sql"));
-        sql::runScriptFile(*c, fixture("erp/erp_demo_data.sql"));
         // The test schema keeps only primary keys; an ERP indexes its items by order and its
         // orders by client and by the representative's reference, as the rules read them.
         sql::runScript(*c, "CREATE TABLE CODIGOS_BENCH_001 (NUMERO VARCHAR(10));\n"
@@ -313,11 +285,8 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
 
     const double nuas = insercoesNuas(erp, n);
 
-    TDMConfig dm;
-    configure(dm.VZDtERP, erp);
-    configure(dm.VZDtConfig, cfg);
-    dm.VZDtERP.setConnected(true);
-    dm.VZDtConfig.setConnected(true);
+    const auto modulo = vztest::newDataModule(erp, cfg);
+    TDMConfig& dm = *modulo;
     TEnvioPedidosERP envio(dm);
     const QString bloqueio = envio.BloqueioPadrao();
     dm.SelectPedidosAbertos("", "", QDateTime(QDate(2000, 1, 1), QTime()), QDateTime(QDate(2050, 12, 31), QTime()), false, "");
@@ -362,47 +331,25 @@ int main(int argc, char** argv)
     const QString tmp = QDir::tempPath() + QStringLiteral("/bench_transfer_%1").arg(QCoreApplication::applicationPid());
     QDir().mkpath(tmp);
 
-    auto cfgParams = [&](const char* tag) {
-        sql::ConnectionParams p;
-        p.driverId = "FB";
-        p.database = tmp + "/config_" + tag + ".fdb";
-        p.user = "SYSDBA";
-        p.password = "masterkey";
-        p.forceEmbedded = true;
-        return p;
-    };
+    auto cfgParams = [&](const char* tag) { return vztest::embeddedParams(tmp + "/config_" + tag + ".fdb"); };
 
     try {
         if (qual != "pg") {
-            sql::ConnectionParams fb;
-            fb.driverId = "FB";
-            fb.host = qEnvironmentVariable("VZ_TEST_FB_HOST");
-            fb.user = qEnvironmentVariable("VZ_TEST_FB_USER", "SYSDBA");
-            fb.password = qEnvironmentVariable("VZ_TEST_FB_PASSWORD");
-            if (fb.host.isEmpty()) die("VZ_TEST_FB_HOST is not set (source /tmp/vz-test-servers/servers.env)");
-            fb.database = qEnvironmentVariable("VZ_TEST_FB_DIR") + QStringLiteral("/bench_transfer_%1.fdb").arg(QCoreApplication::applicationPid());
-            sql::firebird::createDatabase(fb, 8192);
+            if (!vztest::configured(Server::FirebirdServer)) die("VZ_TEST_FB_HOST is not set (source /tmp/vz-test-servers/servers.env)");
+            const sql::ConnectionParams fb = vztest::newDatabaseParams(Server::FirebirdServer, "bench_transfer");
+            vztest::createDatabase(fb);
             const auto cfg = cfgParams("fb");
             corre("the Firebird server", fb, cfg, n);
             sql::firebird::dropDatabase(fb);
             sql::firebird::dropDatabase(cfg);
         }
         if (qual != "fb") {
-            sql::ConnectionParams admin;
-            admin.driverId = "PG";
-            admin.host = qEnvironmentVariable("VZ_TEST_PG_HOST");
-            admin.port = qEnvironmentVariableIntValue("VZ_TEST_PG_PORT");
-            admin.user = qEnvironmentVariable("VZ_TEST_PG_USER", "postgres");
-            admin.password = qEnvironmentVariable("VZ_TEST_PG_PASSWORD");
-            admin.database = "postgres";
-            if (admin.host.isEmpty()) die("VZ_TEST_PG_HOST is not set (source /tmp/vz-test-servers/servers.env)");
-            const QString nome = QStringLiteral("bench_transfer_%1").arg(QCoreApplication::applicationPid());
-            sql::postgres::createDatabase(admin, nome, "WIN1252");
-            sql::ConnectionParams pg = admin;
-            pg.database = nome;
+            if (!vztest::configured(Server::Postgres)) die("VZ_TEST_PG_HOST is not set (source /tmp/vz-test-servers/servers.env)");
+            const sql::ConnectionParams pg = vztest::newDatabaseParams(Server::Postgres, "bench_transfer");
+            vztest::createDatabase(pg);
             const auto cfg = cfgParams("pg");
             corre("PostgreSQL", pg, cfg, n);
-            sql::postgres::dropDatabase(admin, nome);
+            vztest::dropDatabase(pg);
             sql::firebird::dropDatabase(cfg);
         }
     } catch (const Exception& e) {
