@@ -121,7 +121,8 @@ public:
     void SelectVZQArqLocal();
     // (Re)opens VZQEmpresas on the ERP companies (EMP_NOME, EMP_PAT).
     void SelectVZQEmpresas();
-    // Company parameter of EMP_PARAM for the current company; one blank when missing.
+    // Company parameter of EMP_PARAM for the current company; one blank when missing. While a send
+    // batch runs each parameter is read once (FCacheEnvio).
     QString BuscaParametro(const QString& pTipo, int pCodigo, bool pbMostraMsg = false);
 
     // Generic lookups: the value of sCampoBusca (several fields separated by ';' give a
@@ -397,10 +398,10 @@ public:
     // True when the configuration database has a contact of client sCodCli.
     bool ExisteCFGContato(const QString& sCodCli);
 
-    // While a send batch runs (TEnvioPedidosERP), the order transfer reads the company parameters,
-    // the region rates, the item IPI, collections and commission rates, the configurations' item
-    // types and terms once per batch, and keeps its statements prepared. Started and ended by the
-    // batch; nothing is kept between batches.
+    // While a send batch runs (TEnvioPedidosERP), the company parameters, the region rates, the
+    // item IPI, collections and commission rates and the configurations' item types and terms are
+    // read once per batch, and the transfer's statements are kept prepared. Started and ended by
+    // the batch; nothing is kept between batches.
     struct TCacheEnvio;
     void IniciaCacheEnvio();
     void EncerraCacheEnvio();

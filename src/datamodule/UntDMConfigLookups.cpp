@@ -2,6 +2,8 @@
 // module.
 #include "UntDMConfig.h"
 
+#include "CacheEnvio.h"
+
 #include "platform/text/DelphiConv.h"
 
 #include <QRegularExpression>
@@ -211,17 +213,24 @@ void TDMConfig::SelectVZQEmpresas()
 
 QString TDMConfig::BuscaParametro(const QString& pTipo, int pCodigo, bool pbMostraMsg)
 {
-    TVZQuery q;
-    q.setDatabase(&VZDtERP);
-    q.sql().add(QStringLiteral("SELECT VALOR FROM EMP_PARAM "));
-    q.sql().add(QStringLiteral("WHERE CODIGO = :CODIGO"));
-    q.sql().add(QStringLiteral("AND TIPO = ") + ParametroTexto(VZDtERP, QStringLiteral("TIPO")));
-    q.sql().add(QStringLiteral("AND EMPRESA = ") + ParametroTexto(VZDtERP, QStringLiteral("EMPRESA")));
-    q.paramByName(QStringLiteral("CODIGO")).setAsInteger(pCodigo);
-    q.paramByName(QStringLiteral("TIPO")).setAsString(pTipo);
-    q.paramByName(QStringLiteral("EMPRESA")).setAsString(FEmpresaPat.mid(1, 3));
-    q.Open();
-    if (!q.isEmpty()) return q.fieldByName(QStringLiteral("VALOR"))->asString();
+    const QString empresa = FEmpresaPat.mid(1, 3);
+    const auto le = [&]() -> std::optional<QString> {
+        envio::Consulta q(FCacheEnvio, VZDtERP,
+                          {QStringLiteral("SELECT VALOR FROM EMP_PARAM "), QStringLiteral("WHERE CODIGO = :CODIGO"),
+                           QStringLiteral("AND TIPO = ") + ParametroTexto(VZDtERP, QStringLiteral("TIPO")),
+                           QStringLiteral("AND EMPRESA = ") + ParametroTexto(VZDtERP, QStringLiteral("EMPRESA"))});
+        q->paramByName(QStringLiteral("CODIGO")).setAsInteger(pCodigo);
+        q->paramByName(QStringLiteral("TIPO")).setAsString(pTipo);
+        q->paramByName(QStringLiteral("EMPRESA")).setAsString(empresa);
+        q->Open();
+        if (q->isEmpty()) return std::nullopt;
+        return q->fieldByName(QStringLiteral("VALOR"))->asString();
+    };
+    // Company settings: a send batch reads each one once.
+    const std::optional<QString> valor =
+        envio::lembra(FCacheEnvio ? &FCacheEnvio->parametros : nullptr,
+                      pTipo + u'|' + QString::number(pCodigo) + u'|' + empresa, le);
+    if (valor) return *valor;
     if (pbMostraMsg) {
         DMUI().MessageBox(QStringLiteral("Vevezuzozuze"),
                           QStringLiteral("ATENÇÃO!!!  Necessário fazer a conversão dos parâmetros de empresa!\r"

@@ -3,6 +3,8 @@
 // one order into the ERP with its statement builders and item lookups.
 #include "UntDMConfig.h"
 
+#include "CacheEnvio.h"
+
 #include "platform/text/DelphiConv.h"
 
 #include <QDateTime>
@@ -17,26 +19,11 @@ namespace vz {
 
 namespace {
 
-const QString kAspa = QStringLiteral("'");
-
-// A query on `db` with the given lines.
-std::unique_ptr<TVZQuery> novaConsulta(TVZDatabase& db, std::initializer_list<QString> linhas)
-{
-    auto q = std::make_unique<TVZQuery>();
-    q->setDatabase(&db);
-    for (const QString& l : linhas) q->sql().add(l);
-    return q;
-}
+using envio::Consulta;
+using envio::lembra;
+using envio::novaConsulta;
 
 } // namespace
-
-struct TDMConfig::TCacheEnvio {
-    QHash<QString, QString> textos;                   // parameters, item types, collections, PGTO
-    QHash<QString, double> numeros;                   // IPI, commission rates
-    QHash<QString, int> prazos;                       // average terms
-    QHash<QString, QPair<double, double>> regioes;    // order rates by price table and client rates
-    std::map<QString, std::unique_ptr<TVZQuery>> consultas;   // prepared statements by connection and text
-};
 
 void TDMConfig::IniciaCacheEnvio()
 {
@@ -51,53 +38,6 @@ void TDMConfig::EncerraCacheEnvio()
 }
 
 namespace {
-
-// A statement of the transfer: kept prepared in the batch's cache while a batch runs, else a
-// query of its own. Closed when it goes out of scope.
-class Consulta {
-public:
-    Consulta(TDMConfig::TCacheEnvio* cache, TVZDatabase& db, std::initializer_list<QString> linhas)
-    {
-        QString chave = db.name();
-        for (const QString& l : linhas) chave += u'\n' + l;
-        if (cache) {
-            std::unique_ptr<TVZQuery>& slot = cache->consultas[chave];
-            if (!slot) slot = novaConsulta(db, linhas);
-            m_q = slot.get();
-            if (m_q->active()) m_q->close();
-        } else {
-            m_local = novaConsulta(db, linhas);
-            m_q = m_local.get();
-        }
-    }
-    ~Consulta()
-    {
-        try {
-            if (m_q->active()) m_q->close();
-        } catch (...) {
-        }
-    }
-    Consulta(const Consulta&) = delete;
-    Consulta& operator=(const Consulta&) = delete;
-    TVZQuery* operator->() const { return m_q; }
-    TVZQuery& operator*() const { return *m_q; }
-
-private:
-    std::unique_ptr<TVZQuery> m_local;
-    TVZQuery* m_q = nullptr;
-};
-
-// A value looked up once per batch (every time without a batch).
-template <class T, class F>
-T lembra(QHash<QString, T>* memo, const QString& chave, F busca)
-{
-    if (!memo) return busca();
-    const auto it = memo->constFind(chave);
-    if (it != memo->constEnd()) return *it;
-    T v = busca();
-    memo->insert(chave, v);
-    return v;
-}
 
 void rollbackSilencioso(TVZTransaction& t)
 {
@@ -537,7 +477,7 @@ double TDMConfig::BuscaPercIPI(const QString& sTipo, const QString& sCodigo)
 
 double TDMConfig::BuscaPrecoTotalPedido(const QString& sNumero, const QString& sCodRep)
 {
-    const auto q = novaConsulta(VZDtConfig, {
+    Consulta q(FCacheEnvio, VZDtConfig, {
         QStringLiteral("SELECT PD.PED_NUME, PD.PED_PDESC,"),
         QStringLiteral("CASE WHEN PD.PED_PDESC > 0"),
         QStringLiteral("     THEN SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC) - ((SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC) * PD.PED_PDESC) / 100)"),
@@ -655,7 +595,7 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
 
     // 3.-6. Parameters, item type, average term and order rates.
     auto* textos = cache ? &cache->textos : nullptr;
-    const QString fin10 = lembra(textos, QStringLiteral("FIN10"), [&] { return BuscaParametro(QStringLiteral("FIN"), 10, false); });
+    const QString fin10 = BuscaParametro(QStringLiteral("FIN"), 10, false);
     const QString tipoItem = lembra(textos, QStringLiteral("TIPO|%1").arg(config), [&] { return BuscaTipoItemConfig(config); });
     const QString chaveCond = QString::number(config) + u'|' + condicao;
     const int prazoMedio = lembra(cache ? &cache->prazos : nullptr, chaveCond,
@@ -741,7 +681,7 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
     // 10. Financial block.
     QString financeiro = QStringLiteral("0");
     QString motivo;
-    const QString ven210 = lembra(textos, QStringLiteral("VEN210"), [&] { return BuscaParametro(QStringLiteral("VEN"), 210, false); });
+    const QString ven210 = BuscaParametro(QStringLiteral("VEN"), 210, false);
     if (text::strToIntDef(ven210.trimmed(), 0) == 1) {
         const double total = BuscaPrecoTotalPedido(pNumPedido, pCodRep);
         const bool bloqueado = BloqueioPedidoFinanceiroERP(QString(), codCli, total, motivo);

@@ -1,0 +1,98 @@
+#pragma once
+// The send batch's cache, shared by the data module's sources (not part of its interface): the
+// values read once per batch and the statements kept prepared from one order to the next.
+#include "UntDMConfig.h"
+
+#include <QHash>
+#include <QPair>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace vz {
+
+struct TDMConfig::TCacheEnvio {
+    QHash<QString, std::optional<QString>> parametros;   // company parameters (nullopt: missing)
+    QHash<QString, QString> textos;                   // item types, collections, PGTO
+    QHash<QString, double> numeros;                   // IPI, commission rates
+    QHash<QString, int> prazos;                       // average terms
+    QHash<QString, QPair<double, double>> regioes;    // order rates by price table and client rates
+    std::map<QString, std::unique_ptr<TVZQuery>> consultas;   // prepared statements by connection and text
+};
+
+namespace envio {
+
+// A query on `db` with the given lines.
+template <class Linhas>
+std::unique_ptr<TVZQuery> novaConsulta(TVZDatabase& db, const Linhas& linhas)
+{
+    auto q = std::make_unique<TVZQuery>();
+    q->setDatabase(&db);
+    for (const QString& l : linhas) q->sql().add(l);
+    return q;
+}
+inline std::unique_ptr<TVZQuery> novaConsulta(TVZDatabase& db, std::initializer_list<QString> linhas)
+{
+    return novaConsulta<std::initializer_list<QString>>(db, linhas);
+}
+
+// A statement: kept prepared in the batch's cache while a batch runs (the same text on the same
+// connection reuses it, with new parameter values), else a query of its own. Closed when it goes
+// out of scope. The same text must not be open twice at once.
+class Consulta {
+public:
+    Consulta(TDMConfig::TCacheEnvio* cache, TVZDatabase& db, std::initializer_list<QString> linhas)
+    {
+        inicia(cache, db, linhas);
+    }
+    Consulta(TDMConfig::TCacheEnvio* cache, TVZDatabase& db, const QStringList& linhas) { inicia(cache, db, linhas); }
+    ~Consulta()
+    {
+        try {
+            if (m_q->active()) m_q->close();
+        } catch (...) {
+        }
+    }
+    Consulta(const Consulta&) = delete;
+    Consulta& operator=(const Consulta&) = delete;
+    TVZQuery* operator->() const { return m_q; }
+    TVZQuery& operator*() const { return *m_q; }
+
+private:
+    template <class Linhas>
+    void inicia(TDMConfig::TCacheEnvio* cache, TVZDatabase& db, const Linhas& linhas)
+    {
+        if (cache) {
+            QString chave = db.name();
+            for (const QString& l : linhas) chave += u'\n' + l;
+            std::unique_ptr<TVZQuery>& slot = cache->consultas[chave];
+            if (!slot) slot = novaConsulta(db, linhas);
+            m_q = slot.get();
+            if (m_q->active()) m_q->close();
+        } else {
+            m_local = novaConsulta(db, linhas);
+            m_q = m_local.get();
+        }
+    }
+
+    std::unique_ptr<TVZQuery> m_local;
+    TVZQuery* m_q = nullptr;
+};
+
+// A value looked up once per batch (every time without a batch).
+template <class T, class F>
+T lembra(QHash<QString, T>* memo, const QString& chave, F busca)
+{
+    if (!memo) return busca();
+    const auto it = memo->constFind(chave);
+    if (it != memo->constEnd()) return *it;
+    T v = busca();
+    memo->insert(chave, v);
+    return v;
+}
+
+} // namespace envio
+
+} // namespace vz
