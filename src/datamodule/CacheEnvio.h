@@ -15,10 +15,11 @@ namespace vz {
 
 struct TDMConfig::TCacheEnvio {
     QHash<QString, std::optional<QString>> parametros;   // company parameters (nullopt: missing)
-    QHash<QString, QString> textos;                   // item types, collections, PGTO
+    QHash<QString, QString> textos;                   // item types, collections, PGTO, message codes
     QHash<QString, double> numeros;                   // IPI, commission rates
     QHash<QString, int> prazos;                       // average terms
     QHash<QString, QPair<double, double>> regioes;    // order rates by price table and client rates
+    QHash<QString, QStringList> listas;               // the ERP's companies
     std::map<QString, std::unique_ptr<TVZQuery>> consultas;   // prepared statements by connection and text
 };
 

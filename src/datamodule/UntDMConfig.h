@@ -399,9 +399,11 @@ public:
     bool ExisteCFGContato(const QString& sCodCli);
 
     // While a send batch runs (TEnvioPedidosERP), the company parameters, the region rates, the
-    // item IPI, collections and commission rates and the configurations' item types and terms are
-    // read once per batch, and the transfer's statements are kept prepared. Started and ended by
-    // the batch; nothing is kept between batches.
+    // item IPI, collections and commission rates, the configurations' item types and terms, the
+    // ERP's companies and the financial block's message codes are read once per batch, and the
+    // statements of the transfer and its rules are kept prepared. The client's receivables and
+    // orders are read for every order. Started and ended by the batch; nothing is kept between
+    // batches.
     struct TCacheEnvio;
     void IniciaCacheEnvio();
     void EncerraCacheEnvio();

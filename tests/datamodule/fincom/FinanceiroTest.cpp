@@ -222,7 +222,47 @@ TEST_P(Bloqueio, RegrasNosLimitesEMotivo)
         QString motivo = "LIXO";
         EXPECT_EQ(dm->BloqueioPedidoFinanceiroERP("99999", "T00001", c.valorPedido, motivo), c.bloqueado);
         EXPECT_EQ(motivo, QString(c.motivo));
+        // The same inside a send batch, twice (the second time on the statements kept prepared).
+        dm->IniciaCacheEnvio();
+        for (int vez = 1; vez <= 2; ++vez) {
+            SCOPED_TRACE(vez == 1 ? "lote" : "lote, de novo");
+            motivo = "LIXO";
+            EXPECT_EQ(dm->BloqueioPedidoFinanceiroERP("99999", "T00001", c.valorPedido, motivo), c.bloqueado);
+            EXPECT_EQ(motivo, QString(c.motivo));
+        }
+        dm->EncerraCacheEnvio();
     }
+}
+
+// Inside a send batch the client's receivables and orders are read again for every order (an
+// order sent in the batch counts for the next one of the client); the parameters are read once
+// per batch and the next batch reads them again.
+TEST_P(Bloqueio, NoLoteSomasRelidasEParametrosDoLote)
+{
+    for (const auto& [cod, valor] : std::vector<std::pair<int, QString>>{{30, "S"}, {40, "N"}, {50, "S"}, {60, "180"}, {240, "0"}})
+        parametro("VEN", cod, valor);
+    parametro("FIN", 90, "N");
+    parametro("FIN", 130, "N");
+    cliente("T00001", Value(kCnpj), Value(hoje().addDays(-10)), Value(1000.0));
+    dm->IniciaCacheEnvio();
+    QString motivo = "LIXO";
+    EXPECT_FALSE(dm->BloqueioPedidoFinanceiroERP("1", "T00001", 600, motivo));
+    EXPECT_EQ(motivo, "");
+    pedido("T90001", "T00001", 0, {{5, 100, 0}});
+    EXPECT_TRUE(dm->BloqueioPedidoFinanceiroERP("2", "T00001", 600, motivo));
+    EXPECT_EQ(motivo, "0004");
+    receber("TR1", "T00001", hoje().addDays(-40), hoje().addDays(-1), 100);
+    EXPECT_TRUE(dm->BloqueioPedidoFinanceiroERP("3", "T00001", 100, motivo));
+    EXPECT_EQ(motivo, "0002");
+    // Rules switched off during the batch: the batch goes on with the parameters it read.
+    parametro("VEN", 30, "N");
+    parametro("VEN", 50, "N");
+    EXPECT_TRUE(dm->BloqueioPedidoFinanceiroERP("4", "T00001", 100, motivo));
+    dm->EncerraCacheEnvio();
+    dm->IniciaCacheEnvio();
+    EXPECT_FALSE(dm->BloqueioPedidoFinanceiroERP("5", "T00001", 100, motivo));
+    EXPECT_EQ(motivo, "");
+    dm->EncerraCacheEnvio();
 }
 
 // A failing read stops the decision with an error (no message box, no silent "no receivable").
