@@ -188,13 +188,15 @@ double valorPedidos(TDMConfig& dm, const QString& sCodCli, const ClienteFinancei
         c.add(QStringLiteral("SELECT PEDIDO.NUMERO, PEDIDO.PER_DESC, SUM(PED_ITEN.QTDE * PED_ITEN.PRECO) AS VALOR, "));
         c.add(QStringLiteral("SUM(((PED_ITEN.QTDE * PED_ITEN.PRECO)/100)*PED_ITEN.IPI) AS VAL_IPI "));
         c.add(QStringLiteral("FROM ") + pedido + QStringLiteral(" PEDIDO"));
-        c.add(QStringLiteral("INNER JOIN ") + itens + QStringLiteral(" PED_ITEN ON PED_ITEN.NUMERO = PEDIDO.NUMERO"));
-        if (entidade.isEmpty()) {
-            c.add(QStringLiteral("WHERE PEDIDO.CODCLI = ") + texto(param));
-        } else {
+        if (!entidade.isEmpty())
             c.add(QStringLiteral("INNER JOIN ") + entidade + QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = PEDIDO.CODCLI"));
-            c.add(QStringLiteral("WHERE REPLACE(ENTIDADE.CNPJ, ' ', '') = ") + texto(param));
-        }
+        // The items by an outer join: the client's orders lead and their items are reached by the
+        // order number, whatever the optimiser believes of the tables' sizes (Firebird otherwise
+        // reads every item of the company when its index statistics are old). An order without
+        // items has no quantity and stays out (HAVING) as with an inner join.
+        c.add(QStringLiteral("LEFT JOIN ") + itens + QStringLiteral(" PED_ITEN ON PED_ITEN.NUMERO = PEDIDO.NUMERO"));
+        if (entidade.isEmpty()) c.add(QStringLiteral("WHERE PEDIDO.CODCLI = ") + texto(param));
+        else c.add(QStringLiteral("WHERE REPLACE(ENTIDADE.CNPJ, ' ', '') = ") + texto(param));
         c.add(QStringLiteral("GROUP BY PEDIDO.PER_DESC, PEDIDO.NUMERO"));
         c.add(QStringLiteral("HAVING SUM(PED_ITEN.QTDE) > 0"));
         c.par(param, valor);

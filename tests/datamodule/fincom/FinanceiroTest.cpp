@@ -375,6 +375,7 @@ TEST_P(Totais, ValorPedidosDescontoIpiEQuantidadeZero)
     pedido("T90001", "T00001", 10, {{2, 100, 10}});        // (200 + 20) less 10%
     pedido("T90002", "T00001", 0, {{1, 50.5, 0}, {3, 10, 5}});   // 50.50 + 30 + 1.50
     pedido("T90003", "T00001", 0, {{0, 999, 0}});          // no quantity: left out
+    pedido("T90004", "T00001", 0, {});                      // no items: left out
     EXPECT_NEAR(dm->ValorPedidosERP("T00001"), 198.0 + 82.0, 1e-6);
 }
 
