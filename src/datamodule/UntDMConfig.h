@@ -231,6 +231,10 @@ public:
     // Every failing read raises (rule 3's existence test too). sPedido is not used.
     bool BloqueioPedidoFinanceiroERP(const QString& sPedido, const QString& sCliente, double vValorPedido,
                                      QString& sObsBloq);
+    // The same on the client's CNPJ, DT_ANALISE and CREDITO as the caller has already read them
+    // from the client's ENTIDADE row (the order transfer reads them with the client).
+    bool BloqueioPedidoFinanceiroERP(const QString& sPedido, const QString& sCliente, double vValorPedido,
+                                     QString& sObsBloq, const Value& vCNPJ, const Value& vDtAnalise, const Value& vCredito);
     // True when the client (code) has a receivable of status N with an open amount, due before today.
     bool DuplicatasAtrasoERP(const QString& sCliente);
     // Open amount of the client's receivables (VALOR2 + JUROS - VALOR_PAGO - VAL_DEV - DESCONTO of

@@ -250,10 +250,22 @@ bool limiteCredito(TDMConfig& dm, const QString& sTipo, const QString& sCodCli, 
 
 // ---- rules -----------------------------------------------------------------------------------------
 
-bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& /*sPedido*/, const QString& sCliente, double vValorPedido,
+bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& sPedido, const QString& sCliente, double vValorPedido,
                                              QString& sObsBloq)
 {
     const ClienteFinanceiro cliente = leClienteFinanceiro(*this, sCliente);
+    return BloqueioPedidoFinanceiroERP(sPedido, sCliente, vValorPedido, sObsBloq, Value(cliente.cnpj), cliente.dtAnalise,
+                                       cliente.credito);
+}
+
+bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& /*sPedido*/, const QString& sCliente, double vValorPedido,
+                                             QString& sObsBloq, const Value& vCNPJ, const Value& vDtAnalise,
+                                             const Value& vCredito)
+{
+    ClienteFinanceiro cliente;
+    cliente.cnpj = semBrancos(vCNPJ.toString());
+    cliente.dtAnalise = vDtAnalise;
+    cliente.credito = vCredito;
     sObsBloq.clear();
     bool bloqueado = false;
     const QDate hoje = QDate::currentDate();

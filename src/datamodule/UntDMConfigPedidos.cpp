@@ -381,10 +381,14 @@ QString TDMConfig::SelectItensPedidos()
     });
 }
 
-QString TDMConfig::SelectClienteERP()
+namespace {
+
+// The ERP client of an order by the digits of its CNPJ; `financeiro` adds the client's CNPJ,
+// credit analysis date and credit limit that the financial rules read.
+QString selectClienteERP(TDMConfig& dm, bool financeiro)
 {
     const QString repres = QStringLiteral("(SELECT REP.%1 FROM REPRESEN_001 REP WHERE REP.CODREP = :CODREP)");
-    return MontaString({
+    QStringList linhas{
         QStringLiteral("SELECT"),
         QStringLiteral("CLI.CODCLI,"),
         QStringLiteral("CASE WHEN COALESCE(CLI.COM1, 0) = 0 THEN ") + repres.arg(QStringLiteral("COMISSAO"))
@@ -395,10 +399,16 @@ QString TDMConfig::SelectClienteERP()
         QStringLiteral("CLI.TRANSPORTE,"),
         QStringLiteral("CLI.REDESP,"),
         QStringLiteral("CLI.CONSUMOS"),
-        QStringLiteral("FROM ") + DBLocal(QStringLiteral("ENTIDADE")) + QStringLiteral(" CLI"),
-        QStringLiteral("WHERE REPLACE(REPLACE(REPLACE(REPLACE(CLI.CNPJ,'.',''),'-',''),'/',''),' ','') = :CNPJ"),
-    });
+    };
+    if (financeiro) linhas.last() += QStringLiteral(", CLI.CNPJ, CLI.DT_ANALISE, CLI.CREDITO");
+    linhas << QStringLiteral("FROM ") + dm.DBLocal(QStringLiteral("ENTIDADE")) + QStringLiteral(" CLI")
+           << QStringLiteral("WHERE REPLACE(REPLACE(REPLACE(REPLACE(CLI.CNPJ,'.',''),'-',''),'/',''),' ','') = :CNPJ");
+    return TDMConfig::MontaString(linhas);
 }
+
+} // namespace
+
+QString TDMConfig::SelectClienteERP() { return selectClienteERP(*this, false); }
 
 QString TDMConfig::InsertPedidoERP()
 {
@@ -578,7 +588,8 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
     const QString cnpj = campo("CLI_CNPJ")->asString();
     const QString codCliERP = campo("CLI_CODCLIERP")->asString().trimmed();
     const bool porCodigo = digitosCNPJ(cnpj).isEmpty();
-    QString sqlCliente = SelectClienteERP();
+    // The client's columns of the financial rules come along: one read of the client row.
+    QString sqlCliente = selectClienteERP(*this, true);
     if (porCodigo) {
         const qsizetype onde = sqlCliente.indexOf(QLatin1String("WHERE REPLACE("));
         sqlCliente = sqlCliente.left(onde) + QStringLiteral("WHERE CLI.CODCLI = :CODCLI ");
@@ -684,7 +695,10 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
     const QString ven210 = BuscaParametro(QStringLiteral("VEN"), 210, false);
     if (text::strToIntDef(ven210.trimmed(), 0) == 1) {
         const double total = BuscaPrecoTotalPedido(pNumPedido, pCodRep);
-        const bool bloqueado = BloqueioPedidoFinanceiroERP(QString(), codCli, total, motivo);
+        const bool bloqueado = BloqueioPedidoFinanceiroERP(QString(), codCli, total, motivo,
+                                                           cliente->fieldByName(QStringLiteral("CNPJ"))->value(),
+                                                           cliente->fieldByName(QStringLiteral("DT_ANALISE"))->value(),
+                                                           cliente->fieldByName(QStringLiteral("CREDITO"))->value());
         financeiro = bloqueado ? QStringLiteral("0") : QStringLiteral("1");
     }
     relatados.verifica();

@@ -252,6 +252,45 @@ TEST_P(TransferTest, FailedOrderLeavesNoRowsAndStaysUnsentWhileTheOthersArriveWh
     EXPECT_EQ(linhasDoNumero("PED_ITEN_001", res2.Pedidos[0].NumeroERP), 3);
 }
 
+// The financial block inside one batch: the client's columns come with the ERP client row, and
+// an order sent earlier in the batch counts in the next one's credit check.
+TEST_P(TransferTest, BatchBlocksTheClientsSecondOrderOnceTheFirstUsedItsCredit)
+{
+    parametro("VEN", 210, "1");
+    parametro("VEN", 30, "N");
+    parametro("VEN", 40, "N");
+    parametro("VEN", 240, "0");
+    limpeza << "UPDATE EMP_PARAM SET VALOR = 'S' WHERE TIPO = 'VEN' AND CODIGO IN (30, 40) AND EMPRESA = '001';\n"
+               "UPDATE EMP_PARAM SET VALOR = '120' WHERE TIPO = 'VEN' AND CODIGO = 240 AND EMPRESA = '001';\n";
+    // A client of its own: credit 800, analysed today, nothing open in the ERP.
+    const QString cod = transfer::novoNumero();
+    const QString cnpj = "81.222." + cod.left(3) + "/0001-" + cod.right(2);
+    transfer::exec(erp(), "INSERT INTO ENTIDADE_001 (CODCLI, CODREP, NOME, TIPO_ENTIDADE, CNPJ, ATIVO, DT_ANALISE, CREDITO) "
+                          "VALUES (:C, '00001', 'Cliente do limite', 'C', :CNPJ, 'S', :DT, 800)",
+                   {{"C", Value(cod)}, {"CNPJ", Value(cnpj)}, {"DT", Value(QDate::currentDate())}});
+    transfer::exec(cfg(), "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP, CLI_CODCLIERP) "
+                          "VALUES (:C, 'Cliente do limite', :CNPJ, '00001', :C)",
+                   {{"C", Value(cod)}, {"CNPJ", Value(cnpj)}});
+    transfer::PedidoCfg p;
+    p.cliente = cod;
+    p.itens = {{"1001", "001", "M", 10, 50}};   // 500 each
+    const QString n1 = transfer::gravaPedido(cfg(), p);
+    p.numero.clear();
+    const QString n2 = transfer::gravaPedido(cfg(), p);
+
+    TEnvioPedidosERP envia(*dm);
+    const TResultadoEnvio res = envia.Envia({envio(n1, "00001", cod, cod), envio(n2, "00001", cod, cod)}, dm->ProximoLoteERP());
+    ASSERT_EQ(res.Pedidos.size(), 2);
+    for (const TResultadoPedido& r : res.Pedidos)
+        ASSERT_EQ(r.Situacao, TSituacaoEnvio::Enviado) << r.Motivo.toStdString();
+    const auto financeiro = [&](const QString& numero) {
+        return transfer::rows(erp(), "SELECT FINANCEIRO, COALESCE(MOTIVO, '') FROM PEDIDO_001 WHERE NUMERO = :N",
+                              {{"N", Value(numero)}});
+    };
+    EXPECT_EQ(financeiro(res.Pedidos[0].NumeroERP), QStringList{"1|"});
+    EXPECT_EQ(financeiro(res.Pedidos[1].NumeroERP), QStringList{"0|0004"});
+}
+
 // A lookup that fails inside the financial rules (on PostgreSQL it has also rolled the transaction
 // back): the transfer fails before a key is drawn and anything is written.
 TEST_P(TransferTest, FailingLookupInsideTheRulesFailsTheTransferBeforeAKeyIsDrawn)
