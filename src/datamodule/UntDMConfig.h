@@ -193,8 +193,9 @@ public:
     // (implemented in UntDMConfigCounters.cpp)
     // Next free key of column pCampo of the ERP table pTabela from the ERP counter table CODIGOS,
     // zero-padded to the counter's width (pTamanho for a new counter). Locks the counter row
-    // first, so concurrent workstations never draw the same key; ends with CommitRetaining on
-    // VZTransactionERP (a failure rolls the ERP transaction back, releasing the lock, and raises).
+    // first (on Firebird and PostgreSQL the lock also reads the row), so concurrent workstations
+    // never draw the same key; ends with CommitRetaining on VZTransactionERP (a failure rolls the
+    // ERP transaction back, releasing the lock, and raises). Statements stay prepared in a batch.
     QString ProximoERP(const QString& pTabela, const QString& pCampo, int pTamanho);
 
     // ---- configuration database schema upgrade --------------------------------------------------

@@ -1,6 +1,8 @@
 // ERP key counters: the next free key of an ERP table from the counter table CODIGOS.
 #include "UntDMConfig.h"
 
+#include "CacheEnvio.h"
+
 #include "platform/sql/Driver.h"
 #include "platform/text/DelphiConv.h"
 
@@ -9,41 +11,60 @@
 #include <QThread>
 
 #include <memory>
+#include <optional>
 
 namespace vz {
 
 namespace {
 
-// The counter of (tabela, campo) in `codigos`: statements with the names bound.
+// The counter's row as read under its lock.
+struct LinhaContador {
+    QString proximo;        // PROXIMO as text
+    QString tamanhoTexto;   // TAMANHO as text
+    int tamanho = 0;        // TAMANHO as a number
+};
+
+// The counter of (tabela, campo) in `codigos`: statements with the names bound, kept prepared in
+// the send batch's cache while a batch runs.
 class Contador {
 public:
-    Contador(TVZDatabase& db, QString codigos, QString tabela, QString campo)
-        : m_db(db), m_codigos(std::move(codigos)), m_tabela(std::move(tabela)), m_campo(std::move(campo))
+    Contador(TDMConfig::TCacheEnvio* cache, TVZDatabase& db, QString codigos, QString tabela, QString campo)
+        : m_cache(cache), m_db(db), m_codigos(std::move(codigos)), m_tabela(std::move(tabela)), m_campo(std::move(campo))
     {
     }
 
     // Takes the counter row's write lock until the ERP transaction ends, so that no other
-    // workstation reads PROXIMO before this one has advanced it. False when the row is missing.
-    // Firebird reports a row changed by a transaction that committed while this one waited as an
-    // update conflict: the statement is tried again (read committed then sees the new row).
-    bool trava()
+    // workstation reads PROXIMO before this one has advanced it, and reads the row; nothing when
+    // the row is missing. On Firebird and PostgreSQL the lock and the read are one statement
+    // (UPDATE ... RETURNING). Firebird reports a row changed by a transaction that committed
+    // while this one waited as an update conflict: the statement is tried again (read committed
+    // then sees the new row).
+    std::optional<LinhaContador> trava()
     {
-        TVZQuery q;
-        q.setDatabase(&m_db);
-        q.sql().add(QStringLiteral("UPDATE ") + m_codigos + QStringLiteral(" SET PROXIMO = PROXIMO"));
-        q.sql().add(QStringLiteral("WHERE TABELA = ") + texto("TABELA") + QStringLiteral(" AND CAMPO = ") + texto("CAMPO"));
-        q.paramByName(QStringLiteral("TABELA")).setAsString(m_tabela);
-        q.paramByName(QStringLiteral("CAMPO")).setAsString(m_campo);
         const bool fb = m_db.DriverID() == QLatin1String("FB");
+        const bool retorna = fb || m_db.DriverID() == QLatin1String("PG");
+        QStringList linhas{QStringLiteral("UPDATE ") + m_codigos + QStringLiteral(" SET PROXIMO = PROXIMO"),
+                           QStringLiteral("WHERE TABELA = ") + texto("TABELA") + QStringLiteral(" AND CAMPO = ") + texto("CAMPO")};
+        if (retorna) linhas << QStringLiteral("RETURNING TABELA, PROXIMO, TAMANHO");
+        envio::Consulta q(m_cache, m_db, linhas);
+        q->paramByName(QStringLiteral("TABELA")).setAsString(m_tabela);
+        q->paramByName(QStringLiteral("CAMPO")).setAsString(m_campo);
         const int limite = fb ? TVZQueryHooks::firebirdTimeoutMs : TVZQueryHooks::otherTimeoutMs;
-        q.setCommandTimeout(limite);
+        q->setCommandTimeout(limite);
         QElapsedTimer desde;
         desde.start();
         for (;;) {
             try {
                 if (!m_db.inTransaction()) m_db.startTransaction();
-                q.execSql();
-                return q.rowsAffected() > 0;
+                if (!retorna) {
+                    q->execSql();
+                    if (q->rowsAffected() <= 0) return std::nullopt;
+                    return le();
+                }
+                q->open();
+                // Firebird answers a row of nulls when nothing was updated.
+                if (q->isEmpty() || q->fieldByName(QStringLiteral("TABELA"))->isNull()) return std::nullopt;
+                return linha(*q);
             } catch (const sql::SqlError& e) {
                 if (e.kind() != sql::SqlError::Kind::LockConflict || desde.elapsed() > limite) throw;
                 // PostgreSQL aborts the transaction on an error; Firebird keeps it.
@@ -53,43 +74,26 @@ public:
         }
     }
 
-    // TABELA, CAMPO, TAMANHO of the counter; false when there is no row.
-    bool le(int& tamanho)
-    {
-        const auto q = consulta(QStringLiteral("SELECT TABELA, CAMPO, TAMANHO FROM ") + m_codigos,
-                                  QStringLiteral("WHERE TABELA = ") + texto("TABELA") + QStringLiteral(" AND CAMPO = ")
-                                    + texto("CAMPO"));
-        if (q->isEmpty()) return false;
-        tamanho = q->fieldByName(QStringLiteral("TAMANHO"))->asInteger();
-        return true;
-    }
-
     void cria(int tamanho)
     {
-        TVZQuery q;
-        q.setDatabase(&m_db);
-        q.sql().add(QStringLiteral("INSERT INTO ") + m_codigos + QStringLiteral(" (TABELA,CAMPO,PROXIMO,TAMANHO) VALUES ("));
-        q.sql().add(QStringLiteral(":TABELA,"));
-        q.sql().add(QStringLiteral(":CAMPO,"));
-        q.sql().add(QStringLiteral("'1',"));
-        q.sql().add(QStringLiteral(":TAMANHO)"));
-        q.paramByName(QStringLiteral("TABELA")).setAsString(m_tabela);
-        q.paramByName(QStringLiteral("CAMPO")).setAsString(m_campo);
-        q.paramByName(QStringLiteral("TAMANHO")).setAsInteger(tamanho);
-        q.ExecSQL();
+        envio::Consulta q(m_cache, m_db,
+                          {QStringLiteral("INSERT INTO ") + m_codigos + QStringLiteral(" (TABELA,CAMPO,PROXIMO,TAMANHO) VALUES ("),
+                           QStringLiteral(":TABELA,"), QStringLiteral(":CAMPO,"), QStringLiteral("'1',"), QStringLiteral(":TAMANHO)")});
+        q->paramByName(QStringLiteral("TABELA")).setAsString(m_tabela);
+        q->paramByName(QStringLiteral("CAMPO")).setAsString(m_campo);
+        q->paramByName(QStringLiteral("TAMANHO")).setAsInteger(tamanho);
+        q->ExecSQL();
     }
 
     // PegaProximoLivre: the counter's number, past the numbers already used in the target table;
-    // the counter ends one past the number handed out.
-    QString pegaProximoLivre(const QString& alvo)
+    // the counter ends one past the number handed out. `lida` is the row as the lock read it.
+    QString pegaProximoLivre(const QString& alvo, std::optional<LinhaContador> lida)
     {
         for (;;) {
-            const auto q = consulta(QStringLiteral("SELECT PROXIMO,TAMANHO,CAMPO "),
-                                    QStringLiteral("FROM ") + m_codigos,
-                                    QStringLiteral("WHERE TABELA = ") + texto("TABELA"),
-                                    QStringLiteral("AND CAMPO = ") + texto("CAMPO"));
-            QString codigo = q->fieldByName(QStringLiteral("PROXIMO"))->asString();
-            const int tamanho = text::strToInt(q->fieldByName(QStringLiteral("TAMANHO"))->asString().trimmed());
+            const LinhaContador l = lida ? *lida : le();
+            lida.reset();
+            QString codigo = l.proximo;
+            const int tamanho = text::strToInt(l.tamanhoTexto.trimmed());
             while (codigo.size() < tamanho) codigo.prepend(u'0');
             const bool emUso = codigoEmUso(alvo, codigo);
             atualizaProximo(codigo);
@@ -100,47 +104,55 @@ public:
 private:
     QString texto(const char* nome) const { return TDMConfig::ParametroTexto(m_db, QLatin1String(nome)); }
 
-    std::unique_ptr<TVZQuery> consulta(const QString& l1, const QString& l2, const QString& l3 = {},
-                                       const QString& l4 = {})
+    static LinhaContador linha(TVZQuery& q)
     {
-        auto q = std::make_unique<TVZQuery>();
-        q->setDatabase(&m_db);
-        for (const QString& l : {l1, l2, l3, l4})
-            if (!l.isEmpty()) q->sql().add(l);
+        LinhaContador l;
+        l.proximo = q.fieldByName(QStringLiteral("PROXIMO"))->asString();
+        data::Field* tamanho = q.fieldByName(QStringLiteral("TAMANHO"));
+        l.tamanhoTexto = tamanho->asString();
+        l.tamanho = tamanho->asInteger();
+        return l;
+    }
+
+    // The counter's row (already locked by this transaction).
+    LinhaContador le()
+    {
+        envio::Consulta q(m_cache, m_db,
+                          {QStringLiteral("SELECT PROXIMO,TAMANHO,CAMPO "), QStringLiteral("FROM ") + m_codigos,
+                           QStringLiteral("WHERE TABELA = ") + texto("TABELA"), QStringLiteral("AND CAMPO = ") + texto("CAMPO")});
         q->paramByName(QStringLiteral("TABELA")).setAsString(m_tabela);
         q->paramByName(QStringLiteral("CAMPO")).setAsString(m_campo);
         q->Open();
-        return q;
+        if (q->isEmpty())
+            throw EDatabaseError(QStringLiteral("Contador %1.%2 não encontrado em %3.").arg(m_tabela, m_campo, m_codigos));
+        return linha(*q);
     }
 
     // CodigoEmUso: the target table already has a row with this key.
     bool codigoEmUso(const QString& alvo, const QString& codigo)
     {
-        TVZQuery q;
-        q.setDatabase(&m_db);
-        q.sql().add(QStringLiteral("SELECT ") + m_campo + QStringLiteral(" FROM ") + alvo + QStringLiteral(" WHERE ")
-                    + m_campo + QStringLiteral(" = ") + texto("CODIGO"));
-        q.paramByName(QStringLiteral("CODIGO")).setAsString(codigo);
-        q.Open();
-        return !q.isEmpty();
+        envio::Consulta q(m_cache, m_db,
+                          {QStringLiteral("SELECT ") + m_campo + QStringLiteral(" FROM ") + alvo + QStringLiteral(" WHERE ")
+                           + m_campo + QStringLiteral(" = ") + texto("CODIGO")});
+        q->paramByName(QStringLiteral("CODIGO")).setAsString(codigo);
+        q->Open();
+        return !q->isEmpty();
     }
 
     // AtualizaProximo: the counter := the code plus one.
     void atualizaProximo(const QString& codigo)
     {
         const QString novo = text::floatToStr(text::strToFloat(codigo.trimmed()) + 1);
-        TVZQuery q;
-        q.setDatabase(&m_db);
-        q.sql().add(QStringLiteral("UPDATE ") + m_codigos);
-        q.sql().add(QStringLiteral("SET PROXIMO = :PROXIMO"));
-        q.sql().add(QStringLiteral("WHERE TABELA = ") + texto("TABELA"));
-        q.sql().add(QStringLiteral("AND CAMPO = ") + texto("CAMPO"));
-        q.paramByName(QStringLiteral("PROXIMO")).setAsString(novo);
-        q.paramByName(QStringLiteral("TABELA")).setAsString(m_tabela);
-        q.paramByName(QStringLiteral("CAMPO")).setAsString(m_campo);
-        q.ExecSQL();
+        envio::Consulta q(m_cache, m_db,
+                          {QStringLiteral("UPDATE ") + m_codigos, QStringLiteral("SET PROXIMO = :PROXIMO"),
+                           QStringLiteral("WHERE TABELA = ") + texto("TABELA"), QStringLiteral("AND CAMPO = ") + texto("CAMPO")});
+        q->paramByName(QStringLiteral("PROXIMO")).setAsString(novo);
+        q->paramByName(QStringLiteral("TABELA")).setAsString(m_tabela);
+        q->paramByName(QStringLiteral("CAMPO")).setAsString(m_campo);
+        q->ExecSQL();
     }
 
+    TDMConfig::TCacheEnvio* m_cache;
     TVZDatabase& m_db;
     QString m_codigos;
     QString m_tabela;
@@ -155,19 +167,22 @@ QString TDMConfig::ProximoERP(const QString& pTabela, const QString& pCampo, int
     const QString campo = NomeSQL(pCampo, QStringLiteral("coluna"));
     const QString codigos = DBLocal(QStringLiteral("CODIGOS"));
     const QString alvo = DBLocal(tabela);
-    Contador contador(VZDtERP, codigos, tabela, campo);
+    Contador contador(FCacheEnvio, VZDtERP, codigos, tabela, campo);
 
     try {
         int tamanho = pTamanho;
-        if (!contador.trava() || !contador.le(tamanho)) {
+        std::optional<LinhaContador> linha = contador.trava();
+        if (!linha) {
             try {
                 contador.cria(pTamanho);
             } catch (const Exception&) {
                 // Another workstation created the counter meanwhile: use its row.
-                if (!contador.trava() || !contador.le(tamanho)) throw;
+                linha = contador.trava();
+                if (!linha) throw;
             }
         }
-        QString codigo = contador.pegaProximoLivre(alvo);
+        if (linha) tamanho = linha->tamanho;
+        QString codigo = contador.pegaProximoLivre(alvo, linha);
         while (codigo.size() < tamanho) codigo.prepend(u'0');
         VZTransactionERP.CommitRetaining();
         return codigo;

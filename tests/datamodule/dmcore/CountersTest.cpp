@@ -67,13 +67,16 @@ TEST_P(Counters, CasesOfOneWorkstation)
         {"wider than the width", 100000, 5, {}, 5, "100000", 100001, 5},
         {"missing counter, first code used", 0, 0, {"001"}, 3, "002", 3, 3},
     };
+    // Alone and inside a send batch (statements kept prepared).
+    for (const bool lote : {false, true})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (lote ? " (batch)" : ""));
         SetUp();
         if (c.proximo) counter(c.proximo, c.tamanho);
         used(c.usedCodes);
         TDMConfig dm;
         vztest::connectErpIni(dm, vztest::erpFixture(GetParam()).params);
+        if (lote) dm.IniciaCacheEnvio();
         EXPECT_EQ(dm.ProximoERP("VZ_CHAVE", "COD", c.asked), c.key);
         // Committed: another connection sees the advanced counter.
         EXPECT_EQ(stored("PROXIMO").toInt(), c.proximoAfter);
@@ -124,6 +127,7 @@ TEST_P(Counters, TwoWorkstationsNeverDrawTheSameKey)
             TDMConfig dm;   // each workstation has its own module and connections
             QString erro;
             if (!dm.ConectaBaseINI(ini, "E", erro)) throw vz::Exception("sem conexão");
+            if (i == 0) dm.IniciaCacheEnvio();   // one of them in a send batch
             for (int n = 0; n < kPerStation; ++n) {
                 const QString key = dm.ProximoERP("VZ_CHAVE", "COD", 5);
                 keys[i] << key;
