@@ -290,8 +290,9 @@ public:
     static void AplicaComissaoMedia(const QString& sFin10, const TTotaisComissao& totais, double& vComissao1,
                                     double& vComissao2);
     // PED_COM rows of ERP order sNumero: one for sCodRep with vComissao1/vComissao2, one per CLI_COM
-    // row of client sCodCli for another representative with a rate other than 0. Runs on
-    // VZQEPedCom/VZQPedCom (ERP); does not commit. bPreposto is not used. True.
+    // row of client sCodCli for another representative with a rate other than 0 (read once per
+    // send batch). Runs on VZQEPedCom/VZQPedCom (ERP), whose statements stay prepared while their
+    // text is the same; does not commit. bPreposto is not used. True.
     bool GravaComissoesPedCOM(bool bPreposto, const QString& sNumero, const QString& sCodCli, const QString& sCodRep,
                               double vComissao1, double vComissao2);
     // The rates of client sCodCli for representative sCodRep in CLI_COM; left as they are when none.
@@ -405,10 +406,10 @@ public:
 
     // While a send batch runs (TEnvioPedidosERP), the company parameters, the region rates, the
     // item IPI, collections and commission rates, the configurations' item types and terms, the
-    // ERP's companies and the financial block's message codes are read once per batch, and the
-    // statements of the transfer and its rules are kept prepared. The client's receivables and
-    // orders are read for every order. Started and ended by the batch; nothing is kept between
-    // batches.
+    // ERP's companies, the financial block's message codes and the clients' further
+    // representatives (CLI_COM) are read once per batch, and the statements of the transfer, its
+    // rules and its key draw are kept prepared. The client's receivables and orders are read for
+    // every order. Started and ended by the batch; nothing is kept between batches.
     struct TCacheEnvio;
     void IniciaCacheEnvio();
     void EncerraCacheEnvio();

@@ -3,6 +3,8 @@
 // commission rows PED_COM. Nothing here commits.
 #include "UntDMConfig.h"
 
+#include "CacheEnvio.h"
+
 #include <cfenv>
 #include <cmath>
 
@@ -146,6 +148,20 @@ void TDMConfig::AplicaComissaoMedia(const QString& sFin10, const TTotaisComissao
     else if (campo == QLatin1String("2")) vComissao1 = 0.0;
 }
 
+namespace {
+
+// Gives a data module query its statement. The same lines again keep the statement prepared (a
+// new text costs a prepare on the server, and on PostgreSQL a deallocate of the old one).
+void defineSQL(TVZQuery& q, const QStringList& linhas)
+{
+    if (q.active()) q.close();
+    if (q.sql().lines() == linhas) return;
+    q.sql().clear();
+    for (const QString& l : linhas) q.sql().add(l);
+}
+
+} // namespace
+
 bool TDMConfig::GravaComissoesPedCOM(bool /*bPreposto*/, const QString& sNumero, const QString& sCodCli,
                                      const QString& sCodRep, double vComissao1, double vComissao2)
 {
@@ -154,11 +170,8 @@ bool TDMConfig::GravaComissoesPedCOM(bool /*bPreposto*/, const QString& sNumero,
     VZQPedCom.setDatabase(&VZDtERP);
 
     const auto insere = [&](const QString& codRep, double com1, double com2) {
-        VZQEPedCom.close();
-        VZQEPedCom.sql().clear();
-        VZQEPedCom.sql().add(QStringLiteral("INSERT INTO ") + pedCom + QStringLiteral(" (NUMERO, CODREP, COM1, COM2)"));
-        VZQEPedCom.sql().add(QStringLiteral("VALUES"));
-        VZQEPedCom.sql().add(QStringLiteral("(:NUMERO, :CODREP, :COM1, :COM2)"));
+        defineSQL(VZQEPedCom, {QStringLiteral("INSERT INTO ") + pedCom + QStringLiteral(" (NUMERO, CODREP, COM1, COM2)"),
+                               QStringLiteral("VALUES"), QStringLiteral("(:NUMERO, :CODREP, :COM1, :COM2)")});
         VZQEPedCom.paramByName(QStringLiteral("NUMERO")).setAsString(sNumero);
         VZQEPedCom.paramByName(QStringLiteral("CODREP")).setAsString(codRep);
         VZQEPedCom.paramByName(QStringLiteral("COM1")).setAsFloat(com1);
@@ -168,27 +181,28 @@ bool TDMConfig::GravaComissoesPedCOM(bool /*bPreposto*/, const QString& sNumero,
 
     insere(sCodRep, vComissao1, vComissao2);
 
-    VZQPedCom.close();
-    VZQPedCom.sql().clear();
-    VZQPedCom.sql().add(QStringLiteral("SELECT CLI_COM.CODREP, CLI_COM.COM1, CLI_COM.COM2"));
-    VZQPedCom.sql().add(QStringLiteral("FROM ") + DBLocal(QStringLiteral("CLI_COM")) + QStringLiteral(" CLI_COM"));
-    VZQPedCom.sql().add(QStringLiteral("WHERE CLI_COM.CODCLI = ") + texto(QStringLiteral("CODCLI")));
-    VZQPedCom.sql().add(QStringLiteral("AND (CLI_COM.COM1 <> 0 OR CLI_COM.COM2 <> 0)"));
-    VZQPedCom.sql().add(QStringLiteral("AND CLI_COM.CODREP <> ") + texto(QStringLiteral("CODREP")));
-    VZQPedCom.paramByName(QStringLiteral("CODCLI")).setAsString(sCodCli);
-    VZQPedCom.paramByName(QStringLiteral("CODREP")).setAsString(sCodRep);
-    VZQPedCom.Open();
-    struct Linha {
-        QString codRep;
-        double com1;
-        double com2;
+    // The client's further representatives: commission setup, read once per send batch.
+    const QString cliCom = DBLocal(QStringLiteral("CLI_COM"));
+    using Linha = TCacheEnvio::ComissaoCliente;
+    const auto le = [&] {
+        defineSQL(VZQPedCom, {QStringLiteral("SELECT CLI_COM.CODREP, CLI_COM.COM1, CLI_COM.COM2"),
+                              QStringLiteral("FROM ") + cliCom + QStringLiteral(" CLI_COM"),
+                              QStringLiteral("WHERE CLI_COM.CODCLI = ") + texto(QStringLiteral("CODCLI")),
+                              QStringLiteral("AND (CLI_COM.COM1 <> 0 OR CLI_COM.COM2 <> 0)"),
+                              QStringLiteral("AND CLI_COM.CODREP <> ") + texto(QStringLiteral("CODREP"))});
+        VZQPedCom.paramByName(QStringLiteral("CODCLI")).setAsString(sCodCli);
+        VZQPedCom.paramByName(QStringLiteral("CODREP")).setAsString(sCodRep);
+        VZQPedCom.Open();
+        QList<Linha> linhas;
+        for (VZQPedCom.first(); !VZQPedCom.eof(); VZQPedCom.next())
+            linhas.append({VZQPedCom.fieldByName(QStringLiteral("CODREP"))->asString(),
+                           VZQPedCom.fieldByName(QStringLiteral("COM1"))->asFloat(),
+                           VZQPedCom.fieldByName(QStringLiteral("COM2"))->asFloat()});
+        VZQPedCom.close();
+        return linhas;
     };
-    QList<Linha> linhas;
-    for (VZQPedCom.first(); !VZQPedCom.eof(); VZQPedCom.next())
-        linhas.append({VZQPedCom.fieldByName(QStringLiteral("CODREP"))->asString(),
-                       VZQPedCom.fieldByName(QStringLiteral("COM1"))->asFloat(),
-                       VZQPedCom.fieldByName(QStringLiteral("COM2"))->asFloat()});
-    VZQPedCom.close();
+    const QList<Linha> linhas = envio::lembra(FCacheEnvio ? &FCacheEnvio->comissoesCliente : nullptr,
+                                              cliCom + u'|' + sCodCli + u'|' + sCodRep, le);
     for (const Linha& l : linhas) insere(l.codRep, l.com1, l.com2);
     return true;
 }

@@ -274,6 +274,21 @@ TEST_P(Comissao, LinhasPedCom)
                          {{"N", Value(c.numero)}}),
                   c.linhas);
     }
+    // Inside a send batch (a client's CLI_COM rows read once), each case for two more orders: the
+    // same rows; the order's own representative is part of what was read.
+    dm->IniciaCacheEnvio();
+    for (const Caso& c : casos)
+        for (const char* numero : {"T8", "T7"}) {
+            const QString n = numero + QString(c.numero).mid(2);
+            SCOPED_TRACE(QString("lote " + n).toStdString());
+            EXPECT_TRUE(dm->GravaComissoesPedCOM(false, n, c.cliente, c.rep, c.com1, c.com2));
+            EXPECT_EQ(linhas(erp(), "SELECT CODREP, COM1, COM2 FROM PED_COM_001 WHERE NUMERO = :N ORDER BY CODREP",
+                             {{"N", Value(n)}}),
+                      c.linhas);
+        }
+    EXPECT_TRUE(dm->GravaComissoesPedCOM(false, "T80005", "00007", "00001", 1, 0));
+    EXPECT_EQ(linhas(erp(), "SELECT CODREP, COM1, COM2 FROM PED_COM_001 WHERE NUMERO = 'T80005'"), QStringList{"00001|1|0"});
+    dm->EncerraCacheEnvio();
     double c1 = -1, c2 = -1;
     dm->BuscaComissaoCLICOM("00007", "00001", c1, c2);
     EXPECT_DOUBLE_EQ(c1, 2);
