@@ -18,18 +18,28 @@ struct Watchdog::Impl {
     std::uint64_t firing = 0;   // token whose cancel is running
     bool stop = false;
     int fired = 0;
+    // While the thread sleeps: the moment it wakes up by itself (max: not before a notify).
+    Clock::time_point waking = Clock::time_point::max();
     std::thread thread;
 
     void run()
     {
         std::unique_lock lock(mutex);
         while (!stop) {
-            if (armed.empty()) { cv.wait(lock); continue; }
+            if (armed.empty()) {
+                waking = Clock::time_point::max();
+                cv.wait(lock);
+                continue;
+            }
             auto due = armed.begin();
             for (auto it = armed.begin(); it != armed.end(); ++it)
                 if (it->second.first < due->second.first) due = it;
             const auto when = due->second.first;
-            if (Clock::now() < when) { cv.wait_until(lock, when); continue; }
+            if (Clock::now() < when) {
+                waking = when;
+                cv.wait_until(lock, when);
+                continue;
+            }
             const std::uint64_t token = due->first;
             Connection* c = due->second.second;
             armed.erase(due);
@@ -72,8 +82,11 @@ std::uint64_t Watchdog::arm(Connection* connection, int timeoutMs)
     std::lock_guard lock(d->mutex);
     const std::uint64_t token = d->next++;
     connection->clearTimeout();
-    d->armed.emplace(token, std::make_pair(Clock::now() + std::chrono::milliseconds(timeoutMs), connection));
-    d->cv.notify_all();
+    const auto when = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    d->armed.emplace(token, std::make_pair(when, connection));
+    // Waking the thread costs two context switches per statement: only a deadline earlier than
+    // the one it sleeps until needs it.
+    if (when < d->waking) d->cv.notify_all();
     return token;
 }
 
@@ -86,8 +99,8 @@ void Watchdog::disarm(std::uint64_t token)
         c = it->second.second;
         d->armed.erase(it);
     }
+    // The thread finds the entry gone when it wakes; only a cancel in progress is waited for.
     d->cv.wait(lock, [&] { return d->firing != token; });
-    d->cv.notify_all();
     if (c) c->clearTimeout();
 }
 

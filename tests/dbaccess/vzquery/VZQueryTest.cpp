@@ -258,6 +258,8 @@ TEST_P(ComponentsOnServer, ALockHeldElsewhereEndsWithTheDeadlockText)
         EXPECT_EQ(e.message(), QString::fromUtf8("ERRO PROVÁVEL DE DEADLOCK :\r\r") + "UPDATE L SET V = 2 WHERE ID = 1\r\n");
     }
     EXPECT_GE(t.elapsed(), 300);
+    // The short deadline counts also right after the hold's statement armed a long one.
+    EXPECT_LT(t.elapsed(), 10000);
     ASSERT_EQ(log.lines.size(), 1);
     EXPECT_TRUE(log.lines[0].toUpper().contains("TIMEOUT EXPIRED")) << log.lines[0].toStdString();
     // Both connections go on working.
