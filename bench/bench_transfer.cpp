@@ -6,8 +6,10 @@
 //             ("VEN" 210 = 1, as the fixture seeds it) and once more (other 500 orders) without
 //   bare      the same header, item, commission (2) and log rows inserted with prepared statements
 //             through vz::sql::Connection, one commit per order
-//   lookups   what each step of one order costs on its own, uncached (average of 500 calls; in a
-//             batch, parameters, regions, IPI, collections and commission rules are read once)
+//   lookups   what each step of one order costs on its own, outside a batch (average of 500 calls;
+//             in a batch the company parameters, regions, IPI, collections, commission rules, the
+//             clients' CLI_COM rows, the ERP's companies and the block's message codes are read once
+//             and every statement stays prepared; receivables and orders are read for each order)
 // The configuration database is a Firebird file opened embedded, as on a workstation.
 // Usage: bench_transfer [orders] [fb|pg|both]
 #include "datamodule/EnvioPedidos.h"
