@@ -2,6 +2,8 @@
 // the ERP client lookup, the CNPJ formatting and small existence tests.
 #include "UntDMConfig.h"
 
+#include "CacheEnvio.h"
+
 #include <QDateTime>
 
 #include <memory>
@@ -106,37 +108,32 @@ QString TDMConfig::InsertContatoERP()
 
 bool TDMConfig::LeClienteERP(const QString& pCodcli, const QString& pCNPJ, QString& pCodRetorno)
 {
-    TVZQuery q;
-    q.setDatabase(&VZDtERP);
-    q.sql().add(QStringLiteral("SELECT"));
-    q.sql().add(QStringLiteral("CLI.CODCLI"));
-    q.sql().add(QStringLiteral("FROM ") + DBLocal(QStringLiteral("ENTIDADE")) + QStringLiteral(" CLI"));
-    if (!pCodcli.trimmed().isEmpty()) {
-        q.sql().add(QStringLiteral("WHERE CLI.CODCLI = :CODCLI"));
-        q.paramByName(QStringLiteral("CODCLI")).setAsString(pCodcli);
-    } else if (!pCNPJ.trimmed().isEmpty()) {
-        q.sql().add(QStringLiteral("WHERE REPLACE(REPLACE(REPLACE(REPLACE(CLI.CNPJ,'.',''),'-',''),'/',''),' ','') = :CNPJ"));
-        q.paramByName(QStringLiteral("CNPJ")).setAsString(semPontuacao(pCNPJ));
-    } else {
-        q.sql().add(QStringLiteral("WHERE 1 = 2 "));
-    }
-    q.Open();
-    if (q.isEmpty()) return false;
-    pCodRetorno = q.fieldByName(QStringLiteral("CODCLI"))->asString();
+    QStringList linhas{QStringLiteral("SELECT"), QStringLiteral("CLI.CODCLI"),
+                       QStringLiteral("FROM ") + DBLocal(QStringLiteral("ENTIDADE")) + QStringLiteral(" CLI")};
+    const bool porCodigo = !pCodcli.trimmed().isEmpty();
+    const bool porCNPJ = !porCodigo && !pCNPJ.trimmed().isEmpty();
+    if (porCodigo) linhas << QStringLiteral("WHERE CLI.CODCLI = :CODCLI");
+    else if (porCNPJ)
+        linhas << QStringLiteral("WHERE REPLACE(REPLACE(REPLACE(REPLACE(CLI.CNPJ,'.',''),'-',''),'/',''),' ','') = :CNPJ");
+    else linhas << QStringLiteral("WHERE 1 = 2 ");
+    envio::Consulta q(FCacheEnvio, VZDtERP, linhas);
+    if (porCodigo) q->paramByName(QStringLiteral("CODCLI")).setAsString(pCodcli);
+    else if (porCNPJ) q->paramByName(QStringLiteral("CNPJ")).setAsString(semPontuacao(pCNPJ));
+    q->Open();
+    if (q->isEmpty()) return false;
+    pCodRetorno = q->fieldByName(QStringLiteral("CODCLI"))->asString();
     return true;
 }
 
 void TDMConfig::UpdateClienteConfig(const QString& pCodCliConfig, const QString& pCodCliERP)
 {
-    TVZQuery q;
-    q.setDatabase(&VZDtConfig);
-    q.sql().add(QStringLiteral("UPDATE CLIENTE SET"));
-    q.sql().add(QStringLiteral("CLI_CODCLIERP = :CODERP"));
-    q.sql().add(QStringLiteral("WHERE CLI_CODI = :CLIENTE"));
-    q.paramByName(QStringLiteral("CODERP")).setAsString(pCodCliERP);
-    q.paramByName(QStringLiteral("CLIENTE")).setAsString(pCodCliConfig);
+    envio::Consulta q(FCacheEnvio, VZDtConfig,
+                      {QStringLiteral("UPDATE CLIENTE SET"), QStringLiteral("CLI_CODCLIERP = :CODERP"),
+                       QStringLiteral("WHERE CLI_CODI = :CLIENTE")});
+    q->paramByName(QStringLiteral("CODERP")).setAsString(pCodCliERP);
+    q->paramByName(QStringLiteral("CLIENTE")).setAsString(pCodCliConfig);
     try {
-        q.ExecSQL();
+        q->ExecSQL();
         VZTransactionConfig.CommitRetaining();
     } catch (...) {
         try {
@@ -149,11 +146,12 @@ void TDMConfig::UpdateClienteConfig(const QString& pCodCliConfig, const QString&
 
 bool TDMConfig::TransClienteERP(const QString& pCodCliConfig)
 {
-    const auto cli = novaConsulta(VZDtConfig, SelectClientesConfig());
+    // In a send batch the statements stay prepared from one client to the next.
+    envio::Consulta cli(FCacheEnvio, VZDtConfig, {SelectClientesConfig()});
     cli->paramByName(QStringLiteral("CODCLI")).setAsString(pCodCliConfig);
     cli->Open();
     if (cli->isEmpty()) return false;
-    const auto contatos = novaConsulta(VZDtConfig, SelectContatosConfig());
+    envio::Consulta contatos(FCacheEnvio, VZDtConfig, {SelectContatosConfig()});
     contatos->paramByName(QStringLiteral("CODCLI")).setAsString(pCodCliConfig);
     contatos->Open();
 
@@ -162,8 +160,8 @@ bool TDMConfig::TransClienteERP(const QString& pCodCliConfig)
     QString codigo;
     if (!LeClienteERP(QString(), cnpjConfig, codigo)) {
         // The statements are built before the key is drawn: a bad table name costs no key.
-        const auto insCli = novaConsulta(VZDtERP, InsertClienteERP());
-        const auto insCont = novaConsulta(VZDtERP, InsertContatoERP());
+        envio::Consulta insCli(FCacheEnvio, VZDtERP, {InsertClienteERP()});
+        envio::Consulta insCont(FCacheEnvio, VZDtERP, {InsertContatoERP()});
         codigo = ProximoERP(QStringLiteral("ENTIDADE"), QStringLiteral("CODCLI"), 5);
         try {
             auto par = [&](const char* nome) -> sql::Param& { return insCli->paramByName(QString::fromLatin1(nome)); };

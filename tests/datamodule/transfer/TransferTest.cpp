@@ -565,23 +565,37 @@ TEST_P(TransferTest, FailedClientTransferLeavesNoErpRows)
         limpeza << "DROP TRIGGER TRG_TRANSFER_CONTATO;\nDROP EXCEPTION E_TRANSFER_CONTATO;\n";
     }
     dm = transfer::newDataModule(GetParam());
-    const QString ruim = transfer::novoNumero();
-    const QString bom = transfer::novoNumero();
-    for (const QString& c : {ruim, bom}) {
-        transfer::exec(cfg(), "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP) VALUES (:C, :N, :CNPJ, '00001')",
-                       {{"C", Value(c)}, {"N", Value("Cliente " + c)}, {"CNPJ", Value("66.555.444/0001-" + c.right(2))}});
-        transfer::exec(cfg(), "INSERT INTO CONTATO_CLI (CONT_CCLI, CONT_ITEM, CONT_NOME) VALUES (:C, 1, :N)",
-                       {{"C", Value(c)}, {"N", Value(c == ruim ? "RECUSAR" : "Aceito")}});
+    // Alone, and as a send batch runs it (statements prepared once, used again after the failure).
+    for (const bool lote : {false, true}) {
+        SCOPED_TRACE(lote ? "lote" : "avulso");
+        if (lote) dm->IniciaCacheEnvio();
+        const QString ruim = transfer::novoNumero();
+        const QString bom = transfer::novoNumero();
+        for (const QString& c : {ruim, bom}) {
+            transfer::exec(cfg(), "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP) VALUES (:C, :N, :CNPJ, '00001')",
+                           {{"C", Value(c)}, {"N", Value("Cliente " + c)}, {"CNPJ", Value("66.555.444/0001-" + c.right(2))}});
+            transfer::exec(cfg(), "INSERT INTO CONTATO_CLI (CONT_CCLI, CONT_ITEM, CONT_NOME) VALUES (:C, 1, :N)",
+                           {{"C", Value(c)}, {"N", Value(c == ruim ? "RECUSAR" : "Aceito")}});
+        }
+        const int antes = contador("ENTIDADE");
+        EXPECT_THROW(dm->TransClienteERP(ruim), Exception);
+        EXPECT_TRUE(dm->TransClienteERP(bom));   // its commit must not carry the failed client along
+        EXPECT_EQ(contador("ENTIDADE"), antes + 2);
+        EXPECT_EQ(transfer::scalar(erp(), "SELECT COUNT(*) FROM ENTIDADE_001 WHERE NOME = :N", {{"N", Value("Cliente " + ruim)}})
+                      .toInt(),
+                  0);
+        EXPECT_EQ(transfer::scalar(erp(), "SELECT COUNT(*) FROM ENTIDADE_001 WHERE NOME = :N", {{"N", Value("Cliente " + bom)}})
+                      .toInt(),
+                  1);
+        EXPECT_EQ(transfer::scalar(erp(), "SELECT COUNT(*) FROM CONTATO_001 C JOIN ENTIDADE_001 E ON E.CODCLI = C.CODCLI "
+                                          "WHERE E.NOME = :N",
+                                   {{"N", Value("Cliente " + bom)}})
+                      .toInt(),
+                  1);
+        EXPECT_TRUE(transfer::scalar(cfg(), "SELECT CLI_CODCLIERP FROM CLIENTE WHERE CLI_CODI = :C", {{"C", Value(ruim)}}).isNull());
+        EXPECT_FALSE(transfer::scalar(cfg(), "SELECT CLI_CODCLIERP FROM CLIENTE WHERE CLI_CODI = :C", {{"C", Value(bom)}}).isNull());
     }
-    const int antes = contador("ENTIDADE");
-    EXPECT_THROW(dm->TransClienteERP(ruim), Exception);
-    EXPECT_TRUE(dm->TransClienteERP(bom));   // its commit must not carry the failed client along
-    EXPECT_EQ(contador("ENTIDADE"), antes + 2);
-    EXPECT_EQ(transfer::scalar(erp(), "SELECT COUNT(*) FROM ENTIDADE_001 WHERE NOME = :N", {{"N", Value("Cliente " + ruim)}}).toInt(),
-              0);
-    EXPECT_EQ(transfer::scalar(erp(), "SELECT COUNT(*) FROM ENTIDADE_001 WHERE NOME = :N", {{"N", Value("Cliente " + bom)}}).toInt(),
-              1);
-    EXPECT_TRUE(transfer::scalar(cfg(), "SELECT CLI_CODCLIERP FROM CLIENTE WHERE CLI_CODI = :C", {{"C", Value(ruim)}}).isNull());
+    dm->EncerraCacheEnvio();
 }
 
 VZ_INSTANTIATE_SERVERS(Servers, TransferTest);
