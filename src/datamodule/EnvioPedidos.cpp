@@ -60,6 +60,7 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
         ++posicao;
         TResultadoPedido r;
         r.Pedido = p;
+        bool reservado = false;
         try {
             if (p.CodRep.trimmed().isEmpty())
                 throw EDatabaseError(QStringLiteral("O representante do pedido %1 não está cadastrado na base de configuração.")
@@ -75,15 +76,33 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
                 if (p.CodCli.trimmed().compare(QLatin1String("NOVO"), Qt::CaseInsensitive) == 0
                     && !m_dm.TransClienteERP(p.CliConfig))
                     throw EDatabaseError(QStringLiteral("Cliente %1 não encontrado na base de configuração.").arg(p.CliConfig));
-                QStringList lista;
-                if (!m_dm.TransPedidoERP(p.CodRep, p.NumPedido, nrLote, p.Bloqueio, lista))
+                if (OnAntesDaReserva) OnAntesDaReserva(p);
+                // The order's row stays locked until it is marked sent: a second workstation
+                // sending it waits here and then finds it sent. The client transfer commits the
+                // configuration transaction, so the lock is taken after it, and the ERP is asked
+                // again under the lock.
+                const TDMConfig::TReservaPedido reserva = m_dm.ReservaPedidoConfig(p.CodRep, p.NumPedido);
+                reservado = reserva == TDMConfig::TReservaPedido::Reservado;
+                if (reserva == TDMConfig::TReservaPedido::Inexistente) {
                     throw EDatabaseError(QStringLiteral("Pedido não encontrado na base de configuração."));
-                const QString entrada = lista.value(0);
-                res.LstPedERP << entrada;
-                r.Situacao = TSituacaoEnvio::Enviado;
-                const qsizetype h1 = entrada.indexOf(u'-');
-                const qsizetype h2 = h1 < 0 ? -1 : entrada.indexOf(u'-', h1 + 1);
-                r.NumeroERP = h2 < 0 ? QString() : entrada.mid(h2 + 1);
+                } else if (!reservado) {
+                    r.Situacao = TSituacaoEnvio::OutraEstacao;
+                    r.Motivo = MensagemOutraEstacao(p);
+                } else if (!m_dm.SelectVerificaPedERP(p.CodRep, p.NumPedido)) {
+                    r.Situacao = TSituacaoEnvio::JaNoERP;
+                    r.Motivo = MensagemJaImportadoMonitor(p);
+                } else {
+                    QStringList lista;
+                    if (!m_dm.TransPedidoERP(p.CodRep, p.NumPedido, nrLote, p.Bloqueio, lista))
+                        throw EDatabaseError(QStringLiteral("Pedido não encontrado na base de configuração."));
+                    reservado = false;   // the mark committed the configuration transaction
+                    const QString entrada = lista.value(0);
+                    res.LstPedERP << entrada;
+                    r.Situacao = TSituacaoEnvio::Enviado;
+                    const qsizetype h1 = entrada.indexOf(u'-');
+                    const qsizetype h2 = h1 < 0 ? -1 : entrada.indexOf(u'-', h1 + 1);
+                    r.NumeroERP = h2 < 0 ? QString() : entrada.mid(h2 + 1);
+                }
             }
         } catch (const Exception& e) {
             if (r.Situacao != TSituacaoEnvio::JaNoERP) r.Situacao = TSituacaoEnvio::Falhou;
@@ -92,6 +111,7 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
             r.Situacao = TSituacaoEnvio::Falhou;
             r.Motivo = QString::fromLocal8Bit(e.what());
         }
+        if (reservado) m_dm.LiberaPedidoConfig();
         res.Pedidos << r;
         if (OnProgresso) OnProgresso(posicao, total, r);
     }
@@ -129,6 +149,12 @@ QString TEnvioPedidosERP::MensagemJaImportado(const TPedidoEnvio& p)
 {
     return QStringLiteral("Pedido: ") + p.NumPedido + QStringLiteral(" do Representante: ") + p.CodRep + QStringLiteral("\r")
            + QStringLiteral("Já está importado! Deseja remove-lo da Grade?");
+}
+
+QString TEnvioPedidosERP::MensagemOutraEstacao(const TPedidoEnvio& p)
+{
+    return QStringLiteral("Pedido: ") + p.NumPedido + QStringLiteral(" do representante: ") + p.CodRep
+           + QStringLiteral(" foi enviado ou excluído por outra estação durante este envio.");
 }
 
 QString TEnvioPedidosERP::MensagemJaImportadoMonitor(const TPedidoEnvio& p)

@@ -27,6 +27,7 @@ enum class TSituacaoEnvio {
     JaNoERP,    // the ERP already held it (same representative, RIS "R:" + number); not sent again
     Falhou,     // not transferred; Motivo holds the reason, the order stays unsent
     Reaberto,   // transferred, but the check after the batch did not find it: reopened
+    OutraEstacao,   // sent or excluded by another workstation while this batch ran; not sent here
 };
 
 struct TResultadoPedido {
@@ -69,6 +70,10 @@ public:
     static QString MensagemErroMonitor(const TResultadoPedido& r); // monitor, balloon
     static QString MensagemJaImportado(const TPedidoEnvio& p);     // by hand, question
     static QString MensagemJaImportadoMonitor(const TPedidoEnvio& p);
+    static QString MensagemOutraEstacao(const TPedidoEnvio& p);
+
+    // Tests: called after the already-imported test, before the order is reserved.
+    std::function<void(const TPedidoEnvio&)> OnAntesDaReserva;
 
 private:
     TDMConfig& m_dm;

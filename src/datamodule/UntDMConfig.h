@@ -331,6 +331,15 @@ public:
     // Marks an order sent: PED_NRLOTEERP, PED_NRPEDERP (the ERP number or "REMOVIDO"),
     // PED_DTENVIOERP today; commits the configuration transaction (a failure rolls it back, raises).
     void UpdatePedido(const QString& pCodRep, const QString& pNumPed, const QString& pNumPedERP, int pNrLote);
+    // Locks the order's row in the configuration transaction for the length of its transfer when
+    // it is still unsent (no batch number above 0, not excluded). Another workstation sending
+    // the same order waits for the lock and then finds it sent. The lock ends with the next commit
+    // (UpdatePedido) or with LiberaPedidoConfig. Otherwise whether it was sent (or excluded) or is
+    // not in the configuration database at all.
+    enum class TReservaPedido { Reservado, JaEnviado, Inexistente };
+    TReservaPedido ReservaPedidoConfig(const QString& pCodRep, const QString& pNumPed);
+    // Rolls the configuration transaction back, releasing a reservation.
+    void LiberaPedidoConfig();
     // Excludes an order from transfer (PED_IDEXCLUIDO "S", PED_DTENVIOERP today) and commits. An
     // error is rolled back and shown (plain message dialog); false then.
     bool EliminaPedido(const QString& pCodRep, const QString& pNumPed);

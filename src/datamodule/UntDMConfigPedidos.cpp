@@ -267,6 +267,41 @@ void TDMConfig::UpdatePedido(const QString& pCodRep, const QString& pNumPed, con
     executaConfig(*this, *q);
 }
 
+TDMConfig::TReservaPedido TDMConfig::ReservaPedidoConfig(const QString& pCodRep, const QString& pNumPed)
+{
+    Consulta q(FCacheEnvio, VZDtConfig, {QStringLiteral("UPDATE PEDIDO SET PED_NRLOTEERP = PED_NRLOTEERP"),
+                                             QStringLiteral("WHERE PED_CODREP = :CODREP AND PED_NUME = :NUMERO"),
+                                             QStringLiteral("AND (PED_NRLOTEERP IS NULL OR PED_NRLOTEERP = 0)"),
+                                             QStringLiteral("AND PED_IDEXCLUIDO IS NULL")});
+    q->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
+    q->paramByName(QStringLiteral("NUMERO")).setAsString(pNumPed);
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            q->ExecSQL();
+            if (q->rowsAffected() > 0) return TReservaPedido::Reservado;
+            break;
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception&) {
+            // Another workstation held the row and has committed it (update conflict): the row
+            // is read again in a fresh transaction.
+            rollbackSilencioso(VZTransactionConfig);
+            if (tentativa == 2) throw;
+        }
+    }
+    Consulta existe(FCacheEnvio, VZDtConfig, {QStringLiteral("SELECT COUNT(*) AS N FROM PEDIDO"),
+                                                  QStringLiteral("WHERE PED_CODREP = :CODREP AND PED_NUME = :NUMERO")});
+    existe->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
+    existe->paramByName(QStringLiteral("NUMERO")).setAsString(pNumPed);
+    existe->Open();
+    return existe->fieldByName(QStringLiteral("N"))->asInteger() > 0 ? TReservaPedido::JaEnviado : TReservaPedido::Inexistente;
+}
+
+void TDMConfig::LiberaPedidoConfig()
+{
+    rollbackSilencioso(VZTransactionConfig);
+}
+
 bool TDMConfig::EliminaPedido(const QString& pCodRep, const QString& pNumPed)
 {
     try {

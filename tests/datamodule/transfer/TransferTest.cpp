@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace vz;
 using transfer::Server;
 
@@ -418,6 +422,79 @@ TEST_P(TransferTest, OrderAlreadyInTheErpIsNotSentAgain)
     transfer::exec(erp(), "INSERT INTO PEDIDO_001 (NUMERO, CODREP, RIS) VALUES ('X' || :N, '00001', :RIS)",
                    {{"N", Value(outro)}, {"RIS", Value("R:" + outro)}});
     EXPECT_FALSE(dm->SelectVerificaPedERP("00001", outro));
+}
+
+// Two workstations with the same list: the order is sent once.
+TEST_P(TransferTest, SecondWorkstationWithTheSameListDoesNotSendTheOrderAgain)
+{
+    transfer::PedidoCfg p;
+    p.itens = {{"1001", "001", "M", 2, 15}};
+    const QString num = transfer::gravaPedido(cfg(), p);
+    auto outra = transfer::newDataModule(GetParam());
+    const int antes = contador();
+
+    // Both passed the already-imported test; the other one sends first, completely.
+    TEnvioPedidosERP esta(*dm);
+    TResultadoEnvio daOutra;
+    esta.OnAntesDaReserva = [&](const TPedidoEnvio& pe) {
+        TEnvioPedidosERP envia(*outra);
+        daOutra = envia.Envia({pe}, 501);
+    };
+    const TResultadoEnvio res = esta.Envia({envio(num)}, 502);
+    ASSERT_EQ(daOutra.Pedidos.size(), 1);
+    EXPECT_EQ(daOutra.Pedidos[0].Situacao, TSituacaoEnvio::Enviado) << daOutra.Pedidos[0].Motivo.toStdString();
+    ASSERT_EQ(res.Pedidos.size(), 1);
+    EXPECT_EQ(res.Pedidos[0].Situacao, TSituacaoEnvio::OutraEstacao);
+    EXPECT_EQ(res.Pedidos[0].Motivo,
+              "Pedido: " + num + " do representante: 00001 foi enviado ou excluído por outra estação durante este envio.");
+    EXPECT_TRUE(res.LstPedERP.isEmpty());
+    EXPECT_EQ(cabecalhos("00001", num), 1);
+    EXPECT_EQ(contador(), antes + 1);
+    EXPECT_EQ(marca("00001", num), "501|" + daOutra.Pedidos[0].NumeroERP);
+}
+
+// The other workstation holds the order while this one asks for it: this one waits, then finds
+// it sent. And an order that reached the ERP while this batch ran (its mark failed elsewhere) is
+// found again under the lock.
+TEST_P(TransferTest, OrderHeldByAnotherWorkstationIsWaitedForAndNotSentTwice)
+{
+    transfer::PedidoCfg p;
+    p.itens = {{"1002", "001", "M", 1, 30}};
+    const QString num = transfer::gravaPedido(cfg(), p);
+    auto outra = transfer::newDataModule(GetParam());
+    ASSERT_EQ(outra->ReservaPedidoConfig("00001", num), TDMConfig::TReservaPedido::Reservado);
+
+    std::atomic<bool> terminou{false};
+    TResultadoEnvio res;
+    std::thread esta([&] {
+        TEnvioPedidosERP envia(*dm);
+        res = envia.Envia({envio(num)}, 601);
+        terminou = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_FALSE(terminou.load());   // waiting for the row
+    outra->UpdatePedido("00001", num, "X1", 600);   // the other one marks it sent and commits
+    esta.join();
+    ASSERT_EQ(res.Pedidos.size(), 1);
+    EXPECT_EQ(res.Pedidos[0].Situacao, TSituacaoEnvio::OutraEstacao) << res.Pedidos[0].Motivo.toStdString();
+    EXPECT_EQ(cabecalhos("00001", num), 0);
+    EXPECT_EQ(marca("00001", num), "600|X1");
+
+    // Already in the ERP although still unsent here: not sent, and the row is free again.
+    const QString outro = transfer::gravaPedido(cfg(), p);
+    TEnvioPedidosERP envia(*dm);
+    envia.OnAntesDaReserva = [&](const TPedidoEnvio&) {
+        transfer::exec(erp(), "INSERT INTO PEDIDO_001 (NUMERO, CODREP, RIS) VALUES ('Y' || :N, '00001', :RIS)",
+                       {{"N", Value(outro)}, {"RIS", Value("R:" + outro)}});
+    };
+    const int antes = contador();
+    res = envia.Envia({envio(outro)}, 602);
+    ASSERT_EQ(res.Pedidos.size(), 1);
+    EXPECT_EQ(res.Pedidos[0].Situacao, TSituacaoEnvio::JaNoERP);
+    EXPECT_EQ(contador(), antes);
+    EXPECT_EQ(marca("00001", outro), "<null>|<null>");
+    EXPECT_EQ(outra->ReservaPedidoConfig("00001", outro), TDMConfig::TReservaPedido::Reservado);   // waits for ever if still held
+    outra->LiberaPedidoConfig();
 }
 
 TEST_P(TransferTest, SentOrderWhoseErpHeaderIsGoneIsReopenedByTheCheck)
