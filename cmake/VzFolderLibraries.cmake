@@ -1,0 +1,27 @@
+# vz_folder_libraries(<prefix> LIBS <libs...>): in the current source folder, one static library
+# <prefix>_<folder> per subfolder with sources (every .cpp/.h under it), linked with <libs>, and an
+# INTERFACE target <prefix> linking them all. A subfolder that needs more lists it in its
+# deps.cmake: set(VZ_DEPS ...).
+function(vz_folder_libraries prefix)
+  cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+  add_library(${prefix} INTERFACE)
+  file(GLOB _dirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(_d IN LISTS _dirs)
+    if(NOT IS_DIRECTORY ${_d})
+      continue()
+    endif()
+    get_filename_component(_n ${_d} NAME)
+    file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${_d}/*.cpp ${_d}/*.h)
+    if(NOT _src)
+      continue()
+    endif()
+    add_library(${prefix}_${_n} STATIC ${_src})
+    target_link_libraries(${prefix}_${_n} PUBLIC ${F_LIBS})
+    if(EXISTS ${_d}/deps.cmake)
+      unset(VZ_DEPS)
+      include(${_d}/deps.cmake)
+      target_link_libraries(${prefix}_${_n} PUBLIC ${VZ_DEPS})
+    endif()
+    target_link_libraries(${prefix} INTERFACE ${prefix}_${_n})
+  endforeach()
+endfunction()
