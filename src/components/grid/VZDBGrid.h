@@ -1,0 +1,342 @@
+#pragma once
+// TVZDBGrid: the data grid of every list screen. A QTableView over a DataSetModel, kept in step
+// with the dataset's cursor, with check-box columns (and a title box that sets every row), zebra
+// rows, a highlighted row under the mouse, memo text, automatic titles, title-click sorting of
+// in-memory tables with marks in the titles, and a per-column colour scale.
+#include "platform/data/DataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/text/TColor.h"
+
+#include <QFlags>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QMenu;
+
+namespace vz {
+
+class TVZDBGrid;
+class TVZDBFilterDialog;   // the grid's filter dialog (VZDBFilterDialog.h)
+class TVZDatabase;
+class TVZTable;
+
+namespace grid_detail {
+class GridModel;
+class GridDelegate;
+class GridHeader;
+class GridDataLink;
+}
+
+// Grid options (as the platform's grid names them).
+enum TGridOption : unsigned {
+    dgEditing = 1u << 0,
+    dgAlwaysShowEditor = 1u << 1,
+    dgTitles = 1u << 2,
+    dgIndicator = 1u << 3,
+    dgColumnResize = 1u << 4,
+    dgColLines = 1u << 5,
+    dgRowLines = 1u << 6,
+    dgTabs = 1u << 7,
+    dgRowSelect = 1u << 8,
+    dgAlwaysShowSelection = 1u << 9,
+    dgConfirmDelete = 1u << 10,
+    dgCancelOnExit = 1u << 11,
+    dgMultiSelect = 1u << 12,
+    dgTitleClick = 1u << 13,
+    dgTitleHotTrack = 1u << 14,
+};
+using TGridOptions = unsigned;
+
+// A column of the grid: the field it shows, its title and, for check-box columns, the texts
+// written when a cell is ticked or cleared.
+class TVZColumn {
+public:
+    explicit TVZColumn(TVZDBGrid* grid);
+    TVZColumn(const TVZColumn&) = delete;
+    TVZColumn& operator=(const TVZColumn&) = delete;
+
+    TVZDBGrid* Grid() const { return FGrid; }
+
+    // --- column ----------------------------------------------------------------------------
+    const QString& FieldName() const { return FFieldName; }
+    void setFieldName(const QString& v);
+    // The field in the grid's dataset (nullptr when absent or no dataset).
+    data::Field* Field() const;
+    // Title caption; empty until set: the field's display label (or the field name) is shown.
+    QString TitleCaption() const;
+    void setTitleCaption(const QString& v);
+    bool Visible() const { return FVisible; }
+    void setVisible(bool v);
+    // Position in the grid's column collection (0-based); setting moves the column.
+    int Index() const;
+    void setIndex(int v);
+    // Width in pixels (-1: the grid's default).
+    int Width() const;
+    void setWidth(int v);
+    bool ReadOnly() const { return FReadOnly; }
+    void setReadOnly(bool v) { FReadOnly = v; }
+    text::TColor Color() const { return FColor; }
+    void setColor(text::TColor c);
+    // Created by the grid from the dataset's fields (no column declared): replaced when the
+    // dataset's fields change.
+    bool DefaultColumn() const { return FDefault; }
+
+    // --- check box and editors -------------------------------------------------------------
+    bool CheckBox() const { return FCheckBox; }
+    void setCheckBox(bool v);
+    bool MemoEditor() const { return FMemoEditor; }
+    void setMemoEditor(bool v) { FMemoEditor = v; }
+    bool CheckAll() const { return FCheckAll; }
+    void setCheckAll(bool v);
+    const QString& ValueChecked() const { return FValueChecked; }
+    void setValueChecked(const QString& v);
+    const QString& ValueUnChecked() const { return FValueUnChecked; }
+    void setValueUnChecked(const QString& v) { FValueUnChecked = v; }
+
+    // State of the title check box (flipped by every check-all) and the colour-scale flag.
+    bool CheckTodos() const { return FCheckTodos; }
+    bool EscalaCorLigada() const { return FEscalaCor; }
+
+private:
+    friend class TVZDBGrid;
+    TVZDBGrid* FGrid;
+    QString FFieldName;
+    QString FCaption;
+    bool FVisible = true;
+    bool FReadOnly = false;
+    int FWidth = -1;
+    text::TColor FColor = text::clWindow;
+    bool FDefault = false;
+    bool FCheckBox = false;
+    bool FMemoEditor = false;
+    bool FCheckAll = true;
+    QString FValueChecked;
+    QString FValueUnChecked;
+    bool FCheckTodos = false;
+    bool FEscalaCor = false;
+};
+
+class TVZDBGrid : public QTableView {
+    Q_OBJECT
+public:
+    using TNotifyEvent = std::function<void(TVZDBGrid* Sender)>;
+    using TColumnEvent = std::function<void(TVZDBGrid* Sender, TVZColumn* Column)>;
+
+    explicit TVZDBGrid(QWidget* parent = nullptr);
+    ~TVZDBGrid() override;
+
+    // --- data source -----------------------------------------------------------------------------
+    data::DataSet* DataSet() const { return FDataSet; }
+    void setDataSet(data::DataSet* ds);
+    // The Qt model the view shows (columns: the grid's columns whose field exists, in order).
+    grid_detail::GridModel* gridModel() const { return FModel; }
+
+    // --- columns ---------------------------------------------------------------------------------
+    int ColumnCount() const { return int(FColumns.size()); }
+    TVZColumn* Column(int i) const { return FColumns.at(std::size_t(i)).get(); }
+    // Declares a column (the grid then stops creating its own columns from the fields).
+    TVZColumn* AddColumn(const QString& fieldName, const QString& caption = QString());
+    void ClearColumns();
+    // First column whose field name equals aFieldName ignoring case; nullptr when none.
+    TVZColumn* GetColumn(const QString& aFieldName) const;
+    // Column of the selected (current) cell; nullptr when none.
+    TVZColumn* SelectedColumn() const;
+    // Grid column shown in the view's model column `modelColumn`, and back (-1 when not shown).
+    TVZColumn* ColumnAtModel(int modelColumn) const;
+    int ModelColumnOf(const TVZColumn* c) const;
+    // Moves a column to another place in the collection.
+    void MoveColumn(int from, int to);
+
+    // --- options and properties -----------------------------------------------------------------
+    TGridOptions Options() const { return FOptions; }
+    void setOptions(TGridOptions o);
+    bool ReadOnly() const { return FReadOnly; }
+    void setReadOnly(bool v);
+
+    bool Filtrar() const { return FFiltrar; }
+    void setFiltrar(bool v) { FFiltrar = v; }
+    TVZDatabase* BaseDados() const { return FBaseDados; }
+    void setBaseDados(TVZDatabase* v) { FBaseDados = v; }
+    TVZTable* Empresa() const { return FEmpresa; }
+    void setEmpresa(TVZTable* v) { FEmpresa = v; }
+    bool Zebrado() const { return FZebrado; }
+    void setZebrado(bool v);
+    text::TColor Zeb_Cor1() const { return FZebCor1; }
+    void setZeb_Cor1(text::TColor c);
+    text::TColor Zeb_Cor2() const { return FZebCor2; }
+    void setZeb_Cor2(text::TColor c);
+    bool Exporta() const { return FExporta; }
+    void setExporta(bool v);
+    bool Ordenacao() const { return FOrdenacao; }
+    void setOrdenacao(bool v);
+    bool DestacarLinha() const { return FDestacarLinha; }
+    void setDestacarLinha(bool v);
+    text::TColor DestL_Cor() const { return FDestLCor; }
+    void setDestL_Cor(text::TColor c);
+    bool TituloAutomatico() const { return FTituloAutomatico; }
+    void setTituloAutomatico(bool v) { FTituloAutomatico = v; }
+
+    // Raised around a check-all (Sender = the grid).
+    TNotifyEvent BeforeCheckAllClick;
+    TNotifyEvent AfterCheckAllClick;
+    // The screen's own handlers, raised before the grid's behaviour.
+    TColumnEvent OnTitleClick;
+    TColumnEvent OnCellClick;
+    // After a column was dragged to a new place (the column layout is saved from here).
+    TNotifyEvent OnColumnMoved;
+
+    // --- operations --------------------------------------------------------------------------------
+    // Caption built from a field name: COD_CLIENTE gives "Cod Cliente", CLIENTE gives "Cliente".
+    static QString AjustaTitulo(const QString& pTitulo);
+
+    // A click on the title of `column` as the mouse gives it: check-all of a check-box column,
+    // else sorting. Errors other than access violations and typecasts are raised again as a plain
+    // Exception with the same message.
+    void TitleClick(TVZColumn* column);
+    // A click on a data cell of `column` (the dataset's current record): check-box toggle.
+    void CellClick(TVZColumn* column);
+
+    // Sorting of an in-memory table by `oColumn` as a title click does (Ctrl held: the column
+    // joins the sort or changes its direction).
+    void p_Ordena(TVZDBGrid* oGrid, TVZColumn* oColumn, data::MemTable* oFMT);
+    // Drops the grid's sort.
+    void LimparOrdenacao(QObject* Sender = nullptr);
+    // Switches the colour scale of the column iColumnIndex on or off.
+    void EscalaCor(QObject* Sender = nullptr);
+    int ColumnIndex() const { return iColumnIndex; }
+    void setColumnIndex(int i) { iColumnIndex = i; }
+
+    // Keyboard modifiers taken as "held" by the next sort (the title press records them).
+    Qt::KeyboardModifiers SortModifiers() const;
+
+    // --- what the painting uses (public for the tests) --------------------------------------------
+    // Background of a data cell of `modelColumn` in view row `row`.
+    QColor CellBrush(int row, int modelColumn, bool selected, bool focused) const;
+    // Colour of the colour scale for a value of `column` (invalid when the column has no scale).
+    // fontWhite: the text is drawn in window colour.
+    QColor EscalaCorDe(TVZColumn* column, const Value& v, bool* fontWhite = nullptr) const;
+    // Right edge (view coordinates) of the title cell of `column` by the title-width rule: the
+    // column is widened in steps of 20 pixels until its caption fits.
+    int TitleRight(TVZColumn* column, bool sortMarkShares);
+    // Position of the column's field in the current sort index (-1 when not sorted by it) and
+    // whether it sorts descending.
+    int SortPosition(const TVZColumn* column, bool* descending = nullptr) const;
+    // True when the dataset is an in-memory table with a current sort index.
+    bool TemOrdenacao() const;
+
+    // Proportional scroll bar figures (recomputed with the data and position).
+    struct ScrollInfo {
+        int min = 0, max = 0, page = 0, pos = 0;
+        bool shown = false;
+    };
+    ScrollInfo ScrollBarInfo() const { return FScroll; }
+    // Hover row of DestacarLinha, the first visible data row being 1 (0: none).
+    int MouseOverRow() const { return fMouseOverRow; }
+    // A column was dragged since the last press.
+    bool MoveuColuna() const { return bMoveuColuna; }
+
+    // --- filter dialog hooks (VZDBGridFiltro.cpp) ----------------------------------------------------
+    // The grid's filter dialog; created by criaFiltro() from the constructor, freed by
+    // liberaFiltro() from the destructor.
+    TVZDBFilterDialog* FilterDialog() const { return VZFilterDialog; }
+    // Opens the filter dialog (the "Filtrar" menu action).
+    void FilterMenuClick(QObject* Sender = nullptr);
+    // True when the title of `column` carries the filter mark (the dataset is filtered by the
+    // dialog's conditions on that column).
+    bool ColunaFiltrada(const TVZColumn* column) const;
+
+    // Lays the grid out again (columns, widths, marks, repaint).
+    void LayoutChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    friend class TVZColumn;
+    friend class grid_detail::GridModel;
+    friend class grid_detail::GridDelegate;
+    friend class grid_detail::GridHeader;
+    friend class grid_detail::GridDataLink;
+
+    // Filter dialog hooks (VZDBGridFiltro.cpp).
+    void criaFiltro();
+    void liberaFiltro();
+
+    void rebuildModelColumns();
+    void createDefaultColumns();
+    void applyColumnWidths();
+    void applyOptions();
+    void UpdateScrollBar();
+    void columnsChanged();
+    void dataSetEvent(bool layout);
+    void checkAll(TVZColumn* column);
+    void toggleCheck(TVZColumn* column);
+    bool checkBoxKeyApplies() const;
+    void restoreOptions(bool empty);
+    void onSectionClicked(int logical);
+    void onSectionMoved(int logical, int from, int to);
+    void onSectionResized(int logical, int oldSize, int newSize);
+    void reportError(const QString& message);
+    void fitTitles();
+    void invalidateScale();
+
+    data::DataSet* FDataSet = nullptr;
+    grid_detail::GridModel* FModel = nullptr;
+    grid_detail::GridDelegate* FDelegate = nullptr;
+    grid_detail::GridHeader* FHeader = nullptr;
+    std::unique_ptr<grid_detail::GridDataLink> FLink;
+    std::vector<std::unique_ptr<TVZColumn>> FColumns;
+    std::vector<TVZColumn*> FModelColumns;   // model column -> grid column
+
+    TGridOptions FOptions;
+    bool FReadOnly = false;
+    bool FFiltrar = false;
+    TVZDatabase* FBaseDados = nullptr;
+    TVZTable* FEmpresa = nullptr;
+    bool FZebrado = false;
+    text::TColor FZebCor1 = text::clBlack;
+    text::TColor FZebCor2 = text::clBlack;
+    bool FExporta = true;
+    bool FOrdenacao = false;
+    bool FDestacarLinha = false;
+    text::TColor FDestLCor = text::clBlack;
+    bool FTituloAutomatico = false;
+
+    // Internal state.
+    TVZDBFilterDialog* VZFilterDialog = nullptr;
+    bool FbEmptyGrid = false;
+    TGridOptions oOpcoes = 0;
+    int fMouseOverRow = 0;
+    QMenu* _PopupMenuGrid = nullptr;
+    int NumeroRow = 0;
+    int iColumnIndex = 0;
+    std::unique_ptr<data::MemTable> ogFMT;   // colour-scale clone of the dataset
+    bool bMoveuColuna = false;
+    bool bMouseDown = false;
+
+    ScrollInfo FScroll;
+    Qt::KeyboardModifiers FPressModifiers;
+    QModelIndex FPressIndex;
+    bool FApplyingLayout = false;
+    bool FSyncing = false;
+    // Colour scale: per column, value text -> the clone's record number of its first row.
+    mutable QHash<const TVZColumn*, QHash<QString, int>> FScaleRank;
+};
+
+} // namespace vz

@@ -1,0 +1,238 @@
+#include "VZDBGridParts.h"
+
+#include "platform/text/Exceptions.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionButton>
+
+namespace vz::grid_detail {
+
+using data::DataSet;
+
+// --- model --------------------------------------------------------------------------------------------------
+GridModel::GridModel(TVZDBGrid* grid) : ui::DataSetModel(nullptr, grid), m_grid(grid) {}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    const TVZColumn* c = m_grid->ColumnAtModel(index.column());
+    if (c && c->CheckBox() && (role == Qt::DisplayRole || role == Qt::EditRole)) return QVariant();
+    return ui::DataSetModel::data(index, role);
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal) {
+        const TVZColumn* c = m_grid->ColumnAtModel(section);
+        if (c && role == Qt::DisplayRole) return c->TitleCaption();
+        return ui::DataSetModel::headerData(section, orientation, role);
+    }
+    // Indicator column: the current record and the row being inserted.
+    if (role != Qt::DisplayRole) return QVariant();
+    const DataSet* ds = dataSet();
+    if (bookmarkAt(section) == DataSet::kPendingRecord) return QStringLiteral("*");
+    if (ds && ds->displayCurrentRow() == section) return QStringLiteral("\u25B8");
+    return QVariant();
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = ui::DataSetModel::flags(index);
+    const TVZColumn* c = m_grid->ColumnAtModel(index.column());
+    if (!c) return f;
+    // Check boxes toggle by click and Space only; read-only columns open no editor.
+    if (c->CheckBox() || c->ReadOnly()) f &= ~Qt::ItemFlags(Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
+    return f;
+}
+
+// --- drawing helpers ---------------------------------------------------------------------------------------------
+void drawSortableMark(QPainter* p, int h)
+{
+    const QColor shadow = text::toQColor(text::clBtnShadow), window = text::toQColor(text::clWindow);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setPen(shadow);
+    p->setBrush(shadow);
+    const QPolygon up{QPoint(6, 0), QPoint(2, h / 2 - 1), QPoint(9, h / 2 - 1)};
+    const QPolygon down{QPoint(2, h / 2 + 1), QPoint(6, h - 1), QPoint(9, h / 2 + 1)};
+    p->drawPolygon(up);
+    p->drawPolygon(down);
+    p->setPen(window);
+    p->drawLine(QPoint(6, 0), QPoint(9, h / 2 - 1));
+    p->drawLine(QPoint(9, h / 2 + 1), QPoint(6, h - 1));
+    p->restore();
+}
+
+void drawSortMark(QPainter* p, int x, int y, bool descending)
+{
+    const QColor shadow = text::toQColor(text::clBtnShadow), window = text::toQColor(text::clWindow);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setBrush(Qt::NoBrush);
+    if (!descending) {
+        p->setPen(window);
+        p->drawLine(x + 4, y + 1, x + 8, y + 8);
+        p->setPen(shadow);
+        p->drawLine(x + 8, y + 8, x, y + 8);
+        p->drawLine(x, y + 8, x + 4, y);
+    } else {
+        p->setPen(shadow);
+        p->drawLine(x + 4, y + 8, x, y);
+        p->drawLine(x, y, x + 8, y);
+        p->setPen(window);
+        p->drawLine(x + 8, y, x + 4, y + 8);
+    }
+    p->restore();
+}
+
+void drawFilterMark(QPainter* p, int x, int y)
+{
+    const QColor shadow = text::toQColor(text::clBtnShadow);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setPen(shadow);
+    p->setBrush(shadow);
+    const QPolygon funnel{QPoint(x + 3, y + 7), QPoint(x + 3, y + 4), QPoint(x, y),
+                          QPoint(x + 8, y),     QPoint(x + 5, y + 4), QPoint(x + 5, y + 7)};
+    p->drawPolygon(funnel);
+    p->restore();
+}
+
+void drawCheckBox(QPainter* p, QWidget* w, const QRect& r, bool checked)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(w);
+    opt.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
+    const int side = std::min({r.width(), r.height(), w->style()->pixelMetric(QStyle::PM_IndicatorWidth, &opt, w)});
+    opt.rect = QRect(0, 0, std::max(side, 1), std::max(side, 1));
+    opt.rect.moveCenter(r.center());
+    w->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, p, w);
+}
+
+// --- cells ------------------------------------------------------------------------------------------------------------------
+GridDelegate::GridDelegate(TVZDBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+QString GridDelegate::cutMemoText(const QString& text, const QFontMetrics& fm, int width)
+{
+    QString t = text;
+    if (width <= 20 || fm.horizontalAdvance(t) <= width || t.isEmpty()) return t;
+    const int first = fm.horizontalAdvance(t.at(0));
+    const int quotient = first > 0 ? width / first : 0;
+    if (quotient > 0) t = t.left(quotient + 5) + QStringLiteral("...");
+    while (fm.horizontalAdvance(t) > width && t.size() > 3) t = t.left(t.size() - 4) + QStringLiteral("...");
+    return t;
+}
+
+void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const TVZColumn* col = m_grid->ColumnAtModel(index.column());
+    const DataSet* ds = m_grid->DataSet();
+    const bool current = index == m_grid->currentIndex();
+    const bool focused = current && m_grid->hasFocus();
+    const bool selected = current && (m_grid->hasFocus() || (m_grid->Options() & dgAlwaysShowSelection));
+    const QColor bg = m_grid->CellBrush(index.row(), index.column(), selected, focused);
+    const QRect r = option.rect;
+    p->save();
+    p->fillRect(r, bg);
+    const data::Field* f = col ? col->Field() : nullptr;
+    const data::Bookmark b = m_grid->gridModel()->bookmarkAt(index.row());
+    QColor fg = (bg == m_grid->palette().color(QPalette::Highlight)) ? m_grid->palette().color(QPalette::HighlightedText)
+                                                                     : m_grid->palette().color(QPalette::WindowText);
+    bool fontWhite = false;
+    if (col && col->EscalaCorLigada() && f && ds) {
+        m_grid->EscalaCorDe(const_cast<TVZColumn*>(col), ds->valueAt(b, f->index()), &fontWhite);
+        if (fontWhite) fg = text::toQColor(text::clWindow);
+    }
+    p->setPen(fg);
+    p->setFont(option.font);
+    if (col && col->CheckBox()) {
+        const bool checked = f && ds && b && ds->textAt(b, f->index(), false) == col->ValueChecked();
+        drawCheckBox(p, m_grid, r.adjusted(2, 2, -2, -2), checked);
+    } else if (f && ds && b && data::isBlobType(f->dataType())) {
+        const QString raw = ds->textAt(b, f->index(), true);
+        // Picture data is left alone.
+        if (!raw.contains(QStringLiteral("BMB\u00AE")) && !raw.contains(QStringLiteral("JFIF"))) {
+            const QRect tr = r.adjusted(2, 2, 0, -2);
+            const QString t = cutMemoText(raw.trimmed(), QFontMetrics(option.font), tr.width());
+            p->setClipRect(tr);
+            p->drawText(tr, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, t);
+        }
+    } else {
+        const QString t = index.data(Qt::DisplayRole).toString();
+        Qt::Alignment al = f ? f->alignment() : Qt::AlignLeft;
+        if (!(al & Qt::AlignVertical_Mask)) al |= Qt::AlignVCenter;
+        const QRect tr = r.adjusted(2, 0, -2, 0);
+        p->setClipRect(r);
+        p->drawText(tr, int(al) | Qt::TextSingleLine, QFontMetrics(option.font).elidedText(t, Qt::ElideNone, tr.width()));
+    }
+    p->restore();
+}
+
+// --- title row ----------------------------------------------------------------------------------------------------------------
+GridHeader::GridHeader(TVZDBGrid* grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid) {}
+
+void GridHeader::paintSection(QPainter* p, const QRect& rect, int logicalIndex) const
+{
+    QHeaderView::paintSection(p, rect, logicalIndex);
+    TVZColumn* col = m_grid->ColumnAtModel(logicalIndex);
+    const DataSet* ds = m_grid->DataSet();
+    if (!col || !ds) return;
+    const int h = rect.height();
+    const int R = rect.left() + rect.width();
+    p->save();
+    p->setClipRect(rect);
+    bool sortMark = false;
+    if (col->CheckBox() && col->CheckAll() && (m_grid->Options() & dgTitles)) {
+        drawCheckBox(p, const_cast<GridHeader*>(this), QRect(QPoint(R - 14, 1), QPoint(R - 1, h - 1)), col->CheckTodos());
+    } else if (m_grid->Ordenacao()) {
+        bool desc = false;
+        const int pos = m_grid->SortPosition(col, &desc);
+        if (pos >= 0) {
+            sortMark = true;
+            const int x = R - 17, y = 4;
+            drawSortMark(p, x, y, desc);
+            const QString n = QString::number(pos);
+            p->setPen(palette().color(QPalette::ButtonText));
+            p->setFont(font());
+            const int tx = n.size() == 1 ? x + 10 : x + 6;
+            p->drawText(QRect(tx, y - 5, 20, h), Qt::AlignLeft | Qt::AlignTop, n);
+        }
+    }
+    if (m_grid->Filtrar() && m_grid->ColunaFiltrada(col)) drawFilterMark(p, sortMark ? R - 28 : R - 17, 4);
+    p->restore();
+}
+
+void GridHeader::mousePressEvent(QMouseEvent* e)
+{
+    m_grid->FOptions |= dgTitleClick;
+    m_grid->bMoveuColuna = false;
+    m_grid->bMouseDown = true;
+    m_grid->FPressModifiers = e->modifiers();
+    QHeaderView::mousePressEvent(e);
+}
+
+void GridHeader::mouseReleaseEvent(QMouseEvent* e)
+{
+    QHeaderView::mouseReleaseEvent(e);
+    m_grid->FOptions &= ~TGridOptions(dgTitleClick);
+    m_grid->bMouseDown = false;
+    m_grid->FPressModifiers = Qt::NoModifier;
+}
+
+// --- dataset observer ------------------------------------------------------------------------------------------------------
+void GridDataLink::activeChanged(DataSet&) { m_grid->dataSetEvent(true); }
+void GridDataLink::layoutChanged(DataSet&) { m_grid->dataSetEvent(true); }
+void GridDataLink::dataSetChanged(DataSet&) { m_grid->dataSetEvent(false); }
+void GridDataLink::dataSetScrolled(DataSet&, int) { m_grid->UpdateScrollBar(); }
+void GridDataLink::recordChanged(DataSet&, data::Field*) { m_grid->invalidateScale(); }
+void GridDataLink::rowInserted(DataSet&, int) { m_grid->dataSetEvent(false); }
+void GridDataLink::rowRemoved(DataSet&, int) { m_grid->dataSetEvent(false); }
+void GridDataLink::rowChanged(DataSet&, int) { m_grid->invalidateScale(); }
+void GridDataLink::dataSetDestroyed(DataSet&)
+{
+    m_grid->FDataSet = nullptr;
+    m_grid->ogFMT.reset();
+}
+
+} // namespace vz::grid_detail

@@ -1,0 +1,74 @@
+#pragma once
+// The grid's Qt pieces: its model (titles from the grid's columns), the cell painter, the title
+// row and the observer of the dataset.
+#include "VZDBGrid.h"
+#include "platform/ui/DataSetModel.h"
+
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+
+namespace vz::grid_detail {
+
+class GridModel : public ui::DataSetModel {
+    Q_OBJECT
+public:
+    explicit GridModel(TVZDBGrid* grid);
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    TVZDBGrid* m_grid;
+};
+
+class GridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit GridDelegate(TVZDBGrid* grid);
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // Memo text cut to fit `width` pixels by the grid's rule ("..." endings).
+    static QString cutMemoText(const QString& text, const QFontMetrics& fm, int width);
+
+private:
+    TVZDBGrid* m_grid;
+};
+
+class GridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit GridHeader(TVZDBGrid* grid);
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    TVZDBGrid* m_grid;
+};
+
+class GridDataLink : public data::DataLink {
+public:
+    explicit GridDataLink(TVZDBGrid* grid) : m_grid(grid) {}
+    void activeChanged(data::DataSet&) override;
+    void dataSetChanged(data::DataSet&) override;
+    void dataSetScrolled(data::DataSet&, int) override;
+    void recordChanged(data::DataSet&, data::Field*) override;
+    void rowInserted(data::DataSet&, int) override;
+    void rowRemoved(data::DataSet&, int) override;
+    void rowChanged(data::DataSet&, int) override;
+    void layoutChanged(data::DataSet&) override;
+    void dataSetDestroyed(data::DataSet&) override;
+
+private:
+    TVZDBGrid* m_grid;
+};
+
+// Title marks painted over a title cell (also used for the indicator corner).
+void drawSortableMark(QPainter* p, int h);
+void drawSortMark(QPainter* p, int x, int y, bool descending);
+void drawFilterMark(QPainter* p, int x, int y);
+void drawCheckBox(QPainter* p, QWidget* w, const QRect& r, bool checked);
+
+} // namespace vz::grid_detail
