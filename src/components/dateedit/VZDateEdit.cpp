@@ -1,0 +1,308 @@
+#include "VZDateEdit.h"
+
+#include "platform/text/DelphiConv.h"
+#include "platform/text/TColor.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Form.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCursor>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTableView>
+#include <QTextCharFormat>
+#include <QToolButton>
+
+namespace vz {
+
+namespace {
+
+bool isAcceptedKey(QChar k)
+{
+    return k == QChar('\b') || k == QChar(' ') || k == QChar('.') || k == QChar('/') || k == QChar('T')
+           || k == QChar('t') || (k >= QChar('0') && k <= QChar('9'));
+}
+
+// The button's picture: a calendar page with "31" on it.
+QPixmap calendarGlyph(const QColor& titleColour)
+{
+    QPixmap pm(18, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    QFont f(QStringLiteral("Courier New"));
+    f.setStyleHint(QFont::TypeWriter);
+    f.setBold(true);
+    f.setPointSize(qMax(1, QApplication::font().pointSize() - 1));
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(QRect(4, 4, 14, 16), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("31"));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(1, 2, 15, 13);   // covers (1, 2) up to, not including, (17, 16)
+    p.setPen(titleColour);
+    for (int x = 1; x <= 14; ++x) {
+        p.drawPoint(x, 3);
+        p.drawPoint(x, 4);
+    }
+    return pm;
+}
+
+} // namespace
+
+TVZDateEdit::TVZDateEdit(QWidget* parent)
+    : QLineEdit(parent), FDate(QDateTime(text::dateZero(), QTime(0, 0)))
+{
+    resize(88, sizeHint().height());
+
+    const QColor btnFace = text::toQColor(text::clBtnFace);
+    const QColor btnShadow = text::toQColor(text::clBtnShadow);
+
+    oCalendar = new QCalendarWidget(parent);
+    oCalendar->setObjectName(QStringLiteral("oCalendar"));
+    oCalendar->hide();
+    oCalendar->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    oCalendar->setFirstDayOfWeek(Qt::Sunday);
+    oCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    oCalendar->setGridVisible(false);
+    QPalette pal = oCalendar->palette();
+    pal.setColor(QPalette::Base, btnFace);
+    pal.setColor(QPalette::Window, btnFace);
+    pal.setColor(QPalette::AlternateBase, btnFace);
+    pal.setColor(QPalette::Disabled, QPalette::Text, btnFace);   // days of the other months
+    oCalendar->setPalette(pal);
+    oCalendar->setStyleSheet(QStringLiteral("#qt_calendar_navigationbar { background-color: %1; }")
+                                 .arg(btnShadow.name()));
+    // Only a double click on the day grid picks a date.
+    if (auto* view = oCalendar->findChild<QTableView*>()) view->viewport()->installEventFilter(this);
+    connect(oCalendar, &QCalendarWidget::activated, this, &TVZDateEdit::calendarActivated);
+
+    oBtn = new QToolButton(this);
+    oBtn->setObjectName(QStringLiteral("oBtn"));
+    oBtn->setAutoRaise(true);
+    oBtn->setFocusPolicy(Qt::NoFocus);
+    oBtn->setCursor(Qt::ArrowCursor);
+    oBtn->setIcon(QIcon(calendarGlyph(btnShadow)));
+    oBtn->setIconSize(QSize(18, 20));
+    oBtn->installEventFilter(this);
+    connect(oBtn, &QToolButton::clicked, this, &TVZDateEdit::CalendarButtonClick);
+
+    setMaxLength(10);
+    placeButton();
+    SetEditRect();
+}
+
+TVZDateEdit::~TVZDateEdit()
+{
+    delete oCalendar.data();   // lives on the parent but belongs to the edit
+}
+
+QDateTime TVZDateEdit::Date() const
+{
+    QDate d;
+    if (text::tryStrToDate(text(), d)) return QDateTime(d, QTime(0, 0));
+    return QDateTime::currentDateTime();
+}
+
+void TVZDateEdit::SetDate(const QDateTime& value)
+{
+    FDate = value;
+    setText(text::dateToStr(value.date()));
+}
+
+void TVZDateEdit::SetEditRect()
+{
+    setTextMargins(0, 0, ButtonWidth + 2, 0);
+}
+
+void TVZDateEdit::placeButton()
+{
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    const int fw = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, this);
+    oBtn->setGeometry(width() - fw - ButtonWidth, fw, ButtonWidth, qMax(1, height() - 2 * fw));
+}
+
+void TVZDateEdit::resizeEvent(QResizeEvent* e)
+{
+    QLineEdit::resizeEvent(e);
+    placeButton();
+    SetEditRect();
+}
+
+int TVZDateEdit::caret() const
+{
+    return hasSelectedText() ? selectionStart() : cursorPosition();
+}
+
+void TVZDateEdit::overwriteAt(int pos, QChar c)
+{
+    const int len = int(text().size());
+    pos = qBound(0, pos, len);
+    setSelection(pos, pos < len ? 1 : 0);
+    insert(QString(c));
+}
+
+void TVZDateEdit::FilterDateKey(QChar key)
+{
+    if (!isAcceptedKey(key)) return;
+    const int pos = caret();
+    if (key == QChar('/') && pos != 2 && pos != 5) return;
+    if (key == QChar('T') || key == QChar('t')) {
+        setText(text::dateToStr(Date().date()));
+        setCursorPosition(0);
+        return;
+    }
+    const QString t = text();
+    if (t.isEmpty() || selectedText().size() == t.size()) {
+        // The whole text is selected: the key replaces it as in any edit.
+        if (key == QChar('\b')) {
+            if (hasSelectedText()) del();
+        } else {
+            insert(QString(key));
+        }
+        return;
+    }
+    if (key == QChar('\b')) {
+        if (pos == 0) return;
+        const int back = pos - 1;
+        setCursorPosition(back);
+        if (back == 2 || back == 5) return;   // just after a slash: only skip it
+        FilterDateKey(QChar(' '));
+        setCursorPosition(back);
+        return;
+    }
+    if (key == QChar('.')) {
+        FilterDateKey(QChar(' '));
+        return;
+    }
+    if (pos == 2 || pos == 5) {
+        overwriteAt(pos, QChar('/'));
+        FilterDateKey(key);
+        return;
+    }
+    overwriteAt(pos, key);
+}
+
+void TVZDateEdit::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && oCalendar && oCalendar->isVisible()) hideCalendar();
+
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (e->key() == Qt::Key_Delete) {
+        FilterDateKey(QChar(' '));   // blanks the character at the caret instead of removing it
+        e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_Backspace) {
+        if (mods == Qt::NoModifier) FilterDateKey(QChar('\b'));
+        e->accept();
+        return;
+    }
+    const QString typed = e->text();
+    const bool character = typed.size() == 1 && typed[0].isPrint()
+                           && !(mods & (Qt::ControlModifier | Qt::MetaModifier))
+                           && !(mods & Qt::AltModifier);
+    if (character) {
+        FilterDateKey(typed[0]);
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+QString TVZDateEdit::ownerCaption() const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* form = qobject_cast<ui::TForm*>(w)) return form->Caption();
+    return window()->windowTitle();
+}
+
+void TVZDateEdit::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    // Another window or a popup taking the focus is not leaving the edit.
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) return;
+    if (FValidaData) {
+        const QString t = text();
+        QDate d;
+        if (!t.trimmed().isEmpty() && t != EmptyMask && !text::tryStrToDate(t, d)) {
+            ui::Dialogs().messageBox(this, ownerCaption(), QStringLiteral("Data inválida."), ui::DlgIcon::Error,
+                                     QMessageBox::Ok, QMessageBox::Ok);
+            if (isEnabled() && isVisible()) setFocus(Qt::OtherFocusReason);
+        }
+    }
+    if (oCalendar) {
+        QWidget* f = QApplication::focusWidget();
+        if (!(f && (f == oCalendar || oCalendar->isAncestorOf(f)))) hideCalendar();
+    }
+}
+
+void TVZDateEdit::mouseReleaseEvent(QMouseEvent* e)
+{
+    QLineEdit::mouseReleaseEvent(e);
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) hideCalendar();
+}
+
+void TVZDateEdit::hideEvent(QHideEvent* e)
+{
+    QLineEdit::hideEvent(e);
+    if (isHidden()) hideCalendar();   // the edit itself was hidden (not only its window)
+}
+
+void TVZDateEdit::hideCalendar()
+{
+    if (oCalendar && oCalendar->isVisible()) oCalendar->hide();
+}
+
+void TVZDateEdit::CalendarButtonClick()
+{
+    if (isEnabled() && isVisible() && focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
+    QWidget* host = parentWidget();
+    if (!oCalendar || !host) return;
+    const bool show = !oCalendar->isVisible();
+    if (oCalendar->parentWidget() != host) oCalendar->setParent(host);
+    oCalendar->resize(oCalendar->sizeHint());
+    const int pointerX = m_lastButtonPress.x() >= 0 ? m_lastButtonPress.x() : mapFromGlobal(QCursor::pos()).x();
+    m_lastButtonPress = QPoint(-1, -1);
+    const int calWidth = oCalendar->width();
+    const int left = (x() + pointerX < calWidth) ? x() : x() + width() - calWidth;
+    oCalendar->move(left, y() + height());
+    QDate d;
+    oCalendar->setSelectedDate(text::tryStrToDate(text(), d) ? d : QDate::currentDate());
+    if (show) {
+        oCalendar->show();
+        oCalendar->raise();
+    } else {
+        oCalendar->hide();
+    }
+}
+
+void TVZDateEdit::calendarActivated(const QDate& date)
+{
+    if (!m_calendarDblClick) return;   // Enter on the calendar does not pick
+    m_calendarDblClick = false;
+    setText(text::dateToStr(date));
+    const bool hadFocus = QApplication::focusWidget() && oCalendar->isAncestorOf(QApplication::focusWidget());
+    oCalendar->hide();
+    if (hadFocus && isEnabled() && isVisible()) setFocus(Qt::OtherFocusReason);
+}
+
+bool TVZDateEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == oBtn && event->type() == QEvent::MouseButtonPress) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        m_lastButtonPress = oBtn->mapTo(this, me->position().toPoint());
+    } else if (oCalendar && watched != oBtn) {
+        if (event->type() == QEvent::MouseButtonDblClick) m_calendarDblClick = true;
+        else if (event->type() == QEvent::MouseButtonPress) m_calendarDblClick = false;
+    }
+    return QLineEdit::eventFilter(watched, event);
+}
+
+} // namespace vz
