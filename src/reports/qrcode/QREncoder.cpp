@@ -1,0 +1,539 @@
+#include "reports/qrcode/QREncoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace vz::qr {
+
+const char AlphanumericChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
+
+namespace {
+
+// Error correction codewords per block, by level (L, M, Q, H) and version 1 to 40.
+constexpr int8_t kEccPerBlock[4][40] = {
+    {7, 10, 15, 20, 26, 18, 20, 24, 30, 18, 20, 24, 26, 30, 22, 24, 28, 30, 28, 28,
+     28, 28, 30, 30, 26, 28, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30},
+    {10, 16, 26, 18, 24, 16, 18, 22, 22, 26, 30, 22, 22, 24, 24, 28, 28, 26, 26, 26,
+     26, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28},
+    {13, 22, 18, 26, 18, 24, 18, 22, 20, 24, 28, 26, 24, 20, 30, 24, 28, 28, 26, 30,
+     28, 30, 30, 30, 30, 28, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30},
+    {17, 28, 22, 16, 22, 28, 26, 26, 24, 28, 24, 28, 22, 24, 24, 30, 28, 28, 26, 28,
+     30, 24, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30},
+};
+
+// Number of error correction blocks, same layout.
+constexpr int8_t kBlocks[4][40] = {
+    {1, 1, 1, 1, 1, 2, 2, 2, 2, 4, 4, 4, 4, 4, 6, 6, 6, 6, 7, 8,
+     8, 9, 9, 10, 12, 12, 12, 13, 14, 15, 16, 17, 18, 19, 19, 20, 21, 22, 24, 25},
+    {1, 1, 1, 2, 2, 4, 4, 4, 5, 5, 5, 8, 9, 9, 10, 10, 11, 13, 14, 16,
+     17, 17, 18, 20, 21, 23, 25, 26, 28, 29, 31, 33, 35, 37, 38, 40, 43, 45, 47, 49},
+    {1, 1, 2, 2, 4, 4, 6, 6, 8, 8, 8, 10, 12, 16, 12, 17, 16, 18, 21, 20,
+     23, 23, 25, 27, 29, 34, 34, 35, 38, 40, 43, 45, 48, 51, 53, 56, 59, 62, 65, 68},
+    {1, 1, 2, 4, 4, 4, 5, 6, 8, 8, 11, 11, 16, 16, 18, 16, 19, 21, 25, 25,
+     25, 34, 30, 32, 35, 37, 40, 42, 45, 48, 51, 54, 57, 60, 63, 66, 70, 74, 77, 81},
+};
+
+void checkVersion(int version)
+{
+    if (version < MinVersion || version > MaxVersion)
+        throw std::invalid_argument("QR version out of range");
+}
+
+// GF(256) exponent and logarithm tables.
+struct GaloisField {
+    std::array<uint8_t, 512> exp{};
+    std::array<uint8_t, 256> log{};
+    GaloisField()
+    {
+        int x = 1;
+        for (int i = 0; i < 255; ++i) {
+            exp[i] = uint8_t(x);
+            log[x] = uint8_t(i);
+            x <<= 1;
+            if (x & 0x100) x ^= 0x11D;
+        }
+        for (int i = 255; i < 512; ++i) exp[i] = exp[i - 255];
+    }
+};
+const GaloisField& gf()
+{
+    static const GaloisField field;
+    return field;
+}
+
+// Generator polynomial (x - a^0)(x - a^1)...(x - a^(degree-1)), leading 1 left out, highest first.
+std::vector<uint8_t> generator(int degree)
+{
+    std::vector<uint8_t> g(size_t(degree), 0);
+    g[size_t(degree) - 1] = 1; // the polynomial "1" stored in the lowest place
+    uint8_t root = 1;
+    for (int i = 0; i < degree; ++i) {
+        // multiply by (x - root)
+        for (int j = 0; j < degree; ++j) {
+            g[j] = gfMultiply(g[j], root);
+            if (j + 1 < degree) g[j] ^= g[j + 1];
+        }
+        root = gfMultiply(root, 2);
+    }
+    return g;
+}
+
+class BitBuffer {
+public:
+    void append(uint32_t value, int bits)
+    {
+        for (int i = bits - 1; i >= 0; --i) m_bits.push_back(uint8_t((value >> i) & 1));
+    }
+    size_t size() const { return m_bits.size(); }
+    std::vector<uint8_t> bytes() const
+    {
+        std::vector<uint8_t> out(m_bits.size() / 8, 0);
+        for (size_t i = 0; i < out.size() * 8; ++i) out[i >> 3] |= uint8_t(m_bits[i] << (7 - (i & 7)));
+        return out;
+    }
+
+private:
+    std::vector<uint8_t> m_bits;
+};
+
+int modeIndex(Mode mode)
+{
+    switch (mode) {
+    case Mode::Numeric: return 0;
+    case Mode::Alphanumeric: return 1;
+    case Mode::Byte: return 2;
+    }
+    return 2;
+}
+
+uint32_t modeIndicator(Mode mode)
+{
+    switch (mode) {
+    case Mode::Numeric: return 0x1;
+    case Mode::Alphanumeric: return 0x2;
+    case Mode::Byte: return 0x4;
+    }
+    return 0x4;
+}
+
+int alphanumericValue(char c)
+{
+    const char* p = std::strchr(AlphanumericChars, c);
+    return (c != 0 && p) ? int(p - AlphanumericChars) : -1;
+}
+
+std::vector<int> alignmentPositions(int version)
+{
+    if (version == 1) return {};
+    const int count = version / 7 + 2;
+    const int size = symbolSize(version);
+    // Even spacing from the last position back to 6; version 32 is the one irregular step.
+    const int step = version == 32 ? 26 : (version * 4 + count * 2 + 1) / (count * 2 - 2) * 2;
+    std::vector<int> pos(static_cast<size_t>(count), 0);
+    pos[0] = 6;
+    for (int i = count - 1, p = size - 7; i >= 1; --i, p -= step) pos[size_t(i)] = p;
+    return pos;
+}
+
+int eccIndex(EccLevel ecc) { return int(ecc); }
+
+// Matrix under construction: modules plus a function-pattern flag per module.
+struct Matrix {
+    int n;
+    std::vector<uint8_t> dark;
+    std::vector<uint8_t> function;
+    explicit Matrix(int size) : n(size), dark(size_t(size) * size, 0), function(size_t(size) * size, 0) {}
+    void setFunction(int row, int col, bool isDark)
+    {
+        dark[size_t(row) * n + col] = isDark;
+        function[size_t(row) * n + col] = 1;
+    }
+    bool isFunction(int row, int col) const { return function[size_t(row) * n + col] != 0; }
+};
+
+void drawFinder(Matrix& m, int centerRow, int centerCol)
+{
+    for (int dr = -4; dr <= 4; ++dr) {
+        for (int dc = -4; dc <= 4; ++dc) {
+            const int r = centerRow + dr, c = centerCol + dc;
+            if (r < 0 || r >= m.n || c < 0 || c >= m.n) continue;
+            const int dist = std::max(std::abs(dr), std::abs(dc));
+            m.setFunction(r, c, dist != 2 && dist != 4);
+        }
+    }
+}
+
+void drawFormat(Matrix& m, uint32_t bits)
+{
+    const int n = m.n;
+    auto bit = [bits](int i) { return ((bits >> i) & 1) != 0; };
+    // Around the top-left finder.
+    for (int i = 0; i <= 5; ++i) m.setFunction(i, 8, bit(i));
+    m.setFunction(7, 8, bit(6));
+    m.setFunction(8, 8, bit(7));
+    m.setFunction(8, 7, bit(8));
+    for (int i = 9; i < 15; ++i) m.setFunction(8, 14 - i, bit(i));
+    // Second copy: below the top-right finder and beside the bottom-left one.
+    for (int i = 0; i < 8; ++i) m.setFunction(8, n - 1 - i, bit(i));
+    for (int i = 8; i < 15; ++i) m.setFunction(n - 15 + i, 8, bit(i));
+    m.setFunction(n - 8, 8, true); // the dark module
+}
+
+void drawVersion(Matrix& m, int version)
+{
+    if (version < 7) return;
+    const uint32_t bits = versionBits(version);
+    for (int i = 0; i < 18; ++i) {
+        const bool d = ((bits >> i) & 1) != 0;
+        const int a = m.n - 11 + i % 3, b = i / 3;
+        m.setFunction(b, a, d); // top right
+        m.setFunction(a, b, d); // bottom left
+    }
+}
+
+Matrix functionPatterns(int version, EccLevel ecc)
+{
+    Matrix m(symbolSize(version));
+    const int n = m.n;
+    for (int i = 0; i < n; ++i) { // timing
+        m.setFunction(6, i, i % 2 == 0);
+        m.setFunction(i, 6, i % 2 == 0);
+    }
+    drawFinder(m, 3, 3);
+    drawFinder(m, 3, n - 4);
+    drawFinder(m, n - 4, 3);
+    const std::vector<int> align = alignmentPositions(version);
+    const size_t k = align.size();
+    for (size_t i = 0; i < k; ++i) {
+        for (size_t j = 0; j < k; ++j) {
+            if ((i == 0 && j == 0) || (i == 0 && j == k - 1) || (i == k - 1 && j == 0)) continue;
+            for (int dr = -2; dr <= 2; ++dr)
+                for (int dc = -2; dc <= 2; ++dc)
+                    m.setFunction(align[i] + dr, align[j] + dc, std::max(std::abs(dr), std::abs(dc)) != 1);
+        }
+    }
+    drawFormat(m, formatBits(ecc, 0)); // reserves the areas; redrawn with the chosen mask
+    drawVersion(m, version);
+    return m;
+}
+
+void placeData(Matrix& m, const std::vector<uint8_t>& codewords)
+{
+    const int n = m.n;
+    const size_t totalBits = codewords.size() * 8;
+    size_t i = 0;
+    for (int right = n - 1; right >= 1; right -= 2) {
+        if (right == 6) right = 5; // skip the vertical timing pattern
+        const bool upward = ((right + 1) & 2) == 0;
+        for (int v = 0; v < n; ++v) {
+            const int row = upward ? n - 1 - v : v;
+            for (int j = 0; j < 2; ++j) {
+                const int col = right - j;
+                if (m.isFunction(row, col)) continue;
+                bool d = false;
+                if (i < totalBits) d = ((codewords[i >> 3] >> (7 - (i & 7))) & 1) != 0;
+                ++i;
+                m.dark[size_t(row) * n + col] = d; // remainder bits stay light
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool isAlphanumericChar(char c) { return alphanumericValue(c) >= 0; }
+
+int totalCodewords(int version)
+{
+    checkVersion(version);
+    int modules = (16 * version + 128) * version + 64;
+    if (version >= 2) {
+        const int a = version / 7 + 2;
+        modules -= (25 * a - 10) * a - 55;
+        if (version >= 7) modules -= 36;
+    }
+    return modules / 8;
+}
+
+int eccCodewordsPerBlock(int version, EccLevel ecc)
+{
+    checkVersion(version);
+    return kEccPerBlock[eccIndex(ecc)][version - 1];
+}
+
+int blockCount(int version, EccLevel ecc)
+{
+    checkVersion(version);
+    return kBlocks[eccIndex(ecc)][version - 1];
+}
+
+int dataCodewordCount(int version, EccLevel ecc)
+{
+    return totalCodewords(version) - eccCodewordsPerBlock(version, ecc) * blockCount(version, ecc);
+}
+
+int charCountBits(Mode mode, int version)
+{
+    checkVersion(version);
+    static constexpr int bits[3][3] = {{10, 12, 14}, {9, 11, 13}, {8, 16, 16}};
+    const int range = version <= 9 ? 0 : (version <= 26 ? 1 : 2);
+    return bits[modeIndex(mode)][range];
+}
+
+int segmentBits(Mode mode, int count, int version)
+{
+    int data = 0;
+    switch (mode) {
+    case Mode::Numeric: data = 10 * (count / 3) + (count % 3 == 0 ? 0 : (count % 3 == 1 ? 4 : 7)); break;
+    case Mode::Alphanumeric: data = 11 * (count / 2) + 6 * (count % 2); break;
+    case Mode::Byte: data = 8 * count; break;
+    }
+    return 4 + charCountBits(mode, version) + data;
+}
+
+int smallestVersion(Mode mode, int count, EccLevel ecc, int minVersion, int maxVersion)
+{
+    minVersion = std::max(minVersion, MinVersion);
+    maxVersion = std::min(maxVersion, MaxVersion);
+    for (int v = minVersion; v <= maxVersion; ++v) {
+        if (count >= (1 << charCountBits(mode, v))) continue;
+        if (segmentBits(mode, count, v) <= dataCodewordCount(v, ecc) * 8) return v;
+    }
+    return 0;
+}
+
+std::vector<uint8_t> dataCodewords(Mode mode, const QByteArray& content, int version, EccLevel ecc)
+{
+    const int count = int(content.size());
+    const int capacityBits = dataCodewordCount(version, ecc) * 8;
+    if (count >= (1 << charCountBits(mode, version)) || segmentBits(mode, count, version) > capacityBits)
+        throw std::invalid_argument("QR data does not fit the version");
+    BitBuffer bb;
+    bb.append(modeIndicator(mode), 4);
+    bb.append(uint32_t(count), charCountBits(mode, version));
+    switch (mode) {
+    case Mode::Numeric:
+        for (int i = 0; i < count; i += 3) {
+            const int len = std::min(3, count - i);
+            uint32_t v = 0;
+            for (int j = 0; j < len; ++j) {
+                const char c = content[i + j];
+                if (c < '0' || c > '9') throw std::invalid_argument("not a digit");
+                v = v * 10 + uint32_t(c - '0');
+            }
+            bb.append(v, len * 3 + 1);
+        }
+        break;
+    case Mode::Alphanumeric:
+        for (int i = 0; i < count; i += 2) {
+            const int a = alphanumericValue(content[i]);
+            if (a < 0) throw std::invalid_argument("not an alphanumeric character");
+            if (i + 1 < count) {
+                const int b = alphanumericValue(content[i + 1]);
+                if (b < 0) throw std::invalid_argument("not an alphanumeric character");
+                bb.append(uint32_t(a * 45 + b), 11);
+            } else {
+                bb.append(uint32_t(a), 6);
+            }
+        }
+        break;
+    case Mode::Byte:
+        for (char c : content) bb.append(uint8_t(c), 8);
+        break;
+    }
+    bb.append(0, std::min(4, capacityBits - int(bb.size()))); // terminator, shortened at the end
+    bb.append(0, int((8 - bb.size() % 8) % 8));
+    std::vector<uint8_t> out = bb.bytes();
+    for (uint8_t pad = 0xEC; int(out.size()) < capacityBits / 8; pad ^= 0xEC ^ 0x11) out.push_back(pad);
+    return out;
+}
+
+uint8_t gfMultiply(uint8_t a, uint8_t b)
+{
+    if (a == 0 || b == 0) return 0;
+    const GaloisField& f = gf();
+    return f.exp[size_t(f.log[a]) + f.log[b]];
+}
+
+std::vector<uint8_t> reedSolomonRemainder(const std::vector<uint8_t>& data, int eccLength)
+{
+    const std::vector<uint8_t> g = generator(eccLength);
+    std::vector<uint8_t> rem(size_t(eccLength), 0);
+    for (uint8_t b : data) {
+        const uint8_t factor = b ^ rem[0];
+        std::rotate(rem.begin(), rem.begin() + 1, rem.end());
+        rem.back() = 0;
+        for (size_t i = 0; i < rem.size(); ++i) rem[i] ^= gfMultiply(g[i], factor);
+    }
+    return rem;
+}
+
+std::vector<uint8_t> finalCodewords(const std::vector<uint8_t>& data, int version, EccLevel ecc)
+{
+    const int total = totalCodewords(version);
+    const int blocks = blockCount(version, ecc);
+    const int eccLen = eccCodewordsPerBlock(version, ecc);
+    if (int(data.size()) != total - blocks * eccLen)
+        throw std::invalid_argument("wrong number of data codewords");
+    const int shortBlocks = blocks - total % blocks;
+    const int shortData = total / blocks - eccLen;
+
+    std::vector<std::vector<uint8_t>> dataBlocks, eccBlocks;
+    size_t pos = 0;
+    for (int b = 0; b < blocks; ++b) {
+        const int len = shortData + (b < shortBlocks ? 0 : 1);
+        dataBlocks.emplace_back(data.begin() + long(pos), data.begin() + long(pos + size_t(len)));
+        pos += size_t(len);
+        eccBlocks.push_back(reedSolomonRemainder(dataBlocks.back(), eccLen));
+    }
+    std::vector<uint8_t> out;
+    out.reserve(size_t(total));
+    for (int i = 0; i <= shortData; ++i)
+        for (const auto& blk : dataBlocks)
+            if (i < int(blk.size())) out.push_back(blk[size_t(i)]);
+    for (int i = 0; i < eccLen; ++i)
+        for (const auto& blk : eccBlocks) out.push_back(blk[size_t(i)]);
+    return out;
+}
+
+uint32_t formatBits(EccLevel ecc, int mask)
+{
+    static constexpr uint32_t levelBits[4] = {1, 0, 3, 2}; // L, M, Q, H
+    const uint32_t data = (levelBits[eccIndex(ecc)] << 3) | uint32_t(mask & 7);
+    uint32_t rem = data;
+    for (int i = 0; i < 10; ++i) rem = (rem << 1) ^ ((rem >> 9) * 0x537);
+    return ((data << 10) | (rem & 0x3FF)) ^ 0x5412;
+}
+
+uint32_t versionBits(int version)
+{
+    checkVersion(version);
+    uint32_t rem = uint32_t(version);
+    for (int i = 0; i < 12; ++i) rem = (rem << 1) ^ ((rem >> 11) * 0x1F25);
+    return (uint32_t(version) << 12) | (rem & 0xFFF);
+}
+
+bool maskApplies(int mask, int row, int col)
+{
+    const int i = row, j = col;
+    switch (mask) {
+    case 0: return (i + j) % 2 == 0;
+    case 1: return i % 2 == 0;
+    case 2: return j % 3 == 0;
+    case 3: return (i + j) % 3 == 0;
+    case 4: return (i / 2 + j / 3) % 2 == 0;
+    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+    case 7: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+    }
+    throw std::invalid_argument("QR mask out of range");
+}
+
+namespace {
+
+Symbol finish(const Matrix& base, int version, EccLevel ecc, int mask)
+{
+    Matrix m = base;
+    const int n = m.n;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            if (!m.isFunction(r, c) && maskApplies(mask, r, c)) m.dark[size_t(r) * n + c] ^= 1;
+    drawFormat(m, formatBits(ecc, mask));
+    Symbol s;
+    s.version = version;
+    s.ecc = ecc;
+    s.mask = mask;
+    s.size = n;
+    s.modules = std::move(m.dark);
+    return s;
+}
+
+} // namespace
+
+Symbol buildSymbol(int version, EccLevel ecc, const std::vector<uint8_t>& codewords, int mask)
+{
+    if (mask < 0 || mask > 7) throw std::invalid_argument("QR mask out of range");
+    if (int(codewords.size()) != totalCodewords(version))
+        throw std::invalid_argument("wrong number of codewords");
+    Matrix m = functionPatterns(version, ecc);
+    placeData(m, codewords);
+    return finish(m, version, ecc, mask);
+}
+
+int penaltyScore(const Symbol& s)
+{
+    const int n = s.size;
+    auto at = [&](int r, int c) { return s.modules[size_t(r) * n + c] != 0; };
+    int score = 0;
+    // Rule 1: runs of five or more modules of one colour; rule 3: 1:1:3:1:1 with four light modules
+    // on either side (the area outside the symbol counts as light).
+    static constexpr bool finder[7] = {true, false, true, true, true, false, true};
+    for (int pass = 0; pass < 2; ++pass) {
+        auto get = [&](int line, int k) { return pass == 0 ? at(line, k) : at(k, line); };
+        for (int line = 0; line < n; ++line) {
+            int run = 1;
+            for (int k = 1; k <= n; ++k) {
+                if (k < n && get(line, k) == get(line, k - 1)) {
+                    ++run;
+                } else {
+                    if (run >= 5) score += 3 + (run - 5);
+                    run = 1;
+                }
+            }
+            auto light = [&](int from, int to) { // [from, to)
+                for (int k = std::max(from, 0); k < std::min(to, n); ++k)
+                    if (get(line, k)) return false;
+                return true;
+            };
+            for (int k = 0; k + 7 <= n; ++k) {
+                bool match = true;
+                for (int t = 0; t < 7 && match; ++t) match = get(line, k + t) == finder[t];
+                if (match && (light(k - 4, k) || light(k + 7, k + 11))) score += 40;
+            }
+        }
+    }
+    // Rule 2: 2x2 blocks of one colour.
+    for (int r = 0; r + 1 < n; ++r)
+        for (int c = 0; c + 1 < n; ++c) {
+            const bool v = at(r, c);
+            if (v == at(r, c + 1) && v == at(r + 1, c) && v == at(r + 1, c + 1)) score += 3;
+        }
+    // Rule 4: 10 points per full 5 % that the dark share departs from 50 %.
+    long dark = 0;
+    for (uint8_t m : s.modules) dark += m;
+    const long total = long(n) * n;
+    score += int(std::labs(dark * 20 - total * 10) / total) * 10;
+    return score;
+}
+
+Symbol encodeSegment(Mode mode, const QByteArray& content, EccLevel ecc, int mask, int minVersion,
+                     int maxVersion)
+{
+    const int version = smallestVersion(mode, int(content.size()), ecc, minVersion, maxVersion);
+    if (version == 0) return {};
+    const std::vector<uint8_t> codewords = finalCodewords(dataCodewords(mode, content, version, ecc), version, ecc);
+    Matrix base = functionPatterns(version, ecc);
+    placeData(base, codewords);
+
+    Symbol best;
+    if (mask >= 0) {
+        best = finish(base, version, ecc, mask);
+    } else {
+        int bestScore = 0;
+        for (int m = 0; m < 8; ++m) {
+            Symbol s = finish(base, version, ecc, m);
+            const int sc = penaltyScore(s);
+            if (best.isEmpty() || sc < bestScore) {
+                bestScore = sc;
+                best = std::move(s);
+            }
+        }
+    }
+    best.mode = mode;
+    return best;
+}
+
+} // namespace vz::qr

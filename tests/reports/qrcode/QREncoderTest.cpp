@@ -1,0 +1,279 @@
+// QR encoding core: codewords, Reed-Solomon, capacities, masks and whole symbols read back by zxing-cpp.
+#include "reports/qrcode/QREncoder.h"
+#include "reports/qrcode/ZXingDecode.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <random>
+
+using namespace vz::qr;
+using vz::test::decodeSymbol;
+
+namespace {
+
+const char* levelName(EccLevel e)
+{
+    static const char* names[] = {"L", "M", "Q", "H"};
+    return names[int(e)];
+}
+
+constexpr EccLevel kLevels[] = {EccLevel::L, EccLevel::M, EccLevel::Q, EccLevel::H};
+
+QImage render(const Symbol& s, int quiet = 4)
+{
+    QImage img(s.size + 2 * quiet, s.size + 2 * quiet, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    for (int r = 0; r < s.size; ++r)
+        for (int c = 0; c < s.size; ++c)
+            if (s.module(r, c)) img.setPixel(c + quiet, r + quiet, qRgb(0, 0, 0));
+    return img;
+}
+
+// Content of `count` characters valid for the mode, varied by seed.
+QByteArray content(Mode mode, int count, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    QByteArray out;
+    for (int i = 0; i < count; ++i) {
+        switch (mode) {
+        case Mode::Numeric: out.append(char('0' + rng() % 10)); break;
+        case Mode::Alphanumeric: out.append(AlphanumericChars[rng() % 45]); break;
+        case Mode::Byte: out.append(char(rng() % 256)); break;
+        }
+    }
+    return out;
+}
+
+// Largest number of characters of a mode that a version holds at a level.
+int capacity(Mode mode, int version, EccLevel ecc)
+{
+    int n = 0;
+    while (smallestVersion(mode, n + 1, ecc, version, version) == version) ++n;
+    return n;
+}
+
+int gfPow2(int e)
+{
+    uint8_t x = 1;
+    for (int i = 0; i < e; ++i) x = gfMultiply(x, 2);
+    return x;
+}
+
+} // namespace
+
+// The standard's worked example: "01234567" in numeric mode, version 1, level M.
+TEST(QREncoder, KnownSymbolCodewords)
+{
+    ASSERT_EQ(smallestVersion(Mode::Numeric, 8, EccLevel::M), 1);
+    const std::vector<uint8_t> data = dataCodewords(Mode::Numeric, "01234567", 1, EccLevel::M);
+    const std::vector<uint8_t> expectedData = {0x10, 0x20, 0x0C, 0x56, 0x61, 0x80, 0xEC, 0x11,
+                                               0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11};
+    EXPECT_EQ(data, expectedData);
+    const std::vector<uint8_t> all = finalCodewords(data, 1, EccLevel::M);
+    std::vector<uint8_t> expectedAll = expectedData;
+    for (uint8_t b : {0xA5, 0x24, 0xD4, 0xC1, 0xED, 0x36, 0xC7, 0x87, 0x2C, 0x55}) expectedAll.push_back(b);
+    EXPECT_EQ(all, expectedAll);
+
+    const Symbol s = encodeSegment(Mode::Numeric, "01234567", EccLevel::M);
+    ASSERT_EQ(s.size, 21);
+    const auto d = decodeSymbol(render(s), ZXing::BarcodeFormat::QRCode);
+    ASSERT_TRUE(d.valid) << d.error;
+    EXPECT_EQ(d.bytes, QByteArray("01234567"));
+    EXPECT_EQ(d.ecLevel, "M");
+}
+
+TEST(QREncoder, FormatAndVersionInformation)
+{
+    struct Case { EccLevel ecc; int mask; uint32_t bits; };
+    for (const Case& c : {Case{EccLevel::M, 0, 0x5412}, Case{EccLevel::L, 0, 0x77C4}, Case{EccLevel::Q, 0, 0x355F},
+                          Case{EccLevel::H, 0, 0x1689}, Case{EccLevel::M, 5, 0x40CE}})
+        EXPECT_EQ(formatBits(c.ecc, c.mask), c.bits) << levelName(c.ecc) << c.mask;
+    EXPECT_EQ(versionBits(7), 0x07C94u);
+    EXPECT_EQ(versionBits(21), 0x15683u);
+    EXPECT_EQ(versionBits(40), 0x28C69u);
+}
+
+// Every block of every version and level is a Reed-Solomon codeword: it vanishes at a^0 ... a^(n-1).
+TEST(QREncoder, ErrorCorrectionBlocksAreCodewords)
+{
+    for (int v = MinVersion; v <= MaxVersion; ++v) {
+        for (EccLevel ecc : kLevels) {
+            std::vector<uint8_t> data(size_t(dataCodewordCount(v, ecc)));
+            std::mt19937 rng(unsigned(v * 7 + int(ecc)));
+            for (auto& b : data) b = uint8_t(rng());
+            const int blocks = blockCount(v, ecc), eccLen = eccCodewordsPerBlock(v, ecc);
+            const std::vector<uint8_t> all = finalCodewords(data, v, ecc);
+            ASSERT_EQ(int(all.size()), totalCodewords(v));
+            // De-interleave and check the first (short) and last (long) block.
+            const int total = totalCodewords(v), shortBlocks = blocks - total % blocks;
+            const int shortData = total / blocks - eccLen;
+            for (int b : {0, blocks - 1}) {
+                const int len = shortData + (b < shortBlocks ? 0 : 1);
+                std::vector<uint8_t> word;
+                for (int i = 0; i < len; ++i) {
+                    const int idx = i < shortData ? i * blocks + b : shortData * blocks + (b - shortBlocks);
+                    word.push_back(all[size_t(idx)]);
+                }
+                for (int i = 0; i < eccLen; ++i) word.push_back(all[size_t(total - blocks * eccLen + i * blocks + b)]);
+                // Data codewords of block b are the b-th slice of the input.
+                int start = 0;
+                for (int k = 0; k < b; ++k) start += shortData + (k < shortBlocks ? 0 : 1);
+                EXPECT_TRUE(std::equal(word.begin(), word.begin() + len, data.begin() + start)) << v << levelName(ecc);
+                for (int root = 0; root < eccLen; ++root) {
+                    const uint8_t x = uint8_t(gfPow2(root));
+                    uint8_t acc = 0;
+                    for (uint8_t w : word) acc = uint8_t(gfMultiply(acc, x) ^ w);
+                    ASSERT_EQ(acc, 0) << "version " << v << " level " << levelName(ecc) << " block " << b;
+                }
+            }
+        }
+    }
+}
+
+// Capacities of the standard's table at a few corners (characters per version and level).
+TEST(QREncoder, CapacityLimits)
+{
+    struct Case { Mode mode; int version; EccLevel ecc; int chars; };
+    const Case cases[] = {
+        {Mode::Numeric, 1, EccLevel::L, 41},       {Mode::Alphanumeric, 1, EccLevel::L, 25},
+        {Mode::Byte, 1, EccLevel::L, 17},          {Mode::Numeric, 1, EccLevel::H, 17},
+        {Mode::Alphanumeric, 1, EccLevel::H, 10},  {Mode::Byte, 1, EccLevel::H, 7},
+        {Mode::Byte, 10, EccLevel::M, 213},        {Mode::Numeric, 10, EccLevel::Q, 364},
+        {Mode::Byte, 40, EccLevel::L, 2953},       {Mode::Byte, 40, EccLevel::M, 2331},
+        {Mode::Byte, 40, EccLevel::Q, 1663},       {Mode::Byte, 40, EccLevel::H, 1273},
+        {Mode::Numeric, 40, EccLevel::L, 7089},    {Mode::Alphanumeric, 40, EccLevel::L, 4296},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(capacity(c.mode, c.version, c.ecc), c.chars) << c.version << levelName(c.ecc);
+        EXPECT_EQ(smallestVersion(c.mode, c.chars, c.ecc), c.version);
+        EXPECT_NE(smallestVersion(c.mode, c.chars + 1, c.ecc), c.version);
+    }
+    EXPECT_EQ(smallestVersion(Mode::Byte, 2954, EccLevel::L), 0);
+    EXPECT_TRUE(encodeSegment(Mode::Byte, QByteArray(2954, 'a'), EccLevel::L).isEmpty());
+    EXPECT_THROW(dataCodewords(Mode::Byte, QByteArray(18, 'a'), 1, EccLevel::L), std::invalid_argument);
+}
+
+// The fullest symbol of every version and level, in the three modes by turns, reads back byte for byte.
+TEST(QREncoder, FullSymbolsOfEveryVersionAndLevelDecode)
+{
+    const Mode modes[] = {Mode::Byte, Mode::Numeric, Mode::Alphanumeric};
+    for (int v = MinVersion; v <= MaxVersion; ++v) {
+        for (EccLevel ecc : kLevels) {
+            const Mode mode = modes[(v + int(ecc)) % 3];
+            const int cap = capacity(mode, v, ecc);
+            const QByteArray text = content(mode, cap, unsigned(v * 4 + int(ecc)));
+            const Symbol s = encodeSegment(mode, text, ecc);
+            ASSERT_EQ(s.version, v) << levelName(ecc);
+            ASSERT_EQ(s.size, 17 + 4 * v);
+            const auto d = decodeSymbol(render(s), ZXing::BarcodeFormat::QRCode, v > 25 ? 3 : 4);
+            ASSERT_TRUE(d.valid) << "version " << v << " level " << levelName(ecc) << ": " << d.error;
+            EXPECT_EQ(d.bytes, text) << "version " << v << " level " << levelName(ecc);
+            EXPECT_EQ(d.ecLevel, levelName(ecc));
+        }
+    }
+}
+
+// Every byte value, Windows-1252's 0x80-0x9F included, survives byte mode.
+TEST(QREncoder, AllByteValuesDecode)
+{
+    QByteArray all;
+    for (int i = 0; i < 256; ++i) all.append(char(i));
+    for (EccLevel ecc : kLevels) {
+        const Symbol s = encodeSegment(Mode::Byte, all, ecc);
+        const auto d = decodeSymbol(render(s), ZXing::BarcodeFormat::QRCode);
+        ASSERT_TRUE(d.valid) << d.error;
+        EXPECT_EQ(d.bytes, all) << levelName(ecc);
+    }
+}
+
+// Each of the eight masks gives a readable symbol; the automatic choice takes the lowest penalty,
+// the lower mask number on a tie.
+TEST(QREncoder, MasksAndPenaltyChoice)
+{
+    const QByteArray texts[] = {"HELLO WORLD", "https://example.com/pedido?id=123456", QByteArray(300, '7')};
+    const Mode modes[] = {Mode::Alphanumeric, Mode::Byte, Mode::Numeric};
+    for (int t = 0; t < 3; ++t) {
+        int bestMask = -1, bestScore = 0;
+        for (int mask = 0; mask < 8; ++mask) {
+            const Symbol s = encodeSegment(modes[t], texts[t], EccLevel::Q, mask);
+            ASSERT_EQ(s.mask, mask);
+            const auto d = decodeSymbol(render(s), ZXing::BarcodeFormat::QRCode);
+            ASSERT_TRUE(d.valid) << "mask " << mask << ": " << d.error;
+            EXPECT_EQ(d.bytes, texts[t]);
+            const int score = penaltyScore(s);
+            if (bestMask < 0 || score < bestScore) {
+                bestMask = mask;
+                bestScore = score;
+            }
+        }
+        const Symbol chosen = encodeSegment(modes[t], texts[t], EccLevel::Q);
+        EXPECT_EQ(chosen.mask, bestMask) << texts[t].constData();
+        EXPECT_EQ(chosen.modules, encodeSegment(modes[t], texts[t], EccLevel::Q, bestMask).modules);
+    }
+}
+
+// Small matrices with known penalties for each rule.
+TEST(QREncoder, PenaltyRules)
+{
+    auto sym = [](const std::vector<const char*>& rows) {
+        Symbol s;
+        s.size = int(rows.size());
+        for (const char* r : rows)
+            for (int c = 0; c < s.size; ++c) s.modules.push_back(r[c] == '#');
+        return s;
+    };
+    // Checkerboard: no runs, no blocks, no finder pattern, balanced.
+    EXPECT_EQ(penaltyScore(sym({"#.#.#", ".#.#.", "#.#.#", ".#.#.", "#.#.#"})), 0 + 10 * 0);
+    // All light 5x5: 5 rows + 5 columns of run 5 (3 each), 16 blocks (3 each), 100 % light (10 steps).
+    EXPECT_EQ(penaltyScore(sym({".....", ".....", ".....", ".....", "....."})), 30 + 48 + 100);
+    // A finder-like row with light beyond the edge counts 40 once per row.
+    const Symbol f = sym({"#.###.#", ".#.#.#.", "#.#.#.#", ".#.#.#.", "#.#.#.#", ".#.#.#.", "#.#.#.#"});
+    EXPECT_EQ(penaltyScore(f), 40 + 10 * 0);
+}
+
+// The two copies of the format information and of the version information each suffice alone:
+// one copy is overwritten with a value far from every valid one, and the symbol still reads.
+TEST(QREncoder, EachInformationCopyReadsAlone)
+{
+    // Constant fills are far (distance > 3) from every format word and version word.
+    for (EccLevel e : kLevels)
+        for (int m = 0; m < 8; ++m) {
+            const int w = std::popcount(formatBits(e, m));
+            ASSERT_TRUE(w > 3 && w < 12);
+        }
+    for (int v = 7; v <= 40; ++v) {
+        const int w = std::popcount(versionBits(v));
+        ASSERT_TRUE(w > 3 && w < 15);
+    }
+    const QByteArray text = content(Mode::Byte, 200, 99);
+    const Symbol s = encodeSegment(Mode::Byte, text, EccLevel::M, -1, 10);
+    ASSERT_EQ(s.version, 10);
+    const int n = s.size;
+    auto overwrite = [&](Symbol x, const std::vector<std::pair<int, int>>& cells, bool dark) {
+        for (auto [r, c] : cells) x.modules[size_t(r) * n + c] = dark;
+        return x;
+    };
+    std::vector<std::pair<int, int>> format1, format2, version1, version2;
+    for (int i = 0; i <= 8; ++i) {
+        if (i == 6) continue;
+        format1.push_back({8, i});
+        format1.push_back({i, 8});
+    }
+    for (int i = 0; i < 8; ++i) format2.push_back({8, n - 1 - i});
+    for (int i = 0; i < 7; ++i) format2.push_back({n - 1 - i, 8});
+    for (int r = 0; r < 6; ++r)
+        for (int c = n - 11; c < n - 8; ++c) {
+            version1.push_back({r, c});
+            version2.push_back({c, r});
+        }
+    for (const auto* cells : {&format1, &format2, &version1, &version2}) {
+        for (bool dark : {false, true}) {
+            const auto d = decodeSymbol(render(overwrite(s, *cells, dark)), ZXing::BarcodeFormat::QRCode);
+            ASSERT_TRUE(d.valid) << d.error;
+            EXPECT_EQ(d.bytes, text);
+        }
+    }
+}
