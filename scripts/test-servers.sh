@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Starts or stops the loopback database servers the tests use.
+# Starts or stops the loopback servers the tests use.
 #   scripts/test-servers.sh start   -> writes $STATE/servers.env with the connection settings
 #   scripts/test-servers.sh stop
 # Firebird 3 listens on 127.0.0.1:3050 (runs as the firebird user); PostgreSQL 15 runs as the
-# postgres user in a temporary cluster on 127.0.0.1:$VZ_TEST_PG_PORT.
+# postgres user in a temporary cluster on 127.0.0.1:$VZ_TEST_PG_PORT. An aiosmtpd server
+# (scripts/smtp-test-server.py) listens on 127.0.0.1:$VZ_TEST_SMTP_PORT (STARTTLS) and
+# $VZ_TEST_SMTPS_PORT (implicit TLS) with a self-signed certificate made at start, AUTH required,
+# and stores the messages in the Maildir $STATE/smtp/maildir.
 set -euo pipefail
 
 STATE=${VZ_TEST_STATE:-/tmp/vz-test-servers}
 FB_PASSWORD=${VZ_TEST_FB_PASSWORD:-masterkey}
 PG_PORT=${VZ_TEST_PG_PORT:-55432}
 PG_PASSWORD=${VZ_TEST_PG_PASSWORD:-vzpgtest}
+SMTP_PORT=${VZ_TEST_SMTP_PORT:-55025}
+SMTPS_PORT=${VZ_TEST_SMTPS_PORT:-55465}
+SMTP_USER=${VZ_TEST_SMTP_USER:-vzmail}
+SMTP_PASSWORD=${VZ_TEST_SMTP_PASSWORD:-Vz-smtp-7q2K}
+SCRIPTS=$(cd "$(dirname "$0")" && pwd)
 PG_BIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -74,11 +82,33 @@ start_postgres() {
   echo "test-servers: PostgreSQL did not start" >&2; cat "$STATE/postgres.log" >&2; return 1
 }
 
+start_smtp() {
+  local dir="$STATE/smtp"
+  if [ -f "$STATE/smtp.pid" ] && kill -0 "$(cat "$STATE/smtp.pid")" 2>/dev/null; then return 0; fi
+  rm -rf "$dir"
+  mkdir -p "$dir/maildir/tmp" "$dir/maildir/new" "$dir/maildir/cur"
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$dir/key.pem" -out "$dir/cert.pem" -days 2 \
+    -subj "/CN=localhost" -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" >"$dir/openssl.log" 2>&1
+  chmod 644 "$dir/cert.pem"
+  VZ_SMTP_PASSWORD="$SMTP_PASSWORD" /usr/bin/python3 "$SCRIPTS/smtp-test-server.py" \
+    --host 127.0.0.1 --port "$SMTP_PORT" --tls-port "$SMTPS_PORT" --user "$SMTP_USER" \
+    --cert "$dir/cert.pem" --key "$dir/key.pem" --maildir "$dir/maildir" >"$STATE/smtp.log" 2>&1 &
+  echo $! >"$STATE/smtp.pid"
+  for _ in $(seq 1 100); do
+    if ss -ltn 2>/dev/null | grep -q "127.0.0.1:$SMTP_PORT\b" \
+       && ss -ltn 2>/dev/null | grep -q "127.0.0.1:$SMTPS_PORT\b"; then return 0; fi
+    kill -0 "$(cat "$STATE/smtp.pid")" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "test-servers: SMTP server did not start" >&2; cat "$STATE/smtp.log" >&2; return 1
+}
+
 case "${1:-}" in
   start)
     mkdir -p "$STATE"; chmod 755 "$STATE"
     start_firebird
     start_postgres
+    start_smtp
     cat >"$STATE/servers.env" <<ENV
 export VZ_TEST_FB_HOST=127.0.0.1
 export VZ_TEST_FB_USER=SYSDBA
@@ -88,10 +118,18 @@ export VZ_TEST_PG_HOST=127.0.0.1
 export VZ_TEST_PG_PORT=$PG_PORT
 export VZ_TEST_PG_USER=postgres
 export VZ_TEST_PG_PASSWORD=$PG_PASSWORD
+export VZ_TEST_SMTP_HOST=127.0.0.1
+export VZ_TEST_SMTP_PORT=$SMTP_PORT
+export VZ_TEST_SMTPS_PORT=$SMTPS_PORT
+export VZ_TEST_SMTP_USER=$SMTP_USER
+export VZ_TEST_SMTP_PASSWORD=$SMTP_PASSWORD
+export VZ_TEST_SMTP_CAFILE=$STATE/smtp/cert.pem
+export VZ_TEST_SMTP_MAILDIR=$STATE/smtp/maildir
 ENV
     echo "test-servers: started (settings in $STATE/servers.env)"
     ;;
   stop)
+    stop_pid "$STATE/smtp.pid"
     stop_pid "$STATE/postgres.pid"
     stop_pid "$STATE/firebird.pid"
     echo "test-servers: stopped"

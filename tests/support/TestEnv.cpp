@@ -33,6 +33,20 @@ ServerSettings postgresServer()
     return s;
 }
 
+SmtpServerSettings smtpServer()
+{
+    SmtpServerSettings s;
+    s.host = env("VZ_TEST_SMTP_HOST");
+    s.port = env("VZ_TEST_SMTP_PORT").toInt();
+    s.tlsPort = env("VZ_TEST_SMTPS_PORT").toInt();
+    s.user = env("VZ_TEST_SMTP_USER");
+    s.password = env("VZ_TEST_SMTP_PASSWORD");
+    s.caFile = env("VZ_TEST_SMTP_CAFILE");
+    s.maildir = env("VZ_TEST_SMTP_MAILDIR");
+    if (s.port == 0 || s.maildir.isEmpty()) s.host.clear();
+    return s;
+}
+
 bool serversRequired() { return env("VZ_TEST_REQUIRE_SERVERS") == "1"; }
 
 QString scratchDir()

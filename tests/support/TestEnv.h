@@ -18,6 +18,18 @@ struct ServerSettings {
 ServerSettings firebirdServer();
 // PostgreSQL server on loopback.
 ServerSettings postgresServer();
+// SMTP server on loopback: STARTTLS on port, implicit TLS on tlsPort, AUTH with user/password,
+// its self-signed certificate in caFile, the messages it accepts in the Maildir maildir.
+struct SmtpServerSettings {
+    QString host;
+    int port = 0;
+    int tlsPort = 0;
+    QString user;
+    QString password;
+    QString caFile;
+    QString maildir;
+};
+SmtpServerSettings smtpServer();
 // True when VZ_TEST_REQUIRE_SERVERS=1: a missing server fails the test instead of skipping it.
 bool serversRequired();
 
