@@ -1,0 +1,536 @@
+// The grid's filter dialog: conditions typed into the form "Filtrar dados" become the filter of
+// the grid's data set, added to the filter it already had; refusals, cancelling, EmptyFilter.
+#include "components/grid/FmDBFilterDialog.h"
+#include "components/grid/VZDBFilterDialog.h"
+#include "components/grid/VZDBGrid.h"
+#include "platform/data/MemTable.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using namespace vz;
+using vz::data::FieldType;
+
+namespace {
+
+struct Cond {
+    QString connector;   // "E" / "Ou"
+    QString column;      // column caption
+    int op;
+    QString value;
+};
+
+// A grid over a small table of people, with captions that differ from the field names.
+class FilterDialogFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ds.setName(QStringLiteral("TbPessoas"));
+        ds.addFieldDef(QStringLiteral("NOME"), FieldType::ftString, 40);
+        ds.addFieldDef(QStringLiteral("VALOR"), FieldType::ftFloat);
+        ds.addFieldDef(QStringLiteral("QTD"), FieldType::ftInteger);
+        ds.addFieldDef(QStringLiteral("DATA"), FieldType::ftDate);
+        ds.addFieldDef(QStringLiteral("COD"), FieldType::ftSmallint);
+        ds.createDataSet();
+        auto row = [&](const char* nome, double valor, int qtd, QDate data, int cod) {
+            ds.appendRecord({Value(QString::fromUtf8(nome)), Value(valor), Value(qtd), Value(data), Value(cod)});
+        };
+        row("Ana Maria", 10.5, 3, QDate(2024, 3, 5), 1);
+        row("Bruno", 2, 10, QDate(2024, 1, 10), 2);
+        row("Mariana", 0.5, 7, QDate(2023, 12, 20), 3);
+        row("O'Brien", 15, 1, QDate(2024, 3, 5), 4);
+        row("ANA", 1, 2, QDate(2024, 6, 1), 5);
+        ds.first();
+
+        grid = std::make_unique<TVZDBGrid>();
+        grid->AddColumn(QStringLiteral("NOME"), QStringLiteral("Nome"));
+        grid->AddColumn(QStringLiteral("VALOR"), QStringLiteral("Valor total"));
+        grid->AddColumn(QStringLiteral("QTD"), QStringLiteral("Quantidade"));
+        grid->AddColumn(QStringLiteral("DATA"), QStringLiteral("Data"));
+        grid->AddColumn(QStringLiteral("COD"), QStringLiteral("Código"));
+        grid->setDataSet(&ds);
+        grid->setFiltrar(true);
+        dlg = grid->FilterDialog();
+        ASSERT_NE(dlg, nullptr);
+    }
+
+    void TearDown() override { TVZDBFilterDialog::ModalRunner = nullptr; }
+
+    static void choose(QComboBox* box, const QString& text)
+    {
+        const int i = box->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        box->setCurrentIndex(i);
+    }
+
+    static void type(QLineEdit* edit, const QString& text)
+    {
+        edit->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(edit, text);
+    }
+
+    // Writes the conditions into the form's panels the way a user does (adding panels first).
+    static void fill(TFmDBFilterDialog& f, const std::vector<Cond>& conds)
+    {
+        data::MemTable* t = f.TbColunas();
+        while (t->displayRowCount() < int(conds.size())) {
+            const int before = t->displayRowCount();
+            QTest::mouseClick(f.ConditionPanel(std::max(0, before - 1)).Image1, Qt::LeftButton);
+            ASSERT_EQ(t->displayRowCount(), before + 1);
+        }
+        for (std::size_t i = 0; i < conds.size(); ++i) {
+            const auto& p = f.ConditionPanel(int(i));
+            if (i > 0) choose(p.CbCondicao, conds[i].connector);
+            if (!conds[i].column.isEmpty()) choose(p.CbColuna, conds[i].column);
+            choose(p.CbOperador, TFmDBFilterDialog::OperatorCaptions()[conds[i].op]);
+            type(p.EdValor, conds[i].value);
+        }
+    }
+
+    // Opens the dialog through Execute, fills it and presses confirm; the form's state and
+    // the dialog's result come back. `confirm` false presses cancel instead.
+    bool run(const std::vector<Cond>& conds, bool confirm = true, bool* stillOpen = nullptr)
+    {
+        TVZDBFilterDialog::ModalRunner = [&](TFmDBFilterDialog& f) {
+            f.show();
+            fill(f, conds);
+            QTest::mouseClick(confirm ? f.BitBtn2 : f.BitBtn3, Qt::LeftButton);
+            if (stillOpen) *stillOpen = f.isVisible();
+            if (f.isVisible()) QTest::mouseClick(f.BitBtn3, Qt::LeftButton);
+            return f.result();
+        };
+        return dlg->Execute();
+    }
+
+    QStringList visibleNames()
+    {
+        QStringList out;
+        for (const data::Bookmark b : ds.viewSnapshot()) out << ds.valueAt(b, 0).toString();
+        return out;
+    }
+
+    QStringList conditionRows()
+    {
+        data::MemTable* t = dlg->Form()->TbColunas();
+        QStringList out;
+        for (const data::Bookmark b : t->viewSnapshot()) {
+            QStringList cells;
+            for (int k = 0; k < t->fieldCount(); ++k) cells << t->valueAt(b, k).toString();
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    data::MemTable ds;
+    std::unique_ptr<TVZDBGrid> grid;
+    TVZDBFilterDialog* dlg = nullptr;
+    ui::ScriptedDialogs dialogs;
+};
+
+const QString kBase = QStringLiteral("(1=1) AND (3=3) AND   ");
+
+} // namespace
+
+TEST_F(FilterDialogFixture, ConditionsBecomeFilterTextAndRows)
+{
+    struct Case {
+        const char* what;
+        std::vector<Cond> conds;
+        QString filter;   // after the data set's own part
+        QStringList rows;
+        QStringList campos;
+    };
+    const QStringList all = {QStringLiteral("Ana Maria"), QStringLiteral("Bruno"), QStringLiteral("Mariana"),
+                             QStringLiteral("O'Brien"), QStringLiteral("ANA")};
+    const Case cases[] = {
+        {"igual, texto ignora caixa", {{"E", "Nome", 0, "ana"}}, "(UPPER(NOME) = UPPER('ana'))", {"ANA"}, {"*NOME*"}},
+        {"diferente", {{"E", "Nome", 1, "ANA"}}, "(UPPER(NOME) <> UPPER('ANA'))",
+         {"Ana Maria", "Bruno", "Mariana", "O'Brien"}, {"*NOME*"}},
+        {"contém", {{"E", "Nome", 2, "ana"}}, "(UPPER(NOME) LIKE UPPER('%ana%'))", {"Ana Maria", "Mariana", "ANA"},
+         {"*NOME*"}},
+        {"não contém", {{"E", "Nome", 3, "ana"}}, "(NOT UPPER(NOME) LIKE UPPER('%ana%'))", {"Bruno", "O'Brien"},
+         {"*NOME*"}},
+        {"começa com", {{"E", "Nome", 4, "ana"}}, "(UPPER(NOME) LIKE UPPER('ana%'))", {"Ana Maria", "ANA"}, {"*NOME*"}},
+        {"termina com", {{"E", "Nome", 5, "ana"}}, "(UPPER(NOME) LIKE UPPER('%ana'))", {"Mariana", "ANA"}, {"*NOME*"}},
+        {"maior ou igual, número", {{"E", "Valor total", 6, "10"}}, "(VALOR >= '10')", {"Ana Maria", "O'Brien"},
+         {"*VALOR*"}},
+        {"maior, decimal com vírgula", {{"E", "Valor total", 7, "10,5"}}, "(VALOR > '10,5')", {"O'Brien"},
+         {"*VALOR*"}},
+        {"menor ou igual, data", {{"E", "Data", 8, "10/01/2024"}}, "(DATA <= '10/01/2024')", {"Bruno", "Mariana"},
+         {"*DATA*"}},
+        {"menor, inteiro", {{"E", "Quantidade", 9, "3"}}, "(QTD < '3')", {"O'Brien", "ANA"}, {"*QTD*"}},
+        {"igual, data", {{"E", "Data", 0, "05/03/2024"}}, "(DATA = '05/03/2024')", {"Ana Maria", "O'Brien"},
+         {"*DATA*"}},
+        {"aspa no valor", {{"E", "Nome", 0, "o'brien"}}, "(UPPER(NOME) = UPPER('o''brien'))", {"O'Brien"},
+         {"*NOME*"}},
+        {"valor vazio em texto", {{"E", "Nome", 0, ""}}, "(UPPER(NOME) = UPPER(''))", {}, {"*NOME*"}},
+        {"contém vazio", {{"E", "Nome", 2, ""}}, "(UPPER(NOME) LIKE UPPER('%%'))", all, {"*NOME*"}},
+        {"') OR (' dentro do valor fica intacto", {{"E", "Nome", 2, "a) OR (b"}},
+         "(UPPER(NOME) LIKE UPPER('%a) OR (b%'))", {}, {"*NOME*"}},
+        {"E e Ou: Ou agrupa", {{"E", "Nome", 2, "ana"}, {"E", "Valor total", 6, "10"}, {"Ou", "Valor total", 9, "2"}},
+         "(UPPER(NOME) LIKE UPPER('%ana%')) AND (VALOR >= '10' OR VALOR < '2')", {"Ana Maria", "Mariana", "ANA"},
+         {"*NOME*", "*VALOR*", "*VALOR*"}},
+        {"Ou na segunda, E na terceira",
+         {{"E", "Nome", 0, "bruno"}, {"Ou", "Quantidade", 0, "7"}, {"E", "Data", 9, "01/01/2024"}},
+         "(UPPER(NOME) = UPPER('bruno') OR QTD = '7') AND (DATA < '01/01/2024')", {"Mariana"},
+         {"*NOME*", "*QTD*", "*DATA*"}},
+        {"conector da primeira não conta", {{"E", "Código", 6, "4"}}, "(COD >= '4')", {"O'Brien", "ANA"}, {"*COD*"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg->EmptyFilter();
+        ASSERT_TRUE(run(c.conds));
+        const QString expected = kBase + c.filter;
+        EXPECT_EQ(ds.filter(), expected);
+        EXPECT_TRUE(ds.filtered());
+        EXPECT_EQ(dlg->Colunas(), expected);
+        EXPECT_EQ(dlg->Campos(), c.campos);
+        EXPECT_EQ(visibleNames(), c.rows);
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" / ").toStdString();
+    }
+}
+
+TEST_F(FilterDialogFixture, RefusedConditionsLeaveEverythingAsItWas)
+{
+    const QString opData = QStringLiteral(
+        "Operador inválido.\rOperadores \"Contém\", \"Não contém\", \"Começa com\" e \"Termina com\" inválidos para "
+        "campos do tipo Data.");
+    const QString opNum = QStringLiteral(
+        "Operador inválido.\rOperadores \"Contém\", \"Não contém\", \"Começa com\" e \"Termina com\" inválidos para "
+        "campos Numéricos.");
+    struct Case {
+        std::vector<Cond> conds;
+        QString message;
+    };
+    const Case cases[] = {
+        {{{"E", "Data", 0, "31/02/2024"}}, QStringLiteral("Data inválida.")},
+        {{{"E", "Data", 0, ""}}, QStringLiteral("Data inválida.")},
+        {{{"E", "Data", 2, "05/03/2024"}}, opData},
+        {{{"E", "Data", 5, "2024"}}, QStringLiteral("Data inválida.")},
+        {{{"E", "Valor total", 0, "abc"}}, QStringLiteral("Valor inválido.")},
+        {{{"E", "Valor total", 0, ""}}, QStringLiteral("Valor inválido.")},
+        {{{"E", "Valor total", 0, "10.5"}}, QStringLiteral("Valor inválido.")},
+        {{{"E", "Quantidade", 3, "1"}}, opNum},
+        {{{"E", "Valor total", 4, "1"}}, opNum},
+        // the first refusal stops: the second condition's message never shows
+        {{{"E", "Nome", 0, "x"}, {"E", "Quantidade", 0, "x"}, {"E", "Data", 0, "x"}}, QStringLiteral("Valor inválido.")},
+    };
+    // A filter applied before, by the data set's owner and by the dialog.
+    ds.setFilter(QStringLiteral("VALOR > 1"));
+    ds.setFiltered(true);
+    ASSERT_TRUE(run({{"E", "Nome", 2, "r"}}));
+    const QString before = ds.filter();
+    ASSERT_EQ(before, QStringLiteral("VALOR > 1 AND (3=3) AND   (UPPER(NOME) LIKE UPPER('%r%'))"));
+    const QStringList rowsBefore = visibleNames();
+    ASSERT_EQ(rowsBefore, QStringList({"Ana Maria", "Bruno", "O'Brien"}));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString() + " " + c.conds[0].column.toStdString());
+        dialogs.clear();
+        bool open = false;
+        EXPECT_FALSE(run(c.conds, true, &open));
+        EXPECT_TRUE(open);   // the form stayed open after the message
+        ASSERT_EQ(dialogs.messageRequests().size(), 1);
+        EXPECT_EQ(dialogs.messageRequests()[0].text, c.message);
+        EXPECT_EQ(dialogs.messageRequests()[0].title, QStringLiteral("Filtrar dados"));
+        EXPECT_EQ(dialogs.messageRequests()[0].icon, ui::DlgIcon::Information);
+        EXPECT_EQ(ds.filter(), before);
+        EXPECT_TRUE(ds.filtered());
+        EXPECT_EQ(dlg->Colunas(), before);
+        EXPECT_EQ(dlg->Campos(), QStringList{"*NOME*"});
+        EXPECT_EQ(visibleNames(), rowsBefore);
+    }
+}
+
+TEST_F(FilterDialogFixture, ValueTheDataSetCannotConvertIsReportedAndChangesNothing)
+{
+    // Small integers are not checked by the form: the data set refuses the literal.
+    ASSERT_TRUE(run({{"E", "Quantidade", 6, "3"}}));
+    const QString before = ds.filter();
+    const QStringList rows = visibleNames();
+    ASSERT_EQ(rows, QStringList({"Ana Maria", "Bruno", "Mariana"}));
+    dialogs.clear();
+    bool open = false;
+    EXPECT_FALSE(run({{"E", "Código", 0, "abc"}}, true, &open));
+    EXPECT_TRUE(open);
+    ASSERT_EQ(dialogs.messageRequests().size(), 1);
+    EXPECT_TRUE(dialogs.messageRequests()[0].text.startsWith(QStringLiteral("Não foi possível aplicar o filtro.")))
+        << dialogs.messageRequests()[0].text.toStdString();
+    EXPECT_EQ(ds.filter(), before);
+    EXPECT_TRUE(ds.filtered());
+    EXPECT_EQ(visibleNames(), rows);
+    EXPECT_EQ(dlg->Campos(), QStringList{"*QTD*"});
+    EXPECT_EQ(dlg->Colunas(), before);
+}
+
+TEST_F(FilterDialogFixture, SecondConfirmationReplacesTheDialogsPartAndKeepsTheOwnFilter)
+{
+    ds.setFilter(QStringLiteral("QTD >= 2"));
+    ds.setFiltered(true);
+    ASSERT_EQ(visibleNames(), QStringList({"Ana Maria", "Bruno", "Mariana", "ANA"}));
+
+    ASSERT_TRUE(run({{"E", "Nome", 2, "ana"}}));
+    EXPECT_EQ(ds.filter(), QStringLiteral("QTD >= 2 AND (3=3) AND   (UPPER(NOME) LIKE UPPER('%ana%'))"));
+    EXPECT_EQ(visibleNames(), QStringList({"Ana Maria", "Mariana", "ANA"}));
+    EXPECT_EQ(dlg->Campos(), QStringList{"*NOME*"});
+    EXPECT_EQ(dlg->Form()->sFiltrosOriginais, QStringLiteral("QTD >= 2"));
+
+    // The same first condition, changed to a number column.
+    ASSERT_TRUE(run({{"E", "Valor total", 6, "1"}}));
+    const QString second = QStringLiteral("QTD >= 2  AND (3=3) AND   (VALOR >= '1')");
+    EXPECT_EQ(ds.filter(), second);
+    EXPECT_EQ(dlg->Colunas(), second);
+    EXPECT_EQ(dlg->Campos(), QStringList{"*VALOR*"});
+    EXPECT_EQ(dlg->Form()->sFiltrosOriginais, QStringLiteral("QTD >= 2 "));
+    EXPECT_EQ(visibleNames(), QStringList({"Ana Maria", "Bruno", "ANA"}));
+
+    // A confirmation without usable conditions: the data set's own filter alone; Colunas stays.
+    TVZDBFilterDialog::ModalRunner = [](TFmDBFilterDialog& f) {
+        f.show();
+        QTest::mouseClick(f.ConditionPanel(0).Image2, Qt::LeftButton);
+        EXPECT_TRUE(f.TbColunas()->isEmpty());
+        QTest::mouseClick(f.BitBtn2, Qt::LeftButton);
+        return f.result();
+    };
+    ASSERT_TRUE(dlg->Execute());
+    EXPECT_EQ(ds.filter(), QStringLiteral("QTD >= 2  "));
+    EXPECT_TRUE(ds.filtered());
+    EXPECT_EQ(visibleNames(), QStringList({"Ana Maria", "Bruno", "Mariana", "ANA"}));
+    EXPECT_TRUE(dlg->Campos().isEmpty());
+    EXPECT_FALSE(dlg->Colunas().isEmpty());
+}
+
+TEST_F(FilterDialogFixture, WithoutUsableConditionsTheFilterIsTheNeutralOne)
+{
+    TVZDBFilterDialog::ModalRunner = [](TFmDBFilterDialog& f) {
+        f.show();
+        f.Image1Click();   // a condition without a column is skipped
+        QTest::mouseClick(f.BitBtn2, Qt::LeftButton);
+        return f.result();
+    };
+    ASSERT_TRUE(dlg->Execute());
+    EXPECT_EQ(ds.filter(), QStringLiteral("(1=1)"));
+    EXPECT_TRUE(ds.filtered());
+    EXPECT_EQ(visibleNames().size(), 5);
+    EXPECT_TRUE(dlg->Campos().isEmpty());
+    EXPECT_TRUE(dlg->Colunas().isEmpty());
+}
+
+TEST_F(FilterDialogFixture, OwnFilterWithTopLevelOrKeepsItsMeaning)
+{
+    // (Bruno and VALOR > 1) or QTD = 7: Bruno and Mariana.
+    ds.setFilter(QStringLiteral("(NOME = 'Bruno') AND (VALOR > 1) OR (QTD = 7)"));
+    ds.setFiltered(true);
+    ASSERT_EQ(visibleNames(), QStringList({"Bruno", "Mariana"}));
+    ASSERT_TRUE(run({{"E", "Nome", 2, "r"}}));
+    EXPECT_EQ(ds.filter(), QStringLiteral("((NOME = 'Bruno') AND (VALOR > 1) OR (QTD = 7)) AND (3=3) AND   "
+                                          "(UPPER(NOME) LIKE UPPER('%r%'))"));
+    EXPECT_EQ(visibleNames(), QStringList({"Bruno", "Mariana"}));
+    // The next confirmation finds the same own part.
+    ASSERT_TRUE(run({{"E", "Nome", 2, "u"}}));
+    EXPECT_EQ(ds.filter(), QStringLiteral("((NOME = 'Bruno') AND (VALOR > 1) OR (QTD = 7))  AND (3=3) AND   "
+                                          "(UPPER(NOME) LIKE UPPER('%u%'))"));
+    EXPECT_EQ(visibleNames(), QStringList({"Bruno"}));
+}
+
+TEST_F(FilterDialogFixture, CancelBringsBackTheConditionsAndLeavesTheFilter)
+{
+    ASSERT_TRUE(run({{"E", "Nome", 2, "ana"}, {"Ou", "Quantidade", 0, "10"}}));
+    const QString filter = ds.filter();
+    const QStringList rows = visibleNames();
+    const QStringList conds = conditionRows();
+    ASSERT_EQ(conds, QStringList({"E|Nome|2|ana|NOME", "Ou|Quantidade|0|10|QTD"}));
+    ASSERT_EQ(rows, QStringList({"Ana Maria", "Bruno", "Mariana", "ANA"}));
+
+    // Cancel button, Escape and the window's close button after editing, adding and deleting.
+    enum How { Button, Escape, CloseWindow };
+    for (How how : {Button, Escape, CloseWindow}) {
+        SCOPED_TRACE(int(how));
+        TVZDBFilterDialog::ModalRunner = [&](TFmDBFilterDialog& f) {
+            f.show();
+            fill(f, {{"E", "Data", 8, "01/01/2020"}, {"E", "Nome", 1, "x"}, {"Ou", "Nome", 0, "y"}});
+            QTest::mouseClick(f.ConditionPanel(0).Image2, Qt::LeftButton);
+            switch (how) {
+            case Button: QTest::mouseClick(f.BitBtn3, Qt::LeftButton); break;
+            case Escape: QTest::keyClick(f.ConditionPanel(0).EdValor, Qt::Key_Escape); break;
+            case CloseWindow: f.close(); break;
+            }
+            EXPECT_FALSE(f.isVisible());
+            return f.result();
+        };
+        EXPECT_FALSE(dlg->Execute());
+        EXPECT_EQ(conditionRows(), conds);
+        EXPECT_EQ(ds.filter(), filter);
+        EXPECT_EQ(visibleNames(), rows);
+        EXPECT_EQ(dlg->Colunas(), filter);
+        EXPECT_EQ(dlg->Campos(), QStringList({"*NOME*", "*QTD*"}));
+        // The panels show the restored conditions.
+        EXPECT_EQ(dlg->Form()->VisiblePanelCount(), 2);
+        EXPECT_EQ(dlg->Form()->ConditionPanel(1).CbCondicao->currentText(), QStringLiteral("Ou"));
+        EXPECT_EQ(dlg->Form()->ConditionPanel(1).EdValor->text(), QStringLiteral("10"));
+    }
+}
+
+TEST_F(FilterDialogFixture, AtMostThreeConditionsAndTheFirstConnectorIsAlwaysE)
+{
+    TFmDBFilterDialog& f = *dlg->Form();
+    f.oDBFilter = dlg;
+    f.show();
+    data::MemTable& t = *f.TbColunas();
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(f.ConditionPanel(0).Image1, Qt::LeftButton);
+    fill(f, {{"E", "Nome", 0, "a"}, {"Ou", "Nome", 0, "b"}, {"Ou", "Nome", 0, "c"}});
+    ASSERT_EQ(conditionRows(), QStringList({"E|Nome|0|a|NOME", "Ou|Nome|0|b|NOME", "Ou|Nome|0|c|NOME"}));
+    // New conditions start with "E" and "Igual"; the connector of the first panel is disabled.
+    EXPECT_FALSE(f.ConditionPanel(0).CbCondicao->isEnabled());
+    EXPECT_TRUE(f.ConditionPanel(1).CbCondicao->isEnabled());
+
+    // The add button does nothing with three conditions.
+    QTest::mouseClick(f.ConditionPanel(2).Image1, Qt::LeftButton);
+    EXPECT_EQ(t.recordCount(), 3);
+    EXPECT_EQ(t.state(), data::DataSetState::dsBrowse);
+
+    // Any other insertion deletes the current condition first.
+    t.setRecNo(2);
+    t.insert();
+    t.post();
+    QStringList rows = conditionRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_FALSE(rows.contains(QStringLiteral("Ou|Nome|0|b|NOME")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("E||0||")));
+
+    // Deleting the first makes the next one first, with "E".
+    t.emptyDataSet();
+    fill(f, {{"E", "Nome", 0, "a"}, {"Ou", "Quantidade", 7, "1"}});
+    QTest::mouseClick(f.ConditionPanel(0).Image2, Qt::LeftButton);
+    EXPECT_EQ(conditionRows(), QStringList({"E|Quantidade|7|1|QTD"}));
+    EXPECT_EQ(f.VisiblePanelCount(), 1);
+    EXPECT_FALSE(f.ConditionPanel(0).CbCondicao->isEnabled());
+    EXPECT_EQ(f.ConditionPanel(0).CbOperador->currentText(), QStringLiteral("Maior"));
+    f.reject();
+}
+
+TEST_F(FilterDialogFixture, OperatorFieldShowsAndTakesCaptions)
+{
+    data::MemTable& t = *dlg->Form()->TbColunas();
+    t.append();
+    data::Field* op = t.fieldByName(QStringLiteral("OPERADOR"));
+    for (int code = 0; code <= 9; ++code) {
+        op->setAsInteger(code);
+        EXPECT_EQ(op->text(), TFmDBFilterDialog::OperatorCaptions()[code]);
+        EXPECT_EQ(op->displayText(), TFmDBFilterDialog::OperatorCaptions()[code]);
+    }
+    op->setAsInteger(75);   // first digit 7
+    EXPECT_EQ(op->text(), QStringLiteral("Maior"));
+    op->clear();
+    EXPECT_EQ(op->text(), QString());
+    const struct {
+        const char* text;
+        int expected;
+    } sets[] = {{"Menor", 9}, {"Não contém", 3}, {"menor", 3}, {"Igual", 0}, {"", 0}, {"3", 0}, {"Termina com", 5}};
+    op->setAsInteger(3);
+    for (const auto& s : sets) {
+        op->setText(QString::fromUtf8(s.text));
+        EXPECT_EQ(op->asInteger(), s.expected) << s.text;
+    }
+    t.cancel();
+}
+
+TEST_F(FilterDialogFixture, ColumnListFollowsTheGridAndEmptyFilterClearsEverything)
+{
+    ds.setFilter(QStringLiteral("QTD > 1"));
+    ds.setFiltered(true);
+    ASSERT_TRUE(run({{"E", "Código", 9, "4"}}));
+    TFmDBFilterDialog& f = *dlg->Form();
+    EXPECT_EQ(f.oListColumns, QStringList({"NOME", "VALOR", "QTD", "DATA", "COD"}));
+    EXPECT_EQ(f.ColumnItems(), QStringList({"Nome", "Valor total", "Quantidade", "Data", "Código"}));
+    EXPECT_EQ(visibleNames(), QStringList({"Ana Maria", "Bruno", "Mariana"}));
+
+    // The list is kept while the grid's columns change...
+    grid->AddColumn(QStringLiteral("NOME"), QStringLiteral("Outro nome"));
+    ASSERT_TRUE(run({{"E", "Código", 9, "3"}}));
+    EXPECT_EQ(f.ColumnItems().size(), 5);
+
+    // ...until EmptyFilter, which also drops the data set's own filter.
+    dlg->EmptyFilter();
+    EXPECT_FALSE(ds.filtered());
+    EXPECT_EQ(ds.filter(), QString());
+    EXPECT_EQ(ds.recordCount(), 5);
+    EXPECT_EQ(f.TbColunas()->recordCount(), 0);
+    EXPECT_TRUE(f.ColumnItems().isEmpty());
+    EXPECT_EQ(f.ConditionPanel(0).CbColuna->count(), 0);
+    EXPECT_TRUE(dlg->Colunas().isEmpty());
+    EXPECT_TRUE(dlg->Campos().isEmpty());
+
+    ASSERT_TRUE(run({{"E", "Outro nome", 0, "bruno"}}));
+    EXPECT_EQ(f.ColumnItems().size(), 6);
+    EXPECT_EQ(ds.filter(), kBase + QStringLiteral("(UPPER(NOME) = UPPER('bruno'))"));
+    EXPECT_EQ(conditionRows(), QStringList({"E|Outro nome|0|bruno|NOME"}));
+}
+
+TEST_F(FilterDialogFixture, FormLayoutAndTexts)
+{
+    TFmDBFilterDialog& f = *dlg->Form();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Filtrar dados"));
+    EXPECT_EQ(f.size(), QSize(576, 192));
+    EXPECT_EQ(f.BitBtn2->toolTip(), QStringLiteral("Confirmar Consulta"));
+    EXPECT_EQ(f.BitBtn3->toolTip(), QStringLiteral("Cancelar Consulta"));
+    EXPECT_EQ(f.PnBotoes->height(), 31);
+    const auto& p = f.ConditionPanel(0);
+    EXPECT_EQ(p.LbCondicao->text(), QStringLiteral("Condição"));
+    EXPECT_EQ(p.LbColuna->text(), QStringLiteral("Coluna"));
+    EXPECT_EQ(p.LbOperador->text(), QStringLiteral("Operador"));
+    EXPECT_EQ(p.LbValor->text(), QStringLiteral("Valor"));
+    EXPECT_EQ(p.Panel->size(), QSize(559, 53));
+    EXPECT_EQ(p.CbCondicao->width(), 51);
+    EXPECT_EQ(p.CbColuna->width(), 153);
+    EXPECT_EQ(p.CbOperador->width(), 118);
+    EXPECT_EQ(p.EdValor->width(), 150);
+    QStringList ops;
+    for (int i = 0; i < p.CbOperador->count(); ++i) ops << p.CbOperador->itemText(i);
+    EXPECT_EQ(ops, QStringList({"Igual", "Diferente", "Contém", "Não contém", "Começa com", "Termina com",
+                                "Maior ou igual", "Maior", "Menor ou igual", "Menor"}));
+    EXPECT_EQ(p.Image1->cursor().shape(), Qt::PointingHandCursor);
+    // Three panels fit above the bottom panel.
+    EXPECT_GE(f.DBCtrlGrid1->height(), 3 * 53);
+}
+
+TEST_F(FilterDialogFixture, GridOwnsTheDialogAndTheMenuActionOpensIt)
+{
+    EXPECT_EQ(dlg->DBGrid(), grid.get());
+    EXPECT_EQ(dlg->parent(), grid.get());
+    int opened = 0;
+    TVZDBFilterDialog::ModalRunner = [&](TFmDBFilterDialog& f) {
+        ++opened;
+        EXPECT_EQ(f.oDBFilter, dlg);
+        return int(QDialog::Rejected);
+    };
+    grid->FilterMenuClick();
+    EXPECT_EQ(opened, 1);
+
+    // A dialog whose grid went away forgets it.
+    auto other = std::make_unique<TVZDBGrid>();
+    TVZDBFilterDialog lone;
+    lone.setDBGrid(other.get());
+    other.reset();
+    EXPECT_EQ(lone.DBGrid(), nullptr);
+    EXPECT_EQ(lone.DataSet(), nullptr);
+    lone.EmptyFilter();   // nothing to filter: no crash
+}
