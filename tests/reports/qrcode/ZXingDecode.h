@@ -13,6 +13,7 @@ struct DecodedSymbol {
     bool valid = false;
     QByteArray bytes;
     std::string ecLevel;
+    bool mirrored = false;
     std::string error;
 };
 
@@ -32,6 +33,7 @@ inline DecodedSymbol decodeSymbol(const QImage& image, ZXing::BarcodeFormat form
     const ZXing::ByteArray& b = r.bytes();
     d.bytes = QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
     d.ecLevel = r.ecLevel();
+    d.mirrored = r.isMirrored();
     d.error = r.error().msg();
     return d;
 }

@@ -1,0 +1,1 @@
+set(VZ_DEPS ${CMAKE_DL_LIBS})
