@@ -11,6 +11,7 @@
 #include "platform/data/DataSet.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -188,6 +189,108 @@ public:
     // ":nome" for a text parameter compared with a column; on Firebird a CAST to VARCHAR(4000), so
     // that a value longer than the column compares as unequal instead of failing.
     static QString ParametroTexto(const TVZDatabase& db, const QString& nome);
+
+    // ---- configuration header ----------------------------------------------------------------------
+    // (implemented in UntDMConfigConfiguracao.cpp)
+    // Writes run on VZDtConfig as one unit of work each: committed (CommitRetaining on
+    // VZTransactionConfig) when every statement succeeded, rolled back (RollbackRetaining) before
+    // the error is reported or raised otherwise. Values are bound. Dates: an invalid QDateTime
+    // writes NULL.
+
+    // (Re)opens VZQConfigs on every CONFIG row by CONF_CODIGO and moves to the last one.
+    void SelectVZQConfigs();
+    // (Re)opens VZQCadConfig on configuration pCodigo (a pending edit or insert is cancelled; -9
+    // gives an empty row set); date fields get the edit mask "!99/99/9900;1;_", the minimum
+    // values show as currency. True when the row exists.
+    bool SelectVZQCadConfig(int pCodigo);
+    // Updates the header of VZQCadConfig when it has a CONF_CODIGO, else inserts a new one (its
+    // code from the database, returned by the insert) and reopens VZQCadConfig on it. True;
+    // errors raise (after the rollback).
+    bool GravaConfiguracao(const QString& pDescricao, const QDateTime& pDtValidade, double pVlrMinimo,
+                           double pVlrMinimoPed, double pQtdeMaxItem, const QString& pEmpresa,
+                           const QString& pBloqueia, int pRefer, const QString& pTpItem, const QString& pIdConverte,
+                           const QString& pIdDigPreco, const QString& pIdCliEmailObr, const QString& pIdRelEstoque,
+                           const QString& pIdImgProduto, const QString& pObservacao, const QString& pIdDigColecao,
+                           const QDateTime& pDtDeEntrega, const QDateTime& pDtAteEntrega);
+    // Saves the header from VZQCadConfig's current values and rewrites the configuration's
+    // representatives from pCDSRepres, both in one unit of work. A header error raises; a
+    // representatives error is shown and gives false. On failure nothing is saved and VZQCadConfig
+    // keeps what the user typed; on success it is reopened on the saved header.
+    bool GravaCfgRepres(TClientDataSet& pCDSRepres);
+    // Release date and the three dates of the load of the configuration in VZQCadConfig; an error
+    // is shown and gives false.
+    bool GravaDtLiberacao(const QDateTime& pData, const QDateTime& pDtValidade, const QDateTime& pDtDeEntrega,
+                          const QDateTime& pDtAteEntrega);
+    // True when a representative already downloaded the configuration.
+    bool VerificaHouveSincr(int piCodConfig);
+    // True when the configuration exists and is not released.
+    bool OkElimina(int pCodigo);
+    // Deletes the configuration with every row that depends on it (delivery dates, stock blocks,
+    // sold-out items, quotas, prices, item grid, price tables, items, conditions, collections,
+    // representatives, picture, delivery periods, item order) and the header. An error is shown
+    // and gives false with nothing deleted.
+    bool EliminaConfig(int pCodigo);
+    // True when any client of the configuration database has an average payment term.
+    bool VerificaCheckBoxPrzMedio();
+
+    // ---- per-configuration selections ---------------------------------------------------------------
+    // (implemented in UntDMConfigSelecoes.cpp)
+    // Candidates come from the ERP (tables through DBLocal); while OpcaoSel is coVisualiza the
+    // representatives, collections, conditions and quotas come from the configuration's own rows
+    // under the same column names. Queries are left open for the caller. A save (Grava*) rewrites
+    // the configuration's rows of its table (configuration: CONF_CODIGO of VZQCadConfig) from the
+    // chosen rows of the screen's dataset in one unit of work: on an error the earlier rows stay,
+    // the error is shown and the result is false. The dataset's controls are disabled meanwhile.
+
+    // VZQRepres: CODREP, NOME, EMAIL of the active ERP representatives by CODREP (view: the
+    // configuration's CONFIG_REPRES rows, configuration of VZQConfigs).
+    void SelectVZQRepres();
+    // VZQCfgRepres: CONF_CODIGO, CODREP, DTSINCRONIZACAO, HRSINCRONIZACAO. True when rows came.
+    bool SelectVZQCfgRepres(int pCodigo);
+    // Rows with IDSELECIONADO "S": CONFIG_REPRES (CODREP) and REPRESEN.NMREPRESENTANTE := NOMREP.
+    bool GravaRepresentantes(TClientDataSet& pCDSRepres);
+    // VZQColecao: CODIGO, DESCRICAO of the ERP collections (material groups when CONF_IDTPITEM of
+    // VZQCadConfig is not "P") by CODIGO.
+    void SelectVZQColecao();
+    // VZQCfgColecao: COL_CONFIG, COL_COLECAO. True when rows came.
+    bool SelectVZQCfgColecao(int pCodigo);
+    // Rows with IDSELECIONADO "S": COLECAO (CODIGO, DESCRICAO).
+    bool GravaCfgColecao(TClientDataSet& pCDSColecao);
+    // VZQCondicao: CODCOND, DESCRICAO, NRPAR, DIAVE, NRDIA, ENTRADA, DESCMAX, PRAZOINI, TAXA,
+    // TABELA by DESCRICAO.
+    void SelectVZQCondicao();
+    // VZQCfgCondicao: COND_CONF, COND_CODCOND, COND_TAXA, COND_TABELA. True when rows came.
+    bool SelectVZQCfgCondicao(int pCodigo);
+    // The dataset filtered by IDSELECIONADO = 'S' (filter switched off at the end): CONDICAO.
+    bool GravaCfgCondicao(TClientDataSet& pCDSCondicao);
+    // VZQPrazos: PRAZO, DESCRICAO, DT_INICIO, DT_FIM of the ERP periods of type "V" or none, active
+    // or without the flag (always the ERP).
+    void SelectVZPrazos();
+    // VZQCfgPrazos: TABP_CONFIG, TABP_PRAZO, TABP_DESCRICAO. True when rows came.
+    bool SelectVZQCfgPrazos(int pCodigo);
+    // Rows with IDSELECIONADO "S": TABPRZ (CODIGO, DESCRICAO).
+    bool GravaCfgPrazos(TClientDataSet& pCDSPrazos);
+    // VZQCotas: CODIGO, DESCRICAO, NMCOLECAO of the active ERP items (products or materials) of the
+    // configuration's collections that have a price in one of its price tables (view: the
+    // configuration's COTAS items present in its PRODUTO and COLECAO).
+    void SelectVZQCotas();
+    // VZQCfgCotas: COTAS_CONFIG, COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA. True when rows came.
+    bool SelectVZQCfgCotas(int pCodigo);
+    // The dataset filtered by QTDCOTA <> 0 (left so): COTAS (CODREP, CODIGO, QTDCOTA).
+    bool GravaCfgCotas(TClientDataSet& pCDSCotas);
+    // The configuration's collection codes quoted (quotes doubled), ", "-separated; 'zz' when none.
+    QString ListaColecoesConfig();
+    // VZCfgParametros on the PARAMETROS row.
+    void SelectVZQCfgParametros();
+    // SQL texts of the ERP's active representatives and of the configuration database's.
+    QString BuscaRepresenERP();
+    QString BuscaRepresentantes();
+    // Lines of a select of CODREP of the active representatives of REPRESEN.
+    QStringList SelectVZQCfgRepresAtivo();
+    // True when the representative is in no released configuration valid today or later.
+    bool SelectValidaInativacao(const QString& psCodRep);
+    // VZQCfgImagem: CNFIMG_CONFIG, CNFIMG_IMAGEM. True when a row came.
+    bool SelectVZQCfgImagem(int pCodigo);
 
     // ---- ERP key counters ---------------------------------------------------------------------------
     // (implemented in UntDMConfigCounters.cpp)
@@ -425,6 +528,8 @@ public:
     TCacheEnvio* FCacheEnvio = nullptr;
 
 private:
+    // The representatives rewrite of configuration pCodigo without commit (errors raise).
+    void ReescreveRepresentantes(const Value& pCodigo, TClientDataSet& pCDSRepres);
     bool TestaConexao(TVZDatabase& db);
     static QString DriverBanco(const QString& pBanco, const QString& pVersao);
 

@@ -1,0 +1,38 @@
+#pragma once
+// Units of work on the configuration database, shared by the data module's sources (not part of
+// its interface).
+#include "UntDMConfig.h"
+
+#include <functional>
+
+namespace vz::unidade {
+
+// Rolls the transaction back; a connection that is gone has nothing pending any more.
+inline void desfaz(TVZTransaction& t)
+{
+    try {
+        t.RollbackRetaining();
+    } catch (...) {
+    }
+}
+
+// Runs `escrita` on the configuration connection as one unit of work: committed when it returns,
+// rolled back when it raises. An error is shown in the plain message dialog and gives false; an
+// abort is rolled back and goes on.
+inline bool grava(TDMConfig& dm, const std::function<void()>& escrita)
+{
+    try {
+        escrita();
+        dm.VZTransactionConfig.CommitRetaining();
+        return true;
+    } catch (const EAbort&) {
+        desfaz(dm.VZTransactionConfig);
+        throw;
+    } catch (const Exception& e) {
+        desfaz(dm.VZTransactionConfig);
+        DMUI().ShowMessage(e.message());
+        return false;
+    }
+}
+
+} // namespace vz::unidade

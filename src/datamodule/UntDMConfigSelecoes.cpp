@@ -1,0 +1,439 @@
+// Per-configuration selections: for representatives, collections, payment conditions, delivery
+// periods and quotas, the candidates (ERP, or the configuration's own rows when viewing), the
+// configuration's saved rows and the rewrite of those rows from the screen's dataset; and the
+// other lookups of the configuration database the wizard and the representatives screen use.
+#include "UntDMConfig.h"
+
+#include "UnidadeConfig.h"
+
+#include <functional>
+
+namespace vz {
+
+namespace {
+
+using unidade::grava;
+
+using Linhas = std::initializer_list<const char*>;
+
+void poeLinhas(TVZQuery& q, Linhas linhas)
+{
+    for (const char* l : linhas) q.sql().add(QString::fromUtf8(l));
+}
+
+// Closes `q`, points it at `db` and clears its statement.
+void prepara(TVZQuery& q, TVZDatabase& db)
+{
+    if (q.active()) q.close();
+    q.setDatabase(&db);
+    q.sql().clear();
+}
+
+// CONF_CODIGO of the header being edited (raises when VZQCadConfig is not open).
+Value codigoConfig(TDMConfig& dm) { return dm.VZQCadConfig.fieldByName(QStringLiteral("CONF_CODIGO"))->value(); }
+
+bool visualizando(const TDMConfig& dm) { return dm.OpcaoSel() == coVisualiza; }
+
+// Opens the saved rows of a selection: `colunas` of `tabela` whose `campo` is pCodigo.
+bool abreSalvos(TVZQuery& q, TVZDatabase& db, Linhas linhas, int pCodigo)
+{
+    prepara(q, db);
+    poeLinhas(q, linhas);
+    q.paramByName(QStringLiteral("CODIGO")).setAsInteger(pCodigo);
+    q.Open();
+    return !q.isEmpty();
+}
+
+// A row value for a parameter: Null stays Null; otherwise of the parameter's kind.
+enum class Tipo { Texto, Inteiro, Real };
+void copia(TVZQuery& q, const char* parametro, data::DataSet& ds, const char* campo, Tipo tipo)
+{
+    sql::Param& p = q.paramByName(QLatin1String(parametro));
+    data::Field* f = ds.fieldByName(QLatin1String(campo));
+    switch (tipo) {
+    case Tipo::Texto:
+        p.setDataType(data::FieldType::ftString);
+        if (f->isNull()) p.clear();
+        else p.setAsString(f->asString());
+        break;
+    case Tipo::Inteiro:
+        p.setDataType(data::FieldType::ftInteger);
+        if (f->isNull()) p.clear();
+        else p.setAsInteger(f->asLargeInt());
+        break;
+    case Tipo::Real:
+        p.setDataType(data::FieldType::ftFloat);
+        if (f->isNull()) p.clear();
+        else p.setAsFloat(f->asFloat());
+        break;
+    }
+}
+
+bool marcada(data::DataSet& ds) { return ds.fieldByName(QStringLiteral("IDSELECIONADO"))->asString() == QLatin1String("S"); }
+
+// Rewrites the configuration's rows of one selection without committing: deletes its rows of
+// `tabela` (configuration column `campo`), then runs the insert once per row of the dataset's
+// current view that `escolhida` accepts (every row without it), with :CODIGO = codigo and the
+// other parameters set by `preenche`. The dataset's controls are disabled meanwhile.
+void reescreve(TDMConfig& dm, const Value& codigo, const char* tabela, const char* campo, TVZQuery* candidatos,
+               data::DataSet& ds, Linhas insercao, const std::function<bool(data::DataSet&)>& escolhida,
+               const std::function<void(TVZQuery&, data::DataSet&)>& preenche)
+{
+    if (candidatos && candidatos->active()) candidatos->close();
+    TVZQuery apaga;
+    apaga.setDatabase(&dm.VZDtConfig);
+    apaga.sql().add(QStringLiteral("DELETE FROM %1 WHERE %2 = :CODIGO").arg(QLatin1String(tabela), QLatin1String(campo)));
+    apaga.paramByName(QStringLiteral("CODIGO")).setValue(codigo);
+    apaga.ExecSQL();
+
+    TVZQuery insere;
+    insere.setDatabase(&dm.VZDtConfig);
+    poeLinhas(insere, insercao);
+    ds.disableControls();
+    struct Reativa {
+        data::DataSet& d;
+        ~Reativa() { d.enableControls(); }
+    } reativa{ds};
+    for (ds.first(); !ds.eof(); ds.next()) {
+        if (escolhida && !escolhida(ds)) continue;
+        insere.paramByName(QStringLiteral("CODIGO")).setValue(codigo);
+        preenche(insere, ds);
+        insere.ExecSQL();
+    }
+}
+
+} // namespace
+
+// ---- representatives --------------------------------------------------------------------------------
+
+void TDMConfig::SelectVZQRepres()
+{
+    if (visualizando(*this)) {
+        prepara(VZQRepres, VZDtConfig);
+        poeLinhas(VZQRepres, {"SELECT", "CODREP,", "NULL NOME,", "NULL EMAIL", "FROM CONFIG_REPRES",
+                              "WHERE CONF_CODIGO = :Conf", "ORDER BY CODREP"});
+        VZQRepres.paramByName(QStringLiteral("Conf"))
+            .setValue(VZQConfigs.fieldByName(QStringLiteral("CONF_CODIGO"))->value());
+    } else {
+        const QString tabela = DBLocal(QStringLiteral("REPRESEN"));
+        prepara(VZQRepres, VZDtERP);
+        poeLinhas(VZQRepres, {"SELECT", "CODREP,", "NOME,", "EMAIL"});
+        VZQRepres.sql().add(QStringLiteral("FROM ") + tabela);
+        VZQRepres.sql().add(QStringLiteral("WHERE ATIVO = 'S'"));
+        VZQRepres.sql().add(QStringLiteral("ORDER BY CODREP"));
+    }
+    VZQRepres.Open();
+}
+
+bool TDMConfig::SelectVZQCfgRepres(int pCodigo)
+{
+    return abreSalvos(VZQCfgRepres, VZDtConfig,
+                      {"SELECT", "CONF_CODIGO,", "CODREP,", "DTSINCRONIZACAO,", "HRSINCRONIZACAO",
+                       "FROM CONFIG_REPRES", "WHERE CONF_CODIGO = :CODIGO"},
+                      pCodigo);
+}
+
+void TDMConfig::ReescreveRepresentantes(const Value& pCodigo, TClientDataSet& pCDSRepres)
+{
+    TVZQuery nome;
+    nome.setDatabase(&VZDtConfig);
+    poeLinhas(nome, {"UPDATE REPRESEN SET ", "NMREPRESENTANTE = :NMREPRESENTANTE", "WHERE CODREP = :CODREP"});
+    reescreve(*this, pCodigo, "CONFIG_REPRES", "CONF_CODIGO", &VZQRepres, pCDSRepres,
+              {"INSERT INTO CONFIG_REPRES (", "CONF_CODIGO, CODREP) VALUES (", ":CODIGO, :CODREP)"}, marcada,
+              [&](TVZQuery& q, data::DataSet& ds) {
+                  copia(q, "CODREP", ds, "CODREP", Tipo::Texto);
+                  copia(nome, "NMREPRESENTANTE", ds, "NOMREP", Tipo::Texto);
+                  copia(nome, "CODREP", ds, "CODREP", Tipo::Texto);
+                  nome.ExecSQL();
+              });
+}
+
+bool TDMConfig::GravaRepresentantes(TClientDataSet& pCDSRepres)
+{
+    return grava(*this, [&] { ReescreveRepresentantes(codigoConfig(*this), pCDSRepres); });
+}
+
+// ---- collections --------------------------------------------------------------------------------------
+
+void TDMConfig::SelectVZQColecao()
+{
+    if (visualizando(*this)) {
+        prepara(VZQColecao, VZDtConfig);
+        poeLinhas(VZQColecao, {"SELECT", "COL_COLECAO CODIGO,", "COL_DESCRICAO DESCRICAO", "FROM COLECAO",
+                               "WHERE COL_CONFIG = :Conf", "ORDER BY CODIGO"});
+        VZQColecao.paramByName(QStringLiteral("Conf")).setValue(codigoConfig(*this));
+    } else {
+        const bool produtos =
+            VZQCadConfig.fieldByName(QStringLiteral("CONF_IDTPITEM"))->asString() == QLatin1String("P");
+        const QString tabela = DBLocal(produtos ? QStringLiteral("COLECAO") : QStringLiteral("GRUPO_MA"));
+        prepara(VZQColecao, VZDtERP);
+        poeLinhas(VZQColecao, {"SELECT", "CODIGO,", "DESCRICAO"});
+        VZQColecao.sql().add(QStringLiteral("FROM ") + tabela);
+        VZQColecao.sql().add(QStringLiteral("ORDER BY CODIGO"));
+    }
+    VZQColecao.Open();
+}
+
+bool TDMConfig::SelectVZQCfgColecao(int pCodigo)
+{
+    return abreSalvos(VZQCfgColecao, VZDtConfig,
+                      {"SELECT", "COL_CONFIG,", "COL_COLECAO", "FROM COLECAO", "WHERE COL_CONFIG = :CODIGO"}, pCodigo);
+}
+
+bool TDMConfig::GravaCfgColecao(TClientDataSet& pCDSColecao)
+{
+    return grava(*this, [&] {
+        reescreve(*this, codigoConfig(*this), "COLECAO", "COL_CONFIG", &VZQColecao, pCDSColecao,
+                  {"INSERT INTO COLECAO (", "COL_CONFIG, COL_COLECAO, COL_DESCRICAO) VALUES (",
+                   ":CODIGO, :COLECAO, :DESCRICAO)"},
+                  marcada, [](TVZQuery& q, data::DataSet& ds) {
+                      copia(q, "COLECAO", ds, "CODIGO", Tipo::Texto);
+                      copia(q, "DESCRICAO", ds, "DESCRICAO", Tipo::Texto);
+                  });
+    });
+}
+
+QString TDMConfig::ListaColecoesConfig()
+{
+    if (!SelectVZQCfgColecao(int(codigoConfig(*this).toInt64()))) return QuotedStr(QStringLiteral("zz"));
+    const int linha = VZQCfgColecao.recNo();
+    QString lista;
+    data::Field* colecao = VZQCfgColecao.fieldByName(QStringLiteral("COL_COLECAO"));
+    for (VZQCfgColecao.first(); !VZQCfgColecao.eof(); VZQCfgColecao.next()) {
+        if (!lista.isEmpty()) lista += QStringLiteral(", ");
+        lista += QuotedStr(colecao->asString());
+    }
+    VZQCfgColecao.setRecNo(linha);
+    return lista;
+}
+
+// ---- payment conditions ---------------------------------------------------------------------------------
+
+void TDMConfig::SelectVZQCondicao()
+{
+    if (visualizando(*this)) {
+        prepara(VZQCondicao, VZDtConfig);
+        poeLinhas(VZQCondicao,
+                  {"SELECT", "COND_CODCOND CODCOND,", "COND_DESCRICAO DESCRICAO,", "COND_NRPAR NRPAR,",
+                   "COND_DIAVE DIAVE,", "COND_NRDIA NRDIA,", "COND_ENTRADA ENTRADA,", "COND_DESCMAX DESCMAX,",
+                   "COND_PRAZOINI PRAZOINI,", "COND_TAXA TAXA,", "COND_TABELA TABELA", "FROM CONDICAO",
+                   "WHERE COND_CONF = :CODIGO", "ORDER BY DESCRICAO"});
+        VZQCondicao.paramByName(QStringLiteral("CODIGO")).setValue(codigoConfig(*this));
+    } else {
+        const QString tabela = DBLocal(QStringLiteral("CONDICAO"));
+        prepara(VZQCondicao, VZDtERP);
+        poeLinhas(VZQCondicao, {"SELECT", "CODCOND,", "DESCRICAO,", "NRPAR,", "DIAVE,", "NRDIA,", "ENTRADA,",
+                                "DESCMAX,", "PRAZOINI,", "TAXA,", "TABELA"});
+        VZQCondicao.sql().add(QStringLiteral("FROM ") + tabela);
+        VZQCondicao.sql().add(QStringLiteral("ORDER BY DESCRICAO"));
+    }
+    VZQCondicao.Open();
+}
+
+bool TDMConfig::SelectVZQCfgCondicao(int pCodigo)
+{
+    return abreSalvos(VZQCfgCondicao, VZDtConfig,
+                      {"SELECT", "COND_CONF,", "COND_CODCOND,", "COND_TAXA,", "COND_TABELA", "FROM CONDICAO",
+                       "WHERE COND_CONF = :CODIGO"},
+                      pCodigo);
+}
+
+bool TDMConfig::GravaCfgCondicao(TClientDataSet& pCDSCondicao)
+{
+    return grava(*this, [&] {
+        struct TiraFiltro {
+            data::DataSet& d;
+            ~TiraFiltro()
+            {
+                try {
+                    d.setFiltered(false);
+                } catch (...) {
+                }
+            }
+        } tiraFiltro{pCDSCondicao};
+        pCDSCondicao.setFiltered(false);
+        pCDSCondicao.setFilter(QStringLiteral("IDSELECIONADO = 'S'"));
+        pCDSCondicao.setFiltered(true);
+        reescreve(*this, codigoConfig(*this), "CONDICAO", "COND_CONF", &VZQCondicao, pCDSCondicao,
+                  {"INSERT INTO CONDICAO (",
+                   "COND_CONF, COND_CODCOND, COND_DESCRICAO, COND_NRPAR, COND_DIAVE, COND_NRDIA,",
+                   "COND_ENTRADA, COND_DESCMAX, COND_PRAZOINI, COND_TAXA, COND_TABELA) VALUES (",
+                   ":CODIGO, :COND_CODCOND, :COND_DESCRICAO, :COND_NRPAR, :COND_DIAVE, :COND_NRDIA,",
+                   ":COND_ENTRADA, :COND_DESCMAX, :COND_PRAZOINI, :COND_TAXA, :COND_TABELA)"},
+                  nullptr, [](TVZQuery& q, data::DataSet& ds) {
+                      copia(q, "COND_CODCOND", ds, "CODCOND", Tipo::Inteiro);
+                      copia(q, "COND_DESCRICAO", ds, "DESCRICAO", Tipo::Texto);
+                      copia(q, "COND_NRPAR", ds, "NRPAR", Tipo::Inteiro);
+                      copia(q, "COND_DIAVE", ds, "DIAVE", Tipo::Inteiro);
+                      copia(q, "COND_NRDIA", ds, "NRDIA", Tipo::Inteiro);
+                      copia(q, "COND_ENTRADA", ds, "ENTRADA", Tipo::Inteiro);
+                      copia(q, "COND_DESCMAX", ds, "DESCMAX", Tipo::Real);
+                      copia(q, "COND_PRAZOINI", ds, "PRAZOINI", Tipo::Inteiro);
+                      copia(q, "COND_TAXA", ds, "TAXA", Tipo::Real);
+                      copia(q, "COND_TABELA", ds, "TABELA", Tipo::Texto);
+                  });
+    });
+}
+
+// ---- delivery periods --------------------------------------------------------------------------------------
+
+void TDMConfig::SelectVZPrazos()
+{
+    const QString tabela = DBLocal(QStringLiteral("TABPRZ"));
+    prepara(VZQPrazos, VZDtERP);
+    VZQPrazos.sql().add(QStringLiteral("SELECT TABP.PRAZO, TABP.DESCRICAO, TABP.DT_INICIO, TABP.DT_FIM"));
+    VZQPrazos.sql().add(QStringLiteral("FROM ") + tabela + QStringLiteral(" TABP "));
+    VZQPrazos.sql().add(QStringLiteral("WHERE (TABP.TIPO = 'V' or TABP.TIPO IS NULL)"));
+    VZQPrazos.sql().add(QStringLiteral("AND COALESCE(TABP.ATIVO,'S') = 'S'"));
+    VZQPrazos.Open();
+}
+
+bool TDMConfig::SelectVZQCfgPrazos(int pCodigo)
+{
+    return abreSalvos(VZQCfgPrazos, VZDtConfig,
+                      {"SELECT", "TABP_CONFIG,", "TABP_PRAZO,", "TABP_DESCRICAO", "FROM TABPRZ",
+                       "WHERE TABP_CONFIG = :CODIGO"},
+                      pCodigo);
+}
+
+bool TDMConfig::GravaCfgPrazos(TClientDataSet& pCDSPrazos)
+{
+    return grava(*this, [&] {
+        reescreve(*this, codigoConfig(*this), "TABPRZ", "TABP_CONFIG", &VZQPrazos, pCDSPrazos,
+                  {"INSERT INTO TABPRZ (", "TABP_CONFIG, TABP_PRAZO, TABP_DESCRICAO) VALUES (",
+                   ":CODIGO, :PRAZO, :DESCRICAO)"},
+                  marcada, [](TVZQuery& q, data::DataSet& ds) {
+                      copia(q, "PRAZO", ds, "CODIGO", Tipo::Texto);
+                      copia(q, "DESCRICAO", ds, "DESCRICAO", Tipo::Texto);
+                  });
+    });
+}
+
+// ---- quotas -------------------------------------------------------------------------------------------------
+
+void TDMConfig::SelectVZQCotas()
+{
+    if (visualizando(*this)) {
+        prepara(VZQCotas, VZDtConfig);
+        poeLinhas(VZQCotas,
+                  {"SELECT", "CT.COTAS_PRODUTO CODIGO,", "PR.PROD_DESC DESCRICAO,", "CL.COL_DESCRICAO NMCOLECAO",
+                   "FROM COTAS CT",
+                   "INNER JOIN PRODUTO PR ON PR.PROD_CONF = CT.COTAS_CONFIG AND PR.PROD_CODI = CT.COTAS_PRODUTO",
+                   "INNER JOIN COLECAO CL ON CL.COL_CONFIG = CT.COTAS_CONFIG AND CL.COL_COLECAO = PR.PROD_COLECAO",
+                   "WHERE CT.COTAS_CONFIG = :Conf"});
+        VZQCotas.paramByName(QStringLiteral("Conf")).setValue(codigoConfig(*this));
+        VZQCotas.Open();
+        return;
+    }
+    // Both lists come from the configuration's saved rows, quoted with their quotes doubled.
+    const QString colecoes = ListaColecoesConfig();
+    const QString regioes = ListaRegioesConfig();
+    const bool produtos =
+        VZQCadConfig.fieldByName(QStringLiteral("CONF_IDTPITEM"))->asString() == QLatin1String("P");
+    const QString precos = DBLocal(QStringLiteral("TABPRECO"));
+    QStringList l;
+    if (produtos) {
+        l << QStringLiteral("SELECT") << QStringLiteral("PR.CODIGO,") << QStringLiteral("PR.DESCRICAO,")
+          << QStringLiteral("CL.DESCRICAO AS NMCOLECAO")
+          << QStringLiteral("FROM ") + DBLocal(QStringLiteral("PRODUTO")) + QStringLiteral(" PR")
+          << QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("COLECAO")) + QStringLiteral(" CL")
+          << QStringLiteral(" ON (PR.COLECAO = CL.CODIGO) ")
+          << QStringLiteral("WHERE PR.COLECAO IN (") + colecoes + QStringLiteral(")")
+          << QStringLiteral("AND PR.CODIGO IS NOT NULL") << QStringLiteral("AND PR.ATIVO = 'S'")
+          << QStringLiteral("AND EXISTS (SELECT DISTINCT 1 FROM ") + precos + QStringLiteral(" TP")
+          << QStringLiteral("WHERE TP.REGIAO IN (") + regioes + QStringLiteral(") AND TP.CODIGO = PR.CODIGO)");
+    } else {
+        l << QStringLiteral("SELECT") << QStringLiteral("MT.CODIGO,") << QStringLiteral("MT.DESCRICAO,")
+          << QStringLiteral("GR.DESCRICAO AS NMCOLECAO")
+          << QStringLiteral("FROM ") + DBLocal(QStringLiteral("MATERIAL")) + QStringLiteral(" MT")
+          << QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("GRUPO_MA")) + QStringLiteral(" GR")
+          << QStringLiteral(" ON (MT.GRUPO = GR.CODIGO) ")
+          << QStringLiteral("WHERE MT.GRUPO IN (") + colecoes + QStringLiteral(")")
+          << QStringLiteral("AND MT.CODIGO IS NOT NULL") << QStringLiteral("AND MT.ATIVO = 'S'")
+          << QStringLiteral("AND EXISTS (SELECT DISTINCT 1 FROM ") + precos + QStringLiteral(" TP")
+          << QStringLiteral("WHERE TP.REGIAO IN (") + regioes + QStringLiteral(") AND TP.CODIGO = MT.CODIGO)");
+    }
+    prepara(VZQCotas, VZDtERP);
+    for (const QString& linha : l) VZQCotas.sql().add(linha);
+    VZQCotas.Open();
+}
+
+bool TDMConfig::SelectVZQCfgCotas(int pCodigo)
+{
+    return abreSalvos(VZQCfgCotas, VZDtConfig,
+                      {"SELECT", "COTAS_CONFIG,", "COTAS_CODREP,", "COTAS_PRODUTO,", "COTAS_QTDCOTA", "FROM COTAS",
+                       "WHERE COTAS_CONFIG = :CODIGO"},
+                      pCodigo);
+}
+
+bool TDMConfig::GravaCfgCotas(TClientDataSet& pCDSCotas)
+{
+    return grava(*this, [&] {
+        pCDSCotas.setFiltered(false);
+        pCDSCotas.setFilter(QStringLiteral("QTDCOTA <> 0"));
+        pCDSCotas.setFiltered(true);
+        reescreve(*this, codigoConfig(*this), "COTAS", "COTAS_CONFIG", &VZQCotas, pCDSCotas,
+                  {"INSERT INTO COTAS (", "COTAS_CONFIG, COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA) VALUES (",
+                   ":CODIGO, :CODREP, :PRODUTO, :QTDCOTA)"},
+                  nullptr, [](TVZQuery& q, data::DataSet& ds) {
+                      copia(q, "CODREP", ds, "CODREP", Tipo::Texto);
+                      copia(q, "PRODUTO", ds, "CODIGO", Tipo::Texto);
+                      copia(q, "QTDCOTA", ds, "QTDCOTA", Tipo::Real);
+                  });
+    });
+}
+
+// ---- other lookups of the configuration database ---------------------------------------------------------
+
+void TDMConfig::SelectVZQCfgParametros()
+{
+    prepara(VZCfgParametros, VZDtConfig);
+    poeLinhas(VZCfgParametros, {"SELECT", "PR.DSHOSTSERV,", "PR.NRPORTASERV,", "PR.NMEMAILUSUARIO,",
+                                "PR.DSEMAILSENHA,", "PR.DSEMAILHOST,", "PR.NREMAILPORTA,", "PR.DSEMAILENVIO,",
+                                "PR.IDEMAILAUTENTICACAO,", "PR.IDEMAILSEGURA,", "PR.DSEMAILCORPO,", "PR.IDTIPOITEM",
+                                "FROM PARAMETROS PR"});
+    VZCfgParametros.Open();
+}
+
+QString TDMConfig::BuscaRepresenERP()
+{
+    return MontaString({QStringLiteral("SELECT"), QStringLiteral("CODREP,"), QStringLiteral("NOME,"),
+                        QStringLiteral("EMAIL"), QStringLiteral("FROM ") + DBLocal(QStringLiteral("REPRESEN")),
+                        QStringLiteral("WHERE ATIVO = 'S'")});
+}
+
+QString TDMConfig::BuscaRepresentantes()
+{
+    return MontaString({QStringLiteral("SELECT CODREP, NMUSUARIO, DSSENHA, NMREPRESENTANTE, IDATIVO, IDINSTALACAO, "
+                                       "DSEMAIL, VERSAO_REP"),
+                        QStringLiteral("FROM REPRESEN")});
+}
+
+QStringList TDMConfig::SelectVZQCfgRepresAtivo()
+{
+    return {QStringLiteral("SELECT RP.CODREP"), QStringLiteral("FROM REPRESEN RP"),
+            QStringLiteral("WHERE RP.IDATIVO = 'S'")};
+}
+
+bool TDMConfig::SelectValidaInativacao(const QString& psCodRep)
+{
+    TVZQuery q;
+    q.setDatabase(&VZDtConfig);
+    q.sql().add(QStringLiteral("SELECT DISTINCT 1 FROM CONFIG CF"));
+    q.sql().add(QStringLiteral("INNER JOIN CONFIG_REPRES CR ON (CF.CONF_CODIGO = CR.CONF_CODIGO)"));
+    q.sql().add(QStringLiteral("WHERE CF.CONF_DTLIBERACAO IS NOT NULL"));
+    q.sql().add(QStringLiteral("AND CF.CONF_DTVALIDADE >= CURRENT_DATE"));
+    q.sql().add(QStringLiteral("AND CR.CODREP = ") + ParametroTexto(VZDtConfig, QStringLiteral("CODREP")));
+    q.paramByName(QStringLiteral("CODREP")).setAsString(psCodRep);
+    q.Open();
+    return q.isEmpty();
+}
+
+bool TDMConfig::SelectVZQCfgImagem(int pCodigo)
+{
+    return abreSalvos(VZQCfgImagem, VZDtConfig,
+                      {"SELECT", "CNFIMG_CONFIG,", "CNFIMG_IMAGEM", "FROM CONFIG_IMAGEM ", " WHERE CNFIMG_CONFIG = :CODIGO"},
+                      pCodigo);
+}
+
+} // namespace vz
