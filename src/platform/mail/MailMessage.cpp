@@ -198,7 +198,10 @@ QByteArray base64Lines(const QByteArray& data)
     const QByteArray b64 = data.toBase64();
     QByteArray out;
     out.reserve(b64.size() + b64.size() / 76 * 2 + 2);
-    for (qsizetype i = 0; i < b64.size(); i += 76) out += b64.mid(i, 76) + kCrlf;
+    for (qsizetype i = 0; i < b64.size(); i += 76) {
+        out.append(b64.constData() + i, qMin<qsizetype>(76, b64.size() - i));
+        out.append(kCrlf);
+    }
     return out;
 }
 

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 
 #include <functional>
@@ -244,4 +248,57 @@ TEST_F(SmtpServerTest, SenderDefaultsToTheAccountAndMustBeValid)
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(mailtest::parseMessage(mailtest::readFile(files[0]))["return_path"].toString(),
               QStringLiteral("<outro@tralvo.test>"));
+}
+
+// A server whose certificate is signed as trusted but issued for another name: refused.
+TEST_F(SmtpServerTest, CertificateForAnotherHostIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString cert = dir.filePath(QStringLiteral("cert.pem")), key = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+                   QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=outro.test"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:outro.test")});
+    ASSERT_TRUE(openssl.waitForFinished(60000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+
+    const int port = [] {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost);
+        return int(s.serverPort());
+    }();
+    QProcess smtp;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VZ_SMTP_PASSWORD"), server.password);
+    smtp.setProcessEnvironment(env);
+    smtp.start(QStringLiteral("/usr/bin/python3"),
+               {vztest::sourceDir() + QStringLiteral("/scripts/smtp-test-server.py"), QStringLiteral("--port"),
+                QString::number(port), QStringLiteral("--user"), server.user, QStringLiteral("--cert"), cert,
+                QStringLiteral("--key"), key, QStringLiteral("--maildir"), dir.filePath(QStringLiteral("maildir"))});
+    ASSERT_TRUE(smtp.waitForStarted());
+    bool up = false;
+    for (int i = 0; i < 200 && !up; ++i) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+        up = probe.waitForConnected(100);
+        if (!up) QThread::msleep(50);
+    }
+    ASSERT_TRUE(up) << smtp.readAllStandardError().toStdString();
+
+    SmtpAccount a = account();
+    a.port = port;
+    a.caFile = cert;   // the certificate itself is trusted; its name is not the host's
+    const SmtpClient client(a);
+    try {
+        client.testConnection();
+        ADD_FAILURE() << "connected";
+    } catch (const MailError& e) {
+        EXPECT_EQ(e.kind(), MailErrorKind::CertificateRejected) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(server.password));
+    }
+    smtp.terminate();
+    smtp.waitForFinished(10000);
 }
