@@ -24,6 +24,9 @@ SUDO=""
 
 as_user() { # user cmd...
   local u=$1; shift
+  # Started in the background (a subshell), the command replaces the subshell, so that $! is the
+  # server's own pid and stop_pid reaches the server, not a shell that leaves it running.
+  if [ "$BASHPID" != "$$" ]; then exec $SUDO setpriv --reuid="$u" --regid="$u" --init-groups "$@"; fi
   $SUDO setpriv --reuid="$u" --regid="$u" --init-groups "$@"
 }
 
