@@ -5,28 +5,41 @@
 #include "components/grid/VZDBGrid.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/Dialogs.h"
+#include "support/TestDatabases.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
-#include <ostream>
 #include <vector>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace vz;
 using vz::data::FieldType;
 
 namespace {
+
+// Types a text into an edit key by key (accented letters too), as a user does.
+void typeKeys(QLineEdit* edit, const QString& text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(edit, &press);
+        QApplication::sendEvent(edit, &release);
+    }
+}
 
 struct Cond {
     QString connector;   // "E" / "Ou"
@@ -84,7 +97,7 @@ protected:
         if (text.isEmpty())
             QTest::keyClick(edit, Qt::Key_Backspace);
         else
-            QTest::keyClicks(edit, text);
+            typeKeys(edit, text);
     }
 
     // Writes the conditions into the form's panels the way a user does (adding panels first).
@@ -534,3 +547,241 @@ TEST_F(FilterDialogFixture, GridOwnsTheDialogAndTheMenuActionOpensIt)
     EXPECT_EQ(lone.DataSet(), nullptr);
     lone.EmptyFilter();   // nothing to filter: no crash
 }
+
+TEST_F(FilterDialogFixture, TitleMarksFollowTheDialogsFilter)
+{
+    auto marked = [&] {
+        QStringList out;
+        for (int i = 0; i < grid->ColumnCount(); ++i)
+            if (grid->ColunaFiltrada(grid->Column(i))) out << grid->Column(i)->FieldName();
+        return out;
+    };
+    ASSERT_TRUE(run({{"E", "Nome", 2, "a"}, {"Ou", "Data", 8, "01/01/2024"}}));
+    EXPECT_EQ(marked(), QStringList({"NOME", "DATA"}));
+    // Without Filtrar, or with filtering off, no column is marked.
+    grid->setFiltrar(false);
+    EXPECT_TRUE(marked().isEmpty());
+    grid->setFiltrar(true);
+    ds.setFiltered(false);
+    EXPECT_TRUE(marked().isEmpty());
+    ds.setFiltered(true);
+    EXPECT_EQ(marked().size(), 2);
+    // Someone else's filter replaces the dialog's.
+    const QString mine = ds.filter();
+    ds.setFilter(QStringLiteral("QTD > 0"));
+    EXPECT_TRUE(marked().isEmpty());
+    ds.setFilter(mine);
+    // A confirmation without conditions keeps Colunas but empties Campos.
+    TVZDBFilterDialog::ModalRunner = [](TFmDBFilterDialog& f) {
+        f.show();
+        QTest::mouseClick(f.ConditionPanel(1).Image2, Qt::LeftButton);
+        QTest::mouseClick(f.ConditionPanel(0).Image2, Qt::LeftButton);
+        QTest::mouseClick(f.BitBtn2, Qt::LeftButton);
+        return f.result();
+    };
+    ASSERT_TRUE(dlg->Execute());
+    EXPECT_TRUE(marked().isEmpty());
+    ASSERT_TRUE(run({{"E", "Valor total", 7, "1"}}));
+    EXPECT_EQ(marked(), QStringList({"VALOR"}));
+    dlg->EmptyFilter();
+    EXPECT_TRUE(marked().isEmpty());
+}
+
+TEST_F(FilterDialogFixture, ExecuteRunsTheModalLoop)
+{
+    // The real modal loop, driven from a timer while it runs.
+    int shown = 0;
+    std::function<void()> drive = [&] {
+        auto* f = qobject_cast<TFmDBFilterDialog*>(QApplication::activeModalWidget());
+        if (!f) {
+            QTimer::singleShot(10, drive);
+            return;
+        }
+        ++shown;
+        EXPECT_TRUE(f->isModal());
+        fill(*f, {{"E", "Quantidade", 6, "7"}});
+        QTest::mouseClick(f->BitBtn2, Qt::LeftButton);
+    };
+    QTimer::singleShot(0, drive);
+    EXPECT_TRUE(grid->FilterDialog()->Execute());
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(visibleNames(), QStringList({"Bruno", "Mariana"}));
+
+    // Escape inside the loop cancels and brings the condition back.
+    shown = 0;
+    drive = [&] {
+        auto* f = qobject_cast<TFmDBFilterDialog*>(QApplication::activeModalWidget());
+        if (!f) {
+            QTimer::singleShot(10, drive);
+            return;
+        }
+        ++shown;
+        fill(*f, {{"E", "Nome", 0, "x"}});
+        QTest::keyClick(f->ConditionPanel(0).EdValor, Qt::Key_Escape);
+    };
+    QTimer::singleShot(0, drive);
+    EXPECT_FALSE(grid->FilterDialog()->Execute());
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(conditionRows(), QStringList({"E|Quantidade|6|7|QTD"}));
+    EXPECT_EQ(visibleNames(), QStringList({"Bruno", "Mariana"}));
+}
+
+namespace {
+
+using vztest::Server;
+
+// The dialog over a query's result on each server: the fields' own types decide the checks and
+// the case folding.
+class FilterDialogOnServer : public ::testing::TestWithParam<Server> {
+protected:
+    void SetUp() override
+    {
+        tdb = vztest::createTestDatabase(GetParam(), 4096, QStringLiteral("filtro"));
+        if (!tdb->available()) return;
+        db = tdb->connect();
+        const bool pg = GetParam() == Server::Postgres;
+        vztest::exec(*db, QStringLiteral("CREATE TABLE CLIENTE (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40), "
+                                         "LIMITE NUMERIC(15,2), CADASTRO DATE, OBS %1, ALTERADO TIMESTAMP, "
+                                         "TIPO SMALLINT)")
+                               .arg(pg ? "TEXT" : "BLOB SUB_TYPE 1"));
+        const struct {
+            int id;
+            const char* nome;
+            const char* limite;
+            const char* cadastro;
+            const char* obs;
+            const char* alterado;
+            int tipo;
+        } rows[] = {
+            {1, "José da Silva", "1000.50", "2024-03-05", "cliente antigo", "2024-03-05 10:00:00", 1},
+            {2, "MARIA SILVA", "250.00", "2023-11-30", "novo", "2024-01-02 08:30:00", 2},
+            {3, "João Souza", "5000.00", "2024-03-05", "ANTIGO e bom", "2024-03-05 23:59:00", 1},
+            {4, "Ana d'Ávila", "0.00", "2022-01-01", "", "2022-01-01 00:00:00", 3},
+        };
+        for (const auto& r : rows) {
+            vztest::exec(*db,
+                         QStringLiteral("INSERT INTO CLIENTE (ID, NOME, LIMITE, CADASTRO, OBS, ALTERADO, TIPO) "
+                                        "VALUES (:ID, :NOME, :LIMITE, :CADASTRO, :OBS, :ALTERADO, :TIPO)"),
+                         {{"ID", Value(r.id)},
+                          {"NOME", Value(QString::fromUtf8(r.nome))},
+                          {"LIMITE", Value(QString::fromLatin1(r.limite).toDouble())},
+                          {"CADASTRO", Value(QDate::fromString(QString::fromLatin1(r.cadastro), Qt::ISODate))},
+                          {"OBS", Value(QString::fromUtf8(r.obs))},
+                          {"ALTERADO", Value(QDateTime::fromString(QString::fromLatin1(r.alterado),
+                                                                   QStringLiteral("yyyy-MM-dd HH:mm:ss")))},
+                          {"TIPO", Value(r.tipo)}});
+        }
+        q = std::make_unique<TVZQuery>();
+        q->setDatabase(db.get());
+        q->sql().add(QStringLiteral("SELECT ID, NOME, LIMITE, CADASTRO, OBS, ALTERADO, TIPO FROM CLIENTE ORDER BY ID"));
+        q->Open();
+        grid = std::make_unique<TVZDBGrid>();
+        grid->setDataSet(q.get());
+        grid->setFiltrar(true);
+    }
+    void TearDown() override
+    {
+        TVZDBFilterDialog::ModalRunner = nullptr;
+        grid.reset();
+        q.reset();
+        db.reset();
+        tdb.reset();
+    }
+
+    // Confirms one condition on the column of `field`; the ids shown after it.
+    bool confirm(const QString& field, int op, const QString& value)
+    {
+        TVZDBFilterDialog::ModalRunner = [&](TFmDBFilterDialog& f) {
+            f.show();
+            const auto& p = f.ConditionPanel(0);
+            // PostgreSQL gives the names in lower case.
+            const int col = f.oListColumns.indexOf(QRegularExpression(field, QRegularExpression::CaseInsensitiveOption));
+            EXPECT_GE(col, 0) << f.oListColumns.join(",").toStdString() << " grid columns " << grid->ColumnCount();
+            p.CbColuna->setCurrentIndex(col);
+            p.CbOperador->setCurrentIndex(op);
+            p.EdValor->selectAll();
+            typeKeys(p.EdValor, value);
+            QTest::mouseClick(f.BitBtn2, Qt::LeftButton);
+            if (f.isVisible()) f.reject();
+            return f.result();
+        };
+        return grid->FilterDialog()->Execute();
+    }
+    QList<int> ids()
+    {
+        QList<int> out;
+        for (const data::Bookmark b : q->viewSnapshot()) out << q->valueAt(b, 0).toInt();
+        return out;
+    }
+
+    std::unique_ptr<vztest::TestDatabase> tdb;
+    std::unique_ptr<TVZDatabase> db;
+    std::unique_ptr<TVZQuery> q;
+    std::unique_ptr<TVZDBGrid> grid;
+    ui::ScriptedDialogs dialogs;
+};
+
+} // namespace
+
+TEST_P(FilterDialogOnServer, QueryFieldsFilterByTheirTypes)
+{
+    VZ_REQUIRE_DB(*tdb);
+    struct Case {
+        const char* field;
+        int op;
+        const char* value;
+        QList<int> ids;   // empty with a message: refused
+        const char* message;
+    };
+    const Case cases[] = {
+        {"NOME", 2, "silva", {1, 2}, nullptr},
+        {"NOME", 4, "jo", {1, 3}, nullptr},
+        {"NOME", 0, "ana d'ávila", {4}, nullptr},
+        {"NOME", 3, "silva", {3, 4}, nullptr},
+        {"OBS", 2, "antigo", {1, 3}, nullptr},
+        {"LIMITE", 6, "1000,5", {1, 3}, nullptr},
+        {"LIMITE", 9, "250", {4}, nullptr},
+        {"LIMITE", 2, "1", {}, "Operador inválido.\rOperadores \"Contém\", \"Não contém\", \"Começa com\" e \"Termina com\" "
+                               "inválidos para campos Numéricos."},
+        {"ID", 1, "2", {1, 3, 4}, nullptr},
+        {"ID", 0, "dois", {}, "Valor inválido."},
+        {"CADASTRO", 0, "05/03/2024", {1, 3}, nullptr},
+        {"CADASTRO", 7, "30/11/2023", {1, 3}, nullptr},
+        {"CADASTRO", 0, "2024-03-05", {}, "Data inválida."},
+        {"TIPO", 0, "1", {1, 3}, nullptr},
+        {"ALTERADO", 6, "05/03/2024", {1, 3}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.value);
+        dialogs.clear();
+        grid->FilterDialog()->EmptyFilter();
+        const bool ok = confirm(QString::fromLatin1(c.field), c.op, QString::fromUtf8(c.value));
+        if (c.message) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(c.message)});
+            EXPECT_EQ(ids(), QList<int>({1, 2, 3, 4}));
+            EXPECT_FALSE(q->filtered());
+        } else {
+            EXPECT_TRUE(ok) << dialogs.messages().join(" / ").toStdString();
+            EXPECT_EQ(ids(), c.ids);
+            // The title of the filtered column carries the mark, the others do not.
+            for (int i = 0; i < grid->ColumnCount(); ++i)
+                EXPECT_EQ(grid->ColunaFiltrada(grid->Column(i)), grid->Column(i)->FieldName().toUpper() == c.field)
+                    << grid->Column(i)->FieldName().toStdString();
+        }
+    }
+    // A text that is not a value of a field the form does not check (timestamps, small
+    // integers): reported, the query stays as it was.
+    dialogs.clear();
+    grid->FilterDialog()->EmptyFilter();
+    ASSERT_TRUE(confirm(QStringLiteral("TIPO"), 0, QStringLiteral("1")));
+    const QString before = q->filter();
+    EXPECT_FALSE(confirm(QStringLiteral("TIPO"), 0, QStringLiteral("um")));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith(QStringLiteral("Não foi possível aplicar o filtro.")));
+    EXPECT_EQ(q->filter(), before);
+    EXPECT_EQ(ids(), QList<int>({1, 3}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FilterDialogOnServer,
+                         ::testing::Values(Server::FirebirdEmbedded, Server::Postgres), vztest::serverParamName);
