@@ -166,6 +166,7 @@ void TPDF417BarcodeVCL::Paint(QPainter& Canvas)
     if (FBounds.width() > size.width() && FBounds.height() > size.height())
         at += QPoint((FBounds.width() - size.width()) / 2, (FBounds.height() - size.height()) / 2);
     Canvas.save();
+    Canvas.setClipRect(FBounds, Qt::IntersectClip); // a control draws only inside itself
     Canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
     Canvas.drawImage(QRect(at, size), FSymbol);
     Canvas.restore();
