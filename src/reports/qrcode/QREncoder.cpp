@@ -416,37 +416,40 @@ uint32_t versionBits(int version)
     return (uint32_t(version) << 12) | (rem & 0xFFF);
 }
 
-bool maskApplies(int mask, int row, int col)
-{
-    const int i = row, j = col;
-    switch (mask) {
-    case 0: return (i + j) % 2 == 0;
-    case 1: return i % 2 == 0;
-    case 2: return j % 3 == 0;
-    case 3: return (i + j) % 3 == 0;
-    case 4: return (i / 2 + j / 3) % 2 == 0;
-    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
-    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-    case 7: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
-    }
-    throw std::invalid_argument("QR mask out of range");
-}
-
 namespace {
+
+// One instance per mask so that the mask's condition is fixed inside the loops.
+template <int Mask>
+void applyMask(Matrix& m)
+{
+    const int n = m.n;
+    for (int r = 0; r < n; ++r) {
+        uint8_t* dark = m.dark.data() + size_t(r) * n;
+        const uint8_t* function = m.function.data() + size_t(r) * n;
+        for (int c = 0; c < n; ++c) dark[c] ^= uint8_t(!function[c] && maskApplies(Mask, r, c));
+    }
+}
 
 Symbol finish(const Matrix& base, int version, EccLevel ecc, int mask)
 {
     Matrix m = base;
-    const int n = m.n;
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c)
-            if (!m.isFunction(r, c) && maskApplies(mask, r, c)) m.dark[size_t(r) * n + c] ^= 1;
+    switch (mask) {
+    case 0: applyMask<0>(m); break;
+    case 1: applyMask<1>(m); break;
+    case 2: applyMask<2>(m); break;
+    case 3: applyMask<3>(m); break;
+    case 4: applyMask<4>(m); break;
+    case 5: applyMask<5>(m); break;
+    case 6: applyMask<6>(m); break;
+    case 7: applyMask<7>(m); break;
+    default: throw std::invalid_argument("QR mask out of range");
+    }
     drawFormat(m, formatBits(ecc, mask));
     Symbol s;
     s.version = version;
     s.ecc = ecc;
     s.mask = mask;
-    s.size = n;
+    s.size = m.n;
     s.modules = std::move(m.dark);
     return s;
 }
@@ -466,41 +469,50 @@ Symbol buildSymbol(int version, EccLevel ecc, const std::vector<uint8_t>& codewo
 int penaltyScore(const Symbol& s)
 {
     const int n = s.size;
-    auto at = [&](int r, int c) { return s.modules[size_t(r) * n + c] != 0; };
     int score = 0;
-    // Rule 1: runs of five or more modules of one colour; rule 3: 1:1:3:1:1 with four light modules
-    // on either side (the area outside the symbol counts as light).
-    static constexpr bool finder[7] = {true, false, true, true, true, false, true};
+    // Rule 1: runs of five or more modules of one colour score 3 + (length - 5); counted as one point
+    // per uniform window of five plus two per run start. Rule 3: 1:1:3:1:1 with four light modules on
+    // either side, the area outside the symbol light: windows 0000-1011101 and 1011101-0000, less
+    // those with light on both sides so that each pattern counts once.
+    std::vector<uint8_t> line(static_cast<size_t>(n), 0);
     for (int pass = 0; pass < 2; ++pass) {
-        auto get = [&](int line, int k) { return pass == 0 ? at(line, k) : at(k, line); };
-        for (int line = 0; line < n; ++line) {
-            int run = 1;
-            for (int k = 1; k <= n; ++k) {
-                if (k < n && get(line, k) == get(line, k - 1)) {
-                    ++run;
-                } else {
-                    if (run >= 5) score += 3 + (run - 5);
-                    run = 1;
+        for (int l = 0; l < n; ++l) {
+            const uint8_t* row = s.modules.data() + size_t(l) * n;
+            for (int k = 0; k < n; ++k) line[size_t(k)] = pass == 0 ? row[k] : s.modules[size_t(k) * n + l];
+            uint32_t w = 0;
+            int uniform = 0, starts = 0;
+            for (int k = 0; k < n; ++k) {
+                w = ((w << 1) | line[size_t(k)]) & 0x3F;
+                if (k >= 4) {
+                    const uint32_t five = w & 0x1F;
+                    const bool u = five == 0 || five == 0x1F;
+                    uniform += u;
+                    // A uniform window starts a run when the module before it differs (or is none).
+                    starts += u && (k == 4 || ((w >> 5) & 1) != (w & 1));
                 }
             }
-            auto light = [&](int from, int to) { // [from, to)
-                for (int k = std::max(from, 0); k < std::min(to, n); ++k)
-                    if (get(line, k)) return false;
-                return true;
-            };
-            for (int k = 0; k + 7 <= n; ++k) {
-                bool match = true;
-                for (int t = 0; t < 7 && match; ++t) match = get(line, k + t) == finder[t];
-                if (match && (light(k - 4, k) || light(k + 7, k + 11))) score += 40;
+            score += uniform + 2 * starts;
+            uint32_t p = 0;
+            int before = 0, after = 0, both = 0;
+            for (int k = 0; k < n + 8; ++k) {
+                const uint32_t bit = (k >= 4 && k < n + 4) ? line[size_t(k - 4)] : 0;
+                p = ((p << 1) | bit) & 0x7FFF;
+                before += (p & 0x7FF) == 0x05D;
+                after += (p & 0x7FF) == 0x5D0;
+                both += p == 0x05D0;
             }
+            score += 40 * (before + after - both);
         }
     }
     // Rule 2: 2x2 blocks of one colour.
-    for (int r = 0; r + 1 < n; ++r)
-        for (int c = 0; c + 1 < n; ++c) {
-            const bool v = at(r, c);
-            if (v == at(r, c + 1) && v == at(r + 1, c) && v == at(r + 1, c + 1)) score += 3;
-        }
+    int blocks = 0;
+    for (int r = 0; r + 1 < n; ++r) {
+        const uint8_t* a = s.modules.data() + size_t(r) * n;
+        const uint8_t* b = a + n;
+        for (int c = 0; c + 1 < n; ++c)
+            blocks += (a[c] | a[c + 1] | b[c] | b[c + 1]) == (a[c] & a[c + 1] & b[c] & b[c + 1]);
+    }
+    score += 3 * blocks;
     // Rule 4: 10 points per full 5 % that the dark share departs from 50 %.
     long dark = 0;
     for (uint8_t m : s.modules) dark += m;

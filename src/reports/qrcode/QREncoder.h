@@ -53,8 +53,22 @@ std::vector<uint8_t> finalCodewords(const std::vector<uint8_t>& data, int versio
 uint32_t formatBits(EccLevel ecc, int mask);
 uint32_t versionBits(int version);
 
-// Whether mask `mask` inverts the module at (row, col).
-bool maskApplies(int mask, int row, int col);
+// Whether mask `mask` (0 to 7) inverts the module at (row, col).
+constexpr bool maskApplies(int mask, int row, int col)
+{
+    const int i = row, j = col;
+    switch (mask) {
+    case 0: return (i + j) % 2 == 0;
+    case 1: return i % 2 == 0;
+    case 2: return j % 3 == 0;
+    case 3: return (i + j) % 3 == 0;
+    case 4: return (i / 2 + j / 3) % 2 == 0;
+    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+    case 7: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+    default: return false;
+    }
+}
 
 // A square module matrix; true = dark.
 struct Symbol {

@@ -78,16 +78,43 @@ QByteArray TprQRCode::ContentFor(const QString& AData, TQRCodeEncoding AEncoding
     return out + AData.toUtf8();
 }
 
-void TprQRCode::Encode()
+void TprQRCode::EnsureEncoded() const
 {
+    if (!FPending) return;
     const qr::Mode mode = ModeFor(FData, FEncoding);
     FSymbol = qr::encodeSegment(mode, ContentFor(FData, FEncoding, mode), qr::EccLevel::L);
     FDataTooLong = FSymbol.isEmpty();
     FRows = FColumns = FSymbol.size + 2 * FQuietZone;
+    FPending = false;
+}
+
+int TprQRCode::Rows() const
+{
+    EnsureEncoded();
+    return FRows;
+}
+
+int TprQRCode::Columns() const
+{
+    EnsureEncoded();
+    return FColumns;
+}
+
+const qr::Symbol& TprQRCode::Symbol() const
+{
+    EnsureEncoded();
+    return FSymbol;
+}
+
+bool TprQRCode::DataTooLong() const
+{
+    EnsureEncoded();
+    return FDataTooLong;
 }
 
 bool TprQRCode::IsBlack(int Row, int Column) const
 {
+    EnsureEncoded();
     const int n = FSymbol.size;
     if (Row < FQuietZone || Column < FQuietZone || Row >= n + FQuietZone || Column >= n + FQuietZone)
         return false;
@@ -96,6 +123,7 @@ bool TprQRCode::IsBlack(int Row, int Column) const
 
 void TprQRCode::Gerar()
 {
+    EnsureEncoded();
     QImage img(FColumns, FRows, QImage::Format_RGB32);
     img.fill(Qt::white);
     const QRgb black = qRgb(0, 0, 0);

@@ -24,8 +24,8 @@ public:
     void SetQuietZone(int AQuietZone);
 
     // Symbol size plus twice the quiet zone; 0 until the text or encoding is first set.
-    int Rows() const { return FRows; }
-    int Columns() const { return FColumns; }
+    int Rows() const;
+    int Columns() const;
     // False inside the quiet zone and outside the bordered symbol.
     bool IsBlack(int Row, int Column) const;
 
@@ -34,24 +34,28 @@ public:
     const QImage& Bitmap() const { return FBitmap; }
 
     // The encoded symbol without border (empty when the text did not fit version 40).
-    const qr::Symbol& Symbol() const { return FSymbol; }
+    const qr::Symbol& Symbol() const;
     // True when the last encoding gave up because the data exceeds the largest symbol.
-    bool DataTooLong() const { return FDataTooLong; }
+    bool DataTooLong() const;
 
     // The mode and bytes `AData` becomes under `AEncoding` (characters the mode cannot hold dropped).
     static qr::Mode ModeFor(const QString& AData, TQRCodeEncoding AEncoding);
     static QByteArray ContentFor(const QString& AData, TQRCodeEncoding AEncoding, qr::Mode AMode);
 
 private:
-    void Encode();
+    // A change marks the symbol for encoding; it is encoded when next read (same results as
+    // encoding at once, without encoding twice for a text and an encoding set one after the other).
+    void Encode() { FPending = true; }
+    void EnsureEncoded() const;
 
     QString FData;
     TQRCodeEncoding FEncoding = TQRCodeEncoding::qrAuto;
     int FQuietZone = 4;
-    int FRows = 0;
-    int FColumns = 0;
-    bool FDataTooLong = false;
-    qr::Symbol FSymbol;
+    mutable bool FPending = false;
+    mutable int FRows = 0;
+    mutable int FColumns = 0;
+    mutable bool FDataTooLong = false;
+    mutable qr::Symbol FSymbol;
     QImage FBitmap;
 };
 

@@ -234,6 +234,63 @@ TEST(QREncoder, PenaltyRules)
     EXPECT_EQ(penaltyScore(f), 40 + 10 * 0);
 }
 
+// The scorer agrees with a plain reading of the four rules on random matrices and real symbols.
+TEST(QREncoder, PenaltyMatchesPlainRules)
+{
+    auto plain = [](const Symbol& s) {
+        const int n = s.size;
+        auto at = [&](int r, int c) { return s.module(r, c); };
+        int score = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            auto get = [&](int l, int k) { return pass == 0 ? at(l, k) : at(k, l); };
+            auto lightAt = [&](int l, int k) { return k < 0 || k >= n || !get(l, k); };
+            for (int l = 0; l < n; ++l) {
+                for (int k = 0; k < n;) { // runs
+                    int e = k;
+                    while (e < n && get(l, e) == get(l, k)) ++e;
+                    if (e - k >= 5) score += 3 + (e - k - 5);
+                    k = e;
+                }
+                const bool pattern[7] = {true, false, true, true, true, false, true};
+                for (int k = 0; k + 7 <= n; ++k) {
+                    bool match = true;
+                    for (int t = 0; t < 7; ++t) match = match && get(l, k + t) == pattern[t];
+                    if (!match) continue;
+                    bool before = true, after = true;
+                    for (int t = 1; t <= 4; ++t) {
+                        before = before && lightAt(l, k - t);
+                        after = after && lightAt(l, k + 6 + t);
+                    }
+                    if (before || after) score += 40;
+                }
+            }
+        }
+        for (int r = 0; r + 1 < n; ++r)
+            for (int c = 0; c + 1 < n; ++c)
+                if (at(r, c) == at(r, c + 1) && at(r, c) == at(r + 1, c) && at(r, c) == at(r + 1, c + 1)) score += 3;
+        int dark = 0;
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c) dark += at(r, c);
+        const double percent = 100.0 * dark / (n * n);
+        score += int(std::abs(percent - 50.0) / 5.0) * 10;
+        return score;
+    };
+    std::mt19937 rng(5);
+    for (int t = 0; t < 200; ++t) {
+        Symbol s;
+        s.size = 5 + int(rng() % 40);
+        const unsigned density = 1 + rng() % 9; // dark with probability density / 10
+        for (int i = 0; i < s.size * s.size; ++i) s.modules.push_back(rng() % 10 < density);
+        ASSERT_EQ(penaltyScore(s), plain(s)) << "size " << s.size << " density " << density;
+    }
+    for (int v : {1, 7, 22, 40})
+        for (int mask = 0; mask < 8; ++mask) {
+            const Symbol s = encodeSegment(Mode::Byte, content(Mode::Byte, capacity(Mode::Byte, v, EccLevel::L) / 2, unsigned(v)),
+                                           EccLevel::L, mask, v, v);
+            ASSERT_EQ(penaltyScore(s), plain(s)) << v << " mask " << mask;
+        }
+}
+
 // The two copies of the format information and of the version information each suffice alone:
 // one copy is overwritten with a value far from every valid one, and the symbol still reads.
 TEST(QREncoder, EachInformationCopyReadsAlone)
