@@ -195,12 +195,32 @@ QByteArray quotedPrintable(const QByteArray& text)
 
 QByteArray base64Lines(const QByteArray& data)
 {
-    const QByteArray b64 = data.toBase64();
-    QByteArray out;
-    out.reserve(b64.size() + b64.size() / 76 * 2 + 2);
-    for (qsizetype i = 0; i < b64.size(); i += 76) {
-        out.append(b64.constData() + i, qMin<qsizetype>(76, b64.size() - i));
-        out.append(kCrlf);
+    static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    // 57 input bytes make one line of 76 characters.
+    const qsizetype n = data.size();
+    const qsizetype lines = (n + 56) / 57;
+    QByteArray out(((n + 2) / 3) * 4 + lines * 2, Qt::Uninitialized);
+    const auto* in = reinterpret_cast<const unsigned char*>(data.constData());
+    char* o = out.data();
+    for (qsizetype start = 0; start < n; start += 57) {
+        const qsizetype end = qMin(n, start + 57);
+        qsizetype i = start;
+        for (; i + 3 <= end; i += 3) {
+            const unsigned v = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
+            *o++ = table[v >> 18];
+            *o++ = table[(v >> 12) & 63];
+            *o++ = table[(v >> 6) & 63];
+            *o++ = table[v & 63];
+        }
+        if (i < end) {   // the last 1 or 2 bytes
+            const unsigned v = unsigned(in[i]) << 16 | (i + 1 < end ? unsigned(in[i + 1]) << 8 : 0u);
+            *o++ = table[v >> 18];
+            *o++ = table[(v >> 12) & 63];
+            *o++ = i + 1 < end ? table[(v >> 6) & 63] : '=';
+            *o++ = '=';
+        }
+        *o++ = '\r';
+        *o++ = '\n';
     }
     return out;
 }
@@ -302,7 +322,11 @@ EncodedMail encodeMail(const MailMessage& m)
 
     // "=_" never occurs in quoted-printable or base64 text; the same message gives the same bytes.
     const QByteArray boundary = "=_vz_" + QCryptographicHash::hash(out.messageId, QCryptographicHash::Md5).toHex();
-    QByteArray body = head + "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"" + kCrlf + kCrlf;
+    qsizetype size = head.size() + textPart.size() + 512;
+    for (const MailAttachment& a : m.attachments) size += a.data.size() / 57 * 78 + 600;
+    QByteArray body;
+    body.reserve(size);
+    body += head + "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"" + kCrlf + kCrlf;
     body += "This is a multi-part message in MIME format." + kCrlf;
     // The line break before a boundary belongs to the boundary: one more keeps the text's last line
     // break, as in a message without attachments.

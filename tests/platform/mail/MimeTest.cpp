@@ -207,3 +207,22 @@ TEST(MailAccount, FromParameterFlags)
         EXPECT_EQ(a.connectTimeoutMs, 60000);
     }
 }
+
+TEST(MailMime, Base64LinesAtEveryLengthAroundALine)
+{
+    for (int n : {0, 1, 2, 3, 4, 56, 57, 58, 59, 113, 114, 115, 171, 1000}) {
+        SCOPED_TRACE(n);
+        QByteArray data;
+        for (int i = 0; i < n; ++i) data += char((i * 37 + 11) & 0xFF);
+        const QByteArray enc = mime::base64Lines(data);
+        QByteArray joined;
+        for (const QByteArray& line : enc.split('\n')) {
+            if (line.isEmpty()) continue;
+            ASSERT_TRUE(line.endsWith('\r'));
+            EXPECT_LE(line.size() - 1, 76);
+            joined += line.chopped(1);
+        }
+        EXPECT_TRUE(enc.isEmpty() || enc.endsWith("\r\n"));
+        EXPECT_EQ(joined, data.toBase64());
+    }
+}
