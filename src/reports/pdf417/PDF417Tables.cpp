@@ -1,6 +1,6 @@
-// Bar/space patterns of the 929 codewords in the three clusters (rows 0, 3 and 6 of the
-// cycle). Each value holds the 17 modules of one symbol character, first module in bit 16,
-// a set bit is a bar. Indexed by codeword value.
+// Bar/space patterns of the 929 codewords in clusters 0, 3 and 6 (the rows cycle through them).
+// Each value holds the 17 modules of one symbol character, first module in bit 16, a set bit is
+// a bar. Indexed by codeword value.
 #include "reports/pdf417/PDF417Tables.h"
 
 namespace vz::pdf417 {

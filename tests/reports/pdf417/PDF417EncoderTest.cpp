@@ -31,6 +31,11 @@ TEST(PDF417ReedSolomon, HandComputedVector)
     // Data 2, 5 at level 0: C(x) = 2x^3 + 5x^2 + e1 x + e0 must vanish at x = 3 and x = 9 (mod 929):
     //   3 e1 + e0 = -99, 9 e1 + e0 = -5  =>  6 e1 = 94, 6^-1 = 155  =>  e1 = 635, e0 = 783.
     EXPECT_EQ(errorCorrection({2, 5}, 0), (std::vector<int>{635, 783}));
+
+    // "PDF417": P D | F ml | 4 1 | 7 pad = 453 178 121 239 after the length descriptor 5; at level 1
+    // the four codewords 452 327 657 619 make the polynomial vanish at 3, 9, 27 and 81.
+    EXPECT_EQ(compact("PDF417"), (std::vector<int>{453, 178, 121, 239}));
+    EXPECT_EQ(errorCorrection({5, 453, 178, 121, 239}, 1), (std::vector<int>{452, 327, 657, 619}));
 }
 
 TEST(PDF417ReedSolomon, CodewordPolynomialHasTheGeneratorRootsAtEveryLevel)
