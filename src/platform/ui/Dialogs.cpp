@@ -205,7 +205,10 @@ QMessageBox::StandardButton QtDialogService::messageBox(QWidget* parent, const Q
                                                         DlgIcon icon, QMessageBox::StandardButtons buttons,
                                                         QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(toQtIcon(icon), title, text, buttons, dialogParent(parent));
+    // Texts break lines with CR (as the Windows boxes did); Qt breaks them at LF only.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(toQtIcon(icon), title, shown, buttons, dialogParent(parent));
     box.setTextFormat(Qt::PlainText);
     if (buttons.testFlag(defaultButton)) box.setDefaultButton(defaultButton);
     // Portuguese captions for the buttons the program uses.

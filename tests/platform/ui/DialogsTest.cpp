@@ -172,4 +172,18 @@ TEST(QtDialogServiceTest, DatePromptGivesBackTheTextTypedOnOkOnly)
     EXPECT_EQ(value, "15/03/2025") << "cancel leaves the value unchanged";
 }
 
+TEST(QtDialogServiceTest, CarriageReturnsBreakTheLines)
+{
+    vz::ui::QtDialogService qt;
+    QString text;
+    whenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    qt.information(QStringLiteral("Filtrar dados"), QStringLiteral("Operador inválido.\rOperadores\r\nfim"));
+    EXPECT_EQ(text, QStringLiteral("Operador inválido.\nOperadores\nfim"));
+}
+
 } // namespace
