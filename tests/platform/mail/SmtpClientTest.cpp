@@ -110,10 +110,14 @@ TEST_F(SmtpServerTest, AccentedMessageWithAttachmentArrivesByteForByte)
 
 TEST_F(SmtpServerTest, StartTlsAndImplicitTlsBothConnectAndSend)
 {
+    // The certificate names both the address and "localhost".
+    for (const QString& host : {server.host, QStringLiteral("localhost")})
     for (SmtpSecurity s : {SmtpSecurity::StartTls, SmtpSecurity::ImplicitTls}) {
-        SCOPED_TRACE(s == SmtpSecurity::StartTls ? "STARTTLS" : "implicit TLS");
+        SCOPED_TRACE((s == SmtpSecurity::StartTls ? "STARTTLS " : "implicit TLS ") + host.toStdString());
         if (s == SmtpSecurity::ImplicitTls && server.tlsPort == 0) continue;
-        const SmtpClient client(account(s));
+        SmtpAccount a = account(s);
+        a.host = host;
+        const SmtpClient client(a);
         EXPECT_NO_THROW(client.testConnection());
         const MailMessage m = simpleMessage();
         QByteArray id;
