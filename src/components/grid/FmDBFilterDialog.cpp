@@ -49,6 +49,7 @@ constexpr int kClientHeight = 192;
 constexpr int kBottomHeight = 31;
 constexpr int kPanelWidth = 559;
 constexpr int kPanelHeight = 53;
+constexpr int kColunaSize = 30;
 
 bool isLikeOperator(int code) { return code >= 2 && code <= 5; }
 
@@ -240,7 +241,7 @@ void TFmDBFilterDialog::FormCreate()
     oListColumns.clear();
     m_tbColunas = std::make_unique<data::MemTable>(QStringLiteral("TbColunas"));
     m_tbColunas->addFieldDef(kCondicao, FieldType::ftString, 2);
-    m_tbColunas->addFieldDef(kColuna, FieldType::ftString, 30);
+    m_tbColunas->addFieldDef(kColuna, FieldType::ftString, kColunaSize);
     m_tbColunas->addFieldDef(kOperador, FieldType::ftInteger);
     m_tbColunas->addFieldDef(kValor, FieldType::ftString, 100);
     m_tbColunas->addFieldDef(kFieldName, FieldType::ftString, 30);
@@ -364,14 +365,18 @@ int TFmDBFilterDialog::VisiblePanelCount() const
     return std::clamp(m_tbColunas->displayRowCount(), 1, int(MaxConditions));
 }
 
-int TFmDBFilterDialog::columnItemIndex(const QString& stored) const
+int TFmDBFilterDialog::columnItemIndex(const QString& stored, const QString& fieldName) const
 {
     if (stored.isEmpty()) return -1;
-    const int exact = m_columnItems.indexOf(stored);
-    if (exact >= 0) return exact;
     // COLUNA keeps 30 characters of a longer caption.
+    auto matches = [&](int i) {
+        return m_columnItems[i] == stored || (stored.size() == kColunaSize && m_columnItems[i].startsWith(stored));
+    };
+    // The column of the condition's field, when its caption is the one stored (captions may repeat).
+    const int own = fieldName.isEmpty() ? -1 : oListColumns.indexOf(fieldName);
+    if (own >= 0 && own < m_columnItems.size() && matches(own)) return own;
     for (int i = 0; i < m_columnItems.size(); ++i)
-        if (m_columnItems[i].left(stored.size()) == stored) return i;
+        if (matches(i)) return i;
     return -1;
 }
 
@@ -382,7 +387,7 @@ void TFmDBFilterDialog::refreshPanels()
     DataSet& t = *m_tbColunas;
     const int n = VisiblePanelCount();
     const int iCond = t.fieldIndex(kCondicao), iCol = t.fieldIndex(kColuna), iOp = t.fieldIndex(kOperador),
-              iVal = t.fieldIndex(kValor);
+              iVal = t.fieldIndex(kValor), iField = t.fieldIndex(kFieldName);
     for (int i = 0; i < MaxConditions; ++i) {
         TConditionPanel& p = m_panels[std::size_t(i)];
         if (i >= n) {
@@ -391,7 +396,7 @@ void TFmDBFilterDialog::refreshPanels()
         }
         const data::Bookmark b = t.displayBookmark(i);
         p.CbCondicao->setCurrentIndex(p.CbCondicao->findText(t.textAt(b, iCond, false)));
-        p.CbColuna->setCurrentIndex(columnItemIndex(t.textAt(b, iCol, false)));
+        p.CbColuna->setCurrentIndex(columnItemIndex(t.textAt(b, iCol, false), t.textAt(b, iField, false)));
         p.CbOperador->setCurrentIndex(p.CbOperador->findText(t.textAt(b, iOp, false)));
         const QString v = t.textAt(b, iVal, false);
         if (p.EdValor->text() != v) p.EdValor->setText(v);
@@ -462,7 +467,8 @@ void TFmDBFilterDialog::TbColunasBeforePost(DataSet& ds)
     if (m_restoring) return;
     const QString coluna = ds.fieldByName(kColuna)->asString();
     if (coluna.isEmpty()) return;
-    const int idx = m_chosenColumn >= 0 ? m_chosenColumn : columnItemIndex(coluna);
+    const int idx =
+        m_chosenColumn >= 0 ? m_chosenColumn : columnItemIndex(coluna, ds.fieldByName(kFieldName)->asString());
     if (idx >= 0 && idx < oListColumns.size()) ds.fieldByName(kFieldName)->setAsString(oListColumns[idx]);
 }
 

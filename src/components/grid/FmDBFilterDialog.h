@@ -120,7 +120,7 @@ private:
     void layoutPanels();
     // Writes a panel's change into its condition and posts it.
     void writeCondition(int panelIndex, const QString& fieldName, const QString& text);
-    int columnItemIndex(const QString& stored) const;
+    int columnItemIndex(const QString& stored, const QString& fieldName) const;
     void restoreConditions();
     vz::data::DataSet* gridDataSet() const;
     bool checkConditions(vz::data::DataSet& ds);

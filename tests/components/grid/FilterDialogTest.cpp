@@ -548,6 +548,51 @@ TEST_F(FilterDialogFixture, GridOwnsTheDialogAndTheMenuActionOpensIt)
     lone.EmptyFilter();   // nothing to filter: no crash
 }
 
+TEST(FilterDialogColumns, RepeatedAndLongCaptionsKeepTheirField)
+{
+    ui::ScriptedDialogs dialogs;
+    data::MemTable ds;
+    ds.addFieldDef(QStringLiteral("A"), FieldType::ftString, 10);
+    ds.addFieldDef(QStringLiteral("B"), FieldType::ftString, 10);
+    ds.addFieldDef(QStringLiteral("C"), FieldType::ftString, 10);
+    ds.createDataSet();
+    ds.appendRecord({Value("x"), Value("y"), Value("z")});
+    ds.appendRecord({Value("y"), Value("x"), Value("x")});
+    TVZDBGrid grid;
+    const QString longCaption = QStringLiteral("Uma legenda de coluna com mais de trinta letras");
+    grid.AddColumn(QStringLiteral("A"), QStringLiteral("Texto"));
+    grid.AddColumn(QStringLiteral("B"), QStringLiteral("Texto"));
+    grid.AddColumn(QStringLiteral("C"), longCaption);
+    grid.setDataSet(&ds);
+    TVZDBFilterDialog* dlg = grid.FilterDialog();
+    TFmDBFilterDialog& f = *dlg->Form();
+    f.oDBFilter = dlg;
+    f.show();
+    f.Image1Click();
+    f.Image1Click();
+    const auto& p0 = f.ConditionPanel(0);
+    const auto& p1 = f.ConditionPanel(1);
+    p0.CbColuna->setCurrentIndex(1);   // the second "Texto"
+    p0.EdValor->setText(QString());
+    QTest::keyClick(p0.EdValor, Qt::Key_X);
+    p1.CbColuna->setCurrentIndex(2);
+    QTest::keyClick(p1.EdValor, Qt::Key_X);
+    data::MemTable& t = *f.TbColunas();
+    t.first();
+    EXPECT_EQ(t.fieldByName(QStringLiteral("FIELDNAME"))->asString(), QStringLiteral("B"));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("COLUNA"))->asString(), QStringLiteral("Texto"));
+    t.next();
+    EXPECT_EQ(t.fieldByName(QStringLiteral("FIELDNAME"))->asString(), QStringLiteral("C"));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("COLUNA"))->asString(), longCaption.left(30));
+    // The panels show the chosen items after the records were posted again.
+    EXPECT_EQ(p0.CbColuna->currentIndex(), 1);
+    EXPECT_EQ(p1.CbColuna->currentIndex(), 2);
+    QTest::mouseClick(f.BitBtn2, Qt::LeftButton);
+    EXPECT_EQ(ds.filter(), QStringLiteral("(1=1) AND (3=3) AND   (UPPER(B) = UPPER('x')) AND (UPPER(C) = UPPER('x'))"));
+    EXPECT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(dlg->Campos(), QStringList({"*B*", "*C*"}));
+}
+
 TEST_F(FilterDialogFixture, TitleMarksFollowTheDialogsFilter)
 {
     auto marked = [&] {
