@@ -18,6 +18,7 @@ constexpr int kLatchText = 900;
 constexpr int kLatchByte = 901;
 constexpr int kLatchNumeric = 902;
 constexpr int kLatchByte6 = 924;
+constexpr int kShiftByte = 913; // one byte inside text compaction
 
 // A run of this many digits goes to numeric compaction.
 constexpr int kMinNumericRun = 13;
@@ -147,8 +148,43 @@ void appendText(const unsigned char* s, int n, SubMode& sub, std::vector<int>& o
     std::vector<int> v;
     v.reserve(static_cast<size_t>(n) * 2);
     textValues(s, n, sub, v);
-    if (v.size() % 2) v.push_back(kShiftPunct); // pad of an odd count
+    if (v.size() % 2) v.push_back(kShiftPunct); // pad of an odd count at the end of the text
     for (size_t i = 0; i < v.size(); i += 2) out.push_back(30 * v[i] + v[i + 1]);
+}
+
+// Text, one byte shifted in (913), then text again in the same sub-mode. An odd count before the
+// shift is padded with a latch rather than a dangling punctuation shift; `next` is the text
+// character after the byte (-1 when none), whose sub-mode the latch goes to when it can.
+void appendTextWithByte(const unsigned char* s, int n, unsigned char byte, int next, SubMode& sub,
+                        std::vector<int>& out)
+{
+    std::vector<int> v;
+    v.reserve(static_cast<size_t>(n) * 2 + 1);
+    textValues(s, n, sub, v);
+    if (v.size() % 2) {
+        const SubMode want = isUpper(next) ? Alpha : isLowerCh(next) ? Lower : Mixed;
+        switch (sub) {
+        case Alpha:
+            v.push_back(want == Lower ? kAlphaLatchLower : kAlphaLatchMixed);
+            sub = want == Lower ? Lower : Mixed;
+            break;
+        case Lower:
+            v.push_back(kLowerLatchMixed);
+            sub = Mixed;
+            break;
+        case Mixed:
+            v.push_back(want == Lower ? kMixedLatchLower : kMixedLatchAlpha);
+            sub = want == Lower ? Lower : Alpha;
+            break;
+        case Punct:
+            v.push_back(kPunctLatchAlpha);
+            sub = Alpha;
+            break;
+        }
+    }
+    for (size_t i = 0; i < v.size(); i += 2) out.push_back(30 * v[i] + v[i + 1]);
+    out.push_back(kShiftByte);
+    out.push_back(byte);
 }
 
 // ---- byte and numeric compaction ----------------------------------------------------------
@@ -257,9 +293,16 @@ std::vector<int> compact(const QByteArray& data)
                 out.push_back(kLatchText);
                 sub = Alpha;
             }
-            appendText(s + pos, t, sub, out);
-            pos += t;
             mode = Text;
+            // One lone byte between text goes in by a shift; the text carries on.
+            const int b = pos + t;
+            if (b < n && textRun[b] == 0 && digitRun[b] < kMinNumericRun && b + 1 < n && textRun[b + 1] > 0) {
+                appendTextWithByte(s + pos, t, s[b], s[b + 1], sub, out);
+                pos = b + 1;
+            } else {
+                appendText(s + pos, t, sub, out);
+                pos += t;
+            }
             continue;
         }
         int end = pos + 1;

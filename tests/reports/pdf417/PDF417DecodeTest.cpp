@@ -64,6 +64,7 @@ TEST(PDF417Decode, InputsOfEveryCompaction)
         {"bytes 0x80-0xFF", allHighBytes()},
         {"every byte value", everyByte()},
         {"six bytes", "\x81\x82\x83\x84\x85\x86"},
+        {"lone bytes inside text", "Jos\xE9 da Silva, S\xE3o Paulo; caf\xE9 (\xBD) ABC\x80" "DEF ab\x80" "cd ;\x80; 1\x80" "2 \x80"},
         {"mixed modes", QByteArray("Nota ") + "\x01\x02\x03" + "12345678901234567890" + "fim \xFF\xFE texto" +
                             "9876543210987" + "\x80"},
     };

@@ -85,6 +85,13 @@ TEST(PDF417Compaction, CodewordsOfEachMode)
         {"seven bytes", bytesOf({0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x00}), {901, 215, 318, 502, 193, 33, 0}},
         {"byte then text", QByteArray("\xE9") + "ABCDE", {901, 0xE9, 900, 0 * 30 + 1, 2 * 30 + 3, 4 * 30 + 29}},
         {"short text between bytes stays bytes", QByteArray("\xE9") + "AB" + "\xE9", {901, 0xE9, 'A', 'B', 0xE9}},
+        // A lone byte inside text is shifted in (913); an odd count before it is padded with a latch
+        // towards the next character's sub-mode.
+        {"shifted byte after an even count", QByteArray("AB") + "\x80" + "CD", {0 * 30 + 1, 913, 0x80, 2 * 30 + 3}},
+        {"shifted byte, capitals around", QByteArray("ABC") + "\x80" + "DEF",
+         {0 * 30 + 1, 2 * 30 + 28, 913, 0x80, 28 * 30 + 3, 4 * 30 + 5}},
+        {"shifted byte, lower case around", QByteArray("ab") + "\x80" + "cd",
+         {27 * 30 + 0, 1 * 30 + 28, 913, 0x80, 27 * 30 + 2, 3 * 30 + 29}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
