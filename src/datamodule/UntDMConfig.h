@@ -292,6 +292,44 @@ public:
     // VZQCfgImagem: CNFIMG_CONFIG, CNFIMG_IMAGEM. True when a row came.
     bool SelectVZQCfgImagem(int pCodigo);
 
+    // ---- price tables and quantity bands ------------------------------------------------------------
+    // (implemented in UntDMConfigPrecos.cpp)
+    // Prices are split by size band only when sParamVEN180 is "S" and by colour group only when
+    // sParamVEN190 is "S"; otherwise the rows carry "UU" ("Sem Faixa Tamanho", "Sem Grupo Cor").
+    // While OpcaoSel is coVisualiza the region and price lists read the configuration's own rows.
+
+    // VZQRegiao: REGIAO, DESCRICAO, PADRAO of the released ERP regions (pRegiao: that one only;
+    // empty: all). CdTabRegiao takes the first row's REGIAO when a row came.
+    void SelectVZQRegiao(const QString& pRegiao);
+    // VZQTabPreco: CODIGO, DESCRICAO, NMCOLECAO, REGIAO, PESO, FAIXA_TAM, DS_FAIXA_TAM, GRUPO_COR,
+    // DS_GRUPO_COR, PRECO_00 of the active items of the configuration's collections in region
+    // pTabela (highest price of the rows a line stands for), the rows of one item together.
+    void SelectVZQTabPreco(const QString& pTabela);
+    // VZQFaixas: FAIX_NRFAIXA, FAIX_QTDMINIMA, FAIX_QTDMAXIMA in band order.
+    void SelectVZQFaixas();
+    // VZQCfgPreco: the configuration's TABPRE_PRODUTO rows (of region psTabela unless empty); a
+    // blank size band or colour group reads "UU". True when rows came.
+    bool SelectVZQCfgPreco(int pCodigo, const QString& psTabela);
+    // VZQCfgTabPreco: TABP_CONFIG, TABP_REGIAO, TABP_DESCRICAO. True when rows came.
+    bool SelectVZQCfgTabPreco(int pCodigo);
+    // TABP_VLRMINIMO of the configuration's region; 0 when it has no such region.
+    double BuscaVlrMinimoConfig(int iConfig, const QString& sRegiao);
+    // "S" when the configuration has the region, else "N".
+    QString BuscaCfgTabela(int pCodigo, const QString& psRegiao);
+    // Inserts a quantity band and commits; true (errors raise after the rollback).
+    bool GravaFaixa(int pFaixa, int pQtdMinima, int pQtdMaxima);
+    // Rewrites the price tables and prices of the configuration in VZQCadConfig from the price
+    // step's datasets in one unit of work: pCDSValores (TABELA, CODIGO, CODFAIXATAM, NRFAIXA,
+    // QTDMINIMA, QTDMAXIMA, PRECO, PRECO_ORI, CODGRUPOCOR; its filter is switched off meanwhile and
+    // on again, its order left "TABELA;CODIGO") and pCDSTabelas (REGIAO, VLRMINIMO, optional
+    // DESCRICAO). One TABPRECO row per table with values: description from the ERP's released
+    // region (30 characters), else from pCDSTabelas. On an error the earlier tables and prices
+    // stay, the error is shown and the result is false.
+    bool GravaCfgTabPreco(TClientDataSet& pCDSValores, TClientDataSet& pCDSTabelas);
+    // The ERP price of item sCodigo in region sRegiao, of size band sFaixaPreco when it is neither
+    // blank nor "UU" and the ERP knows it; 0 when none.
+    double SelectVZQPreco(const QString& sCodigo, const QString& sRegiao, const QString& sFaixaPreco);
+
     // ---- ERP key counters ---------------------------------------------------------------------------
     // (implemented in UntDMConfigCounters.cpp)
     // Next free key of column pCampo of the ERP table pTabela from the ERP counter table CODIGOS,

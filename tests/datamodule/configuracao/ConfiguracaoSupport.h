@@ -25,7 +25,7 @@ using vztest::scalar;
 using vztest::Server;
 
 // The configuration base. Rows refused by its triggers (the exception's text holds "recusada"):
-// COLECAO 'ERRO', CONFIG_REPRES 'ERRO', CONDICAO 999, TABPRZ 'ERRO', COTAS item 'ERRO', an
+// COLECAO 'ERRO', CONFIG_REPRES 'ERRO', CONDICAO 999, TABPRZ 'ERRO', COTAS item 'ERRO', TABPRE_PRODUTO item 'ERRO', an
 // update of a CONFIG row described "RECUSA" and the delete of one described "NAO APAGAR". A
 // CONFIG row inserted with the description "CONCORRENTE" makes the database insert another one
 // right after it (as another workstation would), taking the next generator value.
@@ -67,6 +67,27 @@ class ConfiguracaoTest : public ::testing::Test {
 public:
     void SetUp() override;
     void TearDown() override;
+
+    vz::RecordingUserInterface ui;
+    std::unique_ptr<vz::TDMConfig> dm;
+};
+
+// Tests once per server: a data module on the server's ERP and the configuration base.
+class CandidatosERP : public ::testing::TestWithParam<Server> {
+public:
+    void SetUp() override
+    {
+        VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
+        ASSERT_TRUE(configBase().error.isEmpty()) << configBase().error.toStdString();
+        vz::SetDMUserInterface(&ui);
+        dm = newDataModule(GetParam());
+    }
+    void TearDown() override
+    {
+        dm.reset();
+        vz::SetDMUserInterface(nullptr);
+    }
+    void abre(const ConfigCfg& c) { ASSERT_TRUE(dm->SelectVZQCadConfig(gravaConfig(dm->VZDtConfig, c))); }
 
     vz::RecordingUserInterface ui;
     std::unique_ptr<vz::TDMConfig> dm;

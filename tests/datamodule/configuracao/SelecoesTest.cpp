@@ -24,26 +24,6 @@ QStringList ordenadas(QStringList l)
 
 // ---- candidates from the ERP -------------------------------------------------------------------------------
 
-class CandidatosERP : public ::testing::TestWithParam<Server> {
-public:
-    void SetUp() override
-    {
-        VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
-        ASSERT_TRUE(configBase().error.isEmpty()) << configBase().error.toStdString();
-        vz::SetDMUserInterface(&ui);
-        dm = newDataModule(GetParam());
-    }
-    void TearDown() override
-    {
-        dm.reset();
-        vz::SetDMUserInterface(nullptr);
-    }
-    void abre(const ConfigCfg& c) { ASSERT_TRUE(dm->SelectVZQCadConfig(gravaConfig(dm->VZDtConfig, c))); }
-
-    vz::RecordingUserInterface ui;
-    std::unique_ptr<vz::TDMConfig> dm;
-};
-
 TEST_P(CandidatosERP, RepresentativesCollectionsConditionsAndPeriods)
 {
     abre({.tipo = "P"});
