@@ -9,6 +9,7 @@
 #include <QCalendarWidget>
 #include <QCursor>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -76,8 +77,11 @@ TVZDateEdit::TVZDateEdit(QWidget* parent)
     pal.setColor(QPalette::AlternateBase, btnFace);
     pal.setColor(QPalette::Disabled, QPalette::Text, btnFace);   // days of the other months
     oCalendar->setPalette(pal);
-    oCalendar->setStyleSheet(QStringLiteral("#qt_calendar_navigationbar { background-color: %1; }")
-                                 .arg(btnShadow.name()));
+    if (auto* title = oCalendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
+        QPalette tp = title->palette();
+        tp.setColor(title->backgroundRole(), btnShadow);
+        title->setPalette(tp);
+    }
     // Only a double click on the day grid picks a date.
     if (auto* view = oCalendar->findChild<QTableView*>()) view->viewport()->installEventFilter(this);
     connect(oCalendar, &QCalendarWidget::activated, this, &TVZDateEdit::calendarActivated);
@@ -93,6 +97,7 @@ TVZDateEdit::TVZDateEdit(QWidget* parent)
     connect(oBtn, &QToolButton::clicked, this, &TVZDateEdit::CalendarButtonClick);
 
     setMaxLength(10);
+    setAcceptDrops(false);   // text reaches the edit only through the typing rules (or a paste)
     placeButton();
     SetEditRect();
 }
@@ -214,6 +219,17 @@ void TVZDateEdit::keyPressEvent(QKeyEvent* e)
         return;
     }
     QLineEdit::keyPressEvent(e);
+}
+
+void TVZDateEdit::inputMethodEvent(QInputMethodEvent* e)
+{
+    // Composed characters go through the same rules as typed ones.
+    if (e->preeditString().isEmpty() && !e->commitString().isEmpty() && e->replacementLength() == 0) {
+        for (QChar c : e->commitString()) FilterDateKey(c);
+        e->accept();
+        return;
+    }
+    QLineEdit::inputMethodEvent(e);
 }
 
 QString TVZDateEdit::ownerCaption() const

@@ -5,6 +5,7 @@
 #include "platform/ui/Form.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QPointer>
@@ -91,6 +92,7 @@ TEST(DateEditTyping, KeySequencesGiveTextAndCaret)
         {"delete blanks the character at the caret", full, 0, 0, "\x7f", " 1/12/2024", 1},
         {"dot blanks the character at the caret", full, 3, 0, ".", "31/ 2/2024", 4},
         {"dot on a slash keeps the slash", full, 2, 0, ".", "31/ 2/2024", 4},
+        {"space blanks the character at the caret", full, 6, 0, " ", "31/12/ 024", 7},
         {"whole text selected: a digit replaces it", full, 0, -1, "1", "1", 1},
         {"whole text selected: backspace empties", full, 0, -1, "\b", "", 0},
         {"part selected: one character replaced", full, 3, 4, "0", "31/02/2024", 4},
@@ -141,6 +143,17 @@ TEST(DateEditTyping, TGivesTheTextsDateOrToday)
             EXPECT_EQ(e.text(), c.expected);
         }
     }
+}
+
+TEST(DateEditTyping, ComposedTextFollowsTheTypingRules)
+{
+    TVZDateEdit e;
+    e.setText(QStringLiteral("31/12/2024"));
+    e.setCursorPosition(0);
+    QInputMethodEvent ime;
+    ime.setCommitString(QStringLiteral("0é6"));
+    QApplication::sendEvent(&e, &ime);
+    EXPECT_EQ(e.text(), QStringLiteral("06/12/2024"));
 }
 
 TEST(DateEditProperties, DateReadAndWrite)
