@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace vz {
 
@@ -16,6 +17,7 @@ namespace {
 QImage monoImage(int width, int height)
 {
     QImage img(width, height, QImage::Format_Mono);
+    if (img.isNull()) return img;
     img.setColorCount(2);
     img.setColor(0, qRgb(255, 255, 255));
     img.setColor(1, qRgb(0, 0, 0));
@@ -127,7 +129,11 @@ void TPDF417BarcodeVCL::Encode()
 QSize TPDF417BarcodeVCL::ScaledSize() const
 {
     if (FSymbol.isNull()) return {};
-    return {FSymbol.width() * FDotSize, FSymbol.height() * FLineHeight * FDotSize};
+    const qint64 w = qint64(FSymbol.width()) * FDotSize;
+    const qint64 h = qint64(FSymbol.height()) * FLineHeight * FDotSize;
+    constexpr qint64 limit = std::numeric_limits<int>::max() / 8; // whole bytes of a row still fit
+    if (w > limit || h > limit) return {};
+    return {int(w), int(h)};
 }
 
 const QImage& TPDF417BarcodeVCL::GetBitmap()
@@ -137,7 +143,9 @@ const QImage& TPDF417BarcodeVCL::GetBitmap()
         return FBitmap;
     }
     const QSize size = ScaledSize();
-    FBitmap = monoImage(size.width(), size.height());
+    // A dot size too large for an image gives no bitmap rather than a failed allocation.
+    FBitmap = size.isValid() ? monoImage(size.width(), size.height()) : QImage();
+    if (FBitmap.isNull()) return FBitmap;
     const int rowScale = FLineHeight * FDotSize;
     const auto bytes = static_cast<size_t>((size.width() + 7) / 8);
     for (int y = 0; y < size.height(); ++y) {
@@ -161,7 +169,7 @@ void TPDF417BarcodeVCL::Paint(QPainter& Canvas)
     const QSize size = ScaledSize();
     if (FAutoSize && size.isValid()) FBounds.setSize(size);
     Canvas.fillRect(FBounds, Qt::white);
-    if (FSymbol.isNull()) return;
+    if (FSymbol.isNull() || !size.isValid()) return;
     QPoint at = FBounds.topLeft();
     if (FBounds.width() > size.width() && FBounds.height() > size.height())
         at += QPoint((FBounds.width() - size.width()) / 2, (FBounds.height() - size.height()) / 2);
@@ -177,6 +185,9 @@ bool TPDF417BarcodeVCL::DrawTo(QPainter& DC, int X, int Y, int Zoom, bool AutoZo
     if (Zoom < 1 || FSymbol.isNull()) return false;
     int z = Zoom;
     if (AutoZoom && DC.device()) z *= std::max(1, DC.device()->logicalDpiX() / 96);
+    if (qint64(FSymbol.height()) * FLineHeight * z > std::numeric_limits<int>::max() / 8
+        || qint64(FSymbol.width()) * z > std::numeric_limits<int>::max() / 8)
+        return false;
     DC.save();
     DC.setRenderHint(QPainter::SmoothPixmapTransform, false);
     DC.drawImage(QRect(X, Y, FSymbol.width() * z, FSymbol.height() * FLineHeight * z), FSymbol);
@@ -190,7 +201,9 @@ bool TPDF417BarcodeVCL::DrawToRect(QPainter& DC, const QRect& R, int Zoom, bool 
     int z = Zoom;
     if (AutoZoom)
         z = std::min(R.width() / FSymbol.width(), R.height() / (FSymbol.height() * FLineHeight));
-    if (z < 1) return false;
+    if (z < 1 || qint64(FSymbol.height()) * FLineHeight * z > std::numeric_limits<int>::max() / 8
+        || qint64(FSymbol.width()) * z > std::numeric_limits<int>::max() / 8)
+        return false;
     const QSize size(FSymbol.width() * z, FSymbol.height() * FLineHeight * z);
     const QPoint at(R.left() + (R.width() - size.width()) / 2, R.top() + (R.height() - size.height()) / 2);
     DC.save();

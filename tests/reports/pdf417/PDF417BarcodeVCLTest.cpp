@@ -155,6 +155,29 @@ TEST(PDF417BarcodeVCL, BitmapIsTheSymbolScaledByDotSizeAndLineHeight)
     }
 }
 
+TEST(PDF417BarcodeVCL, DotSizeTooLargeForAnImageGivesNoBitmap)
+{
+    TPDF417BarcodeVCL c;
+    c.SetLines({QString(300, 'W')});
+    c.SetLineHeight(10);
+    c.SetDotSize(5000000);
+    EXPECT_EQ(c.DotSize(), 5000000);
+    EXPECT_TRUE(c.GetBitmap().isNull());
+    QImage canvas(20, 20, QImage::Format_RGB32);
+    canvas.fill(Qt::red);
+    c.SetBounds(QRect(0, 0, 10, 10));
+    {
+        QPainter p(&canvas);
+        c.Paint(p); // nothing but the white control
+        EXPECT_FALSE(c.DrawTo(p, 0, 0, 100000000, false));
+    }
+    EXPECT_EQ(canvas.pixelColor(5, 5), QColor(Qt::white));
+    EXPECT_EQ(canvas.pixelColor(15, 15), QColor(Qt::red));
+    // Back to a usable size, the same symbol gives its bitmap again.
+    c.SetDotSize(1);
+    EXPECT_EQ(c.GetBitmap().size(), QSize(c.SymbolBitmap().width(), c.SymbolBitmap().height() * 10));
+}
+
 TEST(PDF417BarcodeVCL, OptionsChooseLevelAndShape)
 {
     TPDF417BarcodeVCL c;
