@@ -376,3 +376,19 @@ TEST(DateEditCalendar, CalendarGoesWithTheEdit)
     (void)e2;
     EXPECT_FALSE(cal2.isNull());
 }
+
+TEST(DateEditCalendar, EditGivenAParentLaterDropsTheCalendarThere)
+{
+    Screen s;
+    auto* late = new TVZDateEdit;
+    late->setParent(&s.form);
+    late->move(50, 200);
+    late->show();
+    late->setText(QStringLiteral("01/03/2025"));
+    clickButton(late);
+    QCalendarWidget* cal = late->Calendar();
+    ASSERT_TRUE(cal->isVisible());
+    EXPECT_EQ(cal->parentWidget(), &s.form);
+    EXPECT_EQ(cal->pos(), QPoint(50, 200 + late->height()));
+    EXPECT_EQ(cal->selectedDate(), QDate(2025, 3, 1));
+}
