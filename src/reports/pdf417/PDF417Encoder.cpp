@@ -128,8 +128,7 @@ void textValues(const unsigned char* s, int n, SubMode& sub, std::vector<int>& o
                 }
                 sub = Mixed;
                 out.push_back(mv);
-            } else if (pv >= 0 && mixedValue(next) < 0 && punctValue(next) >= 0 && !isUpper(next)
-                       && !isLowerCh(next) && next != ' ') {
+            } else if (punctValue(next) >= 0 && mixedValue(next) < 0) {
                 // Two or more punctuation characters: latch.
                 if (sub != Mixed) out.push_back(sub == Alpha ? kAlphaLatchMixed : kLowerLatchMixed);
                 out.push_back(kMixedLatchPunct);

@@ -74,6 +74,34 @@ TEST(PDF417Decode, InputsOfEveryCompaction)
     }
 }
 
+TEST(PDF417Decode, GeneratedMixturesOfCharacterClasses)
+{
+    // Strings drawn from every class the compaction distinguishes, so that sub-mode latches and
+    // shifts, byte shifts, byte and numeric segments follow each other in many orders.
+    const char* classes[] = {
+        "ABCXYZ", "abcxyz", "0123456789", "&#+%=^", ",:-.$/*", ";<>@[\\]_`~!\"|(){}?'", " ", "\r\n\t",
+        "\x80\xA9\xE7\xE3\xFF\x01\x00",
+    };
+    quint32 seed = 12345;
+    auto rnd = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<quint32>(n));
+    };
+    for (int k = 0; k < 150; ++k) {
+        QByteArray s;
+        const int pieces = 1 + rnd(12);
+        for (int p = 0; p < pieces; ++p) {
+            const char* cls = classes[rnd(9)];
+            const int clsLen = cls == classes[8] ? 7 : static_cast<int>(qstrlen(cls));
+            int len = 1 + rnd(6);
+            if (cls == classes[2] && rnd(3) == 0) len = 10 + rnd(40); // long digit runs now and then
+            for (int i = 0; i < len; ++i) s.append(cls[rnd(clsLen)]);
+        }
+        SCOPED_TRACE(s.toHex(' ').toStdString());
+        expectRoundTrip(s);
+    }
+}
+
 TEST(PDF417Decode, EveryErrorCorrectionLevel)
 {
     // "A" takes 2 data codewords; each rectangle leaves room for exactly one level.
