@@ -271,6 +271,17 @@ void TVZDateEdit::hideEvent(QHideEvent* e)
     if (isHidden()) hideCalendar();   // the edit itself was hidden (not only its window)
 }
 
+bool TVZDateEdit::event(QEvent* e)
+{
+    const bool r = QLineEdit::event(e);
+    // The calendar lives on the edit's parent: it moves along (hidden) when the edit does.
+    if (e->type() == QEvent::ParentChange && oCalendar && oCalendar->parentWidget() != parentWidget()) {
+        oCalendar->hide();
+        oCalendar->setParent(parentWidget());
+    }
+    return r;
+}
+
 void TVZDateEdit::hideCalendar()
 {
     if (oCalendar && oCalendar->isVisible()) oCalendar->hide();

@@ -381,7 +381,14 @@ TEST(DateEditCalendar, EditGivenAParentLaterDropsTheCalendarThere)
 {
     Screen s;
     auto* late = new TVZDateEdit;
-    late->setParent(&s.form);
+    {
+        QWidget first;
+        late->setParent(&first);
+        EXPECT_EQ(late->Calendar()->parentWidget(), &first);
+        late->setParent(&s.form);
+    }   // the former parent goes; the calendar went with the edit
+    ASSERT_NE(late->Calendar(), nullptr);
+    EXPECT_EQ(late->Calendar()->parentWidget(), &s.form);
     late->move(50, 200);
     late->show();
     late->setText(QStringLiteral("01/03/2025"));
