@@ -1,6 +1,9 @@
 // Bar/space patterns of the 929 codewords in clusters 0, 3 and 6 (the rows cycle through them).
 // Each value holds the 17 modules of one symbol character, first module in bit 16, a set bit is
 // a bar. Indexed by codeword value.
+// The patterns are the symbology's standard codeword table (ISO/IEC 15438). They were transcribed
+// from the decoder tables of zxing-cpp (Apache License 2.0, https://github.com/zxing-cpp/zxing-cpp),
+// rearranged per cluster, and are checked by the tests (four bars and four spaces, cluster, unique).
 #include "reports/pdf417/PDF417Tables.h"
 
 namespace vz::pdf417 {
