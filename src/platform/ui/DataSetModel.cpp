@@ -229,9 +229,11 @@ void DataSetModel::rowInserted(DataSet& ds, int row)
         reload();
         return;
     }
+    ++m_changingRows;
     beginInsertRows(QModelIndex(), row, row);
     m_rows.insert(m_rows.begin() + row, ds.displayBookmark(row));
     endInsertRows();
+    --m_changingRows;
     emit cursorChanged();
 }
 
@@ -241,9 +243,11 @@ void DataSetModel::rowRemoved(DataSet& ds, int row)
         reload();
         return;
     }
+    ++m_changingRows;
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.erase(m_rows.begin() + row);
     endRemoveRows();
+    --m_changingRows;
     emit cursorChanged();
 }
 

@@ -32,6 +32,9 @@ public:
     vz::data::Field* fieldAt(int column) const;
     int columnOf(const QString& fieldName) const;   // -1 when not shown
     vz::data::Bookmark bookmarkAt(int row) const;
+    // True while rows are being inserted or removed: a current-row move the view makes then is
+    // its own adjustment, not a user's (the cursor is synced after the change).
+    bool changingRows() const { return m_changingRows > 0; }
 
     // A column shown as a check box storing `checked` / `unchecked` (a click posts at once).
     void setCheckField(const QString& fieldName, const QString& checked = QStringLiteral("S"),
@@ -79,6 +82,7 @@ private:
     };
     std::vector<CheckField> m_checkFields;
     bool m_readOnly = false;
+    int m_changingRows = 0;
 };
 
 } // namespace vz::ui

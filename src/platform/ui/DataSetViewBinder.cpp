@@ -39,7 +39,7 @@ void DataSetViewBinder::syncFromDataSet()
 
 void DataSetViewBinder::onCurrentChanged(const QModelIndex& current, const QModelIndex&)
 {
-    if (m_syncing || !m_model || !current.isValid()) return;
+    if (m_syncing || !m_model || !current.isValid() || m_model->changingRows()) return;
     vz::data::DataSet* ds = m_model->dataSet();
     if (!ds || !ds->active() || ds->displayCurrentRow() == current.row()) return;
     try {
