@@ -317,8 +317,10 @@ void TFmDBFilterDialog::FormKeyPress(QKeyEvent* event)
 
 void TFmDBFilterDialog::keyPressEvent(QKeyEvent* event)
 {
-    FormKeyPress(event);
-    if (!event->isAccepted() || event->key() != Qt::Key_Escape) QDialog::keyPressEvent(event);
+    if (event->key() == Qt::Key_Escape)
+        FormKeyPress(event);
+    else
+        QDialog::keyPressEvent(event);
 }
 
 void TFmDBFilterDialog::FormClose(int result)
