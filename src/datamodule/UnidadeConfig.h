@@ -1,6 +1,6 @@
 #pragma once
-// Units of work on the configuration database, shared by the data module's sources (not part of
-// its interface).
+// Units of work on the configuration database and small query helpers, shared by the data
+// module's sources (not part of its interface).
 #include "UntDMConfig.h"
 
 #include <functional>
@@ -34,5 +34,19 @@ inline bool grava(TDMConfig& dm, const std::function<void()>& escrita)
         return false;
     }
 }
+
+// Closes `q`, points it at `db` and clears its statement.
+inline void prepara(TVZQuery& q, TVZDatabase& db)
+{
+    if (q.active()) q.close();
+    q.setDatabase(&db);
+    q.sql().clear();
+}
+
+// CONF_CODIGO of the header being edited (raises when VZQCadConfig is not open).
+inline Value codigoConfig(TDMConfig& dm) { return dm.VZQCadConfig.fieldByName(QStringLiteral("CONF_CODIGO"))->value(); }
+
+// True while the wizard only views the configuration.
+inline bool visualizando(const TDMConfig& dm) { return dm.OpcaoSel() == coVisualiza; }
 
 } // namespace vz::unidade

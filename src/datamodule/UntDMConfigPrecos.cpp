@@ -15,16 +15,9 @@ namespace {
 
 const QString kUU = QStringLiteral("'UU'");
 
-bool visualizando(const TDMConfig& dm) { return dm.OpcaoSel() == coVisualiza; }
-
-void prepara(TVZQuery& q, TVZDatabase& db)
-{
-    if (q.active()) q.close();
-    q.setDatabase(&db);
-    q.sql().clear();
-}
-
-Value codigoConfig(TDMConfig& dm) { return dm.VZQCadConfig.fieldByName(QStringLiteral("CONF_CODIGO"))->value(); }
+using unidade::codigoConfig;
+using unidade::prepara;
+using unidade::visualizando;
 
 // A text parameter compared with a column.
 QString texto(const TVZDatabase& db, const char* nome) { return TDMConfig::ParametroTexto(db, QLatin1String(nome)); }

@@ -21,18 +21,9 @@ void poeLinhas(TVZQuery& q, Linhas linhas)
     for (const char* l : linhas) q.sql().add(QString::fromUtf8(l));
 }
 
-// Closes `q`, points it at `db` and clears its statement.
-void prepara(TVZQuery& q, TVZDatabase& db)
-{
-    if (q.active()) q.close();
-    q.setDatabase(&db);
-    q.sql().clear();
-}
-
-// CONF_CODIGO of the header being edited (raises when VZQCadConfig is not open).
-Value codigoConfig(TDMConfig& dm) { return dm.VZQCadConfig.fieldByName(QStringLiteral("CONF_CODIGO"))->value(); }
-
-bool visualizando(const TDMConfig& dm) { return dm.OpcaoSel() == coVisualiza; }
+using unidade::codigoConfig;
+using unidade::prepara;
+using unidade::visualizando;
 
 // Opens the saved rows of a selection: `colunas` of `tabela` whose `campo` is pCodigo.
 bool abreSalvos(TVZQuery& q, TVZDatabase& db, Linhas linhas, int pCodigo)
