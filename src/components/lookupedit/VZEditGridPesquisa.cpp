@@ -597,10 +597,17 @@ void TVZCustomEditGridPesquisa::hideEvent(QHideEvent* e)
 bool TVZCustomEditGridPesquisa::event(QEvent* e)
 {
     const bool r = QLineEdit::event(e);
-    if (e->type() == QEvent::ParentChange && FEditLabel) {
-        FEditLabel->setParent(parentWidget());
-        if (!isHidden() || !testAttribute(Qt::WA_WState_ExplicitShowHide)) FEditLabel->show();
-        PlaceLabel();
+    if (e->type() == QEvent::ParentChange) {
+        if (FEditLabel) {
+            FEditLabel->setParent(parentWidget());
+            if (!isHidden() || !testAttribute(Qt::WA_WState_ExplicitShowHide)) FEditLabel->show();
+            PlaceLabel();
+        }
+        // The drop-down leaves a form the edit left (it goes to the new one when it opens).
+        if (FGridConsulta && FGridConsulta->parentWidget() && FGridConsulta->parentWidget() != CurrentForm()) {
+            FGridConsulta->hide();
+            FGridConsulta->setParent(nullptr);
+        }
     }
     return r;
 }

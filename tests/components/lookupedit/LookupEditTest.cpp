@@ -449,6 +449,40 @@ TEST_F(LookupEdit, DropDownPlacedUnderTheEdit)
     EXPECT_EQ(s.grid()->geometry(), QRect(100, 62, 320, 120));
 }
 
+TEST_F(LookupEdit, EditMovedToAnotherFormTakesItsDropDownAlong)
+{
+    auto* first = new vz::ui::TForm;
+    first->resize(400, 400);
+    auto* edit = new TVZEditGridPesquisa(first);
+    edit->setGeometry(10, 10, 150, 22);
+    edit->SetDatabase(s_db);
+    edit->SetSQLConsulta({"SELECT CODIGO, NOME FROM CLIENTES"});
+    edit->SetSQLCampoPesquisa("NOME");
+    edit->SetSQLCampoRetorno("NOME");
+    first->show();
+    QApplication::setActiveWindow(first);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Down);
+    QPointer<vz::TVZDBGridPesquisa> grid = edit->GridConsulta();
+    ASSERT_EQ(grid->parentWidget(), first);
+
+    vz::ui::TForm other;
+    other.resize(400, 400);
+    edit->setParent(&other);
+    delete first;
+    ASSERT_FALSE(grid.isNull());
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    edit->setFocus();
+    edit->setText("pedro");
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(grid->parentWidget(), &other);
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_EQ(edit->Query()->fieldByName("NOME")->asString(), "Pedro D'Avila");
+}
+
 TEST_F(LookupEdit, GridColumnsAndNumberFormat)
 {
     Screen s(s_db);
