@@ -72,6 +72,8 @@ TEST_P(PrecosERP, PriceListOfARegion)
         {"colour groups", "_002", {.tipo = "P", .colecoes = {"0010"}}, "010", "N", "S", 4,
          {"T100|UU|Sem Faixa Tamanho|BA|Básicas|49.9", "T100|UU|Sem Faixa Tamanho|ES|Estação|54.9",
           "T200|UU|Sem Faixa Tamanho|ES|Estação|209.9"}},
+        {"colour group the ERP does not know left out", "_001", {.tipo = "P", .colecoes = {"0001"}}, "002", "N", "S",
+         0, {}},
         {"materials", "_001", {.tipo = "M", .colecoes = {"0101"}}, "001", "S", "N", 3,
          {"M0001|UU|Sem Faixa Tamanho|UU|Sem Grupo Cor|18.5", "M0002|UU|Sem Faixa Tamanho|UU|Sem Grupo Cor|0.45"}},
         {"no collections", "_001", {.tipo = "P"}, "001", "N", "N", 0, {}},
