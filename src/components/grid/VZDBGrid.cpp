@@ -521,10 +521,20 @@ void TVZDBGrid::checkAll(TVZColumn* column)
     // written must not make the cursor skip its neighbour.
     const std::vector<data::Bookmark> rows = ds->viewSnapshot();
     data::Field* f = rows.empty() ? nullptr : ds->fieldByName(column->FFieldName);
+    bool started = false;
     for (const data::Bookmark b : rows) {
         try {
-            if (!ds->bookmarkValid(b)) continue;
-            ds->gotoBookmark(b);
+            // Usually the row wanted is the one after the cursor (or under it, when the row
+            // written left the view); finding a bookmark in a large view costs a search.
+            if (!started) ds->first();
+            started = true;
+            if (ds->bookmark() != b) {
+                if (!ds->eof()) ds->next();
+                if (ds->bookmark() != b) {
+                    if (!ds->bookmarkValid(b)) continue;   // gone meanwhile
+                    ds->gotoBookmark(b);
+                }
+            }
             ds->edit();
             f->setAsString(value);
             if (ds->state() == DataSetState::dsEdit || ds->state() == DataSetState::dsInsert) ds->post();
