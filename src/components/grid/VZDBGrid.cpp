@@ -882,6 +882,7 @@ void TVZDBGrid::mouseReleaseEvent(QMouseEvent* e)
     }
     bMouseDown = false;
     FPressIndex = QModelIndex();
+    FPressModifiers = Qt::NoModifier;
 }
 
 void TVZDBGrid::mouseMoveEvent(QMouseEvent* e)
