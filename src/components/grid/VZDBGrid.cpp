@@ -1,6 +1,6 @@
 #include "VZDBGrid.h"
 
-#include "VZDBGridParts.h"
+#include "VZDBGridInternals.h"
 #include "dbaccess/VZQuery.h"
 #include "dbaccess/VZTable.h"
 #include "platform/text/Exceptions.h"

@@ -1,6 +1,6 @@
 #include "GridTestUtil.h"
 
-#include "components/grid/VZDBGridParts.h"
+#include "components/grid/VZDBGridInternals.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>

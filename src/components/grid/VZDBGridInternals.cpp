@@ -1,4 +1,4 @@
-#include "VZDBGridParts.h"
+#include "VZDBGridInternals.h"
 
 #include "platform/text/Exceptions.h"
 
@@ -128,7 +128,8 @@ void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
 {
     const TVZColumn* col = m_grid->ColumnAtModel(index.column());
     const DataSet* ds = m_grid->DataSet();
-    const bool current = index == m_grid->currentIndex();
+    const QModelIndex cur = m_grid->currentIndex();
+    const bool current = index == cur || ((m_grid->Options() & dgRowSelect) && cur.isValid() && index.row() == cur.row());
     const bool focused = current && m_grid->hasFocus();
     const bool selected = current && (m_grid->hasFocus() || (m_grid->Options() & dgAlwaysShowSelection));
     const QColor bg = m_grid->CellBrush(index.row(), index.column(), selected, focused);
