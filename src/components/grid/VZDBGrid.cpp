@@ -863,6 +863,8 @@ void TVZDBGrid::mousePressEvent(QMouseEvent* e)
     bMouseDown = true;
     FPressModifiers = e->modifiers();
     FPressIndex = indexAt(e->position().toPoint());
+    if (e->button() == Qt::RightButton)
+        MontaMenu(FPressIndex.isValid() ? ColumnAtModel(FPressIndex.column()) : nullptr, e->globalPosition().toPoint());
 }
 
 void TVZDBGrid::mouseReleaseEvent(QMouseEvent* e)

@@ -9,6 +9,7 @@
 
 #include <QFlags>
 #include <QHash>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -18,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-class QMenu;
+
 
 namespace vz {
 
@@ -100,6 +101,10 @@ public:
     const QString& ValueUnChecked() const { return FValueUnChecked; }
     void setValueUnChecked(const QString& v) { FValueUnChecked = v; }
 
+    // The column's own pop-up menu (the grid's items join it on a right-click over the column).
+    QMenu* PopupMenu() const { return FPopupMenu; }
+    void setPopupMenu(QMenu* m) { FPopupMenu = m; }
+
     // State of the title check box (flipped by every check-all) and the colour-scale flag.
     bool CheckTodos() const { return FCheckTodos; }
     bool EscalaCorLigada() const { return FEscalaCor; }
@@ -121,6 +126,7 @@ private:
     QString FValueUnChecked;
     bool FCheckTodos = false;
     bool FEscalaCor = false;
+    QPointer<QMenu> FPopupMenu;
 };
 
 class TVZDBGrid : public QTableView {
@@ -189,7 +195,8 @@ public:
     // The screen's own handlers, raised before the grid's behaviour.
     TColumnEvent OnTitleClick;
     TColumnEvent OnCellClick;
-    // After a column was dragged to a new place (the column layout is saved from here).
+    // After a column was dragged to a new place, hidden or shown (the column layout is saved
+    // from here).
     TNotifyEvent OnColumnMoved;
 
     // --- operations --------------------------------------------------------------------------------
@@ -254,6 +261,22 @@ public:
 
     // Lays the grid out again (columns, widths, marks, repaint).
     void LayoutChanged();
+
+    // --- pop-up menu (VZDBGridMenu.cpp) -------------------------------------------------------------
+    // Tag of every item the grid adds to a menu, and of the "Todas" item of "Exibir coluna".
+    static constexpr int TagItemGrade = 71501;
+    static constexpr int TagTodas = 70045;
+    // The screen's menu for the grid (the grid's items join it); none: the grid makes its own.
+    QMenu* PopupMenu() const { return FPopupMenu; }
+    void setPopupMenu(QMenu* m) { FPopupMenu = m; }
+    // Builds the menu for a right-button press over `column` (nullptr: not over a data column) and
+    // shows it at `globalPos`; returns the menu filled.
+    QMenu* MontaMenu(TVZColumn* column, const QPoint& globalPos);
+    // "Ocultar coluna": the column iColumnIndex is hidden and moved to the last place.
+    void HideColumnClick(QObject* Sender = nullptr);
+    // "Exibir coluna" items: the column whose index is the item's data (or every hidden one for
+    // "Todas") is shown at the place of the column right-clicked.
+    void ShowColumnClick(QAction* Sender);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -323,7 +346,9 @@ private:
     bool FbEmptyGrid = false;
     TGridOptions oOpcoes = 0;
     int fMouseOverRow = 0;
-    QMenu* _PopupMenuGrid = nullptr;
+    QPointer<QMenu> _PopupMenuGrid;   // the menu the grid last filled
+    QPointer<QMenu> FPopupMenu;
+    QPointer<QMenu> FOwnMenu;        // made by the grid when no other menu was there
     int NumeroRow = 0;
     int iColumnIndex = 0;
     std::unique_ptr<data::MemTable> ogFMT;   // colour-scale clone of the dataset

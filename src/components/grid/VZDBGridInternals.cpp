@@ -211,6 +211,10 @@ void GridHeader::mousePressEvent(QMouseEvent* e)
     m_grid->bMouseDown = true;
     m_grid->FPressModifiers = e->modifiers();
     QHeaderView::mousePressEvent(e);
+    if (e->button() == Qt::RightButton) {
+        const int s = logicalIndexAt(e->position().toPoint());
+        m_grid->MontaMenu(s >= 0 ? m_grid->ColumnAtModel(s) : nullptr, e->globalPosition().toPoint());
+    }
 }
 
 void GridHeader::mouseReleaseEvent(QMouseEvent* e)
