@@ -1,0 +1,116 @@
+#include "Pesquisa.h"
+
+#include "FrmCpoBusca.h"
+#include "dbaccess/VZQuery.h"
+#include "platform/text/Exceptions.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+#include <exception>
+
+namespace vz {
+
+namespace {
+// The search form created last (by any button).
+QPointer<TfrmCpoBusca> frmCpoBusca;
+} // namespace
+
+std::function<void(TfrmCpoBusca&)> TPesquisa::ModalRunner;
+
+TPesquisa::TPesquisa(QWidget* parent) : QToolButton(parent)
+{
+    // Connected first: the search runs before any other handler of the click.
+    connect(this, &QToolButton::clicked, this, &TPesquisa::AbrePesquisa);
+}
+
+TPesquisa::~TPesquisa() = default;
+
+TfrmCpoBusca* TPesquisa::SearchForm()
+{
+    return frmCpoBusca.data();
+}
+
+void TPesquisa::AbrePesquisa()
+{
+    auto* form = new TfrmCpoBusca(nullptr);
+    frmCpoBusca = form;
+    QPointer<TfrmCpoBusca> guard(form);
+    try {
+        form->setsTabela(vTabela);
+        form->setDatabase(vBase);
+        form->setsTable(vTable);
+        form->setsEmpresa(CompanySuffix());
+        form->setEFecha(OnFechaPesquisa);
+        form->setsChave(vCampo);
+        form->CbTipo->setCurrentIndex(vIndex);
+        form->fPesquisa = this;
+        form->setbMultiCel(vMultiSel);
+        form->setSLWhere(vCampoList);
+        form->setSLSQL(vSQLList);
+
+        form->resize(980, 550);
+        QFont f = form->font();
+        f.setFamily(font().family());
+        if (font().pointSizeF() > 0) f.setPointSizeF(font().pointSizeF());
+        form->setFont(f);
+        QPalette pal = form->palette();
+        pal.setColor(QPalette::WindowText, palette().color(QPalette::ButtonText));
+        form->setPalette(pal);
+        const int size = font().pointSize();
+        if (size > 9) {
+            for (QLabel* l : {form->LbProcurar, form->LbPor}) {
+                QFont lf = l->font();
+                lf.setPointSize(size - 2);
+                l->setFont(lf);
+            }
+        }
+    } catch (const std::exception& e) {
+        delete form;
+        const auto* x = dynamic_cast<const Exception*>(&e);
+        ui::Dialogs().error(ui::ApplicationTitle(), x ? x->message() : QString::fromUtf8(e.what()), this);
+        return;
+    }
+
+    if (ModalRunner) ModalRunner(*form);
+    else form->exec();
+    // The form frees itself when it closes; one left open by a runner goes now.
+    if (guard) delete guard.data();
+}
+
+QString TPesquisa::CompanySuffix()
+{
+    if (!vTabEmp) return QString();
+    TVZQuery q;
+    q.setDatabase(vBase);
+    const QString pattern = vTabela.toUpper() + QStringLiteral("_%");
+    q.setSqlText(QStringLiteral(" SELECT ARQUIVO FROM ARQLOCAL WHERE ARQUIVO LIKE ")
+                 + TfrmCpoBusca::LikeParam(vBase, QStringLiteral("PADRAO"), int(pattern.size()))
+                 + QStringLiteral(" AND UDF_LEN(ARQUIVO) = :TAMANHO  ORDER BY ARQUIVO DESCENDING "));
+    q.paramByName(QStringLiteral("PADRAO")).setAsString(pattern);
+    q.paramByName(QStringLiteral("TAMANHO")).setAsInteger(vTabela.size() + 4);
+    q.open();
+    QString suffix;
+    if (q.eof()) suffix = vTabEmp->fieldByName(QStringLiteral("EMP_PAT"))->asString().trimmed();
+    else suffix = q.fieldByName(QStringLiteral("ARQUIVO"))->asString().right(4);
+    q.close();
+    return suffix;
+}
+
+Value TPesquisa::RetornoPesquisa(const QString& Campo)
+{
+    try {
+        TfrmCpoBusca* form = frmCpoBusca.data();
+        if (!form) throw Exception(QStringLiteral("Nenhuma pesquisa aberta"));
+        if (vMultiSel) return Value(form->ListaSelecao(Campo));
+        TVZQuery* q = form->QryBusca();
+        if (!q->active()) throw Exception(QStringLiteral("Pesquisa fechada"));
+        return q->fieldByName(Campo)->value();
+    } catch (const std::exception&) {
+        ui::Dialogs().showMessage(QStringLiteral("Chave não encontrada na pesquisa!"));
+        return Value(QString());
+    }
+}
+
+} // namespace vz

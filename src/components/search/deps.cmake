@@ -1,0 +1,1 @@
+set(VZ_DEPS vz_components_grid)
