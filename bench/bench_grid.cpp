@@ -1,6 +1,6 @@
 // Data grid over a large memory table (off-screen): showing it, scrolling to the last row, title-click
 // sorts (ascending, descending, a second key with Ctrl), a check-all over every row, the colour scale.
-//   bench_grid [rows (default 100000)] [repeats (default 3)]
+//   bench_grid [rows (default 100000)] [repeats (default 3)] [picture of the grid at the end (.png)]
 #include "components/grid/VZDBGrid.h"
 #include "platform/data/MemTable.h"
 
@@ -158,6 +158,11 @@ int main(int argc, char** argv)
             g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum() / 2);
             paint(g);
         }));
+        if (argc > 3 && rep == repeats - 1) {
+            titleClick(g, "UF");
+            titleClick(g, "NOME", Qt::ControlModifier);
+            g.grab().save(QString::fromLocal8Bit(argv[3]));
+        }
     }
     for (Row& r : out) {
         std::sort(r.times.begin(), r.times.end());

@@ -7,7 +7,6 @@
 #include "platform/ui/DataSetViewBinder.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -187,7 +186,7 @@ TVZDBGrid::TVZDBGrid(QWidget* parent) : QTableView(parent)
     connect(FHeader, &QHeaderView::sectionClicked, this, &TVZDBGrid::onSectionClicked);
     connect(FHeader, &QHeaderView::sectionMoved, this, &TVZDBGrid::onSectionMoved);
     connect(FHeader, &QHeaderView::sectionResized, this, &TVZDBGrid::onSectionResized);
-    if (auto* corner = findChild<QAbstractButton*>()) corner->installEventFilter(this);
+    FCorner = new grid_detail::GridCorner(this);
 
     // The title click is allowed only during a press.
     FOptions &= ~TGridOptions(dgTitleClick);
@@ -415,7 +414,7 @@ void TVZDBGrid::LayoutChanged()
     UpdateScrollBar();
     viewport()->update();
     FHeader->viewport()->update();
-    if (auto* corner = findChild<QAbstractButton*>()) corner->update();
+    if (FCorner) FCorner->update();
 }
 
 // --- automatic titles -----------------------------------------------------------------------------------------------
@@ -905,21 +904,17 @@ void TVZDBGrid::leaveEvent(QEvent* e)
     QTableView::leaveEvent(e);
 }
 
-bool TVZDBGrid::eventFilter(QObject* o, QEvent* e)
+void TVZDBGrid::updateGeometries()
 {
+    QTableView::updateGeometries();
     // The indicator's title (the corner) carries the mark of a sortable grid.
-    if (e->type() == QEvent::Paint && qobject_cast<QAbstractButton*>(o) && o->parent() == this) {
-        auto* w = static_cast<QWidget*>(o);
-        QPainter p(w);
-        QStyleOptionHeader opt;
-        opt.initFrom(w);
-        opt.rect = w->rect();
-        opt.position = QStyleOptionHeader::OnlyOneSection;
-        w->style()->drawControl(QStyle::CE_Header, &opt, &p, w);
-        if (FOrdenacao && dynamic_cast<MemTable*>(FDataSet)) grid_detail::drawSortableMark(&p, FHeader->height());
-        return true;
+    if (!FCorner) return;
+    const bool shown = horizontalHeader()->isVisible() && verticalHeader()->isVisible();
+    FCorner->setVisible(shown);
+    if (shown) {
+        FCorner->setGeometry(frameWidth(), frameWidth(), verticalHeader()->width(), horizontalHeader()->height());
+        FCorner->raise();
     }
-    return QTableView::eventFilter(o, e);
 }
 
 void TVZDBGrid::onSectionClicked(int logical)

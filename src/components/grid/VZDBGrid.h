@@ -33,6 +33,7 @@ class GridModel;
 class GridDelegate;
 class GridHeader;
 class GridDataLink;
+class GridCorner;
 }
 
 // Grid options (as the platform's grid names them).
@@ -288,7 +289,7 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
+    void updateGeometries() override;
 
 private:
     friend class TVZColumn;
@@ -296,6 +297,7 @@ private:
     friend class grid_detail::GridDelegate;
     friend class grid_detail::GridHeader;
     friend class grid_detail::GridDataLink;
+    friend class grid_detail::GridCorner;
 
     // Filter dialog hooks (VZDBGridFiltro.cpp).
     void criaFiltro();
@@ -323,6 +325,7 @@ private:
     grid_detail::GridModel* FModel = nullptr;
     grid_detail::GridDelegate* FDelegate = nullptr;
     grid_detail::GridHeader* FHeader = nullptr;
+    grid_detail::GridCorner* FCorner = nullptr;
     std::unique_ptr<grid_detail::GridDataLink> FLink;
     std::vector<std::unique_ptr<TVZColumn>> FColumns;
     std::vector<TVZColumn*> FModelColumns;   // model column -> grid column

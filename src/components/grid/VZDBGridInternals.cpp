@@ -225,6 +225,20 @@ void GridHeader::mouseReleaseEvent(QMouseEvent* e)
     m_grid->FPressModifiers = Qt::NoModifier;
 }
 
+// --- indicator title ------------------------------------------------------------------------------------------
+void GridCorner::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QStyleOptionHeader opt;
+    opt.initFrom(this);
+    opt.rect = rect();
+    opt.position = QStyleOptionHeader::OnlyOneSection;
+    p.save();
+    style()->drawControl(QStyle::CE_Header, &opt, &p, this);
+    p.restore();
+    if (m_grid->Ordenacao() && dynamic_cast<data::MemTable*>(m_grid->DataSet())) drawSortableMark(&p, height());
+}
+
 // --- dataset observer ------------------------------------------------------------------------------------------------------
 void GridDataLink::activeChanged(DataSet&) { m_grid->dataSetEvent(true); }
 void GridDataLink::layoutChanged(DataSet&) { m_grid->dataSetEvent(true); }

@@ -48,6 +48,18 @@ private:
     TVZDBGrid* m_grid;
 };
 
+// Title of the indicator column: a blank title with the mark of a sortable grid.
+class GridCorner : public QWidget {
+public:
+    explicit GridCorner(TVZDBGrid* grid) : QWidget(grid), m_grid(grid) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    TVZDBGrid* m_grid;
+};
+
 class GridDataLink : public data::DataLink {
 public:
     explicit GridDataLink(TVZDBGrid* grid) : m_grid(grid) {}

@@ -123,6 +123,20 @@ TEST(GridPaint, TitleMarks)
     EXPECT_TRUE(shadowSeen);
     EXPECT_EQ(title("VALOR"), valorBefore) << "unsorted titles carry no mark";
 
+    // The indicator's title carries the sortable mark.
+    auto cornerHasShadow = [&] {
+        const QImage img = g.shot();
+        const QRect corner(0, 0, g->verticalHeader()->width(), h->height());
+        for (int y = corner.top(); y <= corner.bottom(); ++y)
+            for (int x = corner.left(); x <= corner.right(); ++x)
+                if (img.pixelColor(x, y) == shadow) return true;
+        return false;
+    };
+    EXPECT_TRUE(cornerHasShadow());
+    g->setOrdenacao(false);
+    EXPECT_FALSE(cornerHasShadow());
+    g->setOrdenacao(true);
+
     g.clickTitle("MARCA");   // check-all, not a sort
     EXPECT_NE(title("MARCA"), boxOff) << "title box checked";
     g.clickTitle("MARCA");
