@@ -866,6 +866,17 @@ void TVZDBGrid::mousePressEvent(QMouseEvent* e)
         MontaMenu(FPressIndex.isValid() ? ColumnAtModel(FPressIndex.column()) : nullptr, e->globalPosition().toPoint());
 }
 
+void TVZDBGrid::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    // The second press of a double click is a press too: its release clicks the cell again.
+    QTableView::mouseDoubleClickEvent(e);
+    FOptions |= dgTitleClick;
+    bMoveuColuna = false;
+    bMouseDown = true;
+    FPressModifiers = e->modifiers();
+    FPressIndex = indexAt(e->position().toPoint());
+}
+
 void TVZDBGrid::mouseReleaseEvent(QMouseEvent* e)
 {
     if (bMouseDown) {

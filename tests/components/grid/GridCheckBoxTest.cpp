@@ -35,6 +35,19 @@ TEST(GridCheckBox, ClickTogglesBetweenTheColumnsTexts)
     }
 }
 
+// Each click of a double click toggles, as two single clicks would.
+TEST(GridCheckBox, DoubleClickTogglesTwice)
+{
+    Grid g(fiveCustomers());
+    g.clickCell(0, "MARCA");
+    ASSERT_EQ(column(*g.table, "MARCA").at(0), "S");
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g.cellCentre(0, "MARCA"));
+    QApplication::processEvents();
+    EXPECT_EQ(column(*g.table, "MARCA").at(0), "S");
+    g.clickCell(0, "MARCA");
+    EXPECT_EQ(column(*g.table, "MARCA").at(0), "N");
+}
+
 TEST(GridCheckBox, ClickAndSpaceActOnTheRowShownUnderSortAndFilter)
 {
     Grid g(fiveCustomers());
@@ -140,6 +153,18 @@ TEST(GridCheckBox, TitleBoxSetsEveryRowOfAFilteredDataset)
     EXPECT_EQ(g.table->recNo(), recNoAtBefore);
     // Nothing was sorted by these clicks.
     EXPECT_TRUE(g.table->indexName().isEmpty());
+}
+
+// Sorted by the column written: every row moves while the walk goes on.
+TEST(GridCheckBox, TitleBoxOnATableSortedByItsColumn)
+{
+    Grid g(makeTable({{1, "A", "S", 1}, {2, "B", "N", 2}, {3, "C", "S", 3}, {4, "D", "N", 4}, {5, "E", "", 5}}));
+    g.table->setIndexFieldNames("MARCA;ID");
+    g.clickTitle("MARCA");
+    EXPECT_EQ(column(*g.table, "MARCA"), QStringList({"S", "S", "S", "S", "S"}));
+    g.table->setIndexFieldNames("MARCA:D;ID");
+    g.clickTitle("MARCA");
+    EXPECT_EQ(column(*g.table, "MARCA"), QStringList({"N", "N", "N", "N", "N"}));
 }
 
 TEST(GridCheckBox, TitleBoxOnAnEmptyDatasetFlipsOnlyTheState)
