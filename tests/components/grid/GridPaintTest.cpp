@@ -1,5 +1,6 @@
 #include "GridTestUtil.h"
 
+#include "components/grid/VZDBFilterDialog.h"
 #include "components/grid/VZDBGridInternals.h"
 
 #include <QFontMetrics>
@@ -213,4 +214,47 @@ TEST(GridPaint, MemoTextIsCutToTheCell)
     EXPECT_GT(inkIn(img, r0.translated(o).adjusted(2, 2, -6, -2).intersected(QRect(r0.translated(o).topLeft() + QPoint(2, 2), QSize(6, 100))), bg), 0)
         << "text starts at the left edge (leading blanks trimmed)";
     EXPECT_EQ(inkIn(img, r1.translated(o).adjusted(2, 2, -2, -2), bg), 0) << "picture data is not drawn";
+}
+
+// The filter mark (a funnel) goes in the titles of the columns the filter dialog's conditions
+// filter, left of the sort mark when both share a title.
+TEST(GridPaint, FilterMarkInFilteredTitles)
+{
+    Grid g(fiveCustomers());
+    g->setOrdenacao(true);
+    QHeaderView* h = g->horizontalHeader();
+    const QColor shadow = toQColor(text::clBtnShadow);
+    // Shadow pixels in the strip [R - from, R - to) of the field's title.
+    auto shadowIn = [&](const QString& field, int from, int to) {
+        const int s = g->ModelColumnOf(g->GetColumn(field));
+        const QImage img = h->grab().toImage();
+        const int R = h->sectionViewportPosition(s) + h->sectionSize(s);
+        int n = 0;
+        for (int y = 4; y <= 11; ++y)
+            for (int x = R - from; x < R - to; ++x) n += img.pixelColor(x, y) == shadow;
+        return n;
+    };
+    EXPECT_EQ(shadowIn("NOME", 28, 19), 0);
+    const QString filter = "(1=1) AND (3=3) AND  (UPPER(NOME) LIKE UPPER('%a%'))";
+    g->FilterDialog()->setColunas(filter);
+    g->FilterDialog()->setCampos({"*NOME*"});
+    g.table->setFilter(filter);
+    g.table->setFiltered(true);
+    g->setFiltrar(true);
+    g->LayoutChanged();
+    EXPECT_TRUE(g->ColunaFiltrada(g->GetColumn("NOME")));
+    EXPECT_FALSE(g->ColunaFiltrada(g->GetColumn("VALOR")));
+    EXPECT_GT(shadowIn("NOME", 17, 8), 10) << "funnel at R - 17";
+    EXPECT_EQ(shadowIn("VALOR", 28, 8), 0);
+
+    // Sorted too: the sort mark takes R - 17 and the funnel moves to R - 28.
+    g.clickTitle("NOME");
+    ASSERT_EQ(g->SortPosition(g->GetColumn("NOME")), 0);
+    EXPECT_GT(shadowIn("NOME", 28, 19), 10) << "funnel at R - 28";
+    EXPECT_GT(shadowIn("NOME", 17, 8), 0) << "sort mark";
+
+    // Filter marks only while the grid's Filtrar is on.
+    g->setFiltrar(false);
+    g->LayoutChanged();
+    EXPECT_EQ(shadowIn("NOME", 28, 19), 0);
 }
