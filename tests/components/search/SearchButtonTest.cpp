@@ -203,17 +203,7 @@ TEST_P(SearchButton, MissingKeyOrNoSearchGivesTheMessage)
 // row's EMP_PAT; the search then runs on that company's table.
 TEST_P(SearchButton, CompanySuffixFromCatalogueOrCompanyRow)
 {
-    struct Cleanup {
-        TVZDatabase& db;
-        ~Cleanup()
-        {
-            try {
-                exec(db, "DELETE FROM ARQLOCAL WHERE ARQUIVO = 'CONTATO_002'");
-            } catch (...) {
-            }
-        }
-    } cleanup{*db};
-    exec(*db, "INSERT INTO ARQLOCAL (ARQUIVO) VALUES ('CONTATO_002')");
+    CatalogueRows catalogue(*db, {"CONTATO_002"});
     vz::TVZTable empresa;
     empresa.setDatabase(db.get());
     empresa.setTableName("EMPRESA");

@@ -6,6 +6,7 @@
 
 #include "platform/text/Exceptions.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -99,18 +100,7 @@ TEST_P(SearchForm, DefinitionGivesCaptionColumnsAndResolvedTables)
 // more than four characters is not one of them.
 TEST_P(SearchForm, CatalogueGivesTheHighestCompanyCopy)
 {
-    struct Cleanup {
-        TVZDatabase& db;
-        ~Cleanup()
-        {
-            try {
-                exec(db, "DELETE FROM ARQLOCAL WHERE ARQUIVO IN ('CADCEP_002', 'CADCEP_0031')");
-            } catch (...) {
-            }
-        }
-    } cleanup{*db};
-    exec(*db, "INSERT INTO ARQLOCAL (ARQUIVO) VALUES ('CADCEP_002')");
-    exec(*db, "INSERT INTO ARQLOCAL (ARQUIVO) VALUES ('CADCEP_0031')");
+    CatalogueRows catalogue(*db, {"CADCEP_002", "CADCEP_0031"});
     Shown f(newForm(db.get(), "CADCEP", {}, "_009"));
     f.show();
     EXPECT_TRUE(dialogs.messages().isEmpty()) << searchErrors(dialogs).join("\n").toStdString();
@@ -415,6 +405,37 @@ TEST_P(SearchForm, CancelAndEscRaiseNoEvent)
         EXPECT_EQ(raised, 0);
         EXPECT_TRUE(!f.form || f->result() == QDialog::Rejected);
     }
+}
+
+// Keyboard: letters forced to upper case (accents too); leaving the edit puts the focus in the grid
+// unless it goes to the column list; Esc closes.
+TEST_P(SearchForm, KeyboardFocusAndEsc)
+{
+    Shown f(newForm(db.get(), "REPRESEN", {}, "_001"));
+    f.show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.data()));
+    f->EdtBusca->setFocus();
+    for (const QChar ch : QString::fromUtf8("conceição")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(f->EdtBusca, &press);
+    }
+    EXPECT_EQ(f->EdtBusca->text(), QString::fromUtf8("CONCEIÇÃO"));
+
+    QTest::keyClick(f->EdtBusca, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), f->DBGrid1);
+
+    f->EdtBusca->setFocus();
+    QApplication::processEvents();
+    f->CbCaption->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), f->CbCaption);
+
+    f->EdtBusca->setFocus();
+    QTest::keyClick(f->EdtBusca, Qt::Key_Escape);
+    EXPECT_TRUE(!f.form || f->result() == QDialog::Rejected);
+    EXPECT_TRUE(!f.form || !f->isVisible());
 }
 
 // Multi-selection: a tick column, the ticked values as A','B, the rows filtered in memory by the

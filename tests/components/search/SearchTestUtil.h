@@ -96,6 +96,26 @@ struct Shown {
     }
 };
 
+// Entries added to the table catalogue ARQLOCAL for one test, removed again at the end.
+struct CatalogueRows {
+    TVZDatabase& db;
+    QStringList names;
+    CatalogueRows(TVZDatabase& d, const QStringList& n) : db(d), names(n)
+    {
+        for (const QString& name : names)
+            exec(db, "INSERT INTO ARQLOCAL (ARQUIVO) VALUES (:A)", {{"A", vz::Value(name)}});
+    }
+    ~CatalogueRows()
+    {
+        for (const QString& name : names) {
+            try {
+                exec(db, "DELETE FROM ARQLOCAL WHERE ARQUIVO = :A", {{"A", vz::Value(name)}});
+            } catch (...) {
+            }
+        }
+    }
+};
+
 // The line of the statement that holds the typed text's parameter (empty when none).
 inline QString conditionLine(const QString& sql)
 {
