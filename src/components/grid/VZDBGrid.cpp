@@ -347,16 +347,24 @@ void TVZDBGrid::setOptions(TGridOptions o)
 
 void TVZDBGrid::applyOptions()
 {
-    setEditTriggers((FOptions & dgEditing) && !FReadOnly
-                        ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                            | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
-                        : QAbstractItemView::NoEditTriggers);
-    setSelectionBehavior((FOptions & dgRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
-    horizontalHeader()->setVisible(FOptions & dgTitles);
-    verticalHeader()->setVisible(FOptions & dgIndicator);
-    setShowGrid(FOptions & (dgColLines | dgRowLines));
-    horizontalHeader()->setSectionResizeMode((FOptions & dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
-    setTabKeyNavigation(FOptions & dgTabs);
+    // Only what changed: a key held on a check-box column switches editing off and on.
+    const QAbstractItemView::EditTriggers triggers = (FOptions & dgEditing) && !FReadOnly
+        ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+            | QAbstractItemView::SelectedClicked
+        : QAbstractItemView::NoEditTriggers;
+    if (editTriggers() != triggers) setEditTriggers(triggers);
+    const auto behaviour = (FOptions & dgRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems;
+    if (selectionBehavior() != behaviour) setSelectionBehavior(behaviour);
+    if (horizontalHeader()->isHidden() == bool(FOptions & dgTitles)) horizontalHeader()->setVisible(FOptions & dgTitles);
+    if (verticalHeader()->isHidden() == bool(FOptions & dgIndicator)) verticalHeader()->setVisible(FOptions & dgIndicator);
+    if (showGrid() != bool(FOptions & (dgColLines | dgRowLines))) setShowGrid(FOptions & (dgColLines | dgRowLines));
+    const bool resizable = FOptions & dgColumnResize;
+    if (FResizable != resizable || !FResizableSet) {
+        horizontalHeader()->setSectionResizeMode(resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+        FResizable = resizable;
+        FResizableSet = true;
+    }
+    if (tabKeyNavigation() != bool(FOptions & dgTabs)) setTabKeyNavigation(FOptions & dgTabs);
 }
 
 void TVZDBGrid::setReadOnly(bool v)

@@ -363,6 +363,8 @@ private:
     Qt::KeyboardModifiers FPressModifiers;
     QModelIndex FPressIndex;
     bool FApplyingLayout = false;
+    bool FResizable = false;
+    bool FResizableSet = false;
     bool FSyncing = false;
     // Colour scale: per column, value text -> the clone's record number of its first row.
     mutable QHash<const TVZColumn*, QHash<QString, int>> FScaleRank;
