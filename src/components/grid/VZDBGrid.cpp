@@ -687,7 +687,10 @@ void TVZDBGrid::invalidateScale()
 namespace {
 QString scaleKey(const Value& v)
 {
-    return v.isNull() ? QStringLiteral("\x01") : v.toString();
+    if (v.isNull()) return QStringLiteral("\x01");
+    // Floats by every digit: values that print alike are still different values.
+    if (v.type() == ValueType::Float) return QString::number(v.toDouble(), 'g', 17);
+    return v.toString();
 }
 } // namespace
 
