@@ -4,12 +4,15 @@
 #include "components/grid/VZDBGrid.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
+#include "platform/text/ProgramDir.h"
 #include "platform/text/TColor.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -119,7 +122,13 @@ std::function<QString()> TfrmCpoBusca::UserNameReader = [] {
 };
 
 std::function<void(const QString&)> TfrmCpoBusca::PackageLoader = [](const QString& fileName) {
-    auto* lib = new QLibrary(fileName);   // stays loaded, as a run-time package does
+    // A bare name is looked for in the program folder first, as packages are installed there.
+    QString path = fileName;
+    if (QFileInfo(fileName).isRelative()) {
+        const QString beside = QDir(text::programDir()).filePath(fileName);
+        if (QFileInfo::exists(beside)) path = beside;
+    }
+    auto* lib = new QLibrary(path);   // stays loaded, as a run-time package does
     if (!lib->load()) {
         const QString msg = lib->errorString();
         delete lib;

@@ -26,10 +26,13 @@ protected:
     }
     void TearDown() override
     {
-        TfrmCpoBusca::UserNameReader = nullptr;
-        TfrmCpoBusca::PackageLoader = nullptr;
-        TfrmCpoBusca::FormFactory = nullptr;
+        TfrmCpoBusca::UserNameReader = savedUser;
+        TfrmCpoBusca::PackageLoader = savedLoader;
+        TfrmCpoBusca::FormFactory = savedFactory;
     }
+    const decltype(TfrmCpoBusca::UserNameReader) savedUser = TfrmCpoBusca::UserNameReader;
+    const decltype(TfrmCpoBusca::PackageLoader) savedLoader = TfrmCpoBusca::PackageLoader;
+    const decltype(TfrmCpoBusca::FormFactory) savedFactory = TfrmCpoBusca::FormFactory;
     bool pg() const { return GetParam() == Server::Postgres; }
 
     std::unique_ptr<TVZDatabase> db;
@@ -616,6 +619,14 @@ TEST_P(SearchForm, IncluirNovoOpensTheRegisteredForm)
         f->OpenRegistrationForm("Falta.bpl", "TfrmCadRepresen");
         ASSERT_EQ(dialogs.messages().size(), 1);
         EXPECT_EQ(dialogs.messages()[0], "pacote ausente");
+        EXPECT_TRUE(asked.isEmpty());
+        // The shared-library loader with a file that is not there: its error, nothing created.
+        dialogs.clear();
+        TfrmCpoBusca::PackageLoader = savedLoader;
+        ASSERT_TRUE(TfrmCpoBusca::PackageLoader);
+        f->OpenRegistrationForm("NaoExiste.bpl", "TfrmCadRepresen");
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages()[0].contains("NaoExiste.bpl")) << dialogs.messages()[0].toStdString();
         EXPECT_TRUE(asked.isEmpty());
         delete made.data();
     }
