@@ -736,7 +736,7 @@ QColor TVZDBGrid::EscalaCorDe(TVZColumn* column, const Value& v, bool* fontWhite
 }
 
 // --- painting support ---------------------------------------------------------------------------------------------------------
-QColor TVZDBGrid::CellBrush(int row, int modelColumn, bool selected, bool focused) const
+QColor TVZDBGrid::CellBrush(int row, int modelColumn, bool selected, bool focused, QColor* font) const
 {
     const TVZColumn* col = ColumnAtModel(modelColumn);
     const QColor window = text::toQColor(col ? col->FColor : text::clWindow);
@@ -744,6 +744,14 @@ QColor TVZDBGrid::CellBrush(int row, int modelColumn, bool selected, bool focuse
     const bool selFocused = selected && focused;
     // What the default drawing painted, and the brush the grid's steps leave.
     QColor painted = selFocused ? palette().color(QPalette::Highlight) : window;
+    QColor fontColour = selFocused ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::WindowText);
+    // The screen's drawing comes first.
+    if (OnDrawColumnCell && col) {
+        TDrawCellInfo info{row, FModel->bookmarkAt(row), selected, focused, painted, fontColour};
+        OnDrawColumnCell(const_cast<TVZDBGrid*>(this), const_cast<TVZColumn*>(col), info);
+        painted = info.Brush;
+        fontColour = info.Font;
+    }
     QColor brush = selFocused ? sky : painted;
     if (FZebrado && !dynamic_cast<TVZTable*>(FDataSet)) {
         brush = ((row + 1) % 2 == 1) ? text::toQColor(FZebCor1) : text::toQColor(FZebCor2);
@@ -764,11 +772,29 @@ QColor TVZDBGrid::CellBrush(int row, int modelColumn, bool selected, bool focuse
     if (col && col->FEscalaCor && FDataSet) {
         const data::Bookmark b = FModel->bookmarkAt(row);
         if (b && f) {
-            const QColor s = EscalaCorDe(const_cast<TVZColumn*>(col), FDataSet->valueAt(b, f->index()));
+            bool white = false;
+            const QColor s = EscalaCorDe(const_cast<TVZColumn*>(col), FDataSet->valueAt(b, f->index()), &white);
             if (s.isValid()) painted = s;
+            if (white) fontColour = text::toQColor(text::clWindow);
         }
     }
+    // Text on the highlight keeps the highlight's text colour; elsewhere the highlight's white
+    // would not read.
+    if (font) {
+        const bool onHighlight = painted == palette().color(QPalette::Highlight);
+        if (!onHighlight && fontColour == palette().color(QPalette::HighlightedText) && selFocused && !OnDrawColumnCell)
+            fontColour = palette().color(QPalette::WindowText);
+        *font = fontColour;
+    }
     return painted;
+}
+
+Value TVZDBGrid::RowValue(int row, const QString& fieldName) const
+{
+    const data::Bookmark b = FModel->bookmarkAt(row);
+    const int fi = FDataSet ? FDataSet->fieldIndex(fieldName) : -1;
+    if (!b || fi < 0) return Value();
+    return FDataSet->valueAt(b, fi);
 }
 
 int TVZDBGrid::TitleRight(TVZColumn* column, bool sortMarkShares)

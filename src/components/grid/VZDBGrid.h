@@ -130,11 +130,23 @@ private:
     QPointer<QMenu> FPopupMenu;
 };
 
+// A cell being drawn, for the screen's drawing handler: the row shown (view row and its
+// record), its state, and the brush and font colours the handler may change.
+struct TDrawCellInfo {
+    int Row = -1;
+    data::Bookmark Bookmark = 0;
+    bool Selected = false;
+    bool Focused = false;
+    QColor Brush;
+    QColor Font;
+};
+
 class TVZDBGrid : public QTableView {
     Q_OBJECT
 public:
     using TNotifyEvent = std::function<void(TVZDBGrid* Sender)>;
     using TColumnEvent = std::function<void(TVZDBGrid* Sender, TVZColumn* Column)>;
+    using TDrawColumnCellEvent = std::function<void(TVZDBGrid* Sender, TVZColumn* Column, TDrawCellInfo& Cell)>;
 
     explicit TVZDBGrid(QWidget* parent = nullptr);
     ~TVZDBGrid() override;
@@ -196,6 +208,9 @@ public:
     // The screen's own handlers, raised before the grid's behaviour.
     TColumnEvent OnTitleClick;
     TColumnEvent OnCellClick;
+    // The screen's cell drawing, raised before the grid's own (zebra, hover, check boxes, colour
+    // scale); the record of the row is Cell.Bookmark (RowValue reads its fields).
+    TDrawColumnCellEvent OnDrawColumnCell;
     // After a column was dragged to a new place, hidden or shown (the column layout is saved
     // from here).
     TNotifyEvent OnColumnMoved;
@@ -225,8 +240,10 @@ public:
     Qt::KeyboardModifiers SortModifiers() const;
 
     // --- what the painting uses (public for the tests) --------------------------------------------
-    // Background of a data cell of `modelColumn` in view row `row`.
-    QColor CellBrush(int row, int modelColumn, bool selected, bool focused) const;
+    // Background of a data cell of `modelColumn` in view row `row` (and its text colour).
+    QColor CellBrush(int row, int modelColumn, bool selected, bool focused, QColor* font = nullptr) const;
+    // Value of a field in view row `row` (Null when none), e.g. for OnDrawColumnCell.
+    Value RowValue(int row, const QString& fieldName) const;
     // Colour of the colour scale for a value of `column` (invalid when the column has no scale).
     // fontWhite: the text is drawn in window colour.
     QColor EscalaCorDe(TVZColumn* column, const Value& v, bool* fontWhite = nullptr) const;

@@ -132,19 +132,13 @@ void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     const bool current = index == cur || ((m_grid->Options() & dgRowSelect) && cur.isValid() && index.row() == cur.row());
     const bool focused = current && m_grid->hasFocus();
     const bool selected = current && (m_grid->hasFocus() || (m_grid->Options() & dgAlwaysShowSelection));
-    const QColor bg = m_grid->CellBrush(index.row(), index.column(), selected, focused);
+    QColor fg;
+    const QColor bg = m_grid->CellBrush(index.row(), index.column(), selected, focused, &fg);
     const QRect r = option.rect;
     p->save();
     p->fillRect(r, bg);
     const data::Field* f = col ? col->Field() : nullptr;
     const data::Bookmark b = m_grid->gridModel()->bookmarkAt(index.row());
-    QColor fg = (bg == m_grid->palette().color(QPalette::Highlight)) ? m_grid->palette().color(QPalette::HighlightedText)
-                                                                     : m_grid->palette().color(QPalette::WindowText);
-    bool fontWhite = false;
-    if (col && col->EscalaCorLigada() && f && ds) {
-        m_grid->EscalaCorDe(const_cast<TVZColumn*>(col), ds->valueAt(b, f->index()), &fontWhite);
-        if (fontWhite) fg = text::toQColor(text::clWindow);
-    }
     p->setPen(fg);
     p->setFont(option.font);
     if (col && col->CheckBox()) {

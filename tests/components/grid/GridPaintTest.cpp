@@ -258,3 +258,42 @@ TEST(GridPaint, FilterMarkInFilteredTitles)
     g->LayoutChanged();
     EXPECT_EQ(shadowIn("NOME", 28, 19), 0);
 }
+
+// The screen's drawing handler runs first: its font colour stays, its brush stays unless the
+// grid's zebra rows paint the cell again.
+TEST(GridPaint, ScreenDrawingHandlerComesFirst)
+{
+    Grid g(fiveCustomers());   // VALOR: 50, 10, 30, 20, 40
+    int calls = 0;
+    g->OnDrawColumnCell = [&](TVZDBGrid* s, TVZColumn* c, TDrawCellInfo& cell) {
+        ++calls;
+        EXPECT_EQ(s, g.grid.get());
+        ASSERT_NE(c, nullptr);
+        if (s->RowValue(cell.Row, "VALOR").toDouble() <= 20) cell.Font = QColor(255, 0, 0);
+        if (cell.Row == 0) cell.Brush = QColor(0, 255, 0);
+    };
+    g->setCurrentIndex(g.index(4, "ID"));
+    auto redInk = [&](int row) {
+        const QImage img = g.shot();
+        const QRect r = g->visualRect(g.index(row, "NOME")).translated(g->viewport()->mapTo(g.grid.get(), QPoint()));
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            }
+        return n;
+    };
+    EXPECT_GT(redInk(1), 5) << "Ana, 10";
+    EXPECT_GT(redInk(3), 5) << "Bia, 20";
+    EXPECT_EQ(redInk(2), 0) << "Caio, 30";
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(g.shot().pixelColor(g.cellPixel(0, "NOME")), QColor(0, 255, 0));
+    EXPECT_EQ(g.shot().pixelColor(g.cellPixel(1, "NOME")), toQColor(text::clWindow));
+
+    g->setZebrado(true);
+    g->setZeb_Cor1(text::clWhite);
+    g->setZeb_Cor2(text::clCream);
+    EXPECT_EQ(g.shot().pixelColor(g.cellPixel(0, "NOME")), QColor(Qt::white));
+    EXPECT_GT(redInk(1), 5) << "the font colour stays under zebra rows";
+}
