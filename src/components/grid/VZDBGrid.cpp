@@ -559,7 +559,6 @@ void TVZDBGrid::checkAll(TVZColumn* column)
 void TVZDBGrid::TitleClick(TVZColumn* column)
 {
     if (!column) return;
-    if (OnTitleClick) OnTitleClick(this, column);
     data::DataSet* ds = FDataSet;
     struct Done {
         TVZDBGrid* g;
@@ -570,6 +569,7 @@ void TVZDBGrid::TitleClick(TVZColumn* column)
         }
     } done{this};
     try {
+        if (OnTitleClick) OnTitleClick(this, column);
         const bool checkAllColumn = ds && ds->active() && !column->FReadOnly && column->FCheckBox && column->FCheckAll
             && !bMoveuColuna && !(FOptions & dgRowSelect);
         if (checkAllColumn) {

@@ -1,5 +1,8 @@
 #include "GridTestUtil.h"
 
+#include "platform/text/Exceptions.h"
+#include "platform/ui/Dialogs.h"
+
 #include <gtest/gtest.h>
 
 using namespace gridtest;
@@ -156,4 +159,40 @@ TEST(GridSort, TitleDragMovesTheColumnWithoutSorting)
     EXPECT_EQ(g->model()->headerData(0, Qt::Horizontal).toString(), "Sel");
     g.clickTitle("NOME");
     EXPECT_EQ(sortState(g.grid.get()), QStringList({"NOME"}));
+}
+
+// Errors of a title click: access violations and typecasts are dropped; anything else reaches
+// the user as a message with the same text (from the mouse) or the caller as a plain error.
+TEST(GridSort, TitleClickErrors)
+{
+    struct Case {
+        const char* message;
+        bool shown;
+    };
+    const Case cases[] = {{"Access violation at address 00000000", false},
+                          {"Invalid typecast", false},
+                          {"Registro travado por outro usuário", true}};
+    for (const Case& c : cases) {
+        Grid g(fiveCustomers());
+        g->setOrdenacao(true);
+        vz::ui::ScriptedDialogs dialogs;
+        g->OnTitleClick = [&](TVZDBGrid*, TVZColumn*) { throw EDatabaseError(QString::fromUtf8(c.message)); };
+        g.clickTitle("NOME");
+        EXPECT_EQ(dialogs.messages(), c.shown ? QStringList{QString::fromUtf8(c.message)} : QStringList{}) << c.message;
+        EXPECT_TRUE(g.table->indexName().isEmpty()) << "the click stopped at the error";
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_FALSE(g->Options() & dgTitleClick);
+        if (c.shown) {
+            try {
+                g->TitleClick(g->GetColumn("NOME"));
+                ADD_FAILURE() << "no error";
+            } catch (const EDatabaseError&) {
+                ADD_FAILURE() << "raised again as the plain kind";
+            } catch (const vz::Exception& e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+            }
+        } else {
+            EXPECT_NO_THROW(g->TitleClick(g->GetColumn("NOME")));
+        }
+    }
 }
