@@ -330,6 +330,67 @@ public:
     // blank nor "UU" and the ERP knows it; 0 when none.
     double SelectVZQPreco(const QString& sCodigo, const QString& sRegiao, const QString& sFaixaPreco);
 
+    // ---- stock balance, sold-out and stock-blocked items ----------------------------------------------
+    // (implemented in UntDMConfigEstoque.cpp)
+    // A row's presence is the flag: CONFIG_ITENS_ESGOTADOS (sold out), CONFIG_ITENS_BLOQ_EST
+    // (blocked without stock), ENTREGA_PROD (delivery date of a product). Errors raise.
+
+    // (Re)opens VZQProdutos on the item variants of the configuration in VZQCadConfig: CODIGO,
+    // DESCRICAO, COR_COD, COR_DESC, TAM, SALDO, MARCA, DESC_MARCA, by code, colour and size order.
+    // Products (CONF_IDTPITEM "P"), on VZDtERP: the active items of the configuration's
+    // collections with a price of type P in one of its regions, listed only with a stock row in a
+    // location of priority '1' or '7'; SALDO = stock (once per proportion-order row of type V of
+    // the code and colour) + positive PEDIDO3 + positive OF_ITEN under an active term - positive
+    // ERP order items. Materials: CODIGO, DESCRICAO, COR_COD, COR_DESC, MARCA, DESC_MARCA (no
+    // size, no balance). View mode (coVisualiza): on VZDtConfig, the configuration's own released
+    // item grid with SALDO null; VZQProdutos then stays on VZDtConfig.
+    void SelectVZQProdutosEsgotar();
+    // VZQCfgItensEsgotados: CIE_CONFIG, CIE_CODI, CIE_COR, CIE_TAM. True when rows came.
+    bool SelectVZQCfgItensEsgotados(int pCodigo);
+    // VZQCfgItensBloqEst: CIB_CONFIG, CIB_CODI, CIB_COR, CIB_TAM. True when rows came.
+    bool SelectVZQCfgItensBloqEst(int pCodigo);
+    // VZQEntregaProd: ENPR_CONFIG, ENPR_CODIGO, ENPR_DATA.
+    void SelectVZQEntregaProd(int pCodigo);
+    // Statement texts: 'D' the delete of one row, any other character the insert. Parameters
+    // CONFIG (integer), CODIGO, COR, TAM (text), DATA (date; delivery dates); the caller executes
+    // the text on VZDtConfig and commits.
+    static QString InsertDeleteItensEsgotados(QChar pOperacao);
+    static QString InsertDeleteItensBloqEst(QChar pOperacao);
+    static QString InsertDeleteEntregaProd(QChar pOperacao);
+
+    // ---- release: clients and contacts ------------------------------------------------------------
+    // (implemented in UntDMConfigLiberacaoClientes.cpp)
+    // Brings the clients (CLIENTE) and contacts (CONTATO_CLI) of the configuration's representatives
+    // (CONFIG_REPRES of the configuration in VZQCadConfig) up to date with the company's ERP
+    // clients, including those linked to a representative in CLI_COM. A client is keyed by
+    // (CLI_CODREP, CLI_CNPJ) and never deleted: a new active ERP client is inserted (CLI_IDENVIADO
+    // "N", next free CLI_CODI, its named ERP contacts numbered 1, 2, ...); a stored one is rewritten
+    // when pbRecarrega ("S") or when its status changed ("R"), keeping its code, CLI_CODCLIREP and
+    // contacts. CLI_PRZMEDIO is CalculaPrzMedioCliente of the ERP CONDICAO when bPrazoMedio, else
+    // 0. One unit of work: on any error nothing is kept, the text is shown in the plain message
+    // dialog and the result is false. poProgresso (may be null) gets "Gravando os Clientes" and
+    // one step per ERP row.
+    bool GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, bool bPrazoMedio);
+    // VZQClientes (ERP): the clients of the configuration's representatives, CLI_COM links included,
+    // ordered by CODCLI, CODREP.
+    void SelectVZClientes();
+    // True when CLIENTE has no row for (pCodRep, pCNPJ); otherwise false with its CLI_IDSTATUS in
+    // psStatus. VZQCfgClientes is closed again.
+    bool SelectVZCfgClientes(const QString& pCodRep, const QString& pCNPJ, QString& psStatus);
+    // VZQContatos (ERP): the contacts with a name of ERP client pCodcli. pPrimeira builds the
+    // statement; later calls only rebind the client.
+    void SelectVZContatos(bool pPrimeira, const QString& pCodcli);
+    // Average of the 3-character day slots of an ERP payment condition ("030060090" gives 60), the
+    // sum divided by the slot count, truncated; a slot that is not a number counts as 0; blank: 0.
+    static int CalculaPrzMedioCliente(const QString& sCondicao);
+    // Client status from the ERP flags: "N" unless pAtivo is exactly "S", then "B" unless
+    // pBloqueio is exactly "N", else "S".
+    static QString StatusCliente(const QString& pAtivo, const QString& pBloqueio);
+private:
+    // The configuration's representative codes quoted (quotes doubled), ", "-separated; 'zz' when none.
+    QString ListaRepresConfig();
+public:
+
     // ---- ERP key counters ---------------------------------------------------------------------------
     // (implemented in UntDMConfigCounters.cpp)
     // Next free key of column pCampo of the ERP table pTabela from the ERP counter table CODIGOS,
