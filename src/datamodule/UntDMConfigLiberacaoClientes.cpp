@@ -1,0 +1,325 @@
+// Release of clients and contacts: the ERP clients of the configuration's representatives are
+// inserted into or rewritten in the configuration database's CLIENTE, new ones with their contacts.
+#include "UntDMConfig.h"
+
+#include "UnidadeConfig.h"
+
+#include <QSet>
+
+namespace vz {
+
+namespace {
+
+using unidade::codigoConfig;
+using unidade::prepara;
+
+void poeLinhas(TVZQuery& q, std::initializer_list<const char*> linhas)
+{
+    for (const char* l : linhas) q.sql().add(QString::fromUtf8(l));
+}
+
+// The columns of the client list, in statement order; the second branch takes CODREP from CLI_COM.
+QStringList colunasClientes(const char* codrep)
+{
+    QStringList l;
+    for (const char* c : {"CLI.CODCLI,", codrep, "CLI.NOME,", "CLI.INSCRICAO,", "CLI.CNPJ,", "CLI.ENDERECO,",
+                          "CLI.BAIRRO,", "CLI.FANTASIA,", "CLI.TELEFONE,", "CLI.EMAIL,", "CLI.NUM_END,",
+                          "CLI.COMPLEMENTO,", "CLI.TIPO,", "CLI.CEP,", "CID.COD_EST,", "CLI.DATA_CAD,",
+                          "CID.NOME_CID,", "CLI.OBS,", "CLI.DIAS,", "CLI.ATIVO,", "CLI.BLOQUEIO,", "CLI.CONDICAO"})
+        l << QString::fromUtf8(c);
+    return l;
+}
+
+// A field as text (Null reads as "").
+Value texto(data::Field* f) { return Value(f->asString()); }
+
+// A date-time field; Null stays Null (no 1899 date for an unknown day).
+Value dataHora(data::Field* f) { return f->isNull() ? Value() : Value(f->asDateTime()); }
+
+// Label and bar of the caller, when it gave them.
+struct Progresso {
+    IProgressSink* p;
+    void legenda(const QString& t) const
+    {
+        DMUI().ProcessEvents();
+        if (p) p->SetCaption(t);
+        DMUI().ProcessEvents();
+    }
+    void maximo(int n) const
+    {
+        if (p) p->SetMax(n);
+    }
+    void posicao(int n) const
+    {
+        if (p) p->SetPosition(n);
+    }
+};
+
+} // namespace
+
+// ---- helpers --------------------------------------------------------------------------------------------
+
+int TDMConfig::CalculaPrzMedioCliente(const QString& sCondicao)
+{
+    QString resto = sCondicao.trimmed();
+    if (resto.isEmpty()) return 0;
+    qint64 soma = 0;
+    int parcelas = 0;
+    while (!resto.trimmed().isEmpty()) {
+        resto = resto.trimmed();
+        bool ok = false;
+        const int dias = resto.left(3).trimmed().toInt(&ok);
+        soma += ok ? dias : 0;
+        ++parcelas;
+        resto.remove(0, 3);
+    }
+    return int(soma / parcelas);
+}
+
+QString TDMConfig::StatusCliente(const QString& pAtivo, const QString& pBloqueio)
+{
+    if (pAtivo != QLatin1String("S")) return QStringLiteral("N");
+    if (pBloqueio != QLatin1String("N")) return QStringLiteral("B");
+    return QStringLiteral("S");
+}
+
+QString TDMConfig::ListaRepresConfig()
+{
+    if (!SelectVZQCfgRepres(int(codigoConfig(*this).toInt64()))) return QuotedStr(QStringLiteral("zz"));
+    const int linha = VZQCfgRepres.recNo();
+    QStringList lista;
+    data::Field* codrep = VZQCfgRepres.fieldByName(QStringLiteral("CODREP"));
+    for (VZQCfgRepres.first(); !VZQCfgRepres.eof(); VZQCfgRepres.next()) lista << QuotedStr(codrep->asString());
+    VZQCfgRepres.setRecNo(linha);
+    return lista.join(QStringLiteral(", "));
+}
+
+// ---- reads ----------------------------------------------------------------------------------------------
+
+void TDMConfig::SelectVZClientes()
+{
+    const QString reps = ListaRepresConfig();
+    const QString cep = QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("CADCEP"))
+                        + QStringLiteral(" CEPS ON (CLI.CEP = CEPS.CEP)");
+    const QString cidade = QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("CIDADE"))
+                           + QStringLiteral(" CID ON (CEPS.COD_CID = CID.COD_CID)");
+    const QString entidade = DBLocal(QStringLiteral("ENTIDADE"));
+    const QString tipo = QStringLiteral("WHERE (CLI.TIPO_ENTIDADE IN ('C','CF'))");
+
+    prepara(VZQClientes, VZDtERP);
+    sql::SqlStrings& sql = VZQClientes.sql();
+    sql.add(QStringLiteral("SELECT"));
+    for (const QString& c : colunasClientes("CLI.CODREP,")) sql.add(c);
+    sql.add(QStringLiteral("FROM ") + entidade + QStringLiteral(" CLI"));
+    sql.add(cep);
+    sql.add(cidade);
+    sql.add(tipo);
+    sql.add(QStringLiteral("AND (CLI.CODREP IN (") + reps + QStringLiteral("))"));
+    sql.add(QStringLiteral("UNION ALL"));
+    sql.add(QStringLiteral("SELECT"));
+    for (const QString& c : colunasClientes("COM.CODREP,")) sql.add(c);
+    sql.add(QStringLiteral("FROM ") + DBLocal(QStringLiteral("CLI_COM")) + QStringLiteral(" COM"));
+    sql.add(QStringLiteral("INNER JOIN ") + entidade + QStringLiteral(" CLI ON (CLI.CODCLI = COM.CODCLI)"));
+    sql.add(cep);
+    sql.add(cidade);
+    sql.add(tipo);
+    sql.add(QStringLiteral("AND (COM.CODREP IN (") + reps + QStringLiteral("))"));
+    sql.add(QStringLiteral("ORDER BY 1,2"));
+    VZQClientes.Open();
+}
+
+bool TDMConfig::SelectVZCfgClientes(const QString& pCodRep, const QString& pCNPJ, QString& psStatus)
+{
+    // The statement stays prepared from one client to the next.
+    const QStringList texto{QStringLiteral("SELECT CLI_IDSTATUS "), QStringLiteral("FROM CLIENTE CLI"),
+                            QStringLiteral("WHERE CLI_CODREP = ") + ParametroTexto(VZDtConfig, QStringLiteral("CODREP")),
+                            QStringLiteral("AND CLI_CNPJ  = ") + ParametroTexto(VZDtConfig, QStringLiteral("CNPJ"))};
+    if (VZQCfgClientes.active()) VZQCfgClientes.close();
+    if (VZQCfgClientes.Database() != &VZDtConfig || VZQCfgClientes.sql().lines() != texto) {
+        prepara(VZQCfgClientes, VZDtConfig);
+        for (const QString& l : texto) VZQCfgClientes.sql().add(l);
+    }
+    VZQCfgClientes.paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
+    VZQCfgClientes.paramByName(QStringLiteral("CNPJ")).setAsString(pCNPJ);
+    VZQCfgClientes.Open();
+    const bool novo = VZQCfgClientes.isEmpty();
+    if (!novo) psStatus = VZQCfgClientes.fieldByName(QStringLiteral("CLI_IDSTATUS"))->asString();
+    VZQCfgClientes.close();
+    return novo;
+}
+
+void TDMConfig::SelectVZContatos(bool pPrimeira, const QString& pCodcli)
+{
+    if (VZQContatos.active()) VZQContatos.close();
+    if (pPrimeira) {
+        prepara(VZQContatos, VZDtERP);
+        poeLinhas(VZQContatos, {"SELECT", "CT.CODCLI,", "CT.NOME,", "CT.FONE,", "CT.EMAIL,", "CT.DT_NASC,", "CT.TIPO,",
+                                "CT.OBS,", "CT.TEXTO"});
+        VZQContatos.sql().add(QStringLiteral("FROM ") + DBLocal(QStringLiteral("CONTATO")) + QStringLiteral(" CT"));
+        VZQContatos.sql().add(QStringLiteral("WHERE CT.CODCLI = ") + ParametroTexto(VZDtERP, QStringLiteral("CODCLI")));
+        VZQContatos.sql().add(QStringLiteral("AND (CT.NOME IS NOT NULL)"));
+    }
+    VZQContatos.paramByName(QStringLiteral("CODCLI")).setAsString(pCodcli);
+    VZQContatos.Open();
+}
+
+// ---- the release of clients -------------------------------------------------------------------------------
+
+bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, bool bPrazoMedio)
+{
+    const Progresso barra{poProgresso};
+    barra.legenda(QStringLiteral("Gravando os Clientes"));
+    barra.posicao(0);
+
+    TVZQuery insCliente;
+    insCliente.setDatabase(&VZDtConfig);
+    poeLinhas(insCliente, {"INSERT INTO CLIENTE (", "CLI_CODI, CLI_NOME, CLI_FANT, CLI_CNPJ, CLI_IEST,",
+                           "CLI_TELE, CLI_MAIL, CLI_ENDE, CLI_NEND, CLI_COMP,", "CLI_BAIR, CLI_TIPO, CLI_CEP, CLI_UF, CLI_DTCA,",
+                           "CLI_CODCLIREP, CLI_CODREP, CLI_IDENVIADO, CLI_CODCLIERP,",
+                           "CLI_NOMCID, CLI_OBSERVACAO, CLI_NRDIAS, CLI_IDSTATUS, CLI_PRZMEDIO", ") VALUES (",
+                           ":CLI_CODI, :CLI_NOME, :CLI_FANT, :CLI_CNPJ, :CLI_IEST,",
+                           ":CLI_TELE, :CLI_MAIL, :CLI_ENDE, :CLI_NEND, :CLI_COMP,",
+                           ":CLI_BAIR, :CLI_TIPO, :CLI_CEP, :CLI_UF, :CLI_DTCA,",
+                           ":CLI_CODCLIREP, :CLI_CODREP, :CLI_IDENVIADO, :CLI_CODCLIERP,",
+                           ":CLI_NOMCID, :CLI_OBSERVACAO, :CLI_NRDIAS, :CLI_IDSTATUS, :CLI_PRZMEDIO)"});
+    TVZQuery insContato;
+    insContato.setDatabase(&VZDtConfig);
+    poeLinhas(insContato, {"INSERT INTO CONTATO_CLI (", "CONT_CCLI, CONT_ITEM, CONT_NOME, CONT_FONE, CONT_MAIL,",
+                           "CONT_NASC, CONT_TIPO, CONT_TEXT, CONT_OBS", ") VALUES (",
+                           ":CONT_CCLI, :CONT_ITEM, :CONT_NOME, :CONT_FONE, ",
+                           ":CONT_MAIL, :CONT_NASC, :CONT_TIPO, :CONT_TEXT, :CONT_OBS)"});
+    TVZQuery updCliente;
+    updCliente.setDatabase(&VZDtConfig);
+    poeLinhas(updCliente, {"UPDATE CLIENTE SET ",
+                           "CLI_NOME = :CLI_NOME, CLI_FANT = :CLI_FANT, CLI_IEST = :CLI_IEST, CLI_TELE = :CLI_TELE,",
+                           "CLI_MAIL = :CLI_MAIL, CLI_ENDE = :CLI_ENDE, CLI_NEND = :CLI_NEND, CLI_COMP = :CLI_COMP,",
+                           "CLI_BAIR = :CLI_BAIR, CLI_TIPO = :CLI_TIPO, CLI_CEP = :CLI_CEP, CLI_UF = :CLI_UF,",
+                           "CLI_DTCA = :CLI_DTCA, CLI_CODREP = :CLI_CODREP,",
+                           "CLI_CODCLIERP = :CLI_CODCLIERP, CLI_NOMCID = :CLI_NOMCID,",
+                           "CLI_OBSERVACAO = :CLI_OBSERVACAO, CLI_NRDIAS = :CLI_NRDIAS, CLI_IDSTATUS = :CLI_IDSTATUS,",
+                           "CLI_IDENVIADO = :CLI_IDENVIADO, CLI_PRZMEDIO = :CLI_PRZMEDIO", "WHERE CLI_CNPJ = :CLI_CNPJ",
+                           "AND CLI_CODREP = :CLI_CODREP"});
+
+    struct Fecha {
+        TDMConfig& dm;
+        ~Fecha()
+        {
+            for (TVZQuery* q : {&dm.VZQClientes, &dm.VZQContatos})
+                try {
+                    if (q->active()) q->close();
+                } catch (...) {
+                }
+        }
+    } fecha{*this};
+
+    return unidade::grava(*this, [&] {
+        qint64 proximo = 0;
+        bool numero = false;
+        proximo = Proximo(&VZDtConfig, QStringLiteral("CLIENTE"), QStringLiteral("CLI_CODI"), 5).toLongLong(&numero);
+        if (!numero) proximo = 1;
+
+        SelectVZClientes();
+        const int linhas = VZQClientes.recordCount();
+        barra.maximo(linhas);
+        insCliente.params().setArraySize(linhas);
+        updCliente.params().setArraySize(linhas);
+
+        const auto f = [this](const char* nome) { return VZQClientes.fieldByName(QLatin1String(nome)); };
+        data::Field* fCodcli = f("CODCLI");
+        data::Field* fCodrep = f("CODREP");
+        data::Field* fCnpj = f("CNPJ");
+        data::Field* fAtivo = f("ATIVO");
+        data::Field* fBloqueio = f("BLOQUEIO");
+        data::Field* fDias = f("DIAS");
+        data::Field* fCondicao = f("CONDICAO");
+
+        // Columns written alike by the insert and the update.
+        const auto comuns = [&](TVZQuery& q, int i, const QString& status) {
+            const auto poe = [&](const char* nome, const Value& v) { q.paramByName(QLatin1String(nome)).setValueAt(i, v); };
+            poe("CLI_NOME", texto(f("NOME")));
+            poe("CLI_FANT", texto(f("FANTASIA")));
+            poe("CLI_CNPJ", texto(fCnpj));
+            poe("CLI_IEST", texto(f("INSCRICAO")));
+            poe("CLI_TELE", texto(f("TELEFONE")));
+            poe("CLI_MAIL", texto(f("EMAIL")));
+            poe("CLI_ENDE", texto(f("ENDERECO")));
+            poe("CLI_NEND", texto(f("NUM_END")));
+            poe("CLI_COMP", texto(f("COMPLEMENTO")));
+            poe("CLI_BAIR", texto(f("BAIRRO")));
+            poe("CLI_TIPO", texto(f("TIPO")));
+            poe("CLI_CEP", texto(f("CEP")));
+            poe("CLI_UF", texto(f("COD_EST")));
+            poe("CLI_DTCA", dataHora(f("DATA_CAD")));
+            poe("CLI_CODREP", texto(fCodrep));
+            poe("CLI_CODCLIERP", texto(fCodcli));
+            poe("CLI_NOMCID", texto(f("NOME_CID")));
+            poe("CLI_OBSERVACAO", texto(f("OBS")));
+            poe("CLI_NRDIAS", Value(fDias->isNull() ? 0 : fDias->asInteger()));
+            poe("CLI_IDSTATUS", Value(status));
+            poe("CLI_PRZMEDIO", Value(bPrazoMedio ? CalculaPrzMedioCliente(fCondicao->asString()) : 0));
+        };
+
+        QSet<QString> tratados;
+        bool primeiroContato = true;
+        int inseridos = 0;
+        int alterados = 0;
+        int linha = 0;
+        for (VZQClientes.first(); !VZQClientes.eof(); VZQClientes.next()) {
+            ++linha;
+            const QString codcli = fCodcli->asString();
+            const QString codrep = fCodrep->asString();
+            const QString par = codcli + QLatin1Char('-') + codrep;
+            if (!tratados.contains(par)) {
+                tratados.insert(par);
+                const QString status = StatusCliente(fAtivo->asString(), fBloqueio->asString());
+                QString gravado;
+                if (SelectVZCfgClientes(codrep, fCnpj->asString(), gravado)) {
+                    if (fAtivo->asString() == QLatin1String("S")) {
+                        const QString codigo = CompletaZeros(proximo, 5);
+                        insCliente.paramByName(QStringLiteral("CLI_CODI")).setValueAt(inseridos, Value(codigo));
+                        insCliente.paramByName(QStringLiteral("CLI_CODCLIREP")).setValueAt(inseridos, Value(QString()));
+                        insCliente.paramByName(QStringLiteral("CLI_IDENVIADO")).setValueAt(inseridos, Value(QStringLiteral("N")));
+                        comuns(insCliente, inseridos, status);
+
+                        SelectVZContatos(primeiroContato, codcli);
+                        primeiroContato = false;
+                        const int contatos = VZQContatos.recordCount();
+                        insContato.params().setArraySize(contatos);
+                        const auto c = [this](const char* nome) { return VZQContatos.fieldByName(QLatin1String(nome)); };
+                        int item = 0;
+                        for (VZQContatos.first(); !VZQContatos.eof(); VZQContatos.next()) {
+                            const auto poe = [&](const char* nome, const Value& v) {
+                                insContato.paramByName(QLatin1String(nome)).setValueAt(item, v);
+                            };
+                            poe("CONT_CCLI", Value(codigo));
+                            poe("CONT_ITEM", Value(item + 1));
+                            poe("CONT_NOME", texto(c("NOME")));
+                            poe("CONT_FONE", texto(c("FONE")));
+                            poe("CONT_MAIL", texto(c("EMAIL")));
+                            poe("CONT_NASC", dataHora(c("DT_NASC")));
+                            poe("CONT_TIPO", texto(c("TIPO")));
+                            poe("CONT_TEXT", texto(c("TEXTO")));
+                            poe("CONT_OBS", texto(c("OBS")));
+                            ++item;
+                        }
+                        if (item > 0) insContato.ExecSQL(item);
+                        ++proximo;
+                        ++inseridos;
+                    }
+                } else if (pbRecarrega || status != gravado) {
+                    updCliente.paramByName(QStringLiteral("CLI_IDENVIADO"))
+                        .setValueAt(alterados, Value(pbRecarrega ? QStringLiteral("S") : QStringLiteral("R")));
+                    comuns(updCliente, alterados, status);
+                    ++alterados;
+                }
+            }
+            barra.posicao(linha);
+        }
+        VZQClientes.close();
+        if (VZQContatos.active()) VZQContatos.close();
+        if (inseridos > 0) insCliente.ExecSQL(inseridos);
+        if (alterados > 0) updCliente.ExecSQL(alterados);
+    });
+}
+
+} // namespace vz
