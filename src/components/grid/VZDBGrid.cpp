@@ -947,11 +947,6 @@ void TVZDBGrid::mouseMoveEvent(QMouseEvent* e)
     }
 }
 
-void TVZDBGrid::leaveEvent(QEvent* e)
-{
-    QTableView::leaveEvent(e);
-}
-
 void TVZDBGrid::updateGeometries()
 {
     QTableView::updateGeometries();
@@ -976,33 +971,38 @@ void TVZDBGrid::onSectionClicked(int logical)
     }
 }
 
-void TVZDBGrid::onSectionMoved(int logical, int from, int to)
+void TVZDBGrid::onSectionMoved(int, int, int)
 {
-    Q_UNUSED(logical);
     if (FApplyingLayout) return;
     bMoveuColuna = true;
     // The collection follows the titles' new order; the view goes back to its own order.
     QMetaObject::invokeMethod(
         this,
-        [this, from, to] {
-            TVZColumn* a = ColumnAtModel(FHeader->logicalIndex(from));
-            Q_UNUSED(a);
-            FApplyingLayout = true;
+        [this] {
             std::vector<TVZColumn*> order;
             for (int v = 0; v < FHeader->count(); ++v) order.push_back(ColumnAtModel(FHeader->logicalIndex(v)));
+            FApplyingLayout = true;
             for (int v = 0; v < FHeader->count(); ++v) FHeader->moveSection(FHeader->visualIndex(v), v);
             FApplyingLayout = false;
-            // Columns not shown keep their places after the shown ones they followed.
-            std::vector<std::unique_ptr<TVZColumn>> rest;
-            std::vector<std::unique_ptr<TVZColumn>> all;
-            for (auto& c : FColumns) all.push_back(std::move(c));
-            FColumns.clear();
+            // The shown columns take the places shown columns had; the others keep theirs.
+            std::vector<std::unique_ptr<TVZColumn>> moved;
+            std::vector<std::size_t> places;
+            for (std::size_t i = 0; i < FColumns.size(); ++i)
+                if (ModelColumnOf(FColumns[i].get()) >= 0) {
+                    places.push_back(i);
+                    moved.push_back(std::move(FColumns[i]));
+                }
+            std::size_t k = 0;
             for (TVZColumn* c : order)
-                for (auto& u : all)
-                    if (u.get() == c) FColumns.push_back(std::move(u));
-            for (auto& u : all)
-                if (u) FColumns.push_back(std::move(u));
-            Q_UNUSED(to);
+                for (auto& u : moved)
+                    if (u.get() == c && k < places.size()) FColumns[places[k++]] = std::move(u);
+            for (auto& u : moved)   // a title the view did not list (none expected)
+                if (u)
+                    for (std::size_t i = 0; i < FColumns.size(); ++i)
+                        if (!FColumns[i]) {
+                            FColumns[i] = std::move(u);
+                            break;
+                        }
             columnsChanged();
             if (OnColumnMoved) OnColumnMoved(this);
         },

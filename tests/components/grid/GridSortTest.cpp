@@ -140,6 +140,8 @@ TEST(GridSort, TitleDragMovesTheColumnWithoutSorting)
 {
     Grid g(fiveCustomers());
     g->setOrdenacao(true);
+    g->AddColumn("SEM_CAMPO", "X");   // not shown: no such field
+    g->MoveColumn(5, 1);
     int moved = 0;
     g->OnColumnMoved = [&](TVZDBGrid*) { ++moved; };
     QWidget* hv = g->horizontalHeader()->viewport();
@@ -151,6 +153,8 @@ TEST(GridSort, TitleDragMovesTheColumnWithoutSorting)
     QApplication::processEvents();
     EXPECT_EQ(g->Column(0)->FieldName(), "MARCA");
     EXPECT_EQ(g->GetColumn("MARCA")->Index(), 0);
+    EXPECT_EQ(g->GetColumn("SEM_CAMPO")->Index(), 1) << "a column not shown keeps its place";
+    EXPECT_EQ(g->Column(2)->FieldName(), "ID");
     EXPECT_TRUE(g->MoveuColuna());
     EXPECT_EQ(moved, 1);
     EXPECT_EQ(column(*g.table, "MARCA"), QStringList({"N", "S", "N", "N", "S"}));
