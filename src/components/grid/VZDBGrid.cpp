@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -838,23 +839,81 @@ void TVZDBGrid::restoreOptions(bool empty)
     if (empty) oOpcoes = 0;
 }
 
+bool TVZDBGrid::dataSetKey(QKeyEvent* e)
+{
+    data::DataSet* ds = FDataSet;
+    if (!ds || !ds->active()) return false;
+    const bool editing = ds->state() == DataSetState::dsEdit || ds->state() == DataSetState::dsInsert;
+    const bool canWrite = ds->canModify() && !FReadOnly && (FOptions & dgEditing);
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        // Esc gives up the record's pending changes.
+        if (!editing) return false;
+        ds->cancel();
+        return true;
+    case Qt::Key_Insert:
+        if (mods != Qt::NoModifier || !canWrite) return false;
+        ds->insert();
+        return true;
+    case Qt::Key_Delete: {
+        if (mods != Qt::ControlModifier) return false;
+        if (!ds->canModify() || FReadOnly || ds->isEmpty()) return true;
+        if (FOptions & dgConfirmDelete) {
+            const auto answer = ui::Dialogs().messageBox(this, ui::ApplicationTitle(), QStringLiteral("Excluir registro?"),
+                                                         ui::DlgIcon::Question, QMessageBox::Ok | QMessageBox::Cancel,
+                                                         QMessageBox::Cancel);
+            if (answer != QMessageBox::Ok) return true;
+        }
+        ds->deleteRecord();
+        return true;
+    }
+    case Qt::Key_Down:
+        // Down from the last record appends one (not from an untouched new one).
+        if (mods != Qt::NoModifier || !canWrite) return false;
+        if (ds->state() == DataSetState::dsInsert && !ds->modified()) return true;
+        if (ds->state() == DataSetState::dsInsert || ds->recNo() != ds->recordCount()) return false;
+        ds->append();
+        return true;
+    case Qt::Key_Up:
+        // Up from an untouched new record drops it.
+        if (mods != Qt::NoModifier || ds->state() != DataSetState::dsInsert || ds->modified()) return false;
+        ds->cancel();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TVZDBGrid::keyPressEvent(QKeyEvent* e)
 {
+    bool handled = false;
+    try {
+        handled = dataSetKey(e);
+    } catch (const EAbort&) {
+        handled = true;
+    } catch (const Exception& ex) {
+        handled = true;
+        reportError(ex.message());
+    }
     if (checkBoxKeyApplies()) {
         // No text editor opens on a check-box cell while a key is held.
         if (!oOpcoes) oOpcoes = FOptions;
         FOptions &= ~TGridOptions(dgEditing);
         applyOptions();
-        if (e->key() == Qt::Key_Space) {
+        if (!handled && e->key() == Qt::Key_Space) {
             try {
                 CellClick(SelectedColumn());
             } catch (const EAbort&) {
             } catch (const Exception& ex) {
                 reportError(ex.message());
             }
-            e->accept();
-            return;
+            handled = true;
         }
+    }
+    if (handled) {
+        e->accept();
+        return;
     }
     QTableView::keyPressEvent(e);
 }

@@ -330,6 +330,7 @@ private:
     void checkAll(TVZColumn* column);
     void toggleCheck(TVZColumn* column);
     bool checkBoxKeyApplies() const;
+    bool dataSetKey(QKeyEvent* e);
     void restoreOptions(bool empty);
     void onSectionClicked(int logical);
     void onSectionMoved(int logical, int from, int to);
