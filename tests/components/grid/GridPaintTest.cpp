@@ -297,3 +297,28 @@ TEST(GridPaint, ScreenDrawingHandlerComesFirst)
     EXPECT_EQ(g.shot().pixelColor(g.cellPixel(0, "NOME")), QColor(Qt::white));
     EXPECT_GT(redInk(1), 5) << "the font colour stays under zebra rows";
 }
+
+// The hover row is counted among the visible rows: scrolled down, or without titles, the row
+// painted is the one under the mouse.
+TEST(GridPaint, HoverRowWhenScrolledAndWithoutTitles)
+{
+    std::vector<std::tuple<int, QString, QString, double>> rows;
+    for (int i = 1; i <= 60; ++i) rows.emplace_back(i, QString("C%1").arg(i), "N", i);
+    for (const bool titles : {true, false}) {
+        Grid g(makeTable(rows));
+        if (!titles) g->setOptions(g->Options() & ~TGridOptions(dgTitles));
+        g->setDestacarLinha(true);
+        g->setDestL_Cor(text::rgbColor(255, 200, 200));
+        g->setCurrentIndex(g.index(0, "ID"));
+        g->scrollTo(g.index(30, "ID"), QAbstractItemView::PositionAtTop);
+        QApplication::processEvents();
+        const int top = g->rowAt(0);
+        ASSERT_GT(top, 10);
+        QTest::mouseMove(g->viewport(), g.cellCentre(top + 2, "NOME"));
+        QApplication::processEvents();
+        EXPECT_EQ(g->MouseOverRow(), 3) << titles;
+        const QImage img = g.shot();
+        EXPECT_EQ(img.pixelColor(g.cellPixel(top + 2, "VALOR")), QColor(255, 200, 200)) << titles;
+        EXPECT_EQ(img.pixelColor(g.cellPixel(top + 1, "VALOR")), toQColor(text::clWindow)) << titles;
+    }
+}
