@@ -2,7 +2,8 @@
 // TVZDBGrid: the data grid of every list screen. A QTableView over a DataSetModel, kept in step
 // with the dataset's cursor, with check-box columns (and a title box that sets every row), zebra
 // rows, a highlighted row under the mouse, memo text, automatic titles, title-click sorting of
-// in-memory tables with marks in the titles, and a per-column colour scale.
+// in-memory tables with marks in the titles, a per-column colour scale, the data keys (Insert,
+// Down past the end, Esc, Ctrl+Delete) and the right-click menu (VZDBGridMenu.cpp).
 #include "platform/data/DataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/text/TColor.h"
