@@ -358,6 +358,57 @@ public:
     static QString InsertDeleteItensBloqEst(QChar pOperacao);
     static QString InsertDeleteEntregaProd(QChar pOperacao);
 
+    // ---- configuration copy ---------------------------------------------------------------------------
+    // (implemented in UntDMConfigCopia.cpp)
+
+    // Copies the configuration under the current row of VZQConfigs to a new one: a new header with
+    // its 18 settings (VZQCadConfig is emptied first, so the save always inserts; it is left on
+    // the new header), then, under the new code, its representatives (never synchronised),
+    // collections, payment conditions, price tables, prices (bDuplicaPrecoCarga: as they are;
+    // otherwise rebuilt at the ERP's current prices, GravaPrecoCfg), delivery periods, quotas,
+    // sold-out and blocked items and delivery dates, each table with the columns its list query
+    // reads. Neither the release date, the release copies nor the picture are copied. The tables
+    // are committed together; on any failure the new configuration is deleted again and
+    // VZQCadConfig is left empty: an insert error raises, a price insert or commit error is shown
+    // and gives false. True when everything was copied.
+    bool CopiaConfiguracao(bool bDuplicaPrecoCarga);
+    // Rebuilds the price rows of oQuery (PREC_PRODUTO, PREC_TABELA, PREC_FAIXA_TAM, PREC_FAIXA,
+    // PREC_QTDMINIMA, PREC_QTDMAXIMA, PREC_GRUPO_COR) under configuration iConfig with PREC_PRECO =
+    // PREC_PRECO_ORI = the ERP's price of the item in that region and size band (SelectVZQPreco; 0
+    // when none), through the buffer CDSCfgPreco, in one array insert and one commit. ERP lookup
+    // errors raise; an insert error is rolled back, shown and gives false. The buffer is closed.
+    bool GravaPrecoCfg(TVZQuery& oQuery, int iConfig);
+    // "Insert into <pTabela> ( <field>, ... ) values ( :<field>, ...)" for the fields of pQuery,
+    // lines joined by MontaString. Table and field names must be plain SQL names.
+    static QString MontaInsertCampos(const QString& pTabela, TVZQuery& pQuery);
+
+    // ---- release: products, item grids and item order ----------------------------------------------
+    // (implemented in UntDMConfigLiberacaoProdutos.cpp)
+    // The three writes act on the configuration in VZQCadConfig (saved just before) and copy from the
+    // company's ERP what the representatives' application loads: PRODUTO (the products, or
+    // materials when CONF_IDTPITEM is not "P", of the configuration's collections that are active
+    // and priced in one of its regions; products also need an item with ATIVO 'S'), PA_ITEN (their
+    // item variants, with size band by "VEN" 180, colour group by "VEN" 190, sold-out and
+    // stock-blocked flags) and PRODUTO_ORDEM (every ERP proportion-order row of type 'V'). Each one
+    // deletes the configuration's rows of its table and inserts the new ones as one unit of work:
+    // on any error the earlier rows stay, the text is shown in the plain message dialog and the
+    // result is false. poProgresso (may be null) gets the caption and one step per ERP row.
+    bool GravaCfgProdutos(IProgressSink* poProgresso);
+    bool GravaCfgPAITEN(IProgressSink* poProgresso);
+    bool GravaCfgOrdemProdutos(IProgressSink* poProgresso);
+    // True when configuration pConfig has no product delivery date, or when its earliest and latest
+    // lie within pDataDe .. pDataAte (bounds included). Errors raise.
+    bool ValidaDataEntregaItensCarga(int pConfig, const QDateTime& pDataDe, const QDateTime& pDataAte);
+    // (Re)open on VZDtERP: VZQProdutos on the products (CODIGO, DESCRICAO, COLECAO, PESO, UNIDADE,
+    // LINHA, DESCLINHA, MARCA, DESC_MARCA, GRUPO, DESC_GRUPO), VZQPAITENS on the item variants
+    // (CODIGO, COR, TAM, DESCRICAO, POSICAO), VZQOrdemProdutos on the proportion order (CODIGO, COR,
+    // TAM, ORDEM), VZQTabTam on the sizes (TAM, FAIXA_PRECO), VZQGrupoCor on the colours (GRUPO, COR).
+    void SelectVZQProdutos();
+    void SelectVZPAITENS();
+    void SelectVZQOrdemProdutos();
+    void SelectVZQTabTam();
+    void SelectVZQGrupoCor();
+
     // ---- release: clients and contacts ------------------------------------------------------------
     // (implemented in UntDMConfigLiberacaoClientes.cpp)
     // Brings the clients (CLIENTE) and contacts (CONTATO_CLI) of the configuration's representatives
@@ -627,6 +678,11 @@ public:
     TCacheEnvio* FCacheEnvio = nullptr;
 
 private:
+    // The copy's pieces, without commit (errors raise): the rows of pQuery inserted into pTabela
+    // with pCampoChave = pDestino; the price buffer filled from the ERP; the buffer inserted.
+    void InsereLinhasCopia(TVZQuery& pQuery, const QString& pTabela, const QString& pCampoChave, int pDestino);
+    void PreencheBufferPreco(TVZQuery& oQuery, int iConfig);
+    void InsereBufferPreco();
     // The representatives rewrite of configuration pCodigo without commit (errors raise).
     void ReescreveRepresentantes(const Value& pCodigo, TClientDataSet& pCDSRepres);
     bool TestaConexao(TVZDatabase& db);

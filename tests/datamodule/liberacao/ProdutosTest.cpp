@@ -1,0 +1,283 @@
+// Release of products, item grids and item order on the ERP fixture of every server.
+#include "LiberacaoSupport.h"
+
+#include <QDateTime>
+
+#include <functional>
+
+namespace liberacao {
+namespace {
+
+using vz::Value;
+
+class Produtos : public LiberacaoTest {
+public:
+    int conf = 0;
+    QStringList produtos()
+    {
+        return rows(cfg(),
+                    "SELECT PROD_CODI, PROD_DESC, PROD_UNID, PROD_PESO, PROD_COLECAO, PROD_LINHA, PROD_DESCLINHA, "
+                    "PROD_DT_ENTREGA, PROD_MARCA, PROD_DESCMARCA, PROD_GRUPO, PROD_DESCGRUPO FROM PRODUTO "
+                    "WHERE PROD_CONF = :C ORDER BY PROD_CODI",
+                    {{"C", Value(conf)}});
+    }
+    QStringList itens(const char* filtro = "1=1")
+    {
+        return rows(cfg(),
+                    QStringLiteral("SELECT PAIT_CODI, PAIT_COR, PAIT_TAM, PAIT_DSCOR, PAIT_IDESGOTADO, PAIT_BLOQUEIA_EST, "
+                                   "PAIT_FAIXA_TAM, PAIT_POS_TAM, PAIT_GRUPO_COR FROM PA_ITEN WHERE PAIT_CONFIG = :C AND ")
+                        + QString::fromLatin1(filtro) + QStringLiteral(" ORDER BY PAIT_CODI, PAIT_COR, PAIT_POS_TAM, PAIT_TAM"),
+                    {{"C", Value(conf)}});
+    }
+    QStringList ordem()
+    {
+        return rows(cfg(), "SELECT COD_PAITEM, COR, TAM, ORDEM FROM PRODUTO_ORDEM WHERE COD_CONFIG = :C "
+                           "ORDER BY COD_PAITEM, COR, ORDEM",
+                    {{"C", Value(conf)}});
+    }
+    void marca(const char* tabela, const char* prefixo, const char* codigo, const char* cor, const char* tam)
+    {
+        exec(cfg(),
+             QStringLiteral("INSERT INTO %1 (%2_CONFIG, %2_CODI, %2_COR, %2_TAM) VALUES (:C, :P, :R, :T)")
+                 .arg(QLatin1String(tabela), QLatin1String(prefixo)),
+             {{"C", Value(conf)}, {"P", Value(codigo)}, {"R", Value(cor)}, {"T", Value(tam)}});
+    }
+    void entrega(const char* codigo, QDate data)
+    {
+        exec(cfg(), "INSERT INTO ENTREGA_PROD (ENPR_CONFIG, ENPR_CODIGO, ENPR_DATA) VALUES (:C, :P, :D)",
+             {{"C", Value(conf)}, {"P", Value(codigo)}, {"D", Value(data)}});
+    }
+};
+
+const QStringList kProdutos{
+    "1001|Camiseta Básica Algodão Pima|PC|0.18|0001|00002|Malharia|15/03/2026|0001|Serra Gaúcha|001|Camisetas e Regatas",
+    "1002|Camiseta Gola V Estampa Praia|PC|0.17|0001|00002|Malharia|<null>|0001|Serra Gaúcha|001|Camisetas e Regatas",
+    "1003|Vestido Midi Linho Açafrão|PC|0.35|0001|00001|Camisaria e Vestidos|<null>|0001|Serra Gaúcha|003|Vestidos e Saídas",
+    "1004|Bermuda Jeans Masculina|PC|0.45|0001|00003|Jeanswear|<null>|0003|Urbano Jeans|002|Calças e Bermudas",
+    "1005|Conjunto Infantil Praia|PC|0.2|0001|00004|Infantil|<null>|0002|Pequenos Passos|001|Camisetas e Regatas",
+    "2001|Blusão de Moletom Flanelado|PC|0.6|0002|00002|Malharia|<null>|0001|Serra Gaúcha|004|Blusões, Jaquetas e Moletons",
+    "2002|Calça Jeans Skinny Feminina|PC|0.55|0002|00003|Jeanswear|<null>|0003|Urbano Jeans|002|Calças e Bermudas",
+    "2003|Camisa Social Xadrez Flanela|PC|0.3|0002|00001|Camisaria e Vestidos|<null>|0001|Serra Gaúcha|005|Camisas",
+    "2004|Jaqueta Corta-Vento Infantil|PC|0.4|0002|00004|Infantil|<null>|0002|Pequenos Passos|004|Blusões, Jaquetas e Moletons",
+    "3001|Saída de Praia Crochê|PC|0.25|0003|00001|Camisaria e Vestidos|<null>|0001|Serra Gaúcha|003|Vestidos e Saídas",
+};
+
+TEST_P(Produtos, ProductConfigurationCopiesProductsItemsAndOrder)
+{
+    dm->sParamVEN180 = "S";
+    dm->sParamVEN190 = "S";
+    conf = abre({.colecoes = {"0001", "0002", "0003"}, .regioes = {"001"}});
+    entrega("1001", QDate(2026, 3, 15));
+    marca("CONFIG_ITENS_ESGOTADOS", "CIE", "1001", "001", "M");
+    marca("CONFIG_ITENS_BLOQ_EST", "CIB", "1001", "001", "M");
+    marca("CONFIG_ITENS_BLOQ_EST", "CIB", "1001", "002", "M");
+    ProgressoGravado barra;
+    ASSERT_TRUE(dm->GravaCfgProdutos(&barra)) << ui.messages.join(" / ").toStdString();
+    EXPECT_EQ(barra.maximo, 10);
+    EXPECT_EQ(barra.posicao, 10);
+    ASSERT_TRUE(dm->GravaCfgPAITEN(&barra)) << ui.messages.join(" / ").toStdString();
+    EXPECT_EQ(barra.maximo, 96);
+    ASSERT_TRUE(dm->GravaCfgOrdemProdutos(&barra)) << ui.messages.join(" / ").toStdString();
+    EXPECT_EQ(barra.legendas, (QStringList{"Gravando os Produtos", "Gravando os Dados Adicionais dos Produtos",
+                                           "Gravando a Ordem de Proporções de Produtos"}));
+    EXPECT_TRUE(ui.messages.isEmpty());
+
+    // 1006 (every item inactive), 2005 (inactive) and 3002 (no price) stay out; only 1001 has a
+    // delivery date.
+    EXPECT_EQ(produtos(), kProdutos);
+    // Items per product: 1001 with its null-ATIVO colour 007, 1003 with its inactive colour 010
+    // enabled in the proportion order, 1004 without colour 009 (disabled there), and the items of
+    // 1006 enabled in the proportion order although the product itself is not copied.
+    EXPECT_EQ(rows(cfg(), "SELECT PAIT_CODI, COUNT(*) FROM PA_ITEN WHERE PAIT_CONFIG = :C GROUP BY PAIT_CODI",
+                   {{"C", Value(conf)}}),
+              (QStringList{"1001|16", "1002|12", "1003|8", "1004|5", "1005|8", "1006|3", "2001|12", "2002|10", "2003|12",
+                           "2004|8", "3001|2"}));
+    EXPECT_EQ(itens("PAIT_CODI IN ('1001', '1002', '1003', '1006') AND PAIT_TAM IN ('M', 'EXG', '40')"),
+              (QStringList{
+                  "1001|001|M|Branco|S|S|NORM|2|01",
+                  "1001|002|M|Preto|N|S|NORM|2|01",
+                  "1001|003|M|Azul Marinho|N|N|NORM|2|02",
+                  "1001|007|M|Cinza Mescla|N|N|NORM|2|01",
+                  "1002|001|M|Branco|N|N|NORM|2|01",
+                  "1002|001|EXG|Branco|N|N|UU|5|01",   // size missing from TABTAM
+                  "1002|005|M|Verde Água|N|N|NORM|2|02",
+                  "1002|005|EXG|Verde Água|N|N|UU|5|02",
+                  "1002|099|M||N|N|NORM|2|UU",         // colour missing from CADCOR
+                  "1002|099|EXG||N|N|UU|5|UU",
+                  "1003|006|40|Amarelo Canário|N|N|NORM|3|03",
+                  "1003|010|40|Estampado Floral|N|N|NORM|3|03",
+                  "1006|002|M|Preto|N|N|NORM|2|01",
+              }));
+    // Every proportion-order row of type V, whatever the configuration's products.
+    EXPECT_EQ(scalar(cfg(), "SELECT COUNT(*) FROM PRODUTO_ORDEM WHERE COD_CONFIG = :C", {{"C", Value(conf)}}).toInt(),
+              scalar(erp(), "SELECT COUNT(*) FROM PRODUTO_ORDEM_001 WHERE TIPO = 'V'").toInt());
+    EXPECT_EQ(rows(cfg(), "SELECT COD_PAITEM, COR, TAM, ORDEM FROM PRODUTO_ORDEM WHERE COD_CONFIG = :C "
+                          "AND COD_PAITEM IN ('1002', '1004') AND TAM = '40' ORDER BY COD_PAITEM, COR",
+                   {{"C", Value(conf)}}),
+              (QStringList{"1004|003|40|2", "1004|009|40|2"}));
+
+    // A second release rewrites the rows: the new marks count, nothing doubles.
+    exec(cfg(), "DELETE FROM CONFIG_ITENS_ESGOTADOS WHERE CIE_CONFIG = :C", {{"C", Value(conf)}});
+    marca("CONFIG_ITENS_ESGOTADOS", "CIE", "1006", "002", "M");
+    ASSERT_TRUE(dm->GravaCfgProdutos(nullptr));
+    ASSERT_TRUE(dm->GravaCfgPAITEN(nullptr));
+    ASSERT_TRUE(dm->GravaCfgOrdemProdutos(nullptr));
+    EXPECT_EQ(produtos(), kProdutos);
+    EXPECT_EQ(scalar(cfg(), "SELECT COUNT(*) FROM PA_ITEN WHERE PAIT_CONFIG = :C", {{"C", Value(conf)}}).toInt(), 96);
+    EXPECT_EQ(itens("PAIT_IDESGOTADO = 'S'"), QStringList{"1006|002|M|Preto|S|N|NORM|2|01"});
+}
+
+TEST_P(Produtos, SizeBandAndColourGroupFollowTheCompanySwitches)
+{
+    conf = abre({.colecoes = {"0001"}, .regioes = {"001"}});
+    struct Caso {
+        const char* ven180;
+        const char* ven190;
+        QStringList esperado;
+    };
+    const Caso casos[] = {
+        {"S", "N", {"1001|001|GG|ESP|UU", "1002|001|EXG|UU|UU", "1002|099|G|NORM|UU"}},
+        {"N", "S", {"1001|001|GG|UU|01", "1002|001|EXG|UU|01", "1002|099|G|UU|UU"}},
+        {"N", "N", {"1001|001|GG|UU|UU", "1002|001|EXG|UU|UU", "1002|099|G|UU|UU"}},
+        {"s", "", {"1001|001|GG|UU|UU", "1002|001|EXG|UU|UU", "1002|099|G|UU|UU"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.ven180) + "/" + c.ven190);
+        dm->sParamVEN180 = QString::fromLatin1(c.ven180);
+        dm->sParamVEN190 = QString::fromLatin1(c.ven190);
+        ASSERT_TRUE(dm->GravaCfgPAITEN(nullptr)) << ui.messages.join(" / ").toStdString();
+        EXPECT_EQ(rows(cfg(),
+                       "SELECT PAIT_CODI, PAIT_COR, PAIT_TAM, PAIT_FAIXA_TAM, PAIT_GRUPO_COR FROM PA_ITEN "
+                       "WHERE PAIT_CONFIG = :C AND ((PAIT_CODI = '1001' AND PAIT_COR = '001' AND PAIT_TAM = 'GG') "
+                       "OR (PAIT_CODI = '1002' AND PAIT_COR = '001' AND PAIT_TAM = 'EXG') "
+                       "OR (PAIT_CODI = '1002' AND PAIT_COR = '099' AND PAIT_TAM = 'G')) ORDER BY 1, 2",
+                       {{"C", Value(conf)}}),
+                  c.esperado);
+    }
+}
+
+TEST_P(Produtos, MaterialConfigurationCopiesMaterialsWithoutSizes)
+{
+    dm->sParamVEN180 = "S";
+    dm->sParamVEN190 = "S";
+    conf = abre({.tipo = "M", .colecoes = {"0101", "0102", "0103"}, .regioes = {"001"}});
+    ASSERT_TRUE(dm->GravaCfgProdutos(nullptr)) << ui.messages.join(" / ").toStdString();
+    ASSERT_TRUE(dm->GravaCfgPAITEN(nullptr)) << ui.messages.join(" / ").toStdString();
+    // M0006 is inactive; materials carry no line, brand or group.
+    EXPECT_EQ(produtos(), (QStringList{
+                              "M0001|Linha de Costura Poliéster 120 – Cone 5.000 m|CN|0.25|0101|||<null>||||",
+                              "M0002|Botão de Madrepérola 14 mm|UN|0.002|0101|||<null>||||",
+                              "M0003|Zíper Invisível 20 cm|UN|0.01|0101|||<null>||||",
+                              "M0004|Malha Piquet Algodão 100%|KG|1|0102|||<null>||||",
+                              "M0005|Tecido Linho Misto Cru|MT|0.28|0102|||<null>||||",
+                          }));
+    // Every colour of a released material (its item flag is not looked at), size "0" at position
+    // 1, no size band even with "VEN" 180; colour groups by "VEN" 190.
+    EXPECT_EQ(itens("PAIT_CODI IN ('M0003', 'M0004')"), (QStringList{
+                                                             "M0003|002|0|Preto|N|N|UU|1|01",
+                                                             "M0003|003|0|Azul Marinho|N|N|UU|1|02",
+                                                             "M0003|004|0|Vermelho Paixão|N|N|UU|1|02",
+                                                             "M0004|001|0|Branco|N|N|UU|1|01",
+                                                             "M0004|002|0|Preto|N|N|UU|1|01",
+                                                             "M0004|005|0|Verde Água|N|N|UU|1|02",
+                                                             "M0004|008|0|Rosa Chá|N|N|UU|1|03",
+                                                         }));
+    EXPECT_EQ(scalar(cfg(), "SELECT COUNT(*) FROM PA_ITEN WHERE PAIT_CONFIG = :C", {{"C", Value(conf)}}).toInt(), 13);
+    // The single-byte code page of the representatives' application: the en dash is one byte.
+    EXPECT_EQ(rows(cfg(), "SELECT CHAR_LENGTH(PROD_DESC), OCTET_LENGTH(PROD_DESC) FROM PRODUTO WHERE PROD_CONF = :C "
+                          "AND PROD_CODI = 'M0001'",
+                   {{"C", Value(conf)}}),
+              QStringList{"45|45"});
+}
+
+TEST_P(Produtos, ConfigurationWithoutCollectionsOrRegionsEmptiesItsTables)
+{
+    conf = abre({.colecoes = {"0001"}, .regioes = {"001"}});
+    ASSERT_TRUE(dm->GravaCfgProdutos(nullptr));
+    ASSERT_TRUE(dm->GravaCfgPAITEN(nullptr));
+    for (const char* tabela : {"COLECAO WHERE COL_CONFIG", "TABPRECO WHERE TABP_CONFIG"}) {
+        SCOPED_TRACE(tabela);
+        ASSERT_TRUE(dm->GravaCfgProdutos(nullptr));
+        ASSERT_TRUE(dm->GravaCfgPAITEN(nullptr));
+        EXPECT_FALSE(produtos().isEmpty());
+        exec(cfg(), QStringLiteral("DELETE FROM %1 = :C").arg(QLatin1String(tabela)), {{"C", Value(conf)}});
+        ProgressoGravado barra;
+        ASSERT_TRUE(dm->GravaCfgProdutos(&barra));
+        EXPECT_EQ(barra.maximo, 0);
+        ASSERT_TRUE(dm->GravaCfgPAITEN(&barra));
+        EXPECT_EQ(produtos(), QStringList{});
+        EXPECT_EQ(itens(), QStringList{});
+        exec(cfg(), "INSERT INTO COLECAO (COL_CONFIG, COL_COLECAO, COL_DESCRICAO) SELECT :C, '0001', 'x' FROM RDB$DATABASE "
+                    "WHERE NOT EXISTS (SELECT 1 FROM COLECAO WHERE COL_CONFIG = :C)",
+             {{"C", Value(conf)}});
+    }
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_P(Produtos, RefusedRowLeavesThePreviousRelease)
+{
+    dm->sParamVEN180 = "S";
+    conf = abre({.colecoes = {"0001", "0002"}, .regioes = {"001"}});
+    ASSERT_TRUE(dm->GravaCfgProdutos(nullptr));
+    ASSERT_TRUE(dm->GravaCfgPAITEN(nullptr));
+    ASSERT_TRUE(dm->GravaCfgOrdemProdutos(nullptr));
+    const QStringList produtosAntes = produtos();
+    const QStringList itensAntes = itens();
+    const QStringList ordemAntes = ordem();
+    // What the next release would change, had it gone through.
+    entrega("2002", QDate(2026, 5, 1));
+    marca("CONFIG_ITENS_ESGOTADOS", "CIE", "1001", "001", "P");
+    dm->sParamVEN180 = "N";
+
+    const QString c = QString::number(conf);
+    struct Caso {
+        const char* tabela;
+        QString chave;
+        std::function<bool()> grava;
+    };
+    const Caso casos[] = {
+        {"PRODUTO", c + "/2002", [&] { return dm->GravaCfgProdutos(nullptr); }},
+        {"PA_ITEN", c + "/2003/011/G", [&] { return dm->GravaCfgPAITEN(nullptr); }},
+        {"PRODUTO_ORDEM", c + "/2001", [&] { return dm->GravaCfgOrdemProdutos(nullptr); }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.tabela);
+        ui.messages.clear();
+        recusa(QString::fromLatin1(caso.tabela), caso.chave);
+        EXPECT_FALSE(caso.grava());
+        ASSERT_EQ(ui.messages.size(), 1);
+        EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("recusada"))) << ui.messages[0].toStdString();
+        dm->VZTransactionConfig.CommitRetaining();
+        EXPECT_EQ(produtos(), produtosAntes);
+        EXPECT_EQ(itens(), itensAntes);
+        EXPECT_EQ(ordem(), ordemAntes);
+        exec(cfg(), "DELETE FROM TESTE_RECUSA");
+    }
+}
+
+TEST_P(Produtos, DeliveryDatesMustLieWithinTheLoadPeriod)
+{
+    conf = abre({});
+    const auto dia = [](int d) { return QDateTime(QDate(2026, 3, d), QTime(0, 0)); };
+    EXPECT_TRUE(dm->ValidaDataEntregaItensCarga(conf, dia(10), dia(20)));
+    EXPECT_TRUE(dm->ValidaDataEntregaItensCarga(conf, QDateTime(), QDateTime()));
+    entrega("1001", QDate(2026, 3, 10));
+    entrega("1002", QDate(2026, 3, 20));
+    struct Caso {
+        int de;
+        int ate;
+        bool ok;
+    };
+    for (const Caso& c : {Caso{10, 20, true}, Caso{1, 31, true}, Caso{11, 20, false}, Caso{10, 19, false},
+                          Caso{21, 31, false}}) {
+        SCOPED_TRACE(std::to_string(c.de) + ".." + std::to_string(c.ate));
+        EXPECT_EQ(dm->ValidaDataEntregaItensCarga(conf, dia(c.de), dia(c.ate)), c.ok);
+    }
+    // Other configurations' dates do not count.
+    EXPECT_TRUE(dm->ValidaDataEntregaItensCarga(conf + 100000, dia(10), dia(10)));
+}
+
+VZ_INSTANTIATE_SERVERS(Servidores, Produtos);
+
+} // namespace
+} // namespace liberacao
