@@ -1,6 +1,7 @@
 #include "Screens.h"
 
 #include "FormRegistry.h"
+#include "parametros/UntParametros.h"
 
 #include <QStringList>
 
@@ -30,6 +31,7 @@ void RegisterScreens()
     //   TfmPedTextos, TfmParametros, TFmItensEsgotados, TFmPrazos, TFmGeraRel, TFmRelatorios.
     // Screens of a layer above this one (reports) are registered by the program's main through
     // the same registry (RegisterClass / RegisterFormClass).
+    RegisterUntParametros();
     track(before);
 }
 

@@ -1,0 +1,389 @@
+#include "UntParametros.h"
+
+#include "app/AppServices.h"
+#include "app/FormRegistry.h"
+#include "datamodule/UntDMConfig.h"
+#include "platform/mail/SmtpClient.h"
+#include "platform/text/DelphiConv.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/IniFile.h"
+#include "platform/text/ProgramDir.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace vz::app {
+
+namespace {
+
+const QString kTitulo = QString::fromUtf8(TfmParametros::Titulo);
+
+// Hourglass for the scope, restored however the scope ends.
+struct CursorOcupado {
+    CursorOcupado() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CursorOcupado() { QApplication::restoreOverrideCursor(); }
+    CursorOcupado(const CursorOcupado&) = delete;
+    CursorOcupado& operator=(const CursorOcupado&) = delete;
+};
+
+void desfaz(TVZTransaction& t)
+{
+    try {
+        t.RollbackRetaining();
+    } catch (...) {
+        // A connection that is gone has nothing pending any more.
+    }
+}
+
+// The memo keeps lines with LF; the row keeps them as the Windows program writes them (CR LF).
+QString textoGravado(const QString& memo)
+{
+    QString s = memo;
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return s;
+}
+
+QString textoMemo(const QString& gravado)
+{
+    QString s = gravado;
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return s;
+}
+
+QLineEdit* novoEdit(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+}
+
+QLabel* rotulo(const QString& text, QWidget* buddy, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    return l;
+}
+
+} // namespace
+
+TfmParametros::TfmParametros(QWidget* parent) : TForm(parent, ui::TFormStyle::fsMDIChild)
+{
+    setName(QStringLiteral("fmParametros"));
+    setCaption(kTitulo);
+    CaFile = SmtpCaFile();
+
+    auto* principal = new QVBoxLayout(this);
+
+    // Server given to the representatives' application, and the item type.
+    auto* pnlServidor = new QWidget(this);
+    auto* gridServ = new QGridLayout(pnlServidor);
+    gridServ->setContentsMargins(0, 0, 0, 0);
+    edtEndServ = novoEdit(pnlServidor, "edtEndServ");
+    EdtPortaAcesso = novoEdit(pnlServidor, "EdtPortaAcesso");
+    gridServ->addWidget(rotulo(QStringLiteral("Endereço do Servidor"), edtEndServ, pnlServidor), 0, 0);
+    gridServ->addWidget(edtEndServ, 1, 0);
+    gridServ->addWidget(rotulo(QStringLiteral("Porta"), EdtPortaAcesso, pnlServidor), 0, 1);
+    gridServ->addWidget(EdtPortaAcesso, 1, 1);
+    gridServ->setColumnStretch(0, 3);
+    gridServ->setColumnStretch(1, 1);
+
+    rgTipoItem = new QGroupBox(QStringLiteral("Tipo de Item"), pnlServidor);
+    rgTipoItem->setObjectName(QStringLiteral("rgTipoItem"));
+    auto* tipoLayout = new QHBoxLayout(rgTipoItem);
+    rbProduto = new QRadioButton(QStringLiteral("Produto"), rgTipoItem);
+    rbProduto->setObjectName(QStringLiteral("rbProduto"));
+    rbMaterial = new QRadioButton(QStringLiteral("Material"), rgTipoItem);
+    rbMaterial->setObjectName(QStringLiteral("rbMaterial"));
+    // Own exclusive group, so that "nothing chosen" can be restored.
+    auto* grupoTipo = new QButtonGroup(rgTipoItem);
+    grupoTipo->setObjectName(QStringLiteral("grupoTipoItem"));
+    grupoTipo->addButton(rbProduto, 0);
+    grupoTipo->addButton(rbMaterial, 1);
+    tipoLayout->addWidget(rbProduto);
+    tipoLayout->addWidget(rbMaterial);
+    tipoLayout->addStretch(1);
+    gridServ->addWidget(rgTipoItem, 0, 2, 2, 1);
+    principal->addWidget(pnlServidor);
+
+    // The account of the installation e-mail.
+    gbEmail = new QGroupBox(QStringLiteral("Configuração do E-Mail de envio para instalação no Representante"), this);
+    gbEmail->setObjectName(QStringLiteral("gbEmail"));
+    auto* gridMail = new QGridLayout(gbEmail);
+    edtNomeUsu = novoEdit(gbEmail, "edtNomeUsu");
+    edtEmail = novoEdit(gbEmail, "edtEmail");
+    edtSenhaEmail = novoEdit(gbEmail, "edtSenhaEmail");
+    edtSenhaEmail->setEchoMode(QLineEdit::Password);
+    edtSenhaEmail->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+    edtProvedor = novoEdit(gbEmail, "edtProvedor");
+    edtPorta = novoEdit(gbEmail, "edtPorta");
+    gridMail->addWidget(rotulo(QStringLiteral("Nome do Usuário"), edtNomeUsu, gbEmail), 0, 0);
+    gridMail->addWidget(edtNomeUsu, 1, 0);
+    gridMail->addWidget(rotulo(QStringLiteral("E-Mail"), edtEmail, gbEmail), 0, 1);
+    gridMail->addWidget(edtEmail, 1, 1);
+    gridMail->addWidget(rotulo(QStringLiteral("Senha"), edtSenhaEmail, gbEmail), 0, 2);
+    gridMail->addWidget(edtSenhaEmail, 1, 2);
+    gridMail->addWidget(rotulo(QStringLiteral("Provedor"), edtProvedor, gbEmail), 2, 0);
+    gridMail->addWidget(edtProvedor, 3, 0, 1, 2);
+    gridMail->addWidget(rotulo(QStringLiteral("Porta"), edtPorta, gbEmail), 2, 2);
+    gridMail->addWidget(edtPorta, 3, 2);
+    cbAut = new QCheckBox(QStringLiteral("Meu servidor requer autenticação"), gbEmail);
+    cbAut->setObjectName(QStringLiteral("cbAut"));
+    cbConSegura = new QCheckBox(QStringLiteral("Utilizar conexão segura SSL/TLS"), gbEmail);
+    cbConSegura->setObjectName(QStringLiteral("cbConSegura"));
+    btnConexao = new QPushButton(QStringLiteral("Testar Conexão"), gbEmail);
+    btnConexao->setObjectName(QStringLiteral("btnConexao"));
+    gridMail->addWidget(cbAut, 4, 0, 1, 2);
+    gridMail->addWidget(cbConSegura, 5, 0, 1, 2);
+    gridMail->addWidget(btnConexao, 5, 2);
+    gridMail->setColumnStretch(0, 1);
+    gridMail->setColumnStretch(1, 1);
+    gridMail->setColumnStretch(2, 1);
+    principal->addWidget(gbEmail);
+
+    gbCorpo = new QGroupBox(QStringLiteral("Descrição do Corpo do E-Mail"), this);
+    gbCorpo->setObjectName(QStringLiteral("gbCorpo"));
+    auto* corpoLayout = new QVBoxLayout(gbCorpo);
+    mmCorpoEmail = new QPlainTextEdit(gbCorpo);
+    mmCorpoEmail->setObjectName(QStringLiteral("mmCorpoEmail"));
+    corpoLayout->addWidget(mmCorpoEmail);
+    principal->addWidget(gbCorpo, 1);
+
+    auto* pnlBotoes = new QWidget(this);
+    pnlBotoes->setObjectName(QStringLiteral("pnlBotoes"));
+    auto* botoes = new QHBoxLayout(pnlBotoes);
+    botoes->setContentsMargins(0, 0, 0, 0);
+    botoes->addStretch(1);
+    btGravar = new QPushButton(QStringLiteral("&Gravar"), pnlBotoes);
+    btGravar->setObjectName(QStringLiteral("btGravar"));
+    btFechar = new QPushButton(QStringLiteral("&Fechar"), pnlBotoes);
+    btFechar->setObjectName(QStringLiteral("btFechar"));
+    botoes->addWidget(btGravar);
+    botoes->addWidget(btFechar);
+    principal->addWidget(pnlBotoes);
+
+    if (DMConfig) QryParametros.setDatabase(&DMConfig->VZDtConfig);
+
+    connect(btGravar, &QPushButton::clicked, this, [this] { GuardedCall([this] { btGravarClick(); }); });
+    connect(btnConexao, &QPushButton::clicked, this, [this] { GuardedCall([this] { btnConexaoClick(); }); });
+    connect(btFechar, &QPushButton::clicked, this, [this] { GuardedCall([this] { btFecharClick(); }); });
+    OnShow = [this](QObject* Sender) { FormShow(Sender); };
+    // Closing frees the form (the child form's default close action).
+}
+
+TfmParametros::~TfmParametros()
+{
+    if (QryParametros.active()) QryParametros.close();
+}
+
+int TfmParametros::TipoItemIndex() const
+{
+    if (rbProduto->isChecked()) return 0;
+    if (rbMaterial->isChecked()) return 1;
+    return -1;
+}
+
+void TfmParametros::setTipoItemIndex(int index)
+{
+    auto* grupo = rbProduto->group();
+    if (index == 0) rbProduto->setChecked(true);
+    else if (index == 1) rbMaterial->setChecked(true);
+    else {
+        grupo->setExclusive(false);
+        rbProduto->setChecked(false);
+        rbMaterial->setChecked(false);
+        grupo->setExclusive(true);
+    }
+}
+
+void TfmParametros::FormShow(QObject*)
+{
+    if (QMdiSubWindow* sw = MdiSubWindow()) sw->showMaximized();
+    LoadParameters();
+}
+
+void TfmParametros::btGravarClick() { SaveParameters(); }
+
+void TfmParametros::btFecharClick() { Close(); }
+
+void TfmParametros::LoadParameters()
+{
+    if (!DMConfig) throw EDatabaseError(QStringLiteral("Base de configuração não conectada."));
+    QryParametros.setDatabase(&DMConfig->VZDtConfig);
+    if (QryParametros.active()) QryParametros.close();
+    QryParametros.sql().clear();
+    QryParametros.sql().add(QStringLiteral(
+        "SELECT DSHOSTSERV, NRPORTASERV, NMEMAILUSUARIO, DSEMAILSENHA, DSEMAILENVIO, DSEMAILHOST, NREMAILPORTA, IDTIPOITEM,"));
+    QryParametros.sql().add(QStringLiteral("IDEMAILAUTENTICACAO, IDEMAILSEGURA, DSEMAILCORPO "));
+    QryParametros.sql().add(QStringLiteral("FROM PARAMETROS"));
+    QryParametros.Open();
+    if (QryParametros.isEmpty()) return;
+    QryParametros.first();
+    const auto campo = [this](const char* nome) {
+        return QryParametros.fieldByName(QString::fromLatin1(nome))->asString();
+    };
+    edtEndServ->setText(campo("DSHOSTSERV"));
+    EdtPortaAcesso->setText(campo("NRPORTASERV"));
+    edtNomeUsu->setText(campo("NMEMAILUSUARIO"));
+    edtEmail->setText(campo("DSEMAILENVIO"));
+    edtSenhaEmail->setText(campo("DSEMAILSENHA"));
+    edtProvedor->setText(campo("DSEMAILHOST"));
+    edtPorta->setText(campo("NREMAILPORTA"));
+    setTipoItemIndex(campo("IDTIPOITEM") == QLatin1String("P") ? 0 : 1);
+    cbAut->setChecked(campo("IDEMAILAUTENTICACAO") == QLatin1String("S"));
+    cbConSegura->setChecked(campo("IDEMAILSEGURA") == QLatin1String("S"));
+    mmCorpoEmail->setPlainText(textoMemo(campo("DSEMAILCORPO")));
+}
+
+QString TfmParametros::FieldErrorText(int index)
+{
+    switch (index) {
+    case 0: return QStringLiteral("Endereço Servidor Inválido.");
+    case 1: return QStringLiteral("Porta de Acesso Inválida.");
+    case 2: return QStringLiteral("Nome do Usuário Inválido.");
+    case 3: return QStringLiteral("Senha do E-Mail Inválido.");
+    case 4: return QStringLiteral("E-Mail Inválido.");
+    case 5: return QStringLiteral("Provedor Inválido.");
+    case 6: return QStringLiteral("Porta de Envio do E-Mail Inválida.");
+    default: return QString();
+    }
+}
+
+QLineEdit* TfmParametros::requiredEdit(int index) const
+{
+    switch (index) {
+    case 0: return edtEndServ;
+    case 1: return EdtPortaAcesso;
+    case 2: return edtNomeUsu;
+    case 3: return edtSenhaEmail;
+    case 4: return edtEmail;
+    case 5: return edtProvedor;
+    case 6: return edtPorta;
+    default: return nullptr;
+    }
+}
+
+bool TfmParametros::ValidateParameters()
+{
+    for (int i = 0; i < 7; ++i) {
+        QLineEdit* e = requiredEdit(i);
+        if (!e->text().trimmed().isEmpty()) continue;
+        ui::Dialogs().information(kTitulo, FieldErrorText(i) + QStringLiteral("Impossível Continuar."), this);
+        if (e->isVisible() && e->isEnabled()) e->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    return true;
+}
+
+bool TfmParametros::SaveParameters()
+{
+    if (!ValidateParameters()) return false;
+    if (!DMConfig) throw EDatabaseError(QStringLiteral("Base de configuração não conectada."));
+    TVZTransaction& transacao = DMConfig->VZTransactionConfig;
+
+    TVZQuery qry;
+    qry.setDatabase(&DMConfig->VZDtConfig);
+    qry.sql().add(QStringLiteral("DELETE FROM PARAMETROS"));
+    try {
+        qry.ExecSQL();
+    } catch (...) {
+        desfaz(transacao);
+        throw;
+    }
+
+    // Values are bound: a quote typed in a field is stored as typed, and neither the statement nor
+    // the SQL log ever carries the password.
+    qry.sql().clear();
+    qry.sql().add(QStringLiteral("INSERT INTO PARAMETROS "));
+    qry.sql().add(QStringLiteral(
+        "(DSHOSTSERV,NRPORTASERV,NMEMAILUSUARIO,DSEMAILSENHA,DSEMAILENVIO,DSEMAILHOST,NREMAILPORTA, "));
+    qry.sql().add(QStringLiteral("DSEMAILCORPO, IDEMAILAUTENTICACAO,IDEMAILSEGURA,IDTIPOITEM)"));
+    qry.sql().add(QStringLiteral("VALUES ("));
+    qry.sql().add(QStringLiteral(":DSHOSTSERV, :NRPORTASERV, :NMEMAILUSUARIO, :DSEMAILSENHA, :DSEMAILENVIO, "
+                                 ":DSEMAILHOST, :NREMAILPORTA,"));
+    qry.sql().add(QStringLiteral(":DSEMAILCORPO, :IDEMAILAUTENTICACAO, :IDEMAILSEGURA, :IDTIPOITEM"));
+    qry.sql().add(QStringLiteral(")"));
+    // The ports go in as text that the database converts (blanks around a number are accepted).
+    qry.paramByName(QStringLiteral("DSHOSTSERV")).setAsString(edtEndServ->text());
+    qry.paramByName(QStringLiteral("NRPORTASERV")).setAsString(EdtPortaAcesso->text().trimmed());
+    qry.paramByName(QStringLiteral("NMEMAILUSUARIO")).setAsString(edtNomeUsu->text());
+    qry.paramByName(QStringLiteral("DSEMAILSENHA")).setAsString(edtSenhaEmail->text());
+    qry.paramByName(QStringLiteral("DSEMAILENVIO")).setAsString(edtEmail->text());
+    qry.paramByName(QStringLiteral("DSEMAILHOST")).setAsString(edtProvedor->text());
+    qry.paramByName(QStringLiteral("NREMAILPORTA")).setAsString(edtPorta->text().trimmed());
+    qry.paramByName(QStringLiteral("DSEMAILCORPO")).setAsMemo(textoGravado(mmCorpoEmail->toPlainText()));
+    qry.paramByName(QStringLiteral("IDEMAILAUTENTICACAO"))
+        .setAsString(cbAut->isChecked() ? QStringLiteral("S") : QStringLiteral("N"));
+    qry.paramByName(QStringLiteral("IDEMAILSEGURA"))
+        .setAsString(cbConSegura->isChecked() ? QStringLiteral("S") : QStringLiteral("N"));
+    qry.paramByName(QStringLiteral("IDTIPOITEM"))
+        .setAsString(TipoItemIndex() == 0 ? QStringLiteral("P") : QStringLiteral("M"));
+    try {
+        qry.ExecSQL();
+        transacao.CommitRetaining();
+    } catch (const EAbort&) {
+        desfaz(transacao);
+        throw;
+    } catch (const std::exception&) {
+        // The delete goes with it: the old row stays.
+        desfaz(transacao);
+        ui::Dialogs().information(kTitulo, QStringLiteral("Problema na Alteração dos Dados."), this);
+        return false;
+    }
+    return true;
+}
+
+void TfmParametros::btnConexaoClick()
+{
+    if (edtProvedor->text().trimmed().isEmpty() || edtNomeUsu->text().trimmed().isEmpty()
+        || edtSenhaEmail->text().trimmed().isEmpty() || edtPorta->text().trimmed().isEmpty())
+        return;
+
+    CursorOcupado ocupado;
+    const int porta = text::strToInt(edtPorta->text());
+    mail::SmtpAccount conta = mail::SmtpAccount::fromParameters(
+        edtProvedor->text().trimmed(), porta, edtNomeUsu->text().trimmed(), edtSenhaEmail->text().trimmed(),
+        cbAut->isChecked() ? QStringLiteral("S") : QStringLiteral("N"),
+        cbConSegura->isChecked() ? QStringLiteral("S") : QStringLiteral("N"));
+    conta.caFile = CaFile;
+    conta.connectTimeoutMs = 60000;
+    // Connects, negotiates TLS, logs in and leaves; any failure raises with its own text.
+    mail::SmtpClient(conta).testConnection();
+    ui::Dialogs().showMessage(QStringLiteral("CONECTADO> Teste de conexão realizado com sucesso!"), this);
+}
+
+QString SmtpCaFile()
+{
+    const QString env = qEnvironmentVariable("VZ_SMTP_CAFILE");
+    if (!env.isEmpty()) return env;
+    const QString dir = text::programDir();
+    const text::IniFile ini(text::resolveFileIgnoringCase(dir + QStringLiteral("/Config.ini")));
+    const QString ca = ini.readString(QStringLiteral("Email"), QStringLiteral("CAFile"));
+    if (ca.isEmpty()) return QString();
+    QString caminho = ca;
+    caminho.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QFileInfo(caminho).isRelative()) caminho = QDir(dir).filePath(caminho);
+    return text::resolveFileIgnoringCase(caminho);
+}
+
+void RegisterUntParametros()
+{
+    RegisterFormClass<TfmParametros>(QStringLiteral("TfmParametros"));
+}
+
+} // namespace vz::app

@@ -1,0 +1,88 @@
+#pragma once
+// "Parâmetros": the single PARAMETROS row of the configuration database (server address and port
+// for the representatives' application, default item type, the SMTP account and body text of the
+// installation e-mail), and a test of the SMTP connection with the values typed.
+#include "dbaccess/VZQuery.h"
+#include "platform/ui/Form.h"
+
+#include <QString>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace vz::app {
+
+class TfmParametros : public ui::TForm {
+    Q_OBJECT
+public:
+    explicit TfmParametros(QWidget* parent = nullptr);
+    ~TfmParametros() override;
+
+    static constexpr const char* Titulo = "Parâmetros";
+
+    // ---- components ---------------------------------------------------------------------------
+    QLineEdit* edtEndServ = nullptr;        // DSHOSTSERV
+    QLineEdit* EdtPortaAcesso = nullptr;    // NRPORTASERV
+    QGroupBox* rgTipoItem = nullptr;        // IDTIPOITEM: "Produto" (P) / "Material" (M)
+    QRadioButton* rbProduto = nullptr;
+    QRadioButton* rbMaterial = nullptr;
+    QGroupBox* gbEmail = nullptr;
+    QLineEdit* edtNomeUsu = nullptr;        // NMEMAILUSUARIO
+    QLineEdit* edtEmail = nullptr;          // DSEMAILENVIO
+    QLineEdit* edtSenhaEmail = nullptr;     // DSEMAILSENHA (masked)
+    QLineEdit* edtProvedor = nullptr;       // DSEMAILHOST
+    QLineEdit* edtPorta = nullptr;          // NREMAILPORTA
+    QCheckBox* cbAut = nullptr;             // IDEMAILAUTENTICACAO
+    QCheckBox* cbConSegura = nullptr;       // IDEMAILSEGURA
+    QPushButton* btnConexao = nullptr;
+    QGroupBox* gbCorpo = nullptr;
+    QPlainTextEdit* mmCorpoEmail = nullptr; // DSEMAILCORPO
+    QPushButton* btGravar = nullptr;
+    QPushButton* btFechar = nullptr;
+    TVZQuery QryParametros;                 // reads PARAMETROS on the configuration connection
+
+    // Item index of rgTipoItem: -1 nothing chosen, 0 "Produto", 1 "Material".
+    int TipoItemIndex() const;
+    void setTipoItemIndex(int index);
+
+    // ---- handlers (the buttons run them; an error escaping them goes to the default display) ----
+    void FormShow(QObject* Sender);
+    void btGravarClick();
+    void btnConexaoClick();
+    void btFecharClick();
+
+    // ---- routines -------------------------------------------------------------------------------
+    // Fills the controls from the PARAMETROS row; no row leaves them empty, no item type chosen.
+    void LoadParameters();
+    // Validates and rewrites the row (delete and insert, one unit of work). False when a field
+    // was refused or the insert failed (message shown, the old row kept). An error of the delete
+    // itself is rolled back and raised.
+    bool SaveParameters();
+    // The first of the seven required edits that is blank after trimming: its message followed by
+    // "Impossível Continuar.", the focus on it, false.
+    bool ValidateParameters();
+    // Message of required edit 0..6 (empty for any other index).
+    static QString FieldErrorText(int index);
+
+    // CA file that may sign the SMTP server's certificate (empty: the system's store). Starts as
+    // SmtpCaFile(); tests and callers may set another.
+    QString CaFile;
+
+private:
+    QLineEdit* requiredEdit(int index) const;
+};
+
+// CA file for the SMTP connections of the program: VZ_SMTP_CAFILE when set, else the key "CAFile"
+// of section "Email" of "Config.ini" in the program folder (relative paths from that folder),
+// else empty.
+QString SmtpCaFile();
+
+// Registers TfmParametros with the screen registry.
+void RegisterUntParametros();
+
+} // namespace vz::app

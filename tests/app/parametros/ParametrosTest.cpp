@@ -1,0 +1,541 @@
+// The parameters screen on a real configuration database (Firebird embedded) and the real SMTP
+// test server on loopback: load and save of every column, refusals, failed saves that keep the
+// old row, the connection test, opening by class name and closing without saving.
+#include "app/AppServices.h"
+#include "app/DMConfigTelas.h"
+#include "app/FormRegistry.h"
+#include "app/Screens.h"
+#include "app/parametros/UntParametros.h"
+#include "components/tabs/VZTabs.h"
+#include "datamodule/UntDMConfig.h"
+#include "dbaccess/VZQuery.h"
+#include "platform/ui/Dialogs.h"
+
+#include "support/TestDataModule.h"
+#include "support/TestDatabases.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTcpServer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using vz::app::TfmParametros;
+using vz::ui::DlgIcon;
+using vz::ui::ScriptedDialogs;
+using vztest::Server;
+
+namespace {
+
+const char* kSelect =
+    "SELECT DSHOSTSERV, NRPORTASERV, NMEMAILUSUARIO, DSEMAILSENHA, DSEMAILENVIO, DSEMAILHOST, NREMAILPORTA, "
+    "IDTIPOITEM, IDEMAILAUTENTICACAO, IDEMAILSEGURA, DSEMAILCORPO FROM PARAMETROS";
+
+// What the screen shows, in its controls.
+struct Tela {
+    QString endServ, portaAcesso, nomeUsu, email, senha, provedor, porta;
+    int tipoItem = -1;
+    bool aut = false, segura = false;
+    QString corpo;
+};
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+void preenche(TfmParametros& f, const Tela& t)
+{
+    f.edtEndServ->setText(t.endServ);
+    f.EdtPortaAcesso->setText(t.portaAcesso);
+    f.edtNomeUsu->setText(t.nomeUsu);
+    f.edtEmail->setText(t.email);
+    f.edtSenhaEmail->setText(t.senha);
+    f.edtProvedor->setText(t.provedor);
+    f.edtPorta->setText(t.porta);
+    f.setTipoItemIndex(t.tipoItem);
+    f.cbAut->setChecked(t.aut);
+    f.cbConSegura->setChecked(t.segura);
+    f.mmCorpoEmail->setPlainText(t.corpo);
+}
+
+Tela lida(const TfmParametros& f)
+{
+    return {f.edtEndServ->text(), f.EdtPortaAcesso->text(), f.edtNomeUsu->text(), f.edtEmail->text(),
+            f.edtSenhaEmail->text(), f.edtProvedor->text(), f.edtPorta->text(), f.TipoItemIndex(),
+            f.cbAut->isChecked(), f.cbConSegura->isChecked(), f.mmCorpoEmail->toPlainText()};
+}
+
+std::string texto(const Tela& t)
+{
+    return QStringList{t.endServ, t.portaAcesso, t.nomeUsu, t.email, t.senha, t.provedor, t.porta,
+                       QString::number(t.tipoItem), t.aut ? "S" : "N", t.segura ? "S" : "N", t.corpo}
+        .join(u'|')
+        .toStdString();
+}
+
+Tela completa()
+{
+    return {QStringLiteral("srv.tralvo.com.br"), QStringLiteral("3050"), QStringLiteral("instalacao"),
+            QStringLiteral("instalacao@tralvo.com.br"), QStringLiteral("s3cr3t0"), QStringLiteral("smtp.tralvo.com.br"),
+            QStringLiteral("587"), 0, true, true, QStringLiteral("Prezado representante,\nsegue a instalação.")};
+}
+
+// A main form with client area and tab bar, the window-tab manager on it.
+struct MainForm {
+    MainForm()
+    {
+        form = new vz::ui::TForm;
+        form->setName(QStringLiteral("fmMenu"));
+        auto* layout = new QVBoxLayout(form);
+        bar = new vz::TVZTabs(form);
+        bar->setObjectName(QStringLiteral("VZTabs1"));
+        layout->addWidget(bar);
+        area = new QMdiArea(form);
+        layout->addWidget(area, 1);
+        form->setClientArea(area);
+        form->resize(1100, 760);
+        vz::ui::TForm::SetMainForm(form);
+        vz::app::SetFormPrincipal(form);
+        form->show();
+    }
+    ~MainForm()
+    {
+        if (vz::ui::TForm::MainForm() == form) vz::ui::TForm::SetMainForm(nullptr);
+        delete form;
+        settle();
+    }
+    vz::ui::TForm* form = nullptr;
+    vz::TVZTabs* bar = nullptr;
+    QMdiArea* area = nullptr;
+};
+
+class ParametrosTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { vz::app::RegisterScreens(); }
+    static void TearDownTestSuite() { vz::app::UnregisterScreens(); }
+
+    void SetUp() override
+    {
+        const vztest::SharedDatabase& erp = vztest::erpFixture(Server::FirebirdEmbedded);
+        VZ_REQUIRE_DB(erp);
+        cfg = vztest::embeddedParams(vztest::scratchFile(QStringLiteral(".fdb")));
+        vztest::copyOfTemplate(cfg.database, QStringLiteral("parametros-config"), [&](const vztest::ConnectionParams& p) {
+            vztest::runScripts(p, {QStringLiteral("config/config_base_firebird.sql")});
+            vztest::upgradeConfig(p, erp.params);
+        });
+        dm = vztest::newDataModule(erp.params, cfg);
+        vz::DMConfig = dm.get();
+        outra = std::make_unique<vz::TVZDatabase>();
+        vztest::configure(*outra, cfg);
+        outra->setConnected(true);
+        main = std::make_unique<MainForm>();
+    }
+
+    void TearDown() override
+    {
+        if (tela) tela->Close();
+        delete tela.data();
+        main.reset();
+        settle();
+        vz::DMConfig = nullptr;
+        outra.reset();
+        dm.reset();
+    }
+
+    // Opens the screen the way the menu does.
+    TfmParametros* abre()
+    {
+        vz::app::AbreTela(QStringLiteral("TfmParametros"));
+        tela = qobject_cast<TfmParametros*>(
+            main->area->activeSubWindow() ? main->area->activeSubWindow()->widget() : nullptr);
+        return tela.data();
+    }
+
+    // Rows of PARAMETROS as another workstation sees them (committed data only).
+    QStringList linhas() { return vztest::rows(*outra, QString::fromLatin1(kSelect)); }
+
+    void gravaLinha(const QString& valores)
+    {
+        vztest::exec(*outra, "DELETE FROM PARAMETROS");
+        vztest::exec(*outra,
+                     "INSERT INTO PARAMETROS (DSHOSTSERV, NRPORTASERV, NMEMAILUSUARIO, DSEMAILSENHA, DSEMAILENVIO, "
+                     "DSEMAILHOST, NREMAILPORTA, IDTIPOITEM, IDEMAILAUTENTICACAO, IDEMAILSEGURA, DSEMAILCORPO) VALUES ("
+                         + valores + ")");
+    }
+
+    vztest::ConnectionParams cfg;
+    std::unique_ptr<vz::TDMConfig> dm;
+    std::unique_ptr<vz::TVZDatabase> outra;
+    std::unique_ptr<MainForm> main;
+    QPointer<TfmParametros> tela;
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(ParametrosTest, OpensOnceByClassNameMaximisedAndFreesItselfWhenClosed)
+{
+    ASSERT_TRUE(vz::app::IsClassRegistered(QStringLiteral("tfmparametros")));
+    TfmParametros* f = abre();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Name(), "fmParametros");
+    EXPECT_EQ(f->Caption(), "Parâmetros");
+    EXPECT_TRUE(f->MdiSubWindow()->isMaximized());
+    EXPECT_EQ(main->bar->TabCount(), 1);
+    EXPECT_EQ(main->bar->GetTabName(0), "Parâmetros");
+
+    vz::app::AbreTela(QStringLiteral("TfmParametros"));
+    EXPECT_EQ(main->bar->TabCount(), 1);
+    EXPECT_EQ(main->area->subWindowList().size(), 1);
+
+    f->btFechar->click();
+    settle();
+    EXPECT_TRUE(tela.isNull());
+    EXPECT_EQ(main->bar->TabCount(), 0);
+    EXPECT_TRUE(dialogs.requests.isEmpty());
+}
+
+// Rows as the representatives' application or an older version left them, shown and saved again
+// without a change: the row comes back identical.
+TEST_F(ParametrosTest, LoadsEveryColumnAndSavesItBackUnchanged)
+{
+    struct Caso {
+        const char* nome;
+        QString valores;   // SQL values in kSelect's column order
+        Tela esperada;
+        QString gravada;   // the row after saving (empty: as given)
+    };
+    const QString corpoCrLf = QStringLiteral("Olá, João!\r\nLinha 2 com ç e ã\r\n\r\nFim");
+    const std::vector<Caso> casos = {
+        {"produto, ambos marcados, corpo de várias linhas",
+         "'srv.tralvo.com.br', 3050, 'instalação', 's3nh@', 'envio@tralvo.com.br', 'smtp.tralvo.com.br', 587, 'P', "
+         "'S', 'S', '" + corpoCrLf + "'",
+         {QStringLiteral("srv.tralvo.com.br"), "3050", QStringLiteral("instalação"), "envio@tralvo.com.br", "s3nh@",
+          "smtp.tralvo.com.br", "587", 0, true, true, QStringLiteral("Olá, João!\nLinha 2 com ç e ã\n\nFim")},
+         {}},
+        {"material, nenhum marcado",
+         "' 10.0.0.1 ', 211, 'u', 'p', 'e@x', 'mail', 25, 'M', 'N', 'N', ''",
+         {" 10.0.0.1 ", "211", "u", "e@x", "p", "mail", "25", 1, false, false, ""},
+         {}},
+        {"tipo desconhecido mostra Material e grava M; marcas nulas ou minúsculas ficam desmarcadas",
+         "'h', 1, 'u', 'p', 'e', 'm', 2, 'X', NULL, 's', NULL",
+         {"h", "1", "u", "e", "p", "m", "2", 1, false, false, ""},
+         "h|1|u|p|e|m|2|M|N|N|"},
+        {"aspas nos textos",
+         "'srv''s', 1, 'd''avila', 'a''b', 'o''brien@x', 'smtp', 2, 'P', 'S', 'N', 'It''s ''ok'''",
+         {"srv's", "1", "d'avila", "o'brien@x", "a'b", "smtp", "2", 0, true, false, "It's 'ok'"},
+         {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        gravaLinha(c.valores);
+        const QStringList antes = linhas();
+        TfmParametros* f = abre();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(texto(lida(*f)), texto(c.esperada));
+        EXPECT_EQ(f->edtSenhaEmail->echoMode(), QLineEdit::Password);
+        EXPECT_NE(f->edtSenhaEmail->displayText(), f->edtSenhaEmail->text());
+
+        EXPECT_TRUE(f->SaveParameters());
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" / ").toStdString();
+        EXPECT_EQ(linhas(), c.gravada.isEmpty() ? antes : QStringList{c.gravada});
+        f->Close();
+        settle();
+    }
+    // Accented texts are stored as single Windows-1252 bytes, the line breaks as CR LF.
+    gravaLinha("'x', 1, 'instalação', 'p', 'e', 'm', 2, 'P', 'S', 'S', '" + corpoCrLf + "'");
+    TfmParametros* f = abre();
+    ASSERT_TRUE(f->SaveParameters());
+    EXPECT_EQ(vztest::rows(*outra, "SELECT OCTET_LENGTH(NMEMAILUSUARIO), OCTET_LENGTH(DSEMAILCORPO) FROM PARAMETROS"),
+              QStringList{QStringLiteral("10|%1").arg(corpoCrLf.size())});
+}
+
+TEST_F(ParametrosTest, EmptyTableOpensEmptyAndSavesItemTypeMWhenNoneChosen)
+{
+    vztest::exec(*outra, "DELETE FROM PARAMETROS");
+    TfmParametros* f = abre();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(texto(lida(*f)), texto(Tela{}));
+
+    Tela t = completa();
+    t.tipoItem = -1;
+    t.aut = false;
+    t.corpo = QStringLiteral("Linha 1\nLinha 2");
+    preenche(*f, t);
+    f->btGravar->click();
+    EXPECT_TRUE(dialogs.requests.isEmpty());
+    EXPECT_EQ(linhas(), QStringList{"srv.tralvo.com.br|3050|instalacao|s3cr3t0|instalacao@tralvo.com.br|"
+                                    "smtp.tralvo.com.br|587|M|N|S|Linha 1\r\nLinha 2"});
+
+    // Saving again replaces the single row.
+    f->setTipoItemIndex(0);
+    f->edtEndServ->setText(QStringLiteral("outro"));
+    ASSERT_TRUE(f->SaveParameters());
+    ASSERT_EQ(linhas().size(), 1);
+    EXPECT_TRUE(linhas()[0].startsWith("outro|")) << linhas()[0].toStdString();
+    EXPECT_TRUE(linhas()[0].contains("|P|N|S|")) << linhas()[0].toStdString();
+}
+
+// Each required edit blank (or only blanks): its message, the focus on it, the row untouched.
+TEST_F(ParametrosTest, RefusesTheFirstBlankRequiredField)
+{
+    gravaLinha("'antigo', 1, 'u', 'p', 'e', 'm', 2, 'P', 'S', 'S', 'c'");
+    const QStringList antes = linhas();
+    TfmParametros* f = abre();
+    ASSERT_NE(f, nullptr);
+    main->form->activateWindow();
+    QApplication::setActiveWindow(main->form);
+
+    const struct {
+        QLineEdit* TfmParametros::*edit;
+        const char* mensagem;
+    } casos[] = {
+        {&TfmParametros::edtEndServ, "Endereço Servidor Inválido.Impossível Continuar."},
+        {&TfmParametros::EdtPortaAcesso, "Porta de Acesso Inválida.Impossível Continuar."},
+        {&TfmParametros::edtNomeUsu, "Nome do Usuário Inválido.Impossível Continuar."},
+        {&TfmParametros::edtSenhaEmail, "Senha do E-Mail Inválido.Impossível Continuar."},
+        {&TfmParametros::edtEmail, "E-Mail Inválido.Impossível Continuar."},
+        {&TfmParametros::edtProvedor, "Provedor Inválido.Impossível Continuar."},
+        {&TfmParametros::edtPorta, "Porta de Envio do E-Mail Inválida.Impossível Continuar."},
+    };
+    for (const auto& c : casos) {
+        for (const char* vazio : {"", "   "}) {
+            SCOPED_TRACE(std::string(c.mensagem) + " [" + vazio + "]");
+            preenche(*f, completa());
+            (f->*c.edit)->setText(QString::fromLatin1(vazio));
+            f->btGravar->setFocus();
+            dialogs.clear();
+            f->btGravar->click();
+            ASSERT_EQ(dialogs.messageRequests().size(), 1);
+            const auto r = dialogs.messageRequests()[0];
+            EXPECT_EQ(r.text, QString::fromUtf8(c.mensagem));
+            EXPECT_EQ(r.title, "Parâmetros");
+            EXPECT_EQ(r.icon, DlgIcon::Information);
+            EXPECT_EQ(QApplication::focusWidget(), f->*c.edit);
+            EXPECT_EQ(linhas(), antes);
+        }
+    }
+    // Several blanks: only the first is reported; the memo is never required.
+    preenche(*f, Tela{});
+    dialogs.clear();
+    EXPECT_FALSE(f->SaveParameters());
+    EXPECT_EQ(dialogs.messages(), QStringList{"Endereço Servidor Inválido.Impossível Continuar."});
+    Tela semCorpo = completa();
+    semCorpo.corpo.clear();
+    preenche(*f, semCorpo);
+    EXPECT_TRUE(f->SaveParameters());
+    EXPECT_EQ(TfmParametros::FieldErrorText(7), QString());
+}
+
+// An insert the database refuses: "Problema na Alteração dos Dados.", the delete undone, so the
+// old row survives the next commit of the configuration connection; the typed values stay.
+TEST_F(ParametrosTest, FailedInsertKeepsTheOldRowAndNeverLogsThePassword)
+{
+    gravaLinha("'antigo', 1, 'u', 'p', 'e', 'm', 2, 'P', 'S', 'S', 'c'");
+    const QStringList antes = linhas();
+    QStringList log;
+    const auto hookAntigo = vz::TVZQueryHooks::logError;
+    vz::TVZQueryHooks::logError = [&](const QString& linha, vz::TVZDatabase*) { log << linha; };
+
+    const struct {
+        const char* nome;
+        std::function<void(Tela&)> muda;
+    } casos[] = {
+        {"porta de acesso não numérica", [](Tela& t) { t.portaAcesso = "abc"; }},
+        {"porta de envio fora do intervalo", [](Tela& t) { t.porta = "70000"; }},
+        {"senha maior que a coluna", [](Tela& t) { t.senha = "SenhaMuitoLongaDemais-123"; }},
+        {"endereço maior que a coluna", [](Tela& t) { t.endServ = QString(126, u'x'); }},
+    };
+    TfmParametros* f = abre();
+    ASSERT_NE(f, nullptr);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Tela t = completa();
+        t.senha = "Segredo#77";
+        c.muda(t);
+        preenche(*f, t);
+        dialogs.clear();
+        f->btGravar->click();
+        ASSERT_EQ(dialogs.messageRequests().size(), 1);
+        EXPECT_EQ(dialogs.messageRequests()[0].text, "Problema na Alteração dos Dados.");
+        EXPECT_EQ(dialogs.messageRequests()[0].title, "Parâmetros");
+        EXPECT_EQ(texto(lida(*f)), texto(t));
+        dm->VZTransactionConfig.CommitRetaining();
+        EXPECT_EQ(linhas(), antes);
+        for (const QString& l : log) {
+            EXPECT_FALSE(l.contains("Segredo#77")) << l.toStdString();
+            EXPECT_FALSE(l.contains("SenhaMuitoLonga")) << l.toStdString();
+        }
+    }
+    vz::TVZQueryHooks::logError = hookAntigo;
+    EXPECT_FALSE(log.isEmpty());
+}
+
+// The delete itself refused: the default error display, nothing written.
+TEST_F(ParametrosTest, RefusedDeleteReachesTheDefaultErrorDisplay)
+{
+    gravaLinha("'antigo', 1, 'u', 'p', 'e', 'm', 2, 'P', 'S', 'S', 'c'");
+    vztest::runScripts(cfg, {}, QStringLiteral(
+        "CREATE EXCEPTION E_PARAM_TRAVADO 'parametros travados';\n"
+        "SET TERM ^ ;\n"
+        "CREATE TRIGGER T_PARAM_DEL FOR PARAMETROS ACTIVE BEFORE DELETE POSITION 0 AS\n"
+        "BEGIN EXCEPTION E_PARAM_TRAVADO; END^\n"
+        "SET TERM ; ^\nCOMMIT;\n"));
+    const QStringList antes = linhas();
+    TfmParametros* f = abre();
+    ASSERT_NE(f, nullptr);
+    preenche(*f, completa());
+    f->btGravar->click();
+    ASSERT_EQ(dialogs.messageRequests().size(), 1);
+    EXPECT_EQ(dialogs.messageRequests()[0].icon, DlgIcon::Error);
+    EXPECT_TRUE(dialogs.messageRequests()[0].text.contains("parametros travados"))
+        << dialogs.messageRequests()[0].text.toStdString();
+    dm->VZTransactionConfig.CommitRetaining();
+    EXPECT_EQ(linhas(), antes);
+}
+
+TEST_F(ParametrosTest, ClosingWithoutSavingChangesNothing)
+{
+    gravaLinha("'antigo', 1, 'u', 'p', 'e', 'm', 2, 'P', 'S', 'S', 'c'");
+    const QStringList antes = linhas();
+    TfmParametros* f = abre();
+    ASSERT_NE(f, nullptr);
+    preenche(*f, completa());
+    f->btFechar->click();
+    settle();
+    EXPECT_TRUE(tela.isNull());
+    dm->VZTransactionConfig.CommitRetaining();
+    EXPECT_EQ(linhas(), antes);
+    // Opened again: the stored values.
+    f = abre();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->edtEndServ->text(), "antigo");
+}
+
+// The connection test against the real SMTP server on loopback.
+class ParametrosSmtpTest : public ParametrosTest {
+protected:
+    void SetUp() override
+    {
+        smtp = vztest::smtpServer();
+        VZ_REQUIRE_SERVER(smtp, "SMTP");
+        ParametrosTest::SetUp();
+    }
+    vztest::SmtpServerSettings smtp;
+};
+
+int portaFechada()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    const int p = s.serverPort();
+    s.close();
+    return p;
+}
+
+TEST_F(ParametrosSmtpTest, TestsTheTypedAccount)
+{
+    const QString conectado = QStringLiteral("CONECTADO> Teste de conexão realizado com sucesso!");
+    const struct {
+        const char* nome;
+        std::function<void(Tela&, const vztest::SmtpServerSettings&)> muda;
+        QString esperado;   // plain message, or the start of the error's text
+        DlgIcon icone;
+    } casos[] = {
+        {"STARTTLS com autenticação", [](Tela&, const auto&) {}, conectado, DlgIcon::None},
+        {"provedor e usuário com brancos em volta",
+         [](Tela& t, const auto&) { t.provedor = "  " + t.provedor + " "; t.nomeUsu = " " + t.nomeUsu + "  "; },
+         conectado, DlgIcon::None},
+        {"senha errada", [](Tela& t, const auto&) { t.senha = "SenhaErrada#1"; }, {}, DlgIcon::Error},
+        {"porta fechada", [](Tela& t, const auto&) { t.porta = QString::number(portaFechada()); }, {},
+         DlgIcon::Error},
+        {"porta não numérica", [](Tela& t, const auto&) { t.porta = "abc"; },
+         QStringLiteral("'abc' não é um valor inteiro válido."), DlgIcon::Error},
+        {"autenticação exigida sem conexão segura",
+         [](Tela& t, const auto&) { t.segura = false; }, {}, DlgIcon::Error},
+    };
+    TfmParametros* f = abre();
+    ASSERT_NE(f, nullptr);
+    f->CaFile = smtp.caFile;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Tela t = completa();
+        t.provedor = smtp.host;
+        t.porta = QString::number(smtp.port);
+        t.nomeUsu = smtp.user;
+        t.senha = smtp.password;
+        t.aut = true;
+        t.segura = true;
+        c.muda(t, smtp);
+        preenche(*f, t);
+        dialogs.clear();
+        f->btnConexao->click();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        ASSERT_EQ(dialogs.messageRequests().size(), 1);
+        const auto r = dialogs.messageRequests()[0];
+        EXPECT_EQ(r.icon, c.icone) << r.text.toStdString();
+        if (!c.esperado.isEmpty()) EXPECT_EQ(r.text, c.esperado);
+        else EXPECT_FALSE(r.text.isEmpty());
+        if (c.icone == DlgIcon::None) EXPECT_EQ(r.title, vz::ui::ApplicationTitle());
+        EXPECT_FALSE(r.text.contains(smtp.password));
+        EXPECT_FALSE(r.text.contains("SenhaErrada#1"));
+    }
+    // Nothing is saved by the test.
+    EXPECT_TRUE(linhas().isEmpty() || !linhas()[0].contains(smtp.host));
+}
+
+TEST_F(ParametrosSmtpTest, DoesNothingWhileAnAccountFieldIsBlank)
+{
+    TfmParametros* f = abre();
+    ASSERT_NE(f, nullptr);
+    for (QLineEdit* TfmParametros::*edit :
+         {&TfmParametros::edtProvedor, &TfmParametros::edtNomeUsu, &TfmParametros::edtSenhaEmail, &TfmParametros::edtPorta}) {
+        Tela t = completa();
+        t.provedor = smtp.host;
+        t.porta = "abc";   // would be reported if the test ran
+        preenche(*f, t);
+        (f->*edit)->setText(QStringLiteral("  "));
+        dialogs.clear();
+        f->btnConexao->click();
+        EXPECT_TRUE(dialogs.requests.isEmpty()) << (f->*edit)->objectName().toStdString();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+// The CA file comes from VZ_SMTP_CAFILE, else from Config.ini in the program folder.
+TEST(SmtpCaFileTest, EnvironmentThenConfigIni)
+{
+    const QByteArray envAntigo = qgetenv("VZ_SMTP_CAFILE");
+    const QByteArray dirAntigo = qgetenv("VZ_PROGRAM_DIR");
+    const QString dir = vztest::scratchDir() + QStringLiteral("/prog-cafile");
+    QDir().mkpath(dir);
+    qputenv("VZ_PROGRAM_DIR", dir.toLocal8Bit());
+    qunsetenv("VZ_SMTP_CAFILE");
+    QFile::remove(dir + "/Config.ini");
+    EXPECT_EQ(vz::app::SmtpCaFile(), QString());
+
+    vztest::writeIniFile(dir + "/config.INI", "[Banco]\r\nBanco=Firebird\r\n[Email]\r\nCAFile=certs\\ca.pem\r\n");
+    EXPECT_EQ(vz::app::SmtpCaFile(), dir + "/certs/ca.pem");
+    vztest::writeIniFile(dir + "/config.INI", "[Email]\r\nCAFile=/etc/ssl/empresa.pem\r\n");
+    EXPECT_EQ(vz::app::SmtpCaFile(), "/etc/ssl/empresa.pem");
+
+    qputenv("VZ_SMTP_CAFILE", "/tmp/outro.pem");
+    EXPECT_EQ(vz::app::SmtpCaFile(), "/tmp/outro.pem");
+
+    if (envAntigo.isEmpty()) qunsetenv("VZ_SMTP_CAFILE");
+    else qputenv("VZ_SMTP_CAFILE", envAntigo);
+    if (dirAntigo.isEmpty()) qunsetenv("VZ_PROGRAM_DIR");
+    else qputenv("VZ_PROGRAM_DIR", dirAntigo);
+}
+
+} // namespace
