@@ -457,7 +457,8 @@ void TVZDBGrid::UpdateScrollBar()
     si.pos = insertOrLater ? FScroll.pos : FDataSet->recNo();
     si.shown = count > 1;
     FScroll = si;
-    setVerticalScrollBarPolicy(si.shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const Qt::ScrollBarPolicy policy = si.shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != policy) setVerticalScrollBarPolicy(policy);
 
     if (FTituloAutomatico && FDataSet->recNo() <= 1) {
         for (const auto& c : FColumns) {
