@@ -1,6 +1,7 @@
 #include "Screens.h"
 
 #include "FormRegistry.h"
+#include "pedidos/untEnvioPedERP.h"
 #include "parametros/UntParametros.h"
 
 #include <QStringList>
@@ -32,6 +33,7 @@ void RegisterScreens()
     // Screens of a layer above this one (reports) are registered by the program's main through
     // the same registry (RegisterClass / RegisterFormClass).
     RegisterUntParametros();
+    RegisterUntEnvioPedERP();
     track(before);
 }
 

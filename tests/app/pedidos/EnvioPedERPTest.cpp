@@ -1,0 +1,494 @@
+// The order screen on the ERP test database and a configuration database with orders (Firebird
+// embedded): listing and filters, ticking and totals, sending by hand end to end with a failing
+// order, the already-imported question, the monitor's run without any box, exclusion, opening
+// through the screen registry.
+#include "app/DMConfigTelas.h"
+#include "app/FormRegistry.h"
+#include "app/Screens.h"
+#include "app/TrayNotifier.h"
+#include "app/pedidos/untEnvioPedERP.h"
+#include "app/shell/ShellTestUtil.h"
+#include "datamodule/transfer/TransferSupport.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+using namespace vz;
+using vz::app::TfmEnvioPedERP;
+using vz::ui::ScriptedDialogs;
+
+namespace {
+
+using Btn = QMessageBox::StandardButton;
+
+class EnvioPedERPTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        VZ_REQUIRE_DB(vztest::erpFixture(transfer::Server::FirebirdEmbedded));
+        ASSERT_TRUE(transfer::configBase().error.isEmpty()) << transfer::configBase().error.toStdString();
+        SetDMUserInterface(&ui);
+        dm = transfer::newDataModule(transfer::Server::FirebirdEmbedded);
+        DMConfig = dm.get();
+        parametro("VEN", 210, "0");
+        parametro("FIN", 10, "1");
+        parametro("VEN", 230, "0099");
+        parametro("VEN", 160, "1");
+        // Each test lists the orders of a day of its own.
+        static int dia = 0;
+        data = QDate(2031, 1, 1).addDays(++dia * 3);
+    }
+
+    void TearDown() override
+    {
+        delete tela;
+        shelltest::settle();
+        DMConfig = nullptr;
+        dm.reset();
+        SetDMUserInterface(nullptr);
+    }
+
+    TVZDatabase& erp() { return dm->VZDtERP; }
+    TVZDatabase& cfg() { return dm->VZDtConfig; }
+
+    void parametro(const QString& tipo, int codigo, const QString& valor)
+    {
+        transfer::exec(erp(), "UPDATE EMP_PARAM SET VALOR = :V WHERE TIPO = :T AND CODIGO = :C AND EMPRESA = '001'",
+                       {{"V", Value(valor)}, {"T", Value(tipo)}, {"C", Value(codigo)}});
+    }
+
+    // An order of the test's day; items that transfer unless told otherwise.
+    QString pedido(const QString& rep = "00001", const QString& cliente = "00001", bool valido = true, int diaExtra = 0)
+    {
+        transfer::PedidoCfg p;
+        p.codRep = rep;
+        p.cliente = cliente;
+        p.cadastro = data.addDays(diaExtra);
+        p.obs = "Pedido de teste";
+        if (valido) p.itens = {{"1001", "001", "M", 10, 20}, {"1003", "001", "M", 2, 50}};
+        else p.itens = {{"9999", "001", "M", 1, 10}};   // a product the configuration does not have
+        return transfer::gravaPedido(cfg(), p);
+    }
+
+    // The screen listing the test's day.
+    TfmEnvioPedERP* abre()
+    {
+        tela = new TfmEnvioPedERP();
+        tela->EdtEmiIni->SetDate(data);
+        tela->EdtEmiFim->SetDate(data);
+        tela->BtConsultaPedClick();
+        return tela;
+    }
+
+    // PED_NUME of every listed row, in list order.
+    QStringList listados()
+    {
+        QStringList out;
+        data::DataSet& ds = tela->CDSPedidos;
+        const data::Bookmark bm = ds.bookmark();
+        for (ds.first(); !ds.eof(); ds.next()) out << ds.fieldByName("PED_NUME")->asString();
+        if (bm) ds.gotoBookmark(bm);
+        return out;
+    }
+
+    QString campo(const QString& num, const QString& nome)
+    {
+        data::DataSet& ds = tela->CDSPedidos;
+        if (!ds.locate("PED_NUME", Value(num))) return "<sem linha>";
+        return ds.fieldByName(nome)->asString();
+    }
+
+    // Ticks (or unticks) a row as a click on its check box does.
+    void marca(const QString& num)
+    {
+        ASSERT_TRUE(tela->CDSPedidos.locate("PED_NUME", Value(num)));
+        tela->DBGPadrao->CellClick(tela->DBGPadrao->GetColumn("IdSelecionado"));
+    }
+
+    int cabecalhos(const QString& num, const QString& rep = "00001")
+    {
+        return transfer::scalar(erp(), "SELECT COUNT(*) FROM PEDIDO_001 WHERE CODREP = :R AND RIS = :RIS",
+                                {{"R", Value(rep)}, {"RIS", Value("R:" + num)}})
+            .toInt();
+    }
+
+    // PED_NRLOTEERP|PED_NRPEDERP|PED_IDEXCLUIDO of a configuration order.
+    QString situacao(const QString& num, const QString& rep = "00001")
+    {
+        return transfer::rows(cfg(),
+                              "SELECT PED_NRLOTEERP, PED_NRPEDERP, PED_IDEXCLUIDO FROM PEDIDO WHERE PED_CODREP = :R AND PED_NUME = :N",
+                              {{"R", Value(rep)}, {"N", Value(num)}})
+            .value(0);
+    }
+
+    RecordingUserInterface ui;
+    std::unique_ptr<TDMConfig> dm;
+    QDate data;
+    QPointer<TfmEnvioPedERP> tela;
+};
+
+// ---- the list ---------------------------------------------------------------------------------------------
+
+TEST_F(EnvioPedERPTest, ListsTheDaysOrdersWithBatchSumsAndEmptyTotals)
+{
+    const QString a = pedido();
+    const QString b = pedido("00002", "00001");
+    pedido("00001", "00001", true, 1);   // another day
+    abre();
+
+    EXPECT_EQ(listados(), QStringList({a, b}));
+    EXPECT_EQ(tela->NrLote, dm->ProximoLoteERP());
+    EXPECT_EQ(tela->LbLote->text(), "Lote: " + QString::number(tela->NrLote));
+    EXPECT_EQ(campo(a, "IdSelecionado"), "N");
+    EXPECT_EQ(campo(a, "CLI_NOME"), "Confecções Ação & Cia Ltda");
+    EXPECT_EQ(campo(a, "REP_NOME"), "João Carlos Pereira");
+    EXPECT_EQ(campo(a, "CODCLI"), "00001");
+    EXPECT_EQ(campo(a, "CODREP"), "00001");
+    EXPECT_EQ(campo(a, "PED_OBSE"), "Pedido de teste");
+    EXPECT_DOUBLE_EQ(tela->CDSPedidos.fieldByName("QTDTOTAL")->asFloat(), 12);
+    EXPECT_DOUBLE_EQ(tela->CDSPedidos.fieldByName("VLBRUTO")->asFloat(), 300);
+    EXPECT_EQ(campo(a, "PED_ERP"), "");
+    EXPECT_EQ(tela->EdtTotQtde->text(), "0,00");
+    EXPECT_EQ(tela->CBEmpresa->count(), tela->oLstEmpresas.size());
+    ASSERT_FALSE(tela->oLstEmpresas.isEmpty());
+    EXPECT_EQ(dm->EmpresaPat(), tela->oLstEmpresas.first()->CodPath);
+}
+
+TEST_F(EnvioPedERPTest, BlockCodeFollowsTheParameter)
+{
+    struct Caso {
+        const char* valor;
+        const char* bloqueio;
+        const char* texto;
+    };
+    const Caso casos[] = {{"1", "1", "Liberado"}, {"0", "0", "Bloqueado"}, {"abc", "0", "Bloqueado"}, {" ", "0", "Bloqueado"}};
+    const QString num = pedido();
+    abre();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.valor);
+        parametro("VEN", 160, c.valor);
+        tela->BtConsultaPedClick();
+        EXPECT_EQ(campo(num, "BLOQUEIO"), c.bloqueio);
+        EXPECT_EQ(campo(num, "DSBLOQUEIO"), c.texto);
+    }
+}
+
+TEST_F(EnvioPedERPTest, FiltersOnRepresentativeClientAndSentOrders)
+{
+    const QString a = pedido("00001", "00001");
+    const QString b = pedido("00001", "00002");
+    const QString c = pedido("00002", "00001");
+    abre();
+    ASSERT_EQ(listados(), QStringList({a, b, c}));
+
+    tela->edtCodRepres->setText("00002");
+    EXPECT_EQ(tela->edtDescRepres->text(), "Maria da Conceição Araújo");
+    tela->BtConsultaPedClick();
+    EXPECT_EQ(listados(), QStringList({c}));
+
+    // A code the ERP does not know: no name, and the list still filters on it.
+    tela->edtCodRepres->setText("99999");
+    EXPECT_EQ(tela->edtDescRepres->text(), "");
+    tela->BtConsultaPedClick();
+    EXPECT_TRUE(listados().isEmpty());
+
+    tela->edtCodRepres->clear();
+    tela->edtCodCliente->setText("00002");
+    EXPECT_EQ(tela->edtDescCliente->text(), "Boutique D'Ávila");
+    tela->BtConsultaPedClick();
+    EXPECT_EQ(listados(), QStringList({b}));
+
+    // Sent orders: listed with "Transmitido", with their ERP number, and they cannot be ticked.
+    tela->edtCodCliente->clear();
+    dm->UpdatePedido("00001", a, "REMOVIDO", 7);
+    tela->BtConsultaPedClick();
+    EXPECT_EQ(listados(), QStringList({b, c}));
+    tela->cbTransmitido->setChecked(true);
+    tela->BtConsultaPedClick();
+    EXPECT_EQ(listados(), QStringList({a}));
+    marca(a);
+    EXPECT_EQ(campo(a, "IdSelecionado"), "N");
+    tela->cbTransmitido->setChecked(false);
+    tela->BtConsultaPedClick();
+    marca(b);
+    EXPECT_EQ(campo(b, "IdSelecionado"), "S");
+}
+
+TEST_F(EnvioPedERPTest, TickedRowsAreSummed)
+{
+    const QString a = pedido();
+    const QString b = pedido();
+    pedido();
+    abre();
+    marca(a);
+    marca(b);
+    EXPECT_DOUBLE_EQ(tela->TotalQtde(), 24);
+    EXPECT_DOUBLE_EQ(tela->TotalBruto(), 600);
+    EXPECT_DOUBLE_EQ(tela->TotalLiquido(), 600);
+    EXPECT_EQ(tela->EdtValBruto->text(), "600,00");
+    marca(a);
+    EXPECT_DOUBLE_EQ(tela->TotalBruto(), 300);
+    EXPECT_EQ(tela->EdtTotQtde->text(), "12,00");
+}
+
+// ---- sending by hand ------------------------------------------------------------------------------------
+
+TEST_F(EnvioPedERPTest, SendsTheTickedOrdersAndReportsTheOneThatFails)
+{
+    const QString a = pedido();
+    const QString ruim = pedido("00001", "00001", false);
+    const QString b = pedido();
+    const QString fica = pedido();
+    abre();
+    marca(a);
+    marca(ruim);
+    marca(b);
+    const int lote = tela->NrLote;
+
+    ScriptedDialogs dlg;
+    dlg.buttons = {Btn::Yes};
+    tela->btnSincronizarClick();
+
+    EXPECT_EQ(cabecalhos(a), 1);
+    EXPECT_EQ(cabecalhos(b), 1);
+    EXPECT_EQ(cabecalhos(ruim), 0);
+    EXPECT_EQ(cabecalhos(fica), 0);
+    const QString numA = transfer::scalar(erp(), "SELECT NUMERO FROM PEDIDO_001 WHERE RIS = :R", {{"R", Value("R:" + a)}}).toString();
+    EXPECT_EQ(situacao(a), QString::number(lote) + "|" + numA + "|<null>");
+    EXPECT_TRUE(situacao(ruim).startsWith("<null>|<null>")) << situacao(ruim).toStdString();
+
+    const QStringList msgs = dlg.messages();
+    ASSERT_EQ(msgs.size(), 3) << msgs.join("\n").toStdString();
+    EXPECT_EQ(msgs[0], "Confirma o Envio para o ERP dos Pedidos Selecionados?");
+    EXPECT_TRUE(msgs[1].startsWith("Erro na gravação do pedido:\rRepresentante : 00001\rPedido : " + ruim + "\r\rErro: "))
+        << msgs[1].toStdString();
+    EXPECT_EQ(msgs[2], "Transferência de Pedidos Concluída!");
+    EXPECT_EQ(dlg.requests[0].icon, ui::DlgIcon::Question);
+    EXPECT_EQ(dlg.requests[2].title, "Envio de pedidos para o ERP");
+    EXPECT_EQ(tela->ProgressBar->maximum(), 3);
+    EXPECT_EQ(tela->ProgressBar->value(), 3);
+
+    // The list is read again with a new batch number: the failed order stays to be sent.
+    EXPECT_EQ(listados(), QStringList({ruim, fica}));
+    EXPECT_GT(tela->NrLote, lote);
+}
+
+TEST_F(EnvioPedERPTest, NothingTickedOrNotConfirmedSendsNothing)
+{
+    const QString a = pedido();
+    abre();
+    {
+        ScriptedDialogs dlg;
+        tela->btnSincronizarClick();
+        EXPECT_EQ(dlg.messages(), QStringList({"Nenhum pedido selecionado. Impossível Continuar."}));
+    }
+    marca(a);
+    {
+        ScriptedDialogs dlg;
+        dlg.buttons = {Btn::No};
+        tela->btnSincronizarClick();
+        EXPECT_EQ(dlg.messages(), QStringList({"Confirma o Envio para o ERP dos Pedidos Selecionados?"}));
+    }
+    EXPECT_EQ(cabecalhos(a), 0);
+    EXPECT_EQ(campo(a, "IdSelecionado"), "S");
+}
+
+TEST_F(EnvioPedERPTest, AnOrderAlreadyInTheErpIsAskedAboutAndNeverSentAgain)
+{
+    for (const bool remove : {true, false}) {
+        SCOPED_TRACE(remove ? "Yes" : "No");
+        const QString ja = pedido();
+        const QString novo = pedido();
+        // The first one reached the ERP and was put back among the orders to send.
+        TEnvioPedidosERP envio(*dm);
+        ASSERT_EQ(envio.Envia({TPedidoEnvio{"00001", ja, "00001", "00001", "1"}}, 900).Conta(TSituacaoEnvio::Enviado), 1);
+        dm->ReabrePedidoConfig("00001", ja);
+        delete tela;
+        abre();
+        ASSERT_TRUE(listados().contains(ja));
+        EXPECT_NE(campo(ja, "PED_ERP"), "");   // the ERP number is shown
+        marca(ja);
+        marca(novo);
+
+        ScriptedDialogs dlg;
+        dlg.buttons = {Btn::Yes, remove ? Btn::Yes : Btn::No};
+        tela->btnSincronizarClick();
+
+        const auto reqs = dlg.messageRequests();
+        ASSERT_GE(reqs.size(), 2);
+        EXPECT_EQ(reqs[1].title, "Envio de Pedidos");
+        EXPECT_EQ(reqs[1].text, "Pedido: " + ja + " do Representante: 00001\rJá está importado! Deseja remove-lo da Grade?");
+        EXPECT_EQ(dlg.messages().last(), "Transferência de Pedidos Concluída!");
+        EXPECT_EQ(cabecalhos(ja), 1);
+        EXPECT_EQ(cabecalhos(novo), 1);
+        EXPECT_EQ(listados().contains(ja), !remove);
+        if (remove) EXPECT_TRUE(situacao(ja).contains("|REMOVIDO|")) << situacao(ja).toStdString();
+        EXPECT_FALSE(listados().contains(novo));
+    }
+}
+
+// ---- the monitor ------------------------------------------------------------------------------------------
+
+TEST_F(EnvioPedERPTest, MonitorSendsEveryListedOrderThroughBalloonsWithoutABox)
+{
+    shelltest::BareMainForm principal;
+    auto* tray = new app::TTrayNotifier(QIcon(), "teste", principal.form);
+    tray->setObjectName("TrayIcon1");
+
+    const QString a = pedido();
+    const QString b = pedido();
+    const QString ruim = pedido("00001", "00001", false);
+    const QString c = pedido();
+    abre();
+    tela->cbTransmitido->setChecked(true);
+
+    ScriptedDialogs dlg;
+    dlg.onRequest = [](const ScriptedDialogs::Request& r) { ADD_FAILURE() << "caixa: " << r.text.toStdString(); };
+    QStringList baloes;
+    QObject::connect(tela, &TfmEnvioPedERP::balloonShown, [&](const QString& t) { baloes << t; });
+
+    tela->CbMonitora->setChecked(true);
+    EXPECT_FALSE(tela->cbTransmitido->isChecked());
+    EXPECT_FALSE(tela->cbTransmitido->isEnabled());
+    EXPECT_FALSE(tela->BtConsultaPed->isEnabled());
+    EXPECT_FALSE(tela->btnSincronizar->isEnabled());
+    EXPECT_FALSE(tela->BtnExcluir->isEnabled());
+    EXPECT_TRUE(tela->btnFechar->isEnabled());
+    EXPECT_TRUE(tela->tmMonitora->isActive());
+    EXPECT_EQ(tela->tmMonitora->interval(), 300000);
+
+    // One run of the timer: none was ticked, every listed one goes.
+    const int antes = tray->BalloonCount();
+    tela->tmMonitoraTimer();
+    for (const QString& n : {a, b, c}) EXPECT_EQ(cabecalhos(n), 1) << n.toStdString();
+    EXPECT_EQ(cabecalhos(ruim), 0);
+    ASSERT_EQ(baloes.size(), 2) << baloes.join("\n").toStdString();
+    EXPECT_TRUE(baloes[0].startsWith("Erro na gravação do pedido:" + ruim + " Representante: 00001 Erro: "))
+        << baloes[0].toStdString();
+    EXPECT_EQ(baloes[1], "Transferência de pedidos concluída");
+    EXPECT_EQ(tray->BalloonCount(), antes + 2);
+    EXPECT_EQ(tray->BalloonHint, "Transferência de pedidos concluída");
+
+    // The next run finds only the failed one; the ERP-held check is a balloon too.
+    baloes.clear();
+    dm->ReabrePedidoConfig("00001", a);
+    tela->tmMonitoraTimer();
+    EXPECT_EQ(cabecalhos(a), 1);
+    ASSERT_EQ(baloes.size(), 3) << baloes.join("\n").toStdString();
+    EXPECT_EQ(baloes[0], "Pedido: " + a + " do representante: 00001 já está importado. Impossível continuar.");
+    EXPECT_EQ(baloes[2], "Transferência de pedidos concluída");
+    // The list's observers and the tick handler are back after the run.
+    EXPECT_FALSE(tela->CDSPedidos.controlsDisabled());
+    marca(ruim);
+    EXPECT_DOUBLE_EQ(tela->TotalQtde(), 1);
+
+    tela->CbMonitora->setChecked(false);
+    EXPECT_FALSE(tela->tmMonitora->isActive());
+    EXPECT_TRUE(tela->cbTransmitido->isEnabled());
+    EXPECT_TRUE(tela->BtConsultaPed->isEnabled());
+    EXPECT_TRUE(tela->btnSincronizar->isEnabled());
+    EXPECT_TRUE(tela->BtnExcluir->isEnabled());
+    EXPECT_EQ(listados(), QStringList({a, ruim}));
+    EXPECT_TRUE(dlg.requests.isEmpty());
+}
+
+TEST_F(EnvioPedERPTest, MonitorRunOnAnEmptyListShowsNothing)
+{
+    abre();
+    ScriptedDialogs dlg;
+    QStringList baloes;
+    QObject::connect(tela, &TfmEnvioPedERP::balloonShown, [&](const QString& t) { baloes << t; });
+    tela->tmMonitoraTimer();
+    EXPECT_TRUE(baloes.isEmpty());
+    EXPECT_TRUE(dlg.requests.isEmpty());
+}
+
+TEST_F(EnvioPedERPTest, MonitorLoadErrorIsABalloonNotABox)
+{
+    abre();
+    ScriptedDialogs dlg;
+    QStringList baloes;
+    QObject::connect(tela, &TfmEnvioPedERP::balloonShown, [&](const QString& t) { baloes << t; });
+    dm->VZDtConfig.setConnected(false);
+    dm->VZDtConfig.setDatabaseName("/nao/existe/config.fdb");
+    tela->tmMonitoraTimer();
+    EXPECT_EQ(baloes.size(), 1);
+    EXPECT_TRUE(dlg.requests.isEmpty()) << dlg.messages().join("\n").toStdString();
+}
+
+// ---- exclusion ----------------------------------------------------------------------------------------------
+
+TEST_F(EnvioPedERPTest, ExcludesExactlyOneTickedOrderAfterTwoConfirmations)
+{
+    struct Caso {
+        const char* nome;
+        int marcados;
+        QList<Btn> respostas;
+        QStringList mensagens;
+        bool excluido;
+    };
+    const QList<Caso> casos = {
+        {"nenhum", 0, {}, {"Somente pode excluir um pedido por vez!"}, false},
+        {"dois", 2, {}, {"Somente pode excluir um pedido por vez!"}, false},
+        {"desiste", 1, {Btn::Yes, Btn::No}, {"Confirma a Exclusão do Pedido!", "Favor reconfirmar a Exclusão!"}, false},
+        {"nao", 1, {Btn::No}, {"Confirma a Exclusão do Pedido!"}, false},
+        {"exclui", 1, {Btn::Yes, Btn::Yes}, {"Confirma a Exclusão do Pedido!", "Favor reconfirmar a Exclusão!", "Pedido Excluído!"}, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString a = pedido();
+        const QString b = pedido();
+        delete tela;
+        abre();
+        if (c.marcados >= 1) marca(a);
+        if (c.marcados >= 2) marca(b);
+        ScriptedDialogs dlg;
+        dlg.buttons = c.respostas;
+        tela->BtnExcluirClick();
+        EXPECT_EQ(dlg.messages(), c.mensagens);
+        if (c.marcados == 1 && !c.respostas.isEmpty()) EXPECT_EQ(dlg.messageRequests()[0].title, "Envio de Pedidos");
+        EXPECT_EQ(situacao(a).endsWith("|S"), c.excluido) << situacao(a).toStdString();
+        EXPECT_EQ(listados().contains(a), !c.excluido);
+        EXPECT_TRUE(listados().contains(b));
+        EXPECT_EQ(cabecalhos(a), 0);
+    }
+}
+
+// ---- opening and closing ------------------------------------------------------------------------------------
+
+TEST_F(EnvioPedERPTest, OpensMaximisedWithItsTabByClassNameAndFreesItselfOnClose)
+{
+    shelltest::BareMainForm principal;
+    app::RegisterScreens();
+    ScriptedDialogs dlg;
+    app::Carrega_Form("TfmEnvioPedERP");
+    shelltest::settle();
+    auto* f = qobject_cast<TfmEnvioPedERP*>(shelltest::frontForm(principal.area));
+    ASSERT_NE(f, nullptr) << dlg.messages().join("\n").toStdString();
+    QPointer<TfmEnvioPedERP> guard(f);
+    EXPECT_EQ(f->Caption(), "Envio de pedidos para o ERP");
+    EXPECT_TRUE(f->MdiSubWindow()->isMaximized());
+    EXPECT_EQ(shelltest::tabTexts(principal.bar), QStringList({"Envio de pedidos para o ERP"}));
+    EXPECT_TRUE(dm->CDSArquivo.active());
+    // Grid columns in their order, with the titles the list gives them.
+    QStringList titulos;
+    for (int i = 0; i < f->DBGPadrao->ColumnCount(); ++i) {
+        TVZColumn* c = f->DBGPadrao->Column(i);
+        titulos << (c->TitleCaption().isEmpty() && c->Field() ? c->Field()->displayLabel() : c->TitleCaption());
+    }
+    EXPECT_EQ(titulos, QStringList({"Sel.", "Pedido", "Pedido ERP", "Data", "Emissão", "Pagamento", "Entrega", "Representante",
+                                    "Código", "Cliente", "Observação", "Qtd.", "Vlr. Líquido", "Vlr. Total", "Situação",
+                                    "Condição Pagto.", "Coleção/Grupo"}));
+    f->CbMonitora->setChecked(true);
+    f->btnFecharClick();
+    shelltest::settle();
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_FALSE(dm->CDSArquivo.active());
+    EXPECT_TRUE(shelltest::tabTexts(principal.bar).isEmpty());
+    app::UnregisterScreens();
+}
+
+} // namespace
