@@ -32,8 +32,8 @@ void RegisterScreens()
     //   TfmPedTextos, TfmParametros, TFmItensEsgotados, TFmPrazos, TFmGeraRel, TFmRelatorios.
     // Screens of a layer above this one (reports) are registered by the program's main through
     // the same registry (RegisterClass / RegisterFormClass).
-    RegisterUntParametros();
     RegisterUntEnvioPedERP();
+    RegisterUntParametros();
     track(before);
 }
 
