@@ -129,6 +129,7 @@ TfmParametros::TfmParametros(QWidget* parent) : TForm(parent, ui::TFormStyle::fs
     edtEmail = novoEdit(gbEmail, "edtEmail");
     edtSenhaEmail = novoEdit(gbEmail, "edtSenhaEmail");
     edtSenhaEmail->setEchoMode(QLineEdit::Password);
+    edtSenhaEmail->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));   // '*'
     edtSenhaEmail->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     edtProvedor = novoEdit(gbEmail, "edtProvedor");
     edtPorta = novoEdit(gbEmail, "edtPorta");

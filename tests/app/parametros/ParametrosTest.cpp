@@ -244,7 +244,7 @@ TEST_F(ParametrosTest, LoadsEveryColumnAndSavesItBackUnchanged)
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(texto(lida(*f)), texto(c.esperada));
         EXPECT_EQ(f->edtSenhaEmail->echoMode(), QLineEdit::Password);
-        EXPECT_NE(f->edtSenhaEmail->displayText(), f->edtSenhaEmail->text());
+        EXPECT_EQ(f->edtSenhaEmail->displayText(), QString(f->edtSenhaEmail->text().size(), u'*'));
 
         EXPECT_TRUE(f->SaveParameters());
         EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" / ").toStdString();
