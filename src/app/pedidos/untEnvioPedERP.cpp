@@ -327,7 +327,11 @@ void TfmEnvioPedERP::CriaCDSPedidos()
 void TfmEnvioPedERP::FormCreate()
 {
     // ERP names resolve through the table catalogue until the screen closes.
-    dm().SelectVZQArqLocal();
+    TDMConfig& d = dm();
+    d.SelectVZQArqLocal();
+    PqRepres->setBaseDados(&d.VZDtERP);
+    PqCliente->setBaseDados(&d.VZDtConfig);
+    PqColecoes->setBaseDados(&d.VZDtERP);
     FillCompanies();
     if (!CDSPedidos.active()) CDSPedidos.createDataSet();
     LoadOrders();

@@ -8,9 +8,11 @@
 #include "app/TrayNotifier.h"
 #include "app/pedidos/untEnvioPedERP.h"
 #include "app/shell/ShellTestUtil.h"
+#include "components/search/FrmCpoBusca.h"
 #include "datamodule/transfer/TransferSupport.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QMdiSubWindow>
 #include <QPointer>
 
@@ -232,6 +234,91 @@ TEST_F(EnvioPedERPTest, TickedRowsAreSummed)
     marca(a);
     EXPECT_DOUBLE_EQ(tela->TotalBruto(), 300);
     EXPECT_EQ(tela->EdtTotQtde->text(), "12,00");
+}
+
+// The search buttons fill the filters: the client and representative codes with their names, the
+// quoted collection list (cleared by its button), and the list filters on the collections.
+TEST_F(EnvioPedERPTest, SearchButtonsFillTheFiltersAndCollectionsFilterTheList)
+{
+    transfer::PedidoCfg p;
+    p.cadastro = data;
+    p.itens = {{"2001", "001", "M", 1, 10}};   // collection 0002
+    const QString b = transfer::gravaPedido(cfg(), p);
+    const QString a = pedido();                  // collection 0001
+    abre();
+    ScriptedDialogs dlg;
+    struct Limpa {
+        ~Limpa() { TPesquisa::ModalRunner = nullptr; }
+    } limpa;
+    auto escolhe = [](const char* campo, const QString& valor) {
+        TPesquisa::ModalRunner = [=](TfrmCpoBusca& form) {
+            form.show();
+            QApplication::processEvents();
+            ASSERT_TRUE(form.QryBusca()->locate(QString::fromLatin1(campo), Value(valor))) << valor.toStdString();
+            form.BitBtn2Click();
+        };
+    };
+
+    escolhe("CLI_CODI", "00003");
+    tela->PqCliente->click();
+    EXPECT_EQ(tela->edtCodCliente->text(), "00003");
+    EXPECT_EQ(tela->edtDescCliente->text(), "José Antônio da Silva");
+
+    escolhe("CODREP", "00002");
+    tela->PqRepres->click();
+    EXPECT_EQ(tela->edtCodRepres->text(), "00002");
+    EXPECT_EQ(tela->edtDescRepres->text(), "Maria da Conceição Araújo");
+    EXPECT_TRUE(tela->PqCliente->BuscaSQL().join(" ").contains("'00002'")) << tela->PqCliente->BuscaSQL().join(" ").toStdString();
+
+    for (const char* col : {"0002", "0001"}) {
+        escolhe("CODIGO", QString::fromLatin1(col));
+        tela->PqColecoes->click();
+    }
+    EXPECT_EQ(tela->edtCodColecoes->text(), "'0002', '0001'");
+    tela->SpeedButton1->click();
+    EXPECT_EQ(tela->edtCodColecoes->text(), "");
+    EXPECT_TRUE(dlg.messages().isEmpty()) << dlg.messages().join("\n").toStdString();
+
+    tela->edtCodRepres->clear();
+    tela->edtCodCliente->clear();
+    escolhe("CODIGO", "0002");
+    tela->PqColecoes->click();
+    tela->BtConsultaPedClick();
+    EXPECT_EQ(listados(), QStringList({b}));
+    EXPECT_EQ(campo(b, "DSCOLECAO"), "SEM DESCRIÇÃO");
+    tela->SpeedButton1->click();
+    tela->BtConsultaPedClick();
+    EXPECT_EQ(listados(), QStringList({b, a}));
+}
+
+// Choosing a company makes it the data module's current one.
+TEST_F(EnvioPedERPTest, CompanyChoiceSetsTheCompanySuffix)
+{
+    abre();
+    ASSERT_GE(tela->oLstEmpresas.size(), 2);
+    for (int i = int(tela->oLstEmpresas.size()) - 1; i >= 0; --i) {
+        tela->CBEmpresaCloseUp(i);
+        EXPECT_EQ(dm->EmpresaPat(), tela->oLstEmpresas[i]->CodPath);
+    }
+    EXPECT_EQ(tela->oLstEmpresas[0]->CodPath.size(), 4);
+}
+
+// Entering the grid edits the current row (never inserts into an empty list); leaving posts.
+TEST_F(EnvioPedERPTest, EnteringAnEmptyGridAddsNoRow)
+{
+    abre();
+    ASSERT_TRUE(tela->CDSPedidos.isEmpty());
+    tela->DBGPadraoEnter();
+    EXPECT_EQ(tela->CDSPedidos.state(), data::DataSetState::dsBrowse);
+    tela->DBGPadraoExit();
+    EXPECT_TRUE(tela->CDSPedidos.isEmpty());
+    const QString a = pedido();
+    tela->BtConsultaPedClick();
+    tela->DBGPadraoEnter();
+    EXPECT_EQ(tela->CDSPedidos.state(), data::DataSetState::dsEdit);
+    tela->DBGPadraoExit();
+    EXPECT_EQ(tela->CDSPedidos.state(), data::DataSetState::dsBrowse);
+    EXPECT_EQ(listados(), QStringList({a}));
 }
 
 // ---- sending by hand ------------------------------------------------------------------------------------
