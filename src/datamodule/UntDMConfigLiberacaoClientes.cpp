@@ -4,6 +4,7 @@
 
 #include "UnidadeConfig.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace vz {
@@ -259,6 +260,33 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
             poe("CLI_PRZMEDIO", Value(bPrazoMedio ? CalculaPrzMedioCliente(fCondicao->asString()) : 0));
         };
 
+        // What the configuration database held before the run, read once: the lookups of the loop
+        // see the same rows SelectVZCfgClientes would (the run's own inserts come after the loop).
+        // Firebird compares texts without their trailing blanks; so does the key.
+        const auto chave = [](const QString& rep, const QString& cnpj) {
+            QString k = rep;
+            while (k.endsWith(u' ')) k.chop(1);
+            k += QChar(u'\x1f') + cnpj;
+            while (k.endsWith(u' ')) k.chop(1);
+            return k;
+        };
+        QHash<QString, QString> gravados;
+        {
+            TVZQuery q;
+            q.setDatabase(&VZDtConfig);
+            q.sql().add(QStringLiteral("SELECT CLI_CODREP, CLI_CNPJ, CLI_IDSTATUS FROM CLIENTE"));
+            q.sql().add(QStringLiteral("WHERE CLI_CODREP IN (") + ListaRepresConfig() + QStringLiteral(")"));
+            q.Open();
+            data::Field* rep = q.fieldByName(QStringLiteral("CLI_CODREP"));
+            data::Field* cnpj = q.fieldByName(QStringLiteral("CLI_CNPJ"));
+            data::Field* st = q.fieldByName(QStringLiteral("CLI_IDSTATUS"));
+            for (q.first(); !q.eof(); q.next()) {
+                if (rep->isNull() || cnpj->isNull()) continue;   // no equality matches a Null
+                const QString k = chave(rep->asString(), cnpj->asString());
+                if (!gravados.contains(k)) gravados.insert(k, st->asString());
+            }
+        }
+
         QSet<QString> tratados;
         bool primeiroContato = true;
         int inseridos = 0;
@@ -272,8 +300,9 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
             if (!tratados.contains(par)) {
                 tratados.insert(par);
                 const QString status = StatusCliente(fAtivo->asString(), fBloqueio->asString());
-                QString gravado;
-                if (SelectVZCfgClientes(codrep, fCnpj->asString(), gravado)) {
+                const auto achado = gravados.constFind(chave(codrep, fCnpj->asString()));
+                const QString gravado = achado == gravados.cend() ? QString() : *achado;
+                if (achado == gravados.cend()) {
                     if (fAtivo->asString() == QLatin1String("S")) {
                         const QString codigo = CompletaZeros(proximo, 5);
                         insCliente.paramByName(QStringLiteral("CLI_CODI")).setValueAt(inseridos, Value(codigo));

@@ -130,6 +130,20 @@ TEST_P(Clientes, StoredClientsAreRewrittenOnlyWhenTheirStatusChangedOrOnReload)
     }
 }
 
+TEST_P(Clientes, StoredClientIsFoundByRepresentativeAndCnpjAsTheDatabaseComparesThem)
+{
+    // Firebird ignores trailing blanks when comparing; a Null CNPJ equals nothing.
+    exec(cfg(), "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP, CLI_CODCLIERP, CLI_IDSTATUS, "
+                "CLI_IDENVIADO) VALUES ('00700', 'Ação', '12.345.678/0001-95  ', '00001', '00001', 'B', 'N')");
+    exec(cfg(), "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP, CLI_CODCLIERP, CLI_IDSTATUS, "
+                "CLI_IDENVIADO) VALUES ('00701', 'Sem CNPJ', NULL, '00001', '00002', 'S', 'N')");
+    abre({.repres = {"00001"}});
+    ASSERT_TRUE(dm->GravaCfgClientes(false, nullptr, false)) << ui.messages.join(" / ").toStdString();
+    EXPECT_EQ(rows(cfg(), "SELECT CLI_CODI, CLI_CODCLIERP, CLI_IDSTATUS, CLI_IDENVIADO FROM CLIENTE "
+                          "WHERE CLI_CODCLIERP IN ('00001', '00002') ORDER BY CLI_CODI"),
+              (QStringList{"00700|00001|S|R", "00701|00002|S|N", "00702|00002|S|N"}));
+}
+
 TEST_P(Clientes, ConfigurationWithoutRepresentativesWritesNothing)
 {
     abre({});
