@@ -1,0 +1,118 @@
+// The order screen on Firebird embedded files (an ERP with the test fixture and a configuration
+// database with n orders of 10 items each):
+//   open      creating the screen: table catalogue, companies, the first list (one ERP look-up of
+//             the ERP order number per listed order)
+//   reload    "Consultar" on the same list
+//   tick one  ticking one row (the totals are summed again over the whole list)
+//   tick all  the title check box over every row (totals summed at every row)
+// Usage: bench_pedidos [orders]   (QT_QPA_PLATFORM=offscreen)
+#include "app/pedidos/untEnvioPedERP.h"
+#include "datamodule/UntDMConfig.h"
+#include "platform/sql/SqlScript.h"
+#include "platform/sql/firebird/FirebirdAdmin.h"
+#include "support/TestDataModule.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <functional>
+
+using namespace vz;
+
+namespace {
+
+double ms(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+const char* kSeed = R"(
+INSERT INTO REPRESEN (CODREP, NMUSUARIO, DSSENHA, NMREPRESENTANTE, IDATIVO) VALUES ('00001', 'joao', 'x', 'João Carlos Pereira', 'S');
+INSERT INTO CONFIG (CONF_CODIGO, CONF_DESCRICAO, CONF_EMPPAT, CONF_IDTPITEM, CONF_IDCONVERTE, CONF_DTDEENTREGA, CONF_DTATEENTREGA)
+  VALUES (901, 'Verão 2025', '_001', 'P', 'N', '2000-01-01', '2050-12-31');
+INSERT INTO COLECAO (COL_CONFIG, COL_COLECAO, COL_DESCRICAO) VALUES (901, '0001', 'Verão 2025');
+INSERT INTO PRODUTO (PROD_CONF, PROD_CODI, PROD_PESO, PROD_COLECAO, PROD_LINHA, PROD_MARCA, PROD_GRUPO) VALUES (901, '1001', 0.18, '0001', '00002', '0001', '001');
+INSERT INTO PRODUTO (PROD_CONF, PROD_CODI, PROD_PESO, PROD_COLECAO, PROD_LINHA, PROD_MARCA, PROD_GRUPO) VALUES (901, '1002', 0.17, '0001', '00002', '0001', '001');
+INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP, CLI_CODCLIERP) VALUES ('00001', 'Confecções Ação', '12.345.678/0001-95', '00001', '00001');
+COMMIT;
+)";
+
+void criaConfig(const sql::ConnectionParams& cfg, const sql::ConnectionParams& erp, int n)
+{
+    vztest::createConfigDatabase(cfg, erp);
+    auto c = sql::Connection::connect(cfg);
+    sql::runScript(*c, QString::fromUtf8(kSeed));
+    auto ped = c->prepare("INSERT INTO PEDIDO (PED_CODREP, PED_NUME, PED_CCLI, PED_CONFIG, PED_DTCA, PED_DTEM, PED_DTEN, "
+                          "PED_DTFAT, PED_CONP, PED_CIF, PED_OBSE, PED_TABPRE, PED_PDESC) VALUES "
+                          "('00001', ?, '00001', 901, '2026-11-03', '2026-11-02', '2026-12-20', '2026-12-01', '2', 1, "
+                          "'Observação do pedido', '001', 3)");
+    auto item = c->prepare("INSERT INTO PED_ITEN (PEDIT_CODREP, PEDIT_NUME, PEDIT_ITEM, PEDIT_CODI, PEDIT_COR, PEDIT_TAM, "
+                           "PEDIT_TIPO, PEDIT_QTDE, PEDIT_PREC, PEDIT_PREC_ORI) VALUES ('00001', ?, ?, ?, '001', 'M', 'P', ?, 19.9, 19.9)");
+    for (int i = 0; i < n; ++i) {
+        const QString num = QString::number(10001 + i);
+        ped->setParam(0, Value(num));
+        ped->execute();
+        for (int k = 0; k < 10; ++k) {
+            item->setParam(0, Value(num));
+            item->setParam(1, Value(k + 1));
+            item->setParam(2, Value(QString::fromLatin1(k % 2 ? "1001" : "1002")));
+            item->setParam(3, Value(double(1 + k)));
+            item->execute();
+        }
+    }
+    c->commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 1000;
+    SetDMUserInterface(nullptr);
+    const QString tmp = QDir::tempPath() + QStringLiteral("/bench_pedidos_%1").arg(QCoreApplication::applicationPid());
+    QDir().mkpath(tmp);
+    try {
+        const sql::ConnectionParams erp = vztest::embeddedParams(tmp + "/erp.fdb");
+        vztest::createDatabase(erp);
+        vztest::loadErpFixture(erp);
+        const sql::ConnectionParams cfg = vztest::embeddedParams(tmp + "/config.fdb");
+        criaConfig(cfg, erp, n);
+        {
+            const auto modulo = vztest::newDataModule(erp, cfg);
+            DMConfig = modulo.get();
+            app::TfmEnvioPedERP* tela = nullptr;
+            const double abre = ms([&] { tela = new app::TfmEnvioPedERP(); });
+            if (tela->CDSPedidos.recordCount() != n)
+                throw Exception(QStringLiteral("lista com %1 pedidos").arg(tela->CDSPedidos.recordCount()));
+            tela->resize(1200, 700);
+            tela->show();
+            QApplication::processEvents();
+            const double recarrega = ms([&] { tela->BtConsultaPedClick(); });
+            TVZColumn* sel = tela->DBGPadrao->GetColumn(QStringLiteral("IdSelecionado"));
+            tela->CDSPedidos.setRecNo(n / 2);
+            const double umaLinha = ms([&] { tela->DBGPadrao->CellClick(sel); });
+            const double todas = ms([&] { tela->DBGPadrao->TitleClick(sel); });
+            std::printf("%d orders (10 items each), Firebird embedded\n", n);
+            std::printf("  open      %9.1f ms\n", abre);
+            std::printf("  reload    %9.1f ms\n", recarrega);
+            std::printf("  tick one  %9.1f ms\n", umaLinha);
+            std::printf("  tick all  %9.1f ms  (totals: %.0f pieces)\n", todas, tela->TotalQtde());
+            delete tela;
+            DMConfig = nullptr;
+        }
+        sql::firebird::dropDatabase(cfg);
+        sql::firebird::dropDatabase(erp);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+        return 1;
+    }
+    QDir(tmp).removeRecursively();
+    return 0;
+}
