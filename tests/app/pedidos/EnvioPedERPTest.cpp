@@ -506,6 +506,37 @@ TEST_F(EnvioPedERPTest, MonitorLoadErrorIsABalloonNotABox)
     EXPECT_TRUE(dlg.requests.isEmpty()) << dlg.messages().join("\n").toStdString();
 }
 
+// "Consultar" on a database that is gone: the busy cursor comes back, the error reaches the
+// program's error display through the button and the screen goes on.
+TEST_F(EnvioPedERPTest, LoadFailureRestoresTheCursorAndIsShownByTheButton)
+{
+    abre();
+    dm->VZDtConfig.setConnected(false);
+    dm->VZDtConfig.setDatabaseName("/nao/existe/config.fdb");
+    EXPECT_THROW(tela->BtConsultaPedClick(), vz::Exception);
+    EXPECT_FALSE(ui.busy_);
+    ScriptedDialogs dlg;
+    tela->BtConsultaPed->click();
+    ASSERT_EQ(dlg.messageRequests().size(), 1);
+    EXPECT_EQ(dlg.messageRequests()[0].icon, ui::DlgIcon::Error);
+    EXPECT_FALSE(ui.busy_);
+}
+
+// The date range as the edits read it: an emptied edit is date zero.
+TEST_F(EnvioPedERPTest, EmptiedDateEditReadsAsDateZero)
+{
+    const QString a = pedido();
+    abre();
+    EXPECT_EQ(tela->DataInicial(), QDateTime(data, QTime(0, 0)));
+    tela->EdtEmiIni->setText(TVZDateEdit::EmptyMask);
+    EXPECT_EQ(tela->DataInicial(), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    tela->BtConsultaPedClick();
+    EXPECT_TRUE(listados().contains(a));
+    tela->EdtEmiFim->setText(TVZDateEdit::EmptyMask);
+    tela->BtConsultaPedClick();
+    EXPECT_TRUE(listados().isEmpty());
+}
+
 // ---- exclusion ----------------------------------------------------------------------------------------------
 
 TEST_F(EnvioPedERPTest, ExcludesExactlyOneTickedOrderAfterTwoConfirmations)
