@@ -2,6 +2,7 @@
 // inserted into or rewritten in the configuration database's CLIENTE, new ones with their contacts.
 #include "UntDMConfig.h"
 
+#include "LiberacaoComum.h"
 #include "UnidadeConfig.h"
 
 #include <QHash>
@@ -13,6 +14,8 @@ namespace {
 
 using unidade::codigoConfig;
 using unidade::prepara;
+using liberacao::Progresso;
+using liberacao::texto;
 
 void poeLinhas(TVZQuery& q, std::initializer_list<const char*> linhas)
 {
@@ -31,30 +34,8 @@ QStringList colunasClientes(const char* codrep)
     return l;
 }
 
-// A field as text (Null reads as "").
-Value texto(data::Field* f) { return Value(f->asString()); }
-
 // A date-time field; Null stays Null (no 1899 date for an unknown day).
 Value dataHora(data::Field* f) { return f->isNull() ? Value() : Value(f->asDateTime()); }
-
-// Label and bar of the caller, when it gave them.
-struct Progresso {
-    IProgressSink* p;
-    void legenda(const QString& t) const
-    {
-        DMUI().ProcessEvents();
-        if (p) p->SetCaption(t);
-        DMUI().ProcessEvents();
-    }
-    void maximo(int n) const
-    {
-        if (p) p->SetMax(n);
-    }
-    void posicao(int n) const
-    {
-        if (p) p->SetPosition(n);
-    }
-};
 
 } // namespace
 
@@ -170,7 +151,6 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
 {
     const Progresso barra{poProgresso};
     barra.legenda(QStringLiteral("Gravando os Clientes"));
-    barra.posicao(0);
 
     TVZQuery insCliente;
     insCliente.setDatabase(&VZDtConfig);
@@ -201,17 +181,7 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
                            "CLI_IDENVIADO = :CLI_IDENVIADO, CLI_PRZMEDIO = :CLI_PRZMEDIO", "WHERE CLI_CNPJ = :CLI_CNPJ",
                            "AND CLI_CODREP = :CLI_CODREP"});
 
-    struct Fecha {
-        TDMConfig& dm;
-        ~Fecha()
-        {
-            for (TVZQuery* q : {&dm.VZQClientes, &dm.VZQContatos})
-                try {
-                    if (q->active()) q->close();
-                } catch (...) {
-                }
-        }
-    } fecha{*this};
+    const liberacao::Fecha fecha{{&VZQClientes, &VZQContatos}};
 
     return unidade::grava(*this, [&] {
         qint64 proximo = 0;

@@ -3,6 +3,7 @@
 // check of the products' delivery dates against the load's delivery period.
 #include "UntDMConfig.h"
 
+#include "LiberacaoComum.h"
 #include "UnidadeConfig.h"
 
 #include <QHash>
@@ -16,6 +17,9 @@ namespace {
 
 using unidade::codigoConfig;
 using unidade::prepara;
+using liberacao::Progresso;
+using liberacao::texto;
+using liberacao::Fecha;
 
 bool produtos(TDMConfig& dm)
 {
@@ -26,42 +30,6 @@ void poeLinhas(TVZQuery& q, const QStringList& linhas)
 {
     for (const QString& l : linhas) q.sql().add(l);
 }
-
-// A field as text (Null reads as "").
-Value texto(data::Field* f) { return Value(f->asString()); }
-
-// Label and bar of the caller, when it gave them.
-struct Progresso {
-    IProgressSink* p;
-    void legenda(const QString& t) const
-    {
-        DMUI().ProcessEvents();
-        if (p) p->SetCaption(t);
-        DMUI().ProcessEvents();
-        if (p) p->SetPosition(0);
-    }
-    void maximo(int n) const
-    {
-        if (p) p->SetMax(n);
-    }
-    void posicao(int n) const
-    {
-        if (p) p->SetPosition(n);
-    }
-};
-
-// Closes the ERP queries of a write whatever happens.
-struct Fecha {
-    QList<TVZQuery*> consultas;
-    ~Fecha()
-    {
-        for (TVZQuery* q : consultas)
-            try {
-                if (q->active()) q->close();
-            } catch (...) {
-            }
-    }
-};
 
 // The common frame of the three writes: caption, then in one unit of work the delete of the
 // configuration's rows of `tabela` and `escreve` (which fills and executes the insert).
