@@ -13,6 +13,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMdiSubWindow>
 #include <QPointer>
 
@@ -479,6 +480,26 @@ TEST_F(EnvioPedERPTest, MonitorSendsEveryListedOrderThroughBalloonsWithoutABox)
     EXPECT_TRUE(tela->btnSincronizar->isEnabled());
     EXPECT_TRUE(tela->BtnExcluir->isEnabled());
     EXPECT_EQ(listados(), QStringList({a, ruim}));
+    EXPECT_TRUE(dlg.requests.isEmpty());
+}
+
+// The timer itself runs the monitor (its interval shortened here) until the box is unticked.
+TEST_F(EnvioPedERPTest, TheTimerRunsTheMonitor)
+{
+    const QString a = pedido();
+    abre();
+    ScriptedDialogs dlg;
+    QStringList baloes;
+    QObject::connect(tela, &TfmEnvioPedERP::balloonShown, [&](const QString& t) { baloes << t; });
+    tela->CbMonitora->setChecked(true);
+    tela->tmMonitora->setInterval(1);
+    QElapsedTimer espera;
+    espera.start();
+    while (baloes.isEmpty() && espera.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    tela->CbMonitora->setChecked(false);
+    EXPECT_EQ(baloes.value(0), "Transferência de pedidos concluída");
+    EXPECT_EQ(cabecalhos(a), 1);
+    EXPECT_TRUE(listados().isEmpty());
     EXPECT_TRUE(dlg.requests.isEmpty());
 }
 
