@@ -189,7 +189,7 @@ bool TDMConfig::GravaCfgProdutos(IProgressSink* poProgresso)
                     QStringLiteral(":DTENTREGA, :MARCA, :DESCMARCA, :GRUPO, :DESCGRUPO)")});
     const Progresso barra{poProgresso};
     return reescreve(*this, poProgresso, QStringLiteral("Gravando os Produtos"), "PRODUTO", "PROD_CONF",
-                     {&VZQProdutos, &VZQEntregaProd}, [&](const Value& codigo) {
+                     {&VZQProdutos}, [&](const Value& codigo) {
                          SelectVZQProdutos();
                          SelectVZQEntregaProd(int(codigo.toInt64()));
                          // Delivery dates of the configuration's products, looked up by product code.
