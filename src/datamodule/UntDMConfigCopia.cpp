@@ -48,6 +48,18 @@ void criaBufferPreco(data::DataSet& b)
     b.createDataSet();
 }
 
+// Closes the price buffer when it goes out of scope.
+struct FechaBuffer {
+    data::DataSet& b;
+    ~FechaBuffer()
+    {
+        try {
+            b.close();
+        } catch (...) {
+        }
+    }
+};
+
 // A buffer value: Null kept.
 Value doCampo(data::DataSet& ds, const char* nome)
 {
@@ -154,16 +166,7 @@ void TDMConfig::InsereBufferPreco()
 
 bool TDMConfig::GravaPrecoCfg(TVZQuery& oQuery, int iConfig)
 {
-    struct FechaBuffer {
-        data::DataSet& b;
-        ~FechaBuffer()
-        {
-            try {
-                b.close();
-            } catch (...) {
-            }
-        }
-    } fecha{CDSCfgPreco};
+    const FechaBuffer fecha{CDSCfgPreco};
     // The ERP price lookups raise to the caller; the insert is one unit of work.
     PreencheBufferPreco(oQuery, iConfig);
     return unidade::grava(*this, [&] { InsereBufferPreco(); });
@@ -237,16 +240,7 @@ bool TDMConfig::CopiaConfiguracao(bool bDuplicaPrecoCarga)
             else if (&q == &VZQEntregaProd) SelectVZQEntregaProd(origem);
             else SelectVZQCfgPreco(origem, QString());
             if (&q == &VZQCfgPreco && !bDuplicaPrecoCarga) {
-                struct FechaBuffer {
-                    data::DataSet& b;
-                    ~FechaBuffer()
-                    {
-                        try {
-                            b.close();
-                        } catch (...) {
-                        }
-                    }
-                } fecha{CDSCfgPreco};
+                const FechaBuffer fecha{CDSCfgPreco};
                 PreencheBufferPreco(q, destino);
                 try {
                     InsereBufferPreco();
