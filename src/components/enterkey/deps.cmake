@@ -1,0 +1,1 @@
+set(VZ_DEPS vz_components_search vz_components_dateedit vz_components_lookupedit vz_components_grid)
