@@ -596,6 +596,22 @@ TEST_F(EnvioPedERPTest, ExcludesExactlyOneTickedOrderAfterTwoConfirmations)
     }
 }
 
+// An exclusion the database refuses is shown as its error, never as done.
+TEST_F(EnvioPedERPTest, RefusedExclusionIsNotReportedAsDone)
+{
+    const QString a = pedido();
+    abre();
+    marca(a);
+    dm->VZDtConfig.setConnected(false);
+    dm->VZDtConfig.setDatabaseName("/nao/existe/config.fdb");
+    ScriptedDialogs dlg;
+    dlg.buttons = {Btn::Yes, Btn::Yes};
+    ui.messages.clear();
+    EXPECT_THROW(tela->BtnExcluirClick(), vz::Exception);   // the list cannot be read again either
+    EXPECT_FALSE(dlg.messages().contains("Pedido Excluído!")) << dlg.messages().join("\n").toStdString();
+    EXPECT_EQ(ui.messages.size(), 1);
+}
+
 // ---- opening and closing ------------------------------------------------------------------------------------
 
 TEST_F(EnvioPedERPTest, OpensMaximisedWithItsTabByClassNameAndFreesItselfOnClose)
