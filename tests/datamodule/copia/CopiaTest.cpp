@@ -308,3 +308,37 @@ TEST(CopiaTexto, InsertOfTheListQueryFields)
               ":CIB_CODI, :CIB_COR, :CIB_TAM) ");
     EXPECT_THROW(TDMConfig::MontaInsertCampos("COLECAO; DROP TABLE CONFIG", dm->VZQCfgColecao), vz::EDatabaseError);
 }
+
+TEST_F(ConfiguracaoTest, RebuiltPricesAllOrNothing)
+{
+    const int destino = gravaConfig(dm->VZDtConfig, {});
+    const auto precos = [&](const char* segundo) {
+        auto q = std::make_unique<vz::TVZQuery>();
+        q->setDatabase(&dm->VZDtConfig);
+        q->sql().add(QStringLiteral(
+                         "SELECT CAST('1001' AS VARCHAR(15)) AS PREC_PRODUTO, CAST('001' AS VARCHAR(5)) AS PREC_TABELA, "
+                         "CAST('NORM' AS VARCHAR(4)) AS PREC_FAIXA_TAM, CAST('UU' AS VARCHAR(2)) AS PREC_GRUPO_COR, "
+                         "1 AS PREC_FAIXA, 1 AS PREC_QTDMINIMA, 5 AS PREC_QTDMAXIMA FROM RDB$DATABASE UNION ALL "
+                         "SELECT CAST('%1' AS VARCHAR(15)), '001', 'NORM', '02', 2, 6, 999 FROM RDB$DATABASE")
+                         .arg(QLatin1String(segundo)));
+        q->Open();
+        return q;
+    };
+    const QString sql = QStringLiteral(
+        "SELECT PREC_PRODUTO, PREC_TABELA, PREC_FAIXA_TAM, PREC_GRUPO_COR, PREC_FAIXA, PREC_QTDMINIMA, "
+        "PREC_QTDMAXIMA, PREC_PRECO, PREC_PRECO_ORI FROM TABPRE_PRODUTO WHERE PREC_CONFIG = :C ORDER BY PREC_FAIXA");
+
+    // A refused row takes the whole insert back; the error is shown.
+    auto recusada = precos("ERRO");
+    EXPECT_FALSE(dm->GravaPrecoCfg(*recusada, destino));
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].contains("recusada"));
+    EXPECT_FALSE(dm->CDSCfgPreco.active());
+    EXPECT_TRUE(rows(*outraConexao(), sql, {{"C", Value(destino)}}).isEmpty());
+
+    auto boa = precos("1003");
+    EXPECT_TRUE(dm->GravaPrecoCfg(*boa, destino));
+    EXPECT_FALSE(dm->CDSCfgPreco.active());
+    EXPECT_EQ(rows(*outraConexao(), sql, {{"C", Value(destino)}}),
+              (QStringList{"1001|001|NORM|UU|1|1|5|39.9|39.9", "1003|001|NORM|02|2|6|999|189.9|189.9"}));
+}
