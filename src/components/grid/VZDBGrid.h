@@ -297,6 +297,28 @@ public:
     // "Todas") is shown at the place of the column right-clicked.
     void ShowColumnClick(QAction* Sender);
 
+    // --- exports, printing and text import (VZDBGridExporta*.cpp) ----------------------------------
+    // Each export asks for the file name through the dialog service and reports the end in a box.
+    // Word (an RTF table, ".doc" appended), HTML table, text (";"-separated), XML and spreadsheet
+    // (.xlsx of the visible columns with typed values).
+    void ExpDOC(QObject* Sender = nullptr);
+    void ExpHTML(QObject* Sender = nullptr);
+    void ExpTXT(QObject* Sender = nullptr);
+    void ExpXLS(QObject* Sender = nullptr);
+    void ExpXML(QObject* Sender = nullptr);
+    // PDF of the grid's columns, A4 portrait or landscape, then handed to PdfPrinter().
+    void ExpPDF(bool pbPaisagem);
+    void ExpPDFRetrato(QObject* Sender = nullptr) { ExpPDF(false); }
+    void ExpPDFPaisagem(QObject* Sender = nullptr) { ExpPDF(true); }
+    // Reads a ";"-separated text file (first line: field names) into the dataset.
+    void ImportarTXT(QObject* Sender = nullptr);
+    // "file:///" address of a path (back slashes become "/"; an address is kept as it is).
+    static QString ToFileUrl(const QString& path);
+    // Pieces of `text` between delimiters; empty pieces stay, an empty last piece is dropped.
+    static QStringList SplitByDelimiter(const QString& text, const QString& delimiter);
+    // What sends a written PDF to the printer (default: the system's "lp" when present).
+    static std::function<void(const QString& file)>& PdfPrinter();
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
@@ -310,6 +332,8 @@ protected:
     void updateGeometries() override;
 
 private:
+    // Print, export and import items of the pop-up menu (VZDBGridExporta.cpp).
+    void addExportItems(QMenu* menu, bool inMemory);
     friend class TVZColumn;
     friend class grid_detail::GridModel;
     friend class grid_detail::GridDelegate;

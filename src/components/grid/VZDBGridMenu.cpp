@@ -77,6 +77,7 @@ QMenu* TVZDBGrid::MontaMenu(TVZColumn* column, const QPoint& globalPos)
     }
     showItem->setEnabled(hidden > 0);
     // Print, export and import items join the menu here when the grid has those operations.
+    if (FExporta) addExportItems(menu, inMemory);
 
     if (!globalPos.isNull()) menu->popup(globalPos);
     return menu;

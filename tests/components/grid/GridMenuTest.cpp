@@ -39,6 +39,7 @@ QStringList visibleFields(TVZDBGrid* g)
 TEST(GridMenu, ItemsFollowTheGridsSettings)
 {
     Grid g(fiveCustomers());
+    g->setExporta(false);   // the print, export and import items: GridExportTest
     QMenu* m = g->MontaMenu(g->GetColumn("NOME"), QPoint());
     EXPECT_EQ(captions(m), QStringList({"Escala de cor", "Ocultar coluna", "Exibir coluna"}));
     EXPECT_FALSE(item(m, "Exibir coluna")->isEnabled());
@@ -79,6 +80,7 @@ TEST(GridMenu, ItemsFollowTheGridsSettings)
 TEST(GridMenu, ScreenMenuKeepsItsItemsAndGetsOneSetOfTheGrids)
 {
     Grid g(fiveCustomers());
+    g->setExporta(false);
     QMenu screen;
     screen.addAction("Editar");
     g->setPopupMenu(&screen);

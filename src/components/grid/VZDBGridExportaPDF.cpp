@@ -1,0 +1,240 @@
+// PDF of the grid (A4 portrait or landscape) drawn page by page at 96 units per inch, with the
+// company header, title, column titles, frame, date and page number on every page; the file is
+// then handed to the printer.
+#include "VZDBGridExporta.h"
+
+#include "dbaccess/VZTable.h"
+#include "platform/data/FieldType.h"
+#include "platform/text/DelphiConv.h"
+#include "platform/text/Exceptions.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace vz {
+
+using namespace grid_export;
+using namespace text;
+
+std::function<void(const QString& file)>& TVZDBGrid::PdfPrinter()
+{
+    static std::function<void(const QString&)> printer = [](const QString& file) {
+        const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
+        if (!lp.isEmpty()) QProcess::startDetached(lp, {QFileInfo(file).absoluteFilePath()});
+    };
+    return printer;
+}
+
+namespace {
+
+const QString kRodape = QStringLiteral("ORVEK ERP");
+
+class PdfGrade {
+public:
+    PdfGrade(TVZDBGrid* grid, QPdfWriter& writer, const QString& arquivo, bool paisagem)
+        : m_grid(grid), m_fonte(grid->font()), m_fm(grid->font()), m_paisagem(paisagem)
+    {
+        m_s = m_fonte.pointSize() > 0 ? m_fonte.pointSize() : qMax(1, m_fonte.pixelSize() * 72 / 96);
+        writer.setResolution(96);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), paisagem ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0)));
+        if (!m_p.begin(&writer))
+            throw Exception(QString::fromUtf8("Não foi possível gravar o arquivo \"%1\".").arg(arquivo));
+        m_writer = &writer;
+        m_W = writer.width();
+        m_H = writer.height();
+        // Every grid column with its width (-1 for a hidden one) and field.
+        for (int i = 0; i < grid->ColumnCount(); ++i) {
+            TVZColumn* c = grid->Column(i);
+            int w = -1;
+            if (c->Visible()) {
+                const int mc = grid->ModelColumnOf(c);
+                w = mc >= 0 ? grid->columnWidth(mc) : c->Width();
+            }
+            m_colunas.push_back({c, w, grid->DataSet() ? grid->DataSet()->findField(c->FieldName()) : nullptr});
+        }
+    }
+
+    int paginas() const { return m_pagina; }
+
+    void PdfNewPage()
+    {
+        if (m_pagina > 0) m_writer->newPage();
+        ++m_pagina;
+        m_p.setBrush(Qt::NoBrush);
+        m_p.setPen(m_grid->palette().color(QPalette::Text));
+        QFont f = m_fonte;
+        f.setPointSize(m_s);
+        m_p.setFont(f);
+
+        // 1. Company header.
+        auto* empresa = m_grid->Empresa();
+        if (empresa && empresa->active()) {
+            if (data::Field* logo = empresa->findField(QStringLiteral("EMP_LOGO")); logo && !logo->isNull()) {
+                QImage img;
+                if (img.loadFromData(logo->asBytes())) m_p.drawImage(QRect(QPoint(25, 25), QPoint(115, 75)), img);
+            }
+            f = QFont(m_fonte.family());
+            f.setPointSize(m_s + 4);
+            f.setBold(true);
+            m_p.setFont(f);
+            const data::Field* nome = empresa->findField(QStringLiteral("EMP_NOME"));
+            const QString t = nome ? nome->asString() : QString();
+            texto((m_W - 50) / 2 - m_fm.horizontalAdvance(t) / 2, 25, t);
+        }
+        // 2. Title: the screen's caption.
+        const QString titulo = m_grid->window() ? m_grid->window()->windowTitle() : QString();
+        texto((m_W - 50) / 2 - m_fm.horizontalAdvance(titulo) / 2, m_p.font().pointSize() + 35, titulo);
+        // 3. Column titles.
+        f = m_fonte;
+        f.setBold(true);
+        f.setPointSize(qMax(1, m_s - 1));
+        m_p.setFont(f);
+        int x = 25;
+        for (const Coluna& c : m_colunas) {
+            texto(x, 75, encurta(c.coluna->TitleCaption().trimmed(), c.largura, x));
+            x += c.largura + 2;
+        }
+        // 4. Frame line above the footer.
+        m_p.save();
+        m_p.setPen(QPen(Qt::black, 1, Qt::SolidLine));
+        m_p.drawLine(25, m_H - m_s - 26, m_W - 25, m_H - m_s - 26);
+        m_p.restore();
+        // 5-7. Footer, date and page number, right-aligned 25 units from the edge.
+        f.setItalic(true);
+        m_p.setFont(f);
+        aDireita(m_H - m_s - 25, kRodape);
+        aDireita(25, dateToStr(QDate::currentDate()));
+        aDireita(m_s + 30, QString::fromUtf8("Pág.: ") + QString::number(m_pagina));
+        // 8. Back to the grid font's style.
+        f.setBold(m_fonte.bold());
+        f.setItalic(m_fonte.italic());
+        m_p.setFont(f);
+    }
+
+    void linhas(data::DataSet* ds)
+    {
+        int y = m_s + 78;
+        if (!ds) return;
+        ds->last();
+        ds->first();
+        for (; !ds->eof(); ds->next()) {
+            int x = 25;
+            for (const Coluna& c : m_colunas) {
+                texto(x, y, encurta(valor(c.campo), c.largura, x));
+                x += c.largura + 2;
+            }
+            y += m_s + 3;
+            if (y >= m_H - 2 * m_s - 32 && ds->recNo() < ds->recordCount()) {
+                PdfNewPage();
+                y = m_s + 78;
+            }
+        }
+    }
+
+    void fim() { m_p.end(); }
+
+private:
+    struct Coluna {
+        TVZColumn* coluna;
+        int largura;
+        data::Field* campo;
+    };
+
+    static QString valor(const data::Field* f)
+    {
+        if (!f) return QString();
+        const QString t = f->text();
+        double v = 0;
+        if (f->isNumeric() && !f->displayFormat().isEmpty() && tryStrToFloat(t, v)) return formatFloat(f->displayFormat(), v);
+        if ((f->currency() || f->dataType() == data::FieldType::ftCurrency) && tryStrToFloat(t, v))
+            return formatFloat(QStringLiteral("0.00"), v);
+        return t.trimmed();
+    }
+
+    // Cuts a text to the column's width (no ellipsis); widths are measured in the grid's font.
+    QString encurta(QString t, int largura, int x) const
+    {
+        if (m_fm.horizontalAdvance(t) > largura && !t.isEmpty()) {
+            const int primeiro = m_fm.horizontalAdvance(t.at(0));
+            if (primeiro > 0 && largura / primeiro > 0) t = t.left(largura / primeiro + 5);
+        }
+        while (!t.isEmpty() && (m_fm.horizontalAdvance(t) > largura || x + m_fm.horizontalAdvance(t) > m_W - 25))
+            t.chop(1);
+        return t;
+    }
+
+    // Text with its top-left corner at (x, y).
+    void texto(int x, int y, const QString& t)
+    {
+        if (t.isEmpty()) return;
+        m_p.drawText(x, y + QFontMetrics(m_p.font(), m_p.device()).ascent(), t);
+    }
+
+    void aDireita(int y, const QString& t)
+    {
+        const QFontMetrics fm(m_p.font(), m_p.device());
+        texto(m_W - 25 - fm.horizontalAdvance(t), y, t);
+    }
+
+    TVZDBGrid* m_grid;
+    QFont m_fonte;
+    QFontMetrics m_fm;
+    bool m_paisagem;
+    QPainter m_p;
+    QPdfWriter* m_writer = nullptr;
+    int m_s = 8;
+    int m_W = 0;
+    int m_H = 0;
+    int m_pagina = 0;
+    std::vector<Coluna> m_colunas;
+};
+
+} // namespace
+
+void TVZDBGrid::ExpPDF(bool pbPaisagem)
+{
+    QString arquivo = ui::Dialogs().saveFileName(this, QString(), QString(), QStringLiteral("PDF (*.pdf)"));
+    if (arquivo.isEmpty()) return;
+    if (QFileInfo(arquivo).suffix().isEmpty()) arquivo += QStringLiteral(".pdf");
+    data::DataSet* ds = FDataSet && FDataSet->active() ? FDataSet : nullptr;
+    QString erro;
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        if (ds) ds->disableControls();
+        try {
+            QPdfWriter writer(arquivo);
+            writer.setTitle(window() ? window()->windowTitle() : QString());
+            writer.setCreator(titulo());
+            PdfGrade pdf(this, writer, arquivo, pbPaisagem);
+            pdf.PdfNewPage();
+            pdf.linhas(ds);
+            pdf.fim();
+            if (!QFileInfo(arquivo).isFile() || QFileInfo(arquivo).size() == 0)
+                throw Exception(QString::fromUtf8("Não foi possível gravar o arquivo \"%1\".").arg(arquivo));
+        } catch (const Exception& e) {
+            erro = e.message();
+        } catch (const std::exception& e) {
+            erro = QString::fromUtf8(e.what());
+        }
+        if (ds) ds->enableControls();
+        QGuiApplication::restoreOverrideCursor();
+    }
+    if (!erro.isNull()) {
+        ui::Dialogs().error(titulo(), erro, this);
+        return;
+    }
+    if (PdfPrinter()) PdfPrinter()(arquivo);
+    ui::Dialogs().information(titulo(), QStringLiteral("PDF gerado com sucesso."), this);
+}
+
+} // namespace vz

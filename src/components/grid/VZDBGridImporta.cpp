@@ -1,0 +1,221 @@
+// Text import into the grid's dataset: a ";"-separated file whose first line names the fields.
+// The whole file is checked before the dataset is touched, and a record refused half-way takes
+// the records of this import back with it (and the rows emptied at the start come back), so a
+// bad file never leaves the dataset half-imported.
+#include "VZDBGridExporta.h"
+
+#include "platform/data/MemTable.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/Win1252.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace vz {
+
+using namespace grid_export;
+using namespace text;
+
+namespace {
+
+// UTF-8 when the bytes carry its mark or are valid UTF-8 with accents; otherwise Windows-1252
+// (the form the text export writes).
+QString decodifica(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
+    bool ascii = true;
+    for (char c : bytes)
+        if (uchar(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (!ascii) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString s = utf8.decode(bytes);
+        if (!utf8.hasError()) return s;
+    }
+    return fromWin1252(bytes);
+}
+
+QString valor(QString s)
+{
+    return s.replace(QLatin1String("*13*"), QLatin1String("\r\n"));
+}
+
+struct Linha {
+    int numero;          // line of the file (1: the header)
+    QStringList valores;
+};
+
+// Values of the data fields of every row of `ds` (filter ignored), to put back after a failure.
+std::vector<std::vector<Value>> copiaLinhas(data::DataSet& ds)
+{
+    std::vector<std::vector<Value>> out;
+    data::MemTable todas;
+    todas.cloneCursor(ds, true);
+    for (todas.first(); !todas.eof(); todas.next()) {
+        std::vector<Value> v;
+        for (int i = 0; i < todas.fieldCount(); ++i) v.push_back(todas.field(i)->value());
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+} // namespace
+
+void TVZDBGrid::ImportarTXT(QObject*)
+{
+    data::DataSet* ds = FDataSet;
+    if (!ds) return;
+    const QString arquivo = ui::Dialogs().openFileName(this, QString(), QString(),
+                                                       QStringLiteral("Texto (*.txt);;Todos os arquivos (*)"));
+    if (arquivo.isEmpty()) return;
+    auto falha = [this](const QString& texto) { ui::Dialogs().error(titulo(), texto, this); };
+    if (!ds->active()) {
+        falha(QString::fromUtf8("Os dados da grade não estão abertos; a importação não foi feita."));
+        return;
+    }
+
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) {
+        falha(QString::fromUtf8("Não foi possível ler o arquivo \"%1\": %2").arg(arquivo, f.errorString()));
+        return;
+    }
+    QStringList linhas = decodifica(f.readAll()).split(QLatin1Char('\n'));
+    for (QString& l : linhas)
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    if (!linhas.isEmpty() && linhas.last().isEmpty()) linhas.removeLast();
+    if (linhas.isEmpty() || linhas.first().trimmed().isEmpty()) {
+        falha(QString::fromUtf8("O arquivo \"%1\" está vazio ou não tem a linha de títulos com os nomes dos campos.")
+                  .arg(arquivo));
+        return;
+    }
+
+    // Header: field names; a name that is not a field of the dataset is skipped.
+    const QStringList nomes = SplitByDelimiter(linhas.first(), QStringLiteral(";"));
+    std::vector<data::Field*> campos;
+    bool algum = false;
+    for (const QString& n : nomes) {
+        campos.push_back(ds->findField(n.trimmed()));
+        algum = algum || campos.back();
+    }
+    if (!algum) {
+        falha(QString::fromUtf8("Nenhum dos campos da primeira linha do arquivo existe na grade.\r"
+                                "A primeira linha deve trazer os nomes dos campos separados por \";\"."));
+        return;
+    }
+
+    // Every line checked before anything changes: the value count, and each value converted as
+    // the field will convert it (in a scratch table of the same field types).
+    data::MemTable prova;
+    for (data::Field* campo : campos) {
+        if (!campo) continue;
+        data::FieldDef d = campo->toDef();
+        d.name = QString::number(prova.fieldDefs().size());
+        d.kind = data::FieldKind::fkData;
+        d.required = false;
+        d.readOnly = false;
+        prova.addFieldDef(d.name, d.dataType, d.size) = d;
+    }
+    prova.createDataSet();
+    prova.append();
+    std::vector<data::Field*> provas;
+    int n = 0;
+    for (data::Field* campo : campos) provas.push_back(campo ? prova.field(n++) : nullptr);
+    std::vector<Linha> dados;
+    for (int i = 1; i < linhas.size(); ++i) {
+        Linha l{i + 1, SplitByDelimiter(linhas.at(i), QStringLiteral(";"))};
+        if (l.valores.size() > nomes.size()) {
+            falha(QString::fromUtf8("Linha %1 do arquivo: %2 valores, mas a primeira linha tem %3 campos.\r"
+                                    "Nenhum registro foi importado.")
+                      .arg(l.numero)
+                      .arg(l.valores.size())
+                      .arg(nomes.size()));
+            return;
+        }
+        for (int k = 0; k < l.valores.size(); ++k) {
+            data::Field* campo = campos[std::size_t(k)];
+            if (!campo || campo->onSetText || campo->calculated()) continue;
+            try {
+                provas[std::size_t(k)]->setAsString(valor(l.valores.at(k)));
+            } catch (const Exception& e) {
+                falha(QString::fromUtf8("Linha %1 do arquivo, campo %2: o valor \"%3\" não é válido (%4).\r"
+                                        "Nenhum registro foi importado.")
+                          .arg(l.numero)
+                          .arg(campo->fieldName(), l.valores.at(k), e.message()));
+                return;
+            }
+        }
+        dados.push_back(std::move(l));
+    }
+
+    bool limpou = false;
+    std::vector<std::vector<Value>> anteriores;
+    if (ds->recordCount() > 0) {
+        const auto resposta = ui::Dialogs().messageBox(
+            this, QString::fromUtf8("Importação de dados"),
+            QString::fromUtf8("Deseja limpar os dados antes de prosseguir com a importação?"), ui::DlgIcon::Question,
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (resposta == QMessageBox::Yes) {
+            anteriores = copiaLinhas(*ds);
+            ds->emptyDataSet();
+            limpou = true;
+        }
+    }
+
+    std::vector<data::Bookmark> novos;
+    int linhaAtual = 0;
+    QString erro;
+    ds->disableControls();
+    try {
+        for (const Linha& l : dados) {
+            linhaAtual = l.numero;
+            ds->append();
+            bool preencheu = false;
+            for (int k = 0; k < l.valores.size(); ++k) {
+                data::Field* campo = campos[std::size_t(k)];
+                if (!campo) continue;
+                campo->setText(valor(l.valores.at(k)));
+                preencheu = true;
+            }
+            if (preencheu) {
+                ds->post();
+                novos.push_back(ds->bookmark());
+            } else {
+                ds->cancel();
+            }
+        }
+    } catch (const Exception& e) {
+        erro = e.message().isEmpty() ? QStringLiteral("?") : e.message();
+    } catch (const std::exception& e) {
+        erro = QString::fromUtf8(e.what());
+    }
+    if (!erro.isNull()) {
+        // Back to the dataset as it was before the import.
+        try {
+            if (ds->state() == data::DataSetState::dsInsert || ds->state() == data::DataSetState::dsEdit) ds->cancel();
+            for (auto it = novos.rbegin(); it != novos.rend(); ++it)
+                if (ds->bookmarkValid(*it)) {
+                    ds->gotoBookmark(*it);
+                    ds->deleteRecord();
+                }
+            if (limpou) {
+                for (const auto& row : anteriores) {
+                    ds->append();
+                    for (int i = 0; i < ds->fieldCount() && i < int(row.size()); ++i)
+                        if (!ds->field(i)->calculated()) ds->field(i)->setValue(row[std::size_t(i)]);
+                    ds->post();
+                }
+                ds->first();
+            }
+        } catch (const Exception& e2) {
+            erro += QStringLiteral("\r") + e2.message();
+        }
+    }
+    ds->enableControls();
+    if (!erro.isNull())
+        falha(QString::fromUtf8("Linha %1 do arquivo: %2\rNenhum registro foi importado.").arg(linhaAtual).arg(erro));
+}
+
+} // namespace vz

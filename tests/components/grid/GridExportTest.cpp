@@ -1,0 +1,540 @@
+// Grid exports (Word/RTF, HTML, text, XML, spreadsheet, PDF) read back from the files written,
+// and the text import of good and malformed files.
+#include "GridTestUtil.h"
+
+#include "platform/text/DelphiConv.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/Win1252.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+using namespace gridtest;
+
+namespace {
+
+const QString kAcento = QString::fromUtf8("Ação & Cia <Ltda> \"ç\"");
+const QString kSucesso = QString::fromUtf8("Exportação concluída com sucesso.");
+
+// ID, NOME (accents, Null), VALOR (float, Null), DATA (date, Null).
+std::unique_ptr<MemTable> tabela()
+{
+    auto t = std::make_unique<MemTable>("CDSExp");
+    t->addFieldDef("ID", FieldType::ftInteger);
+    t->addFieldDef("NOME", FieldType::ftString, 40);
+    t->addFieldDef("VALOR", FieldType::ftFloat);
+    t->addFieldDef("DATA", FieldType::ftDate);
+    t->createDataSet();
+    t->appendRecord({Value(1), Value(kAcento), Value(1234.5), Value(QDateTime(QDate(2024, 3, 15), QTime(0, 0)))});
+    t->appendRecord({Value(2), Value(QString::fromUtf8("José Ñandú")), Value(), Value()});
+    t->appendRecord({Value(3), Value(), Value(1.123456), Value(QDateTime(QDate(2020, 1, 1), QTime(0, 0)))});
+    t->first();
+    return t;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<MemTable> table = tabela();
+    std::unique_ptr<TVZDBGrid> grid = std::make_unique<TVZDBGrid>();
+    ui::ScriptedDialogs dialogs;
+
+    Fixture()
+    {
+        // Grid order differs from field order; ID is hidden.
+        grid->AddColumn("NOME", "Nome do cliente");
+        grid->AddColumn("DATA", "Data");
+        grid->AddColumn("ID", QString::fromUtf8("Código"))->setVisible(false);
+        grid->AddColumn("VALOR", "Valor");
+        grid->setDataSet(table.get());
+        grid->resize(700, 300);
+        grid->setWindowTitle(QStringLiteral("Clientes"));
+        grid->show();
+        QApplication::processEvents();
+        TVZDBGrid::PdfPrinter() = [this](const QString& f) { impressos << f; };
+    }
+    ~Fixture() { TVZDBGrid::PdfPrinter() = nullptr; }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    // Runs an export with `name` chosen in the save dialog.
+    void run(void (TVZDBGrid::*exp)(QObject*), const QString& name)
+    {
+        dialogs.files = {QStringList{path(name)}};
+        (grid.get()->*exp)(nullptr);
+    }
+    QStringList impressos;
+};
+
+QByteArray ler(const QString& f)
+{
+    QFile file(f);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Rows of an XML/XHTML document: the texts of the elements named `cell` inside each `row` element.
+QList<QStringList> linhasXml(const QByteArray& xml, const QString& row, const QString& cell, QStringList* names = nullptr)
+{
+    QList<QStringList> out;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement()) continue;
+        if (r.name() == row) out.append(QStringList());
+        else if (!out.isEmpty() && (cell.isEmpty() || r.name() == cell)) {
+            if (names && out.size() == 1) names->append(r.name().toString());
+            out.last().append(r.readElementText(QXmlStreamReader::IncludeChildElements));
+        }
+    }
+    EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
+    return out;
+}
+
+QString unzip(const QString& file, const QString& member)
+{
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, member});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString pdfTexto(const QString& file, bool layout = false)
+{
+    QProcess p;
+    QStringList args;
+    if (layout) args << QStringLiteral("-layout");
+    args << file << QStringLiteral("-");
+    p.start(QStringLiteral("pdftotext"), args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString pdfInfo(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {file});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(GridExport, TextWritesEveryFieldAndImportsBack)
+{
+    Fixture fx;
+    fx.table->setRecNo(2);
+    fx.run(&TVZDBGrid::ExpTXT, "clientes");
+    EXPECT_EQ(fx.dialogs.messages(), QStringList{kSucesso});
+    EXPECT_EQ(fx.table->recNo(), 2);   // the record the user was on
+    const QByteArray bytes = ler(fx.path("clientes.txt"));
+    const QStringList linhas = text::fromWin1252(bytes).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(linhas.size(), 5);
+    EXPECT_EQ(linhas[0], "ID;NOME;VALOR;DATA;");
+    EXPECT_EQ(linhas[1], "1;" + kAcento + ";1234,5;15/03/2024;");
+    EXPECT_EQ(linhas[2], QString::fromUtf8("2;José Ñandú;;;"));
+    EXPECT_EQ(linhas[3], "3;;1,123456;01/01/2020;");
+    EXPECT_TRUE(bytes.contains("A\xE7\xE3o"));   // Windows-1252 on disk
+
+    // Back into an empty table of the same fields.
+    auto alvo = tabela();
+    alvo->emptyDataSet();
+    TVZDBGrid g2;
+    g2.setDataSet(alvo.get());
+    fx.dialogs.files = {QStringList{fx.path("clientes.txt")}};
+    g2.ImportarTXT();
+    ASSERT_EQ(alvo->recordCount(), 3);
+    EXPECT_EQ(column(*alvo, "NOME"), QStringList({kAcento, QString::fromUtf8("José Ñandú"), ""}));
+    EXPECT_EQ(column(*alvo, "VALOR"), QStringList({"1234,5", "", "1,123456"}));
+    EXPECT_EQ(column(*alvo, "DATA"), QStringList({"15/03/2024", "", "01/01/2020"}));
+    alvo->setRecNo(2);
+    EXPECT_TRUE(alvo->fieldByName("VALOR")->isNull());
+}
+
+TEST(GridExport, XmlAndHtmlHoldEveryFieldWithItsDisplayText)
+{
+    Fixture fx;
+    fx.table->fieldByName("VALOR")->setDisplayFormat("#,##0.00");
+    fx.run(&TVZDBGrid::ExpXML, "c.xml");
+    QStringList nomes;
+    auto rows = linhasXml(ler(fx.path("c.xml")), "row", "", &nomes);
+    EXPECT_EQ(nomes, QStringList({"ID", "NOME", "VALOR", "DATA"}));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0], QStringList({"1", kAcento, "1.234,50", "15/03/2024"}));
+    EXPECT_EQ(rows[1], QStringList({"2", QString::fromUtf8("José Ñandú"), "", ""}));
+    EXPECT_FALSE(QFile::exists(fx.path("c.xml.xml")));
+
+    fx.run(&TVZDBGrid::ExpHTML, "c");
+    rows = linhasXml(ler(fx.path("c.htm")), "tr", "");
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], QStringList({"ID", "NOME", "VALOR", "DATA"}));
+    EXPECT_EQ(rows[1], QStringList({"1", kAcento, "1.234,50", "15/03/2024"}));
+    EXPECT_EQ(rows[3], QStringList({"3", "", "1,12", "01/01/2020"}));
+    EXPECT_EQ(fx.dialogs.messages(), QStringList({kSucesso, kSucesso}));
+}
+
+TEST(GridExport, XmlRefusesALabelThatIsNoElementName)
+{
+    Fixture fx;
+    fx.table->fieldByName("VALOR")->setDisplayLabel("Valor total");
+    fx.run(&TVZDBGrid::ExpXML, "c.xml");
+    EXPECT_FALSE(QFile::exists(fx.path("c.xml")));
+    ASSERT_EQ(fx.dialogs.messageRequests().size(), 1);
+    EXPECT_EQ(fx.dialogs.messageRequests()[0].icon, ui::DlgIcon::Error);
+    EXPECT_TRUE(fx.dialogs.messages()[0].contains("Valor total"));
+    EXPECT_FALSE(fx.table->controlsDisabled());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(GridExport, WordTableWithFileNameRules)
+{
+    struct Case {
+        QString chosen, written;
+    } cases[] = {{"a", "a.doc"}, {"b.docx", "b.docx"}, {"c.DOC", "c.DOC"}, {"d.txt", "d.txt.doc"}};
+    for (const Case& c : cases) {
+        Fixture fx;
+        fx.run(&TVZDBGrid::ExpDOC, c.chosen);
+        EXPECT_TRUE(QFile::exists(fx.path(c.written))) << c.chosen.toStdString();
+        EXPECT_EQ(fx.dialogs.messages(), QStringList{kSucesso});
+    }
+    Fixture fx;
+    fx.run(&TVZDBGrid::ExpDOC, "t.doc");
+    const QByteArray rtf = ler(fx.path("t.doc"));
+    ASSERT_TRUE(rtf.startsWith("{\\rtf1"));
+    // Cells of each row: text between \intbl and \cell, escapes decoded.
+    QList<QStringList> rows;
+    for (const QByteArray& row : rtf.split('\n')) {
+        if (row.startsWith("\\trowd")) rows.append(QStringList());
+        const int a = row.indexOf("\\intbl");
+        if (a < 0) continue;
+        QByteArray cell = row.mid(a + 6, row.lastIndexOf("\\cell") - a - 6);
+        if (cell.startsWith("\\b ")) cell = cell.mid(3, cell.size() - 6);
+        else cell = cell.mid(1);
+        QByteArray raw;
+        for (int i = 0; i < cell.size(); ++i) {
+            if (cell[i] == '\\' && cell[i + 1] == '\'') {
+                raw += char(cell.mid(i + 2, 2).toInt(nullptr, 16));
+                i += 3;
+            } else if (cell[i] == '\\') {
+                raw += cell[++i];
+            } else {
+                raw += cell[i];
+            }
+        }
+        rows.last() << text::fromWin1252(raw);
+    }
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], QStringList({"ID", "NOME", "VALOR", "DATA"}));
+    EXPECT_EQ(rows[1], QStringList({"1", kAcento, "1234,5", "15/03/2024"}));
+    EXPECT_EQ(rows[2], QStringList({"2", QString::fromUtf8("José Ñandú"), "", ""}));
+}
+
+TEST(GridExport, WordTakesAtMost63Fields)
+{
+    for (const int n : {63, 64}) {
+        QTemporaryDir dir;
+        MemTable t;
+        for (int i = 0; i < n; ++i) t.addFieldDef(QStringLiteral("C%1").arg(i), FieldType::ftInteger);
+        t.createDataSet();
+        t.appendRecord(std::vector<Value>(std::size_t(n), Value(7)));
+        TVZDBGrid g;
+        g.setDataSet(&t);
+        ui::ScriptedDialogs dialogs;
+        dialogs.files = {QStringList{dir.filePath("w")}};
+        g.ExpDOC();
+        if (n == 63) {
+            EXPECT_TRUE(QFile::exists(dir.filePath("w.doc")));
+            EXPECT_EQ(dialogs.messages(), QStringList{kSucesso});
+        } else {
+            EXPECT_FALSE(QFile::exists(dir.filePath("w.doc")));
+            EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8("A grade possui 64 colunas.\rÉ possível exportar "
+                                                                         "no máximo 63 colunas para o Word.")});
+            EXPECT_EQ(dialogs.requests.size(), 1);   // no file chooser
+        }
+    }
+}
+
+TEST(GridExport, SpreadsheetHasTheVisibleColumnsInGridOrderWithTypedCells)
+{
+    Fixture fx;
+    fx.run(&TVZDBGrid::ExpXLS, "planilha.xlsx");
+    EXPECT_EQ(fx.dialogs.messages(), QStringList{kSucesso});
+    const QString arq = fx.path("planilha.xlsx");
+    EXPECT_TRUE(unzip(arq, "xl/workbook.xml").contains("name=\"planilha.xlsx\""));
+    const QString sheet = unzip(arq, "xl/worksheets/sheet1.xml");
+    // Cells by reference: inline text or number.
+    QMap<QString, QString> cel;
+    QMap<QString, bool> numero;
+    QXmlStreamReader r(sheet);
+    QString ref;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == QLatin1String("c")) {
+            ref = r.attributes().value("r").toString();
+            numero[ref] = r.attributes().value("t").isEmpty();
+        } else if (r.isStartElement() && (r.name() == QLatin1String("v") || r.name() == QLatin1String("t"))) {
+            cel[ref] = r.readElementText();
+        }
+    }
+    ASSERT_FALSE(r.hasError());
+    EXPECT_EQ(cel["A1"], "Nome do cliente");
+    EXPECT_EQ(cel["B1"], "Data");
+    EXPECT_EQ(cel["C1"], "Valor");
+    EXPECT_FALSE(cel.contains("D1"));   // the hidden ID column stays out
+    EXPECT_EQ(cel["A2"], kAcento);
+    EXPECT_FALSE(numero["A2"]);
+    EXPECT_EQ(cel["B2"], QString::number(QDate(1899, 12, 30).daysTo(QDate(2024, 3, 15))));
+    EXPECT_TRUE(numero["B2"]);
+    EXPECT_EQ(cel["C2"].toDouble(), 1234.5);
+    EXPECT_FALSE(cel.contains("B3"));   // Null date: nothing written
+    EXPECT_FALSE(cel.contains("C3"));
+    EXPECT_FALSE(cel.contains("A4"));
+    EXPECT_EQ(cel["C4"].toDouble(), 1.12346);   // rounded to five decimals
+    EXPECT_TRUE(unzip(arq, "xl/styles.xml").contains("dd/mm/yyyy"));
+    EXPECT_TRUE(QDir(fx.dir.path()).entryList({"*.tmp"}, QDir::Files).isEmpty());
+}
+
+TEST(GridExport, SpreadsheetFailureKeepsTheOldFileAndSaysSo)
+{
+    Fixture fx;
+    fx.run(&TVZDBGrid::ExpXLS, "nao/existe/p.xlsx");
+    ASSERT_EQ(fx.dialogs.messageRequests().size(), 1);
+    EXPECT_EQ(fx.dialogs.messageRequests()[0].icon, ui::DlgIcon::Error);
+    EXPECT_EQ(fx.dialogs.messages()[0], QString::fromUtf8("A exportação não pôde ser concluída.\rCertifique-se que o "
+                                                          "pacote \"Microsoft Office ou WPS Office\" está instalado na máquina."));
+    EXPECT_FALSE(fx.table->controlsDisabled());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(GridExport, NothingHappensOnAnEmptyDataSetOrACancelledChooser)
+{
+    Fixture fx;
+    for (auto exp : {&TVZDBGrid::ExpDOC, &TVZDBGrid::ExpHTML, &TVZDBGrid::ExpTXT, &TVZDBGrid::ExpXLS, &TVZDBGrid::ExpXML}) {
+        fx.dialogs.clear();
+        fx.dialogs.files.clear();   // cancelled
+        (fx.grid.get()->*exp)(nullptr);
+        EXPECT_EQ(fx.dialogs.messages(), QStringList());
+    }
+    fx.table->emptyDataSet();
+    for (auto exp : {&TVZDBGrid::ExpDOC, &TVZDBGrid::ExpHTML, &TVZDBGrid::ExpTXT, &TVZDBGrid::ExpXLS, &TVZDBGrid::ExpXML}) {
+        fx.dialogs.clear();
+        fx.run(exp, "vazio");
+        EXPECT_TRUE(fx.dialogs.requests.isEmpty());
+    }
+    EXPECT_TRUE(QDir(fx.dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(GridExport, PdfPrintsTheColumnsOnPagesWithFrameAndGoesToThePrinter)
+{
+    Fixture fx;
+    fx.run(&TVZDBGrid::ExpPDFRetrato, "rel");
+    const QString arq = fx.path("rel.pdf");
+    EXPECT_EQ(fx.impressos, QStringList{arq});
+    EXPECT_EQ(fx.dialogs.messages(), QStringList{"PDF gerado com sucesso."});
+    const QString t = pdfTexto(arq);
+    for (const QString& s : {QString("Clientes"), QString("Nome do cliente"), QString("Valor"), QString("15/03/2024"),
+                             QString::fromUtf8("José Ñandú"), QString("1,123456"), QString::fromUtf8("Pág.: 1"),
+                             text::dateToStr(QDate::currentDate())})
+        EXPECT_TRUE(t.contains(s)) << s.toStdString();
+    EXPECT_FALSE(t.contains(QString::fromUtf8("Código")));   // hidden column prints nothing
+    EXPECT_TRUE(pdfInfo(arq).contains("595 x 842 pts")); // A4 portrait
+    EXPECT_TRUE(fx.table->eof());                            // left at the end
+
+    // Many rows: more pages, each numbered; landscape pages are wider than tall.
+    for (int i = 0; i < 150; ++i)
+        fx.table->appendRecord({Value(100 + i), Value(QStringLiteral("Linha %1").arg(i)), Value(i), Value()});
+    fx.run(&TVZDBGrid::ExpPDFPaisagem, "largo.pdf");
+    const QString info = pdfInfo(fx.path("largo.pdf"));
+    QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(info);
+    ASSERT_TRUE(m.hasMatch());
+    const int paginas = m.captured(1).toInt();
+    EXPECT_GT(paginas, 2);
+    EXPECT_TRUE(QRegularExpression("Page size:\\s+842 x 595").match(info).hasMatch()) << info.toStdString();
+    const QString t2 = pdfTexto(fx.path("largo.pdf"));
+    EXPECT_TRUE(t2.contains(QString::fromUtf8("Pág.: %1").arg(paginas)));
+    EXPECT_TRUE(t2.contains("Linha 149"));
+    EXPECT_EQ(t2.count("Nome do cliente"), paginas);   // titles on every page
+}
+
+TEST(GridExport, PdfOfAnEmptyDataSetIsOneFramedPage)
+{
+    Fixture fx;
+    fx.table->emptyDataSet();
+    fx.run(&TVZDBGrid::ExpPDFRetrato, "vazio.pdf");
+    EXPECT_TRUE(pdfInfo(fx.path("vazio.pdf")).contains(QRegularExpression("Pages:\\s+1\\n")));
+    EXPECT_TRUE(pdfTexto(fx.path("vazio.pdf")).contains("Nome do cliente"));
+}
+
+TEST(GridExport, TitlesAndValuesAreCutToTheColumnWidth)
+{
+    Fixture fx;
+    fx.grid->GetColumn("NOME")->setWidth(30);
+    fx.run(&TVZDBGrid::ExpPDFRetrato, "estreito.pdf");
+    const QString t = pdfTexto(fx.path("estreito.pdf"));
+    EXPECT_FALSE(t.contains("Nome do cliente"));
+    EXPECT_FALSE(t.contains(QString::fromUtf8("José Ñandú")));
+    EXPECT_TRUE(t.contains("Nome") || t.contains("Nom")) << t.toStdString();
+}
+
+// --- import ------------------------------------------------------------------------------------
+
+namespace {
+QString escreve(const QTemporaryDir& dir, const QString& name, const QString& conteudo)
+{
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text::toWin1252(conteudo));
+    return f.fileName();
+}
+} // namespace
+
+TEST(GridImport, GoodFileAppendsLinesMapsNamesAndLineBreaks)
+{
+    Grid g(fiveCustomers());
+    ui::ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    const QString f = escreve(dir, "imp.txt",
+                              QString::fromUtf8("NOME;ID;OUTRO;OBS;\r\n"
+                                                "Zé;10;x;linha 1*13*linha 2;\r\n"
+                                                "Lia;11\r\n"
+                                                ";;sem campo\r\n"
+                                                "Téo;;;;\r\n"));
+    dialogs.files = {QStringList{f}};
+    dialogs.buttons = {QMessageBox::No};
+    g->ImportarTXT();
+    ASSERT_EQ(dialogs.messageRequests().size(), 1);
+    EXPECT_EQ(dialogs.messageRequests()[0].title, QString::fromUtf8("Importação de dados"));
+    EXPECT_EQ(dialogs.messageRequests()[0].icon, ui::DlgIcon::Question);
+    // ";;sem campo" sets NOME and ID to empty texts: an empty name is still a record.
+    EXPECT_EQ(g.table->recordCount(), 9);
+    const QStringList nomes = column(*g.table, "NOME");
+    EXPECT_EQ(nomes.mid(5), QStringList({QString::fromUtf8("Zé"), "Lia", "", QString::fromUtf8("Téo")}));
+    EXPECT_EQ(column(*g.table, "OBS")[5], "linha 1\r\nlinha 2");
+    EXPECT_EQ(column(*g.table, "ID").mid(5, 2), QStringList({"10", "11"}));
+
+    // Yes empties the table first.
+    dialogs.clear();
+    dialogs.files = {QStringList{f}};
+    dialogs.buttons = {QMessageBox::Yes};
+    g->ImportarTXT();
+    EXPECT_EQ(column(*g.table, "NOME").first(), QString::fromUtf8("Zé"));
+    EXPECT_FALSE(g.table->controlsDisabled());
+}
+
+TEST(GridImport, LineWithoutAnyKnownValueIsDropped)
+{
+    Grid g(makeTable({}));
+    ui::ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    dialogs.files = {QStringList{escreve(dir, "a.txt", "NOME;OUTRO;\r\nAna;1;\r\n;\r\nBeto\r\n")}};
+    g->ImportarTXT();
+    // ";" gives one empty value for NOME: the field is set (to an empty text) and the row stays.
+    EXPECT_EQ(column(*g.table, "NOME"), QStringList({"Ana", "", "Beto"}));
+    dialogs.clear();
+    g.table->emptyDataSet();
+    dialogs.files = {QStringList{escreve(dir, "b.txt", "OUTRO;NOME;\r\nx;\r\n\r\n;Caio;\r\n")}};
+    g->ImportarTXT();
+    EXPECT_EQ(column(*g.table, "NOME"), QStringList({"Caio"}));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST(GridImport, MalformedFilesChangeNothingAndSayWhy)
+{
+    struct Case {
+        const char* name;
+        QString conteudo;
+        QString mensagem;   // part of the error text
+    } cases[] = {
+        {"valores demais", "ID;NOME;\r\n20;Ana;\r\n21;Bia;extra;\r\n", "Linha 3 do arquivo: 3 valores, mas a primeira linha tem 2 campos."},
+        {"numero invalido", "ID;NOME;\r\n20;Ana;\r\nvinte;Bia;\r\n", "Linha 3 do arquivo, campo ID"},
+        {"data invalida", "NOME;VALOR;\r\nAna;12,5x;\r\n", "Linha 2 do arquivo, campo VALOR"},
+        {"sem campos", "A;B;\r\n1;2;\r\n", "Nenhum dos campos da primeira linha"},
+        {"vazio", "", QString::fromUtf8("está vazio")},
+    };
+    for (const Case& c : cases) {
+        Grid g(fiveCustomers());
+        ui::ScriptedDialogs dialogs;
+        dialogs.buttons = {QMessageBox::Yes};   // would empty the table if asked
+        QTemporaryDir dir;
+        dialogs.files = {QStringList{escreve(dir, "m.txt", c.conteudo)}};
+        g->ImportarTXT();
+        EXPECT_EQ(column(*g.table, "NOME"), QStringList({"Eva", "Ana", "Caio", "Bia", "Davi"})) << c.name;
+        ASSERT_EQ(dialogs.messageRequests().size(), 1) << c.name;
+        EXPECT_EQ(dialogs.messageRequests()[0].icon, ui::DlgIcon::Error) << c.name;
+        EXPECT_TRUE(dialogs.messages()[0].contains(c.mensagem)) << c.name << " " << dialogs.messages()[0].toStdString();
+        EXPECT_FALSE(g.table->controlsDisabled());
+    }
+}
+
+TEST(GridImport, RecordRefusedHalfWayPutsTheTableBack)
+{
+    Grid g(fiveCustomers());
+    g.table->fieldByName("NOME")->onValidate = [](Field& f) {
+        if (f.asString() == "Proibido") throw EDatabaseError(QString::fromUtf8("Nome não permitido"));
+    };
+    ui::ScriptedDialogs dialogs;
+    dialogs.buttons = {QMessageBox::Yes};
+    QTemporaryDir dir;
+    dialogs.files = {QStringList{escreve(dir, "r.txt", "ID;NOME;\r\n20;Ana;\r\n21;Proibido;\r\n22;Caio;\r\n")}};
+    g->ImportarTXT();
+    EXPECT_EQ(column(*g.table, "NOME"), QStringList({"Eva", "Ana", "Caio", "Bia", "Davi"}));
+    EXPECT_EQ(column(*g.table, "VALOR"), QStringList({"50", "10", "30", "20", "40"}));
+    const QStringList msgs = dialogs.messages();
+    ASSERT_EQ(msgs.size(), 2);
+    EXPECT_TRUE(msgs[1].contains(QString::fromUtf8("Linha 3 do arquivo: Nome não permitido"))) << msgs[1].toStdString();
+}
+
+TEST(GridExport, MenuCarriesPrintExportAndImport)
+{
+    Grid g(fiveCustomers());
+    QMenu* m = g->MontaMenu(g->GetColumn("NOME"), QPoint());
+    QStringList top;
+    QAction* exportar = nullptr;
+    QAction* imprimir = nullptr;
+    for (QAction* a : m->actions()) {
+        if (!a->isSeparator()) top << a->text();
+        if (a->text() == "Exportar para") exportar = a;
+        if (a->text() == "Imprimir") imprimir = a;
+    }
+    EXPECT_EQ(top.mid(top.indexOf("Imprimir")), QStringList({"Imprimir", "Exportar para", "Importar"}));
+    ASSERT_TRUE(exportar && imprimir);
+    QStringList subs;
+    for (QAction* a : exportar->menu()->actions()) {
+        subs << a->text();
+        EXPECT_EQ(a->data().toInt(), TVZDBGrid::TagItemGrade);
+    }
+    EXPECT_EQ(subs, QStringList({"Word", "Excel", "Texto", "XML", "HTML"}));
+    EXPECT_EQ(imprimir->menu()->actions().size(), 2);
+
+    // Triggering "Texto" runs the export.
+    ui::ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    dialogs.files = {QStringList{dir.filePath("m")}};
+    exportar->menu()->actions()[2]->trigger();
+    EXPECT_TRUE(QFile::exists(dir.filePath("m.txt")));
+
+    // A second press does not pile the items up; without Exporta they are gone.
+    m = g->MontaMenu(g->GetColumn("NOME"), QPoint());
+    int n = 0;
+    for (QAction* a : m->actions()) n += a->text() == "Imprimir";
+    EXPECT_EQ(n, 1);
+    g->setExporta(false);
+    m = g->MontaMenu(g->GetColumn("NOME"), QPoint());
+    for (QAction* a : m->actions()) EXPECT_NE(a->text(), "Imprimir");
+}
+
+TEST(GridExport, FileUrlAndSplit)
+{
+    EXPECT_EQ(TVZDBGrid::ToFileUrl("C:\\dados\\a.ods"), "file:///C:/dados/a.ods");
+    EXPECT_EQ(TVZDBGrid::ToFileUrl("FILE:///x\\y"), "FILE:///x\\y");
+    struct Case {
+        QString in;
+        QStringList out;
+    } cases[] = {{"a;b;", {"a", "b"}}, {"a;;b", {"a", "", "b"}}, {";", {""}}, {"", {}}, {"a", {"a"}}, {"a;;", {"a", ""}}};
+    for (const Case& c : cases) EXPECT_EQ(TVZDBGrid::SplitByDelimiter(c.in, ";"), c.out) << c.in.toStdString();
+}
