@@ -2,7 +2,9 @@
 
 #include "FormRegistry.h"
 #include "pedidos/untEnvioPedERP.h"
+#include "representantes/UntRepresentante.h"
 #include "parametros/UntParametros.h"
+#include "pedtextos/untPedTextos.h"
 
 #include <QStringList>
 
@@ -32,7 +34,9 @@ void RegisterScreens()
     //   TfmPedTextos, TfmParametros, TFmItensEsgotados, TFmPrazos, TFmGeraRel, TFmRelatorios.
     // Screens of a layer above this one (reports) are registered by the program's main through
     // the same registry (RegisterClass / RegisterFormClass).
+    RegisterUntRepresentante();
     RegisterUntEnvioPedERP();
+    RegisterUntPedTextos();
     RegisterUntParametros();
     track(before);
 }

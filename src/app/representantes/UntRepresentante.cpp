@@ -1,0 +1,791 @@
+#include "UntRepresentante.h"
+
+#include "app/AppServices.h"
+#include "app/FormRegistry.h"
+#include "app/parametros/UntParametros.h"
+#include "datamodule/UntDMConfig.h"
+#include "platform/mail/SmtpClient.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/IniFile.h"
+#include "platform/text/ProgramDir.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vz::app {
+
+namespace {
+
+const QString kTitulo = QString::fromUtf8(TfmRepresentante::Titulo);
+const QString kSubject = QStringLiteral("Instalação do Sistema de Tralvo");
+
+TDMConfig& dm()
+{
+    if (!DMConfig) throw EDatabaseError(QStringLiteral("Base de configuração não conectada."));
+    return *DMConfig;
+}
+
+void desfaz(TVZTransaction& t)
+{
+    try {
+        t.RollbackRetaining();
+    } catch (...) {
+        // A connection that is gone has nothing pending any more.
+    }
+}
+
+// Hourglass and a disabled button for the scope, both restored however it ends.
+struct EnvioOcupado {
+    explicit EnvioOcupado(QPushButton* b) : botao(b)
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        botao->setEnabled(false);
+    }
+    ~EnvioOcupado()
+    {
+        QApplication::restoreOverrideCursor();
+        botao->setEnabled(true);
+    }
+    EnvioOcupado(const EnvioOcupado&) = delete;
+    EnvioOcupado& operator=(const EnvioOcupado&) = delete;
+    QPushButton* botao;
+};
+
+QString configIni(const QString& section, const QString& key)
+{
+    const QString dir = text::programDir();
+    const text::IniFile ini(text::resolveFileIgnoringCase(dir + QStringLiteral("/Config.ini")));
+    return ini.readString(section, key);
+}
+
+QLineEdit* novoEdit(QWidget* parent, const char* name, int maxLength)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    if (maxLength > 0) e->setMaxLength(maxLength);
+    return e;
+}
+
+QPushButton* novoBotao(QWidget* parent, const QString& caption, const char* name)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+// Copies every row of the query into the dataset, field by field by name.
+void copiaLinhas(TVZQuery& origem, data::DataSet& destino)
+{
+    destino.disableControls();
+    try {
+        destino.emptyDataSet();
+        for (origem.first(); !origem.eof(); origem.next()) {
+            destino.append();
+            for (int i = 0; i < destino.fieldCount(); ++i) {
+                data::Field* f = destino.field(i);
+                if (data::Field* o = origem.findField(f->fieldName())) f->setValue(o->value());
+            }
+            destino.post();
+        }
+        destino.first();
+    } catch (...) {
+        if (destino.state() != data::DataSetState::dsBrowse) destino.cancel();
+        destino.enableControls();
+        throw;
+    }
+    destino.enableControls();
+}
+
+// Character classes of the address check.
+bool atomChar(ushort c)
+{
+    if (c < 33 || c > 255 || c == 127) return false;
+    switch (c) {
+    case '"': case '(': case ')': case ',': case '.': case '/': case ':': case ';':
+    case '<': case '>': case '@': case '[': case '\\': case ']':
+        return false;
+    default:
+        return true;
+    }
+}
+bool letra(ushort c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool digito(ushort c) { return c >= '0' && c <= '9'; }
+
+} // namespace
+
+TfmRepresentante::TfmRepresentante(QWidget* parent) : TForm(parent, ui::TFormStyle::fsMDIChild)
+{
+    setName(QStringLiteral("fmRepresentante"));
+    setCaption(kTitulo);
+    CaFile = SmtpCaFile();
+    auto guarded = [](std::function<void()> fn) { return [fn] { GuardedCall(fn); }; };
+
+    auto* raiz = new QVBoxLayout(this);
+
+    // Fields of the row being added or changed.
+    pnInf = new QWidget(this);
+    pnInf->setObjectName(QStringLiteral("pnInf"));
+    auto* g = new QGridLayout(pnInf);
+    edtCodRepresen = novoEdit(pnInf, "edtCodRepresen", 5);
+    edtCodRepresen->setFixedWidth(70);
+    edtCodRepresen->setContextMenuPolicy(Qt::NoContextMenu);
+    edtCodRepresen->setAcceptDrops(false);
+    edtCodRepresen->installEventFilter(this);
+    PqRepresenERP = new TPesquisa(pnInf);
+    PqRepresenERP->setObjectName(QStringLiteral("PqRepresenERP"));
+    PqRepresenERP->setBuscaTipo(1);
+    edtDescRepresen = novoEdit(pnInf, "edtDescRepresen", 80);
+    edtDescRepresen->setEnabled(false);
+    edtUsuario = novoEdit(pnInf, "edtUsuario", 20);
+    edtUsuario->installEventFilter(this);
+    edtSenha = novoEdit(pnInf, "edtSenha", 12);
+    edtSenha->setEchoMode(QLineEdit::Password);
+    edtSenha->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));   // '*'
+    edtSenha->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+    edtEmail = novoEdit(pnInf, "edtEmail", 128);
+    cbAtivo = new QCheckBox(QStringLiteral("Ativo"), pnInf);
+    cbAtivo->setObjectName(QStringLiteral("cbAtivo"));
+    BtnEnvio = novoBotao(pnInf, QStringLiteral("Enviar E-Mail"), "BtnEnvio");
+
+    auto* lCod = new QLabel(QStringLiteral("Código"), pnInf);
+    lCod->setBuddy(edtCodRepresen);
+    g->addWidget(lCod, 0, 0);
+    auto* hCod = new QHBoxLayout;
+    hCod->addWidget(edtCodRepresen);
+    hCod->addWidget(PqRepresenERP);
+    hCod->addWidget(edtDescRepresen, 1);
+    g->addLayout(hCod, 0, 1, 1, 3);
+    auto rotulo = [&](const QString& t, QWidget* buddy, int row, int col) {
+        auto* l = new QLabel(t, pnInf);
+        l->setBuddy(buddy);
+        g->addWidget(l, row, col);
+        g->addWidget(buddy, row, col + 1);
+    };
+    rotulo(QStringLiteral("Usuário"), edtUsuario, 1, 0);
+    rotulo(QStringLiteral("Senha"), edtSenha, 1, 2);
+    rotulo(QStringLiteral("E-Mail"), edtEmail, 2, 0);
+    g->addWidget(cbAtivo, 2, 2);
+    g->addWidget(BtnEnvio, 2, 3);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    raiz->addWidget(pnInf);
+
+    // The list.
+    CDSRepresen.setName(QStringLiteral("CDSRepresen"));
+    DBGrid2 = new TVZDBGrid(this);
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2->setTituloAutomatico(false);
+    raiz->addWidget(DBGrid2, 1);
+
+    // Browse-mode buttons.
+    pnIncCliente = new QWidget(this);
+    pnIncCliente->setObjectName(QStringLiteral("pnIncCliente"));
+    auto* hInc = new QHBoxLayout(pnIncCliente);
+    hInc->setContentsMargins(0, 0, 0, 0);
+    hInc->addStretch(1);
+    btnIncluir = novoBotao(pnIncCliente, QStringLiteral("&Incluir"), "btnIncluir");
+    btAlterar = novoBotao(pnIncCliente, QStringLiteral("&Alterar"), "btAlterar");
+    btnConsultar = novoBotao(pnIncCliente, QStringLiteral("C&onsultar"), "btnConsultar");
+    btFechar = novoBotao(pnIncCliente, QStringLiteral("&Fechar"), "btFechar");
+    PqRepresenConfig = new TPesquisa(pnIncCliente);
+    PqRepresenConfig->setObjectName(QStringLiteral("PqRepresenConfig"));
+    PqRepresenConfig->setBuscaTipo(1);
+    PqRepresenConfig->setVisible(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnIncluir, btAlterar, btnConsultar, btFechar, PqRepresenConfig})
+        hInc->addWidget(w);
+    raiz->addWidget(pnIncCliente);
+
+    // Edit-mode buttons.
+    pnConf = new QWidget(this);
+    pnConf->setObjectName(QStringLiteral("pnConf"));
+    auto* hConf = new QHBoxLayout(pnConf);
+    hConf->setContentsMargins(0, 0, 0, 0);
+    hConf->addStretch(1);
+    btGravar = novoBotao(pnConf, QStringLiteral("&Confirmar"), "btGravar");
+    btCancelar = novoBotao(pnConf, QStringLiteral("&Desistir"), "btCancelar");
+    hConf->addWidget(btGravar);
+    hConf->addWidget(btCancelar);
+    raiz->addWidget(pnConf);
+
+    QryRepresen.setName(QStringLiteral("QryRepresen"));
+    QryRepresenERP.setName(QStringLiteral("QryRepresenERP"));
+    if (DMConfig) {
+        QryRepresen.setDatabase(&DMConfig->VZDtConfig);
+        QryRepresenERP.setDatabase(&DMConfig->VZDtERP);
+        PqRepresenERP->setBaseDados(&DMConfig->VZDtERP);
+        PqRepresenConfig->setBaseDados(&DMConfig->VZDtConfig);
+    }
+
+    connect(btnIncluir, &QPushButton::clicked, this, guarded([this] { btnIncluirClick(); }));
+    connect(btAlterar, &QPushButton::clicked, this, guarded([this] { btAlterarClick(); }));
+    connect(btnConsultar, &QPushButton::clicked, this, guarded([this] { btnConsultarClick(); }));
+    connect(btFechar, &QPushButton::clicked, this, guarded([this] { btFecharClick(); }));
+    connect(btGravar, &QPushButton::clicked, this, guarded([this] { btGravarClick(); }));
+    connect(btCancelar, &QPushButton::clicked, this, guarded([this] { btCancelarClick(); }));
+    connect(BtnEnvio, &QPushButton::clicked, this, guarded([this] { BtnEnvioClick(); }));
+    connect(edtCodRepresen, &QLineEdit::textChanged, this, guarded([this] { edtCodRepresenChange(); }));
+    PqRepresenERP->OnFechaPesquisa = [this](QObject* s) { PqRepresenERPFechaPesquisa(s); };
+    PqRepresenConfig->OnFechaPesquisa = [this](QObject* s) { PqRepresenConfigFechaPesquisa(s); };
+    OnShow = [this](QObject* s) { FormShow(s); };
+    OnClose = [this](QObject* s, ui::TCloseAction& a) { FormClose(s, a); };
+
+    FormCreate();
+}
+
+TfmRepresentante::~TfmRepresentante()
+{
+    CDSRepresen.afterScroll = nullptr;
+    if (QryRepresen.active()) QryRepresen.close();
+    if (QryRepresenERP.active()) QryRepresenERP.close();
+}
+
+void TfmRepresentante::FormCreate()
+{
+    struct Def {
+        const char* nome;
+        const char* rotulo;
+        int tamanho;
+    };
+    const Def defs[] = {
+        {"CODREP", "Código", 5},          {"NMUSUARIO", "Usuário", 20},  {"DSSENHA", "Senha", 12},
+        {"NMREPRESENTANTE", "Representante", 80}, {"IDATIVO", "", 1}, {"IDINSTALACAO", "", 1},
+        {"DSEMAIL", "E-Mail", 128},       {"VERSAO_REP", "Versão Rep.", 10},
+    };
+    for (const Def& d : defs) {
+        data::FieldDef& f = CDSRepresen.addFieldDef(QString::fromLatin1(d.nome), data::FieldType::ftString, d.tamanho);
+        f.displayLabel = QString::fromUtf8(d.rotulo);
+    }
+    CDSRepresen.createDataSet();
+    // The password never shows in the list (nor in what the grid copies or exports).
+    CDSRepresen.fieldByName(QStringLiteral("DSSENHA"))->onGetText = [](data::Field& f, QString& text, bool display) {
+        text = display ? QString(f.asString().size(), QLatin1Char('*')) : f.asString();
+    };
+
+    const struct {
+        const char* campo;
+        const char* titulo;
+        int largura;
+    } colunas[] = {{"CODREP", "Código", 0},     {"NMREPRESENTANTE", "Representante", 350},
+                   {"NMUSUARIO", "Usuário", 0}, {"DSSENHA", "Senha", 0},
+                   {"DSEMAIL", "E-Mail", 350},  {"VERSAO_REP", "Versão Rep.", 0}};
+    for (const auto& c : colunas) {
+        TVZColumn* col = DBGrid2->AddColumn(QString::fromLatin1(c.campo), QString::fromUtf8(c.titulo));
+        col->setReadOnly(true);
+        if (c.largura > 0) col->setWidth(c.largura);
+    }
+    DBGrid2->setDataSet(&CDSRepresen);
+    SetBrowseMode(true);
+}
+
+void TfmRepresentante::LoadRows()
+{
+    TDMConfig& d = dm();
+    QryRepresen.setDatabase(&d.VZDtConfig);
+    if (QryRepresen.active()) QryRepresen.close();
+    QryRepresen.sql().clear();
+    QryRepresen.sql().add(d.BuscaRepresentantes());
+    QryRepresen.Open();
+    CDSRepresen.afterScroll = nullptr;
+    copiaLinhas(QryRepresen, CDSRepresen);
+}
+
+void TfmRepresentante::FormShow(QObject*)
+{
+    if (QMdiSubWindow* sw = MdiSubWindow()) sw->showMaximized();
+    if (FShowing) return;   // shown again (restored): the list and any edit stay
+    FShowing = true;
+    TDMConfig& d = dm();
+    LoadRows();
+    CDSRepresen.afterScroll = [this](data::DataSet& ds) { CDSRepresenAfterScroll(ds); };
+    PqRepresenConfig->setBuscaSQL({d.BuscaRepresentantes()});
+    PqRepresenERP->setBuscaSQL({d.BuscaRepresenERP()});
+    if (QryRepresen.isEmpty()) {
+        ImportFromErp();
+        LoadRows();
+        CDSRepresen.afterScroll = [this](data::DataSet& ds) { CDSRepresenAfterScroll(ds); };
+    }
+    ShowRepresentative();
+    SetBrowseMode(true);
+}
+
+void TfmRepresentante::ImportFromErp()
+{
+    TDMConfig& d = dm();
+    QryRepresenERP.setDatabase(&d.VZDtERP);
+    if (QryRepresenERP.active()) QryRepresenERP.close();
+    QryRepresenERP.sql().clear();
+    QryRepresenERP.sql().add(d.BuscaRepresenERP());
+    QryRepresenERP.Open();
+
+    TVZQuery ins;
+    ins.setDatabase(&d.VZDtConfig);
+    for (const char* l : {"INSERT INTO REPRESEN", "(CODREP,", "NMUSUARIO,", "DSSENHA,", "NMREPRESENTANTE,", "IDATIVO)",
+                          "VALUES ", "(:CODREP,", ":NMUSUARIO,", ":DSSENHA,", ":NMREPRESENTANTE,", ":IDATIVO)"})
+        ins.sql().add(QString::fromLatin1(l));
+    QList<QStringList> linhas;
+    const QString senha = DefaultPassword();
+    for (QryRepresenERP.first(); !QryRepresenERP.eof(); QryRepresenERP.next()) {
+        const QString nome = QryRepresenERP.fieldByName(QStringLiteral("NOME"))->asString();
+        linhas << QStringList{QryRepresenERP.fieldByName(QStringLiteral("CODREP"))->asString(), FirstWord(nome), senha,
+                              nome, QStringLiteral("S")};
+    }
+    QryRepresenERP.close();
+    TVZTransaction& transacao = d.VZTransactionConfig;
+    try {
+        if (!linhas.isEmpty()) {
+            const char* nomes[] = {"CODREP", "NMUSUARIO", "DSSENHA", "NMREPRESENTANTE", "IDATIVO"};
+            ins.params().setArraySize(int(linhas.size()));
+            for (int c = 0; c < 5; ++c) {
+                sql::Param& p = ins.paramByName(QString::fromLatin1(nomes[c]));
+                p.setDataType(data::FieldType::ftString);
+                for (int r = 0; r < linhas.size(); ++r) p.setValueAt(r, Value(linhas[r][c]));
+            }
+            ins.ExecSQL(int(linhas.size()));
+        }
+        transacao.CommitRetaining();
+    } catch (...) {
+        // All or nothing: a refused row leaves the table empty.
+        desfaz(transacao);
+        throw;
+    }
+}
+
+void TfmRepresentante::FormClose(QObject*, ui::TCloseAction& Action)
+{
+    CDSRepresen.afterScroll = nullptr;
+    CDSRepresen.close();
+    if (DMConfig) {
+        DMConfig->VZQRepres.close();
+        DMConfig->VZQRepres.setIndexFieldNames(QString());
+    }
+    Action = ui::TCloseAction::caFree;
+}
+
+void TfmRepresentante::SetBrowseMode(bool browse)
+{
+    pnInf->setEnabled(!browse);
+    DBGrid2->setReadOnly(browse);
+    pnConf->setVisible(!browse);
+    pnIncCliente->setVisible(browse);
+}
+
+void TfmRepresentante::ClearFields()
+{
+    edtCodRepresen->clear();
+    edtDescRepresen->clear();
+    edtUsuario->clear();
+    edtSenha->clear();
+    edtEmail->clear();
+}
+
+void TfmRepresentante::ShowRepresentative()
+{
+    if (!CDSRepresen.active()) return;
+    auto campo = [this](const char* n) { return CDSRepresen.fieldByName(QString::fromLatin1(n))->asString(); };
+    edtCodRepresen->setText(campo("CODREP"));
+    edtUsuario->setText(campo("NMUSUARIO"));
+    edtSenha->setText(campo("DSSENHA"));
+    edtEmail->setText(campo("DSEMAIL"));
+    cbAtivo->setChecked(campo("IDATIVO") == QLatin1String("S"));
+}
+
+void TfmRepresentante::CDSRepresenAfterScroll(data::DataSet&) { ShowRepresentative(); }
+
+void TfmRepresentante::edtCodRepresenChange()
+{
+    const QString codigo = edtCodRepresen->text();
+    if (codigo.trimmed().isEmpty() || !DMConfig) {
+        edtDescRepresen->clear();
+        return;
+    }
+    const QVariant nome = DMConfig->BuscaValorERP(QStringLiteral("REPRESEN"), QStringLiteral("CODREP"),
+                                                  QStringLiteral("NOME"), TDMConfig::Aspas(codigo));
+    edtDescRepresen->setText(nome.toString());
+}
+
+void TfmRepresentante::edtCodRepresenExit()
+{
+    if (CDSRepresen.state() != data::DataSetState::dsInsert) return;
+    const QString codigo = edtCodRepresen->text();
+    if (codigo.trimmed().isEmpty()) return;
+    // The new row is not posted yet: a clone sees only the stored ones.
+    data::MemTable clone;
+    clone.cloneCursor(CDSRepresen);
+    if (!clone.locate(QStringLiteral("CODREP"), Value(codigo))) return;
+    ui::Dialogs().information(kTitulo, QStringLiteral("Representante já existe. Impossível Continuar."), this);
+    edtCodRepresen->clear();
+    edtCodRepresen->setFocus(Qt::OtherFocusReason);
+}
+
+void TfmRepresentante::edtUsuarioExit()
+{
+    const QString nome = edtUsuario->text();
+    if (nome.trimmed().isEmpty()) return;
+    // Compared ignoring case: a name that differs from a stored one only in case would give two
+    // representatives the same login.
+    const QString maiusculo = nome.toUpper();
+    // The row being changed is left out: keeping one's own name is no clash.
+    QString proprio;
+    const bool alterando = CDSRepresen.state() == data::DataSetState::dsEdit;
+    if (alterando) proprio = CDSRepresen.fieldByName(QStringLiteral("CODREP"))->oldValue().toString();
+    data::MemTable clone;
+    clone.cloneCursor(CDSRepresen);
+    bool existe = false;
+    for (clone.first(); !clone.eof() && !existe; clone.next()) {
+        if (alterando && clone.fieldByName(QStringLiteral("CODREP"))->asString() == proprio) continue;
+        existe = clone.fieldByName(QStringLiteral("NMUSUARIO"))->asString().toUpper() == maiusculo;
+    }
+    if (!existe) return;
+    ui::Dialogs().information(kTitulo, QStringLiteral("Usuário já existe. Impossível Continuar."), this);
+    edtUsuario->clear();
+    edtUsuario->setFocus(Qt::OtherFocusReason);
+}
+
+bool TfmRepresentante::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edtCodRepresen) {
+        // The code comes only from the ERP search: typing, pasting and deleting are refused.
+        if (event->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            const int key = k->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Left || key == Qt::Key_Right
+                || key == Qt::Key_Home || key == Qt::Key_End)
+                return false;
+            return true;
+        }
+        if (event->type() == QEvent::InputMethod) return true;
+        if (event->type() == QEvent::FocusOut) GuardedCall([this] { edtCodRepresenExit(); });
+    } else if (watched == edtUsuario && event->type() == QEvent::FocusOut) {
+        GuardedCall([this] { edtUsuarioExit(); });
+    }
+    return TForm::eventFilter(watched, event);
+}
+
+void TfmRepresentante::btnIncluirClick()
+{
+    ClearFields();
+    SetBrowseMode(false);
+    CDSRepresen.append();
+    DBGrid2->setEnabled(false);
+    edtCodRepresen->setFocus(Qt::OtherFocusReason);
+}
+
+void TfmRepresentante::btAlterarClick()
+{
+    CDSRepresen.edit();
+    SetBrowseMode(false);
+    DBGrid2->setEnabled(false);
+}
+
+void TfmRepresentante::btGravarClick()
+{
+    if (edtCodRepresen->text().trimmed().isEmpty()) {
+        ui::Dialogs().information(kTitulo, QStringLiteral("Representante inválido. Impossível continuar."), this);
+        edtCodRepresen->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!SaveRepresentative()) return;
+    CDSRepresen.post();
+    SetBrowseMode(true);
+    DBGrid2->setEnabled(true);
+}
+
+void TfmRepresentante::btCancelarClick()
+{
+    CDSRepresen.cancel();
+    SetBrowseMode(true);
+    DBGrid2->setEnabled(true);
+    ShowRepresentative();
+}
+
+void TfmRepresentante::btnConsultarClick() { PqRepresenConfig->AbrePesquisa(); }
+
+void TfmRepresentante::btFecharClick() { Close(); }
+
+void TfmRepresentante::PqRepresenConfigFechaPesquisa(QObject*)
+{
+    const QString codigo = PqRepresenConfig->RetornoPesquisa(QStringLiteral("CODREP")).toString();
+    CDSRepresen.locate(QStringLiteral("CODREP"), Value(codigo));
+}
+
+void TfmRepresentante::PqRepresenERPFechaPesquisa(QObject*)
+{
+    edtCodRepresen->setText(PqRepresenERP->RetornoPesquisa(QStringLiteral("CODREP")).toString());
+}
+
+bool TfmRepresentante::SaveRepresentative()
+{
+    TDMConfig& d = dm();
+    const QString ativo = cbAtivo->isChecked() ? QStringLiteral("S") : QStringLiteral("N");
+    const bool alterando = CDSRepresen.state() == data::DataSetState::dsEdit;
+    const QString codigo = edtCodRepresen->text(), usuario = edtUsuario->text(), senha = edtSenha->text(),
+                  email = edtEmail->text(), nome = edtDescRepresen->text();
+
+    // Values are bound: a quote typed is stored as typed, and the password never reaches the SQL
+    // text or its error log.
+    TVZQuery qry;
+    qry.setDatabase(&d.VZDtConfig);
+    if (alterando) {
+        for (const char* l : {"UPDATE REPRESEN SET", "NMUSUARIO = :NMUSUARIO,", "DSSENHA = :DSSENHA,",
+                              "IDATIVO = :IDATIVO,", "DSEMAIL = :DSEMAIL", "WHERE CODREP = :CODREP"})
+            qry.sql().add(QString::fromLatin1(l));
+    } else {
+        qry.sql().add(QStringLiteral("INSERT INTO REPRESEN "));
+        qry.sql().add(QStringLiteral("(CODREP, NMUSUARIO, DSSENHA, NMREPRESENTANTE, IDATIVO, DSEMAIL)"));
+        qry.sql().add(QStringLiteral("VALUES"));
+        qry.sql().add(QStringLiteral("(:CODREP, :NMUSUARIO, :DSSENHA, :NMREPRESENTANTE, :IDATIVO, :DSEMAIL)"));
+        qry.paramByName(QStringLiteral("NMREPRESENTANTE")).setAsString(nome);
+    }
+    qry.paramByName(QStringLiteral("CODREP")).setAsString(codigo);
+    qry.paramByName(QStringLiteral("NMUSUARIO")).setAsString(usuario);
+    qry.paramByName(QStringLiteral("DSSENHA")).setAsString(senha);
+    qry.paramByName(QStringLiteral("IDATIVO")).setAsString(ativo);
+    qry.paramByName(QStringLiteral("DSEMAIL")).setAsString(email);
+    TVZTransaction& transacao = d.VZTransactionConfig;
+    try {
+        qry.ExecSQL();
+        transacao.CommitRetaining();
+    } catch (const EAbort&) {
+        desfaz(transacao);
+        throw;
+    } catch (const std::exception&) {
+        desfaz(transacao);
+        ui::Dialogs().information(kTitulo, QStringLiteral("Problema na gravação do representante."), this);
+        return false;
+    }
+    auto poe = [this](const char* n, const QString& v) {
+        CDSRepresen.fieldByName(QString::fromLatin1(n))->setAsString(v);
+    };
+    if (!alterando) {
+        poe("CODREP", codigo);
+        poe("NMREPRESENTANTE", nome);
+    }
+    poe("NMUSUARIO", usuario);
+    poe("DSSENHA", senha);
+    poe("IDATIVO", ativo);
+    poe("DSEMAIL", email);
+    return true;
+}
+
+bool TfmRepresentante::IsValidEMail(const QString& address)
+{
+    enum Estado { BEGIN, ATOM, QTEXT, QCHAR, QUOTE, LOCAL_PERIOD, EXPECTING_SUBDOMAIN, SUBDOMAIN, HYPHEN };
+    Estado estado = BEGIN;
+    int subdominios = 1;
+    const int n = int(address.size());
+    int i = 0;
+    for (; i < n; ++i) {
+        const ushort c = address.at(i).unicode();
+        if (c > 255) break;
+        bool ok = true;
+        switch (estado) {
+        case BEGIN:
+            if (atomChar(c)) estado = ATOM;
+            else if (c == '"') estado = QTEXT;
+            else ok = false;
+            break;
+        case ATOM:
+            if (c == '@') estado = EXPECTING_SUBDOMAIN;
+            else if (c == '.') estado = LOCAL_PERIOD;
+            else if (!atomChar(c)) ok = false;
+            break;
+        case QTEXT:
+            if (c == '\\') estado = QCHAR;
+            else if (c == '"') estado = QUOTE;
+            else if (c == 13) ok = false;
+            break;
+        case QCHAR:
+            estado = QTEXT;
+            break;
+        case QUOTE:
+            if (c == '@') estado = EXPECTING_SUBDOMAIN;
+            else if (c == '.') estado = LOCAL_PERIOD;
+            else ok = false;
+            break;
+        case LOCAL_PERIOD:
+            if (atomChar(c)) estado = ATOM;
+            else if (c == '"') estado = QTEXT;
+            else ok = false;
+            break;
+        case EXPECTING_SUBDOMAIN:
+            if (letra(c)) estado = SUBDOMAIN;
+            else ok = false;
+            break;
+        case SUBDOMAIN:
+            if (c == '.') {
+                estado = EXPECTING_SUBDOMAIN;
+                ++subdominios;
+            } else if (c == '-') estado = HYPHEN;
+            else if (!letra(c) && !digito(c)) ok = false;
+            break;
+        case HYPHEN:
+            if (letra(c) || digito(c)) estado = SUBDOMAIN;
+            else if (c != '-') ok = false;
+            break;
+        }
+        if (!ok) break;
+    }
+    if (n == 0) return true;
+    return i == n && estado == SUBDOMAIN && subdominios >= 2;
+}
+
+QString TfmRepresentante::FirstWord(const QString& text)
+{
+    // Leading blanks are dropped first, so a name typed with one still gives its first word.
+    const QString s = text.trimmed();
+    const qsizetype p = s.indexOf(QLatin1Char(' '));
+    return p < 0 ? s : s.left(p).trimmed();
+}
+
+QString TfmRepresentante::DefaultPassword()
+{
+    const QString v = configIni(QStringLiteral("Representante"), QStringLiteral("SenhaPadrao"));
+    return v.isEmpty() ? QStringLiteral("A") : v;
+}
+
+QString TfmRepresentante::DownloadLink()
+{
+    const QString v = configIni(QStringLiteral("Email"), QStringLiteral("LinkDownload"));
+    return v.isEmpty() ? QStringLiteral("Instalador de atualização: https://www.tralvo.com.br/download/AtualizaTralvo.exe")
+                       : v;
+}
+
+mail::SmtpAccount TfmRepresentante::MailAccount(const QString& host, int port, const QString& user,
+                                                const QString& password, const QString& authFlag,
+                                                const QString& secureFlag, const QString& sender)
+{
+    mail::SmtpAccount conta =
+        mail::SmtpAccount::fromParameters(host, port, user, password, authFlag, secureFlag, sender);
+    if (secureFlag.trimmed() == QLatin1String("S")) {
+        if (host.contains(QLatin1String("365")))
+            conta.security = mail::SmtpSecurity::StartTls;
+        else if (host.contains(QLatin1String("gmail")))
+            conta.security = port == 465 ? mail::SmtpSecurity::ImplicitTls : mail::SmtpSecurity::StartTls;
+        // Any other host: TLS as its port asks, never plain text once a secure connection was chosen.
+    } else {
+        conta.security = mail::SmtpSecurity::None;
+    }
+    conta.connectTimeoutMs = 60000;
+    return conta;
+}
+
+QStringList TfmRepresentante::MailBody(const QString& corpo, const QString& hostServ, const QString& portaServ,
+                                       const QString& codRep, const QString& usuario, const QString& senha)
+{
+    QString texto = corpo;
+    texto.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList linhas;
+    if (!texto.isEmpty()) {
+        linhas = texto.split(QLatin1Char('\n'));
+        if (texto.endsWith(QLatin1Char('\n'))) linhas.removeLast();
+    }
+    linhas << QString() << QStringLiteral("Link para download:") << QString() << DownloadLink() << QString()
+           << QStringLiteral("Na instalação, quando solicitado, preencher com as seguintes informações:")
+           << QStringLiteral("Endereço do Servidor...: ") + hostServ
+           << QStringLiteral("Porta de Comunicação...: ") + portaServ
+           << QStringLiteral("Código do Representante: ") + codRep
+           << QStringLiteral("Nome do Usuário........: ") + usuario
+           << QStringLiteral("Senha..................: ") + senha;
+    return linhas;
+}
+
+void TfmRepresentante::BtnEnvioClick()
+{
+    TDMConfig& d = dm();
+    auto linha = [this](const char* n) { return CDSRepresen.fieldByName(QString::fromLatin1(n))->asString(); };
+    const QString endereco = linha("DSEMAIL").trimmed();
+    if (!IsValidEMail(endereco)) {
+        ui::Dialogs().showMessage(QStringLiteral("E-mail do representante inválido!"), this);
+        edtEmail->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+
+    d.SelectVZQCfgParametros();
+    TVZQuery& par = d.VZCfgParametros;
+    struct Fecha {
+        TVZQuery& q;
+        ~Fecha()
+        {
+            if (q.active()) q.close();
+        }
+    } fecha{par};
+    auto p = [&par](const char* n) { return par.fieldByName(QString::fromLatin1(n))->asString(); };
+    auto num = [&par](const char* n) { return par.fieldByName(QString::fromLatin1(n))->value().toInt(); };
+    if (par.isEmpty() || p("NMEMAILUSUARIO").trimmed().isEmpty() || p("DSEMAILSENHA").trimmed().isEmpty()
+        || p("DSEMAILHOST").trimmed().isEmpty() || p("DSEMAILENVIO").trimmed().isEmpty() || num("NREMAILPORTA") == 0
+        || p("DSHOSTSERV").trimmed().isEmpty() || num("NRPORTASERV") == 0) {
+        ui::Dialogs().showMessage(QStringLiteral("Falta informações nos parâmetros! Verifique"), this);
+        edtEmail->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+
+    const QString host = p("DSEMAILHOST");
+    mail::SmtpAccount conta = MailAccount(host, num("NREMAILPORTA"), p("NMEMAILUSUARIO"), p("DSEMAILSENHA"),
+                                          p("IDEMAILAUTENTICACAO"), p("IDEMAILSEGURA"), p("DSEMAILENVIO"));
+    conta.caFile = CaFile;
+
+    mail::MailMessage msg;
+    msg.subject = kSubject;
+    msg.from = p("DSEMAILENVIO");
+    msg.to = mail::MailMessage::splitAddresses(linha("DSEMAIL"));
+    msg.body = MailBody(p("DSEMAILCORPO"), p("DSHOSTSERV"), p("NRPORTASERV"), linha("CODREP"), linha("NMUSUARIO"),
+                        linha("DSSENHA"))
+                   .join(QLatin1Char('\n'));
+    msg.charset = QStringLiteral("ISO-8859-1");
+
+    try {
+        EnvioOcupado ocupado(BtnEnvio);
+        mail::SmtpClient(conta).send(msg);
+    } catch (const mail::MailError& e) {
+        if (e.beforeSending())
+            ui::Dialogs().information(
+                kTitulo, QStringLiteral("Erro na Conexão do Servidor do E-Mail : ") + host + QStringLiteral(" - ") + e.message(),
+                this);
+        else
+            ui::Dialogs().information(kTitulo, QStringLiteral("Erro na formação de envio do E-Mail: ") + e.message(), this);
+        return;
+    }
+    ui::Dialogs().information(kTitulo, QStringLiteral("E-mail para o Representante enviado."), this);
+
+    TVZQuery upd;
+    upd.setDatabase(&d.VZDtConfig);
+    upd.sql().add(QStringLiteral("UPDATE REPRESEN SET"));
+    upd.sql().add(QStringLiteral("IDINSTALACAO = 'S'"));
+    upd.sql().add(QStringLiteral("WHERE CODREP = :CODREP"));
+    upd.paramByName(QStringLiteral("CODREP")).setAsString(edtCodRepresen->text());
+    TVZTransaction& transacao = d.VZTransactionConfig;
+    try {
+        upd.ExecSQL();
+        transacao.CommitRetaining();
+    } catch (const EAbort&) {
+        desfaz(transacao);
+        throw;
+    } catch (const std::exception&) {
+        desfaz(transacao);
+        ui::Dialogs().information(kTitulo, QStringLiteral("Erro na formação de envio do E-Mail: ")
+                                               + ExceptionMessage(std::current_exception()),
+                                  this);
+        return;
+    }
+    const bool emEdicao = CDSRepresen.state() != data::DataSetState::dsBrowse;
+    if (!emEdicao) CDSRepresen.edit();
+    CDSRepresen.fieldByName(QStringLiteral("IDINSTALACAO"))->setAsString(QStringLiteral("S"));
+    if (!emEdicao) CDSRepresen.post();
+}
+
+void RegisterUntRepresentante()
+{
+    RegisterFormClass<TfmRepresentante>(QStringLiteral("TfmRepresentante"));
+}
+
+} // namespace vz::app
