@@ -3,6 +3,7 @@
 #include "AppIcons.h"
 #include "AppServices.h"
 #include "DMConfigTelas.h"
+#include "components/enterkey/QKEnter.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/text/Exceptions.h"
 #include "platform/text/IniFile.h"
@@ -261,8 +262,8 @@ void TfmMenu::CriaComponentes()
     }
     root->addWidget(SBar);
 
-    // Enter-key navigation (QKEnter1) for every screen is installed here once that component
-    // exists.
+    // Enter-key navigation for every window.
+    TQKEnter::Install(this);
 
     TimerBar = new QTimer(this);
     TimerBar->setObjectName(QStringLiteral("TimerBar"));
