@@ -13,6 +13,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include "platform/mail/MailTestHelpers.h"
+#include "app/shell/ShellTestUtil.h"
 #include "support/TestDataModule.h"
 #include "support/TestDatabases.h"
 #include "support/TestEnv.h"
@@ -44,40 +45,7 @@ const QString kTitulo = QStringLiteral("Configuração do Representante");
 const char* kSelect = "SELECT CODREP, NMUSUARIO, DSSENHA, NMREPRESENTANTE, IDATIVO, IDINSTALACAO, DSEMAIL "
                       "FROM REPRESEN ORDER BY CODREP";
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
-
-struct MainForm {
-    MainForm()
-    {
-        form = new vz::ui::TForm;
-        form->setName(QStringLiteral("fmMenu"));
-        auto* layout = new QVBoxLayout(form);
-        bar = new vz::TVZTabs(form);
-        layout->addWidget(bar);
-        area = new QMdiArea(form);
-        layout->addWidget(area, 1);
-        form->setClientArea(area);
-        form->resize(1100, 760);
-        vz::ui::TForm::SetMainForm(form);
-        vz::app::SetFormPrincipal(form);
-        form->show();
-    }
-    ~MainForm()
-    {
-        if (vz::ui::TForm::MainForm() == form) vz::ui::TForm::SetMainForm(nullptr);
-        delete form;
-        settle();
-    }
-    vz::ui::TForm* form = nullptr;
-    vz::TVZTabs* bar = nullptr;
-    QMdiArea* area = nullptr;
-};
+using shelltest::settle;
 
 // Chooses the row with that code in the next search form a search button opens.
 struct Escolha {
@@ -115,7 +83,7 @@ protected:
         outra = std::make_unique<vz::TVZDatabase>();
         vztest::configure(*outra, cfg);
         outra->setConnected(true);
-        main = std::make_unique<MainForm>();
+        main = std::make_unique<shelltest::BareMainForm>();
     }
 
     void TearDown() override
@@ -170,7 +138,7 @@ protected:
     vztest::ConnectionParams cfg;
     std::unique_ptr<vz::TDMConfig> dm;
     std::unique_ptr<vz::TVZDatabase> outra;
-    std::unique_ptr<MainForm> main;
+    std::unique_ptr<shelltest::BareMainForm> main;
     QPointer<TfmRepresentante> tela;
     ScriptedDialogs dialogs;
 };
@@ -302,6 +270,21 @@ TEST_P(RepresentanteTest, FirstShowImportsTheActiveErpRepresentatives)
     settle();
     ASSERT_NE(abre(), nullptr);
     EXPECT_EQ(linhas(), esperadas);
+}
+
+// The import is one unit of work: a row the database refuses leaves the table empty and the error
+// reaches the default display.
+TEST_P(RepresentanteTest, RefusedImportLeavesTheTableEmpty)
+{
+    vztest::exec(*outra, "CREATE EXCEPTION E_REPRESEN 'representante recusado'");
+    vztest::exec(*outra, "CREATE TRIGGER T_REPRESEN FOR REPRESEN BEFORE INSERT AS BEGIN "
+                         "IF (NEW.CODREP = '00005') THEN EXCEPTION E_REPRESEN; END");
+    EXPECT_FALSE(vz::app::GuardedCall([&] { abre(); }));
+    EXPECT_TRUE(vztest::rows(*outra, "SELECT CODREP FROM REPRESEN").isEmpty());
+    dm->VZTransactionConfig.CommitRetaining();
+    EXPECT_TRUE(vztest::rows(*outra, "SELECT CODREP FROM REPRESEN").isEmpty());
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(dialogs.messages().join(" ").contains("representante recusado")) << dialogs.messages().join(" / ").toStdString();
 }
 
 TEST_P(RepresentanteTest, ExistingRowsAreListedWithoutImport)
