@@ -59,6 +59,15 @@ bool isEdit(const QWidget* w, QString* text)
 
 bool isLetter(int key, char c) { return key == Qt::Key_A + (c - 'A'); }
 
+// Replaces the text as typed input, so that an edit bound to a field takes the value as the
+// user's (a plain setText would be shown but never written to the field).
+void fillText(QLineEdit* edit, const QString& text)
+{
+    if (edit->text() == text) return;
+    edit->selectAll();
+    edit->insert(text);
+}
+
 } // namespace
 
 TQKEnter::TQKEnter(QObject* AOwner) : QObject(AOwner)
@@ -218,7 +227,7 @@ bool TQKEnter::AppMessageHook(QWidget* focused, QKeyEvent* e)
     auto* edit = qobject_cast<QLineEdit*>(focused);
     if ((dateEdit || dbDateEdit) && (isLetter(key, 'H') || isLetter(key, 'I') || isLetter(key, 'F'))) {
         const QDate d = LetterDate(QChar(key), Today ? Today() : QDate::currentDate());
-        if (edit) edit->setText(text::dateToStr(d));
+        if (edit) fillText(edit, text::dateToStr(d));
         return true;
     }
     if (dateEdit && (isLetter(key, 'A') || isLetter(key, 'M') || isLetter(key, 'S'))) {
@@ -259,8 +268,8 @@ void TQKEnter::FillRange(QWidget* focused, QChar letter)
     QLineEdit* start = self->x() < other->x() ? self : other;
     QLineEdit* end = start == self ? other : self;
     const auto [first, last] = LetterRange(letter, Today ? Today() : QDate::currentDate());
-    start->setText(text::dateToStr(first));
-    end->setText(text::dateToStr(last));
+    fillText(start, text::dateToStr(first));
+    fillText(end, text::dateToStr(last));
 }
 
 } // namespace vz

@@ -7,6 +7,8 @@
 #include "components/lookupedit/VZEditGridPesquisa.h"
 #include "components/search/FrmCpoBusca.h"
 #include "components/search/Pesquisa.h"
+#include "platform/data/MemTable.h"
+#include "platform/ui/FieldLinks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -506,6 +508,43 @@ TEST_F(EnterKey, RangeLettersFillThePairOfDateEditsOfTheGroupBox)
             for (TVZDateEdit* e : {a, b, c, p1, p2}) EXPECT_EQ(e->text(), QStringLiteral("02/03/2020"));
         }
     }
+}
+
+// A date filled by a letter in an edit bound to a field is the user's input: the field takes it
+// when the focus moves on; a read-only field keeps its value.
+TEST_F(EnterKey, LetterDateReachesTheBoundField)
+{
+    enter->Today = [] { return QDate(2026, 12, 16); };
+    data::MemTable t(QStringLiteral("CDSPedido"));
+    t.addFieldDef(QStringLiteral("DTEMISSAO"), data::FieldType::ftDate);
+    t.addFieldDef(QStringLiteral("DTENTREGA"), data::FieldType::ftDate);
+    t.createDataSet();
+    t.appendRecord({Value(QDate(2020, 3, 2)), Value(QDate(2020, 3, 2))});
+    t.first();
+    t.fieldByName(QStringLiteral("DTENTREGA"))->setReadOnly(true);
+
+    QWidget w;
+    w.resize(400, 200);
+    auto* emissao = add<QLineEdit>(&w, "EdtEmissao", 10, 10);
+    auto* entrega = add<QLineEdit>(&w, "EdtEntrega", 10, 40);
+    add<QLineEdit>(&w, "EdtFim", 10, 70);
+    for (QLineEdit* e : {emissao, entrega}) TQKEnter::SetControlClass(e, QStringLiteral("TDBDateEdit"));
+    ui::LineEditLink l1(emissao, &t, QStringLiteral("DTEMISSAO"));
+    ui::LineEditLink l2(entrega, &t, QStringLiteral("DTENTREGA"));
+    ASSERT_TRUE(activate(w));
+
+    emissao->setFocus();
+    press(Qt::Key_F);
+    EXPECT_EQ(emissao->text(), QStringLiteral("31/12/2026"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(focusName(), QStringLiteral("EdtEntrega"));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("DTEMISSAO"))->asDate(), QDate(2026, 12, 31));
+    EXPECT_EQ(emissao->text(), QStringLiteral("31/12/2026"));
+
+    press(Qt::Key_H);
+    press(Qt::Key_Return);
+    EXPECT_EQ(t.fieldByName(QStringLiteral("DTENTREGA"))->asDate(), QDate(2020, 3, 2));
+    EXPECT_EQ(entrega->text(), QStringLiteral("02/03/2020"));
 }
 
 #include "QKEnterTest.moc"
