@@ -265,8 +265,13 @@ TEST_P(RepresentanteTest, FirstShowImportsTheActiveErpRepresentatives)
     EXPECT_EQ(f->edtCodRepresen->text(), f->CDSRepresen.fieldByName("CODREP")->asString());
     EXPECT_FALSE(f->edtDescRepresen->text().isEmpty());
 
-    // Closing and opening again imports nothing more.
+    // Closing and opening again imports nothing more; closing also drops the wizard's ordering of
+    // the ERP representatives.
+    dm->SelectVZQRepres();
+    dm->VZQRepres.setIndexFieldNames(QStringLiteral("NOME"));
     f->Close();
+    EXPECT_FALSE(dm->VZQRepres.active());
+    EXPECT_TRUE(dm->VZQRepres.indexFieldNames().isEmpty());
     settle();
     ASSERT_NE(abre(), nullptr);
     EXPECT_EQ(linhas(), esperadas);
