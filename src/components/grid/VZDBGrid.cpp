@@ -193,13 +193,16 @@ TVZDBGrid::TVZDBGrid(QWidget* parent) : QTableView(parent)
     FOptions &= ~TGridOptions(dgTitleClick);
     applyOptions();
     criaFiltro();
+    criaEditores();
 }
 
 TVZDBGrid::~TVZDBGrid()
 {
     liberaFiltro();
+    liberaEditores();
     ogFMT.reset();
     if (FDataSet) FDataSet->removeDataLink(FLink.get());
+    if (FDataSet && FStateLink) FDataSet->removeDataLink(FStateLink.get());
     FModel->setDataSet(nullptr);
 }
 
@@ -207,11 +210,14 @@ void TVZDBGrid::setDataSet(data::DataSet* ds)
 {
     if (FDataSet == ds) return;
     if (FDataSet) FDataSet->removeDataLink(FLink.get());
+    if (FDataSet && FStateLink) FDataSet->removeDataLink(FStateLink.get());
     ogFMT.reset();
     for (auto& c : FColumns) c->FEscalaCor = false;
     invalidateScale();
+    FbEmptyGrid = false;
     FDataSet = ds;
     if (FDataSet) FDataSet->addDataLink(FLink.get());
+    if (FDataSet && FStateLink) FDataSet->addDataLink(FStateLink.get());
     FModel->setDataSet(ds);
     dataSetEvent(true);
 }
@@ -888,6 +894,7 @@ bool TVZDBGrid::dataSetKey(QKeyEvent* e)
 
 void TVZDBGrid::keyPressEvent(QKeyEvent* e)
 {
+    if (editorKey(e)) return;
     bool handled = false;
     try {
         handled = dataSetKey(e);
@@ -928,6 +935,7 @@ void TVZDBGrid::keyReleaseEvent(QKeyEvent* e)
 void TVZDBGrid::focusInEvent(QFocusEvent* e)
 {
     QTableView::focusInEvent(e);
+    escondeEditores();
     viewport()->update();
 }
 
@@ -1064,6 +1072,7 @@ void TVZDBGrid::onSectionMoved(int, int, int)
                             break;
                         }
             columnsChanged();
+            salvaLayout();
             if (OnColumnMoved) OnColumnMoved(this);
         },
         Qt::QueuedConnection);

@@ -28,7 +28,12 @@ class TVZDBGrid;
 class TVZDBFilterDialog;   // the grid's filter dialog (VZDBFilterDialog.h)
 class TVZDatabase;
 class TVZTable;
+class TVZEdtDate;   // in-place editors (VZDBGridEditors.h)
+class TVZMemo;
 
+namespace grid_editors {
+class StateLink;
+}
 namespace grid_detail {
 class GridModel;
 class GridDelegate;
@@ -319,6 +324,37 @@ public:
     // What sends a written PDF to the printer (default: the system's "lp" when present).
     static std::function<void(const QString& file)>& PdfPrinter();
 
+    // --- in-place editors (VZDBGridEditors.cpp) ---------------------------------------------------
+    // The date editor over date and date-time cells, and the memo editor over MemoEditor columns;
+    // each is open while it is shown.
+    TVZEdtDate* DateEditor() const;
+    TVZMemo* MemoEditorWidget() const;
+    // Grid row of the open memo editor (0 when none).
+    int MemoRow() const { return NumeroRow; }
+    // Opens the editor of the current cell, as the grid's own editor would open (false: the cell
+    // has no in-place editor).
+    bool OpenCellEditor();
+    // Editor handlers (focus, keys) as the editors' events reach them.
+    void DateEditorEnter();
+    void DateEditorExit();
+    void DateEditorKeyPress(QKeyEvent* e);
+    void MemoEditorEnter();
+    void MemoEditorExit();
+    void MemoEditorKeyPress(QKeyEvent* e);
+
+    // --- saved column layout and the empty-grid filter reset (VZDBGridLayout.cpp) -------------------
+    // Writes the visible columns, in order, into the ERP's OPCOES_USUARIO row of this screen, user
+    // and grid (nothing without BaseDados, user name or physical table).
+    void SaveColumnLayout();
+    // `text` with every "{BASE}" replaced by the physical table name the catalogue ARQLOCAL gives
+    // (empty when none).
+    QString ResolveTableNames(const QString& text);
+    // Clears the filter dialog's filter when the grid's filter left it empty; clears the flag.
+    void ResetFilterOnEmpty(bool& emptyGrid);
+    bool EmptyGridFlag() const { return FbEmptyGrid; }
+    // ERP user name (registry "Venda", "Parametros", "Usuario"); tests replace it.
+    static std::function<QString()> UserNameReader;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
@@ -330,6 +366,9 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void updateGeometries() override;
+    using QTableView::edit;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Print, export and import items of the pop-up menu (VZDBGridExporta.cpp).
@@ -340,10 +379,25 @@ private:
     friend class grid_detail::GridHeader;
     friend class grid_detail::GridDataLink;
     friend class grid_detail::GridCorner;
+    friend class grid_editors::StateLink;
 
     // Filter dialog hooks (VZDBGridFiltro.cpp).
     void criaFiltro();
     void liberaFiltro();
+    // In-place editors (VZDBGridEditors.cpp): made by the constructor, freed by the destructor;
+    // editorKey: a key on a date column (true: taken); escondeEditores: the grid took the focus.
+    void criaEditores();
+    void liberaEditores();
+    bool editorKey(QKeyEvent* e);
+    void escondeEditores();
+    bool openDateEditor(const QModelIndex& index);
+    bool openMemoEditor(const QModelIndex& index);
+    QWidget* editorHost();
+    void placeEditor(QWidget* editor, const QModelIndex& index);
+    // The dataset's state as the empty-grid filter reset follows it (VZDBGridLayout.cpp).
+    void emptyGridState();
+    // SaveColumnLayout after a column was moved, hidden or shown; its errors are reported.
+    void salvaLayout();
 
     void rebuildModelColumns();
     void createDefaultColumns();
@@ -400,6 +454,10 @@ private:
     std::unique_ptr<data::MemTable> ogFMT;   // colour-scale clone of the dataset
     bool bMoveuColuna = false;
     bool bMouseDown = false;
+    QPointer<TVZEdtDate> oData;
+    QPointer<TVZMemo> oMemo;
+    QString FDataShown;                                 // the date editor's text when it opened
+    std::unique_ptr<data::DataLink> FStateLink;         // follows the dataset's state
 
     ScrollInfo FScroll;
     Qt::KeyboardModifiers FPressModifiers;

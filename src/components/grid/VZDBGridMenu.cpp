@@ -90,6 +90,7 @@ void TVZDBGrid::HideColumnClick(QObject*)
     c->FVisible = false;
     MoveColumn(iColumnIndex, ColumnCount() - 1);
     columnsChanged();
+    salvaLayout();
     if (OnColumnMoved) OnColumnMoved(this);
 }
 
@@ -115,6 +116,7 @@ void TVZDBGrid::ShowColumnClick(QAction* Sender)
         MoveColumn(tag, iColumnIndex);
     }
     columnsChanged();
+    salvaLayout();
     if (OnColumnMoved) OnColumnMoved(this);
 }
 
