@@ -74,7 +74,7 @@ public:
         m_p.setPen(m_grid->palette().color(QPalette::Text));
         QFont f = m_fonte;
         f.setPointSize(m_s);
-        m_p.setFont(f);
+        fonte(f);
 
         // 1. Company header.
         auto* empresa = m_grid->Empresa();
@@ -86,7 +86,7 @@ public:
             f = QFont(m_fonte.family());
             f.setPointSize(m_s + 4);
             f.setBold(true);
-            m_p.setFont(f);
+            fonte(f);
             const data::Field* nome = empresa->findField(QStringLiteral("EMP_NOME"));
             const QString t = nome ? nome->asString() : QString();
             texto((m_W - 50) / 2 - m_fm.horizontalAdvance(t) / 2, 25, t);
@@ -98,7 +98,7 @@ public:
         f = m_fonte;
         f.setBold(true);
         f.setPointSize(qMax(1, m_s - 1));
-        m_p.setFont(f);
+        fonte(f);
         int x = 25;
         for (const Coluna& c : m_colunas) {
             texto(x, 75, encurta(c.coluna->TitleCaption().trimmed(), c.largura, x));
@@ -111,14 +111,14 @@ public:
         m_p.restore();
         // 5-7. Footer, date and page number, right-aligned 25 units from the edge.
         f.setItalic(true);
-        m_p.setFont(f);
+        fonte(f);
         aDireita(m_H - m_s - 25, kRodape);
         aDireita(25, dateToStr(QDate::currentDate()));
         aDireita(m_s + 30, QString::fromUtf8("Pág.: ") + QString::number(m_pagina));
         // 8. Back to the grid font's style.
         f.setBold(m_fonte.bold());
         f.setItalic(m_fonte.italic());
-        m_p.setFont(f);
+        fonte(f);
     }
 
     void linhas(data::DataSet* ds)
@@ -164,20 +164,33 @@ private:
     // Cuts a text to the column's width (no ellipsis); widths are measured in the grid's font.
     QString encurta(QString t, int largura, int x) const
     {
-        if (m_fm.horizontalAdvance(t) > largura && !t.isEmpty()) {
+        if (t.isEmpty()) return t;
+        int w = m_fm.horizontalAdvance(t);
+        if (w > largura) {
             const int primeiro = m_fm.horizontalAdvance(t.at(0));
-            if (primeiro > 0 && largura / primeiro > 0) t = t.left(largura / primeiro + 5);
+            if (primeiro > 0 && largura / primeiro > 0) {
+                t = t.left(largura / primeiro + 5);
+                w = m_fm.horizontalAdvance(t);
+            }
         }
-        while (!t.isEmpty() && (m_fm.horizontalAdvance(t) > largura || x + m_fm.horizontalAdvance(t) > m_W - 25))
+        while (!t.isEmpty() && (w > largura || x + w > m_W - 25)) {
             t.chop(1);
+            w = m_fm.horizontalAdvance(t);
+        }
         return t;
+    }
+
+    void fonte(const QFont& f)
+    {
+        m_p.setFont(f);
+        m_ascent = QFontMetrics(f, m_p.device()).ascent();
     }
 
     // Text with its top-left corner at (x, y).
     void texto(int x, int y, const QString& t)
     {
         if (t.isEmpty()) return;
-        m_p.drawText(x, y + QFontMetrics(m_p.font(), m_p.device()).ascent(), t);
+        m_p.drawText(x, y + m_ascent, t);
     }
 
     void aDireita(int y, const QString& t)
@@ -196,6 +209,7 @@ private:
     int m_W = 0;
     int m_H = 0;
     int m_pagina = 0;
+    int m_ascent = 0;
     std::vector<Coluna> m_colunas;
 };
 

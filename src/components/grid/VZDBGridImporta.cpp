@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace vz {
 
 using namespace grid_export;
@@ -109,10 +111,12 @@ void TVZDBGrid::ImportarTXT(QObject*)
     // Every line checked before anything changes: the value count, and each value converted as
     // the field will convert it (in a scratch table of the same field types).
     data::MemTable prova;
+    std::vector<data::Field*> unicos;
     for (data::Field* campo : campos) {
-        if (!campo) continue;
+        if (!campo || std::find(unicos.begin(), unicos.end(), campo) != unicos.end()) continue;
+        unicos.push_back(campo);
         data::FieldDef d = campo->toDef();
-        d.name = QString::number(prova.fieldDefs().size());
+        d.displayLabel = campo->displayLabel();
         d.kind = data::FieldKind::fkData;
         d.required = false;
         d.readOnly = false;
@@ -121,8 +125,7 @@ void TVZDBGrid::ImportarTXT(QObject*)
     prova.createDataSet();
     prova.append();
     std::vector<data::Field*> provas;
-    int n = 0;
-    for (data::Field* campo : campos) provas.push_back(campo ? prova.field(n++) : nullptr);
+    for (data::Field* campo : campos) provas.push_back(campo ? prova.fieldByName(campo->fieldName()) : nullptr);
     std::vector<Linha> dados;
     for (int i = 1; i < linhas.size(); ++i) {
         Linha l{i + 1, SplitByDelimiter(linhas.at(i), QStringLiteral(";"))};
