@@ -23,7 +23,8 @@ namespace {
 
 // ---- the tables the system's statements name ---------------------------------------------------
 
-const QStringList kGlobalTables = {"EMPRESA", "ARQLOCAL", "EMP_PARAM", "LOG", "PESQUISA", "ACESSO", "ACESSO_USUARIOS", "ACESSO_MENU"};
+const QStringList kGlobalTables = {"EMPRESA", "ARQLOCAL", "EMP_PARAM", "LOG", "PESQUISA", "ACESSO", "ACESSO_USUARIOS", "ACESSO_MENU",
+                                   "OPCOES_USUARIO"};
 const QStringList kCompanyTables = {
     "CODIGOS", "REPRESEN", "ENTIDADE", "CONTATO", "CADCEP", "CIDADE", "CLI_COM", "PEDIDO",
     "PED_ITEN", "PED_COM", "RECEBER", "MENSAGEM", "GRUPO_COMISSAO", "REGIAO", "TABPRECO",

@@ -4,6 +4,7 @@
 
 #include "components/grid/VZDBGridEditors.h"
 #include "dbaccess/VZQuery.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
 #include "support/TestDatabases.h"
 
@@ -189,6 +190,36 @@ TEST_P(GridLayoutOnErp, LongListIsCut)
     expected += "ID,";
     ASSERT_GT(expected.size(), 1024);
     EXPECT_EQ(scalar(*db, "SELECT VALOR FROM OPCOES_USUARIO").toString(), expected.left(1024));
+}
+
+// A refused insert is reported and leaves the row saved before (its delete is undone).
+TEST_P(GridLayoutOnErp, RefusedInsertKeepsTheEarlierRow)
+{
+    addCatalogue("OPCOES_USUARIO");
+    TVZDBGrid* g = makeGrid();
+    g->setColumnIndex(4);
+    g->HideColumnClick();
+    const QStringList before = saved();
+    ASSERT_EQ(before, QStringList({"TfmEnvioPedERP|O'HARA|GrdPedidos|ID,NOME,MARCA,VALOR,"}));
+    exec(*db, "ALTER TABLE OPCOES_USUARIO ADD CONSTRAINT CK_OPCOES_TESTE CHECK (VALOR <> 'NOME,MARCA,VALOR,')");
+    struct Drop {
+        TVZDatabase& db;
+        ~Drop()
+        {
+            try {
+                exec(db, "ALTER TABLE OPCOES_USUARIO DROP CONSTRAINT CK_OPCOES_TESTE");
+            } catch (...) {
+            }
+        }
+    } drop{*db};
+    ui::ScriptedDialogs dialogs;
+    g->setColumnIndex(0);
+    g->HideColumnClick();   // ID hidden too: "NOME,MARCA,VALOR,"
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(g->Column(4)->FieldName(), "ID");   // the column is hidden all the same
+    // A later commit on the connection does not drop the earlier row.
+    if (db->inTransaction()) db->commitRetaining();
+    EXPECT_EQ(saved(), before);
 }
 
 VZ_INSTANTIATE_SERVERS(Servers, GridLayoutOnErp);
