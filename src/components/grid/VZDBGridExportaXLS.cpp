@@ -124,7 +124,8 @@ void TVZDBGrid::ExpXLS(QObject*)
                         }
                         mede(k, t);
                         if (t.isEmpty()) continue;
-                        const QByteArray u = t.toUtf8();
+                        // A cell holds at most 32,767 characters.
+                        const QByteArray u = t.left(32767).toUtf8();
                         if (data::isStringType(tipo)) {
                             verifica(worksheet_write_string(ws, linha, col, u.constData(), fmtTexto), "worksheet_write_string");
                             continue;

@@ -299,7 +299,7 @@ TEST(GridExport, SpreadsheetHasTheVisibleColumnsInGridOrderWithTypedCells)
     EXPECT_TRUE(QDir(fx.dir.path()).entryList({"*.tmp"}, QDir::Files).isEmpty());
 }
 
-TEST(GridExport, SpreadsheetFailureKeepsTheOldFileAndSaysSo)
+TEST(GridExport, SpreadsheetFailureSaysSoAndGivesTheCursorAndControlsBack)
 {
     Fixture fx;
     fx.run(&TVZDBGrid::ExpXLS, "nao/existe/p.xlsx");
@@ -537,4 +537,22 @@ TEST(GridExport, FileUrlAndSplit)
         QStringList out;
     } cases[] = {{"a;b;", {"a", "b"}}, {"a;;b", {"a", "", "b"}}, {";", {""}}, {"", {}}, {"a", {"a"}}, {"a;;", {"a", ""}}};
     for (const Case& c : cases) EXPECT_EQ(TVZDBGrid::SplitByDelimiter(c.in, ";"), c.out) << c.in.toStdString();
+}
+
+TEST(GridExport, SpreadsheetCutsATextLongerThanACellHolds)
+{
+    QTemporaryDir dir;
+    MemTable t;
+    t.addFieldDef("OBS", FieldType::ftMemo);
+    t.createDataSet();
+    t.appendRecord({Value(QString(40000, QLatin1Char('x')))});
+    TVZDBGrid g;
+    g.setDataSet(&t);
+    ui::ScriptedDialogs dialogs;
+    dialogs.files = {QStringList{dir.filePath("longo.xlsx")}};
+    g.ExpXLS();
+    EXPECT_EQ(dialogs.messages(), QStringList{kSucesso});
+    const QString sheet = unzip(dir.filePath("longo.xlsx"), "xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(sheet.contains(QString(32767, QLatin1Char('x')) + "<"));
+    EXPECT_FALSE(sheet.contains(QString(32768, QLatin1Char('x'))));
 }
