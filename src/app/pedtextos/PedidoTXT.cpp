@@ -1,0 +1,496 @@
+#include "PedidoTXT.h"
+
+#include "app/AppServices.h"
+#include "datamodule/UntDMConfig.h"
+#include "platform/text/DelphiConv.h"
+#include "platform/text/Exceptions.h"
+#include "platform/text/Win1252.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <memory>
+
+namespace vz::app {
+
+namespace {
+
+const QString kRegCliente = QStringLiteral("000");
+const QString kRegPedido = QStringLiteral("010");
+const QString kRegObs1 = QStringLiteral("011");
+const QString kRegObs2 = QStringLiteral("012");
+const QString kRegItem = QStringLiteral("023");
+
+QStringList linhasDe(const QString& texto)
+{
+    QString t = texto;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    QStringList linhas = t.split(u'\n');
+    // A final line end does not open another line.
+    if (!linhas.isEmpty() && linhas.last().isEmpty()) linhas.removeLast();
+    return linhas;
+}
+
+// First line (1-based) whose record type is pTipo; 0 when none.
+int FindRecordLine(const QStringList& linhas, const QString& pTipo)
+{
+    for (int i = 0; i < linhas.size(); ++i)
+        if (linhas.at(i).left(3) == pTipo) return i + 1;
+    return 0;
+}
+
+QString aspas(const QString& s) { return u'"' + s + u'"'; }
+
+std::unique_ptr<TVZQuery> consulta(TVZDatabase& db, const QString& texto)
+{
+    auto q = std::make_unique<TVZQuery>();
+    q->setDatabase(&db);
+    q->sql().add(texto);
+    return q;
+}
+
+void setTexto(sql::Param& p, const QString& s) { p.setAsString(s); }
+
+} // namespace
+
+// ---- reading ----------------------------------------------------------------------------------------------
+
+QString CampoTXT(const QString& pLinha, int pPos, int pTam)
+{
+    if (pPos < 1 || pPos > pLinha.size()) return QString();
+    return pLinha.mid(pPos - 1, pTam).trimmed();
+}
+
+QString PadPriceDecimals(const QString& pPreco)
+{
+    const qsizetype virgula = pPreco.indexOf(u',');
+    if (virgula < 0) return pPreco;
+    QString s = pPreco;
+    while (s.size() - virgula - 1 < 2) s += u'0';
+    return s;
+}
+
+QString TArquivoPedidoTXT::Decodifica(const QByteArray& pConteudo)
+{
+    if (pConteudo.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(pConteudo.mid(3));
+    bool ascii = true;
+    for (const char c : pConteudo)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (!ascii) {
+        // Text saved as UTF-8 by another editor: its accented letters are two bytes each, which
+        // Windows-1252 would read as two characters and shift every later field.
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString s = utf8.decode(pConteudo);
+        if (!utf8.hasError()) return s;
+    }
+    return text::fromWin1252(pConteudo);
+}
+
+TArquivoPedidoTXT TArquivoPedidoTXT::Le(const QString& pArquivo)
+{
+    TArquivoPedidoTXT a;
+    QFile f(pArquivo);
+    if (!QFileInfo(pArquivo).isFile()) return a;   // Inexistente
+    if (!f.open(QIODevice::ReadOnly)) {
+        a.Situacao = TSituacao::Invalido;
+        a.Erros << QStringLiteral("Não foi possível ler o arquivo: %1.").arg(f.errorString());
+        return a;
+    }
+    return LeConteudo(f.readAll());
+}
+
+TArquivoPedidoTXT TArquivoPedidoTXT::LeConteudo(const QByteArray& pConteudo)
+{
+    TArquivoPedidoTXT a;
+    const QStringList linhas = linhasDe(Decodifica(pConteudo));
+    if (linhas.size() <= 1) {
+        a.Situacao = TSituacao::SemPedido;
+        return a;
+    }
+    a.Situacao = TSituacao::Invalido;
+    if (linhas.first().left(3) != kRegCliente) {
+        a.Erros << QStringLiteral("Linha 1: o arquivo não começa pelo registro do cliente (000); começa por %1.")
+                       .arg(aspas(linhas.first().left(3)));
+        return a;
+    }
+
+    // Characters no order file holds: binary content, or letters the ERP's code page lacks.
+    for (int i = 0; i < linhas.size(); ++i) {
+        const QString& l = linhas.at(i);
+        for (int p = 0; p < l.size(); ++p) {
+            const QChar c = l.at(p);
+            if (c == u'\t') continue;
+            if (c.category() == QChar::Other_Control) {
+                a.Erros << QStringLiteral("Linha %1: caractere de controle (código %2) na posição %3; o arquivo não é "
+                                          "um texto de pedido.")
+                               .arg(i + 1)
+                               .arg(c.unicode())
+                               .arg(p + 1);
+                break;
+            }
+            if (!text::isWin1252(QStringView(&c, 1))) {
+                a.Erros << QStringLiteral("Linha %1: o caractere %2 na posição %3 não existe no Windows-1252.")
+                               .arg(i + 1)
+                               .arg(aspas(QString(c)))
+                               .arg(p + 1);
+                break;
+            }
+        }
+    }
+
+    // Client.
+    const QString& l0 = linhas.first();
+    TClienteTXT& c = a.Cliente;
+    c.CNPJ = CampoTXT(l0, 4, 18);
+    c.Nome = CampoTXT(l0, 23, 50);
+    c.Inscricao = CampoTXT(l0, 73, 15);
+    c.Endereco = CampoTXT(l0, 88, 50);
+    c.Bairro = CampoTXT(l0, 138, 30);
+    c.CEP = CampoTXT(l0, 168, 8);
+    c.Telefone = CampoTXT(l0, 217, 16);
+    c.FoneContato = CampoTXT(l0, 233, 10);
+    const QString email2 = CampoTXT(l0, 265, 50);
+    const QString email = CampoTXT(l0, 315, 50);
+    c.Email = email.contains(u'@') ? email : email2;
+    c.NomeContato = CampoTXT(l0, 365, 50);
+    c.Fantasia = CampoTXT(l0, 3880, 30);
+    c.NumEnd = CampoTXT(l0, 4440, 7);
+    c.Complemento = CampoTXT(l0, 4447, 20);
+    if (c.CNPJ.isEmpty()) a.Erros << QStringLiteral("Linha 1: o CNPJ/CPF do cliente (posição 4) está vazio.");
+
+    // Header.
+    const int lPed = FindRecordLine(linhas, kRegPedido);
+    if (lPed == 0) {
+        a.Erros << QStringLiteral("O arquivo não tem o registro do pedido (010).");
+    } else {
+        const QString& l = linhas.at(lPed - 1);
+        TPedidoTXT& p = a.Pedido;
+        p.Linha = lPed;
+        p.PedCli = CampoTXT(l, 4, 3);
+        p.CodRep = CampoTXT(l, 34, 8);
+        p.CdPagto = CampoTXT(l, 90, 7);
+        auto data = [&](int pos, const QString& nome, QDate& destino) {
+            const QString s = CampoTXT(l, pos, 10);
+            if (!text::tryStrToDate(s, destino) || !destino.isValid()) {
+                destino = QDate();
+                a.Erros << QStringLiteral("Linha %1: %2 inválida (posição %3): %4; esperado DD/MM/AAAA.")
+                               .arg(lPed)
+                               .arg(nome)
+                               .arg(pos)
+                               .arg(aspas(s));
+            }
+        };
+        data(19, QStringLiteral("data de emissão"), p.Emissao);
+        data(70, QStringLiteral("data de entrega"), p.Entrega);
+    }
+    const int lObs1 = FindRecordLine(linhas, kRegObs1);
+    const int lObs2 = FindRecordLine(linhas, kRegObs2);
+    if (lObs1 > 0) a.Pedido.Obs = linhas.at(lObs1 - 1).mid(3).trimmed();
+    if (lObs2 > 0) a.Pedido.Obs += linhas.at(lObs2 - 1).mid(3).trimmed();
+
+    // Items, from the first one on.
+    const int lItem = FindRecordLine(linhas, kRegItem);
+    if (lItem > 0) {
+        for (int i = lItem - 1; i < linhas.size(); ++i) {
+            const QString& l = linhas.at(i);
+            if (l.left(3) != kRegItem) continue;
+            TItemTXT it;
+            it.Linha = i + 1;
+            it.Codigo = CampoTXT(l, 4, 13);
+            it.Cor = CampoTXT(l, 75, 3);
+            if (it.Cor == QLatin1String("0 U")) it.Cor = QStringLiteral("0");
+            it.Tam = CampoTXT(l, 133, 3);
+            const QString qtde = CampoTXT(l, 138, 8);
+            const QString preco = CampoTXT(l, 157, 15);
+            if (it.Codigo.isEmpty())
+                a.Erros << QStringLiteral("Linha %1: o código do produto (posição 4) está vazio.").arg(it.Linha);
+            if (!text::tryStrToFloat(qtde, it.Qtde))
+                a.Erros << QStringLiteral("Linha %1: quantidade inválida (posição 138): %2.").arg(it.Linha).arg(aspas(qtde));
+            if (!text::tryStrToFloat(PadPriceDecimals(preco), it.Preco))
+                a.Erros << QStringLiteral("Linha %1: preço inválido (posição 157): %2.").arg(it.Linha).arg(aspas(preco));
+            a.Itens << it;
+        }
+    }
+
+    if (a.Erros.isEmpty()) a.Situacao = TSituacao::Valido;
+    return a;
+}
+
+// ---- payment condition -------------------------------------------------------------------------------------
+
+QString AlinhaDiaTXT(const QString& pDia) { return pDia.left(3).rightJustified(3, u' '); }
+
+QString MontaDiasPagamentoDescricao(const QString& pDescricao, bool pExiste)
+{
+    const QString desc = pDescricao.trimmed();
+    if (!pExiste || desc.contains(QLatin1String("VISTA"))) return QStringLiteral("0");
+    QString s = desc;
+    s.remove(u' ');
+    s.replace(u'+', u'/');
+    s.remove(QStringLiteral("DIAS"), Qt::CaseInsensitive);
+    s.remove(QStringLiteral("DIA"), Qt::CaseInsensitive);
+    QString out;
+    qsizetype barra;
+    while ((barra = s.indexOf(u'/')) >= 0) {
+        out += AlinhaDiaTXT(s.left(barra));
+        s = s.mid(barra + 1);
+    }
+    return out + s;
+}
+
+QString MontaDiasPagamentoTXT(TDMConfig& dm, const QString& pCdPagto)
+{
+    const auto q = consulta(dm.VZDtERP, TDMConfig::MontaString({
+                                            QStringLiteral("SELECT DESCRICAO FROM ") + dm.DBLocal(QStringLiteral("CONDICAO"))
+                                                + QStringLiteral(" CD"),
+                                            QStringLiteral("WHERE CD.CODCOND = :CONDICAO"),
+                                        }));
+    q->paramByName(QStringLiteral("CONDICAO")).setAsInteger(text::strToIntDef(pCdPagto.trimmed(), 0));
+    q->Open();
+    if (q->isEmpty()) return MontaDiasPagamentoDescricao(QString(), false);
+    return MontaDiasPagamentoDescricao(q->fieldByName(QStringLiteral("DESCRICAO"))->asString());
+}
+
+// ---- importing ---------------------------------------------------------------------------------------------
+
+QString TResultadoTXT::Texto() const
+{
+    switch (Situacao) {
+    case TSituacao::Invalido:
+        return QStringLiteral("Inválido");
+    case TSituacao::Erro:
+        return QStringLiteral("ERRO");
+    case TSituacao::Importado:
+    case TSituacao::JaImportado:
+        return Numero;
+    case TSituacao::Vazio:
+        break;
+    }
+    return QString();
+}
+
+TResultadoTXT TImportaPedidoTXT::Importa(const QString& pArquivo)
+{
+    return Importa(TArquivoPedidoTXT::Le(pArquivo), pArquivo);
+}
+
+TResultadoTXT TImportaPedidoTXT::Importa(const TArquivoPedidoTXT& a, const QString& pNome)
+{
+    TResultadoTXT r;
+    const QString cabeca = QStringLiteral("Arquivo: ") + pNome + u'\r';
+    switch (a.Situacao) {
+    case TArquivoPedidoTXT::TSituacao::Inexistente:
+    case TArquivoPedidoTXT::TSituacao::SemPedido:
+        return r;
+    case TArquivoPedidoTXT::TSituacao::Invalido:
+        r.Situacao = TResultadoTXT::TSituacao::Invalido;
+        r.Mensagem = cabeca + a.Erros.join(u'\r');
+        return r;
+    case TArquivoPedidoTXT::TSituacao::Valido:
+        break;
+    }
+
+    QString jaImportado;
+    try {
+        r.Numero = Grava(a, jaImportado);
+        if (!jaImportado.isEmpty()) {
+            r.Situacao = TResultadoTXT::TSituacao::JaImportado;
+            r.Numero = jaImportado;
+            r.Mensagem = cabeca
+                + QStringLiteral("O pedido %1 do cliente %2 já foi importado no ERP com o número %3; não foi gravado de novo.")
+                      .arg(a.Pedido.PedCli, a.Cliente.CNPJ, jaImportado);
+        } else {
+            r.Situacao = TResultadoTXT::TSituacao::Importado;
+        }
+    } catch (...) {
+        const QString erro = ExceptionMessage(std::current_exception());
+        try {
+            m_dm.VZTransactionERP.RollbackRetaining();
+        } catch (...) {
+        }
+        r.Situacao = TResultadoTXT::TSituacao::Erro;
+        r.Numero.clear();
+        r.Mensagem = cabeca + QStringLiteral("Pedido %1 não importado (nada foi gravado): ").arg(a.Pedido.PedCli) + erro;
+    }
+    return r;
+}
+
+QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImportado)
+{
+    TDMConfig& dm = m_dm;
+    TVZDatabase& erp = dm.VZDtERP;
+    const TClienteTXT& c = a.Cliente;
+    const TPedidoTXT& p = a.Pedido;
+    const QDate hoje = QDate::currentDate();
+
+    // Client: the ERP's when it knows the CNPJ's digits.
+    QString codCli;
+    if (dm.LeClienteERP(QString(), c.CNPJ, codCli)) {
+        const auto q = consulta(erp, TDMConfig::MontaString({
+                                         QStringLiteral("SELECT NUMERO FROM ") + dm.DBLocal(QStringLiteral("PEDIDO")),
+                                         QStringLiteral("WHERE CODCLI = :CODCLI AND COALESCE(CODREP, '') = :CODREP"),
+                                         QStringLiteral("AND COALESCE(PED_CLI, '') = :PED_CLI"),
+                                         QStringLiteral("AND DT_EMISSAO = :DT_EMISSAO AND ENTREGA = :ENTREGA"),
+                                         QStringLiteral("ORDER BY NUMERO"),
+                                     }));
+        q->paramByName(QStringLiteral("CODCLI")).setAsString(codCli);
+        q->paramByName(QStringLiteral("CODREP")).setAsString(p.CodRep);
+        q->paramByName(QStringLiteral("PED_CLI")).setAsString(p.PedCli);
+        q->paramByName(QStringLiteral("DT_EMISSAO")).setAsDate(p.Emissao);
+        q->paramByName(QStringLiteral("ENTREGA")).setAsDate(p.Entrega);
+        q->Open();
+        if (!q->isEmpty()) {
+            pJaImportado = q->fieldByName(QStringLiteral("NUMERO"))->asString();
+            return QString();
+        }
+    } else {
+        const auto insCont = consulta(erp, dm.InsertContatoERP());
+        const auto insCli = consulta(erp, dm.InsertClienteERP());
+        codCli = dm.Proximo(&erp, dm.DBLocal(QStringLiteral("ENTIDADE")), QStringLiteral("CODCLI"), 5);
+        if (!c.NomeContato.isEmpty()) {
+            auto par = [&](const char* nome) -> sql::Param& { return insCont->paramByName(QString::fromLatin1(nome)); };
+            setTexto(par("CODCLI"), codCli);
+            setTexto(par("NOME"), c.NomeContato);
+            setTexto(par("FONE"), c.FoneContato);
+            setTexto(par("EMAIL"), c.Email);
+            setTexto(par("TIPO"), QStringLiteral("2"));
+            par("DT_NASC").clear();
+            par("OBS").clear();
+            par("TEXTO").clear();
+            insCont->ExecSQL();
+        }
+        auto par = [&](const char* nome) -> sql::Param& { return insCli->paramByName(QString::fromLatin1(nome)); };
+        setTexto(par("CODCLI"), codCli);
+        setTexto(par("NOME"), c.Nome);
+        for (const char* n : {"CNPJ", "CNPJ_COB", "CNPJ_ENT"}) setTexto(par(n), c.CNPJ);
+        for (const char* n : {"INSCRICAO", "INSC_COB", "INSC_ENT"}) setTexto(par(n), c.Inscricao);
+        for (const char* n : {"ENDERECO", "END_COB", "END_ENT"}) setTexto(par(n), c.Endereco);
+        for (const char* n : {"BAIRRO", "BAIRRO_COB", "BAIRRO_ENT"}) setTexto(par(n), c.Bairro);
+        for (const char* n : {"CEP", "CEP_COB", "CEP_ENT"}) setTexto(par(n), c.CEP);
+        for (const char* n : {"NUM_END", "NUM_COB", "NUM_ENT"}) setTexto(par(n), c.NumEnd);
+        setTexto(par("TELEFONE"), c.Telefone);
+        setTexto(par("EMAIL"), c.Email);
+        setTexto(par("FANTASIA"), c.Fantasia);
+        setTexto(par("COMPLEMENTO"), c.Complemento);
+        setTexto(par("ATIVO"), QStringLiteral("S"));
+        setTexto(par("BLOQUEIO"), QStringLiteral("N"));
+        setTexto(par("CONDICAO"), QStringLiteral("0"));
+        par("CREDITO").setAsInteger(0);
+        par("DATA_CAD").setAsDateTime(QDateTime(hoje, QTime(0, 0)));
+        setTexto(par("TIPO"), c.CNPJ.size() < 18 ? QStringLiteral("1") : QStringLiteral("2"));
+        setTexto(par("TIPO_ENTIDADE"), QStringLiteral("C"));
+        setTexto(par("SIMPLES"), QStringLiteral("N"));
+        setTexto(par("COD_PAIS"), QStringLiteral("1058"));
+        par("CODREP").clear();
+        par("OBS").clear();
+        par("FONE_COB").clear();
+        insCli->ExecSQL();
+    }
+
+    // The client's rates, duplicate situation and redispatch, by its code.
+    QString sqlCliente = dm.SelectClienteERP();
+    const qsizetype onde = sqlCliente.indexOf(QLatin1String("WHERE REPLACE("));
+    if (onde < 0) throw EDatabaseError(QStringLiteral("Consulta do cliente no ERP sem o filtro esperado."));
+    sqlCliente = sqlCliente.left(onde) + QStringLiteral("WHERE CLI.CODCLI = :CODCLI ");
+    const auto cli = consulta(erp, sqlCliente);
+    cli->paramByName(QStringLiteral("CODCLI")).setAsString(codCli);
+    cli->paramByName(QStringLiteral("CODREP")).setAsString(p.CodRep);
+    cli->Open();
+    if (cli->isEmpty()) throw EDatabaseError(QStringLiteral("Cliente %1 não encontrado no ERP.").arg(codCli));
+
+    // Header.
+    const QString bloqueio =
+        QString::number(text::strToIntDef(dm.BuscaParametro(QStringLiteral("VEN"), 160, false).trimmed(), 0));
+    const QString financeiro =
+        QString::number(text::strToIntDef(dm.BuscaParametro(QStringLiteral("VEN"), 210, false).trimmed(), 0));
+    const QString pgto = MontaDiasPagamentoTXT(dm, p.CdPagto);
+    const QString colecao = a.Itens.isEmpty() ? QString() : dm.PegaColecaoItem(a.Itens.first().Codigo, QStringLiteral("P"));
+
+    // The header statement with the two columns the import also fills.
+    QString sqlCab = dm.InsertPedidoERP();
+    const qsizetype valores = sqlCab.indexOf(QLatin1String(") VALUES ("));
+    const qsizetype fim = sqlCab.lastIndexOf(u')');
+    if (valores < 0 || fim <= valores) throw EDatabaseError(QStringLiteral("Comando de inclusão do pedido inesperado."));
+    sqlCab = sqlCab.left(fim) + QStringLiteral(", :IND_QTDE, :VLR_DESC") + sqlCab.mid(fim);
+    sqlCab.insert(valores, QStringLiteral(", IND_QTDE, VLR_DESC "));
+    const auto cab = consulta(erp, sqlCab);
+    const QString numero = dm.Proximo(&erp, dm.DBLocal(QStringLiteral("PEDIDO")), QStringLiteral("NUMERO"), 5);
+    {
+        auto par = [&](const char* nome) -> sql::Param& { return cab->paramByName(QString::fromLatin1(nome)); };
+        setTexto(par("NUMERO"), numero);
+        setTexto(par("CODCLI"), codCli);
+        setTexto(par("CODREP"), p.CodRep);
+        par("FATURA").setAsInteger(100);
+        par("COM1").setValue(cli->fieldByName(QStringLiteral("COMISSAO1"))->value());
+        par("COM2").setValue(cli->fieldByName(QStringLiteral("COMISSAO2"))->value());
+        par("PER_DESC").setAsInteger(0);
+        par("DTDIGITA").setAsDate(hoje);
+        par("DT_EMISSAO").setAsDate(p.Emissao);
+        par("DT_FATURA").setAsDate(p.Entrega);
+        setTexto(par("BLOQUEIO"), bloqueio);
+        setTexto(par("CIF"), QStringLiteral("1"));
+        setTexto(par("PERIODO"), QStringLiteral("0000"));
+        if (a.Itens.isEmpty()) par("COLECAO").clear();
+        else setTexto(par("COLECAO"), colecao);
+        setTexto(par("TAB_PRE"), QStringLiteral("999"));
+        setTexto(par("TAB_TRANS"), QStringLiteral("0000"));
+        par("TAB_REDES").setValue(cli->fieldByName(QStringLiteral("REDESP"))->value());
+        setTexto(par("TAB_PRE2"), QStringLiteral("00"));
+        setTexto(par("PED_CLI"), p.PedCli);
+        setTexto(par("PGTO"), pgto);
+        par("OBS").setAsMemo(p.Obs);
+        par("ENTREGA").setAsDate(p.Entrega);
+        setTexto(par("MOEDA"), QStringLiteral("0"));
+        setTexto(par("FINANCEIRO"), financeiro);
+        par("SIT_DUP").setValue(cli->fieldByName(QStringLiteral("SIT_DUP"))->value());
+        setTexto(par("TIPO"), QStringLiteral("P"));
+        par("DESCONTO").clear();
+        par("RIS").clear();
+        par("MOTIVO").clear();
+        par("IND_QTDE").setAsInteger(100);
+        par("VLR_DESC").setAsInteger(0);
+        cab->ExecSQL();
+    }
+
+    // Items, in file order.
+    const auto ins = consulta(erp, dm.InsertItPedidoERP());
+    auto par = [&](const char* nome) -> sql::Param& { return ins->paramByName(QString::fromLatin1(nome)); };
+    int ordem = 0;
+    for (const TItemTXT& it : a.Itens) {
+        setTexto(par("NUMERO"), numero);
+        par("ORDEM").setAsInteger(++ordem);
+        setTexto(par("CODIGO"), it.Codigo);
+        setTexto(par("COR"), it.Cor);
+        setTexto(par("TAM"), it.Tam);
+        par("QTDE").setAsFloat(it.Qtde);
+        par("QTDE_ORIG").setAsFloat(it.Qtde);
+        par("PRECO").setAsFloat(it.Preco);
+        par("PRECO_ORIG").setAsFloat(it.Preco);
+        par("DT_ENTREGA").setAsDate(p.Entrega);
+        par("QTDE_F").setAsInteger(0);
+        par("QTDE_CANC").setAsInteger(0);
+        par("QTDE_PACKS").setAsInteger(1);
+        setTexto(par("QUALIDADE"), QStringLiteral("1"));
+        setTexto(par("TIPO"), QStringLiteral("P"));
+        par("IPI").clear();
+        par("PERC_COMISSAO").clear();
+        try {
+            ins->ExecSQL();
+        } catch (...) {
+            throw EDatabaseError(QStringLiteral("Gravação do Item (linha %1, produto %2): ")
+                                     .arg(it.Linha)
+                                     .arg(it.Codigo)
+                                 + ExceptionMessage(std::current_exception()));
+        }
+    }
+
+    dm.VZTransactionERP.CommitRetaining();
+    return numero;
+}
+
+} // namespace vz::app

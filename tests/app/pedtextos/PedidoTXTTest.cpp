@@ -1,0 +1,175 @@
+// Reading order files: the fields of each record, what a malformed line of each kind gives (with
+// the line named), the encodings, the payment days of a condition's description.
+#include "app/pedtextos/OrderFileBuilder.h"
+#include "app/pedtextos/PedidoTXT.h"
+#include "platform/text/Win1252.h"
+
+#include <gtest/gtest.h>
+
+using namespace vz;
+using namespace vz::app;
+using pedtxt::Arquivo;
+using pedtxt::ClienteLinha;
+using pedtxt::ItemLinha;
+using pedtxt::PedidoLinha;
+using Sit = TArquivoPedidoTXT::TSituacao;
+
+namespace {
+
+TArquivoPedidoTXT le(const Arquivo& a) { return TArquivoPedidoTXT::LeConteudo(a.bytes()); }
+
+} // namespace
+
+TEST(PedidoTXT, ReadsEveryFieldOfAWellFormedFile)
+{
+    Arquivo a;
+    a.cliente.cnpj = "12.345.678/0001-95";
+    a.cliente.nome = "Confecções Ação";
+    a.cliente.email315 = "sem-arroba";
+    a.cliente.email265 = "compras@acao.com.br";
+    a.cliente.contato = "Ana Paula";
+    a.pedido.obs1 = "Entregar de manhã";
+    a.pedido.obs2 = " e ligar antes";
+    a.itens = {{"1001", "0 U", "M", "3", "12,5"}, {"1003", "001", "GG", "2,5", "12"}};
+    a.outras = {"099 linha de outro tipo"};
+    const TArquivoPedidoTXT r = le(a);
+    ASSERT_EQ(r.Situacao, Sit::Valido) << r.Erros.join('\n').toStdString();
+    EXPECT_EQ(r.Cliente.CNPJ, "12.345.678/0001-95");
+    EXPECT_EQ(r.Cliente.Nome, "Confecções Ação");
+    EXPECT_EQ(r.Cliente.Inscricao, "096/3012345");
+    EXPECT_EQ(r.Cliente.Endereco, "Rua dos Andradas");
+    EXPECT_EQ(r.Cliente.Bairro, "Centro Histórico");
+    EXPECT_EQ(r.Cliente.CEP, "90010150");
+    EXPECT_EQ(r.Cliente.Telefone, "(51)3221-4455");
+    EXPECT_EQ(r.Cliente.FoneContato, "5199801223");
+    EXPECT_EQ(r.Cliente.Email, "compras@acao.com.br");   // the one at 315 has no "@"
+    EXPECT_EQ(r.Cliente.NomeContato, "Ana Paula");
+    EXPECT_EQ(r.Cliente.Fantasia, "Loja Ação");
+    EXPECT_EQ(r.Cliente.NumEnd, "1234");
+    EXPECT_EQ(r.Cliente.Complemento, "Loja 2");
+    EXPECT_EQ(r.Pedido.Linha, 2);
+    EXPECT_EQ(r.Pedido.PedCli, "123");
+    EXPECT_EQ(r.Pedido.Emissao, QDate(2030, 3, 4));
+    EXPECT_EQ(r.Pedido.CodRep, "00001");
+    EXPECT_EQ(r.Pedido.Entrega, QDate(2030, 4, 5));
+    EXPECT_EQ(r.Pedido.CdPagto, "2");
+    EXPECT_EQ(r.Pedido.Obs, "Entregar de manhãe ligar antes");
+    ASSERT_EQ(r.Itens.size(), 2);
+    EXPECT_EQ(r.Itens[0].Codigo, "1001");
+    EXPECT_EQ(r.Itens[0].Cor, "0");
+    EXPECT_EQ(r.Itens[0].Tam, "M");
+    EXPECT_DOUBLE_EQ(r.Itens[0].Qtde, 3);
+    EXPECT_DOUBLE_EQ(r.Itens[0].Preco, 12.5);
+    EXPECT_EQ(r.Itens[1].Cor, "001");
+    EXPECT_DOUBLE_EQ(r.Itens[1].Qtde, 2.5);
+    EXPECT_DOUBLE_EQ(r.Itens[1].Preco, 12);
+    EXPECT_EQ(r.Itens[1].Linha, 6);
+
+    // The e-mail at 315 wins when it has an "@".
+    a.cliente.email315 = "nfe@acao.com.br";
+    EXPECT_EQ(le(a).Cliente.Email, "nfe@acao.com.br");
+}
+
+TEST(PedidoTXT, EncodingsAndLineEnds)
+{
+    Arquivo a;
+    a.cliente.nome = "Confecções Ação Ünica";
+    const QByteArray win = a.bytes();
+    ASSERT_TRUE(win.contains("\xE7\xF5"));   // "çõ" in Windows-1252
+    const TArquivoPedidoTXT r1 = TArquivoPedidoTXT::LeConteudo(win);
+    ASSERT_EQ(r1.Situacao, Sit::Valido) << r1.Erros.join('\n').toStdString();
+    EXPECT_EQ(r1.Cliente.Nome, "Confecções Ação Ünica");
+
+    // The same text saved as UTF-8 (with or without a byte-order mark): same fields, none shifted.
+    QString texto = text::fromWin1252(win);
+    for (const QByteArray& utf8 : {texto.toUtf8(), QByteArray("\xEF\xBB\xBF") + texto.toUtf8()}) {
+        const TArquivoPedidoTXT r = TArquivoPedidoTXT::LeConteudo(utf8);
+        ASSERT_EQ(r.Situacao, Sit::Valido) << r.Erros.join('\n').toStdString();
+        EXPECT_EQ(r.Cliente.Nome, "Confecções Ação Ünica");
+        EXPECT_EQ(r.Cliente.Inscricao, "096/3012345");
+        EXPECT_EQ(r.Cliente.Bairro, "Centro Histórico");
+    }
+    // LF and lone CR line ends.
+    for (const char* fim : {"\n", "\r"}) {
+        QByteArray b = win;
+        b.replace("\r\n", fim);
+        const TArquivoPedidoTXT r = TArquivoPedidoTXT::LeConteudo(b);
+        ASSERT_EQ(r.Situacao, Sit::Valido);
+        EXPECT_EQ(r.Itens.size(), a.itens.size());
+        EXPECT_EQ(r.Pedido.Obs, a.pedido.obs1 + a.pedido.obs2);
+    }
+}
+
+TEST(PedidoTXT, FilesWithoutAnOrder)
+{
+    // No line, or only the client line: nothing to import.
+    EXPECT_EQ(TArquivoPedidoTXT::LeConteudo(QByteArray()).Situacao, Sit::SemPedido);
+    Arquivo a;
+    EXPECT_EQ(TArquivoPedidoTXT::LeConteudo(text::toWin1252(a.cliente.linha() + "\r\n")).Situacao, Sit::SemPedido);
+    EXPECT_EQ(TArquivoPedidoTXT::Le("/nao/existe/pedido.txt").Situacao, Sit::Inexistente);
+}
+
+// A malformed line of each kind: the file is refused and the message names the line.
+TEST(PedidoTXT, MalformedLinesAreRefusedNamingTheLine)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(Arquivo&)> estraga;
+        const char* mensagem;
+    };
+    const std::vector<Caso> casos = {
+        {"first line not a client", [](Arquivo& a) { a.antes = {"010 pedido antes do cliente"}; },
+         "Linha 1: o arquivo não começa pelo registro do cliente (000)"},
+        {"client without CNPJ", [](Arquivo& a) { a.cliente.cnpj = ""; }, "Linha 1: o CNPJ/CPF do cliente"},
+        {"no order header", [](Arquivo& a) { a.semPedido = true; }, "não tem o registro do pedido (010)"},
+        {"short header line", [](Arquivo& a) { a.pedidoCurto = true; }, "Linha 2: data de emissão inválida (posição 19): \"\""},
+        {"impossible issue date", [](Arquivo& a) { a.pedido.emissao = "31/02/2030"; },
+         "Linha 2: data de emissão inválida (posição 19): \"31/02/2030\""},
+        {"delivery date not a date", [](Arquivo& a) { a.pedido.entrega = "amanhã"; },
+         "Linha 2: data de entrega inválida (posição 70): \"amanhã\""},
+        {"quantity not a number", [](Arquivo& a) { a.itens[1].qtde = "2,5,1"; },
+         "Linha 6: quantidade inválida (posição 138): \"2,5,1\""},
+        {"empty quantity (short item line)", [](Arquivo& a) { a.itens[0] = {"1001", "001", "", "", ""}; },
+         "Linha 5: quantidade inválida (posição 138): \"\""},
+        {"price not a number", [](Arquivo& a) { a.itens[0].preco = "R$ 10"; }, "Linha 5: preço inválido (posição 157): \"R$ 10\""},
+        {"empty product", [](Arquivo& a) { a.itens[1].codigo = ""; }, "Linha 6: o código do produto (posição 4) está vazio"},
+        {"binary content", [](Arquivo& a) { a.outras = {QString("099") + QChar(0) + QChar(1) + "x"}; },
+         "Linha 7: caractere de controle (código 0) na posição 4"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Arquivo a;
+        a.itens = {{"1001", "001", "M", "3", "10,00"}, {"1002", "002", "P", "2", "20,5"}};
+        c.estraga(a);
+        const TArquivoPedidoTXT r = le(a);
+        EXPECT_EQ(r.Situacao, Sit::Invalido);
+        EXPECT_TRUE(r.Erros.join('\n').contains(QString::fromUtf8(c.mensagem))) << r.Erros.join('\n').toStdString();
+    }
+}
+
+TEST(PedidoTXT, PaymentDaysOfADescription)
+{
+    struct Caso {
+        const char* descricao;
+        bool existe;
+        const char* pgto;
+    };
+    const Caso casos[] = {
+        {"30/60/90 DIAS", true, " 30 6090"},
+        {"30+60+90 dias", true, " 30 6090"},
+        {"28 DIA", true, "28"},
+        {"120/150/180", true, "120150180"},
+        {"1000/20", true, "10020"},   // a part before "/" is cut to 3 characters
+        {"7/14", true, "  714"},
+        {"À VISTA", true, "0"},
+        {"a vista", true, "avista"},   // "VISTA" is compared as written
+        {"", false, "0"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(MontaDiasPagamentoDescricao(QString::fromUtf8(c.descricao), c.existe), QString::fromUtf8(c.pgto))
+            << c.descricao;
+    EXPECT_EQ(PadPriceDecimals("12,5"), "12,50");
+    EXPECT_EQ(PadPriceDecimals("12,"), "12,00");
+    EXPECT_EQ(PadPriceDecimals("12"), "12");
+    EXPECT_EQ(PadPriceDecimals("12,345"), "12,345");
+}
