@@ -252,9 +252,11 @@ TEST_P(PedTextosTest, AFailingOrderInTheMiddleLeavesNoRowsAndTheOthersArrive)
         vztest::execute(base, "CREATE OR REPLACE FUNCTION TXT_RECUSA() RETURNS trigger AS $$ BEGIN "
                               "IF NEW.CODIGO = 'RECUSA' THEN RAISE EXCEPTION 'Produto recusado pelo ERP'; END IF; "
                               "RETURN NEW; END $$ LANGUAGE plpgsql");
-        vztest::execute(base, "DROP TRIGGER IF EXISTS TXT_RECUSA ON PED_ITEN_001");
-        vztest::execute(base, "CREATE TRIGGER TXT_RECUSA BEFORE INSERT ON PED_ITEN_001 FOR EACH ROW "
-                              "EXECUTE FUNCTION TXT_RECUSA()");
+        // The trigger is made once; later the function is replaced instead of dropping the trigger,
+        // which would wait for every open transaction that read the table.
+        if (vztest::scalar(base, "SELECT COUNT(*) FROM pg_trigger WHERE tgname = 'txt_recusa'").toInt() == 0)
+            vztest::execute(base, "CREATE TRIGGER TXT_RECUSA BEFORE INSERT ON PED_ITEN_001 FOR EACH ROW "
+                                  "EXECUTE FUNCTION TXT_RECUSA()");
     } else {
         vztest::execute(base, "CREATE OR ALTER EXCEPTION TXT_RECUSA 'Produto recusado pelo ERP'");
         vztest::execute(base, "CREATE OR ALTER TRIGGER TXT_RECUSA FOR PED_ITEN_001 BEFORE INSERT AS BEGIN "
@@ -296,7 +298,9 @@ TEST_P(PedTextosTest, AFailingOrderInTheMiddleLeavesNoRowsAndTheOthersArrive)
     // Once the ERP accepts it, the file that stayed is imported. (The screen's reads end first: the
     // trigger's change waits for every open transaction on the table.)
     dm->VZTransactionERP.CommitRetaining();
-    if (GetParam() == Server::Postgres) vztest::execute(base, "DROP TRIGGER TXT_RECUSA ON PED_ITEN_001");
+    if (GetParam() == Server::Postgres)
+        vztest::execute(base, "CREATE OR REPLACE FUNCTION TXT_RECUSA() RETURNS trigger AS $$ BEGIN RETURN NEW; END $$ "
+                              "LANGUAGE plpgsql");
     else vztest::execute(base, "ALTER TRIGGER TXT_RECUSA INACTIVE");
     dlg.clear();
     importaTudo();
