@@ -355,22 +355,26 @@ void TfmEnvioPedERP::btnFecharClick()
 
 // ---- companies ------------------------------------------------------------------------------------------
 
-void TfmEnvioPedERP::FillCompanies()
+void CarregaEmpresas(TDMConfig& d, QComboBox& combo, QList<TEmpresas*>& lista)
 {
-    CBEmpresa->clear();
-    qDeleteAll(oLstEmpresas);
-    oLstEmpresas.clear();
-    TDMConfig& d = dm();
+    combo.clear();
+    qDeleteAll(lista);
+    lista.clear();
     d.SelectVZQEmpresas();
     TVZQuery& q = d.VZQEmpresas;
     for (q.first(); !q.eof(); q.next()) {
         auto* e = new TEmpresas;
         e->NmEmpresa = q.fieldByName(QStringLiteral("EMP_NOME"))->asString().left(80);
         e->CodPath = q.fieldByName(QStringLiteral("EMP_PAT"))->asString().left(4);
-        oLstEmpresas << e;
-        CBEmpresa->addItem(q.fieldByName(QStringLiteral("EMP_NOME"))->asString());
+        lista << e;
+        combo.addItem(q.fieldByName(QStringLiteral("EMP_NOME"))->asString());
     }
     q.close();
+}
+
+void TfmEnvioPedERP::FillCompanies()
+{
+    CarregaEmpresas(dm(), *CBEmpresa, oLstEmpresas);
     if (!oLstEmpresas.isEmpty()) {
         CBEmpresa->setCurrentIndex(0);
         SelectCompany(0);

@@ -35,6 +35,9 @@ public:
     QString CodPath;     // EMP_PAT, at most 4 characters ("_001")
 };
 
+// Fills the company combo and its list (freed and rebuilt) from the data module's company query.
+void CarregaEmpresas(TDMConfig& d, QComboBox& combo, QList<TEmpresas*>& lista);
+
 class TfmEnvioPedERP : public ui::TForm {
     Q_OBJECT
 public:

@@ -213,20 +213,7 @@ void TfmPedTextos::BtnFecharClick() { Close(); }
 
 void TfmPedTextos::FillCompanies()
 {
-    CBEmpresa->clear();
-    qDeleteAll(oLstEmpresas);
-    oLstEmpresas.clear();
-    TDMConfig& d = dm();
-    d.SelectVZQEmpresas();
-    TVZQuery& q = d.VZQEmpresas;
-    for (q.first(); !q.eof(); q.next()) {
-        auto* e = new TEmpresas;
-        e->NmEmpresa = q.fieldByName(QStringLiteral("EMP_NOME"))->asString().left(80);
-        e->CodPath = q.fieldByName(QStringLiteral("EMP_PAT"))->asString().left(4);
-        oLstEmpresas << e;
-        CBEmpresa->addItem(q.fieldByName(QStringLiteral("EMP_NOME"))->asString());
-    }
-    q.close();
+    CarregaEmpresas(dm(), *CBEmpresa, oLstEmpresas);
     if (!oLstEmpresas.isEmpty()) {
         CBEmpresa->setCurrentIndex(0);
         SelectCompany(0);
