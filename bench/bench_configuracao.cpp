@@ -53,9 +53,11 @@ int main(int argc, char** argv)
         dm->SelectVZQCadConfig(-9);
         const QDateTime d(QDate(2027, 1, 1), QTime(0, 0));
         const double cab = ms([&] {
-            dm->GravaConfiguracao("Carga de medição", d, 100, 50, 10, "_001", "N", 0, "P", "N", "N", "N", "N", "N", "", "N", d, d);
+            dm->GravaConfiguracao("Carga de medição", d, 100, 50, 10, "_001", "N", 0, "P", "N", "N", "N", "N",
+                                  "N", "", "N", d, d);
         });
-        std::printf("Firebird embedded configuration database, %d items per table, %d representatives\n", itens, repres);
+        std::printf("Firebird embedded configuration database, %d items per table, %d representatives\n",
+                    itens, repres);
         std::printf("  %-34s %9.1f ms\n", "header insert", cab);
 
         MemTable colecoes;
@@ -64,7 +66,8 @@ int main(int argc, char** argv)
         colecoes.addFieldDef("DESCRICAO", FieldType::ftString, 50);
         colecoes.createDataSet();
         for (int i = 0; i < 200; ++i)
-            colecoes.appendRecord({Value("S"), Value(QString::number(i).rightJustified(4, '0')), Value("Coleção")});
+            colecoes.appendRecord(
+                {Value("S"), Value(QString::number(i).rightJustified(4, '0')), Value("Coleção")});
         for (int vez = 1; vez <= 2; ++vez)
             linha(vez == 1 ? "collections (first save)" : "collections (rewrite)", 200,
                   ms([&] { dm->GravaCfgColecao(colecoes); }));
@@ -76,19 +79,24 @@ int main(int argc, char** argv)
         cotas.createDataSet();
         for (int r = 0; r < repres; ++r)
             for (int i = 0; i < itens; ++i)
-                cotas.appendRecord({Value(QString::number(r).rightJustified(5, '0')), Value(QString("P%1").arg(i)),
-                                    Value(double(i % 7))});
+                cotas.appendRecord({Value(QString::number(r).rightJustified(5, '0')),
+                                    Value(QString("P%1").arg(i)), Value(double(i % 7))});
         int comCota = 0;
         for (int r = 0; r < repres; ++r)
             for (int i = 0; i < itens; ++i) comCota += i % 7 != 0;
         for (int vez = 1; vez <= 2; ++vez)
-            linha(vez == 1 ? "quotas (first save)" : "quotas (rewrite)", comCota, ms([&] { dm->GravaCfgCotas(cotas); }));
+            linha(vez == 1 ? "quotas (first save)" : "quotas (rewrite)", comCota,
+                  ms([&] { dm->GravaCfgCotas(cotas); }));
 
         MemTable valores;
-        for (const auto& [n, t, s] : {std::tuple{"TABELA", FieldType::ftString, 5}, {"CODIGO", FieldType::ftString, 15},
-                                      {"CODFAIXATAM", FieldType::ftString, 4}, {"NRFAIXA", FieldType::ftInteger, 0},
-                                      {"QTDMINIMA", FieldType::ftInteger, 0}, {"QTDMAXIMA", FieldType::ftInteger, 0},
-                                      {"PRECO", FieldType::ftFloat, 0}, {"PRECO_ORI", FieldType::ftFloat, 0},
+        for (const auto& [n, t, s] : {std::tuple{"TABELA", FieldType::ftString, 5},
+                                      {"CODIGO", FieldType::ftString, 15},
+                                      {"CODFAIXATAM", FieldType::ftString, 4},
+                                      {"NRFAIXA", FieldType::ftInteger, 0},
+                                      {"QTDMINIMA", FieldType::ftInteger, 0},
+                                      {"QTDMAXIMA", FieldType::ftInteger, 0},
+                                      {"PRECO", FieldType::ftFloat, 0},
+                                      {"PRECO_ORI", FieldType::ftFloat, 0},
                                       {"CODGRUPOCOR", FieldType::ftString, 2}})
             valores.addFieldDef(n, t, s);
         valores.createDataSet();
@@ -101,8 +109,9 @@ int main(int argc, char** argv)
             tabelas.appendRecord({Value(r), Value(100.0)});
             for (int i = 0; i < itens; ++i)
                 for (const char* faixa : {"NORM", "ESP"})
-                    valores.appendRecord({Value(r), Value(QString("P%1").arg(i)), Value(faixa), Value(1), Value(0),
-                                          Value(99999999), Value(10.0 + i), Value(10.0 + i), Value("UU")});
+                    valores.appendRecord({Value(r), Value(QString("P%1").arg(i)), Value(faixa), Value(1),
+                                          Value(0), Value(99999999), Value(10.0 + i), Value(10.0 + i),
+                                          Value("UU")});
         }
         const int precos = valores.recordCount();
         for (int vez = 1; vez <= 2; ++vez)
@@ -110,7 +119,8 @@ int main(int argc, char** argv)
                   ms([&] { dm->GravaCfgTabPreco(valores, tabelas); }));
 
         const int codigo = dm->VZQCadConfig.fieldByName("CONF_CODIGO")->asInteger();
-        linha("deletion of the configuration", precos + comCota + 200, ms([&] { dm->EliminaConfig(codigo); }));
+        linha("deletion of the configuration", precos + comCota + 200,
+              ms([&] { dm->EliminaConfig(codigo); }));
         if (!ui.messages.isEmpty()) std::printf("messages: %s\n", qPrintable(ui.messages.join(" | ")));
         dm.reset();
         vztest::dropDatabase(cfg);

@@ -27,17 +27,21 @@ double perCallUs(int n, const std::function<void()>& f)
 void run(const char* label, TDMConfig& dm)
 {
     vz::TVZDatabase& db = dm.VZDtERP;
-    for (const char* sql : {"CREATE TABLE EMP_PARAM (TIPO CHAR(3) NOT NULL, CODIGO INTEGER NOT NULL, EMPRESA VARCHAR(3) NOT NULL, "
-                            "VALOR VARCHAR(60), PRIMARY KEY (TIPO, CODIGO, EMPRESA))",
-                            "CREATE TABLE CODIGOS_001 (TABELA VARCHAR(31) NOT NULL, CAMPO VARCHAR(31) NOT NULL, PROXIMO INTEGER, "
-                            "TAMANHO INTEGER, PRIMARY KEY (TABELA, CAMPO))",
-                            "CREATE TABLE PEDIDO_001 (NUMERO VARCHAR(6) NOT NULL PRIMARY KEY, CODREP VARCHAR(5))",
-                            "CREATE TABLE REPRESEN_001 (CODREP VARCHAR(5) NOT NULL PRIMARY KEY, NOME VARCHAR(80))"})
+    for (const char* sql :
+         {"CREATE TABLE EMP_PARAM (TIPO CHAR(3) NOT NULL, CODIGO INTEGER NOT NULL, EMPRESA VARCHAR(3) NOT "
+          "NULL, "
+          "VALOR VARCHAR(60), PRIMARY KEY (TIPO, CODIGO, EMPRESA))",
+          "CREATE TABLE CODIGOS_001 (TABELA VARCHAR(31) NOT NULL, CAMPO VARCHAR(31) NOT NULL, PROXIMO "
+          "INTEGER, "
+          "TAMANHO INTEGER, PRIMARY KEY (TABELA, CAMPO))",
+          "CREATE TABLE PEDIDO_001 (NUMERO VARCHAR(6) NOT NULL PRIMARY KEY, CODREP VARCHAR(5))",
+          "CREATE TABLE REPRESEN_001 (CODREP VARCHAR(5) NOT NULL PRIMARY KEY, NOME VARCHAR(80))"})
         exec(db, sql);
     for (int i = 1; i <= 300; ++i)
         exec(db, QString("INSERT INTO EMP_PARAM VALUES ('VEN', %1, '001', 'S')").arg(i * 10));
     for (int i = 1; i <= 200; ++i)
-        exec(db, QString("INSERT INTO REPRESEN_001 VALUES ('%1', 'Representante %1')").arg(i, 5, 10, QChar('0')));
+        exec(db,
+             QString("INSERT INTO REPRESEN_001 VALUES ('%1', 'Representante %1')").arg(i, 5, 10, QChar('0')));
 
     // A catalogue of 2000 entries, the one asked for near the end.
     QStringList catalogue;
@@ -50,7 +54,8 @@ void run(const char* label, TDMConfig& dm)
     const double param = perCallUs(500, [&] { dm.BuscaParametro("VEN", 1500, false); });
     int n = 0;
     const double valor = perCallUs(500, [&] {
-        dm.BuscaValorERP("REPRESEN", "CODREP", "NOME", TDMConfig::Aspas(QString("%1").arg(++n % 200 + 1, 5, 10, QChar('0'))));
+        dm.BuscaValorERP("REPRESEN", "CODREP", "NOME",
+                         TDMConfig::Aspas(QString("%1").arg(++n % 200 + 1, 5, 10, QChar('0'))));
     });
     const double proximo = perCallUs(300, [&] { dm.ProximoERP("PEDIDO", "NUMERO", 5); });
 

@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QWidget w;
     auto* a = new QLineEdit(&w);
-    new QLineEdit(&w);   // where Return moves the focus to
+    new QLineEdit(&w); // where Return moves the focus to
     a->setMaxLength(8);
     w.show();
     w.activateWindow();

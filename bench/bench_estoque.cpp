@@ -38,7 +38,8 @@ void insere(vz::TVZDatabase& db, const QString& tabela, const QString& colunas,
         const int k = int(std::min<std::size_t>(lote, linhas.size() - ini));
         q.params().setArraySize(k);
         for (int r = 0; r < k; ++r)
-            for (int c = 0; c < n; ++c) q.paramByName(QStringLiteral("P%1").arg(c)).setValueAt(r, linhas[ini + r][c]);
+            for (int c = 0; c < n; ++c)
+                q.paramByName(QStringLiteral("P%1").arg(c)).setValueAt(r, linhas[ini + r][c]);
         q.ExecSQL(k);
     }
     db.commitRetaining();
@@ -53,7 +54,8 @@ void preenche(const vztest::ConnectionParams& p, int produtos, bool indices)
     std::vector<std::vector<Value>> prod, preco, pa, ordem, p3, of1, ofi, ped;
     for (int i = 0; i < produtos; ++i) {
         const QString c = QStringLiteral("B%1").arg(i, 6, 10, QLatin1Char('0'));
-        prod.push_back({Value(c), Value(QStringLiteral("Produto ") + c), Value("BEN"), Value("S"), Value("0001")});
+        prod.push_back(
+            {Value(c), Value(QStringLiteral("Produto ") + c), Value("BEN"), Value("S"), Value("0001")});
         preco.push_back({Value(c), Value("001"), Value("P"), Value("NORM"), Value(10.0)});
         for (const QString& cor : kCores) {
             for (int t = 0; t < kTamanhos.size(); ++t) {
@@ -62,17 +64,20 @@ void preenche(const vztest::ConnectionParams& p, int produtos, bool indices)
                 pa.push_back({Value(c), Value(cor), Value(tam), Value("002"), Value(double(t + 1))});
                 ordem.push_back({Value(c), Value(cor), Value(tam), Value("V"), Value(t + 1), Value("S")});
                 if ((i + t) % 5 == 0)
-                    p3.push_back({Value(QStringLiteral("%1").arg(p3.size() % 999999, 6, 10, QLatin1Char('0'))), Value(c),
-                                  Value(cor), Value(tam), Value(3.0)});
+                    p3.push_back(
+                        {Value(QStringLiteral("%1").arg(p3.size() % 999999, 6, 10, QLatin1Char('0'))),
+                         Value(c), Value(cor), Value(tam), Value(3.0)});
                 if ((i + t) % 3 == 0)
                     ped.push_back({Value(QStringLiteral("B%1").arg(ped.size() / 50, 5, 10, QLatin1Char('0'))),
-                                   Value(int(ped.size() % 50)), Value(c), Value(cor), Value(tam), Value(2.0)});
+                                   Value(int(ped.size() % 50)), Value(c), Value(cor), Value(tam),
+                                   Value(2.0)});
             }
         }
         if (i % 4 == 0) {
             const QString of = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
             of1.push_back({Value(of), Value(c), Value(i % 8 == 0 ? "0001" : "0005")});
-            for (const QString& tam : kTamanhos) ofi.push_back({Value(of), Value("001"), Value(tam), Value(6.0)});
+            for (const QString& tam : kTamanhos)
+                ofi.push_back({Value(of), Value("001"), Value(tam), Value(6.0)});
         }
     }
     insere(db, "PRODUTO_001", "CODIGO, DESCRICAO, COLECAO, ATIVO, MARCA", prod);
@@ -113,18 +118,22 @@ int main(int argc, char** argv)
                     qlonglong(kCores.size()), qlonglong(kTamanhos.size()),
                     indices ? ", ERP indexes on PEDIDO3 and OF1 by item" : "");
         vztest::forEachServerErp(
-            QStringLiteral("estoque"), [&](const vztest::ConnectionParams& p) { preenche(p, produtos, indices); },
+            QStringLiteral("estoque"),
+            [&](const vztest::ConnectionParams& p) { preenche(p, produtos, indices); },
             [&](const char* titulo, vz::TDMConfig& dm) {
                 vztest::configure(dm.VZDtConfig, cfg);
                 dm.VZDtConfig.setConnected(true);
                 vztest::exec(dm.VZDtConfig, "DELETE FROM COLECAO WHERE COL_CONFIG = 1");
                 vztest::exec(dm.VZDtConfig, "DELETE FROM TABPRECO WHERE TABP_CONFIG = 1");
                 vztest::exec(dm.VZDtConfig, "DELETE FROM CONFIG WHERE CONF_CODIGO = 1");
+                vztest::exec(
+                    dm.VZDtConfig,
+                    "INSERT INTO CONFIG (CONF_CODIGO, CONF_DESCRICAO, CONF_IDTPITEM, CONF_DTDEENTREGA, "
+                    "CONF_DTATEENTREGA) VALUES (1, 'Medição', 'P', '2000-01-01', '2050-12-31')");
                 vztest::exec(dm.VZDtConfig,
-                             "INSERT INTO CONFIG (CONF_CODIGO, CONF_DESCRICAO, CONF_IDTPITEM, CONF_DTDEENTREGA, "
-                             "CONF_DTATEENTREGA) VALUES (1, 'Medição', 'P', '2000-01-01', '2050-12-31')");
-                vztest::exec(dm.VZDtConfig, "INSERT INTO COLECAO (COL_CONFIG, COL_COLECAO) VALUES (1, 'BEN')");
-                vztest::exec(dm.VZDtConfig, "INSERT INTO TABPRECO (TABP_CONFIG, TABP_REGIAO) VALUES (1, '001')");
+                             "INSERT INTO COLECAO (COL_CONFIG, COL_COLECAO) VALUES (1, 'BEN')");
+                vztest::exec(dm.VZDtConfig,
+                             "INSERT INTO TABPRECO (TABP_CONFIG, TABP_REGIAO) VALUES (1, '001')");
                 dm.SelectVZQCadConfig(1);
                 dm.setOpcaoSel(vz::coAltera);
                 for (int v = 1; v <= vezes; ++v) {
@@ -132,7 +141,8 @@ int main(int argc, char** argv)
                     t.start();
                     dm.SelectVZQProdutosEsgotar();
                     const double ms = double(t.nsecsElapsed()) / 1e6;
-                    std::printf("  %-18s run %d: %6d variants %9.1f ms\n", titulo, v, dm.VZQProdutos.recordCount(), ms);
+                    std::printf("  %-18s run %d: %6d variants %9.1f ms\n", titulo, v,
+                                dm.VZQProdutos.recordCount(), ms);
                 }
                 dm.VZDtConfig.setConnected(false);
             });

@@ -51,7 +51,10 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-IMaster* master() { return fb_get_master_interface(); }
+IMaster* master()
+{
+    return fb_get_master_interface();
+}
 
 void check(CheckStatusWrapper& st, const char* what)
 {
@@ -78,14 +81,15 @@ struct Bare {
         dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
         dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
         if (p.host.isEmpty()) dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
-        const QByteArray target = p.host.isEmpty() ? p.database.toUtf8() : (p.host + ":" + p.database).toUtf8();
+        const QByteArray target =
+            p.host.isEmpty() ? p.database.toUtf8() : (p.host + ":" + p.database).toUtf8();
         IProvider* prov = master()->getDispatcher();
         att = prov->attachDatabase(&st, target.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
         check(st, "attach");
         dpb->dispose();
         prov->release();
-        const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
-                                     isc_tpb_wait};
+        const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                     isc_tpb_rec_version, isc_tpb_wait};
         tra = att->startTransaction(&st, sizeof tpb, tpb);
         check(st, "start");
     }
@@ -122,18 +126,43 @@ double bareFetch(Bare& b, bool decodeText)
             if (isNull) continue;
             const unsigned char* v = p + off[i];
             switch (i) {
-            case 0: { ISC_LONG x; std::memcpy(&x, v, 4); sink += x; break; }
+            case 0: {
+                ISC_LONG x;
+                std::memcpy(&x, v, 4);
+                sink += x;
+                break;
+            }
             case 1: {
                 unsigned short len;
                 std::memcpy(&len, v, 2);
-                if (decodeText) sink += vz::text::fromWin1252(reinterpret_cast<const char*>(v + 2), len).size();
+                if (decodeText)
+                    sink += vz::text::fromWin1252(reinterpret_cast<const char*>(v + 2), len).size();
                 else sink += len;
                 break;
             }
-            case 2: case 3: { ISC_INT64 x; std::memcpy(&x, v, 8); sink += x; break; }
-            case 4: { ISC_DATE x; std::memcpy(&x, v, 4); sink += x; break; }
-            case 5: { ISC_TIMESTAMP x; std::memcpy(&x, v, 8); sink += x.timestamp_date + x.timestamp_time; break; }
-            case 6: if (decodeText) sink += vz::text::fromWin1252(reinterpret_cast<const char*>(v), 1).size(); else sink += v[0]; break;
+            case 2:
+            case 3: {
+                ISC_INT64 x;
+                std::memcpy(&x, v, 8);
+                sink += x;
+                break;
+            }
+            case 4: {
+                ISC_DATE x;
+                std::memcpy(&x, v, 4);
+                sink += x;
+                break;
+            }
+            case 5: {
+                ISC_TIMESTAMP x;
+                std::memcpy(&x, v, 8);
+                sink += x.timestamp_date + x.timestamp_time;
+                break;
+            }
+            case 6:
+                if (decodeText) sink += vz::text::fromWin1252(reinterpret_cast<const char*>(v), 1).size();
+                else sink += v[0];
+                break;
             }
         }
     }
@@ -297,11 +326,12 @@ void runTarget(const char* name, const ConnectionParams& p)
         c->executeImmediate("CREATE TABLE I (ID INTEGER NOT NULL, NOME VARCHAR(40), VALOR NUMERIC(15,2), "
                             "DATA DATE, FLAG CHAR(1))");
         c->commit();
-        c->executeImmediate(QString("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
-                                    "INSERT INTO B VALUES (:I, 'Produto número ' || :I, :I * 1.25, :I / 3.0, "
-                                    "DATE '2020-01-01' + MOD(:I, 1000), TIMESTAMP '2020-01-01 10:00:00' + :I / 86400.0, "
-                                    "IIF(MOD(:I, 2) = 0, 'S', 'N')); I = I + 1; END END")
-                                .arg(kRows));
+        c->executeImmediate(
+            QString("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                    "INSERT INTO B VALUES (:I, 'Produto número ' || :I, :I * 1.25, :I / 3.0, "
+                    "DATE '2020-01-01' + MOD(:I, 1000), TIMESTAMP '2020-01-01 10:00:00' + :I / 86400.0, "
+                    "IIF(MOD(:I, 2) = 0, 'S', 'N')); I = I + 1; END END")
+                .arg(kRows));
         c->commit();
 
         Bare bare(p);
@@ -324,15 +354,18 @@ void runTarget(const char* name, const ConnectionParams& p)
             cIns.push_back(millis([&] { componentInsert(db, 1000000 * (2 * r + 1) + 500000); }));
         }
         const double d = median(dFetch), b = median(bFetch), t = median(tFetch);
-        std::printf("%-9s fetch  driver %8.2f ms   bare %8.2f ms (ratio %.2f)   bare+text %8.2f ms (ratio %.2f)\n",
-                    name, d, b, d / b, t, d / t);
+        std::printf(
+            "%-9s fetch  driver %8.2f ms   bare %8.2f ms (ratio %.2f)   bare+text %8.2f ms (ratio %.2f)\n",
+            name, d, b, d / b, t, d / t);
         const double di = median(dIns), bi = median(bIns);
         std::printf("%-9s reexec driver %8.2f ms   bare %8.2f ms (ratio %.2f)\n", name, di, bi, di / bi);
         const double cf = median(cFetch), ci = median(cIns);
         const double kf = median(kFetch);
-        std::printf("%-9s component fetch  %8.2f ms   vs bare+text %8.2f ms (ratio %.2f)   vs bare keeping rows %8.2f ms (ratio %.2f)\n",
+        std::printf("%-9s component fetch  %8.2f ms   vs bare+text %8.2f ms (ratio %.2f)   vs bare keeping "
+                    "rows %8.2f ms (ratio %.2f)\n",
                     name, cf, t, cf / t, kf, cf / kf);
-        std::printf("%-9s component insert %8.2f ms   vs bare      %8.2f ms (ratio %.2f)\n", name, ci, bi, ci / bi);
+        std::printf("%-9s component insert %8.2f ms   vs bare      %8.2f ms (ratio %.2f)\n", name, ci, bi,
+                    ci / bi);
         db.rollback();
         c->rollback();
     }
@@ -348,16 +381,19 @@ int main(int argc, char** argv)
     embedded.driverId = "FB";
     embedded.user = "SYSDBA";
     embedded.forceEmbedded = true;
-    embedded.database = QDir::tempPath() + "/bench-fb-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".fdb";
+    embedded.database =
+        QDir::tempPath() + "/bench-fb-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".fdb";
     try {
         runTarget("embedded", embedded);
-        const QString host = qEnvironmentVariable("VZ_TEST_FB_HOST"), dir = qEnvironmentVariable("VZ_TEST_FB_DIR");
+        const QString host = qEnvironmentVariable("VZ_TEST_FB_HOST"),
+                      dir = qEnvironmentVariable("VZ_TEST_FB_DIR");
         if (!host.isEmpty() && !dir.isEmpty()) {
             ConnectionParams server = embedded;
             server.forceEmbedded = false;
             server.host = host;
             server.password = qEnvironmentVariable("VZ_TEST_FB_PASSWORD");
-            server.database = dir + "/bench-fb-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".fdb";
+            server.database =
+                dir + "/bench-fb-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".fdb";
             runTarget("server", server);
         }
     } catch (const SqlError& e) {

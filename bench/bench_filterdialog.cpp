@@ -87,7 +87,8 @@ int main(int argc, char** argv)
         } conds[] = {{"E", 0, 2, "ana"}, {"E", 1, 6, "250,5"}, {"Ou", 2, 9, "01/06/2021"}};
         for (int i = 0; i < 3; ++i) {
             const auto& p = f.ConditionPanel(i);
-            if (i > 0) p.CbCondicao->setCurrentIndex(p.CbCondicao->findText(QString::fromLatin1(conds[i].conector)));
+            if (i > 0)
+                p.CbCondicao->setCurrentIndex(p.CbCondicao->findText(QString::fromLatin1(conds[i].conector)));
             p.CbColuna->setCurrentIndex(conds[i].coluna);
             p.CbOperador->setCurrentIndex(conds[i].op);
             // The value as the edit writes it.

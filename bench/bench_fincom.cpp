@@ -35,27 +35,33 @@ void carrega(vz::TVZDatabase& db)
     for (int i = 0; i < 3000; ++i) {
         const bool pago = i % 3 != 0;
         run(db,
-             "INSERT INTO RECEBER_001 (NUMERO, CODCLI, DT_EMISSAO, DT_VENCTO, VALOR2, VALOR_PAGO, STATUS, SITUACAO) "
-             "VALUES (:N, '00001', :E, :V, 100, :P, 'N', :S)",
-             {{"N", Value(QString("B%1").arg(i))},
-              {"E", Value(hoje.addDays(-(i % 400)))},
-              {"V", Value(hoje.addDays(30 - (i % 400)))},
-              {"P", Value(pago ? 100.0 : 0.0)},
-              {"S", Value(pago ? "P" : "A")}});
+            "INSERT INTO RECEBER_001 (NUMERO, CODCLI, DT_EMISSAO, DT_VENCTO, VALOR2, VALOR_PAGO, STATUS, "
+            "SITUACAO) "
+            "VALUES (:N, '00001', :E, :V, 100, :P, 'N', :S)",
+            {{"N", Value(QString("B%1").arg(i))},
+             {"E", Value(hoje.addDays(-(i % 400)))},
+             {"V", Value(hoje.addDays(30 - (i % 400)))},
+             {"P", Value(pago ? 100.0 : 0.0)},
+             {"S", Value(pago ? "P" : "A")}});
     }
     for (int i = 0; i < 300; ++i) {
         const QString num = QString("B%1").arg(i, 5, 10, QChar('0'));
-        run(db, "INSERT INTO PEDIDO_001 (NUMERO, CODCLI, CODREP, PER_DESC) VALUES (:N, '00001', '00001', 2.5)",
-             {{"N", Value(num)}});
+        run(db,
+            "INSERT INTO PEDIDO_001 (NUMERO, CODCLI, CODREP, PER_DESC) VALUES (:N, '00001', '00001', 2.5)",
+            {{"N", Value(num)}});
         for (int k = 1; k <= 5; ++k)
-            run(db, "INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, QTDE, PRECO, IPI) VALUES (:N, :O, '1001', 3, 39.9, 5)",
-                 {{"N", Value(num)}, {"O", Value(k)}});
+            run(db,
+                "INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, QTDE, PRECO, IPI) VALUES (:N, :O, '1001', "
+                "3, 39.9, 5)",
+                {{"N", Value(num)}, {"O", Value(k)}});
     }
     for (int i = 0; i < 1000; ++i)
         run(db,
-             "INSERT INTO GRUPO_COMISSAO_001 (CODREP, REGIAO, PRODUTO, GRUPO, LINHA, MARCA, DESC_DE, DESC_ATE, PRAZO_DE, "
-             "PRAZO_ATE, COMISSAO) VALUES ('*', :R, :P, NULL, NULL, NULL, 0, 100, 0, 0, 2)",
-             {{"R", Value(QString("Z%1").arg(i % 50, 2, 10, QChar('0')))}, {"P", Value(QString("P%1").arg(i))}});
+            "INSERT INTO GRUPO_COMISSAO_001 (CODREP, REGIAO, PRODUTO, GRUPO, LINHA, MARCA, DESC_DE, "
+            "DESC_ATE, PRAZO_DE, "
+            "PRAZO_ATE, COMISSAO) VALUES ('*', :R, :P, NULL, NULL, NULL, 0, 100, 0, 0, 2)",
+            {{"R", Value(QString("Z%1").arg(i % 50, 2, 10, QChar('0')))},
+             {"P", Value(QString("P%1").arg(i))}});
     db.commitRetaining();
 }
 
@@ -63,23 +69,29 @@ void mede(const char* rotulo, TDMConfig& dm)
 {
     carrega(dm.VZDtERP);
     for (int cod : {30, 40, 50})
-        run(dm.VZDtERP, "UPDATE EMP_PARAM SET VALOR = 'S' WHERE TIPO = 'VEN' AND CODIGO = :C AND EMPRESA = '001'",
-             {{"C", Value(cod)}});
-    run(dm.VZDtERP, "UPDATE EMP_PARAM SET VALOR = '30' WHERE TIPO = 'VEN' AND CODIGO = 240 AND EMPRESA = '001'");
+        run(dm.VZDtERP,
+            "UPDATE EMP_PARAM SET VALOR = 'S' WHERE TIPO = 'VEN' AND CODIGO = :C AND EMPRESA = '001'",
+            {{"C", Value(cod)}});
+    run(dm.VZDtERP,
+        "UPDATE EMP_PARAM SET VALOR = '30' WHERE TIPO = 'VEN' AND CODIGO = 240 AND EMPRESA = '001'");
     QString motivo;
     const double bloqueio = perCallMs(20, [&] { dm.BloqueioPedidoFinanceiroERP("1", "00001", 100, motivo); });
-    run(dm.VZDtERP, "UPDATE EMP_PARAM SET VALOR = 'S' WHERE TIPO = 'FIN' AND CODIGO = 90 AND EMPRESA = '001'");
-    const double bloqueioTodas = perCallMs(20, [&] { dm.BloqueioPedidoFinanceiroERP("1", "00001", 100, motivo); });
-    const double nivel1 = perCallMs(200, [&] { dm.BuscaComissaoGrupoERP("00001", "001", "1001", "001", "00001", "0001", 5, 30); });
-    const double nenhum = perCallMs(100, [&] { dm.BuscaComissaoGrupoERP("00001", "X9", "X9", "X9", "X9", "X9", 5, 30); });
+    run(dm.VZDtERP,
+        "UPDATE EMP_PARAM SET VALOR = 'S' WHERE TIPO = 'FIN' AND CODIGO = 90 AND EMPRESA = '001'");
+    const double bloqueioTodas =
+        perCallMs(20, [&] { dm.BloqueioPedidoFinanceiroERP("1", "00001", 100, motivo); });
+    const double nivel1 = perCallMs(
+        200, [&] { dm.BuscaComissaoGrupoERP("00001", "001", "1001", "001", "00001", "0001", 5, 30); });
+    const double nenhum =
+        perCallMs(100, [&] { dm.BuscaComissaoGrupoERP("00001", "X9", "X9", "X9", "X9", "X9", 5, 30); });
     int n = 0;
-    const double pedCom = perCallMs(200, [&] {
-        dm.GravaComissoesPedCOM(false, QString("C%1").arg(++n), "00001", "00001", 5, 0);
-    });
+    const double pedCom = perCallMs(
+        200, [&] { dm.GravaComissoesPedCOM(false, QString("C%1").arg(++n), "00001", "00001", 5, 0); });
     dm.VZDtERP.rollbackRetaining();
-    std::printf("%-18s Bloqueio (5 regras) %7.2f ms  todas as empresas %7.2f ms  ComissaoGrupo nivel 1 %6.2f ms  "
-                "11 niveis %6.2f ms  GravaComissoesPedCOM %6.2f ms\n",
-                rotulo, bloqueio, bloqueioTodas, nivel1, nenhum, pedCom);
+    std::printf(
+        "%-18s Bloqueio (5 regras) %7.2f ms  todas as empresas %7.2f ms  ComissaoGrupo nivel 1 %6.2f ms  "
+        "11 niveis %6.2f ms  GravaComissoesPedCOM %6.2f ms\n",
+        rotulo, bloqueio, bloqueioTodas, nivel1, nenhum, pedCom);
 }
 
 } // namespace

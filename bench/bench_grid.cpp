@@ -50,8 +50,8 @@ std::unique_ptr<MemTable> makeTable(int rows)
     for (int i = 0; i < rows; ++i) {
         t->appendRecord({Value(i + 1), Value(QStringLiteral("Cliente %1").arg(rnd() % 1000000)),
                          Value(QStringLiteral("Cidade %1").arg(rnd() % 5000)), Value(ufs[rnd() % 8]),
-                         Value(rnd() % 2 ? "S" : "N"), Value(double(rnd() % 1000000) / 100.0), Value(int(rnd() % 500)),
-                         Value(QDate(2020, 1, 1).addDays(int(rnd() % 1500)))});
+                         Value(rnd() % 2 ? "S" : "N"), Value(double(rnd() % 1000000) / 100.0),
+                         Value(int(rnd() % 500)), Value(QDate(2020, 1, 1).addDays(int(rnd() % 1500)))});
     }
     t->enableControls();
     t->first();
@@ -109,7 +109,8 @@ int main(int argc, char** argv)
         g.setZebrado(true);
         g.setZeb_Cor1(vz::text::clWhite);
         g.setZeb_Cor2(vz::text::clCream);
-        for (const QString& f : {"ID", "NOME", "CIDADE", "UF", "MARCA", "VALOR", "QTDE", "DATA"}) g.AddColumn(f, f);
+        for (const QString& f : {"ID", "NOME", "CIDADE", "UF", "MARCA", "VALOR", "QTDE", "DATA"})
+            g.AddColumn(f, f);
         vz::TVZColumn* marca = g.GetColumn("MARCA");
         marca->setCheckBox(true);
         marca->setValueChecked("S");
@@ -166,7 +167,8 @@ int main(int argc, char** argv)
     }
     for (Row& r : out) {
         std::sort(r.times.begin(), r.times.end());
-        std::printf("  %-40s best %9.1f ms   median %9.1f ms\n", r.what, r.times.front(), r.times[r.times.size() / 2]);
+        std::printf("  %-40s best %9.1f ms   median %9.1f ms\n", r.what, r.times.front(),
+                    r.times[r.times.size() / 2]);
     }
     return 0;
 }

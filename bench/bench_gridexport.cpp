@@ -47,9 +47,9 @@ std::unique_ptr<MemTable> makeTable(int rows, bool precoTexto = false)
     const QStringList cidades{QString::fromUtf8("São Paulo"), QString::fromUtf8("Florianópolis"), "Curitiba",
                               QString::fromUtf8("Maringá")};
     for (int i = 0; i < rows; ++i)
-        t->appendRecord({Value(i + 1), Value(QString::fromUtf8("Cliente Ação %1").arg(i)), Value(cidades[i % 4]),
-                         i % 10 == 0 ? Value() : Value(i * 1.123456), Value(i % 1000 + 0.5),
-                         Value(QDateTime(d0.addDays(i % 1500), QTime(0, 0))),
+        t->appendRecord({Value(i + 1), Value(QString::fromUtf8("Cliente Ação %1").arg(i)),
+                         Value(cidades[i % 4]), i % 10 == 0 ? Value() : Value(i * 1.123456),
+                         Value(i % 1000 + 0.5), Value(QDateTime(d0.addDays(i % 1500), QTime(0, 0))),
                          Value(QDateTime(d0.addDays(i % 700), QTime(i % 24, i % 60))), Value("SP")});
     t->first();
     return t;
@@ -88,8 +88,8 @@ int main(int argc, char** argv)
         dialogs.files = {QStringList{dir.filePath(e.arquivo)}};
         const double t = ms([&] { (grid.*e.f)(nullptr); });
         const QString msg = dialogs.messages().value(0);
-        std::printf("%-12s %9.0f ms  %8.1f MB  %s\n", e.nome, t, double(QFileInfo(dir.filePath(e.arquivo)).size()) / 1e6,
-                    msg.toUtf8().constData());
+        std::printf("%-12s %9.0f ms  %8.1f MB  %s\n", e.nome, t,
+                    double(QFileInfo(dir.filePath(e.arquivo)).size()) / 1e6, msg.toUtf8().constData());
     }
 
     // Import of the text file into an empty table of the same fields (the price, written as

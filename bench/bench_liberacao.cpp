@@ -44,7 +44,10 @@ void insere(vz::TVZDatabase& db, const QString& sql, const QStringList& nomes, i
     db.commitRetaining();
 }
 
-QString cod(const char* prefixo, int i) { return QString::fromLatin1(prefixo) + QString::number(i).rightJustified(5, u'0'); }
+QString cod(const char* prefixo, int i)
+{
+    return QString::fromLatin1(prefixo) + QString::number(i).rightJustified(5, u'0');
+}
 
 void preenche(const vztest::ConnectionParams& p, int n)
 {
@@ -52,35 +55,44 @@ void preenche(const vztest::ConnectionParams& p, int n)
     vz::TVZDatabase db;
     vztest::configure(db, p);
     db.setConnected(true);
-    insere(db,
-           "INSERT INTO ENTIDADE_001 (CODCLI, CODREP, NOME, FANTASIA, TIPO_ENTIDADE, TIPO, CNPJ, ENDERECO, CEP, "
-           "TELEFONE, EMAIL, DATA_CAD, DIAS, ATIVO, BLOQUEIO, CONDICAO) VALUES (:CODCLI, 'B0001', :NOME, :NOME, 'C', "
-           "'2', :CNPJ, 'Rua da Medição', '90010150', '(51) 3000-0000', 'loja@exemplo.com.br', '2024-01-02', 30, 'S', "
-           ":BLOQ, '030060')",
-           {"CODCLI", "NOME", "CNPJ", "BLOQ"}, n, [](int i, int p) {
-               switch (p) {
-               case 0: return Value(cod("B", i));
-               case 1: return Value(QStringLiteral("Cliente de Medição Ação %1").arg(i));
-               case 2: return Value(QStringLiteral("%1/0001-00").arg(i, 8, 10, QChar(u'0')));
-               default: return Value(i % 5 == 0 ? "S" : "N");
-               }
-           });
+    insere(
+        db,
+        "INSERT INTO ENTIDADE_001 (CODCLI, CODREP, NOME, FANTASIA, TIPO_ENTIDADE, TIPO, CNPJ, ENDERECO, CEP, "
+        "TELEFONE, EMAIL, DATA_CAD, DIAS, ATIVO, BLOQUEIO, CONDICAO) VALUES (:CODCLI, 'B0001', :NOME, :NOME, "
+        "'C', "
+        "'2', :CNPJ, 'Rua da Medição', '90010150', '(51) 3000-0000', 'loja@exemplo.com.br', '2024-01-02', "
+        "30, 'S', "
+        ":BLOQ, '030060')",
+        {"CODCLI", "NOME", "CNPJ", "BLOQ"}, n, [](int i, int p) {
+            switch (p) {
+            case 0: return Value(cod("B", i));
+            case 1: return Value(QStringLiteral("Cliente de Medição Ação %1").arg(i));
+            case 2: return Value(QStringLiteral("%1/0001-00").arg(i, 8, 10, QChar(u'0')));
+            default: return Value(i % 5 == 0 ? "S" : "N");
+            }
+        });
     insere(db,
            "INSERT INTO CONTATO_001 (CODCLI, TIPO, NOME, FONE, EMAIL, DT_NASC) VALUES (:CODCLI, '1', :NOME, "
            "'(51) 99999-0000', 'contato@exemplo.com.br', '1980-05-06')",
-           {"CODCLI", "NOME"}, 2 * n,
-           [](int i, int p) { return p == 0 ? Value(cod("B", i / 2)) : Value(QStringLiteral("Contato %1").arg(i)); });
+           {"CODCLI", "NOME"}, 2 * n, [](int i, int p) {
+               return p == 0 ? Value(cod("B", i / 2)) : Value(QStringLiteral("Contato %1").arg(i));
+           });
     insere(db,
-           "INSERT INTO PRODUTO_001 (CODIGO, DESCRICAO, COLECAO, PESO, UNIDADE, LINHA, MARCA, GRUPO, ATIVO, FAIXA) "
+           "INSERT INTO PRODUTO_001 (CODIGO, DESCRICAO, COLECAO, PESO, UNIDADE, LINHA, MARCA, GRUPO, ATIVO, "
+           "FAIXA) "
            "VALUES (:CODIGO, :DESCRICAO, 'B001', 0.25, 'PC', '00002', '0001', '001', 'S', '001')",
-           {"CODIGO", "DESCRICAO"}, n,
-           [](int i, int p) { return p == 0 ? Value(cod("X", i)) : Value(QStringLiteral("Produto de medição %1").arg(i)); });
-    insere(db, "INSERT INTO TABPRECO_001 (CODIGO, REGIAO, TIPO, FAIXA_PRECO, PRECO_00) VALUES (:CODIGO, '001', 'P', 'NORM', 10)",
+           {"CODIGO", "DESCRICAO"}, n, [](int i, int p) {
+               return p == 0 ? Value(cod("X", i)) : Value(QStringLiteral("Produto de medição %1").arg(i));
+           });
+    insere(db,
+           "INSERT INTO TABPRECO_001 (CODIGO, REGIAO, TIPO, FAIXA_PRECO, PRECO_00) VALUES (:CODIGO, '001', "
+           "'P', 'NORM', 10)",
            {"CODIGO"}, n, [](int i, int) { return Value(cod("X", i)); });
     static const char* cores[] = {"001", "002"};
     static const char* tams[] = {"P", "M", "G"};
     insere(db,
-           "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES (:CODIGO, :COR, :TAM, '001', 5, 'S')",
+           "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES (:CODIGO, :COR, "
+           ":TAM, '001', 5, 'S')",
            {"CODIGO", "COR", "TAM"}, 6 * n, [](int i, int p) {
                switch (p) {
                case 0: return Value(cod("X", i / 6));
@@ -89,7 +101,8 @@ void preenche(const vztest::ConnectionParams& p, int n)
                }
            });
     insere(db,
-           "INSERT INTO PRODUTO_ORDEM_001 (CODIGO, COR, TAM, TIPO, ORDEM, ATIVO) VALUES (:CODIGO, :COR, :TAM, 'V', :ORDEM, 'S')",
+           "INSERT INTO PRODUTO_ORDEM_001 (CODIGO, COR, TAM, TIPO, ORDEM, ATIVO) VALUES (:CODIGO, :COR, "
+           ":TAM, 'V', :ORDEM, 'S')",
            {"CODIGO", "COR", "TAM", "ORDEM"}, 6 * n, [](int i, int p) {
                switch (p) {
                case 0: return Value(cod("X", i / 6));
@@ -112,10 +125,12 @@ int main(int argc, char** argv)
     try {
         const vztest::SharedDatabase& modelo = vztest::erpFixture(vztest::Server::FirebirdEmbedded);
         if (!modelo.error.isEmpty()) throw vz::Exception(modelo.error);
-        std::printf("Release of %d clients (2 contacts each) and %d products (6 items each) into a Firebird embedded "
-                    "configuration database\n",
-                    n, n);
-        vztest::forEachServer(QStringLiteral("bench-liberacao"), [&](const char* title, const vztest::ConnectionParams& erp) {
+        std::printf(
+            "Release of %d clients (2 contacts each) and %d products (6 items each) into a Firebird embedded "
+            "configuration database\n",
+            n, n);
+        vztest::forEachServer(QStringLiteral("bench-liberacao"), [&](const char* title,
+                                                                     const vztest::ConnectionParams& erp) {
             preenche(erp, n);
             const auto cfg = vztest::embeddedParams(vztest::scratchFile(QStringLiteral(".fdb")));
             vztest::createConfigDatabase(cfg, modelo.params);
@@ -124,26 +139,41 @@ int main(int argc, char** argv)
             dm->sParamVEN190 = QStringLiteral("S");
             const int conf = 1;
             vztest::exec(dm->VZDtConfig,
-                         "INSERT INTO CONFIG (CONF_CODIGO, CONF_DESCRICAO, CONF_EMPPAT, CONF_IDTPITEM, CONF_DTDEENTREGA, "
+                         "INSERT INTO CONFIG (CONF_CODIGO, CONF_DESCRICAO, CONF_EMPPAT, CONF_IDTPITEM, "
+                         "CONF_DTDEENTREGA, "
                          "CONF_DTATEENTREGA) VALUES (1, 'Medição', '_001', 'P', '2000-01-01', '2050-12-31')");
-            vztest::exec(dm->VZDtConfig, "INSERT INTO COLECAO (COL_CONFIG, COL_COLECAO, COL_DESCRICAO) VALUES (1, 'B001', 'B')");
-            vztest::exec(dm->VZDtConfig, "INSERT INTO TABPRECO (TABP_CONFIG, TABP_REGIAO, TABP_DESCRICAO) VALUES (1, '001', 'T')");
-            vztest::exec(dm->VZDtConfig, "INSERT INTO CONFIG_REPRES (CONF_CODIGO, CODREP) VALUES (1, 'B0001')");
+            vztest::exec(
+                dm->VZDtConfig,
+                "INSERT INTO COLECAO (COL_CONFIG, COL_COLECAO, COL_DESCRICAO) VALUES (1, 'B001', 'B')");
+            vztest::exec(
+                dm->VZDtConfig,
+                "INSERT INTO TABPRECO (TABP_CONFIG, TABP_REGIAO, TABP_DESCRICAO) VALUES (1, '001', 'T')");
+            vztest::exec(dm->VZDtConfig,
+                         "INSERT INTO CONFIG_REPRES (CONF_CODIGO, CODREP) VALUES (1, 'B0001')");
             dm->SelectVZQCadConfig(conf);
             std::printf("%s ERP\n", title);
             const auto passo = [&](const char* nome, int linhas, const std::function<bool()>& f) {
                 bool ok = true;
                 const double t = ms([&] { ok = f(); });
-                if (!ok) throw vz::Exception(QStringLiteral("%1 falhou: %2").arg(QLatin1String(nome), ui.messages.join(" / ")));
+                if (!ok)
+                    throw vz::Exception(
+                        QStringLiteral("%1 falhou: %2").arg(QLatin1String(nome), ui.messages.join(" / ")));
                 linha(nome, linhas, t);
             };
-            passo("clients, first release (insert + contacts)", n, [&] { return dm->GravaCfgClientes(false, nullptr, true); });
-            passo("clients, again with nothing changed", n, [&] { return dm->GravaCfgClientes(false, nullptr, true); });
-            passo("clients, reload (update all)", n, [&] { return dm->GravaCfgClientes(true, nullptr, true); });
+            passo("clients, first release (insert + contacts)", n,
+                  [&] { return dm->GravaCfgClientes(false, nullptr, true); });
+            passo("clients, again with nothing changed", n,
+                  [&] { return dm->GravaCfgClientes(false, nullptr, true); });
+            passo("clients, reload (update all)", n,
+                  [&] { return dm->GravaCfgClientes(true, nullptr, true); });
             for (int vez = 1; vez <= 2; ++vez) {
-                passo(vez == 1 ? "products, first release" : "products, rewrite", n, [&] { return dm->GravaCfgProdutos(nullptr); });
-                passo(vez == 1 ? "item grid, first release" : "item grid, rewrite", 6 * n, [&] { return dm->GravaCfgPAITEN(nullptr); });
-                const int ordem = vztest::scalar(dm->VZDtERP, "SELECT COUNT(*) FROM PRODUTO_ORDEM_001 WHERE TIPO = 'V'").toInt();
+                passo(vez == 1 ? "products, first release" : "products, rewrite", n,
+                      [&] { return dm->GravaCfgProdutos(nullptr); });
+                passo(vez == 1 ? "item grid, first release" : "item grid, rewrite", 6 * n,
+                      [&] { return dm->GravaCfgPAITEN(nullptr); });
+                const int ordem =
+                    vztest::scalar(dm->VZDtERP, "SELECT COUNT(*) FROM PRODUTO_ORDEM_001 WHERE TIPO = 'V'")
+                        .toInt();
                 passo(vez == 1 ? "item order, first release" : "item order, rewrite", ordem,
                       [&] { return dm->GravaCfgOrdemProdutos(nullptr); });
             }

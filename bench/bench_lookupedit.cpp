@@ -22,15 +22,20 @@ constexpr int kRows = 10000;
 
 void fill(vz::TVZDatabase& db)
 {
-    vztest::exec(db, "CREATE TABLE CLIENTES (CODIGO INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60), CIDADE VARCHAR(40))");
-    static const char* const first[] = {"Maria", "Jose", "Ana", "Joao", "Pedro", "Paula", "Carlos", "Lucia", "Rita", "Marcos"};
-    static const char* const last[] = {"Silva", "Santos", "Souza", "Oliveira", "Pereira", "Lima", "Costa", "Gomes", "Ribeiro", "Alves"};
+    vztest::exec(
+        db,
+        "CREATE TABLE CLIENTES (CODIGO INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60), CIDADE VARCHAR(40))");
+    static const char* const first[] = {"Maria", "Jose",   "Ana",   "Joao", "Pedro",
+                                        "Paula", "Carlos", "Lucia", "Rita", "Marcos"};
+    static const char* const last[] = {"Silva", "Santos", "Souza", "Oliveira", "Pereira",
+                                       "Lima",  "Costa",  "Gomes", "Ribeiro",  "Alves"};
     vz::TVZQuery q;
     q.setDatabase(&db);
     q.sql().add("INSERT INTO CLIENTES (CODIGO, NOME, CIDADE) VALUES (:C, :N, :CI)");
     for (int i = 0; i < kRows; ++i) {
         q.paramByName("C").setAsInteger(i + 1);
-        q.paramByName("N").setAsString(QStringLiteral("%1 %2 %3").arg(first[i % 10], last[(i / 10) % 10]).arg(i));
+        q.paramByName("N").setAsString(
+            QStringLiteral("%1 %2 %3").arg(first[i % 10], last[(i / 10) % 10]).arg(i));
         q.paramByName("CI").setAsString(QStringLiteral("Cidade %1").arg(i % 50));
         q.ExecSQL();
     }

@@ -41,16 +41,21 @@ MailMessage installMessage()
     m.to = {QStringLiteral("rep@cliente.test")};
     m.subject = QStringLiteral("Instalação do Sistema de Tralvo");
     QString body;
-    for (int i = 0; i < 12; ++i) body += QStringLiteral("Prezado representante, segue a configuração de instalação.\n");
-    body += QStringLiteral("\nLink para download:\n\nhttp://exemplo.test/instalador.exe\n\n"
-                           "Na instalação, quando solicitado, preencher com as seguintes informações:\n"
-                           "Endereço do Servidor...: servidor.tralvo.test\nPorta de Comunicação...: 211\n"
-                           "Código do Representante: 00012\nNome do Usuário........: JOAO\nSenha..................: A\n");
+    for (int i = 0; i < 12; ++i)
+        body += QStringLiteral("Prezado representante, segue a configuração de instalação.\n");
+    body += QStringLiteral(
+        "\nLink para download:\n\nhttp://exemplo.test/instalador.exe\n\n"
+        "Na instalação, quando solicitado, preencher com as seguintes informações:\n"
+        "Endereço do Servidor...: servidor.tralvo.test\nPorta de Comunicação...: 211\n"
+        "Código do Representante: 00012\nNome do Usuário........: JOAO\nSenha..................: A\n");
     m.body = body;
     return m;
 }
 
-QString env(const char* n) { return qEnvironmentVariable(n).trimmed(); }
+QString env(const char* n)
+{
+    return qEnvironmentVariable(n).trimmed();
+}
 
 } // namespace
 
@@ -82,7 +87,8 @@ int main(int argc, char** argv)
         const SmtpClient client(a);
         const char* name = s == SmtpSecurity::StartTls ? "STARTTLS" : "implicit";
         try {
-            std::printf("%-9s test          %8.3f ms\n", name, medianMs(11, [&] { client.testConnection(); }));
+            std::printf("%-9s test          %8.3f ms\n", name,
+                        medianMs(11, [&] { client.testConnection(); }));
             std::printf("%-9s send install  %8.3f ms\n", name, medianMs(11, [&] { client.send(install); }));
             std::printf("%-9s send 5 MB     %8.3f ms\n", name, medianMs(3, [&] { client.send(big); }));
         } catch (const MailError& e) {

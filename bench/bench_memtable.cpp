@@ -60,8 +60,8 @@ private:
 std::vector<std::vector<Value>> makeRows()
 {
     std::mt19937 rng(42);
-    const char* first[] = {"Ana", "Bruno", "Carla", "Daniel", "Élida", "Fábio", "Gisele", "Hugo", "Íris", "João",
-                           "Mariana", "Otávio", "Paula", "Renata", "Sérgio", "Tânia"};
+    const char* first[] = {"Ana",  "Bruno", "Carla",   "Daniel", "Élida", "Fábio",  "Gisele", "Hugo",
+                           "Íris", "João",  "Mariana", "Otávio", "Paula", "Renata", "Sérgio", "Tânia"};
     const char* last[] = {"Silva", "Santos", "Oliveira", "Souza", "Lima", "Pereira", "Costa", "Almeida"};
     const char* cities[] = {"São Paulo", "Curitiba", "Belo Horizonte", "Porto Alegre", "Recife", "Goiânia"};
     const char* ufs[] = {"SP", "PR", "MG", "RS", "PE", "GO"};
@@ -69,10 +69,11 @@ std::vector<std::vector<Value>> makeRows()
     rows.reserve(kRows);
     for (int i = 0; i < kRows; ++i) {
         const int c = int(rng() % 6);
-        const QString name = QString::fromUtf8(first[rng() % 16]) + ' ' + QString::fromUtf8(last[rng() % 8]) + ' '
-            + QString::number(i);
+        const QString name = QString::fromUtf8(first[rng() % 16]) + ' ' + QString::fromUtf8(last[rng() % 8]) +
+                             ' ' + QString::number(i);
         rows.push_back({Value(i + 1), Value(name), Value(QString::fromUtf8(cities[c])), Value(ufs[c]),
-                        Value(double(rng() % 100000) / 100.0), Value(QDate(2020, 1, 1).addDays(int(rng() % 1500))),
+                        Value(double(rng() % 100000) / 100.0),
+                        Value(QDate(2020, 1, 1).addDays(int(rng() % 1500))),
                         Value(rng() % 3 == 0 ? "S" : "N"), Value(int(rng() % 50))});
     }
     return rows;
@@ -97,47 +98,66 @@ void report(const char* what, int runs, const std::function<void()>& setup, cons
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     std::printf("MemTable benchmark: %d rows x 8 fields\n", kRows);
     const auto rows = makeRows();
 
     BenchTable t;
-    report("load through the query hooks", 5, [&] { t.close(); }, [&] { t.load(rows); });
+    report(
+        "load through the query hooks", 5, [&] { t.close(); }, [&] { t.load(rows); });
 
-    report("filter: IDSELECIONADO = 'S' AND UPPER(NOME) LIKE '%ANA%'", 7,
-           [&] { t.setFiltered(false); },
-           [&] {
-               t.setFilter("IDSELECIONADO = 'S' AND UPPER(NOME) LIKE '%ANA%'");
-               t.setFiltered(true);
-           });
+    report(
+        "filter: IDSELECIONADO = 'S' AND UPPER(NOME) LIKE '%ANA%'", 7, [&] { t.setFiltered(false); },
+        [&] {
+            t.setFilter("IDSELECIONADO = 'S' AND UPPER(NOME) LIKE '%ANA%'");
+            t.setFiltered(true);
+        });
     std::printf("  (%d rows pass)\n", t.recordCount());
-    report("filter: VALOR >= '500,5' AND DATA < '01/01/2022'", 7, [&] { t.setFiltered(false); },
-           [&] {
-               t.setFilter("VALOR >= '500,5' AND DATA < '01/01/2022'");
-               t.setFiltered(true);
-           });
+    report(
+        "filter: VALOR >= '500,5' AND DATA < '01/01/2022'", 7, [&] { t.setFiltered(false); },
+        [&] {
+            t.setFilter("VALOR >= '500,5' AND DATA < '01/01/2022'");
+            t.setFiltered(true);
+        });
     std::printf("  (%d rows pass)\n", t.recordCount());
     t.setFiltered(false);
 
-    report("sort: NOME (unique texts)", 5, [&] { t.setIndexFieldNames(""); }, [&] { t.setIndexFieldNames("NOME"); });
-    report("sort: UF (6 short texts)", 5, [&] { t.setIndexFieldNames(""); }, [&] { t.setIndexFieldNames("UF"); });
-    report("sort: CIDADE (6 long texts)", 5, [&] { t.setIndexFieldNames(""); }, [&] { t.setIndexFieldNames("CIDADE"); });
-    report("sort: UF;NOME (text, text)", 7, [&] { t.setIndexFieldNames(""); }, [&] { t.setIndexFieldNames("UF;NOME"); });
-    report("sort: VALOR:D;CODIGO (float desc, integer)", 7, [&] { t.setIndexFieldNames(""); },
-           [&] { t.setIndexFieldNames("VALOR:D;CODIGO"); });
-    report("sort: CIDADE;DATA (text, date)", 7, [&] { t.setIndexFieldNames(""); },
-           [&] { t.setIndexFieldNames("CIDADE;DATA"); });
+    report(
+        "sort: NOME (unique texts)", 5, [&] { t.setIndexFieldNames(""); },
+        [&] { t.setIndexFieldNames("NOME"); });
+    report(
+        "sort: UF (6 short texts)", 5, [&] { t.setIndexFieldNames(""); },
+        [&] { t.setIndexFieldNames("UF"); });
+    report(
+        "sort: CIDADE (6 long texts)", 5, [&] { t.setIndexFieldNames(""); },
+        [&] { t.setIndexFieldNames("CIDADE"); });
+    report(
+        "sort: UF;NOME (text, text)", 7, [&] { t.setIndexFieldNames(""); },
+        [&] { t.setIndexFieldNames("UF;NOME"); });
+    report(
+        "sort: VALOR:D;CODIGO (float desc, integer)", 7, [&] { t.setIndexFieldNames(""); },
+        [&] { t.setIndexFieldNames("VALOR:D;CODIGO"); });
+    report(
+        "sort: CIDADE;DATA (text, date)", 7, [&] { t.setIndexFieldNames(""); },
+        [&] { t.setIndexFieldNames("CIDADE;DATA"); });
 
     t.setIndexFieldNames("UF;NOME");
     const QString target = rows[kRows - 10][1].toString();
     bool found = false;
-    report("locate NOME (case-insensitive), row near the end of the scan", 9, [&] { t.first(); },
-           [&] { found = t.locate("NOME", Value(target.toUpper()), loCaseInsensitive); });
+    report(
+        "locate NOME (case-insensitive), row near the end of the scan", 9, [&] { t.first(); },
+        [&] { found = t.locate("NOME", Value(target.toUpper()), loCaseInsensitive); });
     std::printf("  (found: %s)\n", found ? "yes" : "no");
-    report("locate CODIGO (integer)", 9, [&] { t.first(); }, [&] { found = t.locate("CODIGO", Value(kRows - 5)); });
-    report("locate IDSELECIONADO;UF;QTD (three keys)", 9, [&] { t.first(); },
-           [&] { found = t.locate("IDSELECIONADO;UF;QTD", {Value("S"), Value("SP"), Value(49)}); });
+    report(
+        "locate CODIGO (integer)", 9, [&] { t.first(); },
+        [&] { found = t.locate("CODIGO", Value(kRows - 5)); });
+    report(
+        "locate IDSELECIONADO;UF;QTD (three keys)", 9, [&] { t.first(); },
+        [&] {
+            found = t.locate("IDSELECIONADO;UF;QTD", {Value("S"), Value("SP"), Value(49)});
+        });
 
     // Edits keep the order: one post moves a row inside the sorted view.
     report("edit + post of a sort key (row moves in the view)", 9, nullptr, [&] {
@@ -160,11 +180,12 @@ int main(int argc, char** argv)
         e.start();
         for (int r = from; r < from + 1000; ++r)
             for (int c = 0; c < cols; ++c) chars += model.data(model.index(r, c)).toString().size();
-        return double(e.nsecsElapsed()) / 1000.0 / 1000.0;   // microseconds per row
+        return double(e.nsecsElapsed()) / 1000.0 / 1000.0; // microseconds per row
     };
     perRow(0);
-    std::printf("model: microseconds per row: rows 0-999 %.2f, rows 49000-49999 %.2f, rows 99000-99999 %.2f\n",
-                perRow(0), perRow(49000), perRow(kRows - 1000));
+    std::printf(
+        "model: microseconds per row: rows 0-999 %.2f, rows 49000-49999 %.2f, rows 99000-99999 %.2f\n",
+        perRow(0), perRow(49000), perRow(kRows - 1000));
     std::printf("(%lld characters read)\n", chars);
     return 0;
 }

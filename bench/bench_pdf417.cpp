@@ -1,9 +1,9 @@
 // PDF417: time to encode a 300-byte text into the report image's bitmap (default control settings:
 // automatic level, shape by aspect ratio, one pixel per module, rows three pixels high), and the
 // encoding core alone (codewords, error correction and module rows). Prints the median of several runs.
+#include "platform/text/Win1252.h"
 #include "reports/pdf417/PDF417BarcodeVCL.h"
 #include "reports/pdf417/PDF417Encoder.h"
-#include "platform/text/Win1252.h"
 
 #include <QGuiApplication>
 

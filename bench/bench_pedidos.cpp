@@ -47,12 +47,15 @@ void criaConfig(const sql::ConnectionParams& cfg, const sql::ConnectionParams& e
     vztest::createConfigDatabase(cfg, erp);
     auto c = sql::Connection::connect(cfg);
     sql::runScript(*c, QString::fromUtf8(kSeed));
-    auto ped = c->prepare("INSERT INTO PEDIDO (PED_CODREP, PED_NUME, PED_CCLI, PED_CONFIG, PED_DTCA, PED_DTEM, PED_DTEN, "
-                          "PED_DTFAT, PED_CONP, PED_CIF, PED_OBSE, PED_TABPRE, PED_PDESC) VALUES "
-                          "('00001', ?, '00001', 901, '2026-11-03', '2026-11-02', '2026-12-20', '2026-12-01', '2', 1, "
-                          "'Observação do pedido', '001', 3)");
-    auto item = c->prepare("INSERT INTO PED_ITEN (PEDIT_CODREP, PEDIT_NUME, PEDIT_ITEM, PEDIT_CODI, PEDIT_COR, PEDIT_TAM, "
-                           "PEDIT_TIPO, PEDIT_QTDE, PEDIT_PREC, PEDIT_PREC_ORI) VALUES ('00001', ?, ?, ?, '001', 'M', 'P', ?, 19.9, 19.9)");
+    auto ped = c->prepare(
+        "INSERT INTO PEDIDO (PED_CODREP, PED_NUME, PED_CCLI, PED_CONFIG, PED_DTCA, PED_DTEM, PED_DTEN, "
+        "PED_DTFAT, PED_CONP, PED_CIF, PED_OBSE, PED_TABPRE, PED_PDESC) VALUES "
+        "('00001', ?, '00001', 901, '2026-11-03', '2026-11-02', '2026-12-20', '2026-12-01', '2', 1, "
+        "'Observação do pedido', '001', 3)");
+    auto item = c->prepare(
+        "INSERT INTO PED_ITEN (PEDIT_CODREP, PEDIT_NUME, PEDIT_ITEM, PEDIT_CODI, PEDIT_COR, PEDIT_TAM, "
+        "PEDIT_TIPO, PEDIT_QTDE, PEDIT_PREC, PEDIT_PREC_ORI) VALUES ('00001', ?, ?, ?, '001', 'M', 'P', ?, "
+        "19.9, 19.9)");
     for (int i = 0; i < n; ++i) {
         const QString num = QString::number(10001 + i);
         ped->setParam(0, Value(num));
@@ -76,7 +79,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 1000;
     SetDMUserInterface(nullptr);
-    const QString tmp = QDir::tempPath() + QStringLiteral("/bench_pedidos_%1").arg(QCoreApplication::applicationPid());
+    const QString tmp =
+        QDir::tempPath() + QStringLiteral("/bench_pedidos_%1").arg(QCoreApplication::applicationPid());
     QDir().mkpath(tmp);
     try {
         const sql::ConnectionParams erp = vztest::embeddedParams(tmp + "/erp.fdb");

@@ -32,13 +32,16 @@ int main(int argc, char** argv)
     for (int i = 0; i < pedidos; ++i) {
         pedtxt::Arquivo a;
         const QString d = QString::number(10000000000000LL + i).right(14);
-        a.cliente.cnpj = d.mid(0, 2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-' + d.mid(12, 2);
+        a.cliente.cnpj =
+            d.mid(0, 2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-' + d.mid(12, 2);
         a.cliente.nome = QStringLiteral("Cliente Ação %1").arg(i);
         a.pedido.numero = QString::number(i % 1000).rightJustified(3, u'0');
         a.itens.clear();
         for (int k = 0; k < itens; ++k)
-            a.itens << pedtxt::ItemLinha{QString::fromLatin1(produtos[k % 6]), QStringLiteral("%1").arg(k % 3 + 1, 3, 10, QLatin1Char('0')),
-                                         QStringLiteral("M"), QString::number(k + 1), QStringLiteral("%1,5").arg(10 + k)};
+            a.itens << pedtxt::ItemLinha{QString::fromLatin1(produtos[k % 6]),
+                                         QStringLiteral("%1").arg(k % 3 + 1, 3, 10, QLatin1Char('0')),
+                                         QStringLiteral("M"), QString::number(k + 1),
+                                         QStringLiteral("%1,5").arg(10 + k)};
         const QString f = dir.filePath(QStringLiteral("p%1.txt").arg(i, 5, 10, QLatin1Char('0')));
         if (!a.grava(f)) return 1;
         arquivos << f;
@@ -49,28 +52,30 @@ int main(int argc, char** argv)
     int validos = 0;
     for (const QString& f : arquivos)
         if (app::TArquivoPedidoTXT::Le(f).Situacao == app::TArquivoPedidoTXT::TSituacao::Valido) ++validos;
-    std::printf("read     %d files of %d items: %.1f ms (%d valid)\n", pedidos, itens, t.nsecsElapsed() / 1e6, validos);
+    std::printf("read     %d files of %d items: %.1f ms (%d valid)\n", pedidos, itens, t.nsecsElapsed() / 1e6,
+                validos);
 
-    vztest::forEachServerErp(QStringLiteral("pedtxt"), [](const vztest::ConnectionParams& p) { vztest::loadErpFixture(p); },
-                             [&](const char* titulo, TDMConfig& dm) {
-                                 DMConfig = &dm;
-                                 app::TImportaPedidoTXT importa(dm);
-                                 int ok = 0;
-                                 QElapsedTimer t1;
-                                 t1.start();
-                                 for (const QString& f : arquivos)
-                                     if (importa.Importa(f).Situacao == app::TResultadoTXT::TSituacao::Importado) ++ok;
-                                 const double ms1 = t1.nsecsElapsed() / 1e6;
-                                 int repetidos = 0;
-                                 QElapsedTimer t2;
-                                 t2.start();
-                                 for (const QString& f : arquivos)
-                                     if (importa.Importa(f).Situacao == app::TResultadoTXT::TSituacao::JaImportado) ++repetidos;
-                                 const double ms2 = t2.nsecsElapsed() / 1e6;
-                                 std::printf("%-18s import %d orders: %.0f ms (%.2f ms/order, %d imported); again: %.0f ms "
-                                             "(%d recognised)\n",
-                                             titulo, pedidos, ms1, ms1 / pedidos, ok, ms2, repetidos);
-                                 DMConfig = nullptr;
-                             });
+    vztest::forEachServerErp(
+        QStringLiteral("pedtxt"), [](const vztest::ConnectionParams& p) { vztest::loadErpFixture(p); },
+        [&](const char* titulo, TDMConfig& dm) {
+            DMConfig = &dm;
+            app::TImportaPedidoTXT importa(dm);
+            int ok = 0;
+            QElapsedTimer t1;
+            t1.start();
+            for (const QString& f : arquivos)
+                if (importa.Importa(f).Situacao == app::TResultadoTXT::TSituacao::Importado) ++ok;
+            const double ms1 = t1.nsecsElapsed() / 1e6;
+            int repetidos = 0;
+            QElapsedTimer t2;
+            t2.start();
+            for (const QString& f : arquivos)
+                if (importa.Importa(f).Situacao == app::TResultadoTXT::TSituacao::JaImportado) ++repetidos;
+            const double ms2 = t2.nsecsElapsed() / 1e6;
+            std::printf("%-18s import %d orders: %.0f ms (%.2f ms/order, %d imported); again: %.0f ms "
+                        "(%d recognised)\n",
+                        titulo, pedidos, ms1, ms1 / pedidos, ok, ms2, repetidos);
+            DMConfig = nullptr;
+        });
     return 0;
 }

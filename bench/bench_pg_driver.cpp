@@ -46,8 +46,8 @@ PGconn* bareConnect(const ConnectionParams& p)
     const QByteArray host = p.host.toUtf8(), port = QByteArray::number(p.port ? p.port : 5432),
                      db = p.database.toUtf8(), user = p.user.toUtf8(), pw = p.password.toUtf8();
     const char* keys[] = {"host", "port", "dbname", "user", "password", "client_encoding", nullptr};
-    const char* vals[] = {host.constData(), port.constData(), db.constData(), user.constData(), pw.constData(),
-                          "WIN1252", nullptr};
+    const char* vals[] = {host.constData(), port.constData(), db.constData(), user.constData(),
+                          pw.constData(),   "WIN1252",        nullptr};
     PGconn* c = PQconnectdbParams(keys, vals, 0);
     if (PQstatus(c) != CONNECTION_OK) {
         std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(c));
@@ -133,7 +133,8 @@ int main(int argc, char** argv)
                     qint64 n = 0;
                     for (int row = 0; row < rows; ++row)
                         for (int col = 0; col < cols; ++col)
-                            if (!PQgetisnull(r, row, col)) n += PQgetlength(r, row, col) + *PQgetvalue(r, row, col);
+                            if (!PQgetisnull(r, row, col))
+                                n += PQgetlength(r, row, col) + *PQgetvalue(r, row, col);
                     sink += n;
                 }));
                 PQclear(r);
@@ -164,7 +165,8 @@ int main(int argc, char** argv)
                     const QByteArray price = QByteArray::number(k * 1.25, 'f', 2);
                     const char* vals[] = {id.constData(), name.constData(), price.constData()};
                     PGresult* r = PQexecPrepared(bare, "s2", 3, vals, nullptr, nullptr, 0);
-                    if (PQresultStatus(r) != PGRES_COMMAND_OK) std::fprintf(stderr, "%s", PQresultErrorMessage(r));
+                    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                        std::fprintf(stderr, "%s", PQresultErrorMessage(r));
                     PQclear(r);
                 }
                 bareExec(bare, "ROLLBACK");
@@ -226,7 +228,9 @@ int main(int argc, char** argv)
                     keep[std::size_t(row)].reserve(std::size_t(cols));
                     for (int col = 0; col < cols; ++col)
                         keep[std::size_t(row)].push_back(
-                            PQgetisnull(r, row, col) ? QString() : QString::fromLatin1(PQgetvalue(r, row, col), PQgetlength(r, row, col)));
+                            PQgetisnull(r, row, col)
+                                ? QString()
+                                : QString::fromLatin1(PQgetvalue(r, row, col), PQgetlength(r, row, col)));
                 }
                 sink += qint64(keep.size());
                 PQclear(r);

@@ -33,7 +33,8 @@ double medianMicros(int runs, int perRun, F&& f)
 
 QString text(int length)
 {
-    static const QString sample = QStringLiteral("Pedido 123456 - Cliente: José da Conceição Ltda., Av. Paulista 1000; ");
+    static const QString sample =
+        QStringLiteral("Pedido 123456 - Cliente: José da Conceição Ltda., Av. Paulista 1000; ");
     QString s;
     while (s.size() < length) s += sample;
     return s.left(length);
@@ -43,7 +44,11 @@ QString text(int length)
 
 int main()
 {
-    struct Case { const char* name; QString data; int perRun; };
+    struct Case {
+        const char* name;
+        QString data;
+        int perRun;
+    };
     const Case cases[] = {
         {"short", QStringLiteral("35201212345678000190550010000012341000012345"), 200},
         {"url", text(120), 100},
@@ -65,8 +70,10 @@ int main()
         std::printf("%-8s %8d %10.1f\n", c.name, version, us);
     }
     const QByteArray full = text(2953).toLatin1();
-    const double core = medianMicros(7, 5, [&](int) { qr::encodeSegment(qr::Mode::Byte, full, qr::EccLevel::L); });
-    const double fixedMask = medianMicros(7, 5, [&](int) { qr::encodeSegment(qr::Mode::Byte, full, qr::EccLevel::L, 0); });
+    const double core =
+        medianMicros(7, 5, [&](int) { qr::encodeSegment(qr::Mode::Byte, full, qr::EccLevel::L); });
+    const double fixedMask =
+        medianMicros(7, 5, [&](int) { qr::encodeSegment(qr::Mode::Byte, full, qr::EccLevel::L, 0); });
     std::printf("core v40: %.1f us with mask choice, %.1f us with a fixed mask\n", core, fixedMask);
     return 0;
 }

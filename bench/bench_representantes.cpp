@@ -38,7 +38,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 2000;
     SetDMUserInterface(nullptr);
-    const QString tmp = QDir::tempPath() + QStringLiteral("/bench_representantes_%1").arg(QCoreApplication::applicationPid());
+    const QString tmp =
+        QDir::tempPath() + QStringLiteral("/bench_representantes_%1").arg(QCoreApplication::applicationPid());
     QDir().mkpath(tmp);
     try {
         const sql::ConnectionParams erp = vztest::embeddedParams(tmp + "/erp.fdb");
@@ -46,8 +47,9 @@ int main(int argc, char** argv)
         vztest::loadErpFixture(erp);
         {
             auto c = sql::Connection::connect(erp);
-            auto ins = c->prepare("INSERT INTO REPRESEN_001 (CODREP, NOME, EMAIL, ATIVO, COMISSAO, COMISSAO2) "
-                                  "VALUES (?, ?, NULL, 'S', 1, 0)");
+            auto ins =
+                c->prepare("INSERT INTO REPRESEN_001 (CODREP, NOME, EMAIL, ATIVO, COMISSAO, COMISSAO2) "
+                           "VALUES (?, ?, NULL, 'S', 1, 0)");
             for (int i = 0; i < n; ++i) {
                 ins->setParam(0, Value(QStringLiteral("9%1").arg(i, 4, 10, QLatin1Char('0'))));
                 ins->setParam(1, Value(QStringLiteral("Representante Número %1 Ltda").arg(i)));

@@ -105,8 +105,8 @@ int main(int argc, char** argv)
         for (const char* text : {"GABRIELA SILVA 1", "SILVA 19"}) {
             const bool contains = QByteArray(text).startsWith("SILVA");
             f->CbTipo->setCurrentIndex(contains ? 1 : 0);
-            const std::string what = std::string(multi ? "in-memory filter, " : "typed search, ")
-                + (contains ? "substring '" : "prefix '") + text + "'";
+            const std::string what = std::string(multi ? "in-memory filter, " : "typed search, ") +
+                                     (contains ? "substring '" : "prefix '") + text + "'";
             report(what.c_str(), [&] {
                 f->EdtBusca->setText(QString());
                 f->Timer1Timer();
@@ -117,11 +117,13 @@ int main(int argc, char** argv)
                     QApplication::processEvents();
                 });
             });
-            std::printf("   rows shown: %d\n", f->DBGrid1->DataSet() ? f->DBGrid1->DataSet()->recordCount() : -1);
+            std::printf("   rows shown: %d\n",
+                        f->DBGrid1->DataSet() ? f->DBGrid1->DataSet()->recordCount() : -1);
         }
         done(f);
     }
-    if (!dialogs.messages().isEmpty()) std::printf("messages: %s\n", qPrintable(dialogs.messages().join('\n')));
+    if (!dialogs.messages().isEmpty())
+        std::printf("messages: %s\n", qPrintable(dialogs.messages().join('\n')));
     db.setConnected(false);
     QFile::remove(file);
     return 0;

@@ -80,7 +80,8 @@ int main(int argc, char** argv)
     scrolled.PaintTabs();
     std::printf("paint, scroll mode (14 tabs):  %8.1f us\n",
                 medianMicros(7, 300, [&](int) { scrolled.PaintTabs(); }));
-    std::printf("hit test, scroll mode:         %8.3f us\n",
-                medianMicros(7, 100000, [&](int i) { hits += scrolled.GetTabAtXY(i % 856, 4 + i % 25) >= 0; }));
+    std::printf("hit test, scroll mode:         %8.3f us\n", medianMicros(7, 100000, [&](int i) {
+                    hits += scrolled.GetTabAtXY(i % 856, 4 + i % 25) >= 0;
+                }));
     return hits > 0 ? 0 : 1;
 }

@@ -50,7 +50,10 @@ const char* kReport =
     "         P.NUMERO\r\n"
     "\r\n";
 
-QStringList columns(const QString&) { return {"CODIGO", "NOME", "CGC", "FONE", "ESTADO"}; }
+QStringList columns(const QString&)
+{
+    return {"CODIGO", "NOME", "CGC", "FONE", "ESTADO"};
+}
 
 template <typename F>
 double nsPerCall(int n, F f)
@@ -83,12 +86,15 @@ int main(int argc, char** argv)
         const QString same(a.constData(), a.size());
         SqlTranslationCache hitCache;
         hitCache.translate(a, d, columns);
-        const double hit = nsPerCall(200000, [&](int) { sink += hitCache.translate(same, d, columns).size(); });
+        const double hit =
+            nsPerCall(200000, [&](int) { sink += hitCache.translate(same, d, columns).size(); });
 
         SqlTranslationCache missCache;
-        const double miss = nsPerCall(5000, [&](int i) { sink += missCache.translate(i % 2 ? a : b, d, columns).size(); });
+        const double miss =
+            nsPerCall(5000, [&](int i) { sink += missCache.translate(i % 2 ? a : b, d, columns).size(); });
 
-        std::printf("%-3s  cache hit %8.3f us   full translation %8.2f us\n", driver, hit / 1000.0, miss / 1000.0);
+        std::printf("%-3s  cache hit %8.3f us   full translation %8.2f us\n", driver, hit / 1000.0,
+                    miss / 1000.0);
     }
     std::printf("(sink %lld)\n", qlonglong(sink));
     return 0;

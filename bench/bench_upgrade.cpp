@@ -23,9 +23,15 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-void configure(TVZDatabase& db, const QString& path) { vztest::configure(db, vztest::embeddedParams(path)); }
+void configure(TVZDatabase& db, const QString& path)
+{
+    vztest::configure(db, vztest::embeddedParams(path));
+}
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 } // namespace
 
@@ -45,13 +51,18 @@ int main(int argc, char** argv)
         } else {
             config = vztest::newEmbeddedDatabase(QStringLiteral("config"));
             vztest::runScripts(vztest::embeddedParams(config),
-                               {QStringLiteral("config/config_base_firebird.sql"), QStringLiteral("config/config_old_data.sql")});
+                               {QStringLiteral("config/config_base_firebird.sql"),
+                                QStringLiteral("config/config_old_data.sql")});
             erp = vztest::newEmbeddedDatabase(QStringLiteral("erp"));
-            vztest::runScripts(vztest::embeddedParams(erp), {}, QStringLiteral(
-                "CREATE TABLE PRODUTO_001 (CODIGO VARCHAR(15) NOT NULL PRIMARY KEY, FAIXA VARCHAR(3));"
-                "CREATE TABLE FAIXA_ITEN_001 (FAIXA VARCHAR(3) NOT NULL, POSICAO INTEGER NOT NULL, TAMANHO VARCHAR(4) NOT NULL,"
-                " PRIMARY KEY (FAIXA, POSICAO));"
-                "INSERT INTO PRODUTO_001 VALUES ('P1', '001'); INSERT INTO FAIXA_ITEN_001 VALUES ('001', 1, 'P'); COMMIT;"));
+            vztest::runScripts(
+                vztest::embeddedParams(erp), {},
+                QStringLiteral(
+                    "CREATE TABLE PRODUTO_001 (CODIGO VARCHAR(15) NOT NULL PRIMARY KEY, FAIXA VARCHAR(3));"
+                    "CREATE TABLE FAIXA_ITEN_001 (FAIXA VARCHAR(3) NOT NULL, POSICAO INTEGER NOT NULL, "
+                    "TAMANHO VARCHAR(4) NOT NULL,"
+                    " PRIMARY KEY (FAIXA, POSICAO));"
+                    "INSERT INTO PRODUTO_001 VALUES ('P1', '001'); INSERT INTO FAIXA_ITEN_001 VALUES ('001', "
+                    "1, 'P'); COMMIT;"));
         }
 
         TDMConfig dm;
@@ -78,7 +89,8 @@ int main(int argc, char** argv)
             runs.push_back(ms(Clock::now() - t0));
         }
         std::sort(runs.begin(), runs.end());
-        std::printf("next start (nothing to do): median %6.2f ms, min %6.2f ms, max %6.2f ms over %zu runs; %d statements, %lld messages\n",
+        std::printf("next start (nothing to do): median %6.2f ms, min %6.2f ms, max %6.2f ms over %zu runs; "
+                    "%d statements, %lld messages\n",
                     runs[runs.size() / 2], runs.front(), runs.back(), runs.size(), statements,
                     static_cast<long long>(ui.messages.size()));
 
@@ -92,8 +104,8 @@ int main(int argc, char** argv)
             withConnect.push_back(ms(Clock::now() - t0));
         }
         std::sort(withConnect.begin(), withConnect.end());
-        std::printf("connect + next start:       median %6.2f ms over %zu runs\n", withConnect[withConnect.size() / 2],
-                    withConnect.size());
+        std::printf("connect + next start:       median %6.2f ms over %zu runs\n",
+                    withConnect[withConnect.size() / 2], withConnect.size());
     } catch (const Exception& e) {
         std::fprintf(stderr, "bench_upgrade: %s\n", qPrintable(e.message()));
         return 1;

@@ -188,7 +188,8 @@ QImage BackgroundPicture(const QSize& size)
     p.fillRect(img.rect(), glow);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 102, 0, 40));
-    p.drawRoundedRect(QRectF(ctr.x() - unit * 1.5, ctr.y() - unit * 2.2, unit * 3, unit * 3), unit * 0.6, unit * 0.6);
+    p.drawRoundedRect(QRectF(ctr.x() - unit * 1.5, ctr.y() - unit * 2.2, unit * 3, unit * 3), unit * 0.6,
+                      unit * 0.6);
     QFont big(QStringLiteral("DejaVu Sans"));
     big.setBold(true);
     big.setPixelSize(qMax(8, int(unit * 1.6)));

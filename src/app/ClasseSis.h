@@ -21,10 +21,10 @@ class TDadosJanela : public QObject {
 public:
     explicit TDadosJanela(QObject* parent = nullptr) : QObject(parent) {}
 
-    QPointer<TForm> Form;                 // the child window (not owned)
-    QString Relatorio;                    // report code the window was opened with
-    ui::TNotifyEvent EventoActivate;      // the window's own activation handler
-    ui::TCloseQueryEvent EventoCloseQuery;  // the window's own close-query handler
+    QPointer<TForm> Form;                  // the child window (not owned)
+    QString Relatorio;                     // report code the window was opened with
+    ui::TNotifyEvent EventoActivate;       // the window's own activation handler
+    ui::TCloseQueryEvent EventoCloseQuery; // the window's own close-query handler
 };
 
 class TJanelasSistema : public QObject {

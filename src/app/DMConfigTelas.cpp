@@ -51,7 +51,8 @@ bool TelaCarregada(const QString& sForm, const QString& sCodRelatorio)
 void Carrega_Form(const QString& Form, const QString& Relatorio)
 {
     if (!IsClassRegistered(Form)) {
-        ui::Dialogs().error(QStringLiteral("Erro"), QStringLiteral("Não foi possível encontrar a classe da Tela!"));
+        ui::Dialogs().error(QStringLiteral("Erro"),
+                            QStringLiteral("Não foi possível encontrar a classe da Tela!"));
         return;
     }
     TForm* form = nullptr;
@@ -63,7 +64,8 @@ void Carrega_Form(const QString& Form, const QString& Relatorio)
         form->Show();
     } catch (...) {
         const QString message = ExceptionMessage(std::current_exception());
-        ui::Dialogs().error(QStringLiteral("Erro"), QStringLiteral("Não foi possível carregar Tela!\n") + message);
+        ui::Dialogs().error(QStringLiteral("Erro"),
+                            QStringLiteral("Não foi possível carregar Tela!\n") + message);
         if (form) {
             if (QMdiSubWindow* sw = form->MdiSubWindow()) delete sw;
             else delete form;

@@ -1,10 +1,10 @@
 #include "Screens.h"
 
 #include "FormRegistry.h"
-#include "pedidos/untEnvioPedERP.h"
-#include "representantes/UntRepresentante.h"
 #include "parametros/UntParametros.h"
+#include "pedidos/untEnvioPedERP.h"
 #include "pedtextos/untPedTextos.h"
+#include "representantes/UntRepresentante.h"
 
 #include <QStringList>
 

@@ -60,10 +60,12 @@ void TTrayNotifier::ShowBalloonHint()
         FNote->setAttribute(Qt::WA_ShowWithoutActivating);
         FNote->setWordWrap(true);
         FNote->setMargin(10);
-        FNote->setStyleSheet(QStringLiteral("QLabel { background: #404040; color: white; border: 1px solid #ff6600; }"));
+        FNote->setStyleSheet(
+            QStringLiteral("QLabel { background: #404040; color: white; border: 1px solid #ff6600; }"));
         FNote->setFixedWidth(320);
     }
-    FNote->setText(QStringLiteral("<b>%1</b><br>%2").arg(BalloonTitle.toHtmlEscaped(), BalloonHint.toHtmlEscaped()));
+    FNote->setText(
+        QStringLiteral("<b>%1</b><br>%2").arg(BalloonTitle.toHtmlEscaped(), BalloonHint.toHtmlEscaped()));
     FNote->adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

@@ -37,8 +37,8 @@ using text::toQColor;
 
 namespace {
 
-constexpr text::TColor kCorPainel = 4210752;   // dark grey of the icon bar and the text
-constexpr text::TColor kCorLinha = 26367;      // orange line under the top bar
+constexpr text::TColor kCorPainel = 4210752; // dark grey of the icon bar and the text
+constexpr text::TColor kCorLinha = 26367;    // orange line under the top bar
 
 void fillColor(QWidget* w, const QColor& c)
 {
@@ -108,8 +108,10 @@ TfmMenu::TfmMenu(const QStringList& args, QWidget* parent) : TForm(parent)
         QPointer<TfmMenu> self(this);
         QTimer::singleShot(0, this, [self] {
             if (!self || !self->isMaximized() || !self->screen()) return;
-            const QRect area = self->FTelaCheia ? self->screen()->geometry() : self->screen()->availableGeometry();
-            if (self->frameGeometry().width() < area.width() - 16 || self->frameGeometry().height() < area.height() - 64)
+            const QRect area =
+                self->FTelaCheia ? self->screen()->geometry() : self->screen()->availableGeometry();
+            if (self->frameGeometry().width() < area.width() - 16 ||
+                self->frameGeometry().height() < area.height() - 64)
                 self->setGeometry(area);
         });
     };
@@ -143,7 +145,8 @@ void TfmMenu::CriaComponentes()
     setAutoFillBackground(true);
     setMinimumSize(950, 498);
     resize(949, 474 + 24);
-    if (const QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -157,7 +160,8 @@ void TfmMenu::CriaComponentes()
     auto* top = new QHBoxLayout(pnlTopo);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(0);
-    Image4 = CriaIcone(pnlTopo, 47, 33, DrawAppIcon(TAppIcon::Menu, 30, toQColor(kCorPainel)), QStringLiteral("Menu"));
+    Image4 = CriaIcone(pnlTopo, 47, 33, DrawAppIcon(TAppIcon::Menu, 30, toQColor(kCorPainel)),
+                       QStringLiteral("Menu"));
     Image4->setObjectName(QStringLiteral("Image4"));
     top->addWidget(Image4);
 
@@ -233,7 +237,8 @@ void TfmMenu::CriaComponentes()
         {&Image1, "Image1", TAppIcon::Relatorios, "Relatórios"},
     };
     for (const Icone& i : icones) {
-        *i.target = CriaIcone(pnlLateral, 50, 50, DrawAppIcon(i.icon, 34, Qt::white), QString::fromUtf8(i.hint));
+        *i.target =
+            CriaIcone(pnlLateral, 50, 50, DrawAppIcon(i.icon, 34, Qt::white), QString::fromUtf8(i.hint));
         (*i.target)->setObjectName(QString::fromLatin1(i.name));
         side->addWidget(*i.target);
     }
@@ -292,7 +297,7 @@ void TfmMenu::CriaComponentes()
     Abrir1->setObjectName(QStringLiteral("Abrir1"));
     QFont bold = Abrir1->font();
     bold.setBold(true);
-    Abrir1->setFont(bold);   // the default item
+    Abrir1->setFont(bold); // the default item
     pmTray->addSeparator();
     Sair1 = pmTray->addAction(QStringLiteral("Sair"));
     Sair1->setObjectName(QStringLiteral("Sair1"));
@@ -330,7 +335,8 @@ void TfmMenu::FormCreate(const QStringList& args)
     if (!args.isEmpty() && args.first() == QLatin1String("S")) {
         FTelaCheia = true;
         setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-        if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) setGeometry(s->geometry());
+        if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
+            setGeometry(s->geometry());
         setWindowState(Qt::WindowMaximized);
     }
     // 2. The window-tab manager.
@@ -352,7 +358,8 @@ void TfmMenu::FormCreate(const QStringList& args)
 
     // 6. A missing INI file.
     if (!pErro.isEmpty())
-        ui::Dialogs().showMessage(QStringLiteral("Arquivo de configuração de ") + pErro + QStringLiteral(" não encontrado!"));
+        ui::Dialogs().showMessage(QStringLiteral("Arquivo de configuração de ") + pErro +
+                                  QStringLiteral(" não encontrado!"));
 
     // 7. The maker.
     SBarPanel[2]->setText(QString::fromUtf8(MakerText));
@@ -470,7 +477,8 @@ void TfmMenu::ApplicationEvents1Minimize()
     // the balloon then shows as a note.
     if (TrayIcon1->Available()) hide();
     TrayIcon1->BalloonTitle = QString::fromUtf8(TrayHint);
-    TrayIcon1->BalloonHint = QStringLiteral("O Vevezuzozuze ORVEK ZEL está sendo executado em segundo plano.");
+    TrayIcon1->BalloonHint =
+        QStringLiteral("O Vevezuzozuze ORVEK ZEL está sendo executado em segundo plano.");
     TrayIcon1->ShowBalloonHint();
 }
 
@@ -488,10 +496,9 @@ void TfmMenu::Abrir1Click()
 
 void TfmMenu::Sair1Click()
 {
-    if (ui::Dialogs().messageBox(this, Caption(),
-                                 QStringLiteral("O Vevezuzozuze ORVEK ZEL será encerrado. Deseja continuar?"),
-                                 ui::DlgIcon::Question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::Yes) == QMessageBox::Yes)
+    if (ui::Dialogs().messageBox(
+            this, Caption(), QStringLiteral("O Vevezuzozuze ORVEK ZEL será encerrado. Deseja continuar?"),
+            ui::DlgIcon::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes)
         Fechar1Click();
 }
 
@@ -500,8 +507,8 @@ void TfmMenu::Fechar1Click()
     FTerminate = true;
     // A start that failed ends with a non-zero exit code.
     const int code = FbLogin ? 0 : 1;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [code] { QCoreApplication::exit(code); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
 }
 
 void TfmMenu::changeEvent(QEvent* e)

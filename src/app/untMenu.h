@@ -52,18 +52,18 @@ public:
 
     // ---- components ----------------------------------------------------------------------------
     QWidget* pnlTopo = nullptr;
-    TClickImage* Image4 = nullptr;      // "Menu"
+    TClickImage* Image4 = nullptr; // "Menu"
     TVZTabs* VZTabs1 = nullptr;
     QWidget* pnlFechar = nullptr;
-    TClickImage* Image3 = nullptr;      // "Fechar"
+    TClickImage* Image3 = nullptr; // "Fechar"
     QWidget* pnlLinha = nullptr;
     QWidget* pnlLateral = nullptr;
-    TClickImage* Image11 = nullptr;     // "Envio de Carga"
-    TClickImage* Image9 = nullptr;      // "Manutenção dos Pedidos"
-    TClickImage* Image8 = nullptr;      // "Cadastro de Representante"
-    TClickImage* Image12 = nullptr;     // "Configurações"
-    TClickImage* Image1 = nullptr;      // "Relatórios"
-    QMdiArea* imgFundoVZ = nullptr;     // client area, with the background picture
+    TClickImage* Image11 = nullptr; // "Envio de Carga"
+    TClickImage* Image9 = nullptr;  // "Manutenção dos Pedidos"
+    TClickImage* Image8 = nullptr;  // "Cadastro de Representante"
+    TClickImage* Image12 = nullptr; // "Configurações"
+    TClickImage* Image1 = nullptr;  // "Relatórios"
+    QMdiArea* imgFundoVZ = nullptr; // client area, with the background picture
     QStatusBar* SBar = nullptr;
     QLabel* SBarPanel[3] = {nullptr, nullptr, nullptr};
     QTimer* TimerBar = nullptr;

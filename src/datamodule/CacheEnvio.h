@@ -14,19 +14,19 @@
 namespace vz {
 
 struct TDMConfig::TCacheEnvio {
-    struct ComissaoCliente {                          // a CLI_COM row of a further representative
+    struct ComissaoCliente { // a CLI_COM row of a further representative
         QString codRep;
         double com1 = 0.0;
         double com2 = 0.0;
     };
-    QHash<QString, std::optional<QString>> parametros;   // company parameters (nullopt: missing)
-    QHash<QString, QString> textos;                   // item types, collections, PGTO, message codes
-    QHash<QString, double> numeros;                   // IPI, commission rates
-    QHash<QString, int> prazos;                       // average terms
-    QHash<QString, QPair<double, double>> regioes;    // order rates by price table and client rates
-    QHash<QString, QStringList> listas;               // the ERP's companies
-    QHash<QString, QList<ComissaoCliente>> comissoesCliente;   // CLI_COM rows by client and representative
-    std::map<QString, std::unique_ptr<TVZQuery>> consultas;   // prepared statements by connection and text
+    QHash<QString, std::optional<QString>> parametros;       // company parameters (nullopt: missing)
+    QHash<QString, QString> textos;                          // item types, collections, PGTO, message codes
+    QHash<QString, double> numeros;                          // IPI, commission rates
+    QHash<QString, int> prazos;                              // average terms
+    QHash<QString, QPair<double, double>> regioes;           // order rates by price table and client rates
+    QHash<QString, QStringList> listas;                      // the ERP's companies
+    QHash<QString, QList<ComissaoCliente>> comissoesCliente; // CLI_COM rows by client and representative
+    std::map<QString, std::unique_ptr<TVZQuery>> consultas;  // prepared statements by connection and text
 };
 
 namespace envio {
@@ -54,7 +54,10 @@ public:
     {
         inicia(cache, db, linhas);
     }
-    Consulta(TDMConfig::TCacheEnvio* cache, TVZDatabase& db, const QStringList& linhas) { inicia(cache, db, linhas); }
+    Consulta(TDMConfig::TCacheEnvio* cache, TVZDatabase& db, const QStringList& linhas)
+    {
+        inicia(cache, db, linhas);
+    }
     ~Consulta()
     {
         try {

@@ -36,8 +36,14 @@ RecordingUserInterface& defaultUi()
 IDMUserInterface* g_ui = nullptr;
 } // namespace
 
-IDMUserInterface& DMUI() { return g_ui ? *g_ui : defaultUi(); }
+IDMUserInterface& DMUI()
+{
+    return g_ui ? *g_ui : defaultUi();
+}
 
-void SetDMUserInterface(IDMUserInterface* ui) { g_ui = ui; }
+void SetDMUserInterface(IDMUserInterface* ui)
+{
+    g_ui = ui;
+}
 
 } // namespace vz

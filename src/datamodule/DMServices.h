@@ -42,12 +42,12 @@ public:
     void SetBusy(bool busy) override { busy_ = busy; }
     void ProcessEvents() override {}
 
-    QStringList messages;          // every text shown, in order
-    QStringList titles;            // the title of each MessageBox/Question ("" for ShowMessage)
-    QList<bool> answers;           // scripted answers to questions, consumed in order
+    QStringList messages; // every text shown, in order
+    QStringList titles;   // the title of each MessageBox/Question ("" for ShowMessage)
+    QList<bool> answers;  // scripted answers to questions, consumed in order
     bool defaultAnswer = true;
     bool busy_ = false;
-    bool echo = false;             // also print to the debug log
+    bool echo = false; // also print to the debug log
 };
 
 // The installed interface (never null).

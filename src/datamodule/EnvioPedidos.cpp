@@ -16,7 +16,8 @@ int TResultadoEnvio::Conta(TSituacaoEnvio s) const
 
 QString TEnvioPedidosERP::BloqueioPadrao()
 {
-    return QString::number(text::strToIntDef(m_dm.BuscaParametro(QStringLiteral("VEN"), 160, false).trimmed(), 0));
+    return QString::number(
+        text::strToIntDef(m_dm.BuscaParametro(QStringLiteral("VEN"), 160, false).trimmed(), 0));
 }
 
 QList<TPedidoEnvio> TEnvioPedidosERP::PedidosDaLista(const QString& pBloqueio)
@@ -63,8 +64,10 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
         bool reservado = false;
         try {
             if (p.CodRep.trimmed().isEmpty())
-                throw EDatabaseError(QStringLiteral("O representante do pedido %1 não está cadastrado na base de configuração.")
-                                         .arg(p.NumPedido));
+                throw EDatabaseError(
+                    QStringLiteral(
+                        "O representante do pedido %1 não está cadastrado na base de configuração.")
+                        .arg(p.NumPedido));
             if (!m_dm.SelectVerificaPedERP(p.CodRep, p.NumPedido)) {
                 r.Situacao = TSituacaoEnvio::JaNoERP;
                 r.Motivo = MensagemJaImportadoMonitor(p);
@@ -73,9 +76,10 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
                     r.MarcadoRemovido = true;
                 }
             } else {
-                if (p.CodCli.trimmed().compare(QLatin1String("NOVO"), Qt::CaseInsensitive) == 0
-                    && !m_dm.TransClienteERP(p.CliConfig))
-                    throw EDatabaseError(QStringLiteral("Cliente %1 não encontrado na base de configuração.").arg(p.CliConfig));
+                if (p.CodCli.trimmed().compare(QLatin1String("NOVO"), Qt::CaseInsensitive) == 0 &&
+                    !m_dm.TransClienteERP(p.CliConfig))
+                    throw EDatabaseError(QStringLiteral("Cliente %1 não encontrado na base de configuração.")
+                                             .arg(p.CliConfig));
                 if (OnAntesDaReserva) OnAntesDaReserva(p);
                 // The order's row stays locked until it is marked sent: a second workstation
                 // sending it waits here and then finds it sent. The client transfer commits the
@@ -94,8 +98,9 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
                 } else {
                     QStringList lista;
                     if (!m_dm.TransPedidoERP(p.CodRep, p.NumPedido, nrLote, p.Bloqueio, lista))
-                        throw EDatabaseError(QStringLiteral("Pedido não encontrado na base de configuração."));
-                    reservado = false;   // the mark committed the configuration transaction
+                        throw EDatabaseError(
+                            QStringLiteral("Pedido não encontrado na base de configuração."));
+                    reservado = false; // the mark committed the configuration transaction
                     const QString entrada = lista.value(0);
                     res.LstPedERP << entrada;
                     r.Situacao = TSituacaoEnvio::Enviado;
@@ -135,32 +140,33 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
 
 QString TEnvioPedidosERP::MensagemErro(const TResultadoPedido& r)
 {
-    return QStringLiteral("Erro na gravação do pedido:\rRepresentante : ") + r.Pedido.CodRep + QStringLiteral("\r")
-           + QStringLiteral("Pedido : ") + r.Pedido.NumPedido + QStringLiteral("\r\r") + QStringLiteral("Erro: ") + r.Motivo;
+    return QStringLiteral("Erro na gravação do pedido:\rRepresentante : ") + r.Pedido.CodRep +
+           QStringLiteral("\r") + QStringLiteral("Pedido : ") + r.Pedido.NumPedido + QStringLiteral("\r\r") +
+           QStringLiteral("Erro: ") + r.Motivo;
 }
 
 QString TEnvioPedidosERP::MensagemErroMonitor(const TResultadoPedido& r)
 {
-    return QStringLiteral("Erro na gravação do pedido:") + r.Pedido.NumPedido + QStringLiteral(" Representante: ")
-           + r.Pedido.CodRep + QStringLiteral(" Erro: ") + r.Motivo;
+    return QStringLiteral("Erro na gravação do pedido:") + r.Pedido.NumPedido +
+           QStringLiteral(" Representante: ") + r.Pedido.CodRep + QStringLiteral(" Erro: ") + r.Motivo;
 }
 
 QString TEnvioPedidosERP::MensagemJaImportado(const TPedidoEnvio& p)
 {
-    return QStringLiteral("Pedido: ") + p.NumPedido + QStringLiteral(" do Representante: ") + p.CodRep + QStringLiteral("\r")
-           + QStringLiteral("Já está importado! Deseja remove-lo da Grade?");
+    return QStringLiteral("Pedido: ") + p.NumPedido + QStringLiteral(" do Representante: ") + p.CodRep +
+           QStringLiteral("\r") + QStringLiteral("Já está importado! Deseja remove-lo da Grade?");
 }
 
 QString TEnvioPedidosERP::MensagemOutraEstacao(const TPedidoEnvio& p)
 {
-    return QStringLiteral("Pedido: ") + p.NumPedido + QStringLiteral(" do representante: ") + p.CodRep
-           + QStringLiteral(" foi enviado ou excluído por outra estação durante este envio.");
+    return QStringLiteral("Pedido: ") + p.NumPedido + QStringLiteral(" do representante: ") + p.CodRep +
+           QStringLiteral(" foi enviado ou excluído por outra estação durante este envio.");
 }
 
 QString TEnvioPedidosERP::MensagemJaImportadoMonitor(const TPedidoEnvio& p)
 {
-    return QStringLiteral("Pedido: ") + p.NumPedido + QStringLiteral(" do representante: ") + p.CodRep
-           + QStringLiteral(" já está importado. Impossível continuar.");
+    return QStringLiteral("Pedido: ") + p.NumPedido + QStringLiteral(" do representante: ") + p.CodRep +
+           QStringLiteral(" já está importado. Impossível continuar.");
 }
 
 } // namespace vz

@@ -15,19 +15,19 @@ namespace vz {
 
 // One order of a batch, as the order list shows it.
 struct TPedidoEnvio {
-    QString CodRep;      // CODREP
-    QString NumPedido;   // PED_NUME
-    QString CliConfig;   // CLICONFIG: the configuration client code
-    QString CodCli;      // CODCLI: the ERP client code, or "NOVO" for a client not yet in the ERP
-    QString Bloqueio;    // block code written into the ERP header
+    QString CodRep;    // CODREP
+    QString NumPedido; // PED_NUME
+    QString CliConfig; // CLICONFIG: the configuration client code
+    QString CodCli;    // CODCLI: the ERP client code, or "NOVO" for a client not yet in the ERP
+    QString Bloqueio;  // block code written into the ERP header
 };
 
 enum class TSituacaoEnvio {
-    Enviado,    // transferred; NumeroERP holds the ERP order number
-    JaNoERP,    // the ERP already held it (same representative, RIS "R:" + number); not sent again
-    Falhou,     // not transferred; Motivo holds the reason, the order stays unsent
-    Reaberto,   // transferred, but the check after the batch did not find it: reopened
-    OutraEstacao,   // sent or excluded by another workstation while this batch ran; not sent here
+    Enviado,      // transferred; NumeroERP holds the ERP order number
+    JaNoERP,      // the ERP already held it (same representative, RIS "R:" + number); not sent again
+    Falhou,       // not transferred; Motivo holds the reason, the order stays unsent
+    Reaberto,     // transferred, but the check after the batch did not find it: reopened
+    OutraEstacao, // sent or excluded by another workstation while this batch ran; not sent here
 };
 
 struct TResultadoPedido {
@@ -35,13 +35,13 @@ struct TResultadoPedido {
     TSituacaoEnvio Situacao = TSituacaoEnvio::Falhou;
     QString NumeroERP;
     QString Motivo;
-    bool MarcadoRemovido = false;   // JaNoERP and marked "REMOVIDO" in the configuration database
+    bool MarcadoRemovido = false; // JaNoERP and marked "REMOVIDO" in the configuration database
 };
 
 struct TResultadoEnvio {
-    QList<TResultadoPedido> Pedidos;   // in the order given
-    QStringList LstPedERP;             // "rep-order-ERP number" of every transferred order
-    QString ErroVerificacao;           // report of the check after the batch (orders reopened), or its error
+    QList<TResultadoPedido> Pedidos; // in the order given
+    QStringList LstPedERP;           // "rep-order-ERP number" of every transferred order
+    QString ErroVerificacao;         // report of the check after the batch (orders reopened), or its error
     int Conta(TSituacaoEnvio s) const;
 };
 

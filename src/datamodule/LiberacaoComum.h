@@ -5,7 +5,10 @@
 namespace vz::liberacao {
 
 // A field as text (Null reads as "").
-inline Value texto(data::Field* f) { return Value(f->asString()); }
+inline Value texto(data::Field* f)
+{
+    return Value(f->asString());
+}
 
 // Label and bar of the caller, when it gave them.
 struct Progresso {
@@ -33,8 +36,7 @@ struct Fecha {
     QList<TVZQuery*> consultas;
     ~Fecha()
     {
-        for (TVZQuery* q : consultas)
-            try {
+        for (TVZQuery* q : consultas) try {
                 if (q->active()) q->close();
             } catch (...) {
             }

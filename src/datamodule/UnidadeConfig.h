@@ -44,9 +44,15 @@ inline void prepara(TVZQuery& q, TVZDatabase& db)
 }
 
 // CONF_CODIGO of the header being edited (raises when VZQCadConfig is not open).
-inline Value codigoConfig(TDMConfig& dm) { return dm.VZQCadConfig.fieldByName(QStringLiteral("CONF_CODIGO"))->value(); }
+inline Value codigoConfig(TDMConfig& dm)
+{
+    return dm.VZQCadConfig.fieldByName(QStringLiteral("CONF_CODIGO"))->value();
+}
 
 // True while the wizard only views the configuration.
-inline bool visualizando(const TDMConfig& dm) { return dm.OpcaoSel() == coVisualiza; }
+inline bool visualizando(const TDMConfig& dm)
+{
+    return dm.OpcaoSel() == coVisualiza;
+}
 
 } // namespace vz::unidade

@@ -15,7 +15,12 @@ TDMConfig::TDMConfig()
     VZTransactionERP.setConnection(&VZDtERP);
     VZTransactionConfig.setConnection(&VZDtConfig);
 
-    struct Q { TVZQuery* q; const char* name; TVZDatabase* db; bool databaseSet; };
+    struct Q {
+        TVZQuery* q;
+        const char* name;
+        TVZDatabase* db;
+        bool databaseSet;
+    };
     const Q queries[] = {
         {&VZQConfigs, "VZQConfigs", &VZDtConfig, false},
         {&VZQCadConfig, "VZQCadConfig", &VZDtConfig, true},
@@ -74,13 +79,16 @@ TDMConfig::~TDMConfig()
 
 QList<TVZQuery*> TDMConfig::Queries()
 {
-    return {&VZQConfigs, &VZQCadConfig, &VZQCfgRepres, &VZQCfgColecao, &VZQColecao, &VZQCondicao,
-            &VZQCfgCondicao, &VZQRegiao, &VZQTabPreco, &VZQFaixas, &VZQCfgPreco, &VZQCotas,
-            &VZQCfgCotas, &VZQCfgTabPreco, &VZQProdutos, &VZQClientes, &VZQCfgClientes, &VZQContatos,
-            &VZQPAITENS, &VZQArquivo, &VZQEmpresas, &VZQCfgPedAbertos, &VZQCfgItensEsgotados,
-            &VZQPAITENSPROD, &VZCfgParametros, &VZQTabTam, &VZQCfgImagem, &VZQRepres, &VZQPrazos,
-            &VZQPedCom, &VZQEPedCom, &VZQOrdemProdutos, &VZQCfgContato, &VZQCfgItensBloqEst,
-            &VZQEntregaProd, &VZQCfgPrazos, &VZQGrupoCor};
+    return {&VZQConfigs,      &VZQCadConfig,       &VZQCfgRepres,         &VZQCfgColecao,
+            &VZQColecao,      &VZQCondicao,        &VZQCfgCondicao,       &VZQRegiao,
+            &VZQTabPreco,     &VZQFaixas,          &VZQCfgPreco,          &VZQCotas,
+            &VZQCfgCotas,     &VZQCfgTabPreco,     &VZQProdutos,          &VZQClientes,
+            &VZQCfgClientes,  &VZQContatos,        &VZQPAITENS,           &VZQArquivo,
+            &VZQEmpresas,     &VZQCfgPedAbertos,   &VZQCfgItensEsgotados, &VZQPAITENSPROD,
+            &VZCfgParametros, &VZQTabTam,          &VZQCfgImagem,         &VZQRepres,
+            &VZQPrazos,       &VZQPedCom,          &VZQEPedCom,           &VZQOrdemProdutos,
+            &VZQCfgContato,   &VZQCfgItensBloqEst, &VZQEntregaProd,       &VZQCfgPrazos,
+            &VZQGrupoCor};
 }
 
 void TDMConfig::DataModuleCreate()
@@ -131,7 +139,8 @@ QString textoFalhaConexao(const Exception& e, const TVZDatabase& db)
 {
     const auto* se = dynamic_cast<const sql::SqlError*>(&e);
     const QString texto = e.message().trimmed();
-    if (!se || se->kind() != sql::SqlError::Kind::Connection || texto.startsWith(QStringLiteral("Não foi possível")))
+    if (!se || se->kind() != sql::SqlError::Kind::Connection ||
+        texto.startsWith(QStringLiteral("Não foi possível")))
         return texto;
     QString onde = QStringLiteral("\"%1\"").arg(db.Database().trimmed());
     if (!db.HostName().trimmed().isEmpty()) onde += QStringLiteral(" em ") + db.HostName().trimmed();
@@ -181,9 +190,12 @@ bool TDMConfig::ConectaBaseINI(const QString& pNmAplicacao, const QString& pBase
             if (db.Connected()) db.setConnected(false);
         } catch (...) {
         }
-        DMUI().ShowMessage(ini.hasSection(secao)
-            ? QStringLiteral("O arquivo de configuração \"%1\" não informa o banco de dados (chave \"Base\" da seção [Banco]).").arg(arquivo)
-            : QStringLiteral("O arquivo de configuração \"%1\" não tem a seção [Banco].").arg(arquivo));
+        DMUI().ShowMessage(
+            ini.hasSection(secao)
+                ? QStringLiteral("O arquivo de configuração \"%1\" não informa o banco de dados (chave "
+                                 "\"Base\" da seção [Banco]).")
+                      .arg(arquivo)
+                : QStringLiteral("O arquivo de configuração \"%1\" não tem a seção [Banco].").arg(arquivo));
         return false;
     }
 

@@ -67,7 +67,7 @@ public:
     TVZQuery VZQPAITENS;
     TVZQuery VZQArquivo;
     TVZQuery VZQEmpresas;
-    TClientDataSet CDSArquivo;      // cached ERP table catalogue (rows of VZQArquivo)
+    TClientDataSet CDSArquivo; // cached ERP table catalogue (rows of VZQArquivo)
     TVZQuery VZQCfgPedAbertos;
     TVZQuery VZQCfgItensEsgotados;
     TVZQuery VZQPAITENSPROD;
@@ -78,7 +78,7 @@ public:
     TVZTransaction VZTransactionERP;
     TVZTransaction VZTransactionConfig;
     TVZQuery VZQPrazos;
-    TClientDataSet CDSCfgPreco;     // price buffer
+    TClientDataSet CDSCfgPreco; // price buffer
     TVZQuery VZQPedCom;
     TVZQuery VZQEPedCom;
     TVZQuery VZQOrdemProdutos;
@@ -142,7 +142,10 @@ public:
                                  const QList<Value>& pValores);
     // " 1=1 " followed by " and <field> like <value>" per field (text; values as given).
     static QString CriaWhere(const QString& sCampo, const QString& sValor);
-    static QString Cria_Where(const QString& sCampo, const QString& sValor) { return CriaWhere(sCampo, sValor); }
+    static QString Cria_Where(const QString& sCampo, const QString& sValor)
+    {
+        return CriaWhere(sCampo, sValor);
+    }
     // True when the ERP table (through DBLocal) has a row whose fields are like the values
     // (',' or ';' separated, quoted as Aspas makes them; bound as parameters). An error is shown
     // in a box titled "Vevezuzozuze Orvek ZEL" and gives false.
@@ -182,7 +185,8 @@ public:
     bool DeletaDados(int pCodigo, const QString& pTabela, const QString& pCampoChave, TVZQuery* pQuery);
     // The same delete without the commit, for rewrites that delete and insert in one transaction;
     // errors go to the caller (who rolls back).
-    void DeletaDadosSemCommit(int pCodigo, const QString& pTabela, const QString& pCampoChave, TVZQuery* pQuery);
+    void DeletaDadosSemCommit(int pCodigo, const QString& pTabela, const QString& pCampoChave,
+                              TVZQuery* pQuery);
     // `nome` when it is a plain SQL name ([A-Za-z0-9_], blanks around it ignored), else
     // EDatabaseError "Nome de <oQue> inválido: ...".
     static QString NomeSQL(const QString& nome, const QString& oQue = QStringLiteral("tabela"));
@@ -208,10 +212,12 @@ public:
     // errors raise (after the rollback).
     bool GravaConfiguracao(const QString& pDescricao, const QDateTime& pDtValidade, double pVlrMinimo,
                            double pVlrMinimoPed, double pQtdeMaxItem, const QString& pEmpresa,
-                           const QString& pBloqueia, int pRefer, const QString& pTpItem, const QString& pIdConverte,
-                           const QString& pIdDigPreco, const QString& pIdCliEmailObr, const QString& pIdRelEstoque,
-                           const QString& pIdImgProduto, const QString& pObservacao, const QString& pIdDigColecao,
-                           const QDateTime& pDtDeEntrega, const QDateTime& pDtAteEntrega);
+                           const QString& pBloqueia, int pRefer, const QString& pTpItem,
+                           const QString& pIdConverte, const QString& pIdDigPreco,
+                           const QString& pIdCliEmailObr, const QString& pIdRelEstoque,
+                           const QString& pIdImgProduto, const QString& pObservacao,
+                           const QString& pIdDigColecao, const QDateTime& pDtDeEntrega,
+                           const QDateTime& pDtAteEntrega);
     // Saves the header from VZQCadConfig's current values and rewrites the configuration's
     // representatives from pCDSRepres, both in one unit of work. A header error raises; a
     // representatives error is shown and gives false. On failure nothing is saved and VZQCadConfig
@@ -437,11 +443,12 @@ public:
     // Client status from the ERP flags: "N" unless pAtivo is exactly "S", then "B" unless
     // pBloqueio is exactly "N", else "S".
     static QString StatusCliente(const QString& pAtivo, const QString& pBloqueio);
+
 private:
     // The configuration's representative codes quoted (quotes doubled), ", "-separated; 'zz' when none.
     QString ListaRepresConfig();
-public:
 
+public:
     // ---- ERP key counters ---------------------------------------------------------------------------
     // (implemented in UntDMConfigCounters.cpp)
     // Next free key of column pCampo of the ERP table pTabela from the ERP counter table CODIGOS,
@@ -488,7 +495,8 @@ public:
     // The same on the client's CNPJ, DT_ANALISE and CREDITO as the caller has already read them
     // from the client's ENTIDADE row (the order transfer reads them with the client).
     bool BloqueioPedidoFinanceiroERP(const QString& sPedido, const QString& sCliente, double vValorPedido,
-                                     QString& sObsBloq, const Value& vCNPJ, const Value& vDtAnalise, const Value& vCredito);
+                                     QString& sObsBloq, const Value& vCNPJ, const Value& vDtAnalise,
+                                     const Value& vCredito);
     // True when the client (code) has a receivable of status N with an open amount, due before today.
     bool DuplicatasAtrasoERP(const QString& sCliente);
     // Open amount of the client's receivables (VALOR2 + JUROS - VALOR_PAGO - VAL_DEV - DESCONTO of
@@ -526,8 +534,8 @@ public:
     static double DescontoItemComissao(double vPreco, double vPrecoOri);
     // Running totals of one order's product items.
     struct TTotaisComissao {
-        double vValor = 0.0;       // sum of quantity x price
-        double vComissao = 0.0;    // sum of quantity x price / 100 x rate (positive rates)
+        double vValor = 0.0;    // sum of quantity x price
+        double vComissao = 0.0; // sum of quantity x price / 100 x rate (positive rates)
     };
     // Rate of one item of a product configuration ("P"), the PERC_COMISSAO to write:
     // BuscaComissaoGrupoERP(sCodRep, sTabPre, product, group, line, brand,
@@ -546,8 +554,8 @@ public:
     // row of client sCodCli for another representative with a rate other than 0 (read once per
     // send batch). Runs on VZQEPedCom/VZQPedCom (ERP), whose statements stay prepared while their
     // text is the same; does not commit. bPreposto is not used. True.
-    bool GravaComissoesPedCOM(bool bPreposto, const QString& sNumero, const QString& sCodCli, const QString& sCodRep,
-                              double vComissao1, double vComissao2);
+    bool GravaComissoesPedCOM(bool bPreposto, const QString& sNumero, const QString& sCodCli,
+                              const QString& sCodRep, double vComissao1, double vComissao2);
     // The rates of client sCodCli for representative sCodRep in CLI_COM; left as they are when none.
     void BuscaComissaoCLICOM(const QString& sCodCli, const QString& sCodRep, double& vComissao1,
                              double& vComissao2);
@@ -575,7 +583,8 @@ public:
                               const QDateTime& pDTFIM, bool pTrans, const QString& sCodColecoes);
     // Sets pQuery (left closed) to the ERP order of a listed order: NUMERO, PED_CLI, CODCLI, CODREP
     // of the company's PEDIDO with PED_CLI = sPedido, CODCLI = sCodCliERP, CODREP = sCodRep (bound).
-    void BuscaPedidoERP(TVZQuery& pQuery, const QString& sPedido, const QString& sCodCliERP, const QString& sCodRep);
+    void BuscaPedidoERP(TVZQuery& pQuery, const QString& sPedido, const QString& sCodCliERP,
+                        const QString& sCodRep);
     // NUMERO of that ERP order, "" when the ERP has none.
     QString NumeroPedidoERP(const QString& sPedido, const QString& sCodCliERP, const QString& sCodRep);
     // True when the ERP does NOT hold the order: no header of representative psCodRep with RIS
@@ -615,8 +624,8 @@ public:
     // product is not in the order's configuration, when the order's price table has no ERP region,
     // or when a lookup inside the rules failed and was only reported. Everything the order writes
     // in the ERP (items, header, commission rows, log row) is committed together or rolled back.
-    bool TransPedidoERP(const QString& pCodRep, const QString& pNumPedido, int pNrLote, const QString& psBloqueio,
-                        QStringList& poLstPedERP);
+    bool TransPedidoERP(const QString& pCodRep, const QString& pNumPedido, int pNrLote,
+                        const QString& psBloqueio, QStringList& poLstPedERP);
     // Statement builders (lines joined by MontaString). SelectPedidos, SelectItensPedidos: the
     // configuration order (:CODREP, :PEDIDO) and its items with the weight conversion;
     // SelectClienteERP: the ERP client by CNPJ digits (:CNPJ, :CODREP); InsertPedidoERP,
@@ -680,7 +689,8 @@ public:
 private:
     // The copy's pieces, without commit (errors raise): the rows of pQuery inserted into pTabela
     // with pCampoChave = pDestino; the price buffer filled from the ERP; the buffer inserted.
-    void InsereLinhasCopia(TVZQuery& pQuery, const QString& pTabela, const QString& pCampoChave, int pDestino);
+    void InsereLinhasCopia(TVZQuery& pQuery, const QString& pTabela, const QString& pCampoChave,
+                           int pDestino);
     void PreencheBufferPreco(TVZQuery& oQuery, int iConfig);
     void InsereBufferPreco();
     // The representatives rewrite of configuration pCodigo without commit (errors raise).

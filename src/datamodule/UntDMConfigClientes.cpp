@@ -40,15 +40,18 @@ QString semPontuacao(QString cnpj)
 const QStringList& colunasCliente()
 {
     static const QStringList c = {
-        QStringLiteral("CODCLI"), QStringLiteral("NOME"), QStringLiteral("INSCRICAO"), QStringLiteral("CNPJ"),
-        QStringLiteral("ENDERECO"), QStringLiteral("ATIVO"), QStringLiteral("BAIRRO"), QStringLiteral("BLOQUEIO"),
-        QStringLiteral("CNPJ_COB"), QStringLiteral("CNPJ_ENT"), QStringLiteral("CODREP"), QStringLiteral("CONDICAO"),
-        QStringLiteral("CREDITO"), QStringLiteral("DATA_CAD"), QStringLiteral("EMAIL"), QStringLiteral("END_COB"),
-        QStringLiteral("END_ENT"), QStringLiteral("INSC_COB"), QStringLiteral("INSC_ENT"), QStringLiteral("TELEFONE"),
-        QStringLiteral("TIPO"), QStringLiteral("OBS"), QStringLiteral("FANTASIA"), QStringLiteral("TIPO_ENTIDADE"),
-        QStringLiteral("BAIRRO_ENT"), QStringLiteral("BAIRRO_COB"), QStringLiteral("SIMPLES"), QStringLiteral("FONE_COB"),
-        QStringLiteral("COD_PAIS"), QStringLiteral("COMPLEMENTO"), QStringLiteral("NUM_END"), QStringLiteral("NUM_ENT"),
-        QStringLiteral("NUM_COB"), QStringLiteral("CEP"), QStringLiteral("CEP_COB"), QStringLiteral("CEP_ENT")};
+        QStringLiteral("CODCLI"),     QStringLiteral("NOME"),       QStringLiteral("INSCRICAO"),
+        QStringLiteral("CNPJ"),       QStringLiteral("ENDERECO"),   QStringLiteral("ATIVO"),
+        QStringLiteral("BAIRRO"),     QStringLiteral("BLOQUEIO"),   QStringLiteral("CNPJ_COB"),
+        QStringLiteral("CNPJ_ENT"),   QStringLiteral("CODREP"),     QStringLiteral("CONDICAO"),
+        QStringLiteral("CREDITO"),    QStringLiteral("DATA_CAD"),   QStringLiteral("EMAIL"),
+        QStringLiteral("END_COB"),    QStringLiteral("END_ENT"),    QStringLiteral("INSC_COB"),
+        QStringLiteral("INSC_ENT"),   QStringLiteral("TELEFONE"),   QStringLiteral("TIPO"),
+        QStringLiteral("OBS"),        QStringLiteral("FANTASIA"),   QStringLiteral("TIPO_ENTIDADE"),
+        QStringLiteral("BAIRRO_ENT"), QStringLiteral("BAIRRO_COB"), QStringLiteral("SIMPLES"),
+        QStringLiteral("FONE_COB"),   QStringLiteral("COD_PAIS"),   QStringLiteral("COMPLEMENTO"),
+        QStringLiteral("NUM_END"),    QStringLiteral("NUM_ENT"),    QStringLiteral("NUM_COB"),
+        QStringLiteral("CEP"),        QStringLiteral("CEP_COB"),    QStringLiteral("CEP_ENT")};
     return c;
 }
 
@@ -68,53 +71,65 @@ QString TDMConfig::FormataCNPJ(const QString& sCNPJ)
     if (sCNPJ.contains(u'.')) {
         const QString s = sCNPJ;
         if (s.size() == 18)
-            return s.mid(0, 2) + u'.' + s.mid(3, 3) + u'.' + s.mid(7, 3) + u'/' + s.mid(11, 4) + u'-' + s.mid(16, 2);
-        if (s.size() == 14) return s.mid(0, 3) + u'.' + s.mid(4, 3) + u'.' + s.mid(8, 3) + u'-' + s.mid(12, 2);
+            return s.mid(0, 2) + u'.' + s.mid(3, 3) + u'.' + s.mid(7, 3) + u'/' + s.mid(11, 4) + u'-' +
+                   s.mid(16, 2);
+        if (s.size() == 14)
+            return s.mid(0, 3) + u'.' + s.mid(4, 3) + u'.' + s.mid(8, 3) + u'-' + s.mid(12, 2);
         return s;
     }
     // Digits only: punctuated by their count; anything else stays as it was given.
     const QString d = sCNPJ.trimmed();
     if (soDigitos(d) && d.size() == 14)
-        return d.mid(0, 2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-' + d.mid(12, 2);
-    if (soDigitos(d) && d.size() == 11) return d.mid(0, 3) + u'.' + d.mid(3, 3) + u'.' + d.mid(6, 3) + u'-' + d.mid(9, 2);
+        return d.mid(0, 2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-' +
+               d.mid(12, 2);
+    if (soDigitos(d) && d.size() == 11)
+        return d.mid(0, 3) + u'.' + d.mid(3, 3) + u'.' + d.mid(6, 3) + u'-' + d.mid(9, 2);
     return sCNPJ;
 }
 
 QString TDMConfig::SelectClientesConfig()
 {
-    return MontaString({QStringLiteral("SELECT"),
-                        QStringLiteral("CLI_CODI, CLI_NOME, CLI_FANT, CLI_CNPJ, CLI_IEST, CLI_TELE, CLI_MAIL, CLI_ENDE,"),
-                        QStringLiteral("CLI_NEND, CLI_COMP, CLI_BAIR, CLI_TIPO, CLI_CEP, CLI_UF, CLI_DTCA, CLI_CODREP,"),
-                        QStringLiteral("CLI_NOMCID, CLI_OBSERVACAO"), QStringLiteral("FROM CLIENTE"),
-                        QStringLiteral("WHERE CLI_CODI = :CODCLI ")});
+    return MontaString(
+        {QStringLiteral("SELECT"),
+         QStringLiteral("CLI_CODI, CLI_NOME, CLI_FANT, CLI_CNPJ, CLI_IEST, CLI_TELE, CLI_MAIL, CLI_ENDE,"),
+         QStringLiteral("CLI_NEND, CLI_COMP, CLI_BAIR, CLI_TIPO, CLI_CEP, CLI_UF, CLI_DTCA, CLI_CODREP,"),
+         QStringLiteral("CLI_NOMCID, CLI_OBSERVACAO"), QStringLiteral("FROM CLIENTE"),
+         QStringLiteral("WHERE CLI_CODI = :CODCLI ")});
 }
 
 QString TDMConfig::SelectContatosConfig()
 {
-    return MontaString({QStringLiteral("SELECT"),
-                        QStringLiteral("CONT_NOME, CONT_FONE, CONT_MAIL, CONT_NASC, CONT_TIPO, CONT_TEXT, CONT_OBS"),
-                        QStringLiteral("FROM CONTATO_CLI"), QStringLiteral("WHERE CONT_CCLI = :CODCLI "),
-                        QStringLiteral("ORDER BY CONT_ITEM")});
+    return MontaString(
+        {QStringLiteral("SELECT"),
+         QStringLiteral("CONT_NOME, CONT_FONE, CONT_MAIL, CONT_NASC, CONT_TIPO, CONT_TEXT, CONT_OBS"),
+         QStringLiteral("FROM CONTATO_CLI"), QStringLiteral("WHERE CONT_CCLI = :CODCLI "),
+         QStringLiteral("ORDER BY CONT_ITEM")});
 }
 
-QString TDMConfig::InsertClienteERP() { return insertCom(DBLocal(QStringLiteral("ENTIDADE")), colunasCliente()); }
+QString TDMConfig::InsertClienteERP()
+{
+    return insertCom(DBLocal(QStringLiteral("ENTIDADE")), colunasCliente());
+}
 
 QString TDMConfig::InsertContatoERP()
 {
     return insertCom(DBLocal(QStringLiteral("CONTATO")),
-                     {QStringLiteral("CODCLI"), QStringLiteral("TIPO"), QStringLiteral("NOME"), QStringLiteral("FONE"),
-                      QStringLiteral("EMAIL"), QStringLiteral("DT_NASC"), QStringLiteral("OBS"), QStringLiteral("TEXTO")});
+                     {QStringLiteral("CODCLI"), QStringLiteral("TIPO"), QStringLiteral("NOME"),
+                      QStringLiteral("FONE"), QStringLiteral("EMAIL"), QStringLiteral("DT_NASC"),
+                      QStringLiteral("OBS"), QStringLiteral("TEXTO")});
 }
 
 bool TDMConfig::LeClienteERP(const QString& pCodcli, const QString& pCNPJ, QString& pCodRetorno)
 {
     QStringList linhas{QStringLiteral("SELECT"), QStringLiteral("CLI.CODCLI"),
-                       QStringLiteral("FROM ") + DBLocal(QStringLiteral("ENTIDADE")) + QStringLiteral(" CLI")};
+                       QStringLiteral("FROM ") + DBLocal(QStringLiteral("ENTIDADE")) +
+                           QStringLiteral(" CLI")};
     const bool porCodigo = !pCodcli.trimmed().isEmpty();
     const bool porCNPJ = !porCodigo && !pCNPJ.trimmed().isEmpty();
     if (porCodigo) linhas << QStringLiteral("WHERE CLI.CODCLI = :CODCLI");
     else if (porCNPJ)
-        linhas << QStringLiteral("WHERE REPLACE(REPLACE(REPLACE(REPLACE(CLI.CNPJ,'.',''),'-',''),'/',''),' ','') = :CNPJ");
+        linhas << QStringLiteral(
+            "WHERE REPLACE(REPLACE(REPLACE(REPLACE(CLI.CNPJ,'.',''),'-',''),'/',''),' ','') = :CNPJ");
     else linhas << QStringLiteral("WHERE 1 = 2 ");
     envio::Consulta q(FCacheEnvio, VZDtERP, linhas);
     if (porCodigo) q->paramByName(QStringLiteral("CODCLI")).setAsString(pCodcli);
@@ -164,7 +179,9 @@ bool TDMConfig::TransClienteERP(const QString& pCodCliConfig)
         envio::Consulta insCont(FCacheEnvio, VZDtERP, {InsertContatoERP()});
         codigo = ProximoERP(QStringLiteral("ENTIDADE"), QStringLiteral("CODCLI"), 5);
         try {
-            auto par = [&](const char* nome) -> sql::Param& { return insCli->paramByName(QString::fromLatin1(nome)); };
+            auto par = [&](const char* nome) -> sql::Param& {
+                return insCli->paramByName(QString::fromLatin1(nome));
+            };
             const QString cnpj = FormataCNPJ(cnpjConfig);
             const Value nome = campo("CLI_NOME")->value();
             const Value iest = campo("CLI_IEST")->value();
@@ -214,7 +231,9 @@ bool TDMConfig::TransClienteERP(const QString& pCodCliConfig)
             insCli->ExecSQL();
 
             for (contatos->first(); !contatos->eof(); contatos->next()) {
-                auto c = [&](const char* nome) { return contatos->fieldByName(QString::fromLatin1(nome))->value(); };
+                auto c = [&](const char* nome) {
+                    return contatos->fieldByName(QString::fromLatin1(nome))->value();
+                };
                 insCont->paramByName(QStringLiteral("CODCLI")).setAsString(codigo);
                 insCont->paramByName(QStringLiteral("TIPO")).setValue(c("CONT_TIPO"));
                 insCont->paramByName(QStringLiteral("NOME")).setValue(c("CONT_NOME"));
@@ -242,8 +261,9 @@ bool TDMConfig::TransClienteERP(const QString& pCodCliConfig)
 
 bool TDMConfig::LeCEPERP(const QString& pCEP)
 {
-    const auto q = novaConsulta(VZDtERP, QStringLiteral("SELECT 1 FROM ") + DBLocal(QStringLiteral("CADCEP"))
-                                             + QStringLiteral(" WHERE CEP = :CEP"));
+    const auto q =
+        novaConsulta(VZDtERP, QStringLiteral("SELECT 1 FROM ") + DBLocal(QStringLiteral("CADCEP")) +
+                                  QStringLiteral(" WHERE CEP = :CEP"));
     q->paramByName(QStringLiteral("CEP")).setAsString(pCEP);
     q->Open();
     return !q->isEmpty();
@@ -251,7 +271,8 @@ bool TDMConfig::LeCEPERP(const QString& pCEP)
 
 bool TDMConfig::ExisteCFGContato(const QString& sCodCli)
 {
-    const auto q = novaConsulta(VZDtConfig, QStringLiteral("SELECT CONT_CCLI FROM CONTATO_CLI WHERE CONT_CCLI = :CODCLI"));
+    const auto q = novaConsulta(
+        VZDtConfig, QStringLiteral("SELECT CONT_CCLI FROM CONTATO_CLI WHERE CONT_CCLI = :CODCLI"));
     q->paramByName(QStringLiteral("CODCLI")).setAsString(sCodCli);
     q->Open();
     return !q->isEmpty();

@@ -14,7 +14,10 @@ namespace {
 
 // A text parameter compared with a column: as wide as any code, so that a value longer than the
 // column finds nothing instead of failing on Firebird (which types a bare parameter as the column).
-QString texto(const QString& param) { return QStringLiteral("CAST(:") + param + QStringLiteral(" AS VARCHAR(254))"); }
+QString texto(const QString& param)
+{
+    return QStringLiteral("CAST(:") + param + QStringLiteral(" AS VARCHAR(254))");
+}
 
 // One attribute column of a commission rule and the item's value for it.
 struct Atributo {
@@ -25,17 +28,17 @@ struct Atributo {
 // Which attributes a level requires equal to the item's (the others must be empty or null), in
 // the column order REGIAO, PRODUTO, GRUPO, LINHA, MARCA.
 constexpr bool kNiveis[11][5] = {
-    {true, true, false, false, false},    // region + product
-    {true, false, true, true, false},     // region + group + line
-    {true, false, true, false, false},    // region + group
-    {true, false, false, true, false},    // region + line
-    {true, false, false, false, true},    // region + brand
-    {true, false, false, false, false},   // region
-    {false, true, false, false, false},   // product
-    {false, false, true, true, false},    // group + line
-    {false, false, true, false, false},   // group
-    {false, false, false, true, false},   // line
-    {false, false, false, false, true},   // brand
+    {true, true, false, false, false},  // region + product
+    {true, false, true, true, false},   // region + group + line
+    {true, false, true, false, false},  // region + group
+    {true, false, false, true, false},  // region + line
+    {true, false, false, false, true},  // region + brand
+    {true, false, false, false, false}, // region
+    {false, true, false, false, false}, // product
+    {false, false, true, true, false},  // group + line
+    {false, false, true, false, false}, // group
+    {false, false, false, true, false}, // line
+    {false, false, false, false, true}, // brand
 };
 
 // Rounds to two decimals with an exact half going to the even neighbour.
@@ -69,9 +72,9 @@ void TDMConfig::ComissoesPedidoERP(const QString& sTabPre, double vComissaoCli1,
     if (vComissao2 == 0.0) vComissao2 = vComissaoCli2;
 }
 
-double TDMConfig::BuscaComissaoGrupoERP(const QString& sCodRep, const QString& sRegiao, const QString& sProduto,
-                                        const QString& sGrupo, const QString& sLinha, const QString& sMarca,
-                                        double vDesconto, int iPrazoMedio)
+double TDMConfig::BuscaComissaoGrupoERP(const QString& sCodRep, const QString& sRegiao,
+                                        const QString& sProduto, const QString& sGrupo, const QString& sLinha,
+                                        const QString& sMarca, double vDesconto, int iPrazoMedio)
 {
     const Atributo atributos[5] = {
         {"REGIAO", sRegiao}, {"PRODUTO", sProduto}, {"GRUPO", sGrupo}, {"LINHA", sLinha}, {"MARCA", sMarca},
@@ -85,13 +88,15 @@ double TDMConfig::BuscaComissaoGrupoERP(const QString& sCodRep, const QString& s
         q.sql().clear();
         q.sql().add(QStringLiteral("SELECT COMISSAO"));
         q.sql().add(QStringLiteral("FROM ") + tabela);
-        q.sql().add(QStringLiteral("WHERE (CODREP = ") + texto(QStringLiteral("CODREP")) + QStringLiteral(" OR CODREP = '*')"));
+        q.sql().add(QStringLiteral("WHERE (CODREP = ") + texto(QStringLiteral("CODREP")) +
+                    QStringLiteral(" OR CODREP = '*')"));
         q.sql().add(QStringLiteral("AND (DESC_DE <= :DESCONTO AND DESC_ATE >= :DESCONTO)"));
         q.sql().add(QStringLiteral("AND ((COALESCE(PRAZO_DE, 0) = 0 AND COALESCE(PRAZO_ATE, 0) = 0)"));
         q.sql().add(QStringLiteral("     OR (PRAZO_DE <= :PRAZO AND PRAZO_ATE >= :PRAZO))"));
         for (int i = 0; i < 5; ++i) {
             const QString coluna = QLatin1String(atributos[i].coluna);
-            if (nivel[i]) q.sql().add(QStringLiteral("AND ") + coluna + QStringLiteral(" = ") + texto(coluna));
+            if (nivel[i])
+                q.sql().add(QStringLiteral("AND ") + coluna + QStringLiteral(" = ") + texto(coluna));
             else q.sql().add(QStringLiteral("AND COALESCE(") + coluna + QStringLiteral(", '') = ''"));
         }
         q.sql().add(QStringLiteral("ORDER BY DESC_DE ASC"));
@@ -115,10 +120,10 @@ double TDMConfig::DescontoItemComissao(double vPreco, double vPrecoOri)
     return arredonda2(100.0 - vPreco / vPrecoOri * 100.0);
 }
 
-double TDMConfig::ComissaoItemPedidoERP(const QString& sCodRep, const QString& sTabPre, const QString& sProduto,
-                                        const QString& sGrupo, const QString& sLinha, const QString& sMarca,
-                                        double vQtde, double vPreco, double vPrecoOri, int iPrazoMedio,
-                                        double vComissao2, TTotaisComissao& totais)
+double TDMConfig::ComissaoItemPedidoERP(const QString& sCodRep, const QString& sTabPre,
+                                        const QString& sProduto, const QString& sGrupo, const QString& sLinha,
+                                        const QString& sMarca, double vQtde, double vPreco, double vPrecoOri,
+                                        int iPrazoMedio, double vComissao2, TTotaisComissao& totais)
 {
     double taxa = BuscaComissaoGrupoERP(sCodRep, sTabPre, sProduto, sGrupo, sLinha, sMarca,
                                         DescontoItemComissao(vPreco, vPrecoOri), iPrazoMedio);
@@ -170,8 +175,9 @@ bool TDMConfig::GravaComissoesPedCOM(bool /*bPreposto*/, const QString& sNumero,
     VZQPedCom.setDatabase(&VZDtERP);
 
     const auto insere = [&](const QString& codRep, double com1, double com2) {
-        defineSQL(VZQEPedCom, {QStringLiteral("INSERT INTO ") + pedCom + QStringLiteral(" (NUMERO, CODREP, COM1, COM2)"),
-                               QStringLiteral("VALUES"), QStringLiteral("(:NUMERO, :CODREP, :COM1, :COM2)")});
+        defineSQL(VZQEPedCom,
+                  {QStringLiteral("INSERT INTO ") + pedCom + QStringLiteral(" (NUMERO, CODREP, COM1, COM2)"),
+                   QStringLiteral("VALUES"), QStringLiteral("(:NUMERO, :CODREP, :COM1, :COM2)")});
         VZQEPedCom.paramByName(QStringLiteral("NUMERO")).setAsString(sNumero);
         VZQEPedCom.paramByName(QStringLiteral("CODREP")).setAsString(codRep);
         VZQEPedCom.paramByName(QStringLiteral("COM1")).setAsFloat(com1);

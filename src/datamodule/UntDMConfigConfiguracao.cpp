@@ -50,15 +50,20 @@ struct Cabecalho {
 };
 
 const QStringList kColunasCabecalho{
-    QStringLiteral("CONF_CODIGO,"),      QStringLiteral("CONF_DESCRICAO,"),     QStringLiteral("CONF_ALTERACAO,"),
-    QStringLiteral("CONF_DTCRIACAO,"),   QStringLiteral("CONF_HRCRIACAO,"),     QStringLiteral("CONF_DTULTALTER,"),
-    QStringLiteral("CONF_HRULTALTER,"),  QStringLiteral("CONF_USUULTALT,"),     QStringLiteral("CONF_DTLIBERACAO,"),
-    QStringLiteral("CONF_HRLIBERACAO,"), QStringLiteral("CONF_DTVALIDADE,"),    QStringLiteral("CONF_VLRMINIMO,"),
-    QStringLiteral("CONF_VLRMINIMOPED,"), QStringLiteral("CONF_NRREFER,"),      QStringLiteral("CONF_EMPPAT,"),
-    QStringLiteral("CONF_IDTPITEM,"),    QStringLiteral("CONF_IDCONVERTE,"),    QStringLiteral("CONF_IDDIGPRECO,"),
-    QStringLiteral("CONF_IDCLIEMAILOBR,"), QStringLiteral("CONF_IDRELESTOQUE,"), QStringLiteral("CONF_IDIMGPRODUTO,"),
-    QStringLiteral("CONF_IDBLOQPEDDTSUP,"), QStringLiteral("CONF_OBSERVACAO,"), QStringLiteral("CONF_DTDEENTREGA,"),
-    QStringLiteral("CONF_DTATEENTREGA,"), QStringLiteral("CONF_IDDIGCOLECAO,"), QStringLiteral("CONF_QTDEMAXITEM")};
+    QStringLiteral("CONF_CODIGO,"),        QStringLiteral("CONF_DESCRICAO,"),
+    QStringLiteral("CONF_ALTERACAO,"),     QStringLiteral("CONF_DTCRIACAO,"),
+    QStringLiteral("CONF_HRCRIACAO,"),     QStringLiteral("CONF_DTULTALTER,"),
+    QStringLiteral("CONF_HRULTALTER,"),    QStringLiteral("CONF_USUULTALT,"),
+    QStringLiteral("CONF_DTLIBERACAO,"),   QStringLiteral("CONF_HRLIBERACAO,"),
+    QStringLiteral("CONF_DTVALIDADE,"),    QStringLiteral("CONF_VLRMINIMO,"),
+    QStringLiteral("CONF_VLRMINIMOPED,"),  QStringLiteral("CONF_NRREFER,"),
+    QStringLiteral("CONF_EMPPAT,"),        QStringLiteral("CONF_IDTPITEM,"),
+    QStringLiteral("CONF_IDCONVERTE,"),    QStringLiteral("CONF_IDDIGPRECO,"),
+    QStringLiteral("CONF_IDCLIEMAILOBR,"), QStringLiteral("CONF_IDRELESTOQUE,"),
+    QStringLiteral("CONF_IDIMGPRODUTO,"),  QStringLiteral("CONF_IDBLOQPEDDTSUP,"),
+    QStringLiteral("CONF_OBSERVACAO,"),    QStringLiteral("CONF_DTDEENTREGA,"),
+    QStringLiteral("CONF_DTATEENTREGA,"),  QStringLiteral("CONF_IDDIGCOLECAO,"),
+    QStringLiteral("CONF_QTDEMAXITEM")};
 
 // CONF_CODIGO of the header being edited; Null when there is none (a new header).
 Value codigoAtual(TDMConfig& dm)
@@ -77,15 +82,26 @@ Value escreveCabecalho(TDMConfig& dm, const Cabecalho& c)
     TVZQuery q;
     q.setDatabase(&dm.VZDtConfig);
     if (altera) {
-        for (const char* l : {"UPDATE CONFIG SET", "CONF_DESCRICAO = :DESCRICAO,", "CONF_DTVALIDADE = :DTVALIDADE,",
-                              "CONF_VLRMINIMO = :VLRMINIMO,", "CONF_VLRMINIMOPED = :VLRMINIMOPED,",
-                              "CONF_EMPPAT = :EMPPAT,", "CONF_NRREFER = :NRREFER,", "CONF_IDTPITEM = :IDTPITEM,",
-                              "CONF_IDCONVERTE = :IDCONVERTE,", "CONF_IDDIGPRECO = :IDDIGPRECO,",
-                              "CONF_IDCLIEMAILOBR = :IDCLIEMAILOBR,", "CONF_IDRELESTOQUE = :IDRELESTOQUE,",
-                              "CONF_IDIMGPRODUTO = :IDIMGPRODUTO,", "CONF_IDBLOQPEDDTSUP = :IDBLOQPEDDTSUP,",
-                              "CONF_OBSERVACAO = :OBSERVACAO,", "CONF_DTDEENTREGA = :DTDEENTREGA,",
-                              "CONF_DTATEENTREGA = :DTATEENTREGA,", "CONF_IDDIGCOLECAO = :IDDIGCOLECAO,",
-                              "CONF_QTDEMAXITEM = :QTDEMAXITEM", "WHERE CONF_CODIGO = :CODIGO"})
+        for (const char* l : {"UPDATE CONFIG SET",
+                              "CONF_DESCRICAO = :DESCRICAO,",
+                              "CONF_DTVALIDADE = :DTVALIDADE,",
+                              "CONF_VLRMINIMO = :VLRMINIMO,",
+                              "CONF_VLRMINIMOPED = :VLRMINIMOPED,",
+                              "CONF_EMPPAT = :EMPPAT,",
+                              "CONF_NRREFER = :NRREFER,",
+                              "CONF_IDTPITEM = :IDTPITEM,",
+                              "CONF_IDCONVERTE = :IDCONVERTE,",
+                              "CONF_IDDIGPRECO = :IDDIGPRECO,",
+                              "CONF_IDCLIEMAILOBR = :IDCLIEMAILOBR,",
+                              "CONF_IDRELESTOQUE = :IDRELESTOQUE,",
+                              "CONF_IDIMGPRODUTO = :IDIMGPRODUTO,",
+                              "CONF_IDBLOQPEDDTSUP = :IDBLOQPEDDTSUP,",
+                              "CONF_OBSERVACAO = :OBSERVACAO,",
+                              "CONF_DTDEENTREGA = :DTDEENTREGA,",
+                              "CONF_DTATEENTREGA = :DTATEENTREGA,",
+                              "CONF_IDDIGCOLECAO = :IDDIGCOLECAO,",
+                              "CONF_QTDEMAXITEM = :QTDEMAXITEM",
+                              "WHERE CONF_CODIGO = :CODIGO"})
             q.sql().add(QLatin1String(l));
         q.paramByName(QStringLiteral("CODIGO")).setValue(codigo);
     } else {
@@ -170,11 +186,13 @@ void TDMConfig::SelectVZQConfigs()
     VZQConfigs.setDatabase(&VZDtConfig);
     VZQConfigs.sql().clear();
     VZQConfigs.sql().add(QStringLiteral("SELECT"));
-    for (const char* c : {"CONF_CODIGO,", "CONF_DESCRICAO,", "CONF_ALTERACAO,", "CONF_DTULTALTER,", "CONF_DTLIBERACAO,",
-                          "CONF_DTVALIDADE,", "CONF_VLRMINIMO,", "CONF_VLRMINIMOPED,", "CONF_NRREFER,", "CONF_EMPPAT,",
-                          "CONF_IDTPITEM,", "CONF_IDCONVERTE,", "CONF_IDDIGPRECO,", "CONF_IDCLIEMAILOBR,",
-                          "CONF_IDRELESTOQUE,", "CONF_IDIMGPRODUTO,", "CONF_IDBLOQPEDDTSUP,", "CONF_OBSERVACAO,",
-                          "CONF_DTDEENTREGA,", "CONF_DTATEENTREGA,", "CONF_IDDIGCOLECAO,", "CONF_QTDEMAXITEM"})
+    for (const char* c :
+         {"CONF_CODIGO,",         "CONF_DESCRICAO,",     "CONF_ALTERACAO,",    "CONF_DTULTALTER,",
+          "CONF_DTLIBERACAO,",    "CONF_DTVALIDADE,",    "CONF_VLRMINIMO,",    "CONF_VLRMINIMOPED,",
+          "CONF_NRREFER,",        "CONF_EMPPAT,",        "CONF_IDTPITEM,",     "CONF_IDCONVERTE,",
+          "CONF_IDDIGPRECO,",     "CONF_IDCLIEMAILOBR,", "CONF_IDRELESTOQUE,", "CONF_IDIMGPRODUTO,",
+          "CONF_IDBLOQPEDDTSUP,", "CONF_OBSERVACAO,",    "CONF_DTDEENTREGA,",  "CONF_DTATEENTREGA,",
+          "CONF_IDDIGCOLECAO,",   "CONF_QTDEMAXITEM"})
         VZQConfigs.sql().add(QLatin1String(c));
     VZQConfigs.sql().add(QStringLiteral("FROM CONFIG"));
     VZQConfigs.sql().add(QStringLiteral("ORDER BY CONF_CODIGO"));
@@ -185,7 +203,8 @@ void TDMConfig::SelectVZQConfigs()
 bool TDMConfig::SelectVZQCadConfig(int pCodigo)
 {
     if (VZQCadConfig.active()) {
-        if (VZQCadConfig.state() == data::DataSetState::dsEdit || VZQCadConfig.state() == data::DataSetState::dsInsert)
+        if (VZQCadConfig.state() == data::DataSetState::dsEdit ||
+            VZQCadConfig.state() == data::DataSetState::dsInsert)
             VZQCadConfig.cancel();
         VZQCadConfig.close();
     }
@@ -206,14 +225,15 @@ bool TDMConfig::SelectVZQCadConfig(int pCodigo)
 bool TDMConfig::GravaConfiguracao(const QString& pDescricao, const QDateTime& pDtValidade, double pVlrMinimo,
                                   double pVlrMinimoPed, double pQtdeMaxItem, const QString& pEmpresa,
                                   const QString& pBloqueia, int pRefer, const QString& pTpItem,
-                                  const QString& pIdConverte, const QString& pIdDigPreco, const QString& pIdCliEmailObr,
-                                  const QString& pIdRelEstoque, const QString& pIdImgProduto,
-                                  const QString& pObservacao, const QString& pIdDigColecao,
-                                  const QDateTime& pDtDeEntrega, const QDateTime& pDtAteEntrega)
+                                  const QString& pIdConverte, const QString& pIdDigPreco,
+                                  const QString& pIdCliEmailObr, const QString& pIdRelEstoque,
+                                  const QString& pIdImgProduto, const QString& pObservacao,
+                                  const QString& pIdDigColecao, const QDateTime& pDtDeEntrega,
+                                  const QDateTime& pDtAteEntrega)
 {
-    const Cabecalho c{pDescricao,   pDtValidade,    pVlrMinimo,     pVlrMinimoPed, pQtdeMaxItem, pEmpresa,
-                      pBloqueia,    pRefer,         pTpItem,        pIdConverte,   pIdDigPreco,  pIdCliEmailObr,
-                      pIdRelEstoque, pIdImgProduto, pObservacao,    pIdDigColecao, pDtDeEntrega, pDtAteEntrega};
+    const Cabecalho c{pDescricao,    pDtValidade,   pVlrMinimo,  pVlrMinimoPed, pQtdeMaxItem, pEmpresa,
+                      pBloqueia,     pRefer,        pTpItem,     pIdConverte,   pIdDigPreco,  pIdCliEmailObr,
+                      pIdRelEstoque, pIdImgProduto, pObservacao, pIdDigColecao, pDtDeEntrega, pDtAteEntrega};
     const bool novo = codigoAtual(*this).isNull();
     Value codigo;
     try {
@@ -244,21 +264,22 @@ bool TDMConfig::GravaCfgRepres(TClientDataSet& pCDSRepres)
     return true;
 }
 
-bool TDMConfig::GravaDtLiberacao(const QDateTime& pData, const QDateTime& pDtValidade, const QDateTime& pDtDeEntrega,
-                                 const QDateTime& pDtAteEntrega)
+bool TDMConfig::GravaDtLiberacao(const QDateTime& pData, const QDateTime& pDtValidade,
+                                 const QDateTime& pDtDeEntrega, const QDateTime& pDtAteEntrega)
 {
     return unidade::grava(*this, [&] {
         TVZQuery q;
         q.setDatabase(&VZDtConfig);
-        for (const char* l : {"UPDATE CONFIG SET", "CONF_DTLIBERACAO = :DATA,", "CONF_DTVALIDADE = :VALIDADE,",
-                              "CONF_DTDEENTREGA = :DTDEENTREGA,", "CONF_DTATEENTREGA = :DTATEENTREGA",
-                              "WHERE CONF_CODIGO = :CODIGO"})
+        for (const char* l : {"UPDATE CONFIG SET", "CONF_DTLIBERACAO = :DATA,",
+                              "CONF_DTVALIDADE = :VALIDADE,", "CONF_DTDEENTREGA = :DTDEENTREGA,",
+                              "CONF_DTATEENTREGA = :DTATEENTREGA", "WHERE CONF_CODIGO = :CODIGO"})
             q.sql().add(QLatin1String(l));
         parData(q, "DATA", pData);
         parData(q, "VALIDADE", pDtValidade);
         parData(q, "DTDEENTREGA", pDtDeEntrega);
         parData(q, "DTATEENTREGA", pDtAteEntrega);
-        q.paramByName(QStringLiteral("CODIGO")).setValue(VZQCadConfig.fieldByName(QStringLiteral("CONF_CODIGO"))->value());
+        q.paramByName(QStringLiteral("CODIGO"))
+            .setValue(VZQCadConfig.fieldByName(QStringLiteral("CONF_CODIGO"))->value());
         q.ExecSQL();
     });
 }

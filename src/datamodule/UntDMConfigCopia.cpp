@@ -15,8 +15,8 @@ using unidade::desfaz;
 // Columns that a copied representative never carries over: the copy was never downloaded.
 bool colunaSincronizacao(const QString& nome)
 {
-    return nome.compare(QLatin1String("DTSINCRONIZACAO"), Qt::CaseInsensitive) == 0
-           || nome.compare(QLatin1String("HRSINCRONIZACAO"), Qt::CaseInsensitive) == 0;
+    return nome.compare(QLatin1String("DTSINCRONIZACAO"), Qt::CaseInsensitive) == 0 ||
+           nome.compare(QLatin1String("HRSINCRONIZACAO"), Qt::CaseInsensitive) == 0;
 }
 
 // The price buffer's layout.
@@ -81,14 +81,17 @@ QString TDMConfig::MontaInsertCampos(const QString& pTabela, TVZQuery& pQuery)
     QStringList l;
     l << QStringLiteral("Insert into ") + NomeSQL(pTabela) + QStringLiteral(" (");
     for (int i = 0; i < n; ++i)
-        l << NomeSQL(pQuery.field(i)->fieldName(), QStringLiteral("coluna")) + (i < n - 1 ? QStringLiteral(",") : QString());
+        l << NomeSQL(pQuery.field(i)->fieldName(), QStringLiteral("coluna")) +
+                 (i < n - 1 ? QStringLiteral(",") : QString());
     l << QStringLiteral(") values (");
     for (int i = 0; i < n; ++i)
-        l << QStringLiteral(":") + pQuery.field(i)->fieldName() + (i < n - 1 ? QStringLiteral(",") : QStringLiteral(")"));
+        l << QStringLiteral(":") + pQuery.field(i)->fieldName() +
+                 (i < n - 1 ? QStringLiteral(",") : QStringLiteral(")"));
     return MontaString(l);
 }
 
-void TDMConfig::InsereLinhasCopia(TVZQuery& pQuery, const QString& pTabela, const QString& pCampoChave, int pDestino)
+void TDMConfig::InsereLinhasCopia(TVZQuery& pQuery, const QString& pTabela, const QString& pCampoChave,
+                                  int pDestino)
 {
     TVZQuery insere;
     insere.setDatabase(pQuery.Database());
@@ -121,10 +124,11 @@ void TDMConfig::PreencheBufferPreco(TVZQuery& oQuery, int iConfig)
         const QString tabela = oQuery.fieldByName(QStringLiteral("PREC_TABELA"))->asString();
         const QString faixaTam = oQuery.fieldByName(QStringLiteral("PREC_FAIXA_TAM"))->asString();
         const double preco = SelectVZQPreco(produto, tabela, faixaTam);
-        CDSCfgPreco.appendRecord({Value(qint64(iConfig)), doCampo(oQuery, "PREC_PRODUTO"), doCampo(oQuery, "PREC_TABELA"),
-                                  inteiro(oQuery, "PREC_FAIXA"), inteiro(oQuery, "PREC_QTDMINIMA"),
-                                  inteiro(oQuery, "PREC_QTDMAXIMA"), Value(preco), doCampo(oQuery, "PREC_FAIXA_TAM"),
-                                  Value(preco), doCampo(oQuery, "PREC_GRUPO_COR")});
+        CDSCfgPreco.appendRecord({Value(qint64(iConfig)), doCampo(oQuery, "PREC_PRODUTO"),
+                                  doCampo(oQuery, "PREC_TABELA"), inteiro(oQuery, "PREC_FAIXA"),
+                                  inteiro(oQuery, "PREC_QTDMINIMA"), inteiro(oQuery, "PREC_QTDMAXIMA"),
+                                  Value(preco), doCampo(oQuery, "PREC_FAIXA_TAM"), Value(preco),
+                                  doCampo(oQuery, "PREC_GRUPO_COR")});
     }
 }
 
@@ -132,10 +136,12 @@ void TDMConfig::InsereBufferPreco()
 {
     TVZQuery q;
     q.setDatabase(&VZDtConfig);
-    for (const char* l : {"INSERT INTO TABPRE_PRODUTO (", "PREC_CONFIG, PREC_PRODUTO, PREC_TABELA, PREC_FAIXA_TAM, PREC_FAIXA, ",
-                          "PREC_QTDMINIMA, PREC_QTDMAXIMA, PREC_PRECO, PREC_PRECO_ORI, PREC_GRUPO_COR) VALUES (",
-                          ":CODIGO, :PRODUTO, :TABELA, :FAIXA_TAM, :FAIXA, :QTDMINIMA,",
-                          ":QTDMAXIMA, :PRECO, :PRECO_ORI, :PREC_GRUPO_COR)"})
+    for (const char* l :
+         {"INSERT INTO TABPRE_PRODUTO (",
+          "PREC_CONFIG, PREC_PRODUTO, PREC_TABELA, PREC_FAIXA_TAM, PREC_FAIXA, ",
+          "PREC_QTDMINIMA, PREC_QTDMAXIMA, PREC_PRECO, PREC_PRECO_ORI, PREC_GRUPO_COR) VALUES (",
+          ":CODIGO, :PRODUTO, :TABELA, :FAIXA_TAM, :FAIXA, :QTDMINIMA,",
+          ":QTDMAXIMA, :PRECO, :PRECO_ORI, :PREC_GRUPO_COR)"})
         q.sql().add(QLatin1String(l));
     CDSCfgPreco.setIndexFieldNames(QStringLiteral("PREC_TABELA;PREC_PRODUTO"));
     const int linhas = CDSCfgPreco.recordCount();
@@ -146,11 +152,16 @@ void TDMConfig::InsereBufferPreco()
     };
     using data::FieldType;
     static const Parametro kParametros[] = {
-        {"CODIGO", "PREC_CONFIG", FieldType::ftInteger},     {"PRODUTO", "PREC_PRODUTO", FieldType::ftString},
-        {"TABELA", "PREC_TABELA", FieldType::ftString},      {"FAIXA_TAM", "PREC_FAIXA_TAM", FieldType::ftString},
-        {"FAIXA", "PREC_FAIXA", FieldType::ftInteger},       {"QTDMINIMA", "PREC_QTDMINIMA", FieldType::ftInteger},
-        {"QTDMAXIMA", "PREC_QTDMAXIMA", FieldType::ftInteger}, {"PRECO", "PREC_PRECO", FieldType::ftFloat},
-        {"PRECO_ORI", "PREC_PRECO_ORI", FieldType::ftFloat}, {"PREC_GRUPO_COR", "PREC_GRUPO_COR", FieldType::ftString},
+        {"CODIGO", "PREC_CONFIG", FieldType::ftInteger},
+        {"PRODUTO", "PREC_PRODUTO", FieldType::ftString},
+        {"TABELA", "PREC_TABELA", FieldType::ftString},
+        {"FAIXA_TAM", "PREC_FAIXA_TAM", FieldType::ftString},
+        {"FAIXA", "PREC_FAIXA", FieldType::ftInteger},
+        {"QTDMINIMA", "PREC_QTDMINIMA", FieldType::ftInteger},
+        {"QTDMAXIMA", "PREC_QTDMAXIMA", FieldType::ftInteger},
+        {"PRECO", "PREC_PRECO", FieldType::ftFloat},
+        {"PRECO_ORI", "PREC_PRECO_ORI", FieldType::ftFloat},
+        {"PREC_GRUPO_COR", "PREC_GRUPO_COR", FieldType::ftString},
     };
     for (const Parametro& p : kParametros) {
         sql::Param& par = q.paramByName(QLatin1String(p.nome));
@@ -201,9 +212,9 @@ bool TDMConfig::CopiaConfiguracao(bool bDuplicaPrecoCarga)
 
     // The copy always inserts a new header, whatever header the screen held.
     SelectVZQCadConfig(-9);
-    if (!GravaConfiguracao(descricao, dtValidade, vlrMinimo, vlrMinimoPed, qtdeMaxItem, empresa, bloqueia, refer,
-                           tpItem, idConverte, idDigPreco, idCliEmailObr, idRelEstoque, idImgProduto, observacao,
-                           idDigColecao, dtDeEntrega, dtAteEntrega))
+    if (!GravaConfiguracao(descricao, dtValidade, vlrMinimo, vlrMinimoPed, qtdeMaxItem, empresa, bloqueia,
+                           refer, tpItem, idConverte, idDigPreco, idCliEmailObr, idRelEstoque, idImgProduto,
+                           observacao, idDigColecao, dtDeEntrega, dtAteEntrega))
         return false;
     const int destino = int(VZQCadConfig.fieldByName(QStringLiteral("CONF_CODIGO"))->asLargeInt());
 
@@ -228,8 +239,10 @@ bool TDMConfig::CopiaConfiguracao(bool bDuplicaPrecoCarga)
         {nullptr, &TDMConfig::VZQCfgPreco, "TABPRE_PRODUTO", "PREC_CONFIG"},
         {&TDMConfig::SelectVZQCfgPrazos, &TDMConfig::VZQCfgPrazos, "TABPRZ", "TABP_CONFIG"},
         {&TDMConfig::SelectVZQCfgCotas, &TDMConfig::VZQCfgCotas, "COTAS", "COTAS_CONFIG"},
-        {&TDMConfig::SelectVZQCfgItensEsgotados, &TDMConfig::VZQCfgItensEsgotados, "CONFIG_ITENS_ESGOTADOS", "CIE_CONFIG"},
-        {&TDMConfig::SelectVZQCfgItensBloqEst, &TDMConfig::VZQCfgItensBloqEst, "CONFIG_ITENS_BLOQ_EST", "CIB_CONFIG"},
+        {&TDMConfig::SelectVZQCfgItensEsgotados, &TDMConfig::VZQCfgItensEsgotados, "CONFIG_ITENS_ESGOTADOS",
+         "CIE_CONFIG"},
+        {&TDMConfig::SelectVZQCfgItensBloqEst, &TDMConfig::VZQCfgItensBloqEst, "CONFIG_ITENS_BLOQ_EST",
+         "CIB_CONFIG"},
         {nullptr, &TDMConfig::VZQEntregaProd, "ENTREGA_PROD", "ENPR_CONFIG"},
     };
     try {

@@ -19,9 +19,9 @@ namespace {
 
 // The counter's row as read under its lock.
 struct LinhaContador {
-    QString proximo;        // PROXIMO as text
-    QString tamanhoTexto;   // TAMANHO as text
-    int tamanho = 0;        // TAMANHO as a number
+    QString proximo;      // PROXIMO as text
+    QString tamanhoTexto; // TAMANHO as text
+    int tamanho = 0;      // TAMANHO as a number
 };
 
 // The counter of (tabela, campo) in `codigos`: statements with the names bound, kept prepared in
@@ -29,9 +29,9 @@ struct LinhaContador {
 class Contador {
 public:
     Contador(TDMConfig::TCacheEnvio* cache, TVZDatabase& db, QString codigos, QString tabela, QString campo)
-        : m_cache(cache), m_db(db), m_codigos(std::move(codigos)), m_tabela(std::move(tabela)), m_campo(std::move(campo))
-    {
-    }
+        : m_cache(cache), m_db(db), m_codigos(std::move(codigos)), m_tabela(std::move(tabela)),
+          m_campo(std::move(campo))
+    {}
 
     // Takes the counter row's write lock until the ERP transaction ends, so that no other
     // workstation reads PROXIMO before this one has advanced it, and reads the row; nothing when
@@ -44,7 +44,8 @@ public:
         const bool fb = m_db.DriverID() == QLatin1String("FB");
         const bool retorna = fb || m_db.DriverID() == QLatin1String("PG");
         QStringList linhas{QStringLiteral("UPDATE ") + m_codigos + QStringLiteral(" SET PROXIMO = PROXIMO"),
-                           QStringLiteral("WHERE TABELA = ") + texto("TABELA") + QStringLiteral(" AND CAMPO = ") + texto("CAMPO")};
+                           QStringLiteral("WHERE TABELA = ") + texto("TABELA") +
+                               QStringLiteral(" AND CAMPO = ") + texto("CAMPO")};
         if (retorna) linhas << QStringLiteral("RETURNING TABELA, PROXIMO, TAMANHO");
         envio::Consulta q(m_cache, m_db, linhas);
         q->paramByName(QStringLiteral("TABELA")).setAsString(m_tabela);
@@ -77,8 +78,10 @@ public:
     void cria(int tamanho)
     {
         envio::Consulta q(m_cache, m_db,
-                          {QStringLiteral("INSERT INTO ") + m_codigos + QStringLiteral(" (TABELA,CAMPO,PROXIMO,TAMANHO) VALUES ("),
-                           QStringLiteral(":TABELA,"), QStringLiteral(":CAMPO,"), QStringLiteral("'1',"), QStringLiteral(":TAMANHO)")});
+                          {QStringLiteral("INSERT INTO ") + m_codigos +
+                               QStringLiteral(" (TABELA,CAMPO,PROXIMO,TAMANHO) VALUES ("),
+                           QStringLiteral(":TABELA,"), QStringLiteral(":CAMPO,"), QStringLiteral("'1',"),
+                           QStringLiteral(":TAMANHO)")});
         q->paramByName(QStringLiteral("TABELA")).setAsString(m_tabela);
         q->paramByName(QStringLiteral("CAMPO")).setAsString(m_campo);
         q->paramByName(QStringLiteral("TAMANHO")).setAsInteger(tamanho);
@@ -118,13 +121,16 @@ private:
     LinhaContador le()
     {
         envio::Consulta q(m_cache, m_db,
-                          {QStringLiteral("SELECT PROXIMO,TAMANHO,CAMPO "), QStringLiteral("FROM ") + m_codigos,
-                           QStringLiteral("WHERE TABELA = ") + texto("TABELA"), QStringLiteral("AND CAMPO = ") + texto("CAMPO")});
+                          {QStringLiteral("SELECT PROXIMO,TAMANHO,CAMPO "),
+                           QStringLiteral("FROM ") + m_codigos,
+                           QStringLiteral("WHERE TABELA = ") + texto("TABELA"),
+                           QStringLiteral("AND CAMPO = ") + texto("CAMPO")});
         q->paramByName(QStringLiteral("TABELA")).setAsString(m_tabela);
         q->paramByName(QStringLiteral("CAMPO")).setAsString(m_campo);
         q->Open();
         if (q->isEmpty())
-            throw EDatabaseError(QStringLiteral("Contador %1.%2 não encontrado em %3.").arg(m_tabela, m_campo, m_codigos));
+            throw EDatabaseError(
+                QStringLiteral("Contador %1.%2 não encontrado em %3.").arg(m_tabela, m_campo, m_codigos));
         return linha(*q);
     }
 
@@ -132,8 +138,8 @@ private:
     bool codigoEmUso(const QString& alvo, const QString& codigo)
     {
         envio::Consulta q(m_cache, m_db,
-                          {QStringLiteral("SELECT ") + m_campo + QStringLiteral(" FROM ") + alvo + QStringLiteral(" WHERE ")
-                           + m_campo + QStringLiteral(" = ") + texto("CODIGO")});
+                          {QStringLiteral("SELECT ") + m_campo + QStringLiteral(" FROM ") + alvo +
+                           QStringLiteral(" WHERE ") + m_campo + QStringLiteral(" = ") + texto("CODIGO")});
         q->paramByName(QStringLiteral("CODIGO")).setAsString(codigo);
         q->Open();
         return !q->isEmpty();
@@ -145,7 +151,8 @@ private:
         const QString novo = text::floatToStr(text::strToFloat(codigo.trimmed()) + 1);
         envio::Consulta q(m_cache, m_db,
                           {QStringLiteral("UPDATE ") + m_codigos, QStringLiteral("SET PROXIMO = :PROXIMO"),
-                           QStringLiteral("WHERE TABELA = ") + texto("TABELA"), QStringLiteral("AND CAMPO = ") + texto("CAMPO")});
+                           QStringLiteral("WHERE TABELA = ") + texto("TABELA"),
+                           QStringLiteral("AND CAMPO = ") + texto("CAMPO")});
         q->paramByName(QStringLiteral("PROXIMO")).setAsString(novo);
         q->paramByName(QStringLiteral("TABELA")).setAsString(m_tabela);
         q->paramByName(QStringLiteral("CAMPO")).setAsString(m_campo);

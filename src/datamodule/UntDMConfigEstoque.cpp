@@ -19,8 +19,8 @@ void poeLinhas(TVZQuery& q, std::initializer_list<const char*> linhas)
 }
 
 // Opens `q` on the configuration connection with `linhas`, parameter `parametro` = pCodigo.
-bool abreDaConfig(TDMConfig& dm, TVZQuery& q, std::initializer_list<const char*> linhas, const char* parametro,
-                  int pCodigo)
+bool abreDaConfig(TDMConfig& dm, TVZQuery& q, std::initializer_list<const char*> linhas,
+                  const char* parametro, int pCodigo)
 {
     prepara(q, dm.VZDtConfig);
     poeLinhas(q, linhas);
@@ -34,24 +34,25 @@ bool abreDaConfig(TDMConfig& dm, TVZQuery& q, std::initializer_list<const char*>
 bool TDMConfig::SelectVZQCfgItensEsgotados(int pCodigo)
 {
     return abreDaConfig(*this, VZQCfgItensEsgotados,
-                        {"SELECT ", "CIE_CONFIG,", "CIE_CODI,", "CIE_COR,", "CIE_TAM", "FROM CONFIG_ITENS_ESGOTADOS ",
-                         "WHERE CIE_CONFIG = :CODIGO"},
+                        {"SELECT ", "CIE_CONFIG,", "CIE_CODI,", "CIE_COR,", "CIE_TAM",
+                         "FROM CONFIG_ITENS_ESGOTADOS ", "WHERE CIE_CONFIG = :CODIGO"},
                         "CODIGO", pCodigo);
 }
 
 bool TDMConfig::SelectVZQCfgItensBloqEst(int pCodigo)
 {
     return abreDaConfig(*this, VZQCfgItensBloqEst,
-                        {"SELECT ", "CIB_CONFIG,", "CIB_CODI,", "CIB_COR,", "CIB_TAM", "FROM CONFIG_ITENS_BLOQ_EST ",
-                         "WHERE CIB_CONFIG = :CODIGO"},
+                        {"SELECT ", "CIB_CONFIG,", "CIB_CODI,", "CIB_COR,", "CIB_TAM",
+                         "FROM CONFIG_ITENS_BLOQ_EST ", "WHERE CIB_CONFIG = :CODIGO"},
                         "CODIGO", pCodigo);
 }
 
 void TDMConfig::SelectVZQEntregaProd(int pCodigo)
 {
-    abreDaConfig(*this, VZQEntregaProd,
-                 {"SELECT ENPR_CONFIG, ENPR_CODIGO, ENPR_DATA", "FROM ENTREGA_PROD", "WHERE ENPR_CONFIG = :CONFIG"},
-                 "CONFIG", pCodigo);
+    abreDaConfig(
+        *this, VZQEntregaProd,
+        {"SELECT ENPR_CONFIG, ENPR_CODIGO, ENPR_DATA", "FROM ENTREGA_PROD", "WHERE ENPR_CONFIG = :CONFIG"},
+        "CONFIG", pCodigo);
 }
 
 QString TDMConfig::InsertDeleteItensEsgotados(QChar pOperacao)
@@ -61,8 +62,9 @@ QString TDMConfig::InsertDeleteItensEsgotados(QChar pOperacao)
                             QStringLiteral("CIE_CONFIG = :CONFIG AND CIE_CODI = :CODIGO AND "),
                             QStringLiteral("CIE_COR = :COR AND CIE_TAM = :TAM")});
     return MontaString({QStringLiteral("INSERT INTO CONFIG_ITENS_ESGOTADOS ("),
-                        QStringLiteral("CIE_CONFIG, CIE_CODI, CIE_COR, CIE_TAM"), QStringLiteral(") VALUES ("),
-                        QStringLiteral(":CONFIG, :CODIGO, :COR, :TAM"), QStringLiteral(")")});
+                        QStringLiteral("CIE_CONFIG, CIE_CODI, CIE_COR, CIE_TAM"),
+                        QStringLiteral(") VALUES ("), QStringLiteral(":CONFIG, :CODIGO, :COR, :TAM"),
+                        QStringLiteral(")")});
 }
 
 QString TDMConfig::InsertDeleteItensBloqEst(QChar pOperacao)
@@ -72,8 +74,9 @@ QString TDMConfig::InsertDeleteItensBloqEst(QChar pOperacao)
                             QStringLiteral("CIB_CONFIG = :CONFIG AND CIB_CODI = :CODIGO AND "),
                             QStringLiteral("CIB_COR = :COR AND CIB_TAM = :TAM")});
     return MontaString({QStringLiteral("INSERT INTO CONFIG_ITENS_BLOQ_EST ("),
-                        QStringLiteral("CIB_CONFIG, CIB_CODI, CIB_COR, CIB_TAM"), QStringLiteral(") VALUES ("),
-                        QStringLiteral(":CONFIG, :CODIGO, :COR, :TAM"), QStringLiteral(")")});
+                        QStringLiteral("CIB_CONFIG, CIB_CODI, CIB_COR, CIB_TAM"),
+                        QStringLiteral(") VALUES ("), QStringLiteral(":CONFIG, :CODIGO, :COR, :TAM"),
+                        QStringLiteral(")")});
 }
 
 QString TDMConfig::InsertDeleteEntregaProd(QChar pOperacao)
@@ -81,8 +84,9 @@ QString TDMConfig::InsertDeleteEntregaProd(QChar pOperacao)
     if (pOperacao == u'D')
         return MontaString({QStringLiteral("DELETE FROM ENTREGA_PROD  "),
                             QStringLiteral("WHERE ENPR_CONFIG = :CONFIG AND ENPR_CODIGO = :CODIGO ")});
-    return MontaString({QStringLiteral("INSERT INTO ENTREGA_PROD ("), QStringLiteral("ENPR_CONFIG, ENPR_CODIGO, ENPR_DATA"),
-                        QStringLiteral(") VALUES ("), QStringLiteral(":CONFIG, :CODIGO, :DATA"), QStringLiteral(")")});
+    return MontaString({QStringLiteral("INSERT INTO ENTREGA_PROD ("),
+                        QStringLiteral("ENPR_CONFIG, ENPR_CODIGO, ENPR_DATA"), QStringLiteral(") VALUES ("),
+                        QStringLiteral(":CONFIG, :CODIGO, :DATA"), QStringLiteral(")")});
 }
 
 void TDMConfig::SelectVZQProdutosEsgotar()
@@ -108,13 +112,14 @@ void TDMConfig::SelectVZQProdutosEsgotar()
     // Both lists come from the configuration's saved rows, quoted with their quotes doubled.
     const QString colecoes = ListaColecoesConfig();
     const QString regioes = ListaRegioesConfig();
-    const bool produtos = VZQCadConfig.fieldByName(QStringLiteral("CONF_IDTPITEM"))->asString() == QLatin1String("P");
+    const bool produtos =
+        VZQCadConfig.fieldByName(QStringLiteral("CONF_IDTPITEM"))->asString() == QLatin1String("P");
     const auto tab = [this](const char* base) { return DBLocal(QLatin1String(base)); };
     const QString vazio = QuotedStr(QString());
     QStringList l;
     if (!produtos) {
-        l << QStringLiteral("SELECT MI.CODIGO, MT.DESCRICAO, MI.COR COR_COD, COR.DESCRICAO COR_DESC, ") + vazio
-                 + QStringLiteral(" AS MARCA, ") + vazio + QStringLiteral(" AS DESC_MARCA")
+        l << QStringLiteral("SELECT MI.CODIGO, MT.DESCRICAO, MI.COR COR_COD, COR.DESCRICAO COR_DESC, ") +
+                 vazio + QStringLiteral(" AS MARCA, ") + vazio + QStringLiteral(" AS DESC_MARCA")
           << QStringLiteral("FROM ") + tab("MAT_ITEN") + QStringLiteral(" MI ")
           << QStringLiteral("INNER JOIN ") + tab("MATERIAL") + QStringLiteral(" MT ON MT.CODIGO = MI.CODIGO")
           << QStringLiteral("INNER JOIN ") + tab("CADCOR") + QStringLiteral(" COR ON COR.COR = MI.COR")
@@ -122,37 +127,45 @@ void TDMConfig::SelectVZQProdutosEsgotar()
           << QStringLiteral("AND MT.CODIGO IS NOT NULL") << QStringLiteral("AND MT.ATIVO = 'S'")
           << QStringLiteral("AND EXISTS (SELECT DISTINCT 1 FROM ") + tab("TABPRECO") + QStringLiteral(" TP")
           << QStringLiteral("WHERE TP.REGIAO IN (") + regioes + QStringLiteral(") AND TP.CODIGO = MT.CODIGO")
-          << QStringLiteral("AND TP.TIPO = 'M')") << QStringLiteral("AND (MI.ATIVO <> 'N' OR MI.ATIVO IS NULL)")
+          << QStringLiteral("AND TP.TIPO = 'M')")
+          << QStringLiteral("AND (MI.ATIVO <> 'N' OR MI.ATIVO IS NULL)")
           << QStringLiteral("GROUP BY MI.CODIGO, MT.DESCRICAO, MI.COR, COR.DESCRICAO")
           << QStringLiteral("ORDER BY MI.CODIGO, MI.COR");
     } else {
         l << QStringLiteral("SELECT CODIGO, DESCRICAO, COR_COD, COR_DESC , TAM, "
                             "(QTDE_PA+QTDE_P3+QTDE_OF1-QTDE_PED_ITEN) AS SALDO, MARCA, DESC_MARCA FROM (")
-          << QStringLiteral("SELECT PA.CODIGO, PR.DESCRICAO, PA.COR COR_COD, COR.DESCRICAO COR_DESC, PA.TAM, ")
+          << QStringLiteral(
+                 "SELECT PA.CODIGO, PR.DESCRICAO, PA.COR COR_COD, COR.DESCRICAO COR_DESC, PA.TAM, ")
           << QStringLiteral("PR.MARCA, MARCA.DESCRICAO AS DESC_MARCA,")
           << QStringLiteral("(COALESCE(SUM(PA.QUANTIDADE),0)) AS QTDE_PA, ")
           << QStringLiteral("(SELECT COALESCE(SUM(P3.QTDE),0) FROM ") + tab("PEDIDO3") + QStringLiteral(" P3")
           << QStringLiteral("WHERE P3.CODIGO = PA.CODIGO") << QStringLiteral("AND P3.COR = PA.COR")
           << QStringLiteral("AND P3.TAM = PA.TAM") << QStringLiteral("AND P3.QTDE > 0) AS QTDE_P3, ")
-          << QStringLiteral("(SELECT COALESCE(SUM(OF_I.QTDE),0) FROM ") + tab("OF_ITEN") + QStringLiteral(" OF_I")
+          << QStringLiteral("(SELECT COALESCE(SUM(OF_I.QTDE),0) FROM ") + tab("OF_ITEN") +
+                 QStringLiteral(" OF_I")
           << QStringLiteral("INNER JOIN ") + tab("OF1") + QStringLiteral(" OF1 ON (OF_I.NUMERO = OF1.NUMERO)")
-          << QStringLiteral("LEFT JOIN ") + tab("TABPRZ") + QStringLiteral(" TABPRZ ON (OF1.PERIODO = TABPRZ.PRAZO)")
+          << QStringLiteral("LEFT JOIN ") + tab("TABPRZ") +
+                 QStringLiteral(" TABPRZ ON (OF1.PERIODO = TABPRZ.PRAZO)")
           << QStringLiteral("WHERE OF1.CODIGO = PA.CODIGO") << QStringLiteral("AND OF_I.COR = PA.COR")
           << QStringLiteral("AND OF_I.TAM = PA.TAM") << QStringLiteral("AND OF_I.QTDE > 0")
           << QStringLiteral("AND TABPRZ.ATIVO = 'S') AS QTDE_OF1, ")
           << QStringLiteral("(SELECT COALESCE(SUM(PED_ITEN.QTDE),0)")
           << QStringLiteral("FROM ") + tab("PED_ITEN") + QStringLiteral(" PED_ITEN")
-          << QStringLiteral("WHERE PED_ITEN.CODIGO = PA.CODIGO") << QStringLiteral("AND PED_ITEN.COR = PA.COR")
-          << QStringLiteral("AND PED_ITEN.TAM = PA.TAM") << QStringLiteral("AND PED_ITEN.QTDE > 0) AS QTDE_PED_ITEN")
+          << QStringLiteral("WHERE PED_ITEN.CODIGO = PA.CODIGO")
+          << QStringLiteral("AND PED_ITEN.COR = PA.COR") << QStringLiteral("AND PED_ITEN.TAM = PA.TAM")
+          << QStringLiteral("AND PED_ITEN.QTDE > 0) AS QTDE_PED_ITEN")
           << QStringLiteral("FROM ") + tab("PA_ITEN") + QStringLiteral(" PA")
           << QStringLiteral("INNER JOIN ") + tab("PRODUTO") + QStringLiteral(" PR ON (PR.CODIGO = PA.CODIGO)")
-          << QStringLiteral("LEFT JOIN ") + tab("MARCA") + QStringLiteral(" MARCA ON (PR.MARCA = MARCA.CODIGO)")
+          << QStringLiteral("LEFT JOIN ") + tab("MARCA") +
+                 QStringLiteral(" MARCA ON (PR.MARCA = MARCA.CODIGO)")
           << QStringLiteral("INNER JOIN ") + tab("CADCOR") + QStringLiteral(" COR ON (COR.COR = PA.COR)")
-          << QStringLiteral("LEFT JOIN ") + tab("PRODUTO_ORDEM")
-                 + QStringLiteral(" PRODUTO_ORDEM ON (PA.CODIGO = PRODUTO_ORDEM.CODIGO")
-          << QStringLiteral("AND PA.COR = PRODUTO_ORDEM.COR") << QStringLiteral("AND PRODUTO_ORDEM.TIPO = 'V')")
+          << QStringLiteral("LEFT JOIN ") + tab("PRODUTO_ORDEM") +
+                 QStringLiteral(" PRODUTO_ORDEM ON (PA.CODIGO = PRODUTO_ORDEM.CODIGO")
+          << QStringLiteral("AND PA.COR = PRODUTO_ORDEM.COR")
+          << QStringLiteral("AND PRODUTO_ORDEM.TIPO = 'V')")
           << QStringLiteral("INNER JOIN ") + tab("TABTAM") + QStringLiteral(" TAM ON (TAM.TAM = PA.TAM)")
-          << QStringLiteral("LEFT JOIN ") + tab("DEPOSITO") + QStringLiteral(" DEPOSITO ON (PA.DEPOSITO = DEPOSITO.CODIGO)")
+          << QStringLiteral("LEFT JOIN ") + tab("DEPOSITO") +
+                 QStringLiteral(" DEPOSITO ON (PA.DEPOSITO = DEPOSITO.CODIGO)")
           << QStringLiteral("WHERE PR.COLECAO IN (") + colecoes + QStringLiteral(")")
           << QStringLiteral("AND PR.CODIGO IS NOT NULL") << QStringLiteral("AND PR.ATIVO = 'S'")
           << QStringLiteral("AND DEPOSITO.PRIORIDADE IN ('1','7')")
@@ -160,10 +173,12 @@ void TDMConfig::SelectVZQProdutosEsgotar()
           << QStringLiteral("WHERE TP.REGIAO IN (") + regioes + QStringLiteral(") AND TP.CODIGO = PR.CODIGO")
           << QStringLiteral("AND TP.TIPO = 'P')")
           << QStringLiteral("AND (((PA.ATIVO <> 'N' OR PA.ATIVO IS NULL) AND")
-          << QStringLiteral("(PRODUTO_ORDEM.ATIVO = 'S' OR PRODUTO_ORDEM.ATIVO = '' OR PRODUTO_ORDEM.ATIVO IS NULL))")
+          << QStringLiteral(
+                 "(PRODUTO_ORDEM.ATIVO = 'S' OR PRODUTO_ORDEM.ATIVO = '' OR PRODUTO_ORDEM.ATIVO IS NULL))")
           << QStringLiteral("OR (((PA.ATIVO = 'N') AND") << QStringLiteral("(PRODUTO_ORDEM.ATIVO = 'S'))))")
-          << QStringLiteral("GROUP BY PA.CODIGO, PR.DESCRICAO, PA.COR, COR.DESCRICAO, PA.TAM, TAM.ACRESCIMO, PR.MARCA, "
-                            "MARCA.DESCRICAO")
+          << QStringLiteral(
+                 "GROUP BY PA.CODIGO, PR.DESCRICAO, PA.COR, COR.DESCRICAO, PA.TAM, TAM.ACRESCIMO, PR.MARCA, "
+                 "MARCA.DESCRICAO")
           << QStringLiteral("ORDER BY PA.CODIGO, PA.COR, TAM.ACRESCIMO") << QStringLiteral(") AS ITENS");
     }
     prepara(VZQProdutos, VZDtERP);

@@ -18,7 +18,10 @@ constexpr double kFolgaValor = 1e-6;
 
 // A text parameter compared with a column: as wide as any code, so that a value longer than the
 // column finds nothing instead of failing on Firebird (which types a bare parameter as the column).
-QString texto(const QString& param) { return QStringLiteral("CAST(:") + param + QStringLiteral(" AS VARCHAR(254))"); }
+QString texto(const QString& param)
+{
+    return QStringLiteral("CAST(:") + param + QStringLiteral(" AS VARCHAR(254))");
+}
 
 QString semBrancos(QString s)
 {
@@ -26,11 +29,14 @@ QString semBrancos(QString s)
     return s;
 }
 
-int inteiroDoParametro(const QString& valor) { return text::strToIntDef(valor.trimmed(), 0); }
+int inteiroDoParametro(const QString& valor)
+{
+    return text::strToIntDef(valor.trimmed(), 0);
+}
 
 // The client's row as the rules read it.
 struct ClienteFinanceiro {
-    QString cnpj;          // blanks removed
+    QString cnpj; // blanks removed
     Value dtAnalise;
     Value credito;
 };
@@ -72,7 +78,8 @@ QString condicaoCliente(const QString& aliasCodCli, const QString& cnpj, const Q
 QStringList empresasERP(TDMConfig& dm)
 {
     const auto le = [&] {
-        const auto q = envio::novaConsulta(dm.VZDtERP, {QStringLiteral("SELECT EMP_PAT AS EMPRESA FROM EMPRESA")});
+        const auto q =
+            envio::novaConsulta(dm.VZDtERP, {QStringLiteral("SELECT EMP_PAT AS EMPRESA FROM EMPRESA")});
         q->Open();
         QStringList out;
         QSet<QString> vistas;
@@ -87,7 +94,8 @@ QStringList empresasERP(TDMConfig& dm)
         if (!vistas.contains(atual.toUpper())) out << atual;
         return out;
     };
-    return envio::lembra(dm.FCacheEnvio ? &dm.FCacheEnvio->listas : nullptr, QStringLiteral("EMPRESAS|") + dm.EmpresaPat(), le);
+    return envio::lembra(dm.FCacheEnvio ? &dm.FCacheEnvio->listas : nullptr,
+                         QStringLiteral("EMPRESAS|") + dm.EmpresaPat(), le);
 }
 
 // Physical table of base name `base` for company `pat` in the all-companies statements: the
@@ -100,9 +108,10 @@ QString tabelaDaEmpresa(TDMConfig& dm, const QString& base, const QString& pat)
 
 bool temDuplicatas(TDMConfig& dm, const QString& sCodCli)
 {
-    envio::Consulta q(dm.FCacheEnvio, dm.VZDtERP,
-                      {QStringLiteral("SELECT COUNT(*) AS QTDE FROM ") + dm.DBLocal(QStringLiteral("RECEBER")),
-                       QStringLiteral("WHERE CODCLI = ") + texto(QStringLiteral("CODCLI"))});
+    envio::Consulta q(
+        dm.FCacheEnvio, dm.VZDtERP,
+        {QStringLiteral("SELECT COUNT(*) AS QTDE FROM ") + dm.DBLocal(QStringLiteral("RECEBER")),
+         QStringLiteral("WHERE CODCLI = ") + texto(QStringLiteral("CODCLI"))});
     q->paramByName(QStringLiteral("CODCLI")).setAsString(sCodCli);
     q->Open();
     return !q->isEmpty() && q->fieldByName(QStringLiteral("QTDE"))->asLargeInt() > 0;
@@ -126,11 +135,14 @@ void abre(envio::Consulta& q, const Comando& c)
 bool duplicatasAtraso(TDMConfig& dm, const QString& sCliente, const ClienteFinanceiro& cliente)
 {
     Comando c;
-    c.add(QStringLiteral("SELECT RECEBER.NUMERO FROM ") + dm.DBLocal(QStringLiteral("RECEBER")) + QStringLiteral(" RECEBER "));
-    c.add(QStringLiteral("INNER JOIN ") + dm.DBLocal(QStringLiteral("ENTIDADE"))
-          + QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = RECEBER.CODCLI"));
-    c.add(QStringLiteral("WHERE (RECEBER.VALOR2 - RECEBER.DESCONTO + RECEBER.JUROS - RECEBER.VAL_DEV - RECEBER.VALOR_PAGO) > 0"));
-    c.add(QStringLiteral("AND ") + condicaoCliente(QStringLiteral("RECEBER.CODCLI"), cliente.cnpj, QStringLiteral("CLI")));
+    c.add(QStringLiteral("SELECT RECEBER.NUMERO FROM ") + dm.DBLocal(QStringLiteral("RECEBER")) +
+          QStringLiteral(" RECEBER "));
+    c.add(QStringLiteral("INNER JOIN ") + dm.DBLocal(QStringLiteral("ENTIDADE")) +
+          QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = RECEBER.CODCLI"));
+    c.add(QStringLiteral("WHERE (RECEBER.VALOR2 - RECEBER.DESCONTO + RECEBER.JUROS - RECEBER.VAL_DEV - "
+                         "RECEBER.VALOR_PAGO) > 0"));
+    c.add(QStringLiteral("AND ") +
+          condicaoCliente(QStringLiteral("RECEBER.CODCLI"), cliente.cnpj, QStringLiteral("CLI")));
     c.add(QStringLiteral("AND RECEBER.STATUS = 'N'"));
     c.add(QStringLiteral("AND RECEBER.DT_VENCTO < :HOJE"));
     c.par(QStringLiteral("CLI"), cliente.cnpj.isEmpty() ? sCliente : cliente.cnpj);
@@ -146,26 +158,34 @@ double valorEmAberto(TDMConfig& dm, const QString& sCodCli, const ClienteFinance
     const QString fin130 = dm.BuscaParametro(QStringLiteral("FIN"), 130);
 
     Comando c;
-    const auto parte = [&](const QString& receber, const QString& entidade, const QString& param, bool primeira) {
+    const auto parte = [&](const QString& receber, const QString& entidade, const QString& param,
+                           bool primeira) {
         if (!primeira) c.add(QStringLiteral("UNION ALL"));
-        c.add(QStringLiteral("SELECT SUM(RECEBER.VALOR2 + RECEBER.JUROS - RECEBER.VALOR_PAGO - RECEBER.VAL_DEV "
-                             "- RECEBER.DESCONTO) AS ABERTO"));
+        c.add(
+            QStringLiteral("SELECT SUM(RECEBER.VALOR2 + RECEBER.JUROS - RECEBER.VALOR_PAGO - RECEBER.VAL_DEV "
+                           "- RECEBER.DESCONTO) AS ABERTO"));
         c.add(QStringLiteral("FROM ") + receber + QStringLiteral(" RECEBER"));
-        c.add(QStringLiteral("INNER JOIN ") + entidade + QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = RECEBER.CODCLI"));
-        c.add(QStringLiteral("WHERE ") + condicaoCliente(QStringLiteral("RECEBER.CODCLI"), cliente.cnpj, param));
+        c.add(QStringLiteral("INNER JOIN ") + entidade +
+              QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = RECEBER.CODCLI"));
+        c.add(QStringLiteral("WHERE ") +
+              condicaoCliente(QStringLiteral("RECEBER.CODCLI"), cliente.cnpj, param));
         c.add(QStringLiteral("AND RECEBER.SITUACAO <> 'P'"));
-        c.add(QStringLiteral("AND ((RECEBER.VALOR2 + RECEBER.JUROS) > (RECEBER.VALOR_PAGO + RECEBER.DESCONTO + RECEBER.VAL_DEV ))"));
+        c.add(QStringLiteral("AND ((RECEBER.VALOR2 + RECEBER.JUROS) > (RECEBER.VALOR_PAGO + RECEBER.DESCONTO "
+                             "+ RECEBER.VAL_DEV ))"));
         c.add(statusEmAberto(fin130));
         c.par(param, cliente.cnpj.isEmpty() ? sCodCli : cliente.cnpj);
     };
 
-    if (fin90 != QLatin1String("S") || dm.ExisteTabArqLocalERP(QStringLiteral("RECEBER")) || cliente.cnpj.isEmpty()) {
-        parte(dm.DBLocal(QStringLiteral("RECEBER")), dm.DBLocal(QStringLiteral("ENTIDADE")), QStringLiteral("CLI"), true);
+    if (fin90 != QLatin1String("S") || dm.ExisteTabArqLocalERP(QStringLiteral("RECEBER")) ||
+        cliente.cnpj.isEmpty()) {
+        parte(dm.DBLocal(QStringLiteral("RECEBER")), dm.DBLocal(QStringLiteral("ENTIDADE")),
+              QStringLiteral("CLI"), true);
     } else {
         const QStringList empresas = empresasERP(dm);
         for (int i = 0; i < empresas.size(); ++i)
             parte(tabelaDaEmpresa(dm, QStringLiteral("RECEBER"), empresas[i]),
-                  tabelaDaEmpresa(dm, QStringLiteral("ENTIDADE"), empresas[i]), QStringLiteral("CLI%1").arg(i), i == 0);
+                  tabelaDaEmpresa(dm, QStringLiteral("ENTIDADE"), empresas[i]),
+                  QStringLiteral("CLI%1").arg(i), i == 0);
     }
     envio::Consulta q(dm.FCacheEnvio, dm.VZDtERP, c.linhas);
     abre(q, c);
@@ -182,19 +202,22 @@ double valorPedidos(TDMConfig& dm, const QString& sCodCli, const ClienteFinancei
     Comando c;
     // One company's orders: the client's own (by code) in the current company; in another company
     // the orders of the client rows with the same CNPJ (codes are per company).
-    const auto parte = [&](const QString& pedido, const QString& itens, const QString& entidade, const QString& param,
-                           const QString& valor, bool primeira) {
+    const auto parte = [&](const QString& pedido, const QString& itens, const QString& entidade,
+                           const QString& param, const QString& valor, bool primeira) {
         if (!primeira) c.add(QStringLiteral("UNION ALL"));
-        c.add(QStringLiteral("SELECT PEDIDO.NUMERO, PEDIDO.PER_DESC, SUM(PED_ITEN.QTDE * PED_ITEN.PRECO) AS VALOR, "));
+        c.add(QStringLiteral(
+            "SELECT PEDIDO.NUMERO, PEDIDO.PER_DESC, SUM(PED_ITEN.QTDE * PED_ITEN.PRECO) AS VALOR, "));
         c.add(QStringLiteral("SUM(((PED_ITEN.QTDE * PED_ITEN.PRECO)/100)*PED_ITEN.IPI) AS VAL_IPI "));
         c.add(QStringLiteral("FROM ") + pedido + QStringLiteral(" PEDIDO"));
         if (!entidade.isEmpty())
-            c.add(QStringLiteral("INNER JOIN ") + entidade + QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = PEDIDO.CODCLI"));
+            c.add(QStringLiteral("INNER JOIN ") + entidade +
+                  QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = PEDIDO.CODCLI"));
         // The items by an outer join: the client's orders lead and their items are reached by the
         // order number, whatever the optimiser believes of the tables' sizes (Firebird otherwise
         // reads every item of the company when its index statistics are old). An order without
         // items has no quantity and stays out (HAVING) as with an inner join.
-        c.add(QStringLiteral("LEFT JOIN ") + itens + QStringLiteral(" PED_ITEN ON PED_ITEN.NUMERO = PEDIDO.NUMERO"));
+        c.add(QStringLiteral("LEFT JOIN ") + itens +
+              QStringLiteral(" PED_ITEN ON PED_ITEN.NUMERO = PEDIDO.NUMERO"));
         if (entidade.isEmpty()) c.add(QStringLiteral("WHERE PEDIDO.CODCLI = ") + texto(param));
         else c.add(QStringLiteral("WHERE REPLACE(ENTIDADE.CNPJ, ' ', '') = ") + texto(param));
         c.add(QStringLiteral("GROUP BY PEDIDO.PER_DESC, PEDIDO.NUMERO"));
@@ -209,8 +232,8 @@ double valorPedidos(TDMConfig& dm, const QString& sCodCli, const ClienteFinancei
         if (cnpj.isEmpty()) todas = false;
     }
     if (!todas) {
-        parte(dm.DBLocal(QStringLiteral("PEDIDO")), dm.DBLocal(QStringLiteral("PED_ITEN")), QString(), QStringLiteral("CLI"),
-              sCodCli, true);
+        parte(dm.DBLocal(QStringLiteral("PEDIDO")), dm.DBLocal(QStringLiteral("PED_ITEN")), QString(),
+              QStringLiteral("CLI"), sCodCli, true);
     } else {
         const QString atual = dm.EmpresaPat().trimmed().toUpper();
         const QStringList empresas = empresasERP(dm);
@@ -239,7 +262,8 @@ double valorPedidos(TDMConfig& dm, const QString& sCodCli, const ClienteFinancei
 bool limiteCredito(TDMConfig& dm, const QString& sTipo, const QString& sCodCli, double vValorPedido,
                    const ClienteFinanceiro& cliente)
 {
-    const double pedidos = sTipo == QLatin1String("P") ? valorPedidos(dm, sCodCli, &cliente) + vValorPedido : 0.0;
+    const double pedidos =
+        sTipo == QLatin1String("P") ? valorPedidos(dm, sCodCli, &cliente) + vValorPedido : 0.0;
     const double limite = cliente.credito.isNull() ? 0.0 : cliente.credito.toDouble();
     const double aberto = valorEmAberto(dm, sCodCli, cliente);
     const double valor = sTipo == QLatin1String("F") ? aberto + vValorPedido : aberto + pedidos;
@@ -250,17 +274,17 @@ bool limiteCredito(TDMConfig& dm, const QString& sTipo, const QString& sCodCli, 
 
 // ---- rules -----------------------------------------------------------------------------------------
 
-bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& sPedido, const QString& sCliente, double vValorPedido,
-                                             QString& sObsBloq)
+bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& sPedido, const QString& sCliente,
+                                            double vValorPedido, QString& sObsBloq)
 {
     const ClienteFinanceiro cliente = leClienteFinanceiro(*this, sCliente);
-    return BloqueioPedidoFinanceiroERP(sPedido, sCliente, vValorPedido, sObsBloq, Value(cliente.cnpj), cliente.dtAnalise,
-                                       cliente.credito);
+    return BloqueioPedidoFinanceiroERP(sPedido, sCliente, vValorPedido, sObsBloq, Value(cliente.cnpj),
+                                       cliente.dtAnalise, cliente.credito);
 }
 
-bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& /*sPedido*/, const QString& sCliente, double vValorPedido,
-                                             QString& sObsBloq, const Value& vCNPJ, const Value& vDtAnalise,
-                                             const Value& vCredito)
+bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& /*sPedido*/, const QString& sCliente,
+                                            double vValorPedido, QString& sObsBloq, const Value& vCNPJ,
+                                            const Value& vDtAnalise, const Value& vCredito)
 {
     ClienteFinanceiro cliente;
     cliente.cnpj = semBrancos(vCNPJ.toString());
@@ -276,8 +300,9 @@ bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& /*sPedido*/, const QS
         // The message of a rule is the company's setting: a send batch reads it once.
         sObsBloq = envio::lembra(FCacheEnvio ? &FCacheEnvio->textos : nullptr,
                                  QStringLiteral("MENSAGEM|") + FEmpresaPat + u'|' + regra, [&] {
-                                     const QVariant cod = BuscaValorERPPar(QStringLiteral("MENSAGEM"), QStringLiteral("PADRAO"),
-                                                                           QStringLiteral("CODMEN"), {Value(regra)});
+                                     const QVariant cod = BuscaValorERPPar(
+                                         QStringLiteral("MENSAGEM"), QStringLiteral("PADRAO"),
+                                         QStringLiteral("CODMEN"), {Value(regra)});
                                      return Value::fromVariant(cod).toString();
                                  });
     };
@@ -292,7 +317,8 @@ bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& /*sPedido*/, const QS
     }
 
     // 2: overdue open receivables.
-    if (BuscaParametro(QStringLiteral("VEN"), 30) == QLatin1String("S") && duplicatasAtraso(*this, sCliente, cliente))
+    if (BuscaParametro(QStringLiteral("VEN"), 30) == QLatin1String("S") &&
+        duplicatasAtraso(*this, sCliente, cliente))
         aplica(QStringLiteral("2"));
 
     // 3: no receivable at all (by client code). A failing read raises like every other one: on
@@ -302,33 +328,37 @@ bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& /*sPedido*/, const QS
         aplica(QStringLiteral("3"));
 
     // 4: credit limit.
-    if (BuscaParametro(QStringLiteral("VEN"), 50) == QLatin1String("S")
-        && !limiteCredito(*this, QStringLiteral("P"), sCliente, vValorPedido, cliente))
+    if (BuscaParametro(QStringLiteral("VEN"), 50) == QLatin1String("S") &&
+        !limiteCredito(*this, QStringLiteral("P"), sCliente, vValorPedido, cliente))
         aplica(QStringLiteral("4"));
 
     // 5: too long since the last receivable was issued.
     const int maxDias = inteiroDoParametro(BuscaParametro(QStringLiteral("VEN"), 240));
     if (maxDias > 0) {
-        const QString sqlBase = QStringLiteral(
-            "SELECT CAST(COALESCE(MAX(RECEBER.DT_EMISSAO), '01/01/1980') AS DATE) DT_EMISSAO");
+        const QString sqlBase =
+            QStringLiteral("SELECT CAST(COALESCE(MAX(RECEBER.DT_EMISSAO), '01/01/1980') AS DATE) DT_EMISSAO");
         Comando c;
-        const auto parte = [&](const QString& receber, const QString& entidade, const QString& param, bool primeira) {
+        const auto parte = [&](const QString& receber, const QString& entidade, const QString& param,
+                               bool primeira) {
             if (!primeira) c.add(QStringLiteral("UNION ALL"));
             c.add(sqlBase);
             c.add(QStringLiteral("FROM ") + receber + QStringLiteral(" RECEBER"));
-            c.add(QStringLiteral("INNER JOIN ") + entidade + QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = RECEBER.CODCLI"));
-            c.add(QStringLiteral("WHERE ") + condicaoCliente(QStringLiteral("RECEBER.CODCLI"), cliente.cnpj, param));
+            c.add(QStringLiteral("INNER JOIN ") + entidade +
+                  QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = RECEBER.CODCLI"));
+            c.add(QStringLiteral("WHERE ") +
+                  condicaoCliente(QStringLiteral("RECEBER.CODCLI"), cliente.cnpj, param));
             c.add(QStringLiteral("AND RECEBER.STATUS = 'N'"));
             c.par(param, cliente.cnpj.isEmpty() ? sCliente : cliente.cnpj);
         };
         if (cliente.cnpj.isEmpty() || ExisteTabArqLocalERP(QStringLiteral("RECEBER"))) {
-            parte(DBLocal(QStringLiteral("RECEBER")), DBLocal(QStringLiteral("ENTIDADE")), QStringLiteral("CLI"), true);
+            parte(DBLocal(QStringLiteral("RECEBER")), DBLocal(QStringLiteral("ENTIDADE")),
+                  QStringLiteral("CLI"), true);
         } else {
             const QStringList empresas = empresasERP(*this);
             for (int i = 0; i < empresas.size(); ++i)
                 parte(tabelaDaEmpresa(*this, QStringLiteral("RECEBER"), empresas[i]),
-                      tabelaDaEmpresa(*this, QStringLiteral("ENTIDADE"), empresas[i]), QStringLiteral("CLI%1").arg(i),
-                      i == 0);
+                      tabelaDaEmpresa(*this, QStringLiteral("ENTIDADE"), empresas[i]),
+                      QStringLiteral("CLI%1").arg(i), i == 0);
         }
         c.add(QStringLiteral("ORDER BY 1"));
         envio::Consulta q(FCacheEnvio, VZDtERP, c.linhas);
@@ -354,7 +384,10 @@ double TDMConfig::ValorEmAbertoERP(const QString& sCodCli)
     return valorEmAberto(*this, sCodCli, leClienteFinanceiro(*this, sCodCli));
 }
 
-double TDMConfig::ValorPedidosERP(const QString& sCodCli) { return valorPedidos(*this, sCodCli, nullptr); }
+double TDMConfig::ValorPedidosERP(const QString& sCodCli)
+{
+    return valorPedidos(*this, sCodCli, nullptr);
+}
 
 bool TDMConfig::LimiteCreditoERP(const QString& sTipo, const QString& sCodCli, double vValorPedido)
 {

@@ -12,10 +12,10 @@ namespace vz {
 
 namespace {
 
-using unidade::codigoConfig;
-using unidade::prepara;
 using liberacao::Progresso;
 using liberacao::texto;
+using unidade::codigoConfig;
+using unidade::prepara;
 
 void poeLinhas(TVZQuery& q, std::initializer_list<const char*> linhas)
 {
@@ -26,16 +26,21 @@ void poeLinhas(TVZQuery& q, std::initializer_list<const char*> linhas)
 QStringList colunasClientes(const char* codrep)
 {
     QStringList l;
-    for (const char* c : {"CLI.CODCLI,", codrep, "CLI.NOME,", "CLI.INSCRICAO,", "CLI.CNPJ,", "CLI.ENDERECO,",
-                          "CLI.BAIRRO,", "CLI.FANTASIA,", "CLI.TELEFONE,", "CLI.EMAIL,", "CLI.NUM_END,",
-                          "CLI.COMPLEMENTO,", "CLI.TIPO,", "CLI.CEP,", "CID.COD_EST,", "CLI.DATA_CAD,",
-                          "CID.NOME_CID,", "CLI.OBS,", "CLI.DIAS,", "CLI.ATIVO,", "CLI.BLOQUEIO,", "CLI.CONDICAO"})
+    for (const char* c : {"CLI.CODCLI,",   codrep,          "CLI.NOME,",    "CLI.INSCRICAO,",
+                          "CLI.CNPJ,",     "CLI.ENDERECO,", "CLI.BAIRRO,",  "CLI.FANTASIA,",
+                          "CLI.TELEFONE,", "CLI.EMAIL,",    "CLI.NUM_END,", "CLI.COMPLEMENTO,",
+                          "CLI.TIPO,",     "CLI.CEP,",      "CID.COD_EST,", "CLI.DATA_CAD,",
+                          "CID.NOME_CID,", "CLI.OBS,",      "CLI.DIAS,",    "CLI.ATIVO,",
+                          "CLI.BLOQUEIO,", "CLI.CONDICAO"})
         l << QString::fromUtf8(c);
     return l;
 }
 
 // A date-time field; Null stays Null (no 1899 date for an unknown day).
-Value dataHora(data::Field* f) { return f->isNull() ? Value() : Value(f->asDateTime()); }
+Value dataHora(data::Field* f)
+{
+    return f->isNull() ? Value() : Value(f->asDateTime());
+}
 
 } // namespace
 
@@ -71,7 +76,8 @@ QString TDMConfig::ListaRepresConfig()
     const int linha = VZQCfgRepres.recNo();
     QStringList lista;
     data::Field* codrep = VZQCfgRepres.fieldByName(QStringLiteral("CODREP"));
-    for (VZQCfgRepres.first(); !VZQCfgRepres.eof(); VZQCfgRepres.next()) lista << QuotedStr(codrep->asString());
+    for (VZQCfgRepres.first(); !VZQCfgRepres.eof(); VZQCfgRepres.next())
+        lista << QuotedStr(codrep->asString());
     VZQCfgRepres.setRecNo(linha);
     return lista.join(QStringLiteral(", "));
 }
@@ -81,10 +87,10 @@ QString TDMConfig::ListaRepresConfig()
 void TDMConfig::SelectVZClientes()
 {
     const QString reps = ListaRepresConfig();
-    const QString cep = QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("CADCEP"))
-                        + QStringLiteral(" CEPS ON (CLI.CEP = CEPS.CEP)");
-    const QString cidade = QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("CIDADE"))
-                           + QStringLiteral(" CID ON (CEPS.COD_CID = CID.COD_CID)");
+    const QString cep = QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("CADCEP")) +
+                        QStringLiteral(" CEPS ON (CLI.CEP = CEPS.CEP)");
+    const QString cidade = QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("CIDADE")) +
+                           QStringLiteral(" CID ON (CEPS.COD_CID = CID.COD_CID)");
     const QString entidade = DBLocal(QStringLiteral("ENTIDADE"));
     const QString tipo = QStringLiteral("WHERE (CLI.TIPO_ENTIDADE IN ('C','CF'))");
 
@@ -113,9 +119,10 @@ void TDMConfig::SelectVZClientes()
 bool TDMConfig::SelectVZCfgClientes(const QString& pCodRep, const QString& pCNPJ, QString& psStatus)
 {
     // The statement stays prepared from one client to the next.
-    const QStringList texto{QStringLiteral("SELECT CLI_IDSTATUS "), QStringLiteral("FROM CLIENTE CLI"),
-                            QStringLiteral("WHERE CLI_CODREP = ") + ParametroTexto(VZDtConfig, QStringLiteral("CODREP")),
-                            QStringLiteral("AND CLI_CNPJ  = ") + ParametroTexto(VZDtConfig, QStringLiteral("CNPJ"))};
+    const QStringList texto{
+        QStringLiteral("SELECT CLI_IDSTATUS "), QStringLiteral("FROM CLIENTE CLI"),
+        QStringLiteral("WHERE CLI_CODREP = ") + ParametroTexto(VZDtConfig, QStringLiteral("CODREP")),
+        QStringLiteral("AND CLI_CNPJ  = ") + ParametroTexto(VZDtConfig, QStringLiteral("CNPJ"))};
     if (VZQCfgClientes.active()) VZQCfgClientes.close();
     if (VZQCfgClientes.Database() != &VZDtConfig || VZQCfgClientes.sql().lines() != texto) {
         prepara(VZQCfgClientes, VZDtConfig);
@@ -135,10 +142,12 @@ void TDMConfig::SelectVZContatos(bool pPrimeira, const QString& pCodcli)
     if (VZQContatos.active()) VZQContatos.close();
     if (pPrimeira) {
         prepara(VZQContatos, VZDtERP);
-        poeLinhas(VZQContatos, {"SELECT", "CT.CODCLI,", "CT.NOME,", "CT.FONE,", "CT.EMAIL,", "CT.DT_NASC,", "CT.TIPO,",
-                                "CT.OBS,", "CT.TEXTO"});
-        VZQContatos.sql().add(QStringLiteral("FROM ") + DBLocal(QStringLiteral("CONTATO")) + QStringLiteral(" CT"));
-        VZQContatos.sql().add(QStringLiteral("WHERE CT.CODCLI = ") + ParametroTexto(VZDtERP, QStringLiteral("CODCLI")));
+        poeLinhas(VZQContatos, {"SELECT", "CT.CODCLI,", "CT.NOME,", "CT.FONE,", "CT.EMAIL,", "CT.DT_NASC,",
+                                "CT.TIPO,", "CT.OBS,", "CT.TEXTO"});
+        VZQContatos.sql().add(QStringLiteral("FROM ") + DBLocal(QStringLiteral("CONTATO")) +
+                              QStringLiteral(" CT"));
+        VZQContatos.sql().add(QStringLiteral("WHERE CT.CODCLI = ") +
+                              ParametroTexto(VZDtERP, QStringLiteral("CODCLI")));
         VZQContatos.sql().add(QStringLiteral("AND (CT.NOME IS NOT NULL)"));
     }
     VZQContatos.paramByName(QStringLiteral("CODCLI")).setAsString(pCodcli);
@@ -155,7 +164,8 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
     TVZQuery insCliente;
     insCliente.setDatabase(&VZDtConfig);
     poeLinhas(insCliente, {"INSERT INTO CLIENTE (", "CLI_CODI, CLI_NOME, CLI_FANT, CLI_CNPJ, CLI_IEST,",
-                           "CLI_TELE, CLI_MAIL, CLI_ENDE, CLI_NEND, CLI_COMP,", "CLI_BAIR, CLI_TIPO, CLI_CEP, CLI_UF, CLI_DTCA,",
+                           "CLI_TELE, CLI_MAIL, CLI_ENDE, CLI_NEND, CLI_COMP,",
+                           "CLI_BAIR, CLI_TIPO, CLI_CEP, CLI_UF, CLI_DTCA,",
                            "CLI_CODCLIREP, CLI_CODREP, CLI_IDENVIADO, CLI_CODCLIERP,",
                            "CLI_NOMCID, CLI_OBSERVACAO, CLI_NRDIAS, CLI_IDSTATUS, CLI_PRZMEDIO", ") VALUES (",
                            ":CLI_CODI, :CLI_NOME, :CLI_FANT, :CLI_CNPJ, :CLI_IEST,",
@@ -165,28 +175,31 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
                            ":CLI_NOMCID, :CLI_OBSERVACAO, :CLI_NRDIAS, :CLI_IDSTATUS, :CLI_PRZMEDIO)"});
     TVZQuery insContato;
     insContato.setDatabase(&VZDtConfig);
-    poeLinhas(insContato, {"INSERT INTO CONTATO_CLI (", "CONT_CCLI, CONT_ITEM, CONT_NOME, CONT_FONE, CONT_MAIL,",
-                           "CONT_NASC, CONT_TIPO, CONT_TEXT, CONT_OBS", ") VALUES (",
-                           ":CONT_CCLI, :CONT_ITEM, :CONT_NOME, :CONT_FONE, ",
-                           ":CONT_MAIL, :CONT_NASC, :CONT_TIPO, :CONT_TEXT, :CONT_OBS)"});
+    poeLinhas(insContato,
+              {"INSERT INTO CONTATO_CLI (", "CONT_CCLI, CONT_ITEM, CONT_NOME, CONT_FONE, CONT_MAIL,",
+               "CONT_NASC, CONT_TIPO, CONT_TEXT, CONT_OBS", ") VALUES (",
+               ":CONT_CCLI, :CONT_ITEM, :CONT_NOME, :CONT_FONE, ",
+               ":CONT_MAIL, :CONT_NASC, :CONT_TIPO, :CONT_TEXT, :CONT_OBS)"});
     TVZQuery updCliente;
     updCliente.setDatabase(&VZDtConfig);
-    poeLinhas(updCliente, {"UPDATE CLIENTE SET ",
-                           "CLI_NOME = :CLI_NOME, CLI_FANT = :CLI_FANT, CLI_IEST = :CLI_IEST, CLI_TELE = :CLI_TELE,",
-                           "CLI_MAIL = :CLI_MAIL, CLI_ENDE = :CLI_ENDE, CLI_NEND = :CLI_NEND, CLI_COMP = :CLI_COMP,",
-                           "CLI_BAIR = :CLI_BAIR, CLI_TIPO = :CLI_TIPO, CLI_CEP = :CLI_CEP, CLI_UF = :CLI_UF,",
-                           "CLI_DTCA = :CLI_DTCA, CLI_CODREP = :CLI_CODREP,",
-                           "CLI_CODCLIERP = :CLI_CODCLIERP, CLI_NOMCID = :CLI_NOMCID,",
-                           "CLI_OBSERVACAO = :CLI_OBSERVACAO, CLI_NRDIAS = :CLI_NRDIAS, CLI_IDSTATUS = :CLI_IDSTATUS,",
-                           "CLI_IDENVIADO = :CLI_IDENVIADO, CLI_PRZMEDIO = :CLI_PRZMEDIO", "WHERE CLI_CNPJ = :CLI_CNPJ",
-                           "AND CLI_CODREP = :CLI_CODREP"});
+    poeLinhas(updCliente,
+              {"UPDATE CLIENTE SET ",
+               "CLI_NOME = :CLI_NOME, CLI_FANT = :CLI_FANT, CLI_IEST = :CLI_IEST, CLI_TELE = :CLI_TELE,",
+               "CLI_MAIL = :CLI_MAIL, CLI_ENDE = :CLI_ENDE, CLI_NEND = :CLI_NEND, CLI_COMP = :CLI_COMP,",
+               "CLI_BAIR = :CLI_BAIR, CLI_TIPO = :CLI_TIPO, CLI_CEP = :CLI_CEP, CLI_UF = :CLI_UF,",
+               "CLI_DTCA = :CLI_DTCA, CLI_CODREP = :CLI_CODREP,",
+               "CLI_CODCLIERP = :CLI_CODCLIERP, CLI_NOMCID = :CLI_NOMCID,",
+               "CLI_OBSERVACAO = :CLI_OBSERVACAO, CLI_NRDIAS = :CLI_NRDIAS, CLI_IDSTATUS = :CLI_IDSTATUS,",
+               "CLI_IDENVIADO = :CLI_IDENVIADO, CLI_PRZMEDIO = :CLI_PRZMEDIO", "WHERE CLI_CNPJ = :CLI_CNPJ",
+               "AND CLI_CODREP = :CLI_CODREP"});
 
     const liberacao::Fecha fecha{{&VZQClientes, &VZQContatos}};
 
     return unidade::grava(*this, [&] {
         qint64 proximo = 0;
         bool numero = false;
-        proximo = Proximo(&VZDtConfig, QStringLiteral("CLIENTE"), QStringLiteral("CLI_CODI"), 5).toLongLong(&numero);
+        proximo = Proximo(&VZDtConfig, QStringLiteral("CLIENTE"), QStringLiteral("CLI_CODI"), 5)
+                      .toLongLong(&numero);
         if (!numero) proximo = 1;
 
         SelectVZClientes();
@@ -206,7 +219,9 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
 
         // Columns written alike by the insert and the update.
         const auto comuns = [&](TVZQuery& q, int i, const QString& status) {
-            const auto poe = [&](const char* nome, const Value& v) { q.paramByName(QLatin1String(nome)).setValueAt(i, v); };
+            const auto poe = [&](const char* nome, const Value& v) {
+                q.paramByName(QLatin1String(nome)).setValueAt(i, v);
+            };
             poe("CLI_NOME", texto(f("NOME")));
             poe("CLI_FANT", texto(f("FANTASIA")));
             poe("CLI_CNPJ", texto(fCnpj));
@@ -251,7 +266,7 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
             data::Field* cnpj = q.fieldByName(QStringLiteral("CLI_CNPJ"));
             data::Field* st = q.fieldByName(QStringLiteral("CLI_IDSTATUS"));
             for (q.first(); !q.eof(); q.next()) {
-                if (rep->isNull() || cnpj->isNull()) continue;   // no equality matches a Null
+                if (rep->isNull() || cnpj->isNull()) continue; // no equality matches a Null
                 const QString k = chave(rep->asString(), cnpj->asString());
                 if (!gravados.contains(k)) gravados.insert(k, st->asString());
             }
@@ -275,16 +290,21 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
                 if (achado == gravados.cend()) {
                     if (fAtivo->asString() == QLatin1String("S")) {
                         const QString codigo = CompletaZeros(proximo, 5);
-                        insCliente.paramByName(QStringLiteral("CLI_CODI")).setValueAt(inseridos, Value(codigo));
-                        insCliente.paramByName(QStringLiteral("CLI_CODCLIREP")).setValueAt(inseridos, Value(QString()));
-                        insCliente.paramByName(QStringLiteral("CLI_IDENVIADO")).setValueAt(inseridos, Value(QStringLiteral("N")));
+                        insCliente.paramByName(QStringLiteral("CLI_CODI"))
+                            .setValueAt(inseridos, Value(codigo));
+                        insCliente.paramByName(QStringLiteral("CLI_CODCLIREP"))
+                            .setValueAt(inseridos, Value(QString()));
+                        insCliente.paramByName(QStringLiteral("CLI_IDENVIADO"))
+                            .setValueAt(inseridos, Value(QStringLiteral("N")));
                         comuns(insCliente, inseridos, status);
 
                         SelectVZContatos(primeiroContato, codcli);
                         primeiroContato = false;
                         const int contatos = VZQContatos.recordCount();
                         insContato.params().setArraySize(contatos);
-                        const auto c = [this](const char* nome) { return VZQContatos.fieldByName(QLatin1String(nome)); };
+                        const auto c = [this](const char* nome) {
+                            return VZQContatos.fieldByName(QLatin1String(nome));
+                        };
                         int item = 0;
                         for (VZQContatos.first(); !VZQContatos.eof(); VZQContatos.next()) {
                             const auto poe = [&](const char* nome, const Value& v) {
@@ -307,7 +327,8 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
                     }
                 } else if (pbRecarrega || status != gravado) {
                     updCliente.paramByName(QStringLiteral("CLI_IDENVIADO"))
-                        .setValueAt(alterados, Value(pbRecarrega ? QStringLiteral("S") : QStringLiteral("R")));
+                        .setValueAt(alterados,
+                                    Value(pbRecarrega ? QStringLiteral("S") : QStringLiteral("R")));
                     comuns(updCliente, alterados, status);
                     ++alterados;
                 }

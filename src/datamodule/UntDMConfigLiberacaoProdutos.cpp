@@ -15,11 +15,11 @@ namespace vz {
 
 namespace {
 
-using unidade::codigoConfig;
-using unidade::prepara;
+using liberacao::Fecha;
 using liberacao::Progresso;
 using liberacao::texto;
-using liberacao::Fecha;
+using unidade::codigoConfig;
+using unidade::prepara;
 
 bool produtos(TDMConfig& dm)
 {
@@ -34,7 +34,8 @@ void poeLinhas(TVZQuery& q, const QStringList& linhas)
 // The common frame of the three writes: caption, then in one unit of work the delete of the
 // configuration's rows of `tabela` and `escreve` (which fills and executes the insert).
 bool reescreve(TDMConfig& dm, IProgressSink* poProgresso, const QString& legenda, const char* tabela,
-               const char* chave, const QList<TVZQuery*>& consultas, const std::function<void(const Value&)>& escreve)
+               const char* chave, const QList<TVZQuery*>& consultas,
+               const std::function<void(const Value&)>& escreve)
 {
     Progresso{poProgresso}.legenda(legenda);
     Fecha fecha{consultas};
@@ -73,31 +74,40 @@ void TDMConfig::SelectVZQProdutos()
     QStringList l;
     if (produtos(*this)) {
         l << QStringLiteral("SELECT")
-          << QStringLiteral("PRODUTO.CODIGO, PRODUTO.DESCRICAO, PRODUTO.COLECAO, PRODUTO.PESO, PRODUTO.UNIDADE, PRODUTO.LINHA,")
-          << QStringLiteral("LINHA.DESCRICAO AS DESCLINHA, PRODUTO.MARCA, MARCA.DESCRICAO AS DESC_MARCA, PRODUTO.GRUPO,")
+          << QStringLiteral("PRODUTO.CODIGO, PRODUTO.DESCRICAO, PRODUTO.COLECAO, PRODUTO.PESO, "
+                            "PRODUTO.UNIDADE, PRODUTO.LINHA,")
+          << QStringLiteral(
+                 "LINHA.DESCRICAO AS DESCLINHA, PRODUTO.MARCA, MARCA.DESCRICAO AS DESC_MARCA, PRODUTO.GRUPO,")
           << QStringLiteral("GRUPO_PA.DESCRICAO AS DESC_GRUPO")
           << QStringLiteral("FROM ") + DBLocal(QStringLiteral("PRODUTO")) + QStringLiteral(" PRODUTO")
-          << QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("TABLIN")) + QStringLiteral(" LINHA ON (PRODUTO.LINHA = LINHA.CODIGO)")
-          << QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("MARCA")) + QStringLiteral(" MARCA ON (PRODUTO.MARCA = MARCA.CODIGO)")
-          << QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("GRUPO_PA"))
-                 + QStringLiteral(" GRUPO_PA ON (PRODUTO.GRUPO = GRUPO_PA.CODIGO)")
+          << QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("TABLIN")) +
+                 QStringLiteral(" LINHA ON (PRODUTO.LINHA = LINHA.CODIGO)")
+          << QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("MARCA")) +
+                 QStringLiteral(" MARCA ON (PRODUTO.MARCA = MARCA.CODIGO)")
+          << QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("GRUPO_PA")) +
+                 QStringLiteral(" GRUPO_PA ON (PRODUTO.GRUPO = GRUPO_PA.CODIGO)")
           << QStringLiteral("WHERE PRODUTO.COLECAO IN (") + colecoes + QStringLiteral(")")
           << QStringLiteral("AND PRODUTO.CODIGO IS NOT NULL") << QStringLiteral("AND PRODUTO.ATIVO = 'S'")
           << QStringLiteral("AND EXISTS (SELECT DISTINCT 1 FROM ") + precos + QStringLiteral(" TP")
-          << QStringLiteral("WHERE TP.REGIAO IN (") + regioes + QStringLiteral(") AND TP.CODIGO = PRODUTO.CODIGO")
+          << QStringLiteral("WHERE TP.REGIAO IN (") + regioes +
+                 QStringLiteral(") AND TP.CODIGO = PRODUTO.CODIGO")
           << QStringLiteral("AND TP.TIPO = 'P')")
-          << QStringLiteral("AND EXISTS (SELECT DISTINCT 1 FROM ") + DBLocal(QStringLiteral("PA_ITEN")) + QStringLiteral(" PI ")
+          << QStringLiteral("AND EXISTS (SELECT DISTINCT 1 FROM ") + DBLocal(QStringLiteral("PA_ITEN")) +
+                 QStringLiteral(" PI ")
           << QStringLiteral("WHERE PRODUTO.CODIGO = PI.CODIGO AND PI.ATIVO = 'S')");
     } else {
-        l << QStringLiteral("SELECT") << QStringLiteral("MATERIAL.CODIGO, MATERIAL.DESCRICAO, MATERIAL.GRUPO AS COLECAO, MATERIAL.PESO,")
-          << QStringLiteral("MATERIAL.UNIDADE,") << QStringLiteral("'' AS LINHA,") << QStringLiteral("'' AS DESCLINHA,")
-          << QStringLiteral("'' AS MARCA,") << QStringLiteral("'' AS DESC_MARCA,") << QStringLiteral("'' AS GRUPO,")
+        l << QStringLiteral("SELECT")
+          << QStringLiteral("MATERIAL.CODIGO, MATERIAL.DESCRICAO, MATERIAL.GRUPO AS COLECAO, MATERIAL.PESO,")
+          << QStringLiteral("MATERIAL.UNIDADE,") << QStringLiteral("'' AS LINHA,")
+          << QStringLiteral("'' AS DESCLINHA,") << QStringLiteral("'' AS MARCA,")
+          << QStringLiteral("'' AS DESC_MARCA,") << QStringLiteral("'' AS GRUPO,")
           << QStringLiteral("'' AS DESC_GRUPO")
           << QStringLiteral("FROM ") + DBLocal(QStringLiteral("MATERIAL")) + QStringLiteral(" MATERIAL")
           << QStringLiteral("WHERE MATERIAL.GRUPO IN (") + colecoes + QStringLiteral(")")
           << QStringLiteral("AND MATERIAL.CODIGO IS NOT NULL") << QStringLiteral("AND MATERIAL.ATIVO = 'S'")
           << QStringLiteral("AND EXISTS (SELECT DISTINCT 1 FROM ") + precos + QStringLiteral(" TP")
-          << QStringLiteral("WHERE TP.REGIAO IN (") + regioes + QStringLiteral(") AND TP.CODIGO = MATERIAL.CODIGO")
+          << QStringLiteral("WHERE TP.REGIAO IN (") + regioes +
+                 QStringLiteral(") AND TP.CODIGO = MATERIAL.CODIGO")
           << QStringLiteral("AND TP.TIPO = 'M')");
     }
     prepara(VZQProdutos, VZDtERP);
@@ -114,35 +124,45 @@ void TDMConfig::SelectVZPAITENS()
     if (produtos(*this)) {
         const QString produto = DBLocal(QStringLiteral("PRODUTO"));
         l << QStringLiteral("SELECT DISTINCT") << QStringLiteral("PI.CODIGO,") << QStringLiteral("PI.COR,")
-          << QStringLiteral("PI.TAM,") << QStringLiteral("CR.DESCRICAO,") << QStringLiteral("FI.POSICAO AS POSICAO")
+          << QStringLiteral("PI.TAM,") << QStringLiteral("CR.DESCRICAO,")
+          << QStringLiteral("FI.POSICAO AS POSICAO")
           << QStringLiteral("FROM ") + DBLocal(QStringLiteral("PA_ITEN")) + QStringLiteral(" PI")
           << QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("CADCOR")) + QStringLiteral(" CR ")
           << QStringLiteral("ON (CR.COR = PI.COR)")
-          << QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("PRODUTO_ORDEM"))
-                 + QStringLiteral(" PRODUTO_ORDEM ON (PI.CODIGO = PRODUTO_ORDEM.CODIGO")
-          << QStringLiteral("AND PI.COR = PRODUTO_ORDEM.COR") << QStringLiteral("AND PRODUTO_ORDEM.TIPO = 'V')")
-          << QStringLiteral("LEFT JOIN (SELECT DISTINCT PR1.CODIGO, FI1.POSICAO, FI1.TAMANHO FROM ")
-                 + DBLocal(QStringLiteral("FAIXA_ITEN")) + QStringLiteral(" FI1")
-          << QStringLiteral("INNER JOIN ") + produto + QStringLiteral(" PR1 ON (PR1.FAIXA = FI1.FAIXA)) AS FI")
-          << QStringLiteral("ON (PI.CODIGO = FI.CODIGO) AND (PI.TAM = FI.TAMANHO)") << QStringLiteral("WHERE EXISTS")
+          << QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("PRODUTO_ORDEM")) +
+                 QStringLiteral(" PRODUTO_ORDEM ON (PI.CODIGO = PRODUTO_ORDEM.CODIGO")
+          << QStringLiteral("AND PI.COR = PRODUTO_ORDEM.COR")
+          << QStringLiteral("AND PRODUTO_ORDEM.TIPO = 'V')")
+          << QStringLiteral("LEFT JOIN (SELECT DISTINCT PR1.CODIGO, FI1.POSICAO, FI1.TAMANHO FROM ") +
+                 DBLocal(QStringLiteral("FAIXA_ITEN")) + QStringLiteral(" FI1")
+          << QStringLiteral("INNER JOIN ") + produto +
+                 QStringLiteral(" PR1 ON (PR1.FAIXA = FI1.FAIXA)) AS FI")
+          << QStringLiteral("ON (PI.CODIGO = FI.CODIGO) AND (PI.TAM = FI.TAMANHO)")
+          << QStringLiteral("WHERE EXISTS")
           << QStringLiteral("(SELECT DISTINCT 1 FROM ") + produto + QStringLiteral(" PR ")
           << QStringLiteral("INNER JOIN ") + precos + QStringLiteral(" TP")
           << QStringLiteral("ON (TP.REGIAO IN (") + regioes + QStringLiteral(")) AND (TP.CODIGO = PR.CODIGO)")
-          << QStringLiteral("WHERE PR.CODIGO = PI.CODIGO") << QStringLiteral("AND PR.COLECAO IN (") + colecoes + QStringLiteral(")")
+          << QStringLiteral("WHERE PR.CODIGO = PI.CODIGO")
+          << QStringLiteral("AND PR.COLECAO IN (") + colecoes + QStringLiteral(")")
           << QStringLiteral("AND TP.TIPO = 'P'") << QStringLiteral("AND PR.ATIVO = 'S')")
           << QStringLiteral("AND (((PI.ATIVO <> 'N' OR PI.ATIVO IS NULL) AND")
-          << QStringLiteral("(PRODUTO_ORDEM.ATIVO = 'S' OR PRODUTO_ORDEM.ATIVO = '' OR PRODUTO_ORDEM.ATIVO IS NULL))")
+          << QStringLiteral(
+                 "(PRODUTO_ORDEM.ATIVO = 'S' OR PRODUTO_ORDEM.ATIVO = '' OR PRODUTO_ORDEM.ATIVO IS NULL))")
           << QStringLiteral("OR (((PI.ATIVO = 'N') AND") << QStringLiteral("(PRODUTO_ORDEM.ATIVO = 'S'))))");
     } else {
         l << QStringLiteral("SELECT DISTINCT") << QStringLiteral("MI.CODIGO,") << QStringLiteral("MI.COR,")
-          << QStringLiteral("'0' AS TAM,") << QStringLiteral("CR.DESCRICAO,") << QStringLiteral("1 AS POSICAO")
+          << QStringLiteral("'0' AS TAM,") << QStringLiteral("CR.DESCRICAO,")
+          << QStringLiteral("1 AS POSICAO")
           << QStringLiteral("FROM ") + DBLocal(QStringLiteral("MAT_ITEN")) + QStringLiteral(" MI")
-          << QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("CADCOR")) + QStringLiteral(" CR ON (CR.COR = MI.COR)")
+          << QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("CADCOR")) +
+                 QStringLiteral(" CR ON (CR.COR = MI.COR)")
           << QStringLiteral("WHERE EXISTS")
-          << QStringLiteral("(SELECT DISTINCT 1 FROM ") + DBLocal(QStringLiteral("MATERIAL")) + QStringLiteral(" MT ")
+          << QStringLiteral("(SELECT DISTINCT 1 FROM ") + DBLocal(QStringLiteral("MATERIAL")) +
+                 QStringLiteral(" MT ")
           << QStringLiteral("INNER JOIN ") + precos + QStringLiteral(" TP")
           << QStringLiteral("ON (TP.REGIAO IN (") + regioes + QStringLiteral(")) AND (TP.CODIGO = MT.CODIGO)")
-          << QStringLiteral("WHERE MT.CODIGO = MI.CODIGO") << QStringLiteral("AND MT.GRUPO IN (") + colecoes + QStringLiteral(")")
+          << QStringLiteral("WHERE MT.CODIGO = MI.CODIGO")
+          << QStringLiteral("AND MT.GRUPO IN (") + colecoes + QStringLiteral(")")
           << QStringLiteral("AND TP.TIPO = 'M'") << QStringLiteral("AND MT.ATIVO = 'S')");
     }
     prepara(VZQPAITENS, VZDtERP);
@@ -154,25 +174,27 @@ void TDMConfig::SelectVZQOrdemProdutos()
 {
     prepara(VZQOrdemProdutos, VZDtERP);
     poeLinhas(VZQOrdemProdutos, {QStringLiteral("SELECT PRORD.CODIGO, PRORD.COR, PRORD.TAM, PRORD.ORDEM"),
-                                 QStringLiteral("FROM ") + DBLocal(QStringLiteral("PRODUTO_ORDEM"))
-                                     + QStringLiteral(" PRORD WHERE PRORD.TIPO = 'V'")});
+                                 QStringLiteral("FROM ") + DBLocal(QStringLiteral("PRODUTO_ORDEM")) +
+                                     QStringLiteral(" PRORD WHERE PRORD.TIPO = 'V'")});
     VZQOrdemProdutos.Open();
 }
 
 void TDMConfig::SelectVZQTabTam()
 {
     prepara(VZQTabTam, VZDtERP);
-    poeLinhas(VZQTabTam, {QStringLiteral("SELECT"), QStringLiteral("TT.TAM,"), QStringLiteral("TT.FAIXA_PRECO"),
-                          QStringLiteral("FROM ") + DBLocal(QStringLiteral("TABTAM")) + QStringLiteral(" TT")});
+    poeLinhas(VZQTabTam,
+              {QStringLiteral("SELECT"), QStringLiteral("TT.TAM,"), QStringLiteral("TT.FAIXA_PRECO"),
+               QStringLiteral("FROM ") + DBLocal(QStringLiteral("TABTAM")) + QStringLiteral(" TT")});
     VZQTabTam.Open();
 }
 
 void TDMConfig::SelectVZQGrupoCor()
 {
     prepara(VZQGrupoCor, VZDtERP);
-    poeLinhas(VZQGrupoCor, {QStringLiteral("SELECT CADCOR.GRUPO, CADCOR.COR"),
-                            QStringLiteral("FROM ") + DBLocal(QStringLiteral("CADCOR")) + QStringLiteral(" CADCOR"),
-                            QStringLiteral("ORDER BY CADCOR.GRUPO, CADCOR.COR")});
+    poeLinhas(VZQGrupoCor,
+              {QStringLiteral("SELECT CADCOR.GRUPO, CADCOR.COR"),
+               QStringLiteral("FROM ") + DBLocal(QStringLiteral("CADCOR")) + QStringLiteral(" CADCOR"),
+               QStringLiteral("ORDER BY CADCOR.GRUPO, CADCOR.COR")});
     VZQGrupoCor.Open();
 }
 
@@ -182,11 +204,14 @@ bool TDMConfig::GravaCfgProdutos(IProgressSink* poProgresso)
 {
     TVZQuery ins;
     ins.setDatabase(&VZDtConfig);
-    poeLinhas(ins, {QStringLiteral("INSERT INTO PRODUTO ("),
-                    QStringLiteral("PROD_CONF, PROD_CODI, PROD_DESC, PROD_UNID, PROD_PESO, PROD_COLECAO, PROD_LINHA, PROD_DESCLINHA,"),
-                    QStringLiteral("PROD_DT_ENTREGA, PROD_MARCA, PROD_DESCMARCA, PROD_GRUPO, PROD_DESCGRUPO) VALUES ("),
-                    QStringLiteral(":CODIGO, :PRODUTO, :DESCRICAO, :UNIDADE, :PESO, :COLECAO, :LINHA, :DESCLINHA,"),
-                    QStringLiteral(":DTENTREGA, :MARCA, :DESCMARCA, :GRUPO, :DESCGRUPO)")});
+    poeLinhas(
+        ins,
+        {QStringLiteral("INSERT INTO PRODUTO ("),
+         QStringLiteral("PROD_CONF, PROD_CODI, PROD_DESC, PROD_UNID, PROD_PESO, PROD_COLECAO, PROD_LINHA, "
+                        "PROD_DESCLINHA,"),
+         QStringLiteral("PROD_DT_ENTREGA, PROD_MARCA, PROD_DESCMARCA, PROD_GRUPO, PROD_DESCGRUPO) VALUES ("),
+         QStringLiteral(":CODIGO, :PRODUTO, :DESCRICAO, :UNIDADE, :PESO, :COLECAO, :LINHA, :DESCLINHA,"),
+         QStringLiteral(":DTENTREGA, :MARCA, :DESCMARCA, :GRUPO, :DESCGRUPO)")});
     const Progresso barra{poProgresso};
     return reescreve(*this, poProgresso, QStringLiteral("Gravando os Produtos"), "PRODUTO", "PROD_CONF",
                      {&VZQProdutos}, [&](const Value& codigo) {
@@ -204,7 +229,9 @@ bool TDMConfig::GravaCfgProdutos(IProgressSink* poProgresso)
                          const int linhas = VZQProdutos.recordCount();
                          barra.maximo(linhas);
                          ins.params().setArraySize(linhas);
-                         const auto f = [this](const char* nome) { return VZQProdutos.fieldByName(QLatin1String(nome)); };
+                         const auto f = [this](const char* nome) {
+                             return VZQProdutos.fieldByName(QLatin1String(nome));
+                         };
                          int i = 0;
                          for (VZQProdutos.first(); !VZQProdutos.eof(); VZQProdutos.next()) {
                              const auto poe = [&](const char* nome, const Value& v) {
@@ -235,74 +262,84 @@ bool TDMConfig::GravaCfgPAITEN(IProgressSink* poProgresso)
 {
     TVZQuery ins;
     ins.setDatabase(&VZDtConfig);
-    poeLinhas(ins, {QStringLiteral("INSERT INTO PA_ITEN ("), QStringLiteral("PAIT_CONFIG, PAIT_CODI, PAIT_COR, PAIT_TAM,"),
-                    QStringLiteral("PAIT_DSCOR, PAIT_IDESGOTADO, PAIT_BLOQUEIA_EST, PAIT_FAIXA_TAM, PAIT_POS_TAM, PAIT_GRUPO_COR"),
-                    QStringLiteral(") VALUES ("), QStringLiteral(":PAIT_CONFIG, :PAIT_CODI, :PAIT_COR, :PAIT_TAM,"),
-                    QStringLiteral(":PAIT_DSCOR, :PAIT_IDESGOTADO, :PAIT_BLOQUEIA_EST, :PAIT_FAIXA_TAM, :PAIT_POS_TAM, :PAIT_GRUPO_COR)")});
+    poeLinhas(
+        ins,
+        {QStringLiteral("INSERT INTO PA_ITEN ("),
+         QStringLiteral("PAIT_CONFIG, PAIT_CODI, PAIT_COR, PAIT_TAM,"),
+         QStringLiteral(
+             "PAIT_DSCOR, PAIT_IDESGOTADO, PAIT_BLOQUEIA_EST, PAIT_FAIXA_TAM, PAIT_POS_TAM, PAIT_GRUPO_COR"),
+         QStringLiteral(") VALUES ("), QStringLiteral(":PAIT_CONFIG, :PAIT_CODI, :PAIT_COR, :PAIT_TAM,"),
+         QStringLiteral(":PAIT_DSCOR, :PAIT_IDESGOTADO, :PAIT_BLOQUEIA_EST, :PAIT_FAIXA_TAM, :PAIT_POS_TAM, "
+                        ":PAIT_GRUPO_COR)")});
     const Progresso barra{poProgresso};
-    return reescreve(
-        *this, poProgresso, QStringLiteral("Gravando os Dados Adicionais dos Produtos"), "PA_ITEN", "PAIT_CONFIG",
-        {&VZQPAITENS, &VZQTabTam}, [&](const Value& codigo) {
-            const int conf = int(codigo.toInt64());
-            SelectVZQCfgItensEsgotados(conf);
-            SelectVZQCfgItensBloqEst(conf);
-            SelectVZPAITENS();
-            SelectVZQTabTam();
-            SelectVZQGrupoCor();
+    return reescreve(*this, poProgresso, QStringLiteral("Gravando os Dados Adicionais dos Produtos"),
+                     "PA_ITEN", "PAIT_CONFIG", {&VZQPAITENS, &VZQTabTam}, [&](const Value& codigo) {
+                         const int conf = int(codigo.toInt64());
+                         SelectVZQCfgItensEsgotados(conf);
+                         SelectVZQCfgItensBloqEst(conf);
+                         SelectVZPAITENS();
+                         SelectVZQTabTam();
+                         SelectVZQGrupoCor();
 
-            const QSet<QString> esgotados = chaves(VZQCfgItensEsgotados, "CIE_CODI", "CIE_COR", "CIE_TAM");
-            const QSet<QString> bloqueados = chaves(VZQCfgItensBloqEst, "CIB_CODI", "CIB_COR", "CIB_TAM");
-            // Size bands by size and colour groups by colour; the first row of each wins.
-            const bool porFaixa = sParamVEN180 == QLatin1String("S") && produtos(*this);
-            const bool porGrupo = sParamVEN190 == QLatin1String("S");
-            QHash<QString, QString> faixas;
-            QHash<QString, QString> grupos;
-            if (porFaixa) {
-                data::Field* tam = VZQTabTam.fieldByName(QStringLiteral("TAM"));
-                data::Field* faixa = VZQTabTam.fieldByName(QStringLiteral("FAIXA_PRECO"));
-                for (VZQTabTam.first(); !VZQTabTam.eof(); VZQTabTam.next())
-                    if (!faixas.contains(tam->asString())) faixas.insert(tam->asString(), faixa->asString());
-            }
-            if (porGrupo) {
-                data::Field* cor = VZQGrupoCor.fieldByName(QStringLiteral("COR"));
-                data::Field* grupo = VZQGrupoCor.fieldByName(QStringLiteral("GRUPO"));
-                for (VZQGrupoCor.first(); !VZQGrupoCor.eof(); VZQGrupoCor.next())
-                    if (!grupos.contains(cor->asString())) grupos.insert(cor->asString(), grupo->asString());
-            }
-            const QString uu = QStringLiteral("UU");
-            const Value sim(QStringLiteral("S"));
-            const Value nao(QStringLiteral("N"));
+                         const QSet<QString> esgotados =
+                             chaves(VZQCfgItensEsgotados, "CIE_CODI", "CIE_COR", "CIE_TAM");
+                         const QSet<QString> bloqueados =
+                             chaves(VZQCfgItensBloqEst, "CIB_CODI", "CIB_COR", "CIB_TAM");
+                         // Size bands by size and colour groups by colour; the first row of each wins.
+                         const bool porFaixa = sParamVEN180 == QLatin1String("S") && produtos(*this);
+                         const bool porGrupo = sParamVEN190 == QLatin1String("S");
+                         QHash<QString, QString> faixas;
+                         QHash<QString, QString> grupos;
+                         if (porFaixa) {
+                             data::Field* tam = VZQTabTam.fieldByName(QStringLiteral("TAM"));
+                             data::Field* faixa = VZQTabTam.fieldByName(QStringLiteral("FAIXA_PRECO"));
+                             for (VZQTabTam.first(); !VZQTabTam.eof(); VZQTabTam.next())
+                                 if (!faixas.contains(tam->asString()))
+                                     faixas.insert(tam->asString(), faixa->asString());
+                         }
+                         if (porGrupo) {
+                             data::Field* cor = VZQGrupoCor.fieldByName(QStringLiteral("COR"));
+                             data::Field* grupo = VZQGrupoCor.fieldByName(QStringLiteral("GRUPO"));
+                             for (VZQGrupoCor.first(); !VZQGrupoCor.eof(); VZQGrupoCor.next())
+                                 if (!grupos.contains(cor->asString()))
+                                     grupos.insert(cor->asString(), grupo->asString());
+                         }
+                         const QString uu = QStringLiteral("UU");
+                         const Value sim(QStringLiteral("S"));
+                         const Value nao(QStringLiteral("N"));
 
-            const int linhas = VZQPAITENS.recordCount();
-            barra.maximo(linhas);
-            ins.params().setArraySize(linhas);
-            data::Field* fCodigo = VZQPAITENS.fieldByName(QStringLiteral("CODIGO"));
-            data::Field* fCor = VZQPAITENS.fieldByName(QStringLiteral("COR"));
-            data::Field* fTam = VZQPAITENS.fieldByName(QStringLiteral("TAM"));
-            data::Field* fDescricao = VZQPAITENS.fieldByName(QStringLiteral("DESCRICAO"));
-            data::Field* fPosicao = VZQPAITENS.fieldByName(QStringLiteral("POSICAO"));
-            int i = 0;
-            for (VZQPAITENS.first(); !VZQPAITENS.eof(); VZQPAITENS.next()) {
-                const auto poe = [&](const char* nome, const Value& v) { ins.paramByName(QLatin1String(nome)).setValueAt(i, v); };
-                const QString item = fCodigo->asString();
-                const QString cor = fCor->asString();
-                const QString tam = fTam->asString();
-                const QString chave = chaveItem(item, cor, tam);
-                poe("PAIT_CONFIG", codigo);
-                poe("PAIT_CODI", Value(item));
-                poe("PAIT_COR", Value(cor));
-                poe("PAIT_TAM", Value(tam));
-                poe("PAIT_DSCOR", texto(fDescricao));
-                poe("PAIT_IDESGOTADO", esgotados.contains(chave) ? sim : nao);
-                poe("PAIT_BLOQUEIA_EST", bloqueados.contains(chave) ? sim : nao);
-                poe("PAIT_FAIXA_TAM", Value(porFaixa ? faixas.value(tam, uu) : uu));
-                poe("PAIT_POS_TAM", Value(fPosicao->asInteger()));
-                poe("PAIT_GRUPO_COR", Value(porGrupo ? grupos.value(cor, uu) : uu));
-                ++i;
-                barra.posicao(i);
-            }
-            if (i > 0) ins.ExecSQL(i);
-        });
+                         const int linhas = VZQPAITENS.recordCount();
+                         barra.maximo(linhas);
+                         ins.params().setArraySize(linhas);
+                         data::Field* fCodigo = VZQPAITENS.fieldByName(QStringLiteral("CODIGO"));
+                         data::Field* fCor = VZQPAITENS.fieldByName(QStringLiteral("COR"));
+                         data::Field* fTam = VZQPAITENS.fieldByName(QStringLiteral("TAM"));
+                         data::Field* fDescricao = VZQPAITENS.fieldByName(QStringLiteral("DESCRICAO"));
+                         data::Field* fPosicao = VZQPAITENS.fieldByName(QStringLiteral("POSICAO"));
+                         int i = 0;
+                         for (VZQPAITENS.first(); !VZQPAITENS.eof(); VZQPAITENS.next()) {
+                             const auto poe = [&](const char* nome, const Value& v) {
+                                 ins.paramByName(QLatin1String(nome)).setValueAt(i, v);
+                             };
+                             const QString item = fCodigo->asString();
+                             const QString cor = fCor->asString();
+                             const QString tam = fTam->asString();
+                             const QString chave = chaveItem(item, cor, tam);
+                             poe("PAIT_CONFIG", codigo);
+                             poe("PAIT_CODI", Value(item));
+                             poe("PAIT_COR", Value(cor));
+                             poe("PAIT_TAM", Value(tam));
+                             poe("PAIT_DSCOR", texto(fDescricao));
+                             poe("PAIT_IDESGOTADO", esgotados.contains(chave) ? sim : nao);
+                             poe("PAIT_BLOQUEIA_EST", bloqueados.contains(chave) ? sim : nao);
+                             poe("PAIT_FAIXA_TAM", Value(porFaixa ? faixas.value(tam, uu) : uu));
+                             poe("PAIT_POS_TAM", Value(fPosicao->asInteger()));
+                             poe("PAIT_GRUPO_COR", Value(porGrupo ? grupos.value(cor, uu) : uu));
+                             ++i;
+                             barra.posicao(i);
+                         }
+                         if (i > 0) ins.ExecSQL(i);
+                     });
 }
 
 bool TDMConfig::GravaCfgOrdemProdutos(IProgressSink* poProgresso)
@@ -312,8 +349,8 @@ bool TDMConfig::GravaCfgOrdemProdutos(IProgressSink* poProgresso)
     poeLinhas(ins, {QStringLiteral("INSERT INTO PRODUTO_ORDEM (COD_CONFIG, COD_PAITEM, COR, TAM, ORDEM)"),
                     QStringLiteral("VALUES (:CONFIGURACAO, :ITEM, :COR, :TAMANHO, :ORDEM)")});
     const Progresso barra{poProgresso};
-    return reescreve(*this, poProgresso, QStringLiteral("Gravando a Ordem de Proporções de Produtos"), "PRODUTO_ORDEM",
-                     "COD_CONFIG", {&VZQOrdemProdutos}, [&](const Value& codigo) {
+    return reescreve(*this, poProgresso, QStringLiteral("Gravando a Ordem de Proporções de Produtos"),
+                     "PRODUTO_ORDEM", "COD_CONFIG", {&VZQOrdemProdutos}, [&](const Value& codigo) {
                          SelectVZQOrdemProdutos();
                          const int linhas = VZQOrdemProdutos.recordCount();
                          barra.maximo(linhas);

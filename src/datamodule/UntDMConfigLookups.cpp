@@ -101,8 +101,8 @@ QString whereComParametros(const TVZDatabase& db, const QStringList& campos, con
     for (int i = 0; i < campos.size(); ++i) {
         const QString nome = kParametro.arg(i);
         const bool texto = valores[i].type() == ValueType::String;
-        where += QStringLiteral(" and ") + campos[i] + QStringLiteral(" like ")
-                 + (texto ? TDMConfig::ParametroTexto(db, nome) : QLatin1Char(':') + nome);
+        where += QStringLiteral(" and ") + campos[i] + QStringLiteral(" like ") +
+                 (texto ? TDMConfig::ParametroTexto(db, nome) : QLatin1Char(':') + nome);
         binds << qMakePair(nome, valores[i]);
     }
     return where;
@@ -121,8 +121,8 @@ void vincula(TVZQuery& q, const QList<QPair<QString, Value>>& binds)
 // the base name itself.
 bool entradaDoCatalogo(const QString& arquivo, const QString& tab)
 {
-    return arquivo.trimmed().size() == tab.trimmed().size() + 4
-           || arquivo.compare(tab, Qt::CaseInsensitive) == 0;
+    return arquivo.trimmed().size() == tab.trimmed().size() + 4 ||
+           arquivo.compare(tab, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -134,8 +134,9 @@ QString TDMConfig::NomeSQL(const QString& nome, const QString& oQue)
     static const QRegularExpression ok(QStringLiteral("^[A-Za-z0-9_]+$"));
     const QString t = nome.trimmed();
     if (!ok.match(t).hasMatch())
-        throw EDatabaseError(QStringLiteral("Nome de %1 inválido: \"%2\". Use apenas letras, números e \"_\".")
-                                 .arg(oQue, nome));
+        throw EDatabaseError(
+            QStringLiteral("Nome de %1 inválido: \"%2\". Use apenas letras, números e \"_\".")
+                .arg(oQue, nome));
     return t;
 }
 
@@ -145,7 +146,8 @@ QString TDMConfig::DBLocal(const QString& Tab, bool /*Ret*/)
     QString result = tab + NomeSQL(FEmpresaPat, QStringLiteral("empresa"));
     if (CDSArquivo.active()) {
         CDSArquivo.setFiltered(false);
-        CDSArquivo.setFilter(QStringLiteral("(ARQUIVO LIKE ") + Aspas(tab + QLatin1Char('%')) + QLatin1Char(')'));
+        CDSArquivo.setFilter(QStringLiteral("(ARQUIVO LIKE ") + Aspas(tab + QLatin1Char('%')) +
+                             QLatin1Char(')'));
         CDSArquivo.setFiltered(true);
         CDSArquivo.first();
         data::Field* arquivo = CDSArquivo.fieldByName(QStringLiteral("ARQUIVO"));
@@ -167,7 +169,8 @@ bool TDMConfig::ExisteTabArqLocalERP(const QString& sTabela)
     const QString tab = NomeSQL(sTabela);
     bool found = false;
     CDSArquivo.setFiltered(false);
-    CDSArquivo.setFilter(QStringLiteral("(ARQUIVO LIKE ") + Aspas(tab + QStringLiteral("_%")) + QLatin1Char(')'));
+    CDSArquivo.setFilter(QStringLiteral("(ARQUIVO LIKE ") + Aspas(tab + QStringLiteral("_%")) +
+                         QLatin1Char(')'));
     CDSArquivo.setFiltered(true);
     CDSArquivo.first();
     data::Field* arquivo = CDSArquivo.fieldByName(QStringLiteral("ARQUIVO"));
@@ -215,10 +218,11 @@ QString TDMConfig::BuscaParametro(const QString& pTipo, int pCodigo, bool pbMost
 {
     const QString empresa = FEmpresaPat.mid(1, 3);
     const auto le = [&]() -> std::optional<QString> {
-        envio::Consulta q(FCacheEnvio, VZDtERP,
-                          {QStringLiteral("SELECT VALOR FROM EMP_PARAM "), QStringLiteral("WHERE CODIGO = :CODIGO"),
-                           QStringLiteral("AND TIPO = ") + ParametroTexto(VZDtERP, QStringLiteral("TIPO")),
-                           QStringLiteral("AND EMPRESA = ") + ParametroTexto(VZDtERP, QStringLiteral("EMPRESA"))});
+        envio::Consulta q(
+            FCacheEnvio, VZDtERP,
+            {QStringLiteral("SELECT VALOR FROM EMP_PARAM "), QStringLiteral("WHERE CODIGO = :CODIGO"),
+             QStringLiteral("AND TIPO = ") + ParametroTexto(VZDtERP, QStringLiteral("TIPO")),
+             QStringLiteral("AND EMPRESA = ") + ParametroTexto(VZDtERP, QStringLiteral("EMPRESA"))});
         q->paramByName(QStringLiteral("CODIGO")).setAsInteger(pCodigo);
         q->paramByName(QStringLiteral("TIPO")).setAsString(pTipo);
         q->paramByName(QStringLiteral("EMPRESA")).setAsString(empresa);
@@ -232,12 +236,13 @@ QString TDMConfig::BuscaParametro(const QString& pTipo, int pCodigo, bool pbMost
                       pTipo + u'|' + QString::number(pCodigo) + u'|' + empresa, le);
     if (valor) return *valor;
     if (pbMostraMsg) {
-        DMUI().MessageBox(QStringLiteral("Vevezuzozuze"),
-                          QStringLiteral("ATENÇÃO!!!  Necessário fazer a conversão dos parâmetros de empresa!\r"
-                                         "Parâmetro tipo: ")
-                              + pTipo + QStringLiteral(" número: ") + QString::number(pCodigo)
-                              + QStringLiteral(" não existe."),
-                          MsgIcon::Warning);
+        DMUI().MessageBox(
+            QStringLiteral("Vevezuzozuze"),
+            QStringLiteral("ATENÇÃO!!!  Necessário fazer a conversão dos parâmetros de empresa!\r"
+                           "Parâmetro tipo: ") +
+                pTipo + QStringLiteral(" número: ") + QString::number(pCodigo) +
+                QStringLiteral(" não existe."),
+            MsgIcon::Warning);
     }
     return QStringLiteral(" ");
 }
@@ -246,8 +251,8 @@ QString TDMConfig::BuscaParametro(const QString& pTipo, int pCodigo, bool pbMost
 
 namespace {
 
-QVariant buscaValor(TVZDatabase& db, const QString& tabela, const QString& sCampoNome, const QString& sCampoBusca,
-                    const QList<Value>& valores)
+QVariant buscaValor(TVZDatabase& db, const QString& tabela, const QString& sCampoNome,
+                    const QString& sCampoBusca, const QList<Value>& valores)
 {
     const QStringList busca = nomesCampos(sCampoBusca);
     const QStringList campos = sCampoNome.trimmed().isEmpty() ? QStringList() : nomesCampos(sCampoNome);
@@ -255,8 +260,8 @@ QVariant buscaValor(TVZDatabase& db, const QString& tabela, const QString& sCamp
     q.setDatabase(&db);
     QList<QPair<QString, Value>> binds;
     const QString where = whereComParametros(db, campos, valores, binds);
-    q.sql().add(QStringLiteral("select ") + busca.join(u',') + QStringLiteral(" from ") + tabela
-                + QStringLiteral(" where ") + where);
+    q.sql().add(QStringLiteral("select ") + busca.join(u',') + QStringLiteral(" from ") + tabela +
+                QStringLiteral(" where ") + where);
     vincula(q, binds);
     q.Open();
     const bool varios = sCampoBusca.contains(u';');
@@ -278,21 +283,22 @@ QVariant TDMConfig::BuscaValorERP(const QString& sTab, const QString& sCampoNome
     return BuscaValorERPPar(sTab, sCampoNome, sCampoBusca, valoresDosLiterais(sCampoValor), bUsaDBLocal);
 }
 
-QVariant TDMConfig::BuscaValorConfig(const QString& sTab, const QString& sCampoNome, const QString& sCampoBusca,
-                                     const QString& sCampoValor)
+QVariant TDMConfig::BuscaValorConfig(const QString& sTab, const QString& sCampoNome,
+                                     const QString& sCampoBusca, const QString& sCampoValor)
 {
     return BuscaValorConfigPar(sTab, sCampoNome, sCampoBusca, valoresDosLiterais(sCampoValor));
 }
 
-QVariant TDMConfig::BuscaValorERPPar(const QString& sTab, const QString& sCampoNome, const QString& sCampoBusca,
-                                     const QList<Value>& pValores, bool bUsaDBLocal)
+QVariant TDMConfig::BuscaValorERPPar(const QString& sTab, const QString& sCampoNome,
+                                     const QString& sCampoBusca, const QList<Value>& pValores,
+                                     bool bUsaDBLocal)
 {
     const QString tabela = bUsaDBLocal ? DBLocal(sTab) : NomeSQL(sTab);
     return buscaValor(VZDtERP, tabela, sCampoNome, sCampoBusca, pValores);
 }
 
-QVariant TDMConfig::BuscaValorConfigPar(const QString& sTab, const QString& sCampoNome, const QString& sCampoBusca,
-                                        const QList<Value>& pValores)
+QVariant TDMConfig::BuscaValorConfigPar(const QString& sTab, const QString& sCampoNome,
+                                        const QString& sCampoBusca, const QList<Value>& pValores)
 {
     return buscaValor(VZDtConfig, NomeSQL(sTab), sCampoNome, sCampoBusca, pValores);
 }
@@ -322,8 +328,8 @@ bool TDMConfig::ExistePar(const QString& sTabela, const QString& sCampoNome, con
         q.setDatabase(&VZDtERP);
         QList<QPair<QString, Value>> binds;
         const QString where = whereComParametros(VZDtERP, campos, pValores, binds);
-        q.sql().add(QStringLiteral("SELECT ") + campos.join(u',') + QStringLiteral(" FROM ") + DBLocal(sTabela)
-                    + QStringLiteral(" WHERE ") + where);
+        q.sql().add(QStringLiteral("SELECT ") + campos.join(u',') + QStringLiteral(" FROM ") +
+                    DBLocal(sTabela) + QStringLiteral(" WHERE ") + where);
         vincula(q, binds);
         q.Open();
         return !q.isEmpty();
@@ -338,7 +344,10 @@ bool TDMConfig::ExistePar(const QString& sTabela, const QString& sCampoNome, con
 
 // ---- small operations -------------------------------------------------------------------------------
 
-QString TDMConfig::Aspas(const QString& sValue) { return QLatin1Char('\'') + sValue + QLatin1Char('\''); }
+QString TDMConfig::Aspas(const QString& sValue)
+{
+    return QLatin1Char('\'') + sValue + QLatin1Char('\'');
+}
 
 QString TDMConfig::QuotedStr(const QString& sValue)
 {
@@ -367,8 +376,8 @@ QString TDMConfig::Proximo(TVZDatabase* pBase, const QString& pTabela, const QSt
     if (!pBase) throw EDatabaseError(QStringLiteral("Proximo: conexão não informada."));
     TVZQuery q;
     q.setDatabase(pBase);
-    q.sql().add(QStringLiteral("SELECT MAX(") + NomeSQL(pCampo, QStringLiteral("coluna")) + QStringLiteral(") AS VALOR FROM ")
-                + NomeSQL(pTabela));
+    q.sql().add(QStringLiteral("SELECT MAX(") + NomeSQL(pCampo, QStringLiteral("coluna")) +
+                QStringLiteral(") AS VALOR FROM ") + NomeSQL(pTabela));
     q.Open();
     qint64 valor = 0;
     if (!q.isEmpty()) {
@@ -422,7 +431,8 @@ QString TDMConfig::ListaRegioesConfig()
     TVZQuery q;
     q.setDatabase(&VZDtConfig);
     q.sql().add(QStringLiteral("SELECT TABP_REGIAO FROM TABPRECO WHERE TABP_CONFIG = :CODIGO"));
-    q.paramByName(QStringLiteral("CODIGO")).setValue(VZQCadConfig.fieldByName(QStringLiteral("CONF_CODIGO"))->value());
+    q.paramByName(QStringLiteral("CODIGO"))
+        .setValue(VZQCadConfig.fieldByName(QStringLiteral("CONF_CODIGO"))->value());
     q.Open();
     QStringList regioes;
     for (q.first(); !q.eof(); q.next()) regioes << QuotedStr(q.field(0)->asString());
@@ -447,10 +457,14 @@ QString TDMConfig::SelectConsultaClientes(const QString& pCodRep)
 
 QString TDMConfig::SelectConsultaColecoes()
 {
-    return MontaString({QStringLiteral("SELECT CODIGO, DESCRICAO FROM ") + DBLocal(QStringLiteral("COLECAO"))});
+    return MontaString(
+        {QStringLiteral("SELECT CODIGO, DESCRICAO FROM ") + DBLocal(QStringLiteral("COLECAO"))});
 }
 
-void TDMConfig::Ocupado(bool bValue, const void* /*Sender*/) { DMUI().SetBusy(bValue); }
+void TDMConfig::Ocupado(bool bValue, const void* /*Sender*/)
+{
+    DMUI().SetBusy(bValue);
+}
 
 void TDMConfig::FechaTabelasConfig()
 {
@@ -464,11 +478,12 @@ void TDMConfig::DeletaDadosSemCommit(int pCodigo, const QString& pTabela, const 
     if (pQuery && pQuery->active()) pQuery->close();
     TVZQuery q;
     q.setDatabase(&VZDtConfig);
-    q.sql().add(QStringLiteral("DELETE FROM ") + NomeSQL(pTabela) + QStringLiteral(" WHERE ")
-                + NomeSQL(pCampoChave, QStringLiteral("coluna")) + QStringLiteral(" = :CODIGO"));
+    q.sql().add(QStringLiteral("DELETE FROM ") + NomeSQL(pTabela) + QStringLiteral(" WHERE ") +
+                NomeSQL(pCampoChave, QStringLiteral("coluna")) + QStringLiteral(" = :CODIGO"));
     // Every caller passes the code of the configuration being edited; the header record decides
     // while it is open.
-    data::Field* conf = VZQCadConfig.active() ? VZQCadConfig.findField(QStringLiteral("CONF_CODIGO")) : nullptr;
+    data::Field* conf =
+        VZQCadConfig.active() ? VZQCadConfig.findField(QStringLiteral("CONF_CODIGO")) : nullptr;
     if (conf) q.paramByName(QStringLiteral("CODIGO")).setValue(conf->value());
     else q.paramByName(QStringLiteral("CODIGO")).setAsInteger(pCodigo);
     q.ExecSQL();

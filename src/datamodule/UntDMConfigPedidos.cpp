@@ -98,7 +98,10 @@ public:
         if (icon == MsgIcon::Error) m_erros << text;
         else m_anterior.MessageBox(title, text, icon);
     }
-    bool Question(const QString& title, const QString& text) override { return m_anterior.Question(title, text); }
+    bool Question(const QString& title, const QString& text) override
+    {
+        return m_anterior.Question(title, text);
+    }
     void SetBusy(bool busy) override { m_anterior.SetBusy(busy); }
     void ProcessEvents() override { m_anterior.ProcessEvents(); }
 
@@ -127,7 +130,10 @@ struct ItemPedido {
     double percComissao = 0.0;
 };
 
-QString textoDe(const data::Field* f) { return f ? f->value().toString() : QString(); }
+QString textoDe(const data::Field* f)
+{
+    return f ? f->value().toString() : QString();
+}
 
 } // namespace
 
@@ -135,7 +141,8 @@ QString textoDe(const data::Field* f) { return f ? f->value().toString() : QStri
 
 int TDMConfig::ProximoLoteERP()
 {
-    const auto q = novaConsulta(VZDtConfig, {QStringLiteral("SELECT (MAX(COALESCE(PED_NRLOTEERP,0))+1) AS NRLOTE FROM PEDIDO")});
+    const auto q = novaConsulta(
+        VZDtConfig, {QStringLiteral("SELECT (MAX(COALESCE(PED_NRLOTEERP,0))+1) AS NRLOTE FROM PEDIDO")});
     q->Open();
     if (q->isEmpty()) return 0;
     return q->fieldByName(QStringLiteral("NRLOTE"))->asInteger();
@@ -165,24 +172,33 @@ void TDMConfig::SelectPedidosAbertos(const QString& pCodRep, const QString& pCli
     q.sql().add(QStringLiteral("ITENS.QTDTOTAL,"));
     q.sql().add(QStringLiteral("PD.PED_OBSE,"));
     q.sql().add(QStringLiteral("PD.PED_PDESC,"));
-    q.sql().add(QStringLiteral("CASE WHEN COALESCE(TRIM(CL.CLI_CODCLIERP), '') = '' THEN 'NOVO' ELSE CL.CLI_CODCLIERP END AS CODCLI,"));
-    q.sql().add(QStringLiteral("CASE WHEN PD.PED_PDESC > 0 THEN ITENS.VLRLIQ - ((ITENS.VLRLIQ * PD.PED_PDESC) / 100)"));
+    q.sql().add(QStringLiteral("CASE WHEN COALESCE(TRIM(CL.CLI_CODCLIERP), '') = '' THEN 'NOVO' ELSE "
+                               "CL.CLI_CODCLIERP END AS CODCLI,"));
+    q.sql().add(QStringLiteral(
+        "CASE WHEN PD.PED_PDESC > 0 THEN ITENS.VLRLIQ - ((ITENS.VLRLIQ * PD.PED_PDESC) / 100)"));
     q.sql().add(QStringLiteral("     WHEN PD.PED_PDESC = 0 THEN ITENS.VLRLIQ END AS VLLIQUIDO,"));
     q.sql().add(QStringLiteral("(SELECT FIRST 1 CASE WHEN COALESCE(TRIM(COL_DESCRICAO), '') = ''"));
     q.sql().add(QStringLiteral("THEN 'SEM DESCRIÇÃO'"));
     q.sql().add(QStringLiteral("ELSE TRIM(COL_DESCRICAO) END"));
     q.sql().add(QStringLiteral("FROM PED_ITEN PI1"));
-    q.sql().add(QStringLiteral("INNER JOIN PRODUTO PR ON PI1.PEDIT_CODI = PR.PROD_CODI AND PD.PED_CONFIG = PR.PROD_CONF"));
-    q.sql().add(QStringLiteral("INNER JOIN COLECAO CO1 ON PR.PROD_COLECAO = CO1.COL_COLECAO AND PD.PED_CONFIG = CO1.COL_CONFIG"));
-    q.sql().add(QStringLiteral("WHERE PI1.PEDIT_CODREP = PD.PED_CODREP AND PI1.PEDIT_NUME = PD.PED_NUME) AS DSCOLECAO"));
+    q.sql().add(QStringLiteral(
+        "INNER JOIN PRODUTO PR ON PI1.PEDIT_CODI = PR.PROD_CODI AND PD.PED_CONFIG = PR.PROD_CONF"));
+    q.sql().add(QStringLiteral(
+        "INNER JOIN COLECAO CO1 ON PR.PROD_COLECAO = CO1.COL_COLECAO AND PD.PED_CONFIG = CO1.COL_CONFIG"));
+    q.sql().add(QStringLiteral(
+        "WHERE PI1.PEDIT_CODREP = PD.PED_CODREP AND PI1.PEDIT_NUME = PD.PED_NUME) AS DSCOLECAO"));
     q.sql().add(QStringLiteral("FROM PEDIDO PD"));
-    q.sql().add(QStringLiteral("LEFT JOIN (SELECT PI.PEDIT_CODREP, PI.PEDIT_NUME, SUM((PI.PEDIT_QTDE * PI.PEDIT_PREC)) AS VLBRUTO, "
-                               "SUM((PI.PEDIT_QTDE*PI.PEDIT_PREC)) AS VLRLIQ,"));
-    q.sql().add(QStringLiteral("SUM(PI.PEDIT_QTDE) AS QTDTOTAL FROM PED_ITEN PI INNER JOIN pedido PD1 ON PI.PEDIT_CODREP = PD1.PED_CODREP"));
-    q.sql().add(QStringLiteral("AND PI.PEDIT_NUME = PD1.PED_NUME GROUP BY  PI.PEDIT_CODREP, PI.PEDIT_NUME) ITENS "));
+    q.sql().add(QStringLiteral(
+        "LEFT JOIN (SELECT PI.PEDIT_CODREP, PI.PEDIT_NUME, SUM((PI.PEDIT_QTDE * PI.PEDIT_PREC)) AS VLBRUTO, "
+        "SUM((PI.PEDIT_QTDE*PI.PEDIT_PREC)) AS VLRLIQ,"));
+    q.sql().add(QStringLiteral("SUM(PI.PEDIT_QTDE) AS QTDTOTAL FROM PED_ITEN PI INNER JOIN pedido PD1 ON "
+                               "PI.PEDIT_CODREP = PD1.PED_CODREP"));
+    q.sql().add(
+        QStringLiteral("AND PI.PEDIT_NUME = PD1.PED_NUME GROUP BY  PI.PEDIT_CODREP, PI.PEDIT_NUME) ITENS "));
     q.sql().add(QStringLiteral("ON ITENS.PEDIT_CODREP = PD.PED_CODREP AND ITENS.PEDIT_NUME = PD.PED_NUME"));
     q.sql().add(QStringLiteral("LEFT JOIN REPRESEN RP ON (RP.CODREP = PD.PED_CODREP)"));
-    q.sql().add(QStringLiteral("LEFT JOIN CLIENTE CL  ON (CL.CLI_CODI = PD.PED_CCLI AND CL.CLI_CODREP = PD.PED_CODREP)"));
+    q.sql().add(QStringLiteral(
+        "LEFT JOIN CLIENTE CL  ON (CL.CLI_CODI = PD.PED_CCLI AND CL.CLI_CODREP = PD.PED_CODREP)"));
     q.sql().add(QStringLiteral("WHERE"));
     // Sent: a batch number above 0 (0 is "not sent" as much as NULL).
     if (pTrans) q.sql().add(QStringLiteral("(PD.PED_NRLOTEERP > 0)"));
@@ -196,19 +212,23 @@ void TDMConfig::SelectPedidosAbertos(const QString& pCodRep, const QString& pCli
     const QStringList colecoes = codigosDaLista(sCodColecoes);
     if (!colecoes.isEmpty()) {
         QStringList marcas;
-        for (int i = 0; i < colecoes.size(); ++i) marcas << QStringLiteral("CAST(:COL%1 AS VARCHAR(100))").arg(i);
+        for (int i = 0; i < colecoes.size(); ++i)
+            marcas << QStringLiteral("CAST(:COL%1 AS VARCHAR(100))").arg(i);
         // The order's own items, products of the order's configuration.
         q.sql().add(QStringLiteral("AND PD.PED_NUME IN (SELECT (PI.PEDIT_NUME) FROM PED_ITEN PI"));
-        q.sql().add(QStringLiteral("INNER JOIN PRODUTO PROD ON (PI.PEDIT_CODI = PROD.PROD_CODI AND PROD.PROD_CONF = PD.PED_CONFIG)"));
+        q.sql().add(QStringLiteral("INNER JOIN PRODUTO PROD ON (PI.PEDIT_CODI = PROD.PROD_CODI AND "
+                                   "PROD.PROD_CONF = PD.PED_CONFIG)"));
         q.sql().add(QStringLiteral("WHERE PI.PEDIT_NUME = PD.PED_NUME AND PI.PEDIT_CODREP = PD.PED_CODREP"));
-        q.sql().add(QStringLiteral("AND PROD.PROD_COLECAO IN (") + marcas.join(QStringLiteral(", ")) + QStringLiteral("))"));
+        q.sql().add(QStringLiteral("AND PROD.PROD_COLECAO IN (") + marcas.join(QStringLiteral(", ")) +
+                    QStringLiteral("))"));
     }
     q.sql().add(QStringLiteral("AND (PD.PED_DTCA BETWEEN :DTINI AND :DTFIM)"));
     q.sql().add(QStringLiteral("AND (PD.PED_IDEXCLUIDO IS NULL)"));
     q.sql().add(QStringLiteral("ORDER BY RP.NMREPRESENTANTE, PD.PED_NUME"));
     if (cliente) q.paramByName(QStringLiteral("CLIENTE")).setAsString(pCliente);
     if (repres) q.paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
-    for (int i = 0; i < colecoes.size(); ++i) q.paramByName(QStringLiteral("COL%1").arg(i)).setAsString(colecoes[i]);
+    for (int i = 0; i < colecoes.size(); ++i)
+        q.paramByName(QStringLiteral("COL%1").arg(i)).setAsString(colecoes[i]);
     q.paramByName(QStringLiteral("DTINI")).setAsDateTime(pDTINI);
     q.paramByName(QStringLiteral("DTFIM")).setAsDateTime(pDTFIM);
     q.Open();
@@ -244,22 +264,23 @@ QString TDMConfig::NumeroPedidoERP(const QString& sPedido, const QString& sCodCl
 
 bool TDMConfig::SelectVerificaPedERP(const QString& psCodRep, const QString& psNumPed)
 {
-    Consulta q(FCacheEnvio, VZDtERP, {QStringLiteral("SELECT DISTINCT 1 AS PEDIDO FROM ") + DBLocal(QStringLiteral("PEDIDO"))
-                                              + QStringLiteral(" PED"),
-                                          QStringLiteral("WHERE PED.CODREP = :CODREP"),
-                                          QStringLiteral("AND PED.RIS = :RIS")});
+    Consulta q(FCacheEnvio, VZDtERP,
+               {QStringLiteral("SELECT DISTINCT 1 AS PEDIDO FROM ") + DBLocal(QStringLiteral("PEDIDO")) +
+                    QStringLiteral(" PED"),
+                QStringLiteral("WHERE PED.CODREP = :CODREP"), QStringLiteral("AND PED.RIS = :RIS")});
     q->paramByName(QStringLiteral("CODREP")).setAsString(psCodRep);
     q->paramByName(QStringLiteral("RIS")).setAsString(QStringLiteral("R:") + psNumPed);
     q->Open();
     return q->isEmpty();
 }
 
-void TDMConfig::UpdatePedido(const QString& pCodRep, const QString& pNumPed, const QString& pNumPedERP, int pNrLote)
+void TDMConfig::UpdatePedido(const QString& pCodRep, const QString& pNumPed, const QString& pNumPedERP,
+                             int pNrLote)
 {
-    Consulta q(FCacheEnvio, VZDtConfig, {QStringLiteral("UPDATE PEDIDO SET"), QStringLiteral("PED_NRLOTEERP = :LOTE,"),
-                                             QStringLiteral("PED_NRPEDERP = :PEDIDOERP,"),
-                                             QStringLiteral("PED_DTENVIOERP = CURRENT_DATE"),
-                                             QStringLiteral("WHERE PED_CODREP = :CODREP"), QStringLiteral("AND PED_NUME = :NUMERO")});
+    Consulta q(FCacheEnvio, VZDtConfig,
+               {QStringLiteral("UPDATE PEDIDO SET"), QStringLiteral("PED_NRLOTEERP = :LOTE,"),
+                QStringLiteral("PED_NRPEDERP = :PEDIDOERP,"), QStringLiteral("PED_DTENVIOERP = CURRENT_DATE"),
+                QStringLiteral("WHERE PED_CODREP = :CODREP"), QStringLiteral("AND PED_NUME = :NUMERO")});
     q->paramByName(QStringLiteral("LOTE")).setAsInteger(pNrLote);
     q->paramByName(QStringLiteral("PEDIDOERP")).setAsString(pNumPedERP);
     q->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
@@ -269,10 +290,11 @@ void TDMConfig::UpdatePedido(const QString& pCodRep, const QString& pNumPed, con
 
 TDMConfig::TReservaPedido TDMConfig::ReservaPedidoConfig(const QString& pCodRep, const QString& pNumPed)
 {
-    Consulta q(FCacheEnvio, VZDtConfig, {QStringLiteral("UPDATE PEDIDO SET PED_NRLOTEERP = PED_NRLOTEERP"),
-                                             QStringLiteral("WHERE PED_CODREP = :CODREP AND PED_NUME = :NUMERO"),
-                                             QStringLiteral("AND (PED_NRLOTEERP IS NULL OR PED_NRLOTEERP = 0)"),
-                                             QStringLiteral("AND PED_IDEXCLUIDO IS NULL")});
+    Consulta q(FCacheEnvio, VZDtConfig,
+               {QStringLiteral("UPDATE PEDIDO SET PED_NRLOTEERP = PED_NRLOTEERP"),
+                QStringLiteral("WHERE PED_CODREP = :CODREP AND PED_NUME = :NUMERO"),
+                QStringLiteral("AND (PED_NRLOTEERP IS NULL OR PED_NRLOTEERP = 0)"),
+                QStringLiteral("AND PED_IDEXCLUIDO IS NULL")});
     q->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
     q->paramByName(QStringLiteral("NUMERO")).setAsString(pNumPed);
     for (int tentativa = 1;; ++tentativa) {
@@ -289,12 +311,14 @@ TDMConfig::TReservaPedido TDMConfig::ReservaPedidoConfig(const QString& pCodRep,
             if (tentativa == 2) throw;
         }
     }
-    Consulta existe(FCacheEnvio, VZDtConfig, {QStringLiteral("SELECT COUNT(*) AS N FROM PEDIDO"),
-                                                  QStringLiteral("WHERE PED_CODREP = :CODREP AND PED_NUME = :NUMERO")});
+    Consulta existe(FCacheEnvio, VZDtConfig,
+                    {QStringLiteral("SELECT COUNT(*) AS N FROM PEDIDO"),
+                     QStringLiteral("WHERE PED_CODREP = :CODREP AND PED_NUME = :NUMERO")});
     existe->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
     existe->paramByName(QStringLiteral("NUMERO")).setAsString(pNumPed);
     existe->Open();
-    return existe->fieldByName(QStringLiteral("N"))->asInteger() > 0 ? TReservaPedido::JaEnviado : TReservaPedido::Inexistente;
+    return existe->fieldByName(QStringLiteral("N"))->asInteger() > 0 ? TReservaPedido::JaEnviado
+                                                                     : TReservaPedido::Inexistente;
 }
 
 void TDMConfig::LiberaPedidoConfig()
@@ -305,7 +329,8 @@ void TDMConfig::LiberaPedidoConfig()
 bool TDMConfig::EliminaPedido(const QString& pCodRep, const QString& pNumPed)
 {
     try {
-        const auto q = novaConsulta(VZDtConfig, {QStringLiteral("UPDATE PEDIDO SET"), QStringLiteral("PED_IDEXCLUIDO = :IDEXCLUIDO,"),
+        const auto q = novaConsulta(VZDtConfig, {QStringLiteral("UPDATE PEDIDO SET"),
+                                                 QStringLiteral("PED_IDEXCLUIDO = :IDEXCLUIDO,"),
                                                  QStringLiteral("PED_DTENVIOERP = CURRENT_DATE"),
                                                  QStringLiteral("WHERE PED_CODREP = :CODREP"),
                                                  QStringLiteral("AND PED_NUME = :NUMERO")});
@@ -324,10 +349,10 @@ bool TDMConfig::EliminaPedido(const QString& pCodRep, const QString& pNumPed)
 
 void TDMConfig::ReabrePedidoConfig(const QString& pCodRep, const QString& pNumPed)
 {
-    const auto q = novaConsulta(VZDtConfig, {QStringLiteral("UPDATE PEDIDO SET"), QStringLiteral("PED_NRLOTEERP = NULL,"),
-                                             QStringLiteral("PED_DTENVIOERP = NULL,"), QStringLiteral("PED_NRPEDERP = NULL"),
-                                             QStringLiteral("WHERE PED_CODREP = :CODREP AND"),
-                                             QStringLiteral("PED_NUME = :NUMERO")});
+    const auto q = novaConsulta(
+        VZDtConfig, {QStringLiteral("UPDATE PEDIDO SET"), QStringLiteral("PED_NRLOTEERP = NULL,"),
+                     QStringLiteral("PED_DTENVIOERP = NULL,"), QStringLiteral("PED_NRPEDERP = NULL"),
+                     QStringLiteral("WHERE PED_CODREP = :CODREP AND"), QStringLiteral("PED_NUME = :NUMERO")});
     q->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
     q->paramByName(QStringLiteral("NUMERO")).setAsString(pNumPed);
     executaConfig(*this, *q);
@@ -343,13 +368,15 @@ QStringList TDMConfig::ReabrePedidosAusentesERP(const QStringList& poLstPedidos,
         VZDtERP.setConnected(false);
         VZDtERP.setConnected(true);
     }
-    const auto q = novaConsulta(VZDtERP, {QStringLiteral("SELECT DISTINCT 1 AS PEDIDO FROM ") + DBLocal(QStringLiteral("PEDIDO"))
-                                          + QStringLiteral(" WHERE NUMERO = :PEDIDO")});
+    const auto q = novaConsulta(VZDtERP, {QStringLiteral("SELECT DISTINCT 1 AS PEDIDO FROM ") +
+                                          DBLocal(QStringLiteral("PEDIDO")) +
+                                          QStringLiteral(" WHERE NUMERO = :PEDIDO")});
     for (const QString& entrada : poLstPedidos) {
         const qsizetype h1 = entrada.indexOf(u'-');
         const qsizetype h2 = h1 < 0 ? -1 : entrada.indexOf(u'-', h1 + 1);
         const QString repres = h1 < 0 ? entrada : entrada.left(h1);
-        const QString pedido = h1 < 0 ? QString() : (h2 < 0 ? entrada.mid(h1 + 1) : entrada.mid(h1 + 1, h2 - h1 - 1));
+        const QString pedido =
+            h1 < 0 ? QString() : (h2 < 0 ? entrada.mid(h1 + 1) : entrada.mid(h1 + 1, h2 - h1 - 1));
         const QString numeroERP = h2 < 0 ? QString() : entrada.mid(h2 + 1);
         q->close();
         q->paramByName(QStringLiteral("PEDIDO")).setAsString(numeroERP);
@@ -357,9 +384,10 @@ QStringList TDMConfig::ReabrePedidosAusentesERP(const QStringList& poLstPedidos,
         if (q->isEmpty()) {
             ReabrePedidoConfig(repres, pedido);
             reabertos << entrada;
-            sRelatorio += QStringLiteral("Problema no Pedido: ") + pedido + QStringLiteral(" Representante: ") + repres
-                          + QStringLiteral("\r") + QStringLiteral("Pedido não Encontrado no ERP: ") + numeroERP
-                          + QStringLiteral(" Ele será reaberto no Vevezuzozuze") + QStringLiteral("\r\r");
+            sRelatorio += QStringLiteral("Problema no Pedido: ") + pedido +
+                          QStringLiteral(" Representante: ") + repres + QStringLiteral("\r") +
+                          QStringLiteral("Pedido não Encontrado no ERP: ") + numeroERP +
+                          QStringLiteral(" Ele será reaberto no Vevezuzozuze") + QStringLiteral("\r\r");
         }
     }
     return reabertos;
@@ -378,9 +406,12 @@ QString TDMConfig::SelectPedidos()
 {
     return MontaString({
         QStringLiteral("SELECT"),
-        QStringLiteral("PD.PED_CODREP, PD.PED_NUME, PD.PED_CCLI, PD.PED_DTCA, PD.PED_DTEM, PD.PED_DTEN, PD.PED_CONP,"),
-        QStringLiteral("PD.PED_CIF, PD.PED_OBSE, PD.PED_TABPRE, PD.PED_DTFAT, PD.PED_NRLOTE, PD.PED_DTSINCRONIZACAO,"),
-        QStringLiteral("PD.PED_HRSINCRONIZACAO, PD.PED_PDESC, PD.PED_CONFIG, PD.PED_NRLOTEERP, PD.PED_DTENVIOERP,"),
+        QStringLiteral(
+            "PD.PED_CODREP, PD.PED_NUME, PD.PED_CCLI, PD.PED_DTCA, PD.PED_DTEM, PD.PED_DTEN, PD.PED_CONP,"),
+        QStringLiteral(
+            "PD.PED_CIF, PD.PED_OBSE, PD.PED_TABPRE, PD.PED_DTFAT, PD.PED_NRLOTE, PD.PED_DTSINCRONIZACAO,"),
+        QStringLiteral(
+            "PD.PED_HRSINCRONIZACAO, PD.PED_PDESC, PD.PED_CONFIG, PD.PED_NRLOTEERP, PD.PED_DTENVIOERP,"),
         QStringLiteral("PD.PED_NRPEDERP, CL.CLI_CODI, CL.CLI_CODCLIERP, CL.CLI_CNPJ, PD.PED_TABPRZ,"),
         QStringLiteral("(SELECT SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC) FROM PED_ITEN PI"),
         QStringLiteral("  WHERE PI.PEDIT_CODREP = PD.PED_CODREP AND PI.PEDIT_NUME = PD.PED_NUME) AS VLTOTAL"),
@@ -396,19 +427,24 @@ QString TDMConfig::SelectItensPedidos()
 {
     return MontaString({
         QStringLiteral("SELECT"),
-        QStringLiteral("PI.PEDIT_ITEM, PI.PEDIT_CODI, PI.PEDIT_COR, PI.PEDIT_TAM, PI.PEDIT_TIPO, PI.PEDIT_PREC_ORI,"),
+        QStringLiteral(
+            "PI.PEDIT_ITEM, PI.PEDIT_CODI, PI.PEDIT_COR, PI.PEDIT_TAM, PI.PEDIT_TIPO, PI.PEDIT_PREC_ORI,"),
         QStringLiteral("PI.PEDIT_DT_ENTREGA, PR.PROD_CODI, PR.PROD_LINHA, PR.PROD_MARCA, PR.PROD_GRUPO,"),
         // A weight of 0 (or none) leaves the quantity as it is, as it leaves the price.
         QStringLiteral("CASE WHEN PI.PEDIT_TIPO = 'P' THEN PI.PEDIT_QTDE"),
-        QStringLiteral("     WHEN CF.CONF_IDCONVERTE = 'S' AND PR.PROD_PESO <> 0 THEN PI.PEDIT_QTDE * PR.PROD_PESO"),
+        QStringLiteral(
+            "     WHEN CF.CONF_IDCONVERTE = 'S' AND PR.PROD_PESO <> 0 THEN PI.PEDIT_QTDE * PR.PROD_PESO"),
         QStringLiteral("     ELSE PI.PEDIT_QTDE END AS PEDIT_QTDE,"),
         QStringLiteral("CASE WHEN CF.CONF_IDCONVERTE = 'S' THEN"),
-        QStringLiteral("  CASE WHEN PR.PROD_PESO <> 0 THEN ROUND((PI.PEDIT_PREC / PR.PROD_PESO),2) ELSE PI.PEDIT_PREC END"),
+        QStringLiteral("  CASE WHEN PR.PROD_PESO <> 0 THEN ROUND((PI.PEDIT_PREC / PR.PROD_PESO),2) ELSE "
+                       "PI.PEDIT_PREC END"),
         QStringLiteral("ELSE PI.PEDIT_PREC END AS PEDIT_PREC"),
         QStringLiteral("FROM PED_ITEN PI"),
-        QStringLiteral("INNER JOIN PEDIDO PD ON PD.PED_CODREP = PI.PEDIT_CODREP AND PD.PED_NUME = PI.PEDIT_NUME"),
+        QStringLiteral(
+            "INNER JOIN PEDIDO PD ON PD.PED_CODREP = PI.PEDIT_CODREP AND PD.PED_NUME = PI.PEDIT_NUME"),
         // Outer joins: an item whose product is missing is refused, never dropped.
-        QStringLiteral("LEFT JOIN PRODUTO PR ON PR.PROD_CODI = PI.PEDIT_CODI AND PR.PROD_CONF = PD.PED_CONFIG"),
+        QStringLiteral(
+            "LEFT JOIN PRODUTO PR ON PR.PROD_CODI = PI.PEDIT_CODI AND PR.PROD_CONF = PD.PED_CONFIG"),
         QStringLiteral("LEFT JOIN CONFIG CF ON CF.CONF_CODIGO = PD.PED_CONFIG"),
         QStringLiteral("WHERE PI.PEDIT_CODREP = :CODREP"),
         QStringLiteral("AND PI.PEDIT_NUME = :PEDIDO"),
@@ -426,10 +462,10 @@ QString selectClienteERP(TDMConfig& dm, bool financeiro)
     QStringList linhas{
         QStringLiteral("SELECT"),
         QStringLiteral("CLI.CODCLI,"),
-        QStringLiteral("CASE WHEN COALESCE(CLI.COM1, 0) = 0 THEN ") + repres.arg(QStringLiteral("COMISSAO"))
-            + QStringLiteral(" ELSE CLI.COM1 END AS COMISSAO1,"),
-        QStringLiteral("CASE WHEN COALESCE(CLI.COM2, 0) = 0 THEN ") + repres.arg(QStringLiteral("COMISSAO2"))
-            + QStringLiteral(" ELSE CLI.COM2 END AS COMISSAO2,"),
+        QStringLiteral("CASE WHEN COALESCE(CLI.COM1, 0) = 0 THEN ") + repres.arg(QStringLiteral("COMISSAO")) +
+            QStringLiteral(" ELSE CLI.COM1 END AS COMISSAO1,"),
+        QStringLiteral("CASE WHEN COALESCE(CLI.COM2, 0) = 0 THEN ") +
+            repres.arg(QStringLiteral("COMISSAO2")) + QStringLiteral(" ELSE CLI.COM2 END AS COMISSAO2,"),
         QStringLiteral("CLI.SIT_DUP,"),
         QStringLiteral("CLI.TRANSPORTE,"),
         QStringLiteral("CLI.REDESP,"),
@@ -437,45 +473,54 @@ QString selectClienteERP(TDMConfig& dm, bool financeiro)
     };
     if (financeiro) linhas.last() += QStringLiteral(", CLI.CNPJ, CLI.DT_ANALISE, CLI.CREDITO");
     linhas << QStringLiteral("FROM ") + dm.DBLocal(QStringLiteral("ENTIDADE")) + QStringLiteral(" CLI")
-           << QStringLiteral("WHERE REPLACE(REPLACE(REPLACE(REPLACE(CLI.CNPJ,'.',''),'-',''),'/',''),' ','') = :CNPJ");
+           << QStringLiteral(
+                  "WHERE REPLACE(REPLACE(REPLACE(REPLACE(CLI.CNPJ,'.',''),'-',''),'/',''),' ','') = :CNPJ");
     return TDMConfig::MontaString(linhas);
 }
 
 } // namespace
 
-QString TDMConfig::SelectClienteERP() { return selectClienteERP(*this, false); }
+QString TDMConfig::SelectClienteERP()
+{
+    return selectClienteERP(*this, false);
+}
 
 QString TDMConfig::InsertPedidoERP()
 {
     static const QStringList colunas = {
-        QStringLiteral("NUMERO"), QStringLiteral("CODCLI"), QStringLiteral("CODREP"), QStringLiteral("FATURA"),
-        QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("PER_DESC"), QStringLiteral("DTDIGITA"),
-        QStringLiteral("DT_EMISSAO"), QStringLiteral("DT_FATURA"), QStringLiteral("BLOQUEIO"), QStringLiteral("CIF"),
-        QStringLiteral("PERIODO"), QStringLiteral("COLECAO"), QStringLiteral("TAB_PRE"), QStringLiteral("TAB_TRANS"),
-        QStringLiteral("TAB_REDES"), QStringLiteral("TAB_PRE2"), QStringLiteral("PED_CLI"), QStringLiteral("PGTO"),
-        QStringLiteral("OBS"), QStringLiteral("ENTREGA"), QStringLiteral("MOEDA"), QStringLiteral("FINANCEIRO"),
-        QStringLiteral("SIT_DUP"), QStringLiteral("TIPO"), QStringLiteral("DESCONTO"), QStringLiteral("RIS"),
-        QStringLiteral("MOTIVO")};
+        QStringLiteral("NUMERO"),    QStringLiteral("CODCLI"),    QStringLiteral("CODREP"),
+        QStringLiteral("FATURA"),    QStringLiteral("COM1"),      QStringLiteral("COM2"),
+        QStringLiteral("PER_DESC"),  QStringLiteral("DTDIGITA"),  QStringLiteral("DT_EMISSAO"),
+        QStringLiteral("DT_FATURA"), QStringLiteral("BLOQUEIO"),  QStringLiteral("CIF"),
+        QStringLiteral("PERIODO"),   QStringLiteral("COLECAO"),   QStringLiteral("TAB_PRE"),
+        QStringLiteral("TAB_TRANS"), QStringLiteral("TAB_REDES"), QStringLiteral("TAB_PRE2"),
+        QStringLiteral("PED_CLI"),   QStringLiteral("PGTO"),      QStringLiteral("OBS"),
+        QStringLiteral("ENTREGA"),   QStringLiteral("MOEDA"),     QStringLiteral("FINANCEIRO"),
+        QStringLiteral("SIT_DUP"),   QStringLiteral("TIPO"),      QStringLiteral("DESCONTO"),
+        QStringLiteral("RIS"),       QStringLiteral("MOTIVO")};
     QStringList marcas;
     for (const QString& c : colunas) marcas << QLatin1Char(':') + c;
-    return MontaString({QStringLiteral("INSERT INTO ") + DBLocal(QStringLiteral("PEDIDO")) + QStringLiteral(" ("),
-                        colunas.join(QStringLiteral(", ")), QStringLiteral(") VALUES ("), marcas.join(QStringLiteral(", ")),
-                        QStringLiteral(")")});
+    return MontaString(
+        {QStringLiteral("INSERT INTO ") + DBLocal(QStringLiteral("PEDIDO")) + QStringLiteral(" ("),
+         colunas.join(QStringLiteral(", ")), QStringLiteral(") VALUES ("), marcas.join(QStringLiteral(", ")),
+         QStringLiteral(")")});
 }
 
 QString TDMConfig::InsertItPedidoERP()
 {
     static const QStringList colunas = {
-        QStringLiteral("ORDEM"), QStringLiteral("QTDE"), QStringLiteral("QTDE_F"), QStringLiteral("PRECO"),
-        QStringLiteral("TAM"), QStringLiteral("COR"), QStringLiteral("NUMERO"), QStringLiteral("CODIGO"),
-        QStringLiteral("QTDE_CANC"), QStringLiteral("QTDE_PACKS"), QStringLiteral("QUALIDADE"), QStringLiteral("QTDE_ORIG"),
-        QStringLiteral("PRECO_ORIG"), QStringLiteral("TIPO"), QStringLiteral("DT_ENTREGA"), QStringLiteral("IPI"),
-        QStringLiteral("PERC_COMISSAO")};
+        QStringLiteral("ORDEM"),      QStringLiteral("QTDE"),         QStringLiteral("QTDE_F"),
+        QStringLiteral("PRECO"),      QStringLiteral("TAM"),          QStringLiteral("COR"),
+        QStringLiteral("NUMERO"),     QStringLiteral("CODIGO"),       QStringLiteral("QTDE_CANC"),
+        QStringLiteral("QTDE_PACKS"), QStringLiteral("QUALIDADE"),    QStringLiteral("QTDE_ORIG"),
+        QStringLiteral("PRECO_ORIG"), QStringLiteral("TIPO"),         QStringLiteral("DT_ENTREGA"),
+        QStringLiteral("IPI"),        QStringLiteral("PERC_COMISSAO")};
     QStringList marcas;
     for (const QString& c : colunas) marcas << QLatin1Char(':') + c;
-    return MontaString({QStringLiteral("INSERT INTO ") + DBLocal(QStringLiteral("PED_ITEN")) + QStringLiteral(" ("),
-                        colunas.join(QStringLiteral(", ")), QStringLiteral(") VALUES ("), marcas.join(QStringLiteral(", ")),
-                        QStringLiteral(")")});
+    return MontaString(
+        {QStringLiteral("INSERT INTO ") + DBLocal(QStringLiteral("PED_ITEN")) + QStringLiteral(" ("),
+         colunas.join(QStringLiteral(", ")), QStringLiteral(") VALUES ("), marcas.join(QStringLiteral(", ")),
+         QStringLiteral(")")});
 }
 
 // ---- small lookups ----------------------------------------------------------------------------------
@@ -493,8 +538,9 @@ QString TDMConfig::BuscaTipoItemConfig(int pConfig)
 QString TDMConfig::PegaColecaoItem(const QString& pCdProduto, const QString& psTpItem)
 {
     if (psTpItem != QLatin1String("P")) return BuscaParametro(QStringLiteral("VEN"), 230, false);
-    const auto q = novaConsulta(VZDtERP, {QStringLiteral("SELECT COLECAO FROM ") + DBLocal(QStringLiteral("PRODUTO")),
-                                          QStringLiteral("WHERE CODIGO = :CODIGO")});
+    const auto q =
+        novaConsulta(VZDtERP, {QStringLiteral("SELECT COLECAO FROM ") + DBLocal(QStringLiteral("PRODUTO")),
+                               QStringLiteral("WHERE CODIGO = :CODIGO")});
     q->paramByName(QStringLiteral("CODIGO")).setAsString(pCdProduto);
     q->Open();
     return q->isEmpty() ? QString() : q->fieldByName(QStringLiteral("COLECAO"))->asString();
@@ -502,8 +548,9 @@ QString TDMConfig::PegaColecaoItem(const QString& pCdProduto, const QString& psT
 
 QString TDMConfig::PegaMarcaItem(const QString& sCodProduto)
 {
-    const auto q = novaConsulta(VZDtERP, {QStringLiteral("SELECT MARCA FROM ") + DBLocal(QStringLiteral("PRODUTO")),
-                                          QStringLiteral("WHERE CODIGO = :CODIGO")});
+    const auto q =
+        novaConsulta(VZDtERP, {QStringLiteral("SELECT MARCA FROM ") + DBLocal(QStringLiteral("PRODUTO")),
+                               QStringLiteral("WHERE CODIGO = :CODIGO")});
     q->paramByName(QStringLiteral("CODIGO")).setAsString(sCodProduto);
     q->Open();
     return q->isEmpty() ? QString() : q->fieldByName(QStringLiteral("MARCA"))->asString();
@@ -511,8 +558,10 @@ QString TDMConfig::PegaMarcaItem(const QString& sCodProduto)
 
 double TDMConfig::BuscaPercIPI(const QString& sTipo, const QString& sCodigo)
 {
-    const QString tabela = DBLocal(sTipo == QLatin1String("M") ? QStringLiteral("MATERIAL") : QStringLiteral("PRODUTO"));
-    const auto q = novaConsulta(VZDtERP, {QStringLiteral("SELECT IPI FROM ") + tabela, QStringLiteral("WHERE CODIGO = :CODIGO")});
+    const QString tabela =
+        DBLocal(sTipo == QLatin1String("M") ? QStringLiteral("MATERIAL") : QStringLiteral("PRODUTO"));
+    const auto q = novaConsulta(
+        VZDtERP, {QStringLiteral("SELECT IPI FROM ") + tabela, QStringLiteral("WHERE CODIGO = :CODIGO")});
     q->paramByName(QStringLiteral("CODIGO")).setAsString(sCodigo);
     q->Open();
     if (q->isEmpty()) return 0.0;
@@ -522,17 +571,22 @@ double TDMConfig::BuscaPercIPI(const QString& sTipo, const QString& sCodigo)
 
 double TDMConfig::BuscaPrecoTotalPedido(const QString& sNumero, const QString& sCodRep)
 {
-    Consulta q(FCacheEnvio, VZDtConfig, {
-        QStringLiteral("SELECT PD.PED_NUME, PD.PED_PDESC,"),
-        QStringLiteral("CASE WHEN PD.PED_PDESC > 0"),
-        QStringLiteral("     THEN SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC) - ((SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC) * PD.PED_PDESC) / 100)"),
-        QStringLiteral("     WHEN PD.PED_PDESC = 0 THEN SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC) END AS VLLIQUIDO"),
-        QStringLiteral("FROM PEDIDO PD"),
-        QStringLiteral("LEFT JOIN PED_ITEN PI ON PI.PEDIT_CODREP = PD.PED_CODREP AND PI.PEDIT_NUME = PD.PED_NUME"),
-        QStringLiteral("WHERE PD.PED_NUME = :NUMERO"),
-        QStringLiteral("AND PD.PED_CODREP = :CODREP"),
-        QStringLiteral("GROUP BY PD.PED_NUME, PD.PED_PDESC"),
-    });
+    Consulta q(
+        FCacheEnvio, VZDtConfig,
+        {
+            QStringLiteral("SELECT PD.PED_NUME, PD.PED_PDESC,"),
+            QStringLiteral("CASE WHEN PD.PED_PDESC > 0"),
+            QStringLiteral("     THEN SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC) - ((SUM(PI.PEDIT_QTDE * "
+                           "PI.PEDIT_PREC) * PD.PED_PDESC) / 100)"),
+            QStringLiteral(
+                "     WHEN PD.PED_PDESC = 0 THEN SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC) END AS VLLIQUIDO"),
+            QStringLiteral("FROM PEDIDO PD"),
+            QStringLiteral(
+                "LEFT JOIN PED_ITEN PI ON PI.PEDIT_CODREP = PD.PED_CODREP AND PI.PEDIT_NUME = PD.PED_NUME"),
+            QStringLiteral("WHERE PD.PED_NUME = :NUMERO"),
+            QStringLiteral("AND PD.PED_CODREP = :CODREP"),
+            QStringLiteral("GROUP BY PD.PED_NUME, PD.PED_PDESC"),
+        });
     q->paramByName(QStringLiteral("NUMERO")).setAsString(sNumero);
     q->paramByName(QStringLiteral("CODREP")).setAsString(sCodRep);
     q->Open();
@@ -566,7 +620,8 @@ QString completaDia(const QString& dias)
 QString TDMConfig::MontaPrazosCondicao(int pConfig, const QString& pCondicao)
 {
     const auto q = novaConsulta(VZDtConfig, {QStringLiteral("SELECT COND_NRPAR, COND_NRDIA, COND_PRAZOINI "),
-                                             QStringLiteral("FROM CONDICAO CD"), QStringLiteral("WHERE CD.COND_CONF = :CONFIG"),
+                                             QStringLiteral("FROM CONDICAO CD"),
+                                             QStringLiteral("WHERE CD.COND_CONF = :CONFIG"),
                                              QStringLiteral("AND CD.COND_CODCOND = :CONDICAO")});
     q->paramByName(QStringLiteral("CONFIG")).setAsInteger(pConfig);
     q->paramByName(QStringLiteral("CONDICAO")).setAsInteger(text::strToIntDef(pCondicao.trimmed(), 0));
@@ -580,16 +635,21 @@ QString TDMConfig::MontaPrazosCondicao(int pConfig, const QString& pCondicao)
     return pgto;
 }
 
-void TDMConfig::GravaLogPedidoERP(const QString& pCodRep, const QString& pNumPedido, const QString& pNumPedERP)
+void TDMConfig::GravaLogPedidoERP(const QString& pCodRep, const QString& pNumPedido,
+                                  const QString& pNumPedERP)
 {
-    Consulta q(FCacheEnvio, VZDtERP, {
-        QStringLiteral("INSERT INTO LOG (USUARIO, DATA, HORA, TELA, DESCRICAO, EMPRESA, CHAVE, OPERACAO)"),
-        QStringLiteral("VALUES (:USUARIO, CURRENT_DATE, CURRENT_TIMESTAMP, :TELA, :DESCRICAO, :EMPRESA, :CHAVE, :OPERACAO)"),
-    });
+    Consulta q(FCacheEnvio, VZDtERP,
+               {
+                   QStringLiteral(
+                       "INSERT INTO LOG (USUARIO, DATA, HORA, TELA, DESCRICAO, EMPRESA, CHAVE, OPERACAO)"),
+                   QStringLiteral("VALUES (:USUARIO, CURRENT_DATE, CURRENT_TIMESTAMP, :TELA, :DESCRICAO, "
+                                  ":EMPRESA, :CHAVE, :OPERACAO)"),
+               });
     q->paramByName(QStringLiteral("USUARIO")).setAsString(QStringLiteral("TRALVO"));
     q->paramByName(QStringLiteral("TELA")).setAsString(QStringLiteral("TfmEnvioPedERP"));
     q->paramByName(QStringLiteral("DESCRICAO"))
-        .setAsString(QStringLiteral("Inclusão do Pedido no ERP: Repres: ") + pCodRep + QStringLiteral(" Pedido: ") + pNumPedido);
+        .setAsString(QStringLiteral("Inclusão do Pedido no ERP: Repres: ") + pCodRep +
+                     QStringLiteral(" Pedido: ") + pNumPedido);
     q->paramByName(QStringLiteral("EMPRESA")).setAsString(FEmpresaPat);
     q->paramByName(QStringLiteral("CHAVE")).setAsString(pNumPedERP);
     q->paramByName(QStringLiteral("OPERACAO")).setAsString(QStringLiteral("Inclusão"));
@@ -598,8 +658,8 @@ void TDMConfig::GravaLogPedidoERP(const QString& pCodRep, const QString& pNumPed
 
 // ---- the transfer of one order ------------------------------------------------------------------------
 
-bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido, int pNrLote, const QString& psBloqueio,
-                               QStringList& poLstPedERP)
+bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido, int pNrLote,
+                               const QString& psBloqueio, QStringList& poLstPedERP)
 {
     // Errors that a rule only reports make the transfer fail.
     ErrosRelatados relatados;
@@ -613,8 +673,10 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
     if (pedido->isEmpty()) return false;
     auto campo = [&](const char* nome) { return pedido->fieldByName(QString::fromLatin1(nome)); };
     if (campo("CLI_CODI")->isNull())
-        throw EDatabaseError(QStringLiteral("Cliente %1 do pedido %2 do representante %3 não encontrado na base de configuração.")
-                                 .arg(campo("PED_CCLI")->asString(), pNumPedido, pCodRep));
+        throw EDatabaseError(
+            QStringLiteral(
+                "Cliente %1 do pedido %2 do representante %3 não encontrado na base de configuração.")
+                .arg(campo("PED_CCLI")->asString(), pNumPedido, pCodRep));
     const int config = campo("PED_CONFIG")->asInteger();
     const QString tabPre = campo("PED_TABPRE")->asString();
     const QString condicao = campo("PED_CONP")->asString().trimmed();
@@ -635,27 +697,29 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
     cliente->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
     cliente->Open();
     if (cliente->isEmpty() || (porCodigo && codCliERP.isEmpty()))
-        throw EDatabaseError(QStringLiteral("Cliente do pedido %1 do representante %2 não encontrado no ERP (CNPJ \"%3\").")
-                                 .arg(pNumPedido, pCodRep, cnpj));
+        throw EDatabaseError(
+            QStringLiteral("Cliente do pedido %1 do representante %2 não encontrado no ERP (CNPJ \"%3\").")
+                .arg(pNumPedido, pCodRep, cnpj));
     const QString codCli = cliente->fieldByName(QStringLiteral("CODCLI"))->asString();
 
     // 3.-6. Parameters, item type, average term and order rates.
     auto* textos = cache ? &cache->textos : nullptr;
     const QString fin10 = BuscaParametro(QStringLiteral("FIN"), 10, false);
-    const QString tipoItem = lembra(textos, QStringLiteral("TIPO|%1").arg(config), [&] { return BuscaTipoItemConfig(config); });
+    const QString tipoItem =
+        lembra(textos, QStringLiteral("TIPO|%1").arg(config), [&] { return BuscaTipoItemConfig(config); });
     const QString chaveCond = QString::number(config) + u'|' + condicao;
     const int prazoMedio = lembra(cache ? &cache->prazos : nullptr, chaveCond,
                                   [&] { return PrazoMedioPagamento(config, condicao); });
     const double cli1 = cliente->fieldByName(QStringLiteral("COMISSAO1"))->asFloat();
     const double cli2 = cliente->fieldByName(QStringLiteral("COMISSAO2"))->asFloat();
-    const QPair<double, double> taxas = lembra(
-        cache ? &cache->regioes : nullptr, tabPre + u'|' + QString::number(cli1, 'g', 17) + u'|' + QString::number(cli2, 'g', 17),
-        [&] {
-            double c1 = 0.0;
-            double c2 = 0.0;
-            ComissoesPedidoERP(tabPre, cli1, cli2, c1, c2);
-            return qMakePair(c1, c2);
-        });
+    const QPair<double, double> taxas =
+        lembra(cache ? &cache->regioes : nullptr,
+               tabPre + u'|' + QString::number(cli1, 'g', 17) + u'|' + QString::number(cli2, 'g', 17), [&] {
+                   double c1 = 0.0;
+                   double c2 = 0.0;
+                   ComissoesPedidoERP(tabPre, cli1, cli2, c1, c2);
+                   return qMakePair(c1, c2);
+               });
     double com1 = taxas.first;
     double com2 = taxas.second;
 
@@ -686,8 +750,10 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
         ItemPedido it;
         it.codigo = fCodi->asString();
         if (fProduto->isNull())
-            throw EDatabaseError(QStringLiteral("Item %1 (%2) do pedido %3 do representante %4 não está entre os produtos da configuração %5.")
-                                     .arg(textoDe(fItem), it.codigo, pNumPedido, pCodRep, QString::number(config)));
+            throw EDatabaseError(
+                QStringLiteral("Item %1 (%2) do pedido %3 do representante %4 não está entre os produtos da "
+                               "configuração %5.")
+                    .arg(textoDe(fItem), it.codigo, pNumPedido, pCodRep, QString::number(config)));
         if (linhas.empty() || it.codigo != ultimoProduto) ++ordem;
         ultimoProduto = it.codigo;
         it.ordem = ordem;
@@ -704,11 +770,19 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
             const QString linha = fLinha->asString();
             const QString marca = fMarca->asString();
             const double desconto = DescontoItemComissao(fPrec->asFloat(), fPrecOri->asFloat());
-            const QStringList chave{pCodRep, tabPre, it.codigo, grupo, linha, marca, QString::number(desconto, 'f', 2),
+            const QStringList chave{pCodRep,
+                                    tabPre,
+                                    it.codigo,
+                                    grupo,
+                                    linha,
+                                    marca,
+                                    QString::number(desconto, 'f', 2),
                                     QString::number(prazoMedio)};
-            double taxa = lembra(cache ? &cache->numeros : nullptr, QStringLiteral("COM|") + chave.join(u'\x1f'), [&] {
-                return BuscaComissaoGrupoERP(pCodRep, tabPre, it.codigo, grupo, linha, marca, desconto, prazoMedio);
-            });
+            double taxa =
+                lembra(cache ? &cache->numeros : nullptr, QStringLiteral("COM|") + chave.join(u'\x1f'), [&] {
+                    return BuscaComissaoGrupoERP(pCodRep, tabPre, it.codigo, grupo, linha, marca, desconto,
+                                                 prazoMedio);
+                });
             if (taxa == 0.0) taxa = com2;
             const double valor = fQtde->asFloat() * fPrec->asFloat();
             if (!(taxa > 0.0)) taxa = 0.0;
@@ -716,8 +790,9 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
             totais.vValor += valor;
             it.percComissao = taxa;
         }
-        it.ipi = lembra(cache ? &cache->numeros : nullptr, QStringLiteral("IPI|") + tipoItem + u'|' + it.codigo,
-                        [&] { return BuscaPercIPI(tipoItem, it.codigo); });
+        it.ipi =
+            lembra(cache ? &cache->numeros : nullptr, QStringLiteral("IPI|") + tipoItem + u'|' + it.codigo,
+                   [&] { return BuscaPercIPI(tipoItem, it.codigo); });
         linhas.push_back(std::move(it));
     }
     AplicaComissaoMedia(fin10, totais, com1, com2);
@@ -730,10 +805,10 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
     const QString ven210 = BuscaParametro(QStringLiteral("VEN"), 210, false);
     if (text::strToIntDef(ven210.trimmed(), 0) == 1) {
         const double total = BuscaPrecoTotalPedido(pNumPedido, pCodRep);
-        const bool bloqueado = BloqueioPedidoFinanceiroERP(QString(), codCli, total, motivo,
-                                                           cliente->fieldByName(QStringLiteral("CNPJ"))->value(),
-                                                           cliente->fieldByName(QStringLiteral("DT_ANALISE"))->value(),
-                                                           cliente->fieldByName(QStringLiteral("CREDITO"))->value());
+        const bool bloqueado = BloqueioPedidoFinanceiroERP(
+            QString(), codCli, total, motivo, cliente->fieldByName(QStringLiteral("CNPJ"))->value(),
+            cliente->fieldByName(QStringLiteral("DT_ANALISE"))->value(),
+            cliente->fieldByName(QStringLiteral("CREDITO"))->value());
         financeiro = bloqueado ? QStringLiteral("0") : QStringLiteral("1");
     }
     relatados.verifica();
@@ -746,7 +821,8 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
     const QString periodo = tabPrz.trimmed().isEmpty() ? QStringLiteral("0000") : tabPrz;
     QString obs = campo("PED_OBSE")->asString();
     obs.replace(u'\'', u'"');
-    const QString pgto = lembra(textos, QStringLiteral("PGTO|") + chaveCond, [&] { return MontaPrazosCondicao(config, condicao); });
+    const QString pgto = lembra(textos, QStringLiteral("PGTO|") + chaveCond,
+                                [&] { return MontaPrazosCondicao(config, condicao); });
     const double pDesc = campo("PED_PDESC")->asFloat();
 
     // 4. The ERP order number (the counter commits itself; from here on everything is one unit).
@@ -777,7 +853,9 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
 
         // 11. Header.
         Consulta cab(cache, VZDtERP, {InsertPedidoERP()});
-        auto par = [&](const char* nome) -> sql::Param& { return cab->paramByName(QString::fromLatin1(nome)); };
+        auto par = [&](const char* nome) -> sql::Param& {
+            return cab->paramByName(QString::fromLatin1(nome));
+        };
         par("NUMERO").setAsString(numero);
         par("CODCLI").setAsString(codCli);
         par("CODREP").setAsString(pCodRep);
@@ -816,17 +894,22 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
 
         // The header and every item must still be there: on PostgreSQL an error that an operation
         // only reported has rolled back what came before it.
-        Consulta confere(cache, VZDtERP, {
-            QStringLiteral("SELECT (SELECT COUNT(*) FROM ") + DBLocal(QStringLiteral("PED_ITEN"))
-                + QStringLiteral(" I WHERE I.NUMERO = P.NUMERO) AS NITENS"),
-            QStringLiteral("FROM ") + DBLocal(QStringLiteral("PEDIDO")) + QStringLiteral(" P WHERE P.NUMERO = :NUMERO"),
-        });
+        Consulta confere(cache, VZDtERP,
+                         {
+                             QStringLiteral("SELECT (SELECT COUNT(*) FROM ") +
+                                 DBLocal(QStringLiteral("PED_ITEN")) +
+                                 QStringLiteral(" I WHERE I.NUMERO = P.NUMERO) AS NITENS"),
+                             QStringLiteral("FROM ") + DBLocal(QStringLiteral("PEDIDO")) +
+                                 QStringLiteral(" P WHERE P.NUMERO = :NUMERO"),
+                         });
         confere->paramByName(QStringLiteral("NUMERO")).setAsString(numero);
         confere->Open();
-        if (confere->isEmpty() || confere->fieldByName(QStringLiteral("NITENS"))->asInteger() < int(linhas.size()))
-            throw EDatabaseError(QStringLiteral("O pedido %1 do representante %2 não foi gravado por inteiro no ERP; "
-                                                "a gravação foi desfeita.")
-                                     .arg(pNumPedido, pCodRep));
+        if (confere->isEmpty() ||
+            confere->fieldByName(QStringLiteral("NITENS"))->asInteger() < int(linhas.size()))
+            throw EDatabaseError(
+                QStringLiteral("O pedido %1 do representante %2 não foi gravado por inteiro no ERP; "
+                               "a gravação foi desfeita.")
+                    .arg(pNumPedido, pCodRep));
         VZTransactionERP.CommitRetaining();
     } catch (...) {
         rollbackSilencioso(VZTransactionERP);
@@ -837,9 +920,10 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
     try {
         UpdatePedido(pCodRep, pNumPedido, numero, pNrLote);
     } catch (const Exception& e) {
-        throw EDatabaseError(QStringLiteral("O pedido %1 do representante %2 foi gravado no ERP com o número %3, "
-                                            "mas não foi marcado como enviado: %4")
-                                 .arg(pNumPedido, pCodRep, numero, e.message()));
+        throw EDatabaseError(
+            QStringLiteral("O pedido %1 do representante %2 foi gravado no ERP com o número %3, "
+                           "mas não foi marcado como enviado: %4")
+                .arg(pNumPedido, pCodRep, numero, e.message()));
     }
 
     // 15. The sent list.

@@ -20,7 +20,10 @@ using unidade::prepara;
 using unidade::visualizando;
 
 // A text parameter compared with a column.
-QString texto(const TVZDatabase& db, const char* nome) { return TDMConfig::ParametroTexto(db, QLatin1String(nome)); }
+QString texto(const TVZDatabase& db, const char* nome)
+{
+    return TDMConfig::ParametroTexto(db, QLatin1String(nome));
+}
 
 // The value of a field of the current row, Null kept.
 Value valor(data::DataSet& ds, const char* campo, bool real = false)
@@ -41,15 +44,16 @@ void TDMConfig::SelectVZQRegiao(const QString& pRegiao)
     const bool uma = !pRegiao.isEmpty();
     if (visualizando(*this)) {
         prepara(VZQRegiao, VZDtConfig);
-        for (const char* l : {"SELECT", "TABP_REGIAO REGIAO,", "TABP_DESCRICAO DESCRICAO,", "NULL PADRAO", "FROM TABPRECO",
-                              "WHERE TABP_CONFIG = :Conf "})
+        for (const char* l : {"SELECT", "TABP_REGIAO REGIAO,", "TABP_DESCRICAO DESCRICAO,", "NULL PADRAO",
+                              "FROM TABPRECO", "WHERE TABP_CONFIG = :Conf "})
             VZQRegiao.sql().add(QLatin1String(l));
         if (uma) VZQRegiao.sql().add(QStringLiteral("AND TABP_REGIAO = ") + texto(VZDtConfig, "REGIAO"));
         VZQRegiao.paramByName(QStringLiteral("Conf")).setValue(codigoConfig(*this));
     } else {
         const QString tabela = DBLocal(QStringLiteral("REGIAO"));
         prepara(VZQRegiao, VZDtERP);
-        for (const char* l : {"SELECT", "REGIAO,", "DESCRICAO,", "PADRAO"}) VZQRegiao.sql().add(QLatin1String(l));
+        for (const char* l : {"SELECT", "REGIAO,", "DESCRICAO,", "PADRAO"})
+            VZQRegiao.sql().add(QLatin1String(l));
         VZQRegiao.sql().add(QStringLiteral("FROM ") + tabela);
         VZQRegiao.sql().add(QStringLiteral("WHERE LIBERADO = 'S'"));
         if (uma) VZQRegiao.sql().add(QStringLiteral("AND REGIAO = ") + texto(VZDtERP, "REGIAO"));
@@ -70,8 +74,9 @@ void TDMConfig::SelectVZQTabPreco(const QString& pTabela)
     TVZDatabase* db = &VZDtERP;
     if (visualizando(*this)) {
         db = &VZDtConfig;
-        l << QStringLiteral("SELECT DISTINCT TABPRE_PRODUTO.PREC_PRODUTO CODIGO, PRODUTO.PROD_DESC DESCRICAO, "
-                            "TABPRE_PRODUTO.PREC_PRECO PRECO_00,")
+        l << QStringLiteral(
+                 "SELECT DISTINCT TABPRE_PRODUTO.PREC_PRODUTO CODIGO, PRODUTO.PROD_DESC DESCRICAO, "
+                 "TABPRE_PRODUTO.PREC_PRECO PRECO_00,")
           << QStringLiteral("COLECAO.COL_DESCRICAO NMCOLECAO, TABPRE_PRODUTO.PREC_TABELA REGIAO, 1.00 PESO, ")
           << QStringLiteral("TABPRE_PRODUTO.PREC_FAIXA_TAM FAIXA_TAM,")
           << QStringLiteral("CASE WHEN TABPRE_PRODUTO.PREC_FAIXA_TAM = ") + kUU
@@ -92,50 +97,57 @@ void TDMConfig::SelectVZQTabPreco(const QString& pTabela)
     } else {
         const QString grupoCor =
             sParamVEN190 == QLatin1String("S")
-                ? QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("GRUPO_COR"))
-                      + QStringLiteral(" GRUPO_COR ON (TABPRECO.GRUPO_COR = GRUPO_COR.CODIGO)")
+                ? QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("GRUPO_COR")) +
+                      QStringLiteral(" GRUPO_COR ON (TABPRECO.GRUPO_COR = GRUPO_COR.CODIGO)")
                 : QStringLiteral("LEFT JOIN (SELECT DISTINCT 'UU' AS CODIGO, 'Sem Grupo Cor' AS DESCRICAO "
                                  "FROM EMPRESA) GRUPO_COR ON (GRUPO_COR.CODIGO = 'UU')");
         const QString precos = DBLocal(QStringLiteral("TABPRECO"));
         const bool produtos =
             VZQCadConfig.fieldByName(QStringLiteral("CONF_IDTPITEM"))->asString() == QLatin1String("P");
         if (produtos) {
-            l << QStringLiteral("SELECT TABPRECO.CODIGO, PRODUTO.DESCRICAO, COLECAO.DESCRICAO AS NMCOLECAO, TABPRECO.REGIAO,")
-              << QStringLiteral("1.00 AS PESO, FAIXA_PRECO.CODIGO AS FAIXA_TAM, FAIXA_PRECO.DESCRICAO AS DS_FAIXA_TAM,")
+            l << QStringLiteral("SELECT TABPRECO.CODIGO, PRODUTO.DESCRICAO, COLECAO.DESCRICAO AS NMCOLECAO, "
+                                "TABPRECO.REGIAO,")
+              << QStringLiteral(
+                     "1.00 AS PESO, FAIXA_PRECO.CODIGO AS FAIXA_TAM, FAIXA_PRECO.DESCRICAO AS DS_FAIXA_TAM,")
               << QStringLiteral("GRUPO_COR.CODIGO AS GRUPO_COR, GRUPO_COR.DESCRICAO AS DS_GRUPO_COR, "
                                 "MAX(TABPRECO.PRECO_00) AS PRECO_00")
               << QStringLiteral("FROM ") + precos + QStringLiteral(" TABPRECO")
-              << QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("PRODUTO"))
-                     + QStringLiteral(" PRODUTO ON (TABPRECO.CODIGO = PRODUTO.CODIGO) ")
-              << QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("COLECAO"))
-                     + QStringLiteral(" COLECAO ON (PRODUTO.COLECAO = COLECAO.CODIGO) ");
+              << QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("PRODUTO")) +
+                     QStringLiteral(" PRODUTO ON (TABPRECO.CODIGO = PRODUTO.CODIGO) ")
+              << QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("COLECAO")) +
+                     QStringLiteral(" COLECAO ON (PRODUTO.COLECAO = COLECAO.CODIGO) ");
             if (sParamVEN180 == QLatin1String("S"))
-                l << QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("FAIXA_PRECO"))
-                         + QStringLiteral(" FAIXA_PRECO ON (TABPRECO.FAIXA_PRECO = FAIXA_PRECO.CODIGO) ");
+                l << QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("FAIXA_PRECO")) +
+                         QStringLiteral(" FAIXA_PRECO ON (TABPRECO.FAIXA_PRECO = FAIXA_PRECO.CODIGO) ");
             else
-                l << QStringLiteral("LEFT JOIN (SELECT DISTINCT 'UU' AS CODIGO, 'Sem Faixa Tamanho' AS DESCRICAO")
+                l << QStringLiteral(
+                         "LEFT JOIN (SELECT DISTINCT 'UU' AS CODIGO, 'Sem Faixa Tamanho' AS DESCRICAO")
                   << QStringLiteral("FROM EMPRESA) FAIXA_PRECO ON (FAIXA_PRECO.CODIGO = 'UU')");
             l << grupoCor << QStringLiteral("WHERE TABPRECO.REGIAO = :REGIAO ")
               << QStringLiteral("AND PRODUTO.COLECAO IN (") + colecoes + QLatin1Char(')')
               << QStringLiteral("AND PRODUTO.ATIVO = 'S'") << QStringLiteral("AND TABPRECO.TIPO = 'P'")
-              << QStringLiteral("GROUP BY TABPRECO.CODIGO, PRODUTO.DESCRICAO, COLECAO.DESCRICAO, TABPRECO.REGIAO,")
-              << QStringLiteral("FAIXA_PRECO.CODIGO, FAIXA_PRECO.DESCRICAO, GRUPO_COR.CODIGO, GRUPO_COR.DESCRICAO")
+              << QStringLiteral(
+                     "GROUP BY TABPRECO.CODIGO, PRODUTO.DESCRICAO, COLECAO.DESCRICAO, TABPRECO.REGIAO,")
+              << QStringLiteral(
+                     "FAIXA_PRECO.CODIGO, FAIXA_PRECO.DESCRICAO, GRUPO_COR.CODIGO, GRUPO_COR.DESCRICAO")
               // The rows of one item follow each other on every server.
               << QStringLiteral("ORDER BY TABPRECO.CODIGO, FAIXA_PRECO.CODIGO, GRUPO_COR.CODIGO");
         } else {
-            l << QStringLiteral("SELECT TABPRECO.CODIGO, MATERIAL.DESCRICAO, MATERIAL.PESO, GRUPO_MA.DESCRICAO AS NMCOLECAO,")
+            l << QStringLiteral("SELECT TABPRECO.CODIGO, MATERIAL.DESCRICAO, MATERIAL.PESO, "
+                                "GRUPO_MA.DESCRICAO AS NMCOLECAO,")
               << QStringLiteral("TABPRECO.REGIAO, 'UU' AS FAIXA_TAM, 'Sem Faixa Tamanho' AS DS_FAIXA_TAM,")
               << QStringLiteral("GRUPO_COR.CODIGO AS GRUPO_COR, GRUPO_COR.DESCRICAO AS DS_GRUPO_COR, "
                                 "MAX(TABPRECO.PRECO_00) AS PRECO_00")
               << QStringLiteral("FROM ") + precos + QStringLiteral(" TABPRECO")
-              << QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("MATERIAL"))
-                     + QStringLiteral(" MATERIAL ON (TABPRECO.CODIGO = MATERIAL.CODIGO) ")
-              << QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("GRUPO_MA"))
-                     + QStringLiteral(" GRUPO_MA ON (GRUPO_MA.CODIGO = MATERIAL.GRUPO) ")
+              << QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("MATERIAL")) +
+                     QStringLiteral(" MATERIAL ON (TABPRECO.CODIGO = MATERIAL.CODIGO) ")
+              << QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("GRUPO_MA")) +
+                     QStringLiteral(" GRUPO_MA ON (GRUPO_MA.CODIGO = MATERIAL.GRUPO) ")
               << grupoCor << QStringLiteral("WHERE TABPRECO.REGIAO = :REGIAO")
               << QStringLiteral("AND MATERIAL.GRUPO IN (") + colecoes + QLatin1Char(')')
               << QStringLiteral("AND MATERIAL.ATIVO = 'S'") << QStringLiteral("AND TABPRECO.TIPO = 'M'")
-              << QStringLiteral("GROUP BY TABPRECO.CODIGO, MATERIAL.DESCRICAO, MATERIAL.PESO, GRUPO_MA.DESCRICAO,")
+              << QStringLiteral(
+                     "GROUP BY TABPRECO.CODIGO, MATERIAL.DESCRICAO, MATERIAL.PESO, GRUPO_MA.DESCRICAO,")
               << QStringLiteral("TABPRECO.REGIAO, GRUPO_COR.CODIGO, GRUPO_COR.DESCRICAO")
               << QStringLiteral("ORDER BY TABPRECO.CODIGO, GRUPO_COR.CODIGO");
         }
@@ -168,8 +180,9 @@ bool TDMConfig::SelectVZQCfgPreco(int pCodigo, const QString& psTabela)
           "CASE WHEN ((TRIM(PREC_FAIXA_TAM) IS NOT NULL) AND (TRIM(PREC_FAIXA_TAM) <> '')) THEN",
           "PREC_FAIXA_TAM ELSE 'UU' END AS PREC_FAIXA_TAM,",
           "CASE WHEN ((TRIM(PREC_GRUPO_COR) IS NOT NULL) AND (TRIM(PREC_GRUPO_COR) <> '')) THEN",
-          "PREC_GRUPO_COR ELSE 'UU' END AS PREC_GRUPO_COR,", "PREC_FAIXA,", "PREC_QTDMINIMA,", "PREC_QTDMAXIMA,",
-          "PREC_PRECO,", "PREC_PRECO_ORI", "FROM TABPRE_PRODUTO ", " WHERE PREC_CONFIG = :CODIGO"})
+          "PREC_GRUPO_COR ELSE 'UU' END AS PREC_GRUPO_COR,", "PREC_FAIXA,", "PREC_QTDMINIMA,",
+          "PREC_QTDMAXIMA,", "PREC_PRECO,", "PREC_PRECO_ORI", "FROM TABPRE_PRODUTO ",
+          " WHERE PREC_CONFIG = :CODIGO"})
         VZQCfgPreco.sql().add(QLatin1String(l));
     if (!psTabela.isEmpty()) {
         VZQCfgPreco.sql().add(QStringLiteral(" AND PREC_TABELA = ") + texto(VZDtConfig, "TABELA"));
@@ -257,26 +270,31 @@ bool TDMConfig::GravaCfgTabPreco(TClientDataSet& pCDSValores, TClientDataSet& pC
     return unidade::grava(*this, [&] {
         const Value codigo = codigoConfig(*this);
         for (const auto& [tabela, campo, consulta] :
-             {std::tuple{"TABPRECO", "TABP_CONFIG", &VZQRegiao}, std::tuple{"TABPRE_PRODUTO", "PREC_CONFIG", &VZQTabPreco}}) {
+             {std::tuple{"TABPRECO", "TABP_CONFIG", &VZQRegiao},
+              std::tuple{"TABPRE_PRODUTO", "PREC_CONFIG", &VZQTabPreco}}) {
             if (consulta->active()) consulta->close();
             TVZQuery apaga;
             apaga.setDatabase(&VZDtConfig);
-            apaga.sql().add(QStringLiteral("DELETE FROM %1 WHERE %2 = :CODIGO").arg(QLatin1String(tabela), QLatin1String(campo)));
+            apaga.sql().add(QStringLiteral("DELETE FROM %1 WHERE %2 = :CODIGO")
+                                .arg(QLatin1String(tabela), QLatin1String(campo)));
             apaga.paramByName(QStringLiteral("CODIGO")).setValue(codigo);
             apaga.ExecSQL();
         }
 
         TVZQuery insTabela;
         insTabela.setDatabase(&VZDtConfig);
-        for (const char* l : {"INSERT INTO TABPRECO (", "TABP_CONFIG, TABP_REGIAO, TABP_DESCRICAO, TABP_VLRMINIMO) VALUES (",
-                              ":CODIGO, :REGIAO, :DESCRICAO, :VLRMINIMO)"})
+        for (const char* l :
+             {"INSERT INTO TABPRECO (", "TABP_CONFIG, TABP_REGIAO, TABP_DESCRICAO, TABP_VLRMINIMO) VALUES (",
+              ":CODIGO, :REGIAO, :DESCRICAO, :VLRMINIMO)"})
             insTabela.sql().add(QLatin1String(l));
         TVZQuery insPreco;
         insPreco.setDatabase(&VZDtConfig);
-        for (const char* l : {"INSERT INTO TABPRE_PRODUTO (", "PREC_CONFIG, PREC_PRODUTO, PREC_TABELA, PREC_FAIXA_TAM, PREC_FAIXA, ",
-                              "PREC_QTDMINIMA, PREC_QTDMAXIMA, PREC_PRECO, PREC_PRECO_ORI, PREC_GRUPO_COR) VALUES (",
-                              ":CODIGO, :PRODUTO, :TABELA, :FAIXA_TAM, :FAIXA, :QTDMINIMA,",
-                              ":QTDMAXIMA, :PRECO, :PRECO_ORI, :PREC_GRUPO_COR)"})
+        for (const char* l :
+             {"INSERT INTO TABPRE_PRODUTO (",
+              "PREC_CONFIG, PREC_PRODUTO, PREC_TABELA, PREC_FAIXA_TAM, PREC_FAIXA, ",
+              "PREC_QTDMINIMA, PREC_QTDMAXIMA, PREC_PRECO, PREC_PRECO_ORI, PREC_GRUPO_COR) VALUES (",
+              ":CODIGO, :PRODUTO, :TABELA, :FAIXA_TAM, :FAIXA, :QTDMINIMA,",
+              ":QTDMAXIMA, :PRECO, :PRECO_ORI, :PREC_GRUPO_COR)"})
             insPreco.sql().add(QLatin1String(l));
         // The tables' minimum values are read through a cursor of their own: the screen keeps its row.
         data::MemTable tabelas;
@@ -344,7 +362,8 @@ double TDMConfig::SelectVZQPreco(const QString& sCodigo, const QString& sRegiao,
         TVZQuery f;
         f.setDatabase(&VZDtERP);
         f.sql().add(QStringLiteral("SELECT FP.CODIGO"));
-        f.sql().add(QStringLiteral("FROM ") + DBLocal(QStringLiteral("FAIXA_PRECO")) + QStringLiteral(" FP "));
+        f.sql().add(QStringLiteral("FROM ") + DBLocal(QStringLiteral("FAIXA_PRECO")) +
+                    QStringLiteral(" FP "));
         f.sql().add(QStringLiteral("WHERE FP.CODIGO = ") + texto(VZDtERP, "FAIXA"));
         f.paramByName(QStringLiteral("FAIXA")).setAsString(sFaixaPreco);
         f.Open();

@@ -60,20 +60,25 @@ void copia(TVZQuery& q, const char* parametro, data::DataSet& ds, const char* ca
     }
 }
 
-bool marcada(data::DataSet& ds) { return ds.fieldByName(QStringLiteral("IDSELECIONADO"))->asString() == QLatin1String("S"); }
+bool marcada(data::DataSet& ds)
+{
+    return ds.fieldByName(QStringLiteral("IDSELECIONADO"))->asString() == QLatin1String("S");
+}
 
 // Rewrites the configuration's rows of one selection without committing: deletes its rows of
 // `tabela` (configuration column `campo`), then runs the insert once per row of the dataset's
 // current view that `escolhida` accepts (every row without it), with :CODIGO = codigo and the
 // other parameters set by `preenche`. The dataset's controls are disabled meanwhile.
-void reescreve(TDMConfig& dm, const Value& codigo, const char* tabela, const char* campo, TVZQuery* candidatos,
-               data::DataSet& ds, Linhas insercao, const std::function<bool(data::DataSet&)>& escolhida,
+void reescreve(TDMConfig& dm, const Value& codigo, const char* tabela, const char* campo,
+               TVZQuery* candidatos, data::DataSet& ds, Linhas insercao,
+               const std::function<bool(data::DataSet&)>& escolhida,
                const std::function<void(TVZQuery&, data::DataSet&)>& preenche)
 {
     if (candidatos && candidatos->active()) candidatos->close();
     TVZQuery apaga;
     apaga.setDatabase(&dm.VZDtConfig);
-    apaga.sql().add(QStringLiteral("DELETE FROM %1 WHERE %2 = :CODIGO").arg(QLatin1String(tabela), QLatin1String(campo)));
+    apaga.sql().add(
+        QStringLiteral("DELETE FROM %1 WHERE %2 = :CODIGO").arg(QLatin1String(tabela), QLatin1String(campo)));
     apaga.paramByName(QStringLiteral("CODIGO")).setValue(codigo);
     apaga.ExecSQL();
 
@@ -168,7 +173,8 @@ void TDMConfig::SelectVZQColecao()
 bool TDMConfig::SelectVZQCfgColecao(int pCodigo)
 {
     return abreSalvos(VZQCfgColecao, VZDtConfig,
-                      {"SELECT", "COL_CONFIG,", "COL_COLECAO", "FROM COLECAO", "WHERE COL_CONFIG = :CODIGO"}, pCodigo);
+                      {"SELECT", "COL_CONFIG,", "COL_COLECAO", "FROM COLECAO", "WHERE COL_CONFIG = :CODIGO"},
+                      pCodigo);
 }
 
 bool TDMConfig::GravaCfgColecao(TClientDataSet& pCDSColecao)
@@ -306,12 +312,13 @@ void TDMConfig::SelectVZQCotas()
 {
     if (visualizando(*this)) {
         prepara(VZQCotas, VZDtConfig);
-        poeLinhas(VZQCotas,
-                  {"SELECT", "CT.COTAS_PRODUTO CODIGO,", "PR.PROD_DESC DESCRICAO,", "CL.COL_DESCRICAO NMCOLECAO",
-                   "FROM COTAS CT",
-                   "INNER JOIN PRODUTO PR ON PR.PROD_CONF = CT.COTAS_CONFIG AND PR.PROD_CODI = CT.COTAS_PRODUTO",
-                   "INNER JOIN COLECAO CL ON CL.COL_CONFIG = CT.COTAS_CONFIG AND CL.COL_COLECAO = PR.PROD_COLECAO",
-                   "WHERE CT.COTAS_CONFIG = :Conf"});
+        poeLinhas(
+            VZQCotas,
+            {"SELECT", "CT.COTAS_PRODUTO CODIGO,", "PR.PROD_DESC DESCRICAO,", "CL.COL_DESCRICAO NMCOLECAO",
+             "FROM COTAS CT",
+             "INNER JOIN PRODUTO PR ON PR.PROD_CONF = CT.COTAS_CONFIG AND PR.PROD_CODI = CT.COTAS_PRODUTO",
+             "INNER JOIN COLECAO CL ON CL.COL_CONFIG = CT.COTAS_CONFIG AND CL.COL_COLECAO = PR.PROD_COLECAO",
+             "WHERE CT.COTAS_CONFIG = :Conf"});
         VZQCotas.paramByName(QStringLiteral("Conf")).setValue(codigoConfig(*this));
         VZQCotas.Open();
         return;
@@ -332,7 +339,8 @@ void TDMConfig::SelectVZQCotas()
           << QStringLiteral("WHERE PR.COLECAO IN (") + colecoes + QStringLiteral(")")
           << QStringLiteral("AND PR.CODIGO IS NOT NULL") << QStringLiteral("AND PR.ATIVO = 'S'")
           << QStringLiteral("AND EXISTS (SELECT DISTINCT 1 FROM ") + precos + QStringLiteral(" TP")
-          << QStringLiteral("WHERE TP.REGIAO IN (") + regioes + QStringLiteral(") AND TP.CODIGO = PR.CODIGO)");
+          << QStringLiteral("WHERE TP.REGIAO IN (") + regioes +
+                 QStringLiteral(") AND TP.CODIGO = PR.CODIGO)");
     } else {
         l << QStringLiteral("SELECT") << QStringLiteral("MT.CODIGO,") << QStringLiteral("MT.DESCRICAO,")
           << QStringLiteral("GR.DESCRICAO AS NMCOLECAO")
@@ -342,7 +350,8 @@ void TDMConfig::SelectVZQCotas()
           << QStringLiteral("WHERE MT.GRUPO IN (") + colecoes + QStringLiteral(")")
           << QStringLiteral("AND MT.CODIGO IS NOT NULL") << QStringLiteral("AND MT.ATIVO = 'S'")
           << QStringLiteral("AND EXISTS (SELECT DISTINCT 1 FROM ") + precos + QStringLiteral(" TP")
-          << QStringLiteral("WHERE TP.REGIAO IN (") + regioes + QStringLiteral(") AND TP.CODIGO = MT.CODIGO)");
+          << QStringLiteral("WHERE TP.REGIAO IN (") + regioes +
+                 QStringLiteral(") AND TP.CODIGO = MT.CODIGO)");
     }
     prepara(VZQCotas, VZDtERP);
     for (const QString& linha : l) VZQCotas.sql().add(linha);
@@ -352,8 +361,8 @@ void TDMConfig::SelectVZQCotas()
 bool TDMConfig::SelectVZQCfgCotas(int pCodigo)
 {
     return abreSalvos(VZQCfgCotas, VZDtConfig,
-                      {"SELECT", "COTAS_CONFIG,", "COTAS_CODREP,", "COTAS_PRODUTO,", "COTAS_QTDCOTA", "FROM COTAS",
-                       "WHERE COTAS_CONFIG = :CODIGO"},
+                      {"SELECT", "COTAS_CONFIG,", "COTAS_CODREP,", "COTAS_PRODUTO,", "COTAS_QTDCOTA",
+                       "FROM COTAS", "WHERE COTAS_CONFIG = :CODIGO"},
                       pCodigo);
 }
 
@@ -364,7 +373,8 @@ bool TDMConfig::GravaCfgCotas(TClientDataSet& pCDSCotas)
         pCDSCotas.setFilter(QStringLiteral("QTDCOTA <> 0"));
         pCDSCotas.setFiltered(true);
         reescreve(*this, codigoConfig(*this), "COTAS", "COTAS_CONFIG", &VZQCotas, pCDSCotas,
-                  {"INSERT INTO COTAS (", "COTAS_CONFIG, COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA) VALUES (",
+                  {"INSERT INTO COTAS (",
+                   "COTAS_CONFIG, COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA) VALUES (",
                    ":CODIGO, :CODREP, :PRODUTO, :QTDCOTA)"},
                   nullptr, [](TVZQuery& q, data::DataSet& ds) {
                       copia(q, "CODREP", ds, "CODREP", Tipo::Texto);
@@ -379,25 +389,27 @@ bool TDMConfig::GravaCfgCotas(TClientDataSet& pCDSCotas)
 void TDMConfig::SelectVZQCfgParametros()
 {
     prepara(VZCfgParametros, VZDtConfig);
-    poeLinhas(VZCfgParametros, {"SELECT", "PR.DSHOSTSERV,", "PR.NRPORTASERV,", "PR.NMEMAILUSUARIO,",
-                                "PR.DSEMAILSENHA,", "PR.DSEMAILHOST,", "PR.NREMAILPORTA,", "PR.DSEMAILENVIO,",
-                                "PR.IDEMAILAUTENTICACAO,", "PR.IDEMAILSEGURA,", "PR.DSEMAILCORPO,", "PR.IDTIPOITEM",
-                                "FROM PARAMETROS PR"});
+    poeLinhas(VZCfgParametros,
+              {"SELECT", "PR.DSHOSTSERV,", "PR.NRPORTASERV,", "PR.NMEMAILUSUARIO,", "PR.DSEMAILSENHA,",
+               "PR.DSEMAILHOST,", "PR.NREMAILPORTA,", "PR.DSEMAILENVIO,", "PR.IDEMAILAUTENTICACAO,",
+               "PR.IDEMAILSEGURA,", "PR.DSEMAILCORPO,", "PR.IDTIPOITEM", "FROM PARAMETROS PR"});
     VZCfgParametros.Open();
 }
 
 QString TDMConfig::BuscaRepresenERP()
 {
     return MontaString({QStringLiteral("SELECT"), QStringLiteral("CODREP,"), QStringLiteral("NOME,"),
-                        QStringLiteral("EMAIL"), QStringLiteral("FROM ") + DBLocal(QStringLiteral("REPRESEN")),
+                        QStringLiteral("EMAIL"),
+                        QStringLiteral("FROM ") + DBLocal(QStringLiteral("REPRESEN")),
                         QStringLiteral("WHERE ATIVO = 'S'")});
 }
 
 QString TDMConfig::BuscaRepresentantes()
 {
-    return MontaString({QStringLiteral("SELECT CODREP, NMUSUARIO, DSSENHA, NMREPRESENTANTE, IDATIVO, IDINSTALACAO, "
-                                       "DSEMAIL, VERSAO_REP"),
-                        QStringLiteral("FROM REPRESEN")});
+    return MontaString(
+        {QStringLiteral("SELECT CODREP, NMUSUARIO, DSSENHA, NMREPRESENTANTE, IDATIVO, IDINSTALACAO, "
+                        "DSEMAIL, VERSAO_REP"),
+         QStringLiteral("FROM REPRESEN")});
 }
 
 QStringList TDMConfig::SelectVZQCfgRepresAtivo()
@@ -423,7 +435,8 @@ bool TDMConfig::SelectValidaInativacao(const QString& psCodRep)
 bool TDMConfig::SelectVZQCfgImagem(int pCodigo)
 {
     return abreSalvos(VZQCfgImagem, VZDtConfig,
-                      {"SELECT", "CNFIMG_CONFIG,", "CNFIMG_IMAGEM", "FROM CONFIG_IMAGEM ", " WHERE CNFIMG_CONFIG = :CODIGO"},
+                      {"SELECT", "CNFIMG_CONFIG,", "CNFIMG_IMAGEM", "FROM CONFIG_IMAGEM ",
+                       " WHERE CNFIMG_CONFIG = :CODIGO"},
                       pCodigo);
 }
 

@@ -18,18 +18,18 @@ const QString kPrefixoErro = QStringLiteral("Erro na Atualização da Base: ") +
 // What the catalogue says about the user tables, read with one statement.
 struct TCatalogoCfg {
     struct Campo {
-        int tamanho = 0;      // characters for text columns, bytes otherwise
+        int tamanho = 0; // characters for text columns, bytes otherwise
         bool aceitaNulo = true;
     };
     struct Chave {
         QString nome;
-        QStringList campos;   // in key order
+        QStringList campos; // in key order
     };
     QSet<QString> tabelas;
-    QHash<QString, Campo> campos;       // "TABELA.CAMPO"
+    QHash<QString, Campo> campos; // "TABELA.CAMPO"
     QSet<QString> indices;
     QSet<QString> restricoes;
-    QHash<QString, Chave> chaves;       // primary key per table
+    QHash<QString, Chave> chaves; // primary key per table
 
     void carrega(TVZDatabase& db);
 };
@@ -38,13 +38,16 @@ void TCatalogoCfg::carrega(TVZDatabase& db)
 {
     TVZQuery q;
     q.setDatabase(&db);
-    q.sql().add(QStringLiteral("SELECT CAST('T' AS CHAR(1)) AS K, TRIM(R.RDB$RELATION_NAME) AS A, CAST(NULL AS VARCHAR(63)) AS B,"));
+    q.sql().add(QStringLiteral(
+        "SELECT CAST('T' AS CHAR(1)) AS K, TRIM(R.RDB$RELATION_NAME) AS A, CAST(NULL AS VARCHAR(63)) AS B,"));
     q.sql().add(QStringLiteral("  CAST(0 AS INTEGER) AS N1, CAST(0 AS INTEGER) AS N2"));
-    q.sql().add(QStringLiteral("FROM RDB$RELATIONS R WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL"));
+    q.sql().add(QStringLiteral(
+        "FROM RDB$RELATIONS R WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL"));
     q.sql().add(QStringLiteral("UNION ALL"));
     q.sql().add(QStringLiteral("SELECT 'C', TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME),"));
     q.sql().add(QStringLiteral("  COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH),"));
-    q.sql().add(QStringLiteral("  IIF(COALESCE(RF.RDB$NULL_FLAG, 0) = 1 OR COALESCE(F.RDB$NULL_FLAG, 0) = 1, 1, 0)"));
+    q.sql().add(
+        QStringLiteral("  IIF(COALESCE(RF.RDB$NULL_FLAG, 0) = 1 OR COALESCE(F.RDB$NULL_FLAG, 0) = 1, 1, 0)"));
     q.sql().add(QStringLiteral("FROM RDB$RELATION_FIELDS RF"));
     q.sql().add(QStringLiteral("JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME"));
     q.sql().add(QStringLiteral("LEFT JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"));
@@ -56,7 +59,8 @@ void TCatalogoCfg::carrega(TVZDatabase& db)
     q.sql().add(QStringLiteral("SELECT 'R', TRIM(RC.RDB$RELATION_NAME), TRIM(RC.RDB$CONSTRAINT_NAME), 0, 0"));
     q.sql().add(QStringLiteral("FROM RDB$RELATION_CONSTRAINTS RC"));
     q.sql().add(QStringLiteral("UNION ALL"));
-    q.sql().add(QStringLiteral("SELECT 'P', TRIM(RC.RDB$RELATION_NAME), TRIM(RC.RDB$CONSTRAINT_NAME) || '.' || TRIM(S.RDB$FIELD_NAME),"));
+    q.sql().add(QStringLiteral("SELECT 'P', TRIM(RC.RDB$RELATION_NAME), TRIM(RC.RDB$CONSTRAINT_NAME) || '.' "
+                               "|| TRIM(S.RDB$FIELD_NAME),"));
     q.sql().add(QStringLiteral("  S.RDB$FIELD_POSITION, 0"));
     q.sql().add(QStringLiteral("FROM RDB$RELATION_CONSTRAINTS RC"));
     q.sql().add(QStringLiteral("JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME"));
@@ -68,7 +72,10 @@ void TCatalogoCfg::carrega(TVZDatabase& db)
     indices.clear();
     restricoes.clear();
     chaves.clear();
-    struct Segmento { QString tabela, restricao, campo; int posicao; };
+    struct Segmento {
+        QString tabela, restricao, campo;
+        int posicao;
+    };
     QVector<Segmento> segmentos;
     data::Field* fK = q.field(0);
     data::Field* fA = q.field(1);
@@ -127,8 +134,8 @@ private:
     std::unique_ptr<TVZQuery> FQuery;
     TCatalogoCfg FCatalogo;
     bool FCatalogoValido = false;
-    QSet<QString> FColunasNovas;       // "TABELA.CAMPO" added by this run
-    QSet<QString> FErrosCatalogo;      // catalogue errors already shown in this run
+    QSet<QString> FColunasNovas;  // "TABELA.CAMPO" added by this run
+    QSet<QString> FErrosCatalogo; // catalogue errors already shown in this run
 };
 
 bool TAtualizaBaseCfg::CampoNaoExiste(const QString& tabela, const QString& campo) const
@@ -201,7 +208,8 @@ QString TAtualizaBaseCfg::TextoScript(const TScriptCfg& s) const
     case TTipoScriptCfg::AlteraColunas: return ScriptAlteraColunas(s.tabela, AcoesPendentes(s));
     case TTipoScriptCfg::AtualizaNovas: return ScriptAtualizaColunas(s.tabela, AtribuicoesPendentes(s));
     // The key's name as the server stored it (a key declared without a name gets INTEG_nn).
-    case TTipoScriptCfg::RemoveChave: return ScriptRemoveRestricao(s.tabela, FCatalogo.chaves.value(s.tabela).nome);
+    case TTipoScriptCfg::RemoveChave:
+        return ScriptRemoveRestricao(s.tabela, FCatalogo.chaves.value(s.tabela).nome);
     case TTipoScriptCfg::AlimentaPosTam: break;
     }
     return {};
@@ -209,7 +217,8 @@ QString TAtualizaBaseCfg::TextoScript(const TScriptCfg& s) const
 
 void TAtualizaBaseCfg::ExecutaScript(const TScriptCfg& s)
 {
-    const QVector<TAcaoColunaCfg> adicoes = s.tipo == TTipoScriptCfg::AlteraColunas ? AcoesPendentes(s) : QVector<TAcaoColunaCfg>();
+    const QVector<TAcaoColunaCfg> adicoes =
+        s.tipo == TTipoScriptCfg::AlteraColunas ? AcoesPendentes(s) : QVector<TAcaoColunaCfg>();
     if (s.tipo == TTipoScriptCfg::AlimentaPosTam) {
         FDM.AlimentaPosTam();
         return;
@@ -256,8 +265,9 @@ void TAtualizaBaseCfg::Executa()
     for (const QString& t : TabelasBaseCfg())
         if (!FCatalogo.tabelas.contains(t)) faltam << t;
     if (!faltam.isEmpty()) {
-        MostraErro(QStringLiteral("A base de configuração não contém as tabelas ") + faltam.join(QStringLiteral(", "))
-                   + QStringLiteral(". Verifique a base indicada em Config.ini; nenhuma alteração foi feita."));
+        MostraErro(QStringLiteral("A base de configuração não contém as tabelas ") +
+                   faltam.join(QStringLiteral(", ")) +
+                   QStringLiteral(". Verifique a base indicada em Config.ini; nenhuma alteração foi feita."));
         return;
     }
 
@@ -308,9 +318,10 @@ void TDMConfig::AlimentaPosTam()
 {
     TVZQuery qERP;
     qERP.setDatabase(&VZDtERP);
-    qERP.sql().add(QStringLiteral("SELECT FI.POSICAO FROM ") + DBLocal(QStringLiteral("PRODUTO"), false) + QStringLiteral(" PR"));
-    qERP.sql().add(QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("FAIXA_ITEN"), false)
-                   + QStringLiteral(" FI ON (PR.FAIXA = FI.FAIXA) AND (FI.TAMANHO = :TAM) "));
+    qERP.sql().add(QStringLiteral("SELECT FI.POSICAO FROM ") + DBLocal(QStringLiteral("PRODUTO"), false) +
+                   QStringLiteral(" PR"));
+    qERP.sql().add(QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("FAIXA_ITEN"), false) +
+                   QStringLiteral(" FI ON (PR.FAIXA = FI.FAIXA) AND (FI.TAMANHO = :TAM) "));
     qERP.sql().add(QStringLiteral("WHERE PR.CODIGO = :CODIGO "));
 
     TVZQuery qItens;

@@ -18,37 +18,37 @@ QString MontaScript(const QStringList& linhas);
 
 // What a script asks of the catalogue before it runs (names in upper case, as stored).
 enum class TTesteCfg {
-    TabelaNaoExiste,     // table `tabela` missing
-    CampoNaoExiste,      // column `tabela`.`campo` missing
-    TamanhoCampoMenor,   // column exists and holds fewer than `tamanho` characters
-    CampoAceitaNulo,     // column exists and accepts NULL
-    IndiceNaoExiste,     // index `nome` missing
-    RestricaoNaoExiste,  // constraint `nome` missing
-    SemChavePrimaria,    // `tabela` has no primary key
-    ChaveSemCampo,       // `tabela` has a primary key that does not hold `campo`
-    ChaveCampoMenor,     // `tabela` has a primary key and `campo` is shorter than `tamanho`
-    ChaveDiferente,      // `tabela` has no primary key, or one whose columns are not `campos`
-    ColunasPendentes,    // some column action of the script applies
-    ColunasNovas,        // this run added some column that the script's assignments fill
+    TabelaNaoExiste,    // table `tabela` missing
+    CampoNaoExiste,     // column `tabela`.`campo` missing
+    TamanhoCampoMenor,  // column exists and holds fewer than `tamanho` characters
+    CampoAceitaNulo,    // column exists and accepts NULL
+    IndiceNaoExiste,    // index `nome` missing
+    RestricaoNaoExiste, // constraint `nome` missing
+    SemChavePrimaria,   // `tabela` has no primary key
+    ChaveSemCampo,      // `tabela` has a primary key that does not hold `campo`
+    ChaveCampoMenor,    // `tabela` has a primary key and `campo` is shorter than `tamanho`
+    ChaveDiferente,     // `tabela` has no primary key, or one whose columns are not `campos`
+    ColunasPendentes,   // some column action of the script applies
+    ColunasNovas,       // this run added some column that the script's assignments fill
 };
 
 enum class TTipoScriptCfg {
-    Texto,           // `texto` as it stands
-    AlteraColunas,   // ALTER TABLE `tabela` with the actions that apply (add missing, drop present)
-    AtualizaNovas,   // UPDATE `tabela` SET the assignments whose column this run added
-    RemoveChave,     // ALTER TABLE `tabela` DROP CONSTRAINT <its primary key, by its stored name>
-    AlimentaPosTam,  // the size-position back-fill from the ERP
+    Texto,          // `texto` as it stands
+    AlteraColunas,  // ALTER TABLE `tabela` with the actions that apply (add missing, drop present)
+    AtualizaNovas,  // UPDATE `tabela` SET the assignments whose column this run added
+    RemoveChave,    // ALTER TABLE `tabela` DROP CONSTRAINT <its primary key, by its stored name>
+    AlimentaPosTam, // the size-position back-fill from the ERP
 };
 
 struct TAcaoColunaCfg {
-    bool remove = false;   // false: ADD campo tipo; true: DROP campo
+    bool remove = false; // false: ADD campo tipo; true: DROP campo
     QString campo;
     QString tipo;
 };
 
 struct TAtribuicaoCfg {
     QString campo;
-    QString valor;         // SQL expression (literals single-quoted)
+    QString valor; // SQL expression (literals single-quoted)
 };
 
 struct TScriptCfg {
@@ -56,18 +56,18 @@ struct TScriptCfg {
     TTesteCfg teste = TTesteCfg::TabelaNaoExiste;
     QString tabela;
     QString campo;
-    QString nome;                       // index or constraint of the test
+    QString nome; // index or constraint of the test
     int tamanho = 0;
-    QStringList campos;                 // key columns of ChaveDiferente
-    QString texto;                      // Texto
-    QVector<TAcaoColunaCfg> acoes;      // AlteraColunas
-    QVector<TAtribuicaoCfg> atribuicoes;// AtualizaNovas
-    bool semTempoLimite = false;        // from this script on, the run executes without time-out
+    QStringList campos;                  // key columns of ChaveDiferente
+    QString texto;                       // Texto
+    QVector<TAcaoColunaCfg> acoes;       // AlteraColunas
+    QVector<TAtribuicaoCfg> atribuicoes; // AtualizaNovas
+    bool semTempoLimite = false;         // from this script on, the run executes without time-out
 };
 
 struct TPassoCfg {
     int numero = 0;
-    QString descricao;                  // the change the step brings (for messages and logs)
+    QString descricao; // the change the step brings (for messages and logs)
     QVector<TScriptCfg> scripts;
 };
 

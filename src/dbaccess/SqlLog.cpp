@@ -73,8 +73,8 @@ QString GetLocalIP()
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface& iface : interfaces) {
         const auto flags = iface.flags();
-        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)
-            || (flags & QNetworkInterface::IsLoopBack))
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
+            (flags & QNetworkInterface::IsLoopBack))
             continue;
         for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
             const QHostAddress a = entry.ip();
@@ -103,8 +103,8 @@ QString SqlLog::folder()
 QString SqlLog::fileName(const QString& machineName, const QDate& day)
 {
     const QString machine = machineName.isEmpty() ? QStringLiteral("MaqDesconhecida") : machineName;
-    return machine + QLatin1Char('-') + ZeroPad(day.year(), 4) + ZeroPad(day.month(), 2) + ZeroPad(day.day(), 2)
-           + QStringLiteral(".log");
+    return machine + QLatin1Char('-') + ZeroPad(day.year(), 4) + ZeroPad(day.month(), 2) +
+           ZeroPad(day.day(), 2) + QStringLiteral(".log");
 }
 
 QString SqlLog::cleanText(const QString& text)
@@ -117,19 +117,20 @@ QString SqlLog::cleanText(const QString& text)
     return trimControl(s);
 }
 
-QString SqlLog::formatLine(const QString& ip, const QString& formName, const QString& user, const QDateTime& now,
-                           const QString& text)
+QString SqlLog::formatLine(const QString& ip, const QString& formName, const QString& user,
+                           const QDateTime& now, const QString& text)
 {
     const auto& fs = vz::text::ptBR();
     const QDate d = now.date();
     const QTime t = now.time();
-    const QString stamp = ZeroPad(d.day(), 2) + fs.dateSeparator + ZeroPad(d.month(), 2) + fs.dateSeparator
-                          + ZeroPad(d.year() % 100, 2) + QLatin1Char(' ') + ZeroPad(t.hour(), 2) + fs.timeSeparator
-                          + ZeroPad(t.minute(), 2) + fs.timeSeparator + ZeroPad(t.second(), 2);
+    const QString stamp = ZeroPad(d.day(), 2) + fs.dateSeparator + ZeroPad(d.month(), 2) + fs.dateSeparator +
+                          ZeroPad(d.year() % 100, 2) + QLatin1Char(' ') + ZeroPad(t.hour(), 2) +
+                          fs.timeSeparator + ZeroPad(t.minute(), 2) + fs.timeSeparator +
+                          ZeroPad(t.second(), 2);
     const QChar sep = QLatin1Char('|');
     // The fields other than the text come from this program; they are kept on the line too.
-    return sep + cleanText(ip) + sep + cleanText(formName) + sep + cleanText(user) + sep + stamp + sep
-           + cleanText(text) + sep;
+    return sep + cleanText(ip) + sep + cleanText(formName) + sep + cleanText(user) + sep + stamp + sep +
+           cleanText(text) + sep;
 }
 
 bool SqlLog::write(const QString& machineName, const QString& ip, const QString& user, const QString& text,
@@ -139,7 +140,8 @@ bool SqlLog::write(const QString& machineName, const QString& ip, const QString&
         const QString form = activeFormName();
         QMutexLocker lock(&logMutex());
         const QString path = folder() + QLatin1Char('/') + fileName(machineName, now.date());
-        const QByteArray line = vz::text::toWin1252(formatLine(ip, form, user, now, text) + QStringLiteral("\r\n"));
+        const QByteArray line =
+            vz::text::toWin1252(formatLine(ip, form, user, now, text) + QStringLiteral("\r\n"));
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
             qWarning("SQL log: cannot open %s: %s", qPrintable(path), qPrintable(f.errorString()));
@@ -166,7 +168,8 @@ bool SqlLog::append(const QString& text, const QString& user) noexcept
     }
 }
 
-bool WriteSQLLog(const QString& machineName, const QString& ip, const QString& user, const QString& text) noexcept
+bool WriteSQLLog(const QString& machineName, const QString& ip, const QString& user,
+                 const QString& text) noexcept
 {
     try {
         return SqlLog::write(machineName, ip, user, text, QDateTime::currentDateTime());

@@ -21,7 +21,8 @@ QString GetLocalIP();
 
 // Appends one entry; `machineName` only decides the file name. Never throws: a failure to write
 // is reported by the result (and a warning), so the caller still raises its own error.
-bool WriteSQLLog(const QString& machineName, const QString& ip, const QString& user, const QString& text) noexcept;
+bool WriteSQLLog(const QString& machineName, const QString& ip, const QString& user,
+                 const QString& text) noexcept;
 
 class SqlLog {
 public:

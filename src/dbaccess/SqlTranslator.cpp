@@ -97,7 +97,10 @@ inline bool isBlank(QChar c)
     const char16_t u = c.unicode();
     return u == ' ' || u == '\r' || u == '\n' || u == '\t';
 }
-inline bool isBlank8(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
+inline bool isBlank8(char c)
+{
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t';
+}
 
 inline bool isIdentChar(QChar c)
 {
@@ -116,7 +119,10 @@ qsizetype literalEnd(const S& s, qsizetype open)
     while (true) {
         k = s.indexOf(Ch('\''), k);
         if (k < 0) return -1;
-        if (k + 1 < n && s.at(k + 1) == Ch('\'')) { k += 2; continue; }
+        if (k + 1 < n && s.at(k + 1) == Ch('\'')) {
+            k += 2;
+            continue;
+        }
         return k;
     }
 }
@@ -150,7 +156,8 @@ qsizetype findTopLevel(const QByteArray& u, QLatin1String pattern, qsizetype fro
     const char* d = u.constData();
     for (qsizetype i = from; i < to; ++i) {
         const char c = d[i];
-        if (depth == 0 && c == pattern.at(0).toLatin1() && i + plen <= to && memcmp(d + i, pattern.data(), size_t(plen)) == 0)
+        if (depth == 0 && c == pattern.at(0).toLatin1() && i + plen <= to &&
+            memcmp(d + i, pattern.data(), size_t(plen)) == 0)
             return i;
         if (c == '\'') {
             const qsizetype e = literalEnd(u, i);
@@ -170,8 +177,16 @@ class Text {
 public:
     explicit Text(QString s) : m_s(std::move(s)) {}
     const QString& str() const { return m_s; }
-    const QByteArray& upper() const { ensure(); return m_u8; }
-    const QByteArray& orig() const { ensure(); return m_o8; }
+    const QByteArray& upper() const
+    {
+        ensure();
+        return m_u8;
+    }
+    const QByteArray& orig() const
+    {
+        ensure();
+        return m_o8;
+    }
 
     void set(QString s)
     {
@@ -189,7 +204,10 @@ public:
         m_u8.replace(pos, len, u);
     }
     bool hasCI(QLatin1String upperPattern) const { return findCI(upperPattern) >= 0; }
-    qsizetype findCI(QLatin1String upperPattern, qsizetype from = 0) const { return find8(upper(), upperPattern, from); }
+    qsizetype findCI(QLatin1String upperPattern, qsizetype from = 0) const
+    {
+        return find8(upper(), upperPattern, from);
+    }
     qsizetype find(QLatin1String pattern, qsizetype from = 0) const { return find8(orig(), pattern, from); }
     bool has(QLatin1String pattern) const { return find(pattern) >= 0; }
 
@@ -251,7 +269,10 @@ private:
     mutable bool m_valid = false;
 };
 
-QString quoted(const QString& s) { return QLatin1Char('\'') + s + QLatin1Char('\''); }
+QString quoted(const QString& s)
+{
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
 
 // Each single-quoted literal 'x' of `s` becomes CAST('x' AS DATE).
 QString castLiterals(const QString& s)
@@ -300,18 +321,20 @@ void minutesBetween(Text& t, const QString& driver)
         const qsizetype open = idx + name.size() - 1;
         const qsizetype close = matchParen(s, open);
         const qsizetype comma = close < 0 ? -1 : findTopLevel(t.upper(), L(","), open + 1, close);
-        if (comma < 0) { from = idx + 1; continue; }   // malformed: left for the refusal
+        if (comma < 0) {
+            from = idx + 1;
+            continue;
+        } // malformed: left for the refusal
         const QString a = s.mid(open + 1, comma - open - 1);
         const QString b = s.mid(comma + 1, close - comma - 1);
         QString repl;
-        if (driver == L("FB"))   // whole minutes for TIME and TIMESTAMP arguments alike
+        if (driver == L("FB")) // whole minutes for TIME and TIMESTAMP arguments alike
             repl = L("ABS(TRUNC(DATEDIFF(MILLISECOND FROM ") + b + L(" TO ") + a + L(") / 60000))");
         else if (driver == L("Ora"))
             repl = L("ABS(TRUNC((CAST(") + a + L(" AS DATE)-CAST(") + b + L(" AS DATE))*1440))");
-        else
-            repl = L("ABS(TRUNC(EXTRACT(EPOCH FROM ") + a + L(" - ") + b + L(") / 60)) ");
+        else repl = L("ABS(TRUNC(EXTRACT(EPOCH FROM ") + a + L(" - ") + b + L(") / 60)) ");
         t.replace(idx, close - idx + 1, repl);
-        from = idx;   // nested calls in the arguments come next
+        from = idx; // nested calls in the arguments come next
     }
 }
 
@@ -359,17 +382,15 @@ QString rewritePositions(const QString& s, bool oracle)
             sep = findTopLevel(u, L(" IN "), open + 1, close);
             sepLen = 4;
         }
-        if (sep < 0) {   // not a call this rewrite understands: left as written
+        if (sep < 0) { // not a call this rewrite understands: left as written
             idx = s.indexOf(name, idx + 1);
             continue;
         }
         const QString a = rewritePositions(s.mid(open + 1, sep - open - 1), oracle);
         const QString b = rewritePositions(s.mid(sep + sepLen, close - sep - sepLen), oracle);
         out += QStringView(s).mid(from, idx - from);
-        if (oracle)
-            out += L("INSTR(") + b + L(",") + a + L(")");
-        else
-            out += L("POSITION(") + a + L(" IN ") + b + L(")");
+        if (oracle) out += L("INSTR(") + b + L(",") + a + L(")");
+        else out += L("POSITION(") + a + L(" IN ") + b + L(")");
         from = close + 1;
         idx = s.indexOf(name, from);
     }
@@ -395,15 +416,19 @@ void substring(Text& t)
         const QString& s = t.str();
         qsizetype open = idx + name.size();
         while (open < s.size() && isBlank(s.at(open))) ++open;
-        const qsizetype close = (open < s.size() && s.at(open) == QLatin1Char('(')) ? matchParen(s, open) : -1;
+        const qsizetype close =
+            (open < s.size() && s.at(open) == QLatin1Char('(')) ? matchParen(s, open) : -1;
         const qsizetype fromKw = close < 0 ? -1 : findTopLevel(t.upper(), L(" FROM "), open + 1, close);
         const qsizetype forKw = fromKw < 0 ? -1 : findTopLevel(t.upper(), L(" FOR "), fromKw + 6, close);
-        if (forKw < 0) { from = idx + name.size(); continue; }
+        if (forKw < 0) {
+            from = idx + name.size();
+            continue;
+        }
         const QString x = s.mid(idx + name.size(), fromKw - idx - name.size());
         const QString a = s.mid(fromKw + 6, forKw - fromKw - 6);
         const QString b = s.mid(forKw + 5, close - forKw - 5);
         t.replace(idx, close - idx + 1, L("SUBSTR") + x + L(",") + a + L(",") + b + L(")"));
-        from = idx;   // a SUBSTRING inside the first argument comes next
+        from = idx; // a SUBSTRING inside the first argument comes next
     }
 }
 
@@ -446,11 +471,11 @@ QString listForm(const QString& inner, const QString& driver)
         Text e(expr);
         e.replaceAllCI(L("DISTINCT"), u"");
         expr = e.str();
-        return L("REGEXP_REPLACE( REGEXP_REPLACE( XMLAGG(XMLELEMENT(E,") + expr + L(",") + quoted(sep)
-            + L(").EXTRACT(") + quoted(L("//text()")) + L(") ORDER BY ") + order + L(").GETCLOBVAL() ,")
-            + quoted(L("([^") + sep + L("]+)(") + sep + L("\\1)*(") + sep + L("|$)")) + L(", ")
-            + quoted(L("\\1\\3")) + L(") ,") + quoted(L("(") + sep + sep + L(")")) + L(",") + quoted(QString())
-            + L(") ");
+        return L("REGEXP_REPLACE( REGEXP_REPLACE( XMLAGG(XMLELEMENT(E,") + expr + L(",") + quoted(sep) +
+               L(").EXTRACT(") + quoted(L("//text()")) + L(") ORDER BY ") + order + L(").GETCLOBVAL() ,") +
+               quoted(L("([^") + sep + L("]+)(") + sep + L("\\1)*(") + sep + L("|$)")) + L(", ") +
+               quoted(L("\\1\\3")) + L(") ,") + quoted(L("(") + sep + sep + L(")")) + L(",") +
+               quoted(QString()) + L(") ");
     }
     return {};
 }
@@ -480,7 +505,7 @@ QString firstForm(QString inner, const QString& driver)
     const qsizetype close = open < 0 ? -1 : matchParen(inner, open);
     if (close < 0) return {};
     const QString select = inner.mid(open + 1, close - open - 1).trimmed();
-    const QString rest = inner.mid(close + 1);   // alias, 'mode', n
+    const QString rest = inner.mid(close + 1); // alias, 'mode', n
     const bool external = rest.contains(L("'E'"));
     const qsizetype modePos = rest.indexOf(external ? L("'E'") : L("'I'"));
     if (modePos < 0) return {};
@@ -577,7 +602,9 @@ QString convertLiterals(const QString& s, bool oracle)
         const qsizetype e = literalEnd(s, q);
         if (e < 0) break;
         qsizetype b = q + 1;
-        while (b < e && (s.at(b) == QLatin1Char(' ') || s.at(b) == QLatin1Char('\r') || s.at(b) == QLatin1Char('\n'))) ++b;
+        while (b < e &&
+               (s.at(b) == QLatin1Char(' ') || s.at(b) == QLatin1Char('\r') || s.at(b) == QLatin1Char('\n')))
+            ++b;
         const QString repl = serverDate(QStringView(s).mid(b, e - b), oracle);
         if (!repl.isNull()) {
             out += QStringView(s).mid(from, b - from);
@@ -625,7 +652,8 @@ void weekday(Text& t, const QString& driver)
     const bool fb = driver == L("FB");
     callToFirstParen(t, L("UDF_WEEKDAY"), [fb](const QString& args) {
         const QString x = castLiterals(args);
-        return fb ? L("EXTRACT(WEEKDAY FROM ") + x + L(")") : L("CAST(TO_CHAR(") + x + L(", 'D') AS INTEGER)-1");
+        return fb ? L("EXTRACT(WEEKDAY FROM ") + x + L(")")
+                  : L("CAST(TO_CHAR(") + x + L(", 'D') AS INTEGER)-1");
     });
 }
 
@@ -633,15 +661,13 @@ void blob(Text& t, const QString& driver)
 {
     t.replaceAllCI(L("DBMS_LOB.SUBSTR"), u"VZ_BLOB");
     const bool oracle = driver == L("Ora");
-    callToFirstParen(t, L("VZ_BLOB"), [oracle](const QString& x) {
-        return oracle ? L("dbms_lob.substr(") + x + L(") ") : x;
-    });
+    callToFirstParen(t, L("VZ_BLOB"),
+                     [oracle](const QString& x) { return oracle ? L("dbms_lob.substr(") + x + L(") ") : x; });
 }
 
 void convertDates(Text& t, const QString& driver)
 {
-    if (driver == L("Ora") || driver == L("PG"))
-        t.set(convertLiterals(t.str(), driver == L("Ora")));
+    if (driver == L("Ora") || driver == L("PG")) t.set(convertLiterals(t.str(), driver == L("Ora")));
     if (t.hasCI(L("UDF_"))) {
         diferencaEntreDatas(t);
         weekday(t, driver);
@@ -668,7 +694,7 @@ void emptyStringTests(Text& t)
         body = body.mid(where);
         if (body.endsWith(L("\r\n"))) body.chop(2);
     } else if (update) {
-        return;   // no WHERE: all of it is the SET part, whose '' assigns NULL as written
+        return; // no WHERE: all of it is the SET part, whose '' assigns NULL as written
     }
 
     // Each "= ''" / "=''" that is a whole empty literal.
@@ -678,11 +704,12 @@ void emptyStringTests(Text& t)
     while (eq >= 0) {
         qsizetype q = eq + 1;
         if (q < body.size() && body.at(q) == QLatin1Char(' ')) ++q;
-        const bool empty = QStringView(body).mid(q, 2) == L("''")
-                           && !(q + 2 < body.size() && body.at(q + 2) == QLatin1Char('\''));
+        const bool empty = QStringView(body).mid(q, 2) == L("''") &&
+                           !(q + 2 < body.size() && body.at(q + 2) == QLatin1Char('\''));
         if (empty) {
             const QChar before = eq > 0 ? body.at(eq - 1) : QChar();
-            const bool negated = before == QLatin1Char('<') || before == QLatin1Char('>') || before == QLatin1Char('!');
+            const bool negated =
+                before == QLatin1Char('<') || before == QLatin1Char('>') || before == QLatin1Char('!');
             const qsizetype start = negated ? eq - 1 : eq;
             out += QStringView(body).mid(from, start - from);
             out += negated ? L(" IS NOT NULL ") : L(" IS NULL ");
@@ -723,13 +750,16 @@ void removeAliasAs(Text& t)
     auto advance = [&](qsizetype to) {
         for (; scan < to; ++scan) {
             const char c = d[scan];
-            if (c == '\'') { inLiteral = !inLiteral; continue; }
+            if (c == '\'') {
+                inLiteral = !inLiteral;
+                continue;
+            }
             if (inLiteral) continue;
             if (c == '(') {
                 qsizetype k = scan - 1;
                 while (k >= 0 && isBlank8(d[k])) --k;
-                const bool cast = k >= 3 && memcmp(d + k - 3, "CAST", 4) == 0
-                                  && (k < 4 || !isIdentChar(QLatin1Char(d[k - 4])));
+                const bool cast = k >= 3 && memcmp(d + k - 3, "CAST", 4) == 0 &&
+                                  (k < 4 || !isIdentChar(QLatin1Char(d[k - 4])));
                 stack.push_back(cast);
             } else if (c == ')') {
                 if (!stack.empty()) stack.pop_back();
@@ -754,10 +784,10 @@ void removeAliasAs(Text& t)
         const bool separated = isBlank(next) || next == QLatin1Char('(');
         const bool inCast = !stack.empty() && stack.back();
         if (afterParen && separated && !inLiteral && !inCast && !typeNameFollows(u, idx + 2)) {
-            copied = idx + 2;   // dropped
+            copied = idx + 2; // dropped
             changed = true;
         } else {
-            out += QStringView(s).mid(idx, 2);   // kept with its own letters
+            out += QStringView(s).mid(idx, 2); // kept with its own letters
             copied = idx + 2;
         }
         idx = find8(u, L("AS"), idx + 2);
@@ -774,7 +804,8 @@ QString nextWord(const QString& u, qsizetype& pos)
     const qsizetype start = pos;
     while (pos < u.size()) {
         const QChar c = u.at(pos);
-        if (c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char(')') || c == QLatin1Char(';')) break;
+        if (c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char(')') || c == QLatin1Char(';'))
+            break;
         ++pos;
     }
     return u.mid(start, pos - start);
@@ -806,13 +837,19 @@ void expandAliasStar(Text& t, const ColumnLister& lister)
             tables.insert(table, table);
             qsizetype p = pos;
             while (p < flat.size() && flat.at(p) == QLatin1Char(' ')) ++p;
-            if (p < flat.size() && flat.at(p) == QLatin1Char(',')) { pos = p + 1; continue; }
+            if (p < flat.size() && flat.at(p) == QLatin1Char(',')) {
+                pos = p + 1;
+                continue;
+            }
             QString alias = nextWord(flat, pos);
             if (alias == L("AS")) alias = nextWord(flat, pos);
             if (!alias.isEmpty() && !aliases.contains(alias)) aliases.insert(alias, table);
             p = pos;
             while (p < flat.size() && flat.at(p) == QLatin1Char(' ')) ++p;
-            if (p < flat.size() && flat.at(p) == QLatin1Char(',')) { pos = p + 1; continue; }
+            if (p < flat.size() && flat.at(p) == QLatin1Char(',')) {
+                pos = p + 1;
+                continue;
+            }
             break;
         }
     }
@@ -823,16 +860,17 @@ void expandAliasStar(Text& t, const ColumnLister& lister)
         const qsizetype d = s.indexOf(L(".*"), from);
         if (d < 0) break;
         qsizetype b = d;
-        while (b > 0 && !isBlank(s.at(b - 1)) && s.at(b - 1) != QLatin1Char(',') && s.at(b - 1) != QLatin1Char('('))
+        while (b > 0 && !isBlank(s.at(b - 1)) && s.at(b - 1) != QLatin1Char(',') &&
+               s.at(b - 1) != QLatin1Char('('))
             --b;
         const QString word = asciiUpper(s.mid(b, d - b));
         from = d + 2;
         if (word.isEmpty() || word.contains(QLatin1Char(')'))) continue;
         QString table = aliases.value(word);
         if (table.isEmpty()) table = tables.value(word);
-        if (table.isEmpty() || !lister) continue;   // unknown alias: left as written
+        if (table.isEmpty() || !lister) continue; // unknown alias: left as written
         const QString cols = ListTableColumnsText(lister(table), word);
-        if (cols.isEmpty()) continue;               // no columns listed: left as written
+        if (cols.isEmpty()) continue; // no columns listed: left as written
         s.replace(d, 2, cols);
         from = d + cols.size();
     }
@@ -846,8 +884,8 @@ void expandAliasStar(Text& t, const ColumnLister& lister)
     qsizetype e = p + 4;
     while (e < t.str().size() && isIdentChar(t.str().at(e))) ++e;
     const QString name = t.str().mid(p, e - p);
-    throw vz::Exception(QStringLiteral("Função não reconhecida.\r\n\r\n") + name
-                        + QStringLiteral("\r\n\r\nImpossível continuar."));
+    throw vz::Exception(QStringLiteral("Função não reconhecida.\r\n\r\n") + name +
+                        QStringLiteral("\r\n\r\nImpossível continuar."));
 }
 
 } // namespace
@@ -994,7 +1032,7 @@ QString SqlTranslationCache::translate(const QString& statement, const QString& 
 {
     QString result;
     if (!lookup(statement, driverId, result)) {
-        result = TranslateSQL(statement, driverId, lister);   // throws: cache unchanged
+        result = TranslateSQL(statement, driverId, lister); // throws: cache unchanged
         FSQLOriginal = statement.isNull() ? QStringLiteral("") : statement;
         FSQLAnterior = result;
         m_driverId = driverId;

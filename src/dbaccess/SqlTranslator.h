@@ -40,8 +40,8 @@ public:
     // True (and `translated` set) when `statement` for `driverId` is the remembered one.
     bool lookup(const QString& statement, const QString& driverId, QString& translated) const;
 
-    const QString& sqlOriginal() const { return FSQLOriginal; }   // text before translation
-    const QString& sqlAnterior() const { return FSQLAnterior; }   // its translation
+    const QString& sqlOriginal() const { return FSQLOriginal; } // text before translation
+    const QString& sqlAnterior() const { return FSQLAnterior; } // its translation
     const QString& driverId() const { return m_driverId; }
     void clear();
 

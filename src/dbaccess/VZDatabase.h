@@ -21,7 +21,7 @@ public:
     ~TVZCustomDatabase() override;
 
     QString DatabaseName() const { return FDatabaseName; }
-    void setDatabaseName(const QString& value);   // splits "host:database"
+    void setDatabaseName(const QString& value); // splits "host:database"
     QString HostName() const { return FHostName; }
     void setHostName(const QString& v) { FHostName = v; }
     QString Database() const { return FDatabase; }
@@ -35,7 +35,7 @@ public:
     QString NmMaquina() const { return FNmMaquina; }
     QString NrIP() const { return FNrIP; }
     bool GravaLog() const { return FGravaLog; }
-    void setGravaLogField(bool v) { FGravaLog = v; }   // the property alone: no log identity
+    void setGravaLogField(bool v) { FGravaLog = v; } // the property alone: no log identity
     int Port() const { return FPort; }
     void setPort(int v) { FPort = v; }
     TVZGravaLog* DadosGravaLog() const { return FDadosGravaLog.get(); }

@@ -50,13 +50,16 @@ void TVZCustomQuery::setActive(bool value)
 // --- TVZQuery --------------------------------------------------------------------------------------
 TVZQuery::TVZQuery() = default;
 
-QString TVZQuery::driverId() const { return FDatabase ? FDatabase->driverName() : QString(); }
+QString TVZQuery::driverId() const
+{
+    return FDatabase ? FDatabase->driverName() : QString();
+}
 
 bool TVZQuery::IsSelectStatement(const QString& statement)
 {
     const QString head = statement.left(6).toUpper();
-    return !head.contains(QLatin1String("UPDATE")) && !head.contains(QLatin1String("INSERT"))
-           && !head.contains(QLatin1String("DELETE"));
+    return !head.contains(QLatin1String("UPDATE")) && !head.contains(QLatin1String("INSERT")) &&
+           !head.contains(QLatin1String("DELETE"));
 }
 
 QStringList TVZQuery::listColumns(const QString& table)
@@ -83,17 +86,21 @@ QString TVZQuery::TranslateSQL()
                 dbaccess::WriteSQLLog(id->NmMaquina, id->NrIP, db->NmUsuario(), s);
         };
     }
-    FTranslated = FCache.translate(sqlText(), driverId(), [this](const QString& t) { return listColumns(t); },
-                                   statementLog);
+    FTranslated = FCache.translate(
+        sqlText(), driverId(), [this](const QString& t) { return listColumns(t); }, statementLog);
     return FTranslated;
 }
 
-QString TVZQuery::commandText() { return TranslateSQL(); }
+QString TVZQuery::commandText()
+{
+    return TranslateSQL();
+}
 
 int TVZQuery::executionTimeout() const
 {
     if (!FTempoLimite) return 0;
-    return driverId() == QLatin1String("FB") ? TVZQueryHooks::firebirdTimeoutMs : TVZQueryHooks::otherTimeoutMs;
+    return driverId() == QLatin1String("FB") ? TVZQueryHooks::firebirdTimeoutMs
+                                             : TVZQueryHooks::otherTimeoutMs;
 }
 
 void TVZQuery::logFailure(const QString& text)
@@ -109,7 +116,7 @@ void TVZQuery::logFailure(const QString& text)
 void TVZQuery::ExecSQL(int arraySize)
 {
     if (!FDatabase) throw EDatabaseError(QStringLiteral("VZQuery: propriedade Database não definida"));
-    const QString statement = TranslateSQL();   // a refusal here reaches the caller unchanged
+    const QString statement = TranslateSQL(); // a refusal here reaches the caller unchanged
     setCommandTimeout(executionTimeout());
     const bool pg = driverId() == QLatin1String("PG");
     if (arraySize < 0) arraySize = params().arraySize() > 1 ? params().arraySize() : 0;
@@ -170,9 +177,11 @@ void TVZQuery::TryExecSQL()
         } catch (const EDatabaseError& e) {
             ++n;
             const QString upper = e.message().toUpper();
-            const bool retry = upper.contains(QLatin1String("TIMEOUT EXPIRED")) || upper.contains(QLatin1String("DEADLOCK"));
+            const bool retry =
+                upper.contains(QLatin1String("TIMEOUT EXPIRED")) || upper.contains(QLatin1String("DEADLOCK"));
             if (!retry || n > 3) {
-                logFailure(QStringLiteral("TryExecSQL (Tentativa: %1) (").arg(n) + e.message() + QStringLiteral("): ") + statement);
+                logFailure(QStringLiteral("TryExecSQL (Tentativa: %1) (").arg(n) + e.message() +
+                           QStringLiteral("): ") + statement);
                 throw EDatabaseError(e.message());
             }
             // A PostgreSQL transaction is unusable after an error until it is rolled back.

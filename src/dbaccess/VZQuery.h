@@ -69,7 +69,7 @@ public:
     const dbaccess::SqlTranslationCache& TranslationCache() const { return FCache; }
 
 protected:
-    QString commandText() override;   // the translated statement (every open path passes here)
+    QString commandText() override; // the translated statement (every open path passes here)
     void doBeforeDelete() override;
     std::unique_ptr<data::Field> createField(const data::FieldDef& def) override;
 

@@ -14,7 +14,9 @@ void TVZCustomTable::setDatabase(TVZDatabase* value)
     FDatabase = value;
     if (!value) return;
     setConnection(value);
-    setSchemaName(!value->User().trimmed().isEmpty() && value->driverName() == QLatin1String("Ora") ? value->User() : QString());
+    setSchemaName(!value->User().trimmed().isEmpty() && value->driverName() == QLatin1String("Ora")
+                      ? value->User()
+                      : QString());
 }
 
 void TVZCustomTable::Append()
@@ -26,15 +28,17 @@ void TVZCustomTable::Append()
 void TVZCustomTable::openCursor()
 {
     const QString idx = indexFieldNames().trimmed();
-    if (idx.size() > 4 && idx.toUpper().endsWith(QLatin1String(" ASC"))) setIndexFieldNames(idx.left(idx.size() - 4));
+    if (idx.size() > 4 && idx.toUpper().endsWith(QLatin1String(" ASC")))
+        setIndexFieldNames(idx.left(idx.size() - 4));
     if (!FbCarregado) {
         const QString list = indexFieldNames();
         if (!list.trimmed().isEmpty() && hasPersistentFields()) {
             bool anyKey = false;
-            for (int i = 0; i < fieldCount(); ++i) anyKey = anyKey || (field(i)->providerFlags() & data::pfInKey);
+            for (int i = 0; i < fieldCount(); ++i)
+                anyKey = anyKey || (field(i)->providerFlags() & data::pfInKey);
             if (!anyKey)
                 for (const QString& name : list.split(';')) {
-                    data::Field* f = fieldByName(name);   // an unknown name raises here
+                    data::Field* f = fieldByName(name); // an unknown name raises here
                     f->setProviderFlags(f->providerFlags() | data::pfInKey);
                 }
         }

@@ -23,14 +23,15 @@ namespace {
 
 // ---- the tables the system's statements name ---------------------------------------------------
 
-const QStringList kGlobalTables = {"EMPRESA", "ARQLOCAL", "EMP_PARAM", "LOG", "PESQUISA", "ACESSO", "ACESSO_USUARIOS", "ACESSO_MENU",
-                                   "OPCOES_USUARIO"};
+const QStringList kGlobalTables = {"EMPRESA", "ARQLOCAL",        "EMP_PARAM",   "LOG",           "PESQUISA",
+                                   "ACESSO",  "ACESSO_USUARIOS", "ACESSO_MENU", "OPCOES_USUARIO"};
 const QStringList kCompanyTables = {
-    "CODIGOS", "REPRESEN", "ENTIDADE", "CONTATO", "CADCEP", "CIDADE", "CLI_COM", "PEDIDO",
-    "PED_ITEN", "PED_COM", "RECEBER", "MENSAGEM", "GRUPO_COMISSAO", "REGIAO", "TABPRECO",
-    "PRODUTO", "MATERIAL", "PA_ITEN", "MAT_ITEN", "PRODUTO_ORDEM", "CADCOR", "GRUPO_COR",
-    "FAIXA_PRECO", "TABTAM", "FAIXA_ITEN", "COLECAO", "GRUPO_MA", "MARCA", "TABLIN", "GRUPO_PA",
-    "CONDICAO", "TABPRZ", "DEPOSITO", "PEDIDO3", "OF1", "OF_ITEN",
+    "CODIGOS",        "REPRESEN",      "ENTIDADE", "CONTATO",   "CADCEP",      "CIDADE",
+    "CLI_COM",        "PEDIDO",        "PED_ITEN", "PED_COM",   "RECEBER",     "MENSAGEM",
+    "GRUPO_COMISSAO", "REGIAO",        "TABPRECO", "PRODUTO",   "MATERIAL",    "PA_ITEN",
+    "MAT_ITEN",       "PRODUTO_ORDEM", "CADCOR",   "GRUPO_COR", "FAIXA_PRECO", "TABTAM",
+    "FAIXA_ITEN",     "COLECAO",       "GRUPO_MA", "MARCA",     "TABLIN",      "GRUPO_PA",
+    "CONDICAO",       "TABPRZ",        "DEPOSITO", "PEDIDO3",   "OF1",         "OF_ITEN",
 };
 
 QSet<QString> expectedTables()
@@ -45,7 +46,10 @@ QSet<QString> expectedTables()
 
 // ---- small query helpers -----------------------------------------------------------------------
 
-std::vector<std::vector<Value>> rows(Connection& c, const QString& sql) { return vztest::fetchAll(c, sql); }
+std::vector<std::vector<Value>> rows(Connection& c, const QString& sql)
+{
+    return vztest::fetchAll(c, sql);
+}
 
 Value scalar(Connection& c, const QString& sql)
 {
@@ -58,27 +62,32 @@ Value scalar(Connection& c, const QString& sql)
 QStringList asText(const std::vector<std::vector<Value>>& rs)
 {
     QStringList out;
-    for (const auto& r : rs) out << vztest::rowText(r, {.trimText = true, .dates = false, .separator = " | "});
+    for (const auto& r : rs)
+        out << vztest::rowText(r, {.trimText = true, .dates = false, .separator = " | "});
     return out;
 }
 
 // ---- the loaded databases, one per server, shared by the tests of this program ----------------
 
 // The ERP fixture loaded from its scripts on every server (Firebird embedded too).
-const vztest::SharedDatabase& erp(Server s) { return vztest::erpFixture(s, true); }
+const vztest::SharedDatabase& erp(Server s)
+{
+    return vztest::erpFixture(s, true);
+}
 
-#define REQUIRE_ERP(server, connVar)                                                               \
-    VZ_REQUIRE_DB(erp(server));                                                                    \
+#define REQUIRE_ERP(server, connVar)                                                                         \
+    VZ_REQUIRE_DB(erp(server));                                                                              \
     Connection& connVar = erp(server).connection()
 
 // ---- queries that read the catalogue of each server ---------------------------------------------
 
 QSet<QString> userTables(Connection& c)
 {
-    const QString sql = c.driverId() == "PG"
-        ? "SELECT UPPER(table_name) FROM information_schema.tables WHERE table_schema = 'public'"
-        : "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-          "AND RDB$VIEW_BLR IS NULL";
+    const QString sql =
+        c.driverId() == "PG"
+            ? "SELECT UPPER(table_name) FROM information_schema.tables WHERE table_schema = 'public'"
+            : "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+              "AND RDB$VIEW_BLR IS NULL";
     QSet<QString> out;
     for (const auto& r : rows(c, sql)) out.insert(r[0].toString().trimmed());
     return out;
@@ -89,9 +98,10 @@ QMap<QString, QString> columnTypes(Connection& c)
 {
     QMap<QString, QString> out;
     if (c.driverId() == "PG") {
-        for (const auto& r : rows(c,
-                 "SELECT UPPER(table_name), UPPER(column_name), data_type, character_maximum_length, "
-                 "numeric_precision, numeric_scale FROM information_schema.columns WHERE table_schema = 'public'")) {
+        for (const auto& r :
+             rows(c, "SELECT UPPER(table_name), UPPER(column_name), data_type, character_maximum_length, "
+                     "numeric_precision, numeric_scale FROM information_schema.columns WHERE table_schema = "
+                     "'public'")) {
             const QString t = r[2].toString();
             QString type;
             if (t == "character varying") type = QString("VARCHAR(%1)").arg(r[3].toInt());
@@ -106,13 +116,13 @@ QMap<QString, QString> columnTypes(Connection& c)
         }
         return out;
     }
-    for (const auto& r : rows(c,
-             "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, "
-             "COALESCE(F.RDB$FIELD_SUB_TYPE, 0), COALESCE(F.RDB$CHARACTER_LENGTH, 0), "
-             "COALESCE(F.RDB$FIELD_PRECISION, 0), COALESCE(F.RDB$FIELD_SCALE, 0) "
-             "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-             "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
-             "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0")) {
+    for (const auto& r :
+         rows(c, "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, "
+                 "COALESCE(F.RDB$FIELD_SUB_TYPE, 0), COALESCE(F.RDB$CHARACTER_LENGTH, 0), "
+                 "COALESCE(F.RDB$FIELD_PRECISION, 0), COALESCE(F.RDB$FIELD_SCALE, 0) "
+                 "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                 "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+                 "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0")) {
         const int ft = r[2].toInt(), sub = r[3].toInt();
         QString type;
         if (ft == 37) type = QString("VARCHAR(%1)").arg(r[4].toInt());
@@ -142,13 +152,19 @@ TEST_P(ErpFixture, HasEveryTableTheStatementsName)
 TEST_P(ErpFixture, KeepsAccentedTextSingleByte)
 {
     REQUIRE_ERP(GetParam(), conn);
-    struct Case { QString sql; QString text; int chars; };
+    struct Case {
+        QString sql;
+        QString text;
+        int chars;
+    };
     const Case cases[] = {
         {"SELECT NOME, CHAR_LENGTH(NOME), OCTET_LENGTH(NOME) FROM ENTIDADE_001 WHERE CODCLI = '00001'",
          QStringLiteral("Confecções Ação & Cia Ltda"), 26},
-        {"SELECT DESCRICAO, CHAR_LENGTH(DESCRICAO), OCTET_LENGTH(DESCRICAO) FROM COLECAO_001 WHERE CODIGO = '0003'",
-         QStringLiteral("Alto Verão 2026 – Praia"), 23},   // en dash: one byte (0x96) in Windows-1252
-        {"SELECT FANTASIA, CHAR_LENGTH(FANTASIA), OCTET_LENGTH(FANTASIA) FROM ENTIDADE_001 WHERE CODCLI = '00002'",
+        {"SELECT DESCRICAO, CHAR_LENGTH(DESCRICAO), OCTET_LENGTH(DESCRICAO) FROM COLECAO_001 WHERE CODIGO = "
+         "'0003'",
+         QStringLiteral("Alto Verão 2026 – Praia"), 23}, // en dash: one byte (0x96) in Windows-1252
+        {"SELECT FANTASIA, CHAR_LENGTH(FANTASIA), OCTET_LENGTH(FANTASIA) FROM ENTIDADE_001 WHERE CODCLI = "
+         "'00002'",
          QStringLiteral("Boutique D'Ávila"), 16},
         {"SELECT EMP_NOME, CHAR_LENGTH(EMP_NOME), OCTET_LENGTH(EMP_NOME) FROM EMPRESA WHERE EMP_PAT = '_002'",
          QStringLiteral("Tecelagem Vale do Itajaí S.A."), 29},
@@ -169,13 +185,18 @@ TEST_P(ErpFixture, KeepsAccentedTextSingleByte)
 TEST_P(ErpFixture, NumericColumnsCompareWithBareNumbers)
 {
     REQUIRE_ERP(GetParam(), conn);
-    struct Case { const char* sql; int count; };
+    struct Case {
+        const char* sql;
+        int count;
+    };
     const Case cases[] = {
         {"SELECT COUNT(*) FROM EMP_PARAM WHERE CODIGO = 180", 2},
         {"SELECT COUNT(*) FROM CODIGOS_001 WHERE PROXIMO > 1 AND TAMANHO = 5", 2},
         {"SELECT COUNT(*) FROM PED_ITEN_001 WHERE QTDE > 0 AND IPI >= 0 AND PERC_COMISSAO >= 0", 15},
         {"SELECT COUNT(*) FROM RECEBER_001 WHERE (VALOR2 - DESCONTO + JUROS - VAL_DEV - VALOR_PAGO) > 0", 11},
-        {"SELECT COUNT(*) FROM GRUPO_COMISSAO_001 WHERE DESC_DE <= 10.5 AND DESC_ATE >= 10.5 AND COALESCE(PRAZO_DE, 0) = 0", 9},
+        {"SELECT COUNT(*) FROM GRUPO_COMISSAO_001 WHERE DESC_DE <= 10.5 AND DESC_ATE >= 10.5 AND "
+         "COALESCE(PRAZO_DE, 0) = 0",
+         9},
         {"SELECT COUNT(*) FROM CLI_COM_001 WHERE COM1 <> 0 OR COM2 <> 0", 3},
         {"SELECT COUNT(*) FROM CONDICAO_001 WHERE CODCOND = 2 AND NRPAR > 1 AND PRAZOINI = 30", 1},
         {"SELECT COUNT(*) FROM ENTIDADE_001 WHERE CREDITO >= 10000 AND CONSUMOS = 100 AND DIAS > 0", 5},
@@ -190,8 +211,7 @@ TEST_P(ErpFixture, NumericColumnsCompareWithBareNumbers)
         {"SELECT COUNT(*) FROM MATERIAL_001 WHERE PESO < 0.5 AND IPI > 0", 2},
         {"SELECT COUNT(*) FROM PRODUTO_ORDEM_001 WHERE ORDEM = 1", 13},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(scalar(conn, c.sql).toInt(), c.count) << c.sql;
+    for (const Case& c : cases) EXPECT_EQ(scalar(conn, c.sql).toInt(), c.count) << c.sql;
 }
 
 // Statements of the system (release, stock balance, price step, financial block), written with
@@ -199,7 +219,11 @@ TEST_P(ErpFixture, NumericColumnsCompareWithBareNumbers)
 TEST_P(ErpFixture, ServesTheSystemsStatements)
 {
     REQUIRE_ERP(GetParam(), conn);
-    struct Case { const char* name; QString sql; QStringList expected; };
+    struct Case {
+        const char* name;
+        QString sql;
+        QStringList expected;
+    };
     const Case cases[] = {
         {"products of the release",
          "SELECT PRODUTO.CODIGO, LINHA.DESCRICAO AS DESCLINHA, MARCA.DESCRICAO AS DESC_MARCA, "
@@ -210,7 +234,8 @@ TEST_P(ErpFixture, ServesTheSystemsStatements)
          "WHERE PRODUTO.COLECAO IN ('0001', '0003') AND PRODUTO.CODIGO IS NOT NULL AND PRODUTO.ATIVO = 'S' "
          "AND EXISTS (SELECT DISTINCT 1 FROM TABPRECO_001 TP WHERE TP.REGIAO IN ('001') "
          "AND TP.CODIGO = PRODUTO.CODIGO AND TP.TIPO = 'P') "
-         "AND EXISTS (SELECT DISTINCT 1 FROM PA_ITEN_001 PI WHERE PRODUTO.CODIGO = PI.CODIGO AND PI.ATIVO = 'S') "
+         "AND EXISTS (SELECT DISTINCT 1 FROM PA_ITEN_001 PI WHERE PRODUTO.CODIGO = PI.CODIGO AND PI.ATIVO = "
+         "'S') "
          "ORDER BY 1",
          {"1001 | Malharia | Serra Gaúcha | Camisetas e Regatas",
           "1002 | Malharia | Serra Gaúcha | Camisetas e Regatas",
@@ -239,16 +264,18 @@ TEST_P(ErpFixture, ServesTheSystemsStatements)
          "SELECT PA.CODIGO, PA.COR COR_COD, PA.TAM, (COALESCE(SUM(PA.QUANTIDADE),0)) AS QTDE_PA, "
          "(SELECT COALESCE(SUM(P3.QTDE),0) FROM PEDIDO3_001 P3 WHERE P3.CODIGO = PA.CODIGO "
          "AND P3.COR = PA.COR AND P3.TAM = PA.TAM AND P3.QTDE > 0) AS QTDE_P3, "
-         "(SELECT COALESCE(SUM(OF_I.QTDE),0) FROM OF_ITEN_001 OF_I INNER JOIN OF1_001 OF1 ON (OF_I.NUMERO = OF1.NUMERO) "
+         "(SELECT COALESCE(SUM(OF_I.QTDE),0) FROM OF_ITEN_001 OF_I INNER JOIN OF1_001 OF1 ON (OF_I.NUMERO = "
+         "OF1.NUMERO) "
          "LEFT JOIN TABPRZ_001 TABPRZ ON (OF1.PERIODO = TABPRZ.PRAZO) WHERE OF1.CODIGO = PA.CODIGO "
          "AND OF_I.COR = PA.COR AND OF_I.TAM = PA.TAM AND OF_I.QTDE > 0 AND TABPRZ.ATIVO = 'S') AS QTDE_OF1, "
-         "(SELECT COALESCE(SUM(PED_ITEN.QTDE),0) FROM PED_ITEN_001 PED_ITEN WHERE PED_ITEN.CODIGO = PA.CODIGO "
+         "(SELECT COALESCE(SUM(PED_ITEN.QTDE),0) FROM PED_ITEN_001 PED_ITEN WHERE PED_ITEN.CODIGO = "
+         "PA.CODIGO "
          "AND PED_ITEN.COR = PA.COR AND PED_ITEN.TAM = PA.TAM AND PED_ITEN.QTDE > 0) AS QTDE_PED_ITEN "
          "FROM PA_ITEN_001 PA INNER JOIN TABTAM_001 TAM ON (TAM.TAM = PA.TAM) "
          "LEFT JOIN DEPOSITO_001 DEPOSITO ON (PA.DEPOSITO = DEPOSITO.CODIGO) "
          "WHERE PA.CODIGO = '2002' AND PA.COR = '002' AND DEPOSITO.PRIORIDADE IN ('1','7') "
          "GROUP BY PA.CODIGO, PA.COR, PA.TAM, TAM.ACRESCIMO) AS ITENS) AS X WHERE TAM = '38'",
-         {"2002 | 002 | 38 | 28"}},   // 23 in locations 001 and 002, plus 5 of PEDIDO3
+         {"2002 | 002 | 38 | 28"}}, // 23 in locations 001 and 002, plus 5 of PEDIDO3
         {"price list with the one-row \"UU\" colour group source",
          "SELECT TABPRECO.CODIGO, FAIXA_PRECO.CODIGO AS FAIXA_TAM, GRUPO_COR.CODIGO AS GRUPO_COR, "
          "GRUPO_COR.DESCRICAO AS DS_GRUPO_COR, MAX(TABPRECO.PRECO_00) AS PRECO_00 "
@@ -262,10 +289,12 @@ TEST_P(ErpFixture, ServesTheSystemsStatements)
           "1002 | ESP | UU | Sem Grupo Cor | 51.86", "1002 | NORM | UU | Sem Grupo Cor | 47.15"}},
         {"clients of representatives, own and through CLI_COM",
          "SELECT CLI.CODCLI, CLI.CODREP, CID.COD_EST, CID.NOME_CID FROM ENTIDADE_001 CLI "
-         "LEFT JOIN CADCEP_001 CEPS ON (CLI.CEP = CEPS.CEP) LEFT JOIN CIDADE_001 CID ON (CEPS.COD_CID = CID.COD_CID) "
+         "LEFT JOIN CADCEP_001 CEPS ON (CLI.CEP = CEPS.CEP) LEFT JOIN CIDADE_001 CID ON (CEPS.COD_CID = "
+         "CID.COD_CID) "
          "WHERE (CLI.TIPO_ENTIDADE IN ('C','CF')) AND (CLI.CODREP IN ('00005')) UNION ALL "
          "SELECT CLI.CODCLI, COM.CODREP, CID.COD_EST, CID.NOME_CID FROM CLI_COM_001 COM "
-         "INNER JOIN ENTIDADE_001 CLI ON (CLI.CODCLI = COM.CODCLI) LEFT JOIN CADCEP_001 CEPS ON (CLI.CEP = CEPS.CEP) "
+         "INNER JOIN ENTIDADE_001 CLI ON (CLI.CODCLI = COM.CODCLI) LEFT JOIN CADCEP_001 CEPS ON (CLI.CEP = "
+         "CEPS.CEP) "
          "LEFT JOIN CIDADE_001 CID ON (CEPS.COD_CID = CID.COD_CID) "
          "WHERE (CLI.TIPO_ENTIDADE IN ('C','CF')) AND (COM.CODREP IN ('00005')) ORDER BY 1, 2",
          {"00007 | 00005 | MG | Belo Horizonte", "00010 | 00005 | CE | Fortaleza",
@@ -273,17 +302,20 @@ TEST_P(ErpFixture, ServesTheSystemsStatements)
         {"first commission rule of a level",
          "SELECT COMISSAO FROM GRUPO_COMISSAO_001 WHERE (CODREP = '00001' OR CODREP = '*') "
          "AND (DESC_DE <= 12.5 AND DESC_ATE >= 12.5) "
-         "AND ((COALESCE(PRAZO_DE, 0) = 0 AND COALESCE(PRAZO_ATE, 0) = 0) OR (PRAZO_DE <= 60 AND PRAZO_ATE >= 60)) "
+         "AND ((COALESCE(PRAZO_DE, 0) = 0 AND COALESCE(PRAZO_ATE, 0) = 0) OR (PRAZO_DE <= 60 AND PRAZO_ATE "
+         ">= 60)) "
          "AND REGIAO = '001' AND PRODUTO = '1001' AND COALESCE(GRUPO, '') = '' AND COALESCE(LINHA, '') = '' "
          "AND COALESCE(MARCA, '') = '' ORDER BY DESC_DE ASC",
          {"3"}},
         {"open receivables over all companies by CNPJ",
-         "SELECT SUM(RECEBER.VALOR2 + RECEBER.JUROS - RECEBER.VALOR_PAGO - RECEBER.VAL_DEV - RECEBER.DESCONTO) AS ABERTO "
+         "SELECT SUM(RECEBER.VALOR2 + RECEBER.JUROS - RECEBER.VALOR_PAGO - RECEBER.VAL_DEV - "
+         "RECEBER.DESCONTO) AS ABERTO "
          "FROM RECEBER_001 RECEBER INNER JOIN ENTIDADE_001 ENTIDADE ON (RECEBER.CODCLI = ENTIDADE.CODCLI) "
          "WHERE ENTIDADE.CNPJ = '12.345.678/0001-95' AND RECEBER.SITUACAO <> 'P' "
          "AND ((RECEBER.VALOR2 + RECEBER.JUROS) > (RECEBER.VALOR_PAGO + RECEBER.DESCONTO + RECEBER.VAL_DEV)) "
          "AND RECEBER.STATUS IN ('N','CH','CD') UNION ALL "
-         "SELECT SUM(RECEBER.VALOR2 + RECEBER.JUROS - RECEBER.VALOR_PAGO - RECEBER.VAL_DEV - RECEBER.DESCONTO) AS ABERTO "
+         "SELECT SUM(RECEBER.VALOR2 + RECEBER.JUROS - RECEBER.VALOR_PAGO - RECEBER.VAL_DEV - "
+         "RECEBER.DESCONTO) AS ABERTO "
          "FROM RECEBER_002 RECEBER INNER JOIN ENTIDADE_002 ENTIDADE ON (RECEBER.CODCLI = ENTIDADE.CODCLI) "
          "WHERE ENTIDADE.CNPJ = '12.345.678/0001-95' AND RECEBER.SITUACAO <> 'P' "
          "AND ((RECEBER.VALOR2 + RECEBER.JUROS) > (RECEBER.VALOR_PAGO + RECEBER.DESCONTO + RECEBER.VAL_DEV)) "
@@ -298,7 +330,8 @@ TEST_P(ErpFixture, ServesTheSystemsStatements)
         {"value of a client's ERP orders with IPI",
          "SELECT PEDIDO.NUMERO, SUM(PED_ITEN.QTDE * PED_ITEN.PRECO) AS VALOR, "
          "SUM(((PED_ITEN.QTDE * PED_ITEN.PRECO)/100)*PED_ITEN.IPI) AS VAL_IPI FROM PEDIDO_001 PEDIDO "
-         "INNER JOIN PED_ITEN_001 PED_ITEN ON (PEDIDO.NUMERO = PED_ITEN.NUMERO) WHERE PEDIDO.CODCLI = '00002' "
+         "INNER JOIN PED_ITEN_001 PED_ITEN ON (PEDIDO.NUMERO = PED_ITEN.NUMERO) WHERE PEDIDO.CODCLI = "
+         "'00002' "
          "GROUP BY PEDIDO.PER_DESC, PEDIDO.NUMERO HAVING SUM(PED_ITEN.QTDE) > 0",
          {"00003 | 459.7 | 18.99"}},
         {"client found by the digits of its CNPJ",
@@ -326,7 +359,8 @@ VZ_INSTANTIATE_SERVERS(Servers, ErpFixture);
 TEST(ErpFixtureAcrossServers, SameColumnsAndRowCountsOnFirebirdAndPostgreSQL)
 {
     REQUIRE_ERP(Server::Postgres, pg);
-    ASSERT_TRUE(erp(Server::FirebirdEmbedded).error.isEmpty()) << erp(Server::FirebirdEmbedded).error.toStdString();
+    ASSERT_TRUE(erp(Server::FirebirdEmbedded).error.isEmpty())
+        << erp(Server::FirebirdEmbedded).error.toStdString();
     Connection& fb = erp(Server::FirebirdEmbedded).connection();
 
     EXPECT_EQ(columnTypes(fb), columnTypes(pg));
@@ -370,15 +404,14 @@ protected:
 
 TEST_P(ScriptRunner, ErrorNamesTheStatementAndRollsBackItsTransaction)
 {
-    const QString script = QStringLiteral(
-        "CREATE TABLE T_A (X INTEGER, NOME VARCHAR(20));\n"
-        "INSERT INTO T_A VALUES (1, 'antes do commit');\n"
-        "COMMIT;\n"
-        "INSERT INTO T_A VALUES (2, 'depois');\n"
-        "\n"
-        "-- a table that does not exist\n"
-        "INSERT INTO NAO_EXISTE\n  VALUES (3);\n"
-        "INSERT INTO T_A VALUES (4, 'nunca');\n");
+    const QString script = QStringLiteral("CREATE TABLE T_A (X INTEGER, NOME VARCHAR(20));\n"
+                                          "INSERT INTO T_A VALUES (1, 'antes do commit');\n"
+                                          "COMMIT;\n"
+                                          "INSERT INTO T_A VALUES (2, 'depois');\n"
+                                          "\n"
+                                          "-- a table that does not exist\n"
+                                          "INSERT INTO NAO_EXISTE\n  VALUES (3);\n"
+                                          "INSERT INTO T_A VALUES (4, 'nunca');\n");
     try {
         vz::sql::runScript(conn(), script);
         FAIL() << "no error";
@@ -407,7 +440,8 @@ TEST_P(ScriptRunner, RunsTriggersWithInnerTerminatorsAndUsesTablesCreatedEarlier
     } else {
         script = QStringLiteral(
             "CREATE TABLE T_B (X INTEGER, Y VARCHAR(10));\n"
-            "CREATE FUNCTION T_B_BI() RETURNS trigger AS $$\nBEGIN\n  NEW.Y := 'gatilho;';\n  RETURN NEW;\nEND;\n$$ LANGUAGE plpgsql;\n"
+            "CREATE FUNCTION T_B_BI() RETURNS trigger AS $$\nBEGIN\n  NEW.Y := 'gatilho;';\n  RETURN "
+            "NEW;\nEND;\n$$ LANGUAGE plpgsql;\n"
             "CREATE TRIGGER T_B_BI BEFORE INSERT ON T_B FOR EACH ROW EXECUTE FUNCTION T_B_BI();\n"
             "INSERT INTO T_B (X) VALUES (7);\n");
     }

@@ -37,8 +37,8 @@ vz::sql::Connection& SharedDatabase::connection() const
     return *conn;
 }
 
-const SharedDatabase& sharedDatabase(const QString& key, Server s, const QString& what, const DatabaseMaker& make,
-                                     bool creates)
+const SharedDatabase& sharedDatabase(const QString& key, Server s, const QString& what,
+                                     const DatabaseMaker& make, bool creates)
 {
     auto& m = made();
     if (auto it = m.find({key, s}); it != m.end()) return it->second;
@@ -61,16 +61,18 @@ const SharedDatabase& erpFixture(Server s, bool loadScripts)
     if (s != Server::FirebirdEmbedded)
         return sharedDatabase(QStringLiteral("erp"), s, QStringLiteral("ERP de teste"), loadErpFixture);
     if (loadScripts)
-        return sharedDatabase(QStringLiteral("erp-loaded"), s, QStringLiteral("ERP de teste"), loadErpFixture);
+        return sharedDatabase(QStringLiteral("erp-loaded"), s, QStringLiteral("ERP de teste"),
+                              loadErpFixture);
     // Loading takes a second: a file loaded once per fixture version serves every process, each
     // working on its own copy.
-    return sharedDatabase(QStringLiteral("erp"), s, QStringLiteral("ERP de teste"),
-                          [](const ConnectionParams& p) {
-                              const QString digest = filesDigest({fixturePath(QStringLiteral("erp/erp_firebird.sql")),
-                                                                  fixturePath(QStringLiteral("erp/erp_demo_data.sql"))});
-                              copyOfTemplate(p.database, QStringLiteral("erp-") + digest, loadErpFixture);
-                          },
-                          true);
+    return sharedDatabase(
+        QStringLiteral("erp"), s, QStringLiteral("ERP de teste"),
+        [](const ConnectionParams& p) {
+            const QString digest = filesDigest({fixturePath(QStringLiteral("erp/erp_firebird.sql")),
+                                                fixturePath(QStringLiteral("erp/erp_demo_data.sql"))});
+            copyOfTemplate(p.database, QStringLiteral("erp-") + digest, loadErpFixture);
+        },
+        true);
 }
 
 } // namespace vztest

@@ -18,8 +18,8 @@ namespace vztest {
 namespace {
 
 struct ServerNames {
-    const char* name;    // in test names
-    const char* title;   // in benchmark output
+    const char* name;  // in test names
+    const char* title; // in benchmark output
 };
 
 const ServerNames& namesOf(Server s)
@@ -32,7 +32,10 @@ const ServerNames& namesOf(Server s)
 
 } // namespace
 
-const char* serverName(Server s) { return namesOf(s).name; }
+const char* serverName(Server s)
+{
+    return namesOf(s).name;
+}
 
 bool configured(Server s)
 {
@@ -88,7 +91,8 @@ ConnectionParams newDatabaseParams(Server s, const QString& tag)
     const QString unique = QUuid::createUuid().toString(QUuid::Id128).left(12);
     switch (s) {
     case Server::FirebirdEmbedded: return embeddedParams(scratchDir() + "/" + tag + "-" + unique + ".fdb");
-    case Server::FirebirdServer: return firebirdServerParams(firebirdServer().dir + "/" + tag + "-" + unique + ".fdb");
+    case Server::FirebirdServer:
+        return firebirdServerParams(firebirdServer().dir + "/" + tag + "-" + unique + ".fdb");
     case Server::Postgres: break;
     }
     QString name = tag + "_" + unique;
@@ -137,7 +141,8 @@ void runScripts(const ConnectionParams& p, const QStringList& fixtureFiles, cons
 
 void loadErpFixture(const ConnectionParams& p)
 {
-    runScripts(p, {p.driverId == QLatin1String("PG") ? QStringLiteral("erp/erp_postgres.sql") : QStringLiteral("erp/erp_firebird.sql"),
+    runScripts(p, {p.driverId == QLatin1String("PG") ? QStringLiteral("erp/erp_postgres.sql")
+                                                     : QStringLiteral("erp/erp_firebird.sql"),
                    QStringLiteral("erp/erp_demo_data.sql")});
 }
 
@@ -208,7 +213,8 @@ void copyOfTemplate(const QString& path, const QString& name, const DatabaseMake
         createDatabase(p);
         make(p);
         // Another process may finish the same template first: the rename then fails and its copy stays.
-        const QString partial = cached + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid());
+        const QString partial =
+            cached + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid());
         if (QFile::copy(building, partial) && !QFile::rename(partial, cached)) QFile::remove(partial);
         QFile::remove(building);
     }
@@ -285,7 +291,8 @@ QString rowText(const std::vector<vz::Value>& row, const CellStyle& style)
     return cells.join(style.separator);
 }
 
-QStringList rows(vz::TVZDatabase& db, const QString& sql, std::initializer_list<Bind> binds, const CellStyle& style)
+QStringList rows(vz::TVZDatabase& db, const QString& sql, std::initializer_list<Bind> binds,
+                 const CellStyle& style)
 {
     vz::TVZQuery q;
     prepare(q, db, sql, binds);
@@ -344,7 +351,8 @@ QString iniBanco(const ConnectionParams& p)
                "\nBase=" + p.database + "\nusuario=" + p.user + "\nsenha=" + p.password + "\n";
     // A Firebird port other than the default goes in Firebird's own "host/port" form.
     const QString servidor =
-        p.host + (!p.host.isEmpty() && p.port > 0 && p.port != 3050 ? "/" + QString::number(p.port) : QString());
+        p.host +
+        (!p.host.isEmpty() && p.port > 0 && p.port != 3050 ? "/" + QString::number(p.port) : QString());
     return "[Banco]\nBanco=FIREBIRD\nversao=3\nServidor=" + servidor + "\nBase=" + p.database +
            "\nusuario=" + p.user + "\nsenha=" + p.password + "\n";
 }
@@ -352,7 +360,8 @@ QString iniBanco(const ConnectionParams& p)
 void writeIniFile(const QString& path, const QString& body)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write " + path.toStdString());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + path.toStdString());
     QString text = body;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));

@@ -24,7 +24,10 @@
 
 // Readable QStrings in test failures.
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace vztest {
@@ -36,9 +39,15 @@ using vz::sql::ConnectionParams;
 enum class Server { FirebirdEmbedded, FirebirdServer, Postgres };
 
 const char* serverName(Server s);
-inline std::ostream& operator<<(std::ostream& os, Server s) { return os << serverName(s); }
+inline std::ostream& operator<<(std::ostream& os, Server s)
+{
+    return os << serverName(s);
+}
 // Test name suffix of a suite run once per server.
-inline std::string serverParamName(const ::testing::TestParamInfo<Server>& info) { return serverName(info.param); }
+inline std::string serverParamName(const ::testing::TestParamInfo<Server>& info)
+{
+    return serverName(info.param);
+}
 // The embedded engine always; a server when its settings are in the environment.
 bool configured(Server s);
 
@@ -68,8 +77,8 @@ void loadErpFixture(const ConnectionParams& p);
 // A database created for one test and dropped with this object.
 struct TestDatabase {
     Server server = Server::FirebirdEmbedded;
-    bool configured = false;   // false: the server is not set up here (nothing was created)
-    QString error;             // always empty: creation failures raise
+    bool configured = false; // false: the server is not set up here (nothing was created)
+    QString error;           // always empty: creation failures raise
     ConnectionParams params;
 
     bool available() const { return configured; }
@@ -88,19 +97,21 @@ struct TestDatabase {
 QString newEmbeddedDatabase(const QString& tag, int pageSize = 8192);
 
 // Creates a fresh empty database on the server (raises when creating fails).
-std::unique_ptr<TestDatabase> createTestDatabase(Server s, int pageSize = 4096, const QString& tag = QStringLiteral("t"));
+std::unique_ptr<TestDatabase> createTestDatabase(Server s, int pageSize = 4096,
+                                                 const QString& tag = QStringLiteral("t"));
 
 // Benchmarks: runs `f` with a fresh database (page size 8192, dropped after) on every server set
 // up here, with its title ("Firebird embedded", "Firebird server", "PostgreSQL").
-void forEachServer(const QString& tag, const std::function<void(const char* title, const ConnectionParams&)>& f);
+void forEachServer(const QString& tag,
+                   const std::function<void(const char* title, const ConnectionParams&)>& f);
 
 // ---- databases made once per test process -----------------------------------------------------------
 
 // A database made at first use and dropped when the test program ends.
 struct SharedDatabase {
     Server server = Server::FirebirdEmbedded;
-    bool configured = false;   // false: the server is not set up here
-    QString error;             // making it failed
+    bool configured = false; // false: the server is not set up here
+    QString error;           // making it failed
     ConnectionParams params;
 
     // A driver connection kept open for the process, opened at first use.
@@ -113,8 +124,8 @@ using DatabaseMaker = std::function<void(const ConnectionParams&)>;
 
 // The database `key` of the server, made by `make` on first use (after createDatabase unless
 // `creates`); a failure is kept in `error` as "<what>: <message>".
-const SharedDatabase& sharedDatabase(const QString& key, Server s, const QString& what, const DatabaseMaker& make,
-                                     bool creates = false);
+const SharedDatabase& sharedDatabase(const QString& key, Server s, const QString& what,
+                                     const DatabaseMaker& make, bool creates = false);
 
 // The ERP fixture of the server. On Firebird embedded it is a copy of a file loaded once per
 // fixture version and shared by test processes, unless `loadScripts`.
@@ -173,18 +184,20 @@ QString newIniFile(const QString& fileName, const QString& body);
 
 // Skips a test whose server is not set up (fails when VZ_TEST_REQUIRE_SERVERS=1), and fails it when
 // its database could not be made. `base`: a TestDatabase or SharedDatabase.
-#define VZ_REQUIRE_DB(base)                                                                                   \
-    do {                                                                                                      \
-        if (!(base).configured) {                                                                             \
-            if (vztest::serversRequired()) FAIL() << vztest::serverName((base).server) << " is not configured"; \
-            GTEST_SKIP() << vztest::serverName((base).server) << " is not configured (run scripts/test-servers.sh)"; \
-        }                                                                                                     \
-        ASSERT_TRUE((base).error.isEmpty()) << (base).error.toStdString();                                    \
+#define VZ_REQUIRE_DB(base)                                                                                  \
+    do {                                                                                                     \
+        if (!(base).configured) {                                                                            \
+            if (vztest::serversRequired())                                                                   \
+                FAIL() << vztest::serverName((base).server) << " is not configured";                         \
+            GTEST_SKIP() << vztest::serverName((base).server)                                                \
+                         << " is not configured (run scripts/test-servers.sh)";                              \
+        }                                                                                                    \
+        ASSERT_TRUE((base).error.isEmpty()) << (base).error.toStdString();                                   \
     } while (0)
 
 // A value-parameterised suite once per server.
-#define VZ_INSTANTIATE_SERVERS(Prefix, Suite)                                                                 \
-    INSTANTIATE_TEST_SUITE_P(Prefix, Suite,                                                                   \
-                             ::testing::Values(vztest::Server::FirebirdEmbedded, vztest::Server::FirebirdServer, \
-                                               vztest::Server::Postgres),                                     \
+#define VZ_INSTANTIATE_SERVERS(Prefix, Suite)                                                                \
+    INSTANTIATE_TEST_SUITE_P(Prefix, Suite,                                                                  \
+                             ::testing::Values(vztest::Server::FirebirdEmbedded,                             \
+                                               vztest::Server::FirebirdServer, vztest::Server::Postgres),    \
                              vztest::serverParamName)

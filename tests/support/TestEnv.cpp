@@ -7,7 +7,10 @@
 
 namespace vztest {
 
-static QString env(const char* name) { return qEnvironmentVariable(name).trimmed(); }
+static QString env(const char* name)
+{
+    return qEnvironmentVariable(name).trimmed();
+}
 
 ServerSettings firebirdServer()
 {
@@ -47,7 +50,10 @@ SmtpServerSettings smtpServer()
     return s;
 }
 
-bool serversRequired() { return env("VZ_TEST_REQUIRE_SERVERS") == "1"; }
+bool serversRequired()
+{
+    return env("VZ_TEST_REQUIRE_SERVERS") == "1";
+}
 
 QString scratchDir()
 {
@@ -60,8 +66,14 @@ QString scratchFile(const QString& suffix)
     return scratchDir() + "/" + QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix;
 }
 
-QString sourceDir() { return QStringLiteral(VZ_SOURCE_DIR); }
+QString sourceDir()
+{
+    return QStringLiteral(VZ_SOURCE_DIR);
+}
 
-QString fixturePath(const QString& relative) { return sourceDir() + "/tests/fixtures/" + relative; }
+QString fixturePath(const QString& relative)
+{
+    return sourceDir() + "/tests/fixtures/" + relative;
+}
 
 } // namespace vztest

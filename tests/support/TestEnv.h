@@ -11,7 +11,7 @@ struct ServerSettings {
     int port = 0;
     QString user;
     QString password;
-    QString dir;   // Firebird: a folder the server may create databases in
+    QString dir; // Firebird: a folder the server may create databases in
 };
 
 // Firebird server on loopback; nullopt-like (host empty) when not configured.
@@ -44,10 +44,10 @@ QString fixturePath(const QString& relative);
 } // namespace vztest
 
 // Skips (or fails when servers are required) when a server is not configured.
-#define VZ_REQUIRE_SERVER(settings, what)                                                        \
-    do {                                                                                         \
-        if ((settings).host.isEmpty()) {                                                         \
-            if (vztest::serversRequired()) FAIL() << what << " server is not configured";       \
-            GTEST_SKIP() << what << " server is not configured (run scripts/test-servers.sh)";  \
-        }                                                                                        \
+#define VZ_REQUIRE_SERVER(settings, what)                                                                    \
+    do {                                                                                                     \
+        if ((settings).host.isEmpty()) {                                                                     \
+            if (vztest::serversRequired()) FAIL() << what << " server is not configured";                    \
+            GTEST_SKIP() << what << " server is not configured (run scripts/test-servers.sh)";               \
+        }                                                                                                    \
     } while (0)

@@ -122,14 +122,15 @@ TfmParametros::TfmParametros(QWidget* parent) : TForm(parent, ui::TFormStyle::fs
     principal->addWidget(pnlServidor);
 
     // The account of the installation e-mail.
-    gbEmail = new QGroupBox(QStringLiteral("Configuração do E-Mail de envio para instalação no Representante"), this);
+    gbEmail = new QGroupBox(
+        QStringLiteral("Configuração do E-Mail de envio para instalação no Representante"), this);
     gbEmail->setObjectName(QStringLiteral("gbEmail"));
     auto* gridMail = new QGridLayout(gbEmail);
     edtNomeUsu = novoEdit(gbEmail, "edtNomeUsu");
     edtEmail = novoEdit(gbEmail, "edtEmail");
     edtSenhaEmail = novoEdit(gbEmail, "edtSenhaEmail");
     edtSenhaEmail->setEchoMode(QLineEdit::Password);
-    edtSenhaEmail->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));   // '*'
+    edtSenhaEmail->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // '*'
     edtSenhaEmail->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     edtProvedor = novoEdit(gbEmail, "edtProvedor");
     edtPorta = novoEdit(gbEmail, "edtPorta");
@@ -218,9 +219,15 @@ void TfmParametros::FormShow(QObject*)
     LoadParameters();
 }
 
-void TfmParametros::btGravarClick() { SaveParameters(); }
+void TfmParametros::btGravarClick()
+{
+    SaveParameters();
+}
 
-void TfmParametros::btFecharClick() { Close(); }
+void TfmParametros::btFecharClick()
+{
+    Close();
+}
 
 void TfmParametros::LoadParameters()
 {
@@ -228,8 +235,8 @@ void TfmParametros::LoadParameters()
     QryParametros.setDatabase(&DMConfig->VZDtConfig);
     if (QryParametros.active()) QryParametros.close();
     QryParametros.sql().clear();
-    QryParametros.sql().add(QStringLiteral(
-        "SELECT DSHOSTSERV, NRPORTASERV, NMEMAILUSUARIO, DSEMAILSENHA, DSEMAILENVIO, DSEMAILHOST, NREMAILPORTA, IDTIPOITEM,"));
+    QryParametros.sql().add(QStringLiteral("SELECT DSHOSTSERV, NRPORTASERV, NMEMAILUSUARIO, DSEMAILSENHA, "
+                                           "DSEMAILENVIO, DSEMAILHOST, NREMAILPORTA, IDTIPOITEM,"));
     QryParametros.sql().add(QStringLiteral("IDEMAILAUTENTICACAO, IDEMAILSEGURA, DSEMAILCORPO "));
     QryParametros.sql().add(QStringLiteral("FROM PARAMETROS"));
     QryParametros.Open();
@@ -351,8 +358,8 @@ bool TfmParametros::SaveParameters()
 
 void TfmParametros::btnConexaoClick()
 {
-    if (edtProvedor->text().trimmed().isEmpty() || edtNomeUsu->text().trimmed().isEmpty()
-        || edtSenhaEmail->text().trimmed().isEmpty() || edtPorta->text().trimmed().isEmpty())
+    if (edtProvedor->text().trimmed().isEmpty() || edtNomeUsu->text().trimmed().isEmpty() ||
+        edtSenhaEmail->text().trimmed().isEmpty() || edtPorta->text().trimmed().isEmpty())
         return;
 
     CursorOcupado ocupado;

@@ -26,25 +26,25 @@ public:
     static constexpr const char* Titulo = "Parâmetros";
 
     // ---- components ---------------------------------------------------------------------------
-    QLineEdit* edtEndServ = nullptr;        // DSHOSTSERV
-    QLineEdit* EdtPortaAcesso = nullptr;    // NRPORTASERV
-    QGroupBox* rgTipoItem = nullptr;        // IDTIPOITEM: "Produto" (P) / "Material" (M)
+    QLineEdit* edtEndServ = nullptr;     // DSHOSTSERV
+    QLineEdit* EdtPortaAcesso = nullptr; // NRPORTASERV
+    QGroupBox* rgTipoItem = nullptr;     // IDTIPOITEM: "Produto" (P) / "Material" (M)
     QRadioButton* rbProduto = nullptr;
     QRadioButton* rbMaterial = nullptr;
     QGroupBox* gbEmail = nullptr;
-    QLineEdit* edtNomeUsu = nullptr;        // NMEMAILUSUARIO
-    QLineEdit* edtEmail = nullptr;          // DSEMAILENVIO
-    QLineEdit* edtSenhaEmail = nullptr;     // DSEMAILSENHA (masked)
-    QLineEdit* edtProvedor = nullptr;       // DSEMAILHOST
-    QLineEdit* edtPorta = nullptr;          // NREMAILPORTA
-    QCheckBox* cbAut = nullptr;             // IDEMAILAUTENTICACAO
-    QCheckBox* cbConSegura = nullptr;       // IDEMAILSEGURA
+    QLineEdit* edtNomeUsu = nullptr;    // NMEMAILUSUARIO
+    QLineEdit* edtEmail = nullptr;      // DSEMAILENVIO
+    QLineEdit* edtSenhaEmail = nullptr; // DSEMAILSENHA (masked)
+    QLineEdit* edtProvedor = nullptr;   // DSEMAILHOST
+    QLineEdit* edtPorta = nullptr;      // NREMAILPORTA
+    QCheckBox* cbAut = nullptr;         // IDEMAILAUTENTICACAO
+    QCheckBox* cbConSegura = nullptr;   // IDEMAILSEGURA
     QPushButton* btnConexao = nullptr;
     QGroupBox* gbCorpo = nullptr;
     QPlainTextEdit* mmCorpoEmail = nullptr; // DSEMAILCORPO
     QPushButton* btGravar = nullptr;
     QPushButton* btFechar = nullptr;
-    TVZQuery QryParametros;                 // reads PARAMETROS on the configuration connection
+    TVZQuery QryParametros; // reads PARAMETROS on the configuration connection
 
     // Item index of rgTipoItem: -1 nothing chosen, 0 "Produto", 1 "Material".
     int TipoItemIndex() const;

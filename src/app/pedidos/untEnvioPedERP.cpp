@@ -59,7 +59,10 @@ private:
     std::function<void(const QString&)> m_balao;
 };
 
-QString textoDoErro(std::exception_ptr e) { return ExceptionMessage(e); }
+QString textoDoErro(std::exception_ptr e)
+{
+    return ExceptionMessage(e);
+}
 
 QDateTime dataDoEdit(const TVZDateEdit* edit)
 {
@@ -128,8 +131,9 @@ void TfmEnvioPedERP::CriaComponentes()
     gr->addWidget(EdtEmiFim, 0, 3);
     g->addWidget(GbRecebimento, 0, 0, 2, 1);
 
-    auto linha = [&](int row, const QString& rotulo, QLineEdit*& codigo, TPesquisa*& botao, QLineEdit*& descricao,
-                     const QString& nomeCod, const QString& nomeBotao, const QString& nomeDesc) {
+    auto linha = [&](int row, const QString& rotulo, QLineEdit*& codigo, TPesquisa*& botao,
+                     QLineEdit*& descricao, const QString& nomeCod, const QString& nomeBotao,
+                     const QString& nomeDesc) {
         auto* w = new QWidget(topo);
         auto* h = new QHBoxLayout(w);
         h->setContentsMargins(0, 0, 0, 0);
@@ -152,10 +156,10 @@ void TfmEnvioPedERP::CriaComponentes()
         g->addWidget(w, row, 1);
         return h;
     };
-    linha(0, QStringLiteral("Representante"), edtCodRepres, PqRepres, edtDescRepres, QStringLiteral("edtCodRepres"),
-          QStringLiteral("PqRepres"), QStringLiteral("edtDescRepres"));
-    linha(1, QStringLiteral("Cliente"), edtCodCliente, PqCliente, edtDescCliente, QStringLiteral("edtCodCliente"),
-          QStringLiteral("PqCliente"), QStringLiteral("edtDescCliente"));
+    linha(0, QStringLiteral("Representante"), edtCodRepres, PqRepres, edtDescRepres,
+          QStringLiteral("edtCodRepres"), QStringLiteral("PqRepres"), QStringLiteral("edtDescRepres"));
+    linha(1, QStringLiteral("Cliente"), edtCodCliente, PqCliente, edtDescCliente,
+          QStringLiteral("edtCodCliente"), QStringLiteral("PqCliente"), QStringLiteral("edtDescCliente"));
     QLineEdit* semCodigo = nullptr;
     QHBoxLayout* hCol = linha(2, QStringLiteral("Coleção"), semCodigo, PqColecoes, edtCodColecoes, QString(),
                               QStringLiteral("PqColecoes"), QStringLiteral("edtCodColecoes"));
@@ -194,8 +198,8 @@ void TfmEnvioPedERP::CriaComponentes()
     ProgressBar = new QProgressBar(wAcoes);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setValue(0);
-    for (QWidget* w : std::initializer_list<QWidget*>{CbMonitora, cbTransmitido, BtConsultaPed, btnSincronizar,
-                                                      BtnExcluir, btnFechar})
+    for (QWidget* w : std::initializer_list<QWidget*>{CbMonitora, cbTransmitido, BtConsultaPed,
+                                                      btnSincronizar, BtnExcluir, btnFechar})
         hAc->addWidget(w);
     hAc->addWidget(ProgressBar, 1);
     g->addWidget(wAcoes, 3, 0, 1, 2);
@@ -211,9 +215,9 @@ void TfmEnvioPedERP::CriaComponentes()
     DBGPadrao->setOrdenacao(false);
     DBGPadrao->setExporta(true);
     DBGPadrao->setOptions(DBGPadrao->Options() | dgEditing);
-    for (const char* nome : {"IdSelecionado", "PED_NUME", "PED_ERP", "PED_DTCA", "PED_DTEM", "PED_DTFAT", "PED_DTEN",
-                             "REP_NOME", "CODCLI", "CLI_NOME", "PED_OBSE", "QTDTOTAL", "VLLIQUIDO", "VLBRUTO",
-                             "DSBLOQUEIO", "PED_CONP", "DSCOLECAO"}) {
+    for (const char* nome : {"IdSelecionado", "PED_NUME", "PED_ERP", "PED_DTCA", "PED_DTEM", "PED_DTFAT",
+                             "PED_DTEN", "REP_NOME", "CODCLI", "CLI_NOME", "PED_OBSE", "QTDTOTAL",
+                             "VLLIQUIDO", "VLBRUTO", "DSBLOQUEIO", "PED_CONP", "DSCOLECAO"}) {
         TVZColumn* c = DBGPadrao->AddColumn(QString::fromLatin1(nome));
         c->setReadOnly(true);
     }
@@ -391,12 +395,21 @@ void TfmEnvioPedERP::SelectCompany(int index)
     PqColecoes->setBuscaSQL({d.SelectConsultaColecoes()});
 }
 
-void TfmEnvioPedERP::CBEmpresaCloseUp(int index) { SelectCompany(index); }
+void TfmEnvioPedERP::CBEmpresaCloseUp(int index)
+{
+    SelectCompany(index);
+}
 
 // ---- the list -------------------------------------------------------------------------------------------
 
-QDateTime TfmEnvioPedERP::DataInicial() const { return dataDoEdit(EdtEmiIni); }
-QDateTime TfmEnvioPedERP::DataFinal() const { return dataDoEdit(EdtEmiFim); }
+QDateTime TfmEnvioPedERP::DataInicial() const
+{
+    return dataDoEdit(EdtEmiIni);
+}
+QDateTime TfmEnvioPedERP::DataFinal() const
+{
+    return dataDoEdit(EdtEmiFim);
+}
 
 void TfmEnvioPedERP::LoadOrders()
 {
@@ -420,7 +433,8 @@ void TfmEnvioPedERP::LoadOrders()
         Field::NotifyEvent ev;
         ~Restaura()
         {
-            if (ds.state() == data::DataSetState::dsInsert || ds.state() == data::DataSetState::dsEdit) ds.cancel();
+            if (ds.state() == data::DataSetState::dsInsert || ds.state() == data::DataSetState::dsEdit)
+                ds.cancel();
             f->onChange = ev;
             ds.enableControls();
         }
@@ -430,7 +444,8 @@ void TfmEnvioPedERP::LoadOrders()
     CDSPedidos.emptyDataSet();
     TVZQuery& q = d.VZQCfgPedAbertos;
     Field* fObs = CDSPedidos.fieldByName(QStringLiteral("PED_OBSE"));
-    const QString dsBloqueio = bloqueio == QLatin1String("0") ? QStringLiteral("Bloqueado") : QStringLiteral("Liberado");
+    const QString dsBloqueio =
+        bloqueio == QLatin1String("0") ? QStringLiteral("Bloqueado") : QStringLiteral("Liberado");
     for (q.first(); !q.eof(); q.next()) {
         CDSPedidos.append();
         for (int i = 0; i < q.fieldCount(); ++i) {
@@ -447,7 +462,9 @@ void TfmEnvioPedERP::LoadOrders()
                          q.fieldByName(QStringLiteral("CODREP"))->asString());
         QryPedidoERP.Open();
         CDSPedidos.fieldByName(QStringLiteral("PED_ERP"))
-            ->setAsString(QryPedidoERP.isEmpty() ? QString() : QryPedidoERP.fieldByName(QStringLiteral("NUMERO"))->asString());
+            ->setAsString(QryPedidoERP.isEmpty()
+                              ? QString()
+                              : QryPedidoERP.fieldByName(QStringLiteral("NUMERO"))->asString());
         QryPedidoERP.close();
         CDSPedidos.post();
     }
@@ -459,7 +476,10 @@ void TfmEnvioPedERP::LoadOrders()
     MostraTotais();
 }
 
-void TfmEnvioPedERP::CDSPedidosIdSelecionadoChange(Field&) { UpdateTotals(); }
+void TfmEnvioPedERP::CDSPedidosIdSelecionadoChange(Field&)
+{
+    UpdateTotals();
+}
 
 void TfmEnvioPedERP::UpdateTotals()
 {
@@ -525,7 +545,8 @@ QList<TPedidoEnvio> TfmEnvioPedERP::PedidosDaGrade(const QString& filtro)
     Field* codCli = clone.fieldByName(QStringLiteral("CODCLI"));
     Field* bloq = clone.fieldByName(QStringLiteral("BLOQUEIO"));
     for (clone.first(); !clone.eof(); clone.next())
-        out << TPedidoEnvio{rep->asString(), num->asString(), cli->asString(), codCli->asString(), bloq->asString()};
+        out << TPedidoEnvio{rep->asString(), num->asString(), cli->asString(), codCli->asString(),
+                            bloq->asString()};
     return out;
 }
 
@@ -533,15 +554,16 @@ QList<TPedidoEnvio> TfmEnvioPedERP::PedidosDaGrade(const QString& filtro)
 
 void TfmEnvioPedERP::edtCodRepresChange()
 {
-    edtDescRepres->setText(dm().BuscaValorERP(QStringLiteral("REPRESEN"), QStringLiteral("CODREP"), QStringLiteral("NOME"),
-                                              TDMConfig::Aspas(edtCodRepres->text()))
+    edtDescRepres->setText(dm().BuscaValorERP(QStringLiteral("REPRESEN"), QStringLiteral("CODREP"),
+                                              QStringLiteral("NOME"), TDMConfig::Aspas(edtCodRepres->text()))
                                .toString());
 }
 
 void TfmEnvioPedERP::edtCodClienteChange()
 {
     edtDescCliente->setText(dm().BuscaValorConfig(QStringLiteral("CLIENTE"), QStringLiteral("CLI_CODI"),
-                                                  QStringLiteral("CLI_NOME"), TDMConfig::Aspas(edtCodCliente->text()))
+                                                  QStringLiteral("CLI_NOME"),
+                                                  TDMConfig::Aspas(edtCodCliente->text()))
                                 .toString());
 }
 
@@ -563,7 +585,10 @@ void TfmEnvioPedERP::PqColecoesFechaPesquisa(QObject*)
     else edtCodColecoes->setText(edtCodColecoes->text() + QStringLiteral(", ") + codigo);
 }
 
-void TfmEnvioPedERP::SpeedButton1Click() { edtCodColecoes->clear(); }
+void TfmEnvioPedERP::SpeedButton1Click()
+{
+    edtCodColecoes->clear();
+}
 
 void TfmEnvioPedERP::BtConsultaPedClick()
 {
@@ -583,13 +608,15 @@ void TfmEnvioPedERP::BtConsultaPedClick()
 void TfmEnvioPedERP::btnSincronizarClick()
 {
     ui::DialogService& dlg = ui::Dialogs();
-    const QList<TPedidoEnvio> pedidos =
-        PedidosDaGrade(QStringLiteral("(IDSELECIONADO = ") + TDMConfig::QuotedStr(QStringLiteral("S")) + u')');
+    const QList<TPedidoEnvio> pedidos = PedidosDaGrade(QStringLiteral("(IDSELECIONADO = ") +
+                                                       TDMConfig::QuotedStr(QStringLiteral("S")) + u')');
     if (pedidos.isEmpty()) {
         dlg.information(Caption(), QStringLiteral("Nenhum pedido selecionado. Impossível Continuar."), this);
         return;
     }
-    if (!dlg.question(Caption(), QStringLiteral("Confirma o Envio para o ERP dos Pedidos Selecionados?"), this)) return;
+    if (!dlg.question(Caption(), QStringLiteral("Confirma o Envio para o ERP dos Pedidos Selecionados?"),
+                      this))
+        return;
     ProgressBar->setMaximum(int(pedidos.size()));
     ProgressBar->setValue(0);
 
@@ -599,17 +626,14 @@ void TfmEnvioPedERP::btnSincronizarClick()
     };
     envio.OnProgresso = [this, &dlg](int posicao, int, const TResultadoPedido& r) {
         switch (r.Situacao) {
-        case TSituacaoEnvio::Enviado:
-            ProgressBar->setValue(posicao);
-            break;
+        case TSituacaoEnvio::Enviado: ProgressBar->setValue(posicao); break;
         case TSituacaoEnvio::Falhou:
             dlg.information(Caption(), TEnvioPedidosERP::MensagemErro(r), this);
             break;
         case TSituacaoEnvio::OutraEstacao:
             dlg.information(Caption(), TEnvioPedidosERP::MensagemOutraEstacao(r.Pedido), this);
             break;
-        default:
-            break;
+        default: break;
         }
     };
     const TResultadoEnvio res = envio.Envia(pedidos, NrLote);
@@ -716,14 +740,9 @@ void TfmEnvioPedERP::tmMonitoraTimer()
             case TSituacaoEnvio::JaNoERP:
                 Balao(TEnvioPedidosERP::MensagemJaImportadoMonitor(r.Pedido));
                 break;
-            case TSituacaoEnvio::Falhou:
-                Balao(TEnvioPedidosERP::MensagemErroMonitor(r));
-                break;
-            case TSituacaoEnvio::OutraEstacao:
-                Balao(TEnvioPedidosERP::MensagemOutraEstacao(r.Pedido));
-                break;
-            default:
-                break;
+            case TSituacaoEnvio::Falhou: Balao(TEnvioPedidosERP::MensagemErroMonitor(r)); break;
+            case TSituacaoEnvio::OutraEstacao: Balao(TEnvioPedidosERP::MensagemOutraEstacao(r.Pedido)); break;
+            default: break;
             }
         };
         const TResultadoEnvio res = envio.Envia(PedidosDaGrade(QString()), NrLote);
@@ -734,6 +753,9 @@ void TfmEnvioPedERP::tmMonitoraTimer()
     }
 }
 
-void RegisterUntEnvioPedERP() { RegisterFormClass<TfmEnvioPedERP>(QStringLiteral("TfmEnvioPedERP")); }
+void RegisterUntEnvioPedERP()
+{
+    RegisterFormClass<TfmEnvioPedERP>(QStringLiteral("TfmEnvioPedERP"));
+}
 
 } // namespace vz::app

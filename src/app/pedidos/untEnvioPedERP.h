@@ -31,8 +31,8 @@ class TTrayNotifier;
 // One ERP company of the company list.
 class TEmpresas {
 public:
-    QString NmEmpresa;   // EMP_NOME, at most 80 characters
-    QString CodPath;     // EMP_PAT, at most 4 characters ("_001")
+    QString NmEmpresa; // EMP_NOME, at most 80 characters
+    QString CodPath;   // EMP_PAT, at most 4 characters ("_001")
 };
 
 // Fills the company combo and its list (freed and rebuilt) from the data module's company query.
@@ -44,7 +44,7 @@ public:
     explicit TfmEnvioPedERP(QWidget* parent = nullptr);
     ~TfmEnvioPedERP() override;
 
-    static constexpr int IntervaloMonitor = 300000;   // ms between two monitor runs
+    static constexpr int IntervaloMonitor = 300000; // ms between two monitor runs
 
     // Send batch number of the current list.
     int NrLote = 0;

@@ -41,7 +41,10 @@ int FindRecordLine(const QStringList& linhas, const QString& pTipo)
     return 0;
 }
 
-QString aspas(const QString& s) { return u'"' + s + u'"'; }
+QString aspas(const QString& s)
+{
+    return u'"' + s + u'"';
+}
 
 std::unique_ptr<TVZQuery> consulta(TVZDatabase& db, const QString& texto)
 {
@@ -51,7 +54,10 @@ std::unique_ptr<TVZQuery> consulta(TVZDatabase& db, const QString& texto)
     return q;
 }
 
-void setTexto(sql::Param& p, const QString& s) { p.setAsString(s); }
+void setTexto(sql::Param& p, const QString& s)
+{
+    p.setAsString(s);
+}
 
 } // namespace
 
@@ -95,7 +101,7 @@ TArquivoPedidoTXT TArquivoPedidoTXT::Le(const QString& pArquivo)
 {
     TArquivoPedidoTXT a;
     QFile f(pArquivo);
-    if (!QFileInfo(pArquivo).isFile()) return a;   // Inexistente
+    if (!QFileInfo(pArquivo).isFile()) return a; // Inexistente
     if (!f.open(QIODevice::ReadOnly)) {
         a.Situacao = TSituacao::Invalido;
         a.Erros << QStringLiteral("Não foi possível ler o arquivo: %1.").arg(f.errorString());
@@ -114,7 +120,8 @@ TArquivoPedidoTXT TArquivoPedidoTXT::LeConteudo(const QByteArray& pConteudo)
     }
     a.Situacao = TSituacao::Invalido;
     if (linhas.first().left(3) != kRegCliente) {
-        a.Erros << QStringLiteral("Linha 1: o arquivo não começa pelo registro do cliente (000); começa por %1.")
+        a.Erros << QStringLiteral(
+                       "Linha 1: o arquivo não começa pelo registro do cliente (000); começa por %1.")
                        .arg(aspas(linhas.first().left(3)));
         return a;
     }
@@ -126,15 +133,17 @@ TArquivoPedidoTXT TArquivoPedidoTXT::LeConteudo(const QByteArray& pConteudo)
             const QChar c = l.at(p);
             if (c == u'\t') continue;
             if (c.category() == QChar::Other_Control) {
-                a.Erros << QStringLiteral("Linha %1: caractere de controle (código %2) na posição %3; o arquivo não é "
-                                          "um texto de pedido.")
+                a.Erros << QStringLiteral(
+                               "Linha %1: caractere de controle (código %2) na posição %3; o arquivo não é "
+                               "um texto de pedido.")
                                .arg(i + 1)
                                .arg(c.unicode())
                                .arg(p + 1);
                 break;
             }
             if (!text::isWin1252(QStringView(&c, 1))) {
-                a.Erros << QStringLiteral("Linha %1: o caractere %2 na posição %3 não existe no Windows-1252.")
+                a.Erros << QStringLiteral(
+                               "Linha %1: o caractere %2 na posição %3 não existe no Windows-1252.")
                                .arg(i + 1)
                                .arg(aspas(QString(c)))
                                .arg(p + 1);
@@ -208,11 +217,16 @@ TArquivoPedidoTXT TArquivoPedidoTXT::LeConteudo(const QByteArray& pConteudo)
             const QString qtde = CampoTXT(l, 138, 8);
             const QString preco = CampoTXT(l, 157, 15);
             if (it.Codigo.isEmpty())
-                a.Erros << QStringLiteral("Linha %1: o código do produto (posição 4) está vazio.").arg(it.Linha);
+                a.Erros
+                    << QStringLiteral("Linha %1: o código do produto (posição 4) está vazio.").arg(it.Linha);
             if (!text::tryStrToFloat(qtde, it.Qtde))
-                a.Erros << QStringLiteral("Linha %1: quantidade inválida (posição 138): %2.").arg(it.Linha).arg(aspas(qtde));
+                a.Erros << QStringLiteral("Linha %1: quantidade inválida (posição 138): %2.")
+                               .arg(it.Linha)
+                               .arg(aspas(qtde));
             if (!text::tryStrToFloat(PadPriceDecimals(preco), it.Preco))
-                a.Erros << QStringLiteral("Linha %1: preço inválido (posição 157): %2.").arg(it.Linha).arg(aspas(preco));
+                a.Erros << QStringLiteral("Linha %1: preço inválido (posição 157): %2.")
+                               .arg(it.Linha)
+                               .arg(aspas(preco));
             a.Itens << it;
         }
     }
@@ -223,7 +237,10 @@ TArquivoPedidoTXT TArquivoPedidoTXT::LeConteudo(const QByteArray& pConteudo)
 
 // ---- payment condition -------------------------------------------------------------------------------------
 
-QString AlinhaDiaTXT(const QString& pDia) { return pDia.left(3).rightJustified(3, u' '); }
+QString AlinhaDiaTXT(const QString& pDia)
+{
+    return pDia.left(3).rightJustified(3, u' ');
+}
 
 QString MontaDiasPagamentoDescricao(const QString& pDescricao, bool pExiste)
 {
@@ -245,11 +262,12 @@ QString MontaDiasPagamentoDescricao(const QString& pDescricao, bool pExiste)
 
 QString MontaDiasPagamentoTXT(TDMConfig& dm, const QString& pCdPagto)
 {
-    const auto q = consulta(dm.VZDtERP, TDMConfig::MontaString({
-                                            QStringLiteral("SELECT DESCRICAO FROM ") + dm.DBLocal(QStringLiteral("CONDICAO"))
-                                                + QStringLiteral(" CD"),
-                                            QStringLiteral("WHERE CD.CODCOND = :CONDICAO"),
-                                        }));
+    const auto q =
+        consulta(dm.VZDtERP, TDMConfig::MontaString({
+                                 QStringLiteral("SELECT DESCRICAO FROM ") +
+                                     dm.DBLocal(QStringLiteral("CONDICAO")) + QStringLiteral(" CD"),
+                                 QStringLiteral("WHERE CD.CODCOND = :CONDICAO"),
+                             }));
     q->paramByName(QStringLiteral("CONDICAO")).setAsInteger(text::strToIntDef(pCdPagto.trimmed(), 0));
     q->Open();
     if (q->isEmpty()) return MontaDiasPagamentoDescricao(QString(), false);
@@ -261,15 +279,11 @@ QString MontaDiasPagamentoTXT(TDMConfig& dm, const QString& pCdPagto)
 QString TResultadoTXT::Texto() const
 {
     switch (Situacao) {
-    case TSituacao::Invalido:
-        return QStringLiteral("Inválido");
-    case TSituacao::Erro:
-        return QStringLiteral("ERRO");
+    case TSituacao::Invalido: return QStringLiteral("Inválido");
+    case TSituacao::Erro: return QStringLiteral("ERRO");
     case TSituacao::Importado:
-    case TSituacao::JaImportado:
-        return Numero;
-    case TSituacao::Vazio:
-        break;
+    case TSituacao::JaImportado: return Numero;
+    case TSituacao::Vazio: break;
     }
     return QString();
 }
@@ -285,14 +299,12 @@ TResultadoTXT TImportaPedidoTXT::Importa(const TArquivoPedidoTXT& a, const QStri
     const QString cabeca = QStringLiteral("Arquivo: ") + pNome + u'\r';
     switch (a.Situacao) {
     case TArquivoPedidoTXT::TSituacao::Inexistente:
-    case TArquivoPedidoTXT::TSituacao::SemPedido:
-        return r;
+    case TArquivoPedidoTXT::TSituacao::SemPedido: return r;
     case TArquivoPedidoTXT::TSituacao::Invalido:
         r.Situacao = TResultadoTXT::TSituacao::Invalido;
         r.Mensagem = cabeca + a.Erros.join(u'\r');
         return r;
-    case TArquivoPedidoTXT::TSituacao::Valido:
-        break;
+    case TArquivoPedidoTXT::TSituacao::Valido: break;
     }
 
     QString jaImportado;
@@ -301,9 +313,9 @@ TResultadoTXT TImportaPedidoTXT::Importa(const TArquivoPedidoTXT& a, const QStri
         if (!jaImportado.isEmpty()) {
             r.Situacao = TResultadoTXT::TSituacao::JaImportado;
             r.Numero = jaImportado;
-            r.Mensagem = cabeca
-                + QStringLiteral("O pedido %1 do cliente %2 já foi importado no ERP com o número %3; não foi gravado de novo.")
-                      .arg(a.Pedido.PedCli, a.Cliente.CNPJ, jaImportado);
+            r.Mensagem = cabeca + QStringLiteral("O pedido %1 do cliente %2 já foi importado no ERP com o "
+                                                 "número %3; não foi gravado de novo.")
+                                      .arg(a.Pedido.PedCli, a.Cliente.CNPJ, jaImportado);
         } else {
             r.Situacao = TResultadoTXT::TSituacao::Importado;
         }
@@ -315,7 +327,9 @@ TResultadoTXT TImportaPedidoTXT::Importa(const TArquivoPedidoTXT& a, const QStri
         }
         r.Situacao = TResultadoTXT::TSituacao::Erro;
         r.Numero.clear();
-        r.Mensagem = cabeca + QStringLiteral("Pedido %1 não importado (nada foi gravado): ").arg(a.Pedido.PedCli) + erro;
+        r.Mensagem = cabeca +
+                     QStringLiteral("Pedido %1 não importado (nada foi gravado): ").arg(a.Pedido.PedCli) +
+                     erro;
     }
     return r;
 }
@@ -331,13 +345,14 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
     // Client: the ERP's when it knows the CNPJ's digits.
     QString codCli;
     if (dm.LeClienteERP(QString(), c.CNPJ, codCli)) {
-        const auto q = consulta(erp, TDMConfig::MontaString({
-                                         QStringLiteral("SELECT NUMERO FROM ") + dm.DBLocal(QStringLiteral("PEDIDO")),
-                                         QStringLiteral("WHERE CODCLI = :CODCLI AND COALESCE(CODREP, '') = :CODREP"),
-                                         QStringLiteral("AND COALESCE(PED_CLI, '') = :PED_CLI"),
-                                         QStringLiteral("AND DT_EMISSAO = :DT_EMISSAO AND ENTREGA = :ENTREGA"),
-                                         QStringLiteral("ORDER BY NUMERO"),
-                                     }));
+        const auto q =
+            consulta(erp, TDMConfig::MontaString({
+                              QStringLiteral("SELECT NUMERO FROM ") + dm.DBLocal(QStringLiteral("PEDIDO")),
+                              QStringLiteral("WHERE CODCLI = :CODCLI AND COALESCE(CODREP, '') = :CODREP"),
+                              QStringLiteral("AND COALESCE(PED_CLI, '') = :PED_CLI"),
+                              QStringLiteral("AND DT_EMISSAO = :DT_EMISSAO AND ENTREGA = :ENTREGA"),
+                              QStringLiteral("ORDER BY NUMERO"),
+                          }));
         q->paramByName(QStringLiteral("CODCLI")).setAsString(codCli);
         q->paramByName(QStringLiteral("CODREP")).setAsString(p.CodRep);
         q->paramByName(QStringLiteral("PED_CLI")).setAsString(p.PedCli);
@@ -353,7 +368,9 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
         const auto insCli = consulta(erp, dm.InsertClienteERP());
         codCli = dm.Proximo(&erp, dm.DBLocal(QStringLiteral("ENTIDADE")), QStringLiteral("CODCLI"), 5);
         if (!c.NomeContato.isEmpty()) {
-            auto par = [&](const char* nome) -> sql::Param& { return insCont->paramByName(QString::fromLatin1(nome)); };
+            auto par = [&](const char* nome) -> sql::Param& {
+                return insCont->paramByName(QString::fromLatin1(nome));
+            };
             setTexto(par("CODCLI"), codCli);
             setTexto(par("NOME"), c.NomeContato);
             setTexto(par("FONE"), c.FoneContato);
@@ -364,7 +381,9 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
             par("TEXTO").clear();
             insCont->ExecSQL();
         }
-        auto par = [&](const char* nome) -> sql::Param& { return insCli->paramByName(QString::fromLatin1(nome)); };
+        auto par = [&](const char* nome) -> sql::Param& {
+            return insCli->paramByName(QString::fromLatin1(nome));
+        };
         setTexto(par("CODCLI"), codCli);
         setTexto(par("NOME"), c.Nome);
         for (const char* n : {"CNPJ", "CNPJ_COB", "CNPJ_ENT"}) setTexto(par(n), c.CNPJ);
@@ -409,19 +428,24 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
     const QString financeiro =
         QString::number(text::strToIntDef(dm.BuscaParametro(QStringLiteral("VEN"), 210, false).trimmed(), 0));
     const QString pgto = MontaDiasPagamentoTXT(dm, p.CdPagto);
-    const QString colecao = a.Itens.isEmpty() ? QString() : dm.PegaColecaoItem(a.Itens.first().Codigo, QStringLiteral("P"));
+    const QString colecao =
+        a.Itens.isEmpty() ? QString() : dm.PegaColecaoItem(a.Itens.first().Codigo, QStringLiteral("P"));
 
     // The header statement with the two columns the import also fills.
     QString sqlCab = dm.InsertPedidoERP();
     const qsizetype valores = sqlCab.indexOf(QLatin1String(") VALUES ("));
     const qsizetype fim = sqlCab.lastIndexOf(u')');
-    if (valores < 0 || fim <= valores) throw EDatabaseError(QStringLiteral("Comando de inclusão do pedido inesperado."));
+    if (valores < 0 || fim <= valores)
+        throw EDatabaseError(QStringLiteral("Comando de inclusão do pedido inesperado."));
     sqlCab = sqlCab.left(fim) + QStringLiteral(", :IND_QTDE, :VLR_DESC") + sqlCab.mid(fim);
     sqlCab.insert(valores, QStringLiteral(", IND_QTDE, VLR_DESC "));
     const auto cab = consulta(erp, sqlCab);
-    const QString numero = dm.Proximo(&erp, dm.DBLocal(QStringLiteral("PEDIDO")), QStringLiteral("NUMERO"), 5);
+    const QString numero =
+        dm.Proximo(&erp, dm.DBLocal(QStringLiteral("PEDIDO")), QStringLiteral("NUMERO"), 5);
     {
-        auto par = [&](const char* nome) -> sql::Param& { return cab->paramByName(QString::fromLatin1(nome)); };
+        auto par = [&](const char* nome) -> sql::Param& {
+            return cab->paramByName(QString::fromLatin1(nome));
+        };
         setTexto(par("NUMERO"), numero);
         setTexto(par("CODCLI"), codCli);
         setTexto(par("CODREP"), p.CodRep);
@@ -482,10 +506,9 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
         try {
             ins->ExecSQL();
         } catch (...) {
-            throw EDatabaseError(QStringLiteral("Gravação do Item (linha %1, produto %2): ")
-                                     .arg(it.Linha)
-                                     .arg(it.Codigo)
-                                 + ExceptionMessage(std::current_exception()));
+            throw EDatabaseError(
+                QStringLiteral("Gravação do Item (linha %1, produto %2): ").arg(it.Linha).arg(it.Codigo) +
+                ExceptionMessage(std::current_exception()));
         }
     }
 

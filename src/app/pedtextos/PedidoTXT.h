@@ -34,27 +34,27 @@ struct TClienteTXT {
     QString CEP;
     QString Telefone;
     QString FoneContato;
-    QString Email;          // the e-mail at 315 when it holds "@", else the one at 265
-    QString NomeContato;    // no contact when empty
+    QString Email;       // the e-mail at 315 when it holds "@", else the one at 265
+    QString NomeContato; // no contact when empty
     QString Fantasia;
     QString NumEnd;
     QString Complemento;
 };
 
 struct TPedidoTXT {
-    int Linha = 0;          // line of the "010" record
+    int Linha = 0; // line of the "010" record
     QString PedCli;
     QDate Emissao;
     QString CodRep;
     QDate Entrega;
     QString CdPagto;
-    QString Obs;            // "011" text followed by the "012" text
+    QString Obs; // "011" text followed by the "012" text
 };
 
 struct TItemTXT {
     int Linha = 0;
     QString Codigo;
-    QString Cor;            // "0 U" is kept as "0"
+    QString Cor; // "0 U" is kept as "0"
     QString Tam;
     double Qtde = 0;
     double Preco = 0;
@@ -63,9 +63,9 @@ struct TItemTXT {
 // One order file as read. Situacao tells what the import does with it.
 struct TArquivoPedidoTXT {
     enum class TSituacao {
-        Inexistente,    // no such file: nothing to do, empty result
-        SemPedido,      // a single line (or none): nothing written, empty result
-        Invalido,       // not an order file, or a malformed line: nothing written, "Inválido"
+        Inexistente, // no such file: nothing to do, empty result
+        SemPedido,   // a single line (or none): nothing written, empty result
+        Invalido,    // not an order file, or a malformed line: nothing written, "Inválido"
         Valido,
     };
     TSituacao Situacao = TSituacao::Inexistente;
@@ -99,11 +99,11 @@ QString MontaDiasPagamentoDescricao(const QString& pDescricao, bool pExiste = tr
 // Result of importing one file.
 struct TResultadoTXT {
     enum class TSituacao {
-        Vazio,          // nothing to import (empty result; the file leaves the folder)
-        Invalido,       // the file was refused before anything was written ("Inválido")
-        Importado,      // new ERP order Numero
-        JaImportado,    // the ERP already holds this order (Numero); nothing written
-        Erro,           // writing failed and was rolled back ("ERRO")
+        Vazio,       // nothing to import (empty result; the file leaves the folder)
+        Invalido,    // the file was refused before anything was written ("Inválido")
+        Importado,   // new ERP order Numero
+        JaImportado, // the ERP already holds this order (Numero); nothing written
+        Erro,        // writing failed and was rolled back ("ERRO")
     };
     TSituacao Situacao = TSituacao::Vazio;
     QString Numero;

@@ -72,7 +72,8 @@ void TfmPedTextos::CriaComponentes()
     auto* hPasta = new QHBoxLayout(GroupBox1);
     DriveComboBox1 = new QComboBox(GroupBox1);
     DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
-    for (const QFileInfo& d : QDir::drives()) DriveComboBox1->addItem(QDir::toNativeSeparators(d.absoluteFilePath()));
+    for (const QFileInfo& d : QDir::drives())
+        DriveComboBox1->addItem(QDir::toNativeSeparators(d.absoluteFilePath()));
     DLBPastaTxt = new QLineEdit(GroupBox1);
     DLBPastaTxt->setObjectName(QStringLiteral("DLBPastaTxt"));
     btnPasta = new QToolButton(GroupBox1);
@@ -164,7 +165,8 @@ void TfmPedTextos::CriaCDSArquivos()
             {"DsArquivoCompleto", "", 512, false},
         };
         for (const Def& d : defs) {
-            data::FieldDef& f = CDSArquivos.addFieldDef(QString::fromLatin1(d.nome), FieldType::ftString, d.tamanho);
+            data::FieldDef& f =
+                CDSArquivos.addFieldDef(QString::fromLatin1(d.nome), FieldType::ftString, d.tamanho);
             f.displayLabel = QString::fromUtf8(d.rotulo);
             f.visible = d.visivel;
         }
@@ -173,7 +175,10 @@ void TfmPedTextos::CriaCDSArquivos()
     CDSArquivos.beforeInsert = [this](data::DataSet& ds) { CDSArquivosBeforeInsert(ds); };
 }
 
-void TfmPedTextos::setPasta(const QString& pasta) { DLBPastaTxt->setText(pasta); }
+void TfmPedTextos::setPasta(const QString& pasta)
+{
+    DLBPastaTxt->setText(pasta);
+}
 
 void TfmPedTextos::showEvent(QShowEvent* e)
 {
@@ -184,8 +189,7 @@ void TfmPedTextos::showEvent(QShowEvent* e)
     QRect area;
     if (TForm* principal = MainForm(); principal && principal != this && principal->isVisible())
         area = principal->frameGeometry();
-    else if (QScreen* s = screen())
-        area = s->availableGeometry();
+    else if (QScreen* s = screen()) area = s->availableGeometry();
     if (area.isValid()) move(area.center() - rect().center());
 }
 
@@ -207,7 +211,10 @@ void TfmPedTextos::FormClose(QObject*, ui::TCloseAction& Action)
     Action = ui::TCloseAction::caFree;
 }
 
-void TfmPedTextos::BtnFecharClick() { Close(); }
+void TfmPedTextos::BtnFecharClick()
+{
+    Close();
+}
 
 // ---- companies ------------------------------------------------------------------------------------------
 
@@ -226,7 +233,10 @@ void TfmPedTextos::SelectCompany(int index)
     dm().setEmpresaPat(oLstEmpresas.at(index)->CodPath);
 }
 
-void TfmPedTextos::CBEmpresaCloseUp(int index) { SelectCompany(index); }
+void TfmPedTextos::CBEmpresaCloseUp(int index)
+{
+    SelectCompany(index);
+}
 
 // ---- the folder and its files ----------------------------------------------------------------------------
 
@@ -250,7 +260,8 @@ QStringList TfmPedTextos::FindTextFiles(const QString& pPasta, const QString& pM
     if (pPasta.isEmpty() || !dir.exists()) return {};
     QStringList nomes;
     for (const QString& m : mascaras) {
-        const QStringList achados = dir.entryList({m}, QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+        const QStringList achados =
+            dir.entryList({m}, QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
         for (const QString& n : achados)
             if (!nomes.contains(n)) nomes << n;
     }
@@ -329,8 +340,14 @@ void TfmPedTextos::MarkAll(const QString& pFlag)
     }
 }
 
-void TfmPedTextos::btnMarcarClick() { MarkAll(QStringLiteral("S")); }
-void TfmPedTextos::btnDesmarcarClick() { MarkAll(QStringLiteral("N")); }
+void TfmPedTextos::btnMarcarClick()
+{
+    MarkAll(QStringLiteral("S"));
+}
+void TfmPedTextos::btnDesmarcarClick()
+{
+    MarkAll(QStringLiteral("N"));
+}
 
 // ---- importing ------------------------------------------------------------------------------------------
 
@@ -350,7 +367,8 @@ bool TfmPedTextos::MoveParaLidos(const QString& pArquivoCompleto)
     const QString destino = lidos.filePath(origem.fileName());
     QString erro;
     if (!lidos.exists() && !QDir().mkpath(lidos.absolutePath()))
-        erro = QStringLiteral("não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(lidos.absolutePath()));
+        erro = QStringLiteral("não foi possível criar a pasta %1")
+                   .arg(QDir::toNativeSeparators(lidos.absolutePath()));
     if (erro.isEmpty()) {
         // The copy goes beside the target first: the file of the same name is replaced only by a
         // complete copy.
@@ -369,11 +387,12 @@ bool TfmPedTextos::MoveParaLidos(const QString& pArquivoCompleto)
     }
     if (erro.isEmpty() && QFile::remove(origem.absoluteFilePath())) return true;
     if (erro.isEmpty()) erro = QStringLiteral("não foi possível apagar o arquivo original");
-    ui::Dialogs().showMessage(QStringLiteral("Arquivo: ") + QDir::toNativeSeparators(pArquivoCompleto) + u'\r'
-                                  + QStringLiteral("O pedido foi importado, mas o arquivo não foi movido para a pasta "
-                                                   "Lidos: ")
-                                  + erro + u'.',
-                              this);
+    ui::Dialogs().showMessage(
+        QStringLiteral("Arquivo: ") + QDir::toNativeSeparators(pArquivoCompleto) + u'\r' +
+            QStringLiteral("O pedido foi importado, mas o arquivo não foi movido para a pasta "
+                           "Lidos: ") +
+            erro + u'.',
+        this);
     return false;
 }
 
@@ -398,7 +417,8 @@ void TfmPedTextos::BtnCarregarPedClick()
     }
 
     if (dlg.question(kTituloPergunta,
-                     QStringLiteral("Confirma a Envio para o ERP dos Pedidos dos Arquivos Selecionados?"), this)) {
+                     QStringLiteral("Confirma a Envio para o ERP dos Pedidos dos Arquivos Selecionados?"),
+                     this)) {
         ProgressBar1->setMaximum(std::max<int>(1, int(arquivos.size())));
         ProgressBar1->setValue(0);
         int posicao = 0;
@@ -418,7 +438,8 @@ void TfmPedTextos::BtnCarregarPedClick()
                 CDSArquivos.fieldByName(QStringLiteral("NmPedido"))->setAsString(resultado);
                 CDSArquivos.post();
             }
-            if (resultado != QStringLiteral("Inválido") && resultado != QStringLiteral("ERRO")) MoveParaLidos(a.completo);
+            if (resultado != QStringLiteral("Inválido") && resultado != QStringLiteral("ERRO"))
+                MoveParaLidos(a.completo);
             ProgressBar1->setValue(++posicao);
         }
     }
@@ -426,6 +447,9 @@ void TfmPedTextos::BtnCarregarPedClick()
     ProgressBar1->setValue(0);
 }
 
-void RegisterUntPedTextos() { RegisterFormClass<TfmPedTextos>(QStringLiteral("TfmPedTextos")); }
+void RegisterUntPedTextos()
+{
+    RegisterFormClass<TfmPedTextos>(QStringLiteral("TfmPedTextos"));
+}
 
 } // namespace vz::app

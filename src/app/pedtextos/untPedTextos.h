@@ -34,14 +34,14 @@ public:
     QList<TEmpresas*> oLstEmpresas;
 
     // ---- components ------------------------------------------------------------------------------
-    QGroupBox* GroupBox1 = nullptr;          // "Pasta dos Pedidos"
-    QComboBox* DriveComboBox1 = nullptr;     // roots of the file system
-    QLineEdit* DLBPastaTxt = nullptr;        // the chosen folder
-    QToolButton* btnPasta = nullptr;         // chooses the folder (dialog service)
-    QGroupBox* GroupBox2 = nullptr;          // "Arquivos Txt de Pedidos"
+    QGroupBox* GroupBox1 = nullptr;      // "Pasta dos Pedidos"
+    QComboBox* DriveComboBox1 = nullptr; // roots of the file system
+    QLineEdit* DLBPastaTxt = nullptr;    // the chosen folder
+    QToolButton* btnPasta = nullptr;     // chooses the folder (dialog service)
+    QGroupBox* GroupBox2 = nullptr;      // "Arquivos Txt de Pedidos"
     QComboBox* CBEmpresa = nullptr;
     TVZDBGrid* DBGPadrao = nullptr;
-    QLabel* Label1 = nullptr;                // "Processando os Arquivos Textos"
+    QLabel* Label1 = nullptr; // "Processando os Arquivos Textos"
     QProgressBar* ProgressBar1 = nullptr;
     QPushButton* BtnFechar = nullptr;
     QPushButton* BtnCarregar = nullptr;

@@ -110,15 +110,31 @@ bool atomChar(ushort c)
 {
     if (c < 33 || c > 255 || c == 127) return false;
     switch (c) {
-    case '"': case '(': case ')': case ',': case '.': case '/': case ':': case ';':
-    case '<': case '>': case '@': case '[': case '\\': case ']':
-        return false;
-    default:
-        return true;
+    case '"':
+    case '(':
+    case ')':
+    case ',':
+    case '.':
+    case '/':
+    case ':':
+    case ';':
+    case '<':
+    case '>':
+    case '@':
+    case '[':
+    case '\\':
+    case ']': return false;
+    default: return true;
     }
 }
-bool letra(ushort c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool digito(ushort c) { return c >= '0' && c <= '9'; }
+bool letra(ushort c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool digito(ushort c)
+{
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 
@@ -149,7 +165,7 @@ TfmRepresentante::TfmRepresentante(QWidget* parent) : TForm(parent, ui::TFormSty
     edtUsuario->installEventFilter(this);
     edtSenha = novoEdit(pnInf, "edtSenha", 12);
     edtSenha->setEchoMode(QLineEdit::Password);
-    edtSenha->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));   // '*'
+    edtSenha->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // '*'
     edtSenha->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     edtEmail = novoEdit(pnInf, "edtEmail", 128);
     cbAtivo = new QCheckBox(QStringLiteral("Ativo"), pnInf);
@@ -200,7 +216,8 @@ TfmRepresentante::TfmRepresentante(QWidget* parent) : TForm(parent, ui::TFormSty
     PqRepresenConfig->setObjectName(QStringLiteral("PqRepresenConfig"));
     PqRepresenConfig->setBuscaTipo(1);
     PqRepresenConfig->setVisible(false);
-    for (QWidget* w : std::initializer_list<QWidget*>{btnIncluir, btAlterar, btnConsultar, btFechar, PqRepresenConfig})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{btnIncluir, btAlterar, btnConsultar, btFechar, PqRepresenConfig})
         hInc->addWidget(w);
     raiz->addWidget(pnIncCliente);
 
@@ -256,17 +273,20 @@ void TfmRepresentante::FormCreate()
         int tamanho;
     };
     const Def defs[] = {
-        {"CODREP", "Código", 5},          {"NMUSUARIO", "Usuário", 20},  {"DSSENHA", "Senha", 12},
-        {"NMREPRESENTANTE", "Representante", 80}, {"IDATIVO", "", 1}, {"IDINSTALACAO", "", 1},
-        {"DSEMAIL", "E-Mail", 128},       {"VERSAO_REP", "Versão Rep.", 10},
+        {"CODREP", "Código", 5},    {"NMUSUARIO", "Usuário", 20},
+        {"DSSENHA", "Senha", 12},   {"NMREPRESENTANTE", "Representante", 80},
+        {"IDATIVO", "", 1},         {"IDINSTALACAO", "", 1},
+        {"DSEMAIL", "E-Mail", 128}, {"VERSAO_REP", "Versão Rep.", 10},
     };
     for (const Def& d : defs) {
-        data::FieldDef& f = CDSRepresen.addFieldDef(QString::fromLatin1(d.nome), data::FieldType::ftString, d.tamanho);
+        data::FieldDef& f =
+            CDSRepresen.addFieldDef(QString::fromLatin1(d.nome), data::FieldType::ftString, d.tamanho);
         f.displayLabel = QString::fromUtf8(d.rotulo);
     }
     CDSRepresen.createDataSet();
     // The password never shows in the list (nor in what the grid copies or exports).
-    CDSRepresen.fieldByName(QStringLiteral("DSSENHA"))->onGetText = [](data::Field& f, QString& text, bool display) {
+    CDSRepresen.fieldByName(QStringLiteral("DSSENHA"))->onGetText = [](data::Field& f, QString& text,
+                                                                       bool display) {
         text = display ? QString(f.asString().size(), QLatin1Char('*')) : f.asString();
     };
 
@@ -301,7 +321,7 @@ void TfmRepresentante::LoadRows()
 void TfmRepresentante::FormShow(QObject*)
 {
     if (QMdiSubWindow* sw = MdiSubWindow()) sw->showMaximized();
-    if (FShowing) return;   // shown again (restored): the list and any edit stay
+    if (FShowing) return; // shown again (restored): the list and any edit stay
     FShowing = true;
     TDMConfig& d = dm();
     LoadRows();
@@ -328,15 +348,16 @@ void TfmRepresentante::ImportFromErp()
 
     TVZQuery ins;
     ins.setDatabase(&d.VZDtConfig);
-    for (const char* l : {"INSERT INTO REPRESEN", "(CODREP,", "NMUSUARIO,", "DSSENHA,", "NMREPRESENTANTE,", "IDATIVO)",
-                          "VALUES ", "(:CODREP,", ":NMUSUARIO,", ":DSSENHA,", ":NMREPRESENTANTE,", ":IDATIVO)"})
+    for (const char* l :
+         {"INSERT INTO REPRESEN", "(CODREP,", "NMUSUARIO,", "DSSENHA,", "NMREPRESENTANTE,", "IDATIVO)",
+          "VALUES ", "(:CODREP,", ":NMUSUARIO,", ":DSSENHA,", ":NMREPRESENTANTE,", ":IDATIVO)"})
         ins.sql().add(QString::fromLatin1(l));
     QList<QStringList> linhas;
     const QString senha = DefaultPassword();
     for (QryRepresenERP.first(); !QryRepresenERP.eof(); QryRepresenERP.next()) {
         const QString nome = QryRepresenERP.fieldByName(QStringLiteral("NOME"))->asString();
-        linhas << QStringList{QryRepresenERP.fieldByName(QStringLiteral("CODREP"))->asString(), FirstWord(nome), senha,
-                              nome, QStringLiteral("S")};
+        linhas << QStringList{QryRepresenERP.fieldByName(QStringLiteral("CODREP"))->asString(),
+                              FirstWord(nome), senha, nome, QStringLiteral("S")};
     }
     QryRepresenERP.close();
     TVZTransaction& transacao = d.VZTransactionConfig;
@@ -390,7 +411,9 @@ void TfmRepresentante::ClearFields()
 void TfmRepresentante::ShowRepresentative()
 {
     if (!CDSRepresen.active()) return;
-    auto campo = [this](const char* n) { return CDSRepresen.fieldByName(QString::fromLatin1(n))->asString(); };
+    auto campo = [this](const char* n) {
+        return CDSRepresen.fieldByName(QString::fromLatin1(n))->asString();
+    };
     edtCodRepresen->setText(campo("CODREP"));
     edtUsuario->setText(campo("NMUSUARIO"));
     edtSenha->setText(campo("DSSENHA"));
@@ -398,7 +421,10 @@ void TfmRepresentante::ShowRepresentative()
     cbAtivo->setChecked(campo("IDATIVO") == QLatin1String("S"));
 }
 
-void TfmRepresentante::CDSRepresenAfterScroll(data::DataSet&) { ShowRepresentative(); }
+void TfmRepresentante::CDSRepresenAfterScroll(data::DataSet&)
+{
+    ShowRepresentative();
+}
 
 void TfmRepresentante::edtCodRepresenChange()
 {
@@ -421,7 +447,8 @@ void TfmRepresentante::edtCodRepresenExit()
     data::MemTable clone;
     clone.cloneCursor(CDSRepresen);
     if (!clone.locate(QStringLiteral("CODREP"), Value(codigo))) return;
-    ui::Dialogs().information(kTitulo, QStringLiteral("Representante já existe. Impossível Continuar."), this);
+    ui::Dialogs().information(kTitulo, QStringLiteral("Representante já existe. Impossível Continuar."),
+                              this);
     edtCodRepresen->clear();
     edtCodRepresen->setFocus(Qt::OtherFocusReason);
 }
@@ -457,8 +484,8 @@ bool TfmRepresentante::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
             const int key = k->key();
-            if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Left || key == Qt::Key_Right
-                || key == Qt::Key_Home || key == Qt::Key_End)
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Left || key == Qt::Key_Right ||
+                key == Qt::Key_Home || key == Qt::Key_End)
                 return false;
             return true;
         }
@@ -489,7 +516,8 @@ void TfmRepresentante::btAlterarClick()
 void TfmRepresentante::btGravarClick()
 {
     if (edtCodRepresen->text().trimmed().isEmpty()) {
-        ui::Dialogs().information(kTitulo, QStringLiteral("Representante inválido. Impossível continuar."), this);
+        ui::Dialogs().information(kTitulo, QStringLiteral("Representante inválido. Impossível continuar."),
+                                  this);
         edtCodRepresen->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -507,9 +535,15 @@ void TfmRepresentante::btCancelarClick()
     ShowRepresentative();
 }
 
-void TfmRepresentante::btnConsultarClick() { PqRepresenConfig->AbrePesquisa(); }
+void TfmRepresentante::btnConsultarClick()
+{
+    PqRepresenConfig->AbrePesquisa();
+}
 
-void TfmRepresentante::btFecharClick() { Close(); }
+void TfmRepresentante::btFecharClick()
+{
+    Close();
+}
 
 void TfmRepresentante::PqRepresenConfigFechaPesquisa(QObject*)
 {
@@ -542,7 +576,8 @@ bool TfmRepresentante::SaveRepresentative()
         qry.sql().add(QStringLiteral("INSERT INTO REPRESEN "));
         qry.sql().add(QStringLiteral("(CODREP, NMUSUARIO, DSSENHA, NMREPRESENTANTE, IDATIVO, DSEMAIL)"));
         qry.sql().add(QStringLiteral("VALUES"));
-        qry.sql().add(QStringLiteral("(:CODREP, :NMUSUARIO, :DSSENHA, :NMREPRESENTANTE, :IDATIVO, :DSEMAIL)"));
+        qry.sql().add(
+            QStringLiteral("(:CODREP, :NMUSUARIO, :DSSENHA, :NMREPRESENTANTE, :IDATIVO, :DSEMAIL)"));
         qry.paramByName(QStringLiteral("NMREPRESENTANTE")).setAsString(nome);
     }
     qry.paramByName(QStringLiteral("CODREP")).setAsString(codigo);
@@ -603,9 +638,7 @@ bool TfmRepresentante::IsValidEMail(const QString& address)
             else if (c == '"') estado = QUOTE;
             else if (c == 13) ok = false;
             break;
-        case QCHAR:
-            estado = QTEXT;
-            break;
+        case QCHAR: estado = QTEXT; break;
         case QUOTE:
             if (c == '@') estado = EXPECTING_SUBDOMAIN;
             else if (c == '.') estado = LOCAL_PERIOD;
@@ -655,8 +688,10 @@ QString TfmRepresentante::DefaultPassword()
 QString TfmRepresentante::DownloadLink()
 {
     const QString v = configIni(QStringLiteral("Email"), QStringLiteral("LinkDownload"));
-    return v.isEmpty() ? QStringLiteral("Instalador de atualização: https://www.tralvo.com.br/download/AtualizaTralvo.exe")
-                       : v;
+    return v.isEmpty()
+               ? QStringLiteral(
+                     "Instalador de atualização: https://www.tralvo.com.br/download/AtualizaTralvo.exe")
+               : v;
 }
 
 mail::SmtpAccount TfmRepresentante::MailAccount(const QString& host, int port, const QString& user,
@@ -666,8 +701,7 @@ mail::SmtpAccount TfmRepresentante::MailAccount(const QString& host, int port, c
     mail::SmtpAccount conta =
         mail::SmtpAccount::fromParameters(host, port, user, password, authFlag, secureFlag, sender);
     if (secureFlag.trimmed() == QLatin1String("S")) {
-        if (host.contains(QLatin1String("365")))
-            conta.security = mail::SmtpSecurity::StartTls;
+        if (host.contains(QLatin1String("365"))) conta.security = mail::SmtpSecurity::StartTls;
         else if (host.contains(QLatin1String("gmail")))
             conta.security = port == 465 ? mail::SmtpSecurity::ImplicitTls : mail::SmtpSecurity::StartTls;
         // Any other host: TLS as its port asks, never plain text once a secure connection was chosen.
@@ -678,8 +712,9 @@ mail::SmtpAccount TfmRepresentante::MailAccount(const QString& host, int port, c
     return conta;
 }
 
-QStringList TfmRepresentante::MailBody(const QString& corpo, const QString& hostServ, const QString& portaServ,
-                                       const QString& codRep, const QString& usuario, const QString& senha)
+QStringList TfmRepresentante::MailBody(const QString& corpo, const QString& hostServ,
+                                       const QString& portaServ, const QString& codRep,
+                                       const QString& usuario, const QString& senha)
 {
     QString texto = corpo;
     texto.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -702,7 +737,9 @@ QStringList TfmRepresentante::MailBody(const QString& corpo, const QString& host
 void TfmRepresentante::BtnEnvioClick()
 {
     TDMConfig& d = dm();
-    auto linha = [this](const char* n) { return CDSRepresen.fieldByName(QString::fromLatin1(n))->asString(); };
+    auto linha = [this](const char* n) {
+        return CDSRepresen.fieldByName(QString::fromLatin1(n))->asString();
+    };
     const QString endereco = linha("DSEMAIL").trimmed();
     if (!IsValidEMail(endereco)) {
         ui::Dialogs().showMessage(QStringLiteral("E-mail do representante inválido!"), this);
@@ -721,9 +758,9 @@ void TfmRepresentante::BtnEnvioClick()
     } fecha{par};
     auto p = [&par](const char* n) { return par.fieldByName(QString::fromLatin1(n))->asString(); };
     auto num = [&par](const char* n) { return par.fieldByName(QString::fromLatin1(n))->value().toInt(); };
-    if (par.isEmpty() || p("NMEMAILUSUARIO").trimmed().isEmpty() || p("DSEMAILSENHA").trimmed().isEmpty()
-        || p("DSEMAILHOST").trimmed().isEmpty() || p("DSEMAILENVIO").trimmed().isEmpty() || num("NREMAILPORTA") == 0
-        || p("DSHOSTSERV").trimmed().isEmpty() || num("NRPORTASERV") == 0) {
+    if (par.isEmpty() || p("NMEMAILUSUARIO").trimmed().isEmpty() || p("DSEMAILSENHA").trimmed().isEmpty() ||
+        p("DSEMAILHOST").trimmed().isEmpty() || p("DSEMAILENVIO").trimmed().isEmpty() ||
+        num("NREMAILPORTA") == 0 || p("DSHOSTSERV").trimmed().isEmpty() || num("NRPORTASERV") == 0) {
         ui::Dialogs().showMessage(QStringLiteral("Falta informações nos parâmetros! Verifique"), this);
         edtEmail->setFocus(Qt::OtherFocusReason);
         return;
@@ -738,8 +775,8 @@ void TfmRepresentante::BtnEnvioClick()
     msg.subject = kSubject;
     msg.from = p("DSEMAILENVIO");
     msg.to = mail::MailMessage::splitAddresses(linha("DSEMAIL"));
-    msg.body = MailBody(p("DSEMAILCORPO"), p("DSHOSTSERV"), p("NRPORTASERV"), linha("CODREP"), linha("NMUSUARIO"),
-                        linha("DSSENHA"))
+    msg.body = MailBody(p("DSEMAILCORPO"), p("DSHOSTSERV"), p("NRPORTASERV"), linha("CODREP"),
+                        linha("NMUSUARIO"), linha("DSSENHA"))
                    .join(QLatin1Char('\n'));
     msg.charset = QStringLiteral("ISO-8859-1");
 
@@ -748,11 +785,13 @@ void TfmRepresentante::BtnEnvioClick()
         mail::SmtpClient(conta).send(msg);
     } catch (const mail::MailError& e) {
         if (e.beforeSending())
-            ui::Dialogs().information(
-                kTitulo, QStringLiteral("Erro na Conexão do Servidor do E-Mail : ") + host + QStringLiteral(" - ") + e.message(),
-                this);
+            ui::Dialogs().information(kTitulo,
+                                      QStringLiteral("Erro na Conexão do Servidor do E-Mail : ") + host +
+                                          QStringLiteral(" - ") + e.message(),
+                                      this);
         else
-            ui::Dialogs().information(kTitulo, QStringLiteral("Erro na formação de envio do E-Mail: ") + e.message(), this);
+            ui::Dialogs().information(
+                kTitulo, QStringLiteral("Erro na formação de envio do E-Mail: ") + e.message(), this);
         return;
     }
     ui::Dialogs().information(kTitulo, QStringLiteral("E-mail para o Representante enviado."), this);
@@ -772,8 +811,9 @@ void TfmRepresentante::BtnEnvioClick()
         throw;
     } catch (const std::exception&) {
         desfaz(transacao);
-        ui::Dialogs().information(kTitulo, QStringLiteral("Erro na formação de envio do E-Mail: ")
-                                               + ExceptionMessage(std::current_exception()),
+        ui::Dialogs().information(kTitulo,
+                                  QStringLiteral("Erro na formação de envio do E-Mail: ") +
+                                      ExceptionMessage(std::current_exception()),
                                   this);
         return;
     }

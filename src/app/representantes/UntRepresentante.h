@@ -28,28 +28,28 @@ public:
     static constexpr const char* Titulo = "Configuração do Representante";
 
     // ---- components -----------------------------------------------------------------------------
-    QWidget* pnInf = nullptr;               // enabled only while a row is added or changed
-    QLineEdit* edtCodRepresen = nullptr;    // filled only by PqRepresenERP
-    TPesquisa* PqRepresenERP = nullptr;     // ERP representatives
-    QLineEdit* edtDescRepresen = nullptr;   // ERP name of the code (disabled)
+    QWidget* pnInf = nullptr;             // enabled only while a row is added or changed
+    QLineEdit* edtCodRepresen = nullptr;  // filled only by PqRepresenERP
+    TPesquisa* PqRepresenERP = nullptr;   // ERP representatives
+    QLineEdit* edtDescRepresen = nullptr; // ERP name of the code (disabled)
     QLineEdit* edtUsuario = nullptr;
-    QLineEdit* edtSenha = nullptr;          // masked
+    QLineEdit* edtSenha = nullptr; // masked
     QLineEdit* edtEmail = nullptr;
     QCheckBox* cbAtivo = nullptr;
     QPushButton* BtnEnvio = nullptr;
     TVZDBGrid* DBGrid2 = nullptr;
-    QWidget* pnIncCliente = nullptr;        // browse-mode buttons
+    QWidget* pnIncCliente = nullptr; // browse-mode buttons
     QPushButton* btnIncluir = nullptr;
     QPushButton* btAlterar = nullptr;
     QPushButton* btnConsultar = nullptr;
     QPushButton* btFechar = nullptr;
-    TPesquisa* PqRepresenConfig = nullptr;  // hidden; configuration representatives
-    QWidget* pnConf = nullptr;              // edit-mode buttons
-    QPushButton* btGravar = nullptr;        // "Confirmar"
-    QPushButton* btCancelar = nullptr;      // "Desistir"
-    data::MemTable CDSRepresen;             // copy of every REPRESEN row
-    TVZQuery QryRepresen;                   // configuration connection
-    TVZQuery QryRepresenERP;                // ERP connection
+    TPesquisa* PqRepresenConfig = nullptr; // hidden; configuration representatives
+    QWidget* pnConf = nullptr;             // edit-mode buttons
+    QPushButton* btGravar = nullptr;       // "Confirmar"
+    QPushButton* btCancelar = nullptr;     // "Desistir"
+    data::MemTable CDSRepresen;            // copy of every REPRESEN row
+    TVZQuery QryRepresen;                  // configuration connection
+    TVZQuery QryRepresenERP;               // ERP connection
 
     // CA file that may sign the SMTP server's certificate (starts as SmtpCaFile()).
     QString CaFile;
@@ -95,8 +95,9 @@ public:
     // "S" a host containing "365" upgrades with STARTTLS, a "gmail" host uses implicit TLS on 465
     // and STARTTLS on other ports, any other host TLS as its port asks (implicit on 465, else
     // STARTTLS); without it plain SMTP. Connect time-out 60 s.
-    static mail::SmtpAccount MailAccount(const QString& host, int port, const QString& user, const QString& password,
-                                         const QString& authFlag, const QString& secureFlag, const QString& sender);
+    static mail::SmtpAccount MailAccount(const QString& host, int port, const QString& user,
+                                         const QString& password, const QString& authFlag,
+                                         const QString& secureFlag, const QString& sender);
     // Lines of the installation e-mail's body.
     static QStringList MailBody(const QString& corpo, const QString& hostServ, const QString& portaServ,
                                 const QString& codRep, const QString& usuario, const QString& senha);

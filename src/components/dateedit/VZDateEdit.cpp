@@ -27,8 +27,8 @@ namespace {
 
 bool isAcceptedKey(QChar k)
 {
-    return k == QChar('\b') || k == QChar(' ') || k == QChar('.') || k == QChar('/') || k == QChar('T')
-           || k == QChar('t') || (k >= QChar('0') && k <= QChar('9'));
+    return k == QChar('\b') || k == QChar(' ') || k == QChar('.') || k == QChar('/') || k == QChar('T') ||
+           k == QChar('t') || (k >= QChar('0') && k <= QChar('9'));
 }
 
 // The button's picture: a calendar page with "31" on it.
@@ -45,7 +45,7 @@ QPixmap calendarGlyph(const QColor& titleColour)
     p.setPen(Qt::black);
     p.drawText(QRect(4, 4, 14, 16), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("31"));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(1, 2, 15, 13);   // covers (1, 2) up to, not including, (17, 16)
+    p.drawRect(1, 2, 15, 13); // covers (1, 2) up to, not including, (17, 16)
     p.setPen(titleColour);
     for (int x = 1; x <= 14; ++x) {
         p.drawPoint(x, 3);
@@ -56,8 +56,7 @@ QPixmap calendarGlyph(const QColor& titleColour)
 
 } // namespace
 
-TVZDateEdit::TVZDateEdit(QWidget* parent)
-    : QLineEdit(parent), FDate(QDateTime(text::dateZero(), QTime(0, 0)))
+TVZDateEdit::TVZDateEdit(QWidget* parent) : QLineEdit(parent), FDate(QDateTime(text::dateZero(), QTime(0, 0)))
 {
     resize(88, sizeHint().height());
 
@@ -75,7 +74,7 @@ TVZDateEdit::TVZDateEdit(QWidget* parent)
     pal.setColor(QPalette::Base, btnFace);
     pal.setColor(QPalette::Window, btnFace);
     pal.setColor(QPalette::AlternateBase, btnFace);
-    pal.setColor(QPalette::Disabled, QPalette::Text, btnFace);   // days of the other months
+    pal.setColor(QPalette::Disabled, QPalette::Text, btnFace); // days of the other months
     oCalendar->setPalette(pal);
     if (auto* title = oCalendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
         QPalette tp = title->palette();
@@ -97,14 +96,14 @@ TVZDateEdit::TVZDateEdit(QWidget* parent)
     connect(oBtn, &QToolButton::clicked, this, &TVZDateEdit::CalendarButtonClick);
 
     setMaxLength(10);
-    setAcceptDrops(false);   // text reaches the edit only through the typing rules (or a paste)
+    setAcceptDrops(false); // text reaches the edit only through the typing rules (or a paste)
     placeButton();
     SetEditRect();
 }
 
 TVZDateEdit::~TVZDateEdit()
 {
-    delete oCalendar.data();   // lives on the parent but belongs to the edit
+    delete oCalendar.data(); // lives on the parent but belongs to the edit
 }
 
 QDateTime TVZDateEdit::Date() const
@@ -177,7 +176,7 @@ void TVZDateEdit::FilterDateKey(QChar key)
         if (pos == 0) return;
         const int back = pos - 1;
         setCursorPosition(back);
-        if (back == 2 || back == 5) return;   // just after a slash: only skip it
+        if (back == 2 || back == 5) return; // just after a slash: only skip it
         FilterDateKey(QChar(' '));
         setCursorPosition(back);
         return;
@@ -200,7 +199,7 @@ void TVZDateEdit::keyPressEvent(QKeyEvent* e)
 
     const Qt::KeyboardModifiers mods = e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
     if (e->key() == Qt::Key_Delete) {
-        FilterDateKey(QChar(' '));   // blanks the character at the caret instead of removing it
+        FilterDateKey(QChar(' ')); // blanks the character at the caret instead of removing it
         e->accept();
         return;
     }
@@ -210,9 +209,8 @@ void TVZDateEdit::keyPressEvent(QKeyEvent* e)
         return;
     }
     const QString typed = e->text();
-    const bool character = typed.size() == 1 && typed[0].isPrint()
-                           && !(mods & (Qt::ControlModifier | Qt::MetaModifier))
-                           && !(mods & Qt::AltModifier);
+    const bool character = typed.size() == 1 && typed[0].isPrint() &&
+                           !(mods & (Qt::ControlModifier | Qt::MetaModifier)) && !(mods & Qt::AltModifier);
     if (character) {
         FilterDateKey(typed[0]);
         e->accept();
@@ -248,8 +246,8 @@ void TVZDateEdit::focusOutEvent(QFocusEvent* e)
         const QString t = text();
         QDate d;
         if (!t.trimmed().isEmpty() && t != EmptyMask && !text::tryStrToDate(t, d)) {
-            ui::Dialogs().messageBox(this, ownerCaption(), QStringLiteral("Data inválida."), ui::DlgIcon::Error,
-                                     QMessageBox::Ok, QMessageBox::Ok);
+            ui::Dialogs().messageBox(this, ownerCaption(), QStringLiteral("Data inválida."),
+                                     ui::DlgIcon::Error, QMessageBox::Ok, QMessageBox::Ok);
             if (isEnabled() && isVisible()) setFocus(Qt::OtherFocusReason);
         }
     }
@@ -268,7 +266,7 @@ void TVZDateEdit::mouseReleaseEvent(QMouseEvent* e)
 void TVZDateEdit::hideEvent(QHideEvent* e)
 {
     QLineEdit::hideEvent(e);
-    if (isHidden()) hideCalendar();   // the edit itself was hidden (not only its window)
+    if (isHidden()) hideCalendar(); // the edit itself was hidden (not only its window)
 }
 
 bool TVZDateEdit::event(QEvent* e)
@@ -295,7 +293,8 @@ void TVZDateEdit::CalendarButtonClick()
     const bool show = !oCalendar->isVisible();
     if (oCalendar->parentWidget() != host) oCalendar->setParent(host);
     oCalendar->resize(oCalendar->sizeHint());
-    const int pointerX = m_lastButtonPress.x() >= 0 ? m_lastButtonPress.x() : mapFromGlobal(QCursor::pos()).x();
+    const int pointerX =
+        m_lastButtonPress.x() >= 0 ? m_lastButtonPress.x() : mapFromGlobal(QCursor::pos()).x();
     m_lastButtonPress = QPoint(-1, -1);
     const int calWidth = oCalendar->width();
     const int left = (x() + pointerX < calWidth) ? x() : x() + width() - calWidth;
@@ -312,7 +311,7 @@ void TVZDateEdit::CalendarButtonClick()
 
 void TVZDateEdit::calendarActivated(const QDate& date)
 {
-    if (!m_calendarDblClick) return;   // Enter on the calendar does not pick
+    if (!m_calendarDblClick) return; // Enter on the calendar does not pick
     m_calendarDblClick = false;
     setText(text::dateToStr(date));
     const bool hadFocus = QApplication::focusWidget() && oCalendar->isAncestorOf(QApplication::focusWidget());

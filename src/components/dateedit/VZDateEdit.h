@@ -71,7 +71,7 @@ private:
     QPointer<QCalendarWidget> oCalendar;
     bool FValidaData = false;
     QDateTime FDate;
-    QPoint m_lastButtonPress{-1, -1};   // pointer position, in the edit, of the button's last press
+    QPoint m_lastButtonPress{-1, -1}; // pointer position, in the edit, of the button's last press
     bool m_calendarDblClick = false;
 };
 

@@ -57,7 +57,10 @@ bool isEdit(const QWidget* w, QString* text)
     return false;
 }
 
-bool isLetter(int key, char c) { return key == Qt::Key_A + (c - 'A'); }
+bool isLetter(int key, char c)
+{
+    return key == Qt::Key_A + (c - 'A');
+}
 
 // Replaces the text as typed input, so that an edit bound to a field takes the value as the
 // user's (a plain setText would be shown but never written to the field).
@@ -101,7 +104,7 @@ QString TQKEnter::ControlClassName(const QWidget* w)
     if (insideItemView(w)) return QStringLiteral("TInplaceEdit");
     if (name == QLatin1String("QLineEdit")) {
         return static_cast<const QLineEdit*>(w)->inputMask().isEmpty() ? QStringLiteral("TEdit")
-                                                                        : QStringLiteral("TMaskEdit");
+                                                                       : QStringLiteral("TMaskEdit");
     }
     static const QHash<QString, QString> qtNames = {
         {QStringLiteral("QComboBox"), QStringLiteral("TComboBox")},
@@ -129,16 +132,26 @@ void TQKEnter::SetControlClass(QWidget* w, const QString& className)
 
 QStringList TQKEnter::MenuClassList()
 {
-    return {QStringLiteral("TMaskEdit"),         QStringLiteral("TEdit"),
-            QStringLiteral("TDBEdit"),           QStringLiteral("TDBCheckBox"),
-            QStringLiteral("TTabbedNoteBook"),   QStringLiteral("TDBCheckDocEdit"),
-            QStringLiteral("TQKDBExtEdit"),      QStringLiteral("TDBDateEdit"),
-            QStringLiteral("TDateEdit"),         QStringLiteral("TCurrencyEdit"),
-            QStringLiteral("TComboBox"),         QStringLiteral("TCheckBox"),
-            QStringLiteral("TDBGrid"),           QStringLiteral("TLabeledEdit"),
-            QStringLiteral("TGrid"),             QStringLiteral("TDBGrid"),
-            QStringLiteral("TDBLookupComboBox"), QStringLiteral("TWWDBLookupCombo"),
-            QStringLiteral("TDBComboBox"),       QStringLiteral("TVZEditGridPesquisa"),
+    return {QStringLiteral("TMaskEdit"),
+            QStringLiteral("TEdit"),
+            QStringLiteral("TDBEdit"),
+            QStringLiteral("TDBCheckBox"),
+            QStringLiteral("TTabbedNoteBook"),
+            QStringLiteral("TDBCheckDocEdit"),
+            QStringLiteral("TQKDBExtEdit"),
+            QStringLiteral("TDBDateEdit"),
+            QStringLiteral("TDateEdit"),
+            QStringLiteral("TCurrencyEdit"),
+            QStringLiteral("TComboBox"),
+            QStringLiteral("TCheckBox"),
+            QStringLiteral("TDBGrid"),
+            QStringLiteral("TLabeledEdit"),
+            QStringLiteral("TGrid"),
+            QStringLiteral("TDBGrid"),
+            QStringLiteral("TDBLookupComboBox"),
+            QStringLiteral("TWWDBLookupCombo"),
+            QStringLiteral("TDBComboBox"),
+            QStringLiteral("TVZEditGridPesquisa"),
             QStringLiteral("TVZDBGrid")};
 }
 
@@ -165,7 +178,8 @@ std::pair<QDate, QDate> TQKEnter::LetterRange(QChar letter, const QDate& today)
 {
     switch (letter.toUpper().unicode()) {
     case 'M':
-        return {QDate(today.year(), today.month(), 1), QDate(today.year(), today.month(), today.daysInMonth())};
+        return {QDate(today.year(), today.month(), 1),
+                QDate(today.year(), today.month(), today.daysInMonth())};
     case 'S': {
         const QDate monday = today.addDays(1 - today.dayOfWeek());
         return {monday, monday.addDays(6)};
@@ -209,8 +223,8 @@ bool TQKEnter::AppMessageHook(QWidget* focused, QKeyEvent* e)
 
     if (key != e->key()) {
         // The changed key goes on in place of the original one, through every filter.
-        QKeyEvent changed(QEvent::KeyPress, key, mods,
-                          key == Qt::Key_Tab ? QStringLiteral("\t") : QString(), e->isAutoRepeat());
+        QKeyEvent changed(QEvent::KeyPress, key, mods, key == Qt::Key_Tab ? QStringLiteral("\t") : QString(),
+                          e->isAutoRepeat());
         QApplication::sendEvent(focused, &changed);
         return true;
     }
@@ -218,7 +232,7 @@ bool TQKEnter::AppMessageHook(QWidget* focused, QKeyEvent* e)
     if (key == Qt::Key_F4) {
         QPointer<QWidget> guard(focused);
         OpenSearchBeside(focused);
-        return !guard;   // the F4 itself goes on to the control
+        return !guard; // the F4 itself goes on to the control
     }
 
     if (mods & Qt::AltModifier) return false;

@@ -35,13 +35,13 @@ const QString kValor = QStringLiteral("VALOR");
 const QString kFieldName = QStringLiteral("FIELDNAME");
 
 const QString kMsgDataInvalida = QStringLiteral("Data inválida.");
-const QString kMsgOperadorData = QStringLiteral(
-    "Operador inválido.\rOperadores \"Contém\", \"Não contém\", \"Começa com\" e \"Termina com\" inválidos para "
-    "campos do tipo Data.");
+const QString kMsgOperadorData = QStringLiteral("Operador inválido.\rOperadores \"Contém\", \"Não contém\", "
+                                                "\"Começa com\" e \"Termina com\" inválidos para "
+                                                "campos do tipo Data.");
 const QString kMsgValorInvalido = QStringLiteral("Valor inválido.");
-const QString kMsgOperadorNumero = QStringLiteral(
-    "Operador inválido.\rOperadores \"Contém\", \"Não contém\", \"Começa com\" e \"Termina com\" inválidos para "
-    "campos Numéricos.");
+const QString kMsgOperadorNumero = QStringLiteral("Operador inválido.\rOperadores \"Contém\", \"Não "
+                                                  "contém\", \"Começa com\" e \"Termina com\" inválidos para "
+                                                  "campos Numéricos.");
 
 // Geometry of the form and of one condition panel.
 constexpr int kClientWidth = 576;
@@ -51,7 +51,10 @@ constexpr int kPanelWidth = 559;
 constexpr int kPanelHeight = 53;
 constexpr int kColunaSize = 30;
 
-bool isLikeOperator(int code) { return code >= 2 && code <= 5; }
+bool isLikeOperator(int code)
+{
+    return code >= 2 && code <= 5;
+}
 
 // Pictures of the add and delete buttons.
 QIcon signIcon(bool plus)
@@ -95,17 +98,17 @@ private:
 const QStringList& TFmDBFilterDialog::OperatorCaptions()
 {
     static const QStringList captions = {
-        QStringLiteral("Igual"),          QStringLiteral("Diferente"),   QStringLiteral("Contém"),
-        QStringLiteral("Não contém"),     QStringLiteral("Começa com"),  QStringLiteral("Termina com"),
-        QStringLiteral("Maior ou igual"), QStringLiteral("Maior"),       QStringLiteral("Menor ou igual"),
+        QStringLiteral("Igual"),          QStringLiteral("Diferente"),  QStringLiteral("Contém"),
+        QStringLiteral("Não contém"),     QStringLiteral("Começa com"), QStringLiteral("Termina com"),
+        QStringLiteral("Maior ou igual"), QStringLiteral("Maior"),      QStringLiteral("Menor ou igual"),
         QStringLiteral("Menor"),
     };
     return captions;
 }
 
 TFmDBFilterDialog::TFmDBFilterDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                          Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FmDBFilterDialog"));
     setWindowTitle(QStringLiteral("Filtrar dados"));
@@ -180,16 +183,18 @@ void TFmDBFilterDialog::buildWidgets()
         p.Image2->setToolTip(QStringLiteral("Excluir condição"));
         p.Image2->setGeometry(530, 20, 22, 22);
 
-        connect(p.CbCondicao, &QComboBox::currentIndexChanged, this,
-                [this, i](int) { writeCondition(i, kCondicao, m_panels[std::size_t(i)].CbCondicao->currentText()); });
+        connect(p.CbCondicao, &QComboBox::currentIndexChanged, this, [this, i](int) {
+            writeCondition(i, kCondicao, m_panels[std::size_t(i)].CbCondicao->currentText());
+        });
         connect(p.CbColuna, &QComboBox::currentIndexChanged, this, [this, i](int idx) {
             if (m_updating) return;
             m_chosenColumn = idx;
             writeCondition(i, kColuna, m_panels[std::size_t(i)].CbColuna->currentText());
             m_chosenColumn = -1;
         });
-        connect(p.CbOperador, &QComboBox::currentIndexChanged, this,
-                [this, i](int) { writeCondition(i, kOperador, m_panels[std::size_t(i)].CbOperador->currentText()); });
+        connect(p.CbOperador, &QComboBox::currentIndexChanged, this, [this, i](int) {
+            writeCondition(i, kOperador, m_panels[std::size_t(i)].CbOperador->currentText());
+        });
         connect(p.EdValor, &QLineEdit::textEdited, this,
                 [this, i](const QString& text) { writeCondition(i, kValor, text); });
         connect(p.Image1, &QToolButton::clicked, this, [this] { Image1Click(); });
@@ -230,7 +235,9 @@ void TFmDBFilterDialog::bindTable()
     m_tbColunas->beforePost = [this](DataSet& ds) { TbColunasBeforePost(ds); };
     m_tbColunas->afterDelete = [this](DataSet& ds) { TbColunasAfterDelete(ds); };
     Field* op = m_tbColunas->fieldByName(kOperador);
-    op->onGetText = [this](Field& f, QString& text, bool displayText) { TbColunasOPERADORGetText(f, text, displayText); };
+    op->onGetText = [this](Field& f, QString& text, bool displayText) {
+        TbColunasOPERADORGetText(f, text, displayText);
+    };
     op->onSetText = [this](Field& f, const QString& text) { TbColunasOPERADORSetText(f, text); };
 }
 
@@ -317,10 +324,8 @@ void TFmDBFilterDialog::FormKeyPress(QKeyEvent* event)
 
 void TFmDBFilterDialog::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape)
-        FormKeyPress(event);
-    else
-        QDialog::keyPressEvent(event);
+    if (event->key() == Qt::Key_Escape) FormKeyPress(event);
+    else QDialog::keyPressEvent(event);
 }
 
 void TFmDBFilterDialog::FormClose(int result)
@@ -339,7 +344,8 @@ void TFmDBFilterDialog::restoreConditions()
     if (!m_tbOri->active()) return;
     m_restoring = true;
     try {
-        if (m_tbColunas->state() == data::DataSetState::dsEdit || m_tbColunas->state() == data::DataSetState::dsInsert)
+        if (m_tbColunas->state() == data::DataSetState::dsEdit ||
+            m_tbColunas->state() == data::DataSetState::dsInsert)
             m_tbColunas->cancel();
         m_tbColunas->disableControls();
         m_tbColunas->emptyDataSet();
@@ -372,7 +378,8 @@ int TFmDBFilterDialog::columnItemIndex(const QString& stored, const QString& fie
     if (stored.isEmpty()) return -1;
     // COLUNA keeps 30 characters of a longer caption.
     auto matches = [&](int i) {
-        return m_columnItems[i] == stored || (stored.size() == kColunaSize && m_columnItems[i].startsWith(stored));
+        return m_columnItems[i] == stored ||
+               (stored.size() == kColunaSize && m_columnItems[i].startsWith(stored));
     };
     // The column of the condition's field, when its caption is the one stored (captions may repeat).
     const int own = fieldName.isEmpty() ? -1 : oListColumns.indexOf(fieldName);
@@ -423,10 +430,8 @@ void TFmDBFilterDialog::writeCondition(int panelIndex, const QString& fieldName,
         if (t.displayCurrentRow() != panelIndex && !t.isEmpty()) t.gotoDisplayRow(panelIndex);
         if (t.state() == data::DataSetState::dsBrowse) t.edit();
         Field* f = t.fieldByName(fieldName);
-        if (fieldName == kOperador)
-            f->setText(text);
-        else
-            f->setAsString(text);
+        if (fieldName == kOperador) f->setText(text);
+        else f->setAsString(text);
         t.post();
     } catch (const EAbort&) {
         refreshPanels();
@@ -469,8 +474,8 @@ void TFmDBFilterDialog::TbColunasBeforePost(DataSet& ds)
     if (m_restoring) return;
     const QString coluna = ds.fieldByName(kColuna)->asString();
     if (coluna.isEmpty()) return;
-    const int idx =
-        m_chosenColumn >= 0 ? m_chosenColumn : columnItemIndex(coluna, ds.fieldByName(kFieldName)->asString());
+    const int idx = m_chosenColumn >= 0 ? m_chosenColumn
+                                        : columnItemIndex(coluna, ds.fieldByName(kFieldName)->asString());
     if (idx >= 0 && idx < oListColumns.size()) ds.fieldByName(kFieldName)->setAsString(oListColumns[idx]);
 }
 
@@ -529,10 +534,8 @@ QString TFmDBFilterDialog::UpperIfText(const QString& text) const
     case FieldType::ftMemo:
     case FieldType::ftWideMemo:
     case FieldType::ftBlob:
-    case FieldType::ftOraClob:
-        return QStringLiteral("UPPER(") + text + QLatin1Char(')');
-    default:
-        return text;
+    case FieldType::ftOraClob: return QStringLiteral("UPPER(") + text + QLatin1Char(')');
+    default: return text;
     }
 }
 
@@ -554,10 +557,18 @@ QString TFmDBFilterDialog::RowExpression() const
     switch (t.fieldByName(kOperador)->asInteger()) {
     case 0: e = QStringLiteral(" (") + f + QStringLiteral(" = ") + v(value) + QLatin1Char(')'); break;
     case 1: e = QStringLiteral(" (") + f + QStringLiteral(" <> ") + v(value) + QLatin1Char(')'); break;
-    case 2: e = QStringLiteral(" (") + f + QStringLiteral(" LIKE ") + v(pct + value + pct) + QLatin1Char(')'); break;
-    case 3: e = QStringLiteral(" (NOT ") + f + QStringLiteral(" LIKE ") + v(pct + value + pct) + QLatin1Char(')'); break;
-    case 4: e = QStringLiteral(" (") + f + QStringLiteral(" LIKE ") + v(value + pct) + QLatin1Char(')'); break;
-    case 5: e = QStringLiteral(" (") + f + QStringLiteral(" LIKE ") + v(pct + value) + QLatin1Char(')'); break;
+    case 2:
+        e = QStringLiteral(" (") + f + QStringLiteral(" LIKE ") + v(pct + value + pct) + QLatin1Char(')');
+        break;
+    case 3:
+        e = QStringLiteral(" (NOT ") + f + QStringLiteral(" LIKE ") + v(pct + value + pct) + QLatin1Char(')');
+        break;
+    case 4:
+        e = QStringLiteral(" (") + f + QStringLiteral(" LIKE ") + v(value + pct) + QLatin1Char(')');
+        break;
+    case 5:
+        e = QStringLiteral(" (") + f + QStringLiteral(" LIKE ") + v(pct + value) + QLatin1Char(')');
+        break;
     case 6: e = QStringLiteral(" (") + f + QStringLiteral(" >= ") + v(value) + QLatin1Char(')'); break;
     case 7: e = QStringLiteral(" (") + f + QStringLiteral(" > ") + v(value) + QLatin1Char(')'); break;
     case 8: e = QStringLiteral(" (") + f + QStringLiteral(" <= ") + v(value) + QLatin1Char(')'); break;
@@ -576,7 +587,7 @@ QString TFmDBFilterDialog::JoinOrGroups(const QString& text)
     for (qsizetype i = 0; i < text.size();) {
         const QChar c = text[i];
         if (c == QLatin1Char('\'')) {
-            inQuote = !inQuote;   // '' inside a literal toggles twice
+            inQuote = !inQuote; // '' inside a literal toggles twice
         } else if (!inQuote && c == QLatin1Char(')') && QStringView(text).mid(i, from.size()) == from) {
             out += QStringLiteral(" OR ");
             i += from.size();
@@ -603,8 +614,10 @@ bool TFmDBFilterDialog::HasTopLevelOr(const QString& text)
             ++depth;
         } else if (c == QLatin1Char(')')) {
             --depth;
-        } else if (depth == 0 && i + 1 < n && c.toUpper() == QLatin1Char('O') && text[i + 1].toUpper() == QLatin1Char('R')) {
-            const bool startOk = i == 0 || !(text[i - 1].isLetterOrNumber() || text[i - 1] == QLatin1Char('_'));
+        } else if (depth == 0 && i + 1 < n && c.toUpper() == QLatin1Char('O') &&
+                   text[i + 1].toUpper() == QLatin1Char('R')) {
+            const bool startOk =
+                i == 0 || !(text[i - 1].isLetterOrNumber() || text[i - 1] == QLatin1Char('_'));
             const bool endOk =
                 i + 2 >= n || !(text[i + 2].isLetterOrNumber() || text[i + 2] == QLatin1Char('_'));
             if (startOk && endOk) return true;
@@ -629,24 +642,19 @@ bool TFmDBFilterDialog::checkConditions(DataSet& ds)
         case FieldType::ftDate:
         case FieldType::ftDateTime: {
             QDate d;
-            if (!text::tryStrToDate(value, d))
-                message = kMsgDataInvalida;
-            else if (isLikeOperator(op))
-                message = kMsgOperadorData;
+            if (!text::tryStrToDate(value, d)) message = kMsgDataInvalida;
+            else if (isLikeOperator(op)) message = kMsgOperadorData;
             break;
         }
         case FieldType::ftInteger:
         case FieldType::ftFloat:
         case FieldType::ftCurrency: {
             double n = 0;
-            if (!text::tryStrToFloat(value, n))
-                message = kMsgValorInvalido;
-            else if (isLikeOperator(op))
-                message = kMsgOperadorNumero;
+            if (!text::tryStrToFloat(value, n)) message = kMsgValorInvalido;
+            else if (isLikeOperator(op)) message = kMsgOperadorNumero;
             break;
         }
-        default:
-            break;
+        default: break;
         }
         if (!message.isEmpty()) {
             ui::Dialogs().information(windowTitle(), message, this);
@@ -696,7 +704,8 @@ void TFmDBFilterDialog::BitBtn2Click()
 
     // Conditions joined by "Ou" become one group; the data set's own filter stays as it was.
     const bool added = !part.trimmed().isEmpty();
-    const QString newFilter = added ? originais + QStringLiteral(" AND (3=3) AND ") + JoinOrGroups(part) : originais;
+    const QString newFilter =
+        added ? originais + QStringLiteral(" AND (3=3) AND ") + JoinOrGroups(part) : originais;
     try {
         ds->setFiltered(false);
         ds->setFilter(QString());
@@ -724,7 +733,7 @@ void TFmDBFilterDialog::BitBtn2Click()
 
 void TFmDBFilterDialog::BitBtn3Click()
 {
-    reject();   // done() brings the conditions back
+    reject(); // done() brings the conditions back
 }
 
 } // namespace vz

@@ -39,12 +39,12 @@ public:
         QLabel* LbColuna = nullptr;
         QLabel* LbOperador = nullptr;
         QLabel* LbValor = nullptr;
-        QComboBox* CbCondicao = nullptr;   // "E" / "Ou"
-        QComboBox* CbColuna = nullptr;     // column captions of the grid
-        QComboBox* CbOperador = nullptr;   // the ten operator captions
+        QComboBox* CbCondicao = nullptr; // "E" / "Ou"
+        QComboBox* CbColuna = nullptr;   // column captions of the grid
+        QComboBox* CbOperador = nullptr; // the ten operator captions
         QLineEdit* EdValor = nullptr;
-        QToolButton* Image1 = nullptr;     // add a condition
-        QToolButton* Image2 = nullptr;     // delete this condition
+        QToolButton* Image1 = nullptr; // add a condition
+        QToolButton* Image2 = nullptr; // delete this condition
     };
 
     // ---- state ------------------------------------------------------------------------------
@@ -62,8 +62,8 @@ public:
     // ---- widgets ----------------------------------------------------------------------------
     QWidget* DBCtrlGrid1 = nullptr;
     QWidget* PnBotoes = nullptr;
-    QPushButton* BitBtn2 = nullptr;   // confirm
-    QPushButton* BitBtn3 = nullptr;   // cancel
+    QPushButton* BitBtn2 = nullptr; // confirm
+    QPushButton* BitBtn3 = nullptr; // cancel
     const TConditionPanel& ConditionPanel(int index) const { return m_panels.at(std::size_t(index)); }
     // Panels shown (one per condition, at least one).
     int VisiblePanelCount() const;
@@ -130,9 +130,9 @@ private:
     std::unique_ptr<Link> m_link;
     std::array<TConditionPanel, MaxConditions> m_panels;
     QStringList m_columnItems;
-    int m_chosenColumn = -1;     // item chosen in the panel being written (for BeforePost)
-    bool m_updating = false;     // panels being filled from the table
-    bool m_restoring = false;    // TbColunas being reloaded from TbOri
+    int m_chosenColumn = -1;  // item chosen in the panel being written (for BeforePost)
+    bool m_updating = false;  // panels being filled from the table
+    bool m_restoring = false; // TbColunas being reloaded from TbOri
 };
 
 } // namespace vz

@@ -48,7 +48,8 @@ bool TVZDBFilterDialog::Execute()
     if (TVZDBGrid* grid = DBGrid()) {
         if (QWidget* w = grid->window()) {
             const QRect r = w->screen() ? w->screen()->availableGeometry() : QRect();
-            if (r.isValid()) FmFiltro->move(r.center() - QPoint(FmFiltro->width() / 2, FmFiltro->height() / 2));
+            if (r.isValid())
+                FmFiltro->move(r.center() - QPoint(FmFiltro->width() / 2, FmFiltro->height() / 2));
         }
     }
     return FmFiltro->exec() == QDialog::Accepted;
@@ -58,7 +59,8 @@ void TVZDBFilterDialog::EmptyFilter()
 {
     if (FmFiltro) {
         data::MemTable* t = FmFiltro->TbColunas();
-        if (t->state() == data::DataSetState::dsEdit || t->state() == data::DataSetState::dsInsert) t->cancel();
+        if (t->state() == data::DataSetState::dsEdit || t->state() == data::DataSetState::dsInsert)
+            t->cancel();
         t->emptyDataSet();
         FmFiltro->ClearColumnItems();
     }

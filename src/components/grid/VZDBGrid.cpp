@@ -20,7 +20,6 @@
 
 namespace vz {
 
-
 using data::DataSetState;
 using data::MemTable;
 
@@ -54,8 +53,8 @@ QString joinList(const QStringList& names)
 bool isIgnoredClickError(const QString& message, bool alsoAborted)
 {
     const QString u = message.toUpper();
-    return u.contains(QLatin1String("ACCESS VIOLATION")) || u.contains(QLatin1String("TYPECAST"))
-        || (alsoAborted && u.contains(QLatin1String("OPERATION ABORTED")));
+    return u.contains(QLatin1String("ACCESS VIOLATION")) || u.contains(QLatin1String("TYPECAST")) ||
+           (alsoAborted && u.contains(QLatin1String("OPERATION ABORTED")));
 }
 
 } // namespace
@@ -159,8 +158,8 @@ void TVZColumn::setValueChecked(const QString& v)
 // --- TVZDBGrid -----------------------------------------------------------------------------------------------
 TVZDBGrid::TVZDBGrid(QWidget* parent) : QTableView(parent)
 {
-    FOptions = dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs
-        | dgConfirmDelete | dgCancelOnExit;
+    FOptions = dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs |
+               dgConfirmDelete | dgCancelOnExit;
     FModel = new grid_detail::GridModel(this);
     FDelegate = new grid_detail::GridDelegate(this);
     FHeader = new grid_detail::GridHeader(this);
@@ -256,7 +255,9 @@ TVZColumn* TVZDBGrid::SelectedColumn() const
 
 TVZColumn* TVZDBGrid::ColumnAtModel(int modelColumn) const
 {
-    return modelColumn >= 0 && modelColumn < int(FModelColumns.size()) ? FModelColumns[std::size_t(modelColumn)] : nullptr;
+    return modelColumn >= 0 && modelColumn < int(FModelColumns.size())
+               ? FModelColumns[std::size_t(modelColumn)]
+               : nullptr;
 }
 
 int TVZDBGrid::ModelColumnOf(const TVZColumn* c) const
@@ -280,8 +281,9 @@ void TVZDBGrid::MoveColumn(int from, int to)
 
 void TVZDBGrid::createDefaultColumns()
 {
-    FColumns.erase(std::remove_if(FColumns.begin(), FColumns.end(), [](const auto& c) { return c->FDefault; }),
-                   FColumns.end());
+    FColumns.erase(
+        std::remove_if(FColumns.begin(), FColumns.end(), [](const auto& c) { return c->FDefault; }),
+        FColumns.end());
     if (!FColumns.empty() || !FDataSet) return;
     for (int i = 0; i < FDataSet->fieldCount(); ++i) {
         const data::Field* f = FDataSet->field(i);
@@ -312,7 +314,8 @@ void TVZDBGrid::rebuildModelColumns()
     // No declared column shown: the model shows nothing rather than every field.
     if (names.isEmpty()) names << QStringLiteral("\x01");
     FModel->setColumns(names);
-    for (int i = 0; i < int(FModelColumns.size()); ++i) setColumnHidden(i, !FModelColumns[std::size_t(i)]->FVisible);
+    for (int i = 0; i < int(FModelColumns.size()); ++i)
+        setColumnHidden(i, !FModelColumns[std::size_t(i)]->FVisible);
     applyColumnWidths();
     FApplyingLayout = false;
     fitTitles();
@@ -355,16 +358,21 @@ void TVZDBGrid::setOptions(TGridOptions o)
 void TVZDBGrid::applyOptions()
 {
     // Only what changed: a key held on a check-box column switches editing off and on.
-    const QAbstractItemView::EditTriggers triggers = (FOptions & dgEditing) && !FReadOnly
-        ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
-            | QAbstractItemView::SelectedClicked
-        : QAbstractItemView::NoEditTriggers;
+    const QAbstractItemView::EditTriggers triggers =
+        (FOptions & dgEditing) && !FReadOnly
+            ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
+            : QAbstractItemView::NoEditTriggers;
     if (editTriggers() != triggers) setEditTriggers(triggers);
-    const auto behaviour = (FOptions & dgRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems;
+    const auto behaviour =
+        (FOptions & dgRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems;
     if (selectionBehavior() != behaviour) setSelectionBehavior(behaviour);
-    if (horizontalHeader()->isHidden() == bool(FOptions & dgTitles)) horizontalHeader()->setVisible(FOptions & dgTitles);
-    if (verticalHeader()->isHidden() == bool(FOptions & dgIndicator)) verticalHeader()->setVisible(FOptions & dgIndicator);
-    if (showGrid() != bool(FOptions & (dgColLines | dgRowLines))) setShowGrid(FOptions & (dgColLines | dgRowLines));
+    if (horizontalHeader()->isHidden() == bool(FOptions & dgTitles))
+        horizontalHeader()->setVisible(FOptions & dgTitles);
+    if (verticalHeader()->isHidden() == bool(FOptions & dgIndicator))
+        verticalHeader()->setVisible(FOptions & dgIndicator);
+    if (showGrid() != bool(FOptions & (dgColLines | dgRowLines)))
+        setShowGrid(FOptions & (dgColLines | dgRowLines));
     const bool resizable = FOptions & dgColumnResize;
     if (FResizable != resizable || !FResizableSet) {
         horizontalHeader()->setSectionResizeMode(resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
@@ -437,7 +445,9 @@ QString TVZDBGrid::AjustaTitulo(const QString& pTitulo)
 {
     if (pTitulo.trimmed().isEmpty()) return pTitulo;
     if (pTitulo.contains(QLatin1Char(' '))) return pTitulo;
-    auto capital = [](const QString& s) { return s.isEmpty() ? s : s.left(1).toUpper() + s.mid(1).toLower(); };
+    auto capital = [](const QString& s) {
+        return s.isEmpty() ? s : s.left(1).toUpper() + s.mid(1).toLower();
+    };
     if (!pTitulo.contains(QLatin1Char('_'))) return capital(pTitulo);
     QStringList pieces = pTitulo.split(QLatin1Char('_'));
     if (!pieces.isEmpty() && pieces.last().isEmpty()) pieces.removeLast();
@@ -458,8 +468,8 @@ void TVZDBGrid::UpdateScrollBar()
     si.page = page;
     si.max = count + page - 1;
     const DataSetState st = FDataSet->state();
-    const bool insertOrLater = st == DataSetState::dsInsert || st == DataSetState::dsSetKey
-        || st == DataSetState::dsCalcFields || st == DataSetState::dsFilter;
+    const bool insertOrLater = st == DataSetState::dsInsert || st == DataSetState::dsSetKey ||
+                               st == DataSetState::dsCalcFields || st == DataSetState::dsFilter;
     si.pos = insertOrLater ? FScroll.pos : FDataSet->recNo();
     si.shown = count > 1;
     FScroll = si;
@@ -481,10 +491,8 @@ void TVZDBGrid::toggleCheck(TVZColumn* column)
     data::Field* f = column ? column->Field() : nullptr;
     if (!ds || !f) return;
     ds->edit();
-    if (f->asString() != column->FValueChecked)
-        f->setAsString(column->FValueChecked);
-    else
-        f->setAsString(column->FValueUnChecked);
+    if (f->asString() != column->FValueChecked) f->setAsString(column->FValueChecked);
+    else f->setAsString(column->FValueUnChecked);
     if (ds->state() == DataSetState::dsEdit || ds->state() == DataSetState::dsInsert) ds->post();
 }
 
@@ -504,8 +512,8 @@ void TVZDBGrid::CellClick(TVZColumn* column)
 bool TVZDBGrid::checkBoxKeyApplies() const
 {
     const TVZColumn* c = SelectedColumn();
-    return c && c->FCheckBox && !c->FReadOnly && !FReadOnly && FDataSet && FDataSet->active()
-        && !(FOptions & dgRowSelect);
+    return c && c->FCheckBox && !c->FReadOnly && !FReadOnly && FDataSet && FDataSet->active() &&
+           !(FOptions & dgRowSelect);
 }
 
 void TVZDBGrid::checkAll(TVZColumn* column)
@@ -546,7 +554,7 @@ void TVZDBGrid::checkAll(TVZColumn* column)
             if (ds->bookmark() != b) {
                 if (!ds->eof()) ds->next();
                 if (ds->bookmark() != b) {
-                    if (!ds->bookmarkValid(b)) continue;   // gone meanwhile
+                    if (!ds->bookmarkValid(b)) continue; // gone meanwhile
                     ds->gotoBookmark(b);
                 }
             }
@@ -555,7 +563,8 @@ void TVZDBGrid::checkAll(TVZColumn* column)
             if (ds->state() == DataSetState::dsEdit || ds->state() == DataSetState::dsInsert) ds->post();
         } catch (const Exception& e) {
             if (!isIgnoredClickError(e.message(), true)) {
-                if (ds->state() == DataSetState::dsEdit || ds->state() == DataSetState::dsInsert) ds->cancel();
+                if (ds->state() == DataSetState::dsEdit || ds->state() == DataSetState::dsInsert)
+                    ds->cancel();
                 throw Exception(e.message());
             }
             if (ds->state() == DataSetState::dsEdit || ds->state() == DataSetState::dsInsert) ds->cancel();
@@ -578,8 +587,8 @@ void TVZDBGrid::TitleClick(TVZColumn* column)
     } done{this};
     try {
         if (OnTitleClick) OnTitleClick(this, column);
-        const bool checkAllColumn = ds && ds->active() && !column->FReadOnly && column->FCheckBox && column->FCheckAll
-            && !bMoveuColuna && !(FOptions & dgRowSelect);
+        const bool checkAllColumn = ds && ds->active() && !column->FReadOnly && column->FCheckBox &&
+                                    column->FCheckAll && !bMoveuColuna && !(FOptions & dgRowSelect);
         if (checkAllColumn) {
             // A query has no update object here: its rows are not written by a title click.
             if (dynamic_cast<TVZQuery*>(ds)) return;
@@ -618,15 +627,13 @@ void TVZDBGrid::p_Ordena(TVZDBGrid* oGrid, TVZColumn* oColumn, MemTable* oFMT)
     }
     oFMT->clearIndexDefs();
     const QString field = oColumn->FFieldName;
-    const bool ctrl = (oGrid ? oGrid->SortModifiers() : QGuiApplication::queryKeyboardModifiers()) & Qt::ControlModifier;
+    const bool ctrl =
+        (oGrid ? oGrid->SortModifiers() : QGuiApplication::queryKeyboardModifiers()) & Qt::ControlModifier;
     if (ctrl) {
         // The column joins the sort ascending, then turns descending, then ascending again.
-        if (!listHas(F, field))
-            F << field;
-        else if (!listHas(D, field))
-            D << field;
-        else
-            D.removeIf([&](const QString& x) { return x.compare(field, Qt::CaseInsensitive) == 0; });
+        if (!listHas(F, field)) F << field;
+        else if (!listHas(D, field)) D << field;
+        else D.removeIf([&](const QString& x) { return x.compare(field, Qt::CaseInsensitive) == 0; });
     } else if (!(F.size() == 1 && F.front().compare(field, Qt::CaseInsensitive) == 0)) {
         F = QStringList{field};
         D.clear();
@@ -650,8 +657,8 @@ void TVZDBGrid::LimparOrdenacao(QObject*)
 
 bool TVZDBGrid::TemOrdenacao() const
 {
-    return dynamic_cast<MemTable*>(FDataSet) && !FDataSet->indexName().trimmed().isEmpty()
-        && !FDataSet->indexDefs().empty();
+    return dynamic_cast<MemTable*>(FDataSet) && !FDataSet->indexName().trimmed().isEmpty() &&
+           !FDataSet->indexDefs().empty();
 }
 
 int TVZDBGrid::SortPosition(const TVZColumn* column, bool* descending) const
@@ -664,7 +671,9 @@ int TVZDBGrid::SortPosition(const TVZColumn* column, bool* descending) const
         for (int i = 0; i < f.size(); ++i)
             if (f[i].compare(column->FFieldName, Qt::CaseInsensitive) == 0) {
                 const QStringList desc = splitList(d.descFields);
-                if (descending) *descending = listHas(desc, column->FFieldName) || (desc.isEmpty() && (d.options & data::ixDescending));
+                if (descending)
+                    *descending = listHas(desc, column->FFieldName) ||
+                                  (desc.isEmpty() && (d.options & data::ixDescending));
                 return i;
             }
         return -1;
@@ -752,7 +761,8 @@ QColor TVZDBGrid::CellBrush(int row, int modelColumn, bool selected, bool focuse
     const bool selFocused = selected && focused;
     // What the default drawing painted, and the brush the grid's steps leave.
     QColor painted = selFocused ? palette().color(QPalette::Highlight) : window;
-    QColor fontColour = selFocused ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::WindowText);
+    QColor fontColour =
+        selFocused ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::WindowText);
     // The screen's drawing comes first.
     if (OnDrawColumnCell && col) {
         TDrawCellInfo info{row, FModel->bookmarkAt(row), selected, focused, painted, fontColour};
@@ -773,15 +783,14 @@ QColor TVZDBGrid::CellBrush(int row, int modelColumn, bool selected, bool focuse
         painted = brush;
     }
     const data::Field* f = col ? col->Field() : nullptr;
-    if (col && col->FCheckBox)
-        painted = brush;
-    else if (f && data::isBlobType(f->dataType()) && !selected)
-        painted = brush;
+    if (col && col->FCheckBox) painted = brush;
+    else if (f && data::isBlobType(f->dataType()) && !selected) painted = brush;
     if (col && col->FEscalaCor && FDataSet) {
         const data::Bookmark b = FModel->bookmarkAt(row);
         if (b && f) {
             bool white = false;
-            const QColor s = EscalaCorDe(const_cast<TVZColumn*>(col), FDataSet->valueAt(b, f->index()), &white);
+            const QColor s =
+                EscalaCorDe(const_cast<TVZColumn*>(col), FDataSet->valueAt(b, f->index()), &white);
             if (s.isValid()) painted = s;
             if (white) fontColour = text::toQColor(text::clWindow);
         }
@@ -790,7 +799,8 @@ QColor TVZDBGrid::CellBrush(int row, int modelColumn, bool selected, bool focuse
     // would not read.
     if (font) {
         const bool onHighlight = painted == palette().color(QPalette::Highlight);
-        if (!onHighlight && fontColour == palette().color(QPalette::HighlightedText) && selFocused && !OnDrawColumnCell)
+        if (!onHighlight && fontColour == palette().color(QPalette::HighlightedText) && selFocused &&
+            !OnDrawColumnCell)
             fontColour = palette().color(QPalette::WindowText);
         *font = fontColour;
     }
@@ -867,9 +877,9 @@ bool TVZDBGrid::dataSetKey(QKeyEvent* e)
         if (mods != Qt::ControlModifier) return false;
         if (!ds->canModify() || FReadOnly || ds->isEmpty()) return true;
         if (FOptions & dgConfirmDelete) {
-            const auto answer = ui::Dialogs().messageBox(this, ui::ApplicationTitle(), QStringLiteral("Excluir registro?"),
-                                                         ui::DlgIcon::Question, QMessageBox::Ok | QMessageBox::Cancel,
-                                                         QMessageBox::Cancel);
+            const auto answer = ui::Dialogs().messageBox(
+                this, ui::ApplicationTitle(), QStringLiteral("Excluir registro?"), ui::DlgIcon::Question,
+                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
             if (answer != QMessageBox::Ok) return true;
         }
         ds->deleteRecord();
@@ -887,8 +897,7 @@ bool TVZDBGrid::dataSetKey(QKeyEvent* e)
         if (mods != Qt::NoModifier || ds->state() != DataSetState::dsInsert || ds->modified()) return false;
         ds->cancel();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -948,11 +957,13 @@ void TVZDBGrid::focusOutEvent(QFocusEvent* e)
 
 void TVZDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    if (previous.isValid() && current.isValid() && previous.column() != current.column()) restoreOptions(false);
+    if (previous.isValid() && current.isValid() && previous.column() != current.column())
+        restoreOptions(false);
     QTableView::currentChanged(current, previous);
     // A check-box cell never keeps a text editor.
     if (state() == QAbstractItemView::EditingState) {
-        if (const TVZColumn* c = ColumnAtModel(current.column()); c && c->FCheckBox) closePersistentEditor(current);
+        if (const TVZColumn* c = ColumnAtModel(current.column()); c && c->FCheckBox)
+            closePersistentEditor(current);
     }
     if (verticalHeader()->isVisible()) verticalHeader()->viewport()->update();
     viewport()->update();
@@ -968,7 +979,8 @@ void TVZDBGrid::mousePressEvent(QMouseEvent* e)
     FPressModifiers = e->modifiers();
     FPressIndex = indexAt(e->position().toPoint());
     if (e->button() == Qt::RightButton)
-        MontaMenu(FPressIndex.isValid() ? ColumnAtModel(FPressIndex.column()) : nullptr, e->globalPosition().toPoint());
+        MontaMenu(FPressIndex.isValid() ? ColumnAtModel(FPressIndex.column()) : nullptr,
+                  e->globalPosition().toPoint());
 }
 
 void TVZDBGrid::mouseDoubleClickEvent(QMouseEvent* e)
@@ -1023,7 +1035,8 @@ void TVZDBGrid::updateGeometries()
     const bool shown = horizontalHeader()->isVisible() && verticalHeader()->isVisible();
     FCorner->setVisible(shown);
     if (shown) {
-        FCorner->setGeometry(frameWidth(), frameWidth(), verticalHeader()->width(), horizontalHeader()->height());
+        FCorner->setGeometry(frameWidth(), frameWidth(), verticalHeader()->width(),
+                             horizontalHeader()->height());
         FCorner->raise();
     }
 }
@@ -1048,7 +1061,8 @@ void TVZDBGrid::onSectionMoved(int, int, int)
         this,
         [this] {
             std::vector<TVZColumn*> order;
-            for (int v = 0; v < FHeader->count(); ++v) order.push_back(ColumnAtModel(FHeader->logicalIndex(v)));
+            for (int v = 0; v < FHeader->count(); ++v)
+                order.push_back(ColumnAtModel(FHeader->logicalIndex(v)));
             FApplyingLayout = true;
             for (int v = 0; v < FHeader->count(); ++v) FHeader->moveSection(FHeader->visualIndex(v), v);
             FApplyingLayout = false;
@@ -1064,7 +1078,7 @@ void TVZDBGrid::onSectionMoved(int, int, int)
             for (TVZColumn* c : order)
                 for (auto& u : moved)
                     if (u.get() == c && k < places.size()) FColumns[places[k++]] = std::move(u);
-            for (auto& u : moved)   // a title the view did not list (none expected)
+            for (auto& u : moved) // a title the view did not list (none expected)
                 if (u)
                     for (std::size_t i = 0; i < FColumns.size(); ++i)
                         if (!FColumns[i]) {

@@ -20,15 +20,13 @@
 #include <memory>
 #include <vector>
 
-
-
 namespace vz {
 
 class TVZDBGrid;
-class TVZDBFilterDialog;   // the grid's filter dialog (VZDBFilterDialog.h)
+class TVZDBFilterDialog; // the grid's filter dialog (VZDBFilterDialog.h)
 class TVZDatabase;
 class TVZTable;
-class TVZEdtDate;   // in-place editors (VZDBGridEditors.h)
+class TVZEdtDate; // in-place editors (VZDBGridEditors.h)
 class TVZMemo;
 
 namespace grid_editors {
@@ -40,7 +38,7 @@ class GridDelegate;
 class GridHeader;
 class GridDataLink;
 class GridCorner;
-}
+} // namespace grid_detail
 
 // Grid options (as the platform's grid names them).
 enum TGridOption : unsigned {
@@ -152,7 +150,8 @@ class TVZDBGrid : public QTableView {
 public:
     using TNotifyEvent = std::function<void(TVZDBGrid* Sender)>;
     using TColumnEvent = std::function<void(TVZDBGrid* Sender, TVZColumn* Column)>;
-    using TDrawColumnCellEvent = std::function<void(TVZDBGrid* Sender, TVZColumn* Column, TDrawCellInfo& Cell)>;
+    using TDrawColumnCellEvent =
+        std::function<void(TVZDBGrid* Sender, TVZColumn* Column, TDrawCellInfo& Cell)>;
 
     explicit TVZDBGrid(QWidget* parent = nullptr);
     ~TVZDBGrid() override;
@@ -425,7 +424,7 @@ private:
     grid_detail::GridCorner* FCorner = nullptr;
     std::unique_ptr<grid_detail::GridDataLink> FLink;
     std::vector<std::unique_ptr<TVZColumn>> FColumns;
-    std::vector<TVZColumn*> FModelColumns;   // model column -> grid column
+    std::vector<TVZColumn*> FModelColumns; // model column -> grid column
 
     TGridOptions FOptions;
     bool FReadOnly = false;
@@ -446,18 +445,18 @@ private:
     bool FbEmptyGrid = false;
     TGridOptions oOpcoes = 0;
     int fMouseOverRow = 0;
-    QPointer<QMenu> _PopupMenuGrid;   // the menu the grid last filled
+    QPointer<QMenu> _PopupMenuGrid; // the menu the grid last filled
     QPointer<QMenu> FPopupMenu;
-    QPointer<QMenu> FOwnMenu;        // made by the grid when no other menu was there
+    QPointer<QMenu> FOwnMenu; // made by the grid when no other menu was there
     int NumeroRow = 0;
     int iColumnIndex = 0;
-    std::unique_ptr<data::MemTable> ogFMT;   // colour-scale clone of the dataset
+    std::unique_ptr<data::MemTable> ogFMT; // colour-scale clone of the dataset
     bool bMoveuColuna = false;
     bool bMouseDown = false;
     QPointer<TVZEdtDate> oData;
     QPointer<TVZMemo> oMemo;
-    QString FDataShown;                                 // the date editor's text when it opened
-    std::unique_ptr<data::DataLink> FStateLink;         // follows the dataset's state
+    QString FDataShown;                         // the date editor's text when it opened
+    std::unique_ptr<data::DataLink> FStateLink; // follows the dataset's state
 
     ScrollInfo FScroll;
     Qt::KeyboardModifiers FPressModifiers;

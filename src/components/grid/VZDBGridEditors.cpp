@@ -26,7 +26,8 @@ bool isDateField(const data::Field* f)
 {
     if (!f) return false;
     const data::FieldType t = f->dataType();
-    return t == data::FieldType::ftDate || t == data::FieldType::ftDateTime || t == data::FieldType::ftTimeStamp;
+    return t == data::FieldType::ftDate || t == data::FieldType::ftDateTime ||
+           t == data::FieldType::ftTimeStamp;
 }
 
 // The date a cell's text shows (a date-time's text carries its time too).
@@ -164,8 +165,8 @@ void TVZDBGrid::placeEditor(QWidget* editor, const QModelIndex& index)
 
 bool TVZDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    if (index.isValid() && FDataSet && FDataSet->active()
-        && (trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger))) {
+    if (index.isValid() && FDataSet && FDataSet->active() &&
+        (trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger))) {
         if (const TVZColumn* c = ColumnAtModel(index.column()); c && !c->FCheckBox) {
             if (c->FMemoEditor) {
                 if (!openMemoEditor(index)) return false;
@@ -244,8 +245,14 @@ bool TVZDBGrid::openMemoEditor(const QModelIndex& index)
     return true;
 }
 
-TVZEdtDate* TVZDBGrid::DateEditor() const { return oData; }
-TVZMemo* TVZDBGrid::MemoEditorWidget() const { return oMemo; }
+TVZEdtDate* TVZDBGrid::DateEditor() const
+{
+    return oData;
+}
+TVZMemo* TVZDBGrid::MemoEditorWidget() const
+{
+    return oMemo;
+}
 
 void TVZDBGrid::DateEditorEnter()
 {
@@ -259,7 +266,8 @@ void TVZDBGrid::DateEditorExit()
     data::Field* f = c ? c->Field() : nullptr;
     const QString t = oData->text();
     // Leaving without a change writes nothing (a date-time keeps its time of day).
-    if (f && !oData->isReadOnly() && oData->Tag() == 0 && !dynamic_cast<TVZQuery*>(FDataSet) && t != FDataShown) {
+    if (f && !oData->isReadOnly() && oData->Tag() == 0 && !dynamic_cast<TVZQuery*>(FDataSet) &&
+        t != FDataShown) {
         try {
             QDate d;
             if (text::tryStrToDate(t, d)) {
@@ -377,11 +385,12 @@ bool TVZDBGrid::editorKey(QKeyEvent* e)
         return true;
     }
     const QString typed = e->text();
-    if (typed.size() != 1 || !typed[0].isPrint() || (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+    if (typed.size() != 1 || !typed[0].isPrint() ||
+        (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return false;
     e->accept();
-    if (typed[0].isDigit() && typed[0].unicode() < 128 && edit(currentIndex(), QAbstractItemView::AnyKeyPressed, e)
-        && oData && oData->isVisible()) {
+    if (typed[0].isDigit() && typed[0].unicode() < 128 &&
+        edit(currentIndex(), QAbstractItemView::AnyKeyPressed, e) && oData && oData->isVisible()) {
         QKeyEvent copy(QEvent::KeyPress, e->key(), e->modifiers(), typed);
         QApplication::sendEvent(oData, &copy);
     }

@@ -97,7 +97,8 @@ void grava(const QString& arquivo, const QByteArray& bytes)
 {
     QSaveFile f(arquivo);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw Exception(QString::fromUtf8("Não foi possível gravar o arquivo \"%1\": %2").arg(arquivo, f.errorString()));
+        throw Exception(
+            QString::fromUtf8("Não foi possível gravar o arquivo \"%1\": %2").arg(arquivo, f.errorString()));
 }
 
 // RTF text of a value: control characters escaped, line breaks as \line, characters outside
@@ -136,7 +137,8 @@ QByteArray rtfLinha(const QStringList& celulas, bool negrito)
     const int largura = 10200 / (n > 0 ? n : 1);
     QByteArray out = "\\trowd\\trgaph60\\trleft0";
     for (int i = 0; i < n; ++i)
-        out += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx" +
+        out += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\"
+               "brdrw10\\cellx" +
                QByteArray::number(largura * (i + 1));
     out += "\n";
     for (const QString& c : celulas) {
@@ -170,19 +172,22 @@ void TVZDBGrid::ExpDOC(QObject*)
     if (!ds || !ds->active() || ds->recordCount() <= 0) return;
     const int campos = ds->fieldCount();
     if (campos >= 64) {
-        ui::Dialogs().information(titulo(),
-                                  QStringLiteral("A grade possui ") + QString::number(campos) + QStringLiteral(" colunas.") +
-                                      QStringLiteral("\r") +
-                                      QString::fromUtf8("É possível exportar no máximo 63 colunas para o Word."),
-                                  this);
+        ui::Dialogs().information(
+            titulo(),
+            QStringLiteral("A grade possui ") + QString::number(campos) + QStringLiteral(" colunas.") +
+                QStringLiteral("\r") +
+                QString::fromUtf8("É possível exportar no máximo 63 colunas para o Word."),
+            this);
         return;
     }
     exporta(this, QStringLiteral("Documento do Word (*.doc)"),
-            QString::fromUtf8("A exportação não pôde ser concluída.\rCertifique-se que o pacote \"Microsoft Office\" "
-                              "está instalado na máquina."),
+            QString::fromUtf8(
+                "A exportação não pôde ser concluída.\rCertifique-se que o pacote \"Microsoft Office\" "
+                "está instalado na máquina."),
             [](data::DataSet& ds, const QString& arquivo) {
-                QByteArray doc = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\n"
-                                 "\\paperw11906\\paperh16838\\margl850\\margr850\\margt850\\margb850\\f0\\fs18\n";
+                QByteArray doc =
+                    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\n"
+                    "\\paperw11906\\paperh16838\\margl850\\margr850\\margt850\\margb850\\f0\\fs18\n";
                 QStringList linha;
                 for (int i = 0; i < ds.fieldCount(); ++i) linha << ds.field(i)->fieldName();
                 doc += rtfLinha(linha, true);
@@ -198,25 +203,30 @@ void TVZDBGrid::ExpDOC(QObject*)
 
 void TVZDBGrid::ExpHTML(QObject*)
 {
-    exporta(this, QStringLiteral("HTML (*.htm *.html)"), QString(), [](data::DataSet& ds, const QString& arquivo) {
-        QString t = QStringLiteral("<html>\r\n<head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+    exporta(this, QStringLiteral("HTML (*.htm *.html)"), QString(),
+            [](data::DataSet& ds, const QString& arquivo) {
+                QString t =
+                    QStringLiteral("<html>\r\n<head><meta http-equiv=\"Content-Type\" content=\"text/html; "
                                    "charset=utf-8\" /></head>\r\n<body>\r\n<table border=\"1\">\r\n<tr>");
-        for (int i = 0; i < ds.fieldCount(); ++i) t += QStringLiteral("<th>") + html(ds.field(i)->displayLabel()) + QStringLiteral("</th>");
-        t += QStringLiteral("</tr>\r\n");
-        for (ds.first(); !ds.eof(); ds.next()) {
-            t += QStringLiteral("<tr>");
-            for (int i = 0; i < ds.fieldCount(); ++i) {
-                data::Field* f = ds.field(i);
-                const bool direita = f->isNumeric();
-                t += direita ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>");
-                t += html(textoExibido(f)).replace(QLatin1String("\r\n"), QLatin1String("<br/>")).replace(QLatin1Char('\n'), QLatin1String("<br/>"));
-                t += QStringLiteral("</td>");
-            }
-            t += QStringLiteral("</tr>\r\n");
-        }
-        t += QStringLiteral("</table>\r\n</body>\r\n</html>\r\n");
-        grava(comExtensao(arquivo, QStringLiteral(".htm")), t.toUtf8());
-    });
+                for (int i = 0; i < ds.fieldCount(); ++i)
+                    t += QStringLiteral("<th>") + html(ds.field(i)->displayLabel()) + QStringLiteral("</th>");
+                t += QStringLiteral("</tr>\r\n");
+                for (ds.first(); !ds.eof(); ds.next()) {
+                    t += QStringLiteral("<tr>");
+                    for (int i = 0; i < ds.fieldCount(); ++i) {
+                        data::Field* f = ds.field(i);
+                        const bool direita = f->isNumeric();
+                        t += direita ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>");
+                        t += html(textoExibido(f))
+                                 .replace(QLatin1String("\r\n"), QLatin1String("<br/>"))
+                                 .replace(QLatin1Char('\n'), QLatin1String("<br/>"));
+                        t += QStringLiteral("</td>");
+                    }
+                    t += QStringLiteral("</tr>\r\n");
+                }
+                t += QStringLiteral("</table>\r\n</body>\r\n</html>\r\n");
+                grava(comExtensao(arquivo, QStringLiteral(".htm")), t.toUtf8());
+            });
 }
 
 void TVZDBGrid::ExpTXT(QObject*)
@@ -234,7 +244,8 @@ void TVZDBGrid::ExpTXT(QObject*)
         for (int i = 0; i < ds.fieldCount(); ++i) t += valor(ds.field(i)->displayLabel()) + QLatin1Char(';');
         t += QLatin1String("\r\n");
         for (ds.first(); !ds.eof(); ds.next()) {
-            for (int i = 0; i < ds.fieldCount(); ++i) t += valor(textoExibido(ds.field(i))) + QLatin1Char(';');
+            for (int i = 0; i < ds.fieldCount(); ++i)
+                t += valor(textoExibido(ds.field(i))) + QLatin1Char(';');
             t += QLatin1String("\r\n");
         }
         grava(comExtensao(arquivo, QStringLiteral(".txt")), toWin1252(t));
@@ -247,8 +258,9 @@ void TVZDBGrid::ExpXML(QObject*)
         for (int i = 0; i < ds.fieldCount(); ++i) {
             const QString rotulo = ds.field(i)->displayLabel();
             if (!nomeXmlValido(rotulo))
-                throw Exception(QString::fromUtf8("O rótulo \"%1\" do campo %2 não é um nome de elemento XML válido.")
-                                    .arg(rotulo, ds.field(i)->fieldName()));
+                throw Exception(
+                    QString::fromUtf8("O rótulo \"%1\" do campo %2 não é um nome de elemento XML válido.")
+                        .arg(rotulo, ds.field(i)->fieldName()));
         }
         QByteArray bytes;
         QXmlStreamWriter w(&bytes);
@@ -297,15 +309,19 @@ void TVZDBGrid::addExportItems(QMenu* menu, bool inMemory)
     };
     menu->addSeparator()->setData(TagItemGrade);
     QMenu* imprimir = sub(QStringLiteral("Imprimir"));
-    connect(item(imprimir, QStringLiteral("Retrato")), &QAction::triggered, this, [this] { ExpPDFRetrato(this); });
-    connect(item(imprimir, QStringLiteral("Paisagem")), &QAction::triggered, this, [this] { ExpPDFPaisagem(this); });
+    connect(item(imprimir, QStringLiteral("Retrato")), &QAction::triggered, this,
+            [this] { ExpPDFRetrato(this); });
+    connect(item(imprimir, QStringLiteral("Paisagem")), &QAction::triggered, this,
+            [this] { ExpPDFPaisagem(this); });
     QMenu* exportar = sub(QStringLiteral("Exportar para"));
     connect(item(exportar, QStringLiteral("Word")), &QAction::triggered, this, [this] { ExpDOC(this); });
     connect(item(exportar, QStringLiteral("Excel")), &QAction::triggered, this, [this] { ExpXLS(this); });
     connect(item(exportar, QStringLiteral("Texto")), &QAction::triggered, this, [this] { ExpTXT(this); });
     connect(item(exportar, QStringLiteral("XML")), &QAction::triggered, this, [this] { ExpXML(this); });
     connect(item(exportar, QStringLiteral("HTML")), &QAction::triggered, this, [this] { ExpHTML(this); });
-    if (inMemory) connect(item(menu, QStringLiteral("Importar")), &QAction::triggered, this, [this] { ImportarTXT(this); });
+    if (inMemory)
+        connect(item(menu, QStringLiteral("Importar")), &QAction::triggered, this,
+                [this] { ImportarTXT(this); });
 }
 
 } // namespace vz

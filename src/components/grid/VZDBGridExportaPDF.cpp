@@ -45,7 +45,8 @@ public:
     {
         m_s = m_fonte.pointSize() > 0 ? m_fonte.pointSize() : qMax(1, m_fonte.pixelSize() * 72 / 96);
         writer.setResolution(96);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), paisagem ? QPageLayout::Landscape : QPageLayout::Portrait,
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
+                                         paisagem ? QPageLayout::Landscape : QPageLayout::Portrait,
                                          QMarginsF(0, 0, 0, 0)));
         if (!m_p.begin(&writer))
             throw Exception(QString::fromUtf8("Não foi possível gravar o arquivo \"%1\".").arg(arquivo));
@@ -60,7 +61,8 @@ public:
                 const int mc = grid->ModelColumnOf(c);
                 w = mc >= 0 ? grid->columnWidth(mc) : c->Width();
             }
-            m_colunas.push_back({c, w, grid->DataSet() ? grid->DataSet()->findField(c->FieldName()) : nullptr});
+            m_colunas.push_back(
+                {c, w, grid->DataSet() ? grid->DataSet()->findField(c->FieldName()) : nullptr});
         }
     }
 
@@ -81,7 +83,8 @@ public:
         if (empresa && empresa->active()) {
             if (data::Field* logo = empresa->findField(QStringLiteral("EMP_LOGO")); logo && !logo->isNull()) {
                 QImage img;
-                if (img.loadFromData(logo->asBytes())) m_p.drawImage(QRect(QPoint(25, 25), QPoint(115, 75)), img);
+                if (img.loadFromData(logo->asBytes()))
+                    m_p.drawImage(QRect(QPoint(25, 25), QPoint(115, 75)), img);
             }
             f = QFont(m_fonte.family());
             f.setPointSize(m_s + 4);
@@ -155,7 +158,8 @@ private:
         if (!f) return QString();
         const QString t = f->text();
         double v = 0;
-        if (f->isNumeric() && !f->displayFormat().isEmpty() && tryStrToFloat(t, v)) return formatFloat(f->displayFormat(), v);
+        if (f->isNumeric() && !f->displayFormat().isEmpty() && tryStrToFloat(t, v))
+            return formatFloat(f->displayFormat(), v);
         if ((f->currency() || f->dataType() == data::FieldType::ftCurrency) && tryStrToFloat(t, v))
             return formatFloat(QStringLiteral("0.00"), v);
         return t.trimmed();

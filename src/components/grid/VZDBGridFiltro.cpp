@@ -30,7 +30,8 @@ bool TVZDBGrid::ColunaFiltrada(const TVZColumn* column) const
     if (colunas.isEmpty() || !FDataSet->filter().contains(colunas)) return false;
     const QString field = column->FieldName();
     if (field.isEmpty() || !colunas.contains(field)) return false;
-    return VZFilterDialog->Campos().contains(QLatin1Char('*') + field + QLatin1Char('*'), Qt::CaseInsensitive);
+    return VZFilterDialog->Campos().contains(QLatin1Char('*') + field + QLatin1Char('*'),
+                                             Qt::CaseInsensitive);
 }
 
 } // namespace vz

@@ -46,7 +46,7 @@ QString valor(QString s)
 }
 
 struct Linha {
-    int numero;          // line of the file (1: the header)
+    int numero; // line of the file (1: the header)
     QStringList valores;
 };
 
@@ -70,8 +70,8 @@ void TVZDBGrid::ImportarTXT(QObject*)
 {
     data::DataSet* ds = FDataSet;
     if (!ds) return;
-    const QString arquivo = ui::Dialogs().openFileName(this, QString(), QString(),
-                                                       QStringLiteral("Texto (*.txt);;Todos os arquivos (*)"));
+    const QString arquivo = ui::Dialogs().openFileName(
+        this, QString(), QString(), QStringLiteral("Texto (*.txt);;Todos os arquivos (*)"));
     if (arquivo.isEmpty()) return;
     auto falha = [this](const QString& texto) { ui::Dialogs().error(titulo(), texto, this); };
     if (!ds->active()) {
@@ -89,7 +89,8 @@ void TVZDBGrid::ImportarTXT(QObject*)
         if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
     if (!linhas.isEmpty() && linhas.last().isEmpty()) linhas.removeLast();
     if (linhas.isEmpty() || linhas.first().trimmed().isEmpty()) {
-        falha(QString::fromUtf8("O arquivo \"%1\" está vazio ou não tem a linha de títulos com os nomes dos campos.")
+        falha(QString::fromUtf8(
+                  "O arquivo \"%1\" está vazio ou não tem a linha de títulos com os nomes dos campos.")
                   .arg(arquivo));
         return;
     }
@@ -125,7 +126,8 @@ void TVZDBGrid::ImportarTXT(QObject*)
     prova.createDataSet();
     prova.append();
     std::vector<data::Field*> provas;
-    for (data::Field* campo : campos) provas.push_back(campo ? prova.fieldByName(campo->fieldName()) : nullptr);
+    for (data::Field* campo : campos)
+        provas.push_back(campo ? prova.fieldByName(campo->fieldName()) : nullptr);
     std::vector<Linha> dados;
     for (int i = 1; i < linhas.size(); ++i) {
         Linha l{i + 1, SplitByDelimiter(linhas.at(i), QStringLiteral(";"))};
@@ -158,8 +160,8 @@ void TVZDBGrid::ImportarTXT(QObject*)
     if (ds->recordCount() > 0) {
         const auto resposta = ui::Dialogs().messageBox(
             this, QString::fromUtf8("Importação de dados"),
-            QString::fromUtf8("Deseja limpar os dados antes de prosseguir com a importação?"), ui::DlgIcon::Question,
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            QString::fromUtf8("Deseja limpar os dados antes de prosseguir com a importação?"),
+            ui::DlgIcon::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (resposta == QMessageBox::Yes) {
             anteriores = copiaLinhas(*ds);
             ds->emptyDataSet();
@@ -197,7 +199,8 @@ void TVZDBGrid::ImportarTXT(QObject*)
     if (!erro.isNull()) {
         // Back to the dataset as it was before the import.
         try {
-            if (ds->state() == data::DataSetState::dsInsert || ds->state() == data::DataSetState::dsEdit) ds->cancel();
+            if (ds->state() == data::DataSetState::dsInsert || ds->state() == data::DataSetState::dsEdit)
+                ds->cancel();
             for (auto it = novos.rbegin(); it != novos.rend(); ++it)
                 if (ds->bookmarkValid(*it)) {
                     ds->gotoBookmark(*it);
@@ -218,7 +221,9 @@ void TVZDBGrid::ImportarTXT(QObject*)
     }
     ds->enableControls();
     if (!erro.isNull())
-        falha(QString::fromUtf8("Linha %1 do arquivo: %2\rNenhum registro foi importado.").arg(linhaAtual).arg(erro));
+        falha(QString::fromUtf8("Linha %1 do arquivo: %2\rNenhum registro foi importado.")
+                  .arg(linhaAtual)
+                  .arg(erro));
 }
 
 } // namespace vz

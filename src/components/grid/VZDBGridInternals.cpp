@@ -104,7 +104,8 @@ void drawCheckBox(QPainter* p, QWidget* w, const QRect& r, bool checked)
     QStyleOptionButton opt;
     opt.initFrom(w);
     opt.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
-    const int side = std::min({r.width(), r.height(), w->style()->pixelMetric(QStyle::PM_IndicatorWidth, &opt, w)});
+    const int side =
+        std::min({r.width(), r.height(), w->style()->pixelMetric(QStyle::PM_IndicatorWidth, &opt, w)});
     opt.rect = QRect(0, 0, std::max(side, 1), std::max(side, 1));
     opt.rect.moveCenter(r.center());
     w->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, p, w);
@@ -129,7 +130,8 @@ void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     const TVZColumn* col = m_grid->ColumnAtModel(index.column());
     const DataSet* ds = m_grid->DataSet();
     const QModelIndex cur = m_grid->currentIndex();
-    const bool current = index == cur || ((m_grid->Options() & dgRowSelect) && cur.isValid() && index.row() == cur.row());
+    const bool current =
+        index == cur || ((m_grid->Options() & dgRowSelect) && cur.isValid() && index.row() == cur.row());
     const bool focused = current && m_grid->hasFocus();
     const bool selected = current && (m_grid->hasFocus() || (m_grid->Options() & dgAlwaysShowSelection));
     QColor fg;
@@ -159,7 +161,8 @@ void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         if (!(al & Qt::AlignVertical_Mask)) al |= Qt::AlignVCenter;
         const QRect tr = r.adjusted(2, 0, -2, 0);
         p->setClipRect(r);
-        p->drawText(tr, int(al) | Qt::TextSingleLine, QFontMetrics(option.font).elidedText(t, Qt::ElideNone, tr.width()));
+        p->drawText(tr, int(al) | Qt::TextSingleLine,
+                    QFontMetrics(option.font).elidedText(t, Qt::ElideNone, tr.width()));
     }
     p->restore();
 }
@@ -179,7 +182,8 @@ void GridHeader::paintSection(QPainter* p, const QRect& rect, int logicalIndex) 
     p->setClipRect(rect);
     bool sortMark = false;
     if (col->CheckBox() && col->CheckAll() && (m_grid->Options() & dgTitles)) {
-        drawCheckBox(p, const_cast<GridHeader*>(this), QRect(QPoint(R - 14, 1), QPoint(R - 1, h - 1)), col->CheckTodos());
+        drawCheckBox(p, const_cast<GridHeader*>(this), QRect(QPoint(R - 14, 1), QPoint(R - 1, h - 1)),
+                     col->CheckTodos());
     } else if (m_grid->Ordenacao()) {
         bool desc = false;
         const int pos = m_grid->SortPosition(col, &desc);
@@ -230,18 +234,43 @@ void GridCorner::paintEvent(QPaintEvent*)
     p.save();
     style()->drawControl(QStyle::CE_Header, &opt, &p, this);
     p.restore();
-    if (m_grid->Ordenacao() && dynamic_cast<data::MemTable*>(m_grid->DataSet())) drawSortableMark(&p, height());
+    if (m_grid->Ordenacao() && dynamic_cast<data::MemTable*>(m_grid->DataSet()))
+        drawSortableMark(&p, height());
 }
 
 // --- dataset observer ------------------------------------------------------------------------------------------------------
-void GridDataLink::activeChanged(DataSet&) { m_grid->dataSetEvent(true); }
-void GridDataLink::layoutChanged(DataSet&) { m_grid->dataSetEvent(true); }
-void GridDataLink::dataSetChanged(DataSet&) { m_grid->dataSetEvent(false); }
-void GridDataLink::dataSetScrolled(DataSet&, int) { m_grid->UpdateScrollBar(); }
-void GridDataLink::recordChanged(DataSet&, data::Field*) { m_grid->invalidateScale(); }
-void GridDataLink::rowInserted(DataSet&, int) { m_grid->dataSetEvent(false); }
-void GridDataLink::rowRemoved(DataSet&, int) { m_grid->dataSetEvent(false); }
-void GridDataLink::rowChanged(DataSet&, int) { m_grid->invalidateScale(); }
+void GridDataLink::activeChanged(DataSet&)
+{
+    m_grid->dataSetEvent(true);
+}
+void GridDataLink::layoutChanged(DataSet&)
+{
+    m_grid->dataSetEvent(true);
+}
+void GridDataLink::dataSetChanged(DataSet&)
+{
+    m_grid->dataSetEvent(false);
+}
+void GridDataLink::dataSetScrolled(DataSet&, int)
+{
+    m_grid->UpdateScrollBar();
+}
+void GridDataLink::recordChanged(DataSet&, data::Field*)
+{
+    m_grid->invalidateScale();
+}
+void GridDataLink::rowInserted(DataSet&, int)
+{
+    m_grid->dataSetEvent(false);
+}
+void GridDataLink::rowRemoved(DataSet&, int)
+{
+    m_grid->dataSetEvent(false);
+}
+void GridDataLink::rowChanged(DataSet&, int)
+{
+    m_grid->invalidateScale();
+}
 void GridDataLink::dataSetDestroyed(DataSet&)
 {
     m_grid->FDataSet = nullptr;

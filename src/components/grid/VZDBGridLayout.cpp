@@ -72,8 +72,8 @@ QString TVZDBGrid::ResolveTableNames(const QString& text)
             QryDbLocal.close();
             QryDbLocal.sql().clear();
             QryDbLocal.sql().add(QStringLiteral("SELECT ARQUIVO FROM ARQLOCAL"));
-            QryDbLocal.sql().add(QStringLiteral("WHERE (ARQUIVO LIKE ")
-                                 + likeParam(FBaseDados, QStringLiteral("PADRAO"), int(pattern.size())));
+            QryDbLocal.sql().add(QStringLiteral("WHERE (ARQUIVO LIKE ") +
+                                 likeParam(FBaseDados, QStringLiteral("PADRAO"), int(pattern.size())));
             QryDbLocal.sql().add(QStringLiteral("AND UDF_LEN(ARQUIVO) = :TAMANHO) "));
             QryDbLocal.sql().add(QStringLiteral("OR (ARQUIVO = :NOME) "));
             QryDbLocal.sql().add(QStringLiteral("ORDER BY ARQUIVO DESCENDING "));
@@ -81,7 +81,8 @@ QString TVZDBGrid::ResolveTableNames(const QString& text)
             QryDbLocal.paramByName(QStringLiteral("TAMANHO")).setAsInteger(int(base.size()) + 4);
             QryDbLocal.paramByName(QStringLiteral("NOME")).setAsString(base);
             QryDbLocal.Open();
-            if (!QryDbLocal.eof()) found = QryDbLocal.fieldByName(QStringLiteral("ARQUIVO"))->asString().trimmed();
+            if (!QryDbLocal.eof())
+                found = QryDbLocal.fieldByName(QStringLiteral("ARQUIVO"))->asString().trimmed();
             QryDbLocal.close();
         }
         s.insert(p1, found);
@@ -97,7 +98,8 @@ void TVZDBGrid::SaveColumnLayout()
     if (table.trimmed().isEmpty()) return;
     // The catalogue's name goes into the statement: nothing but a plain name is taken.
     if (!isPlainSqlName(table))
-        throw EDatabaseError(QStringLiteral("Nome de tabela inválido no catálogo ARQLOCAL: \"%1\".").arg(table));
+        throw EDatabaseError(
+            QStringLiteral("Nome de tabela inválido no catálogo ARQLOCAL: \"%1\".").arg(table));
     QString list;
     for (const auto& c : FColumns)
         if (c->FVisible) list += c->FFieldName + QLatin1Char(',');
@@ -117,7 +119,8 @@ void TVZDBGrid::SaveColumnLayout()
         q.paramByName(QStringLiteral("COMPONENTE")).setAsString(componente);
         q.ExecSQL();
         q.sql().clear();
-        q.sql().add(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (TELA, USUARIO, COMPONENTE, VALOR) VALUES ( "));
+        q.sql().add(QStringLiteral("INSERT INTO ") + table +
+                    QStringLiteral(" (TELA, USUARIO, COMPONENTE, VALOR) VALUES ( "));
         q.sql().add(QStringLiteral(":TELA,"));
         q.sql().add(QStringLiteral(":USUARIO,"));
         q.sql().add(QStringLiteral(":COMPONENTE,"));
@@ -150,7 +153,8 @@ void TVZDBGrid::salvaLayout()
 
 void TVZDBGrid::ResetFilterOnEmpty(bool& emptyGrid)
 {
-    if (FFiltrar && VZFilterDialog && FDataSet && FDataSet->filtered() && !VZFilterDialog->Colunas().trimmed().isEmpty())
+    if (FFiltrar && VZFilterDialog && FDataSet && FDataSet->filtered() &&
+        !VZFilterDialog->Colunas().trimmed().isEmpty())
         VZFilterDialog->EmptyFilter();
     emptyGrid = false;
 }
@@ -166,7 +170,8 @@ void TVZDBGrid::emptyGridState()
             this,
             [this] {
                 auto* t = dynamic_cast<data::MemTable*>(FDataSet);
-                if (FbEmptyGrid && t && t->active() && t->recordCount() == 0 && t->state() == data::DataSetState::dsBrowse)
+                if (FbEmptyGrid && t && t->active() && t->recordCount() == 0 &&
+                    t->state() == data::DataSetState::dsBrowse)
                     ResetFilterOnEmpty(FbEmptyGrid);
             },
             Qt::QueuedConnection);
@@ -174,8 +179,14 @@ void TVZDBGrid::emptyGridState()
 }
 
 namespace grid_editors {
-void StateLink::editingChanged(data::DataSet&) { m_grid->emptyGridState(); }
-void StateLink::dataSetChanged(data::DataSet&) { m_grid->emptyGridState(); }
+void StateLink::editingChanged(data::DataSet&)
+{
+    m_grid->emptyGridState();
+}
+void StateLink::dataSetChanged(data::DataSet&)
+{
+    m_grid->emptyGridState();
+}
 } // namespace grid_editors
 
 } // namespace vz

@@ -21,10 +21,8 @@ QMenu* TVZDBGrid::MontaMenu(TVZColumn* column, const QPoint& globalPos)
 {
     QMenu* menu = nullptr;
     bool ownMenu = false;
-    if (column && column->FPopupMenu)
-        menu = column->FPopupMenu;
-    else if (FPopupMenu)
-        menu = FPopupMenu;
+    if (column && column->FPopupMenu) menu = column->FPopupMenu;
+    else if (FPopupMenu) menu = FPopupMenu;
     else {
         if (!FOwnMenu) FOwnMenu = new QMenu(this);
         menu = FOwnMenu;
@@ -44,13 +42,16 @@ QMenu* TVZDBGrid::MontaMenu(TVZColumn* column, const QPoint& globalPos)
     const bool inMemory = dynamic_cast<data::MemTable*>(ds) != nullptr;
     if (!ownMenu) menu->addSeparator()->setData(TagItemGrade);
     if (FFiltrar && ds && (ds->recordCount() > 0 || !ds->filter().isEmpty()))
-        connect(addItem(menu, QStringLiteral("Filtrar")), &QAction::triggered, this, [this] { FilterMenuClick(this); });
+        connect(addItem(menu, QStringLiteral("Filtrar")), &QAction::triggered, this,
+                [this] { FilterMenuClick(this); });
     if (FOrdenacao && inMemory) {
         QAction* a = addItem(menu, QString::fromUtf8("Limpar ordenação"));
         a->setEnabled(TemOrdenacao());
         connect(a, &QAction::triggered, this, [this] { LimparOrdenacao(this); });
     }
-    if (inMemory) connect(addItem(menu, QStringLiteral("Escala de cor")), &QAction::triggered, this, [this] { EscalaCor(this); });
+    if (inMemory)
+        connect(addItem(menu, QStringLiteral("Escala de cor")), &QAction::triggered, this,
+                [this] { EscalaCor(this); });
     QAction* hide = addItem(menu, QStringLiteral("Ocultar coluna"));
     connect(hide, &QAction::triggered, this, [this] { HideColumnClick(this); });
     if (column) {

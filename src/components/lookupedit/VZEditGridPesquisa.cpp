@@ -22,7 +22,8 @@ namespace {
 // A field's value on the current row as text (Null and an empty result as "").
 QString valueText(const data::Field* f)
 {
-    if (!f || !f->dataSet() || !f->dataSet()->active() || f->dataSet()->isEmpty() || f->isNull()) return QString();
+    if (!f || !f->dataSet() || !f->dataSet()->active() || f->dataSet()->isEmpty() || f->isNull())
+        return QString();
     return f->asString();
 }
 
@@ -57,8 +58,8 @@ TVZDBGridPesquisa::TVZDBGridPesquisa(QWidget* parent) : QTableView(parent)
     m_model = new ui::DataSetModel(nullptr, this);
     ui::bindTableView(this, m_model);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    SetOptions(TGridOptions(dgTitles | dgColumnResize | dgColLines | dgTabs | dgRowSelect | dgAlwaysShowSelection
-                            | dgConfirmDelete | dgCancelOnExit));
+    SetOptions(TGridOptions(dgTitles | dgColumnResize | dgColLines | dgTabs | dgRowSelect |
+                            dgAlwaysShowSelection | dgConfirmDelete | dgCancelOnExit));
 }
 
 TVZDBGridPesquisa::~TVZDBGridPesquisa()
@@ -102,7 +103,7 @@ void TVZDBGridPesquisa::SetOptions(TGridOptions options)
     horizontalHeader()->setVisible(options.testFlag(dgTitles));
     verticalHeader()->setVisible(options.testFlag(dgIndicator));
     horizontalHeader()->setSectionResizeMode(options.testFlag(dgColumnResize) ? QHeaderView::Interactive
-                                                                               : QHeaderView::Fixed);
+                                                                              : QHeaderView::Fixed);
     setShowGrid(options.testFlag(dgColLines) || options.testFlag(dgRowLines));
     setTabKeyNavigation(options.testFlag(dgTabs));
     setSelectionBehavior(options.testFlag(dgRowSelect) ? SelectRows : SelectItems);
@@ -112,7 +113,8 @@ void TVZDBGridPesquisa::SetOptions(TGridOptions options)
     setEditTriggers(editing ? (DoubleClicked | EditKeyPressed | AnyKeyPressed) : NoEditTriggers);
     QPalette pal = QApplication::palette(this);
     if (options.testFlag(dgAlwaysShowSelection)) {
-        pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+        pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                     pal.color(QPalette::Active, QPalette::Highlight));
         pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      pal.color(QPalette::Active, QPalette::HighlightedText));
     }
@@ -296,7 +298,7 @@ bool TVZCustomEditGridPesquisa::SearchPending() const
 void TVZCustomEditGridPesquisa::OpenDropDown()
 {
     if (!FGridConsulta || !formIsActive()) return;
-    m_searchTimer->stop();   // a search waiting for the same text would only move the cursor back to the top
+    m_searchTimer->stop(); // a search waiting for the same text would only move the cursor back to the top
     QWidget* form = CurrentForm();
     if (form != this && FGridConsulta->parentWidget() != form) FGridConsulta->setParent(form);
     PlaceGrid();
@@ -317,8 +319,9 @@ void TVZCustomEditGridPesquisa::ExecuteSearch()
     FQuery->sql().clear();
     for (const QString& line : FSQLConsulta) FQuery->sql().add(line);
     if (BeforePesquisa) BeforePesquisa(this);
-    const QString connector =
-        FQuery->sqlText().toUpper().contains(QLatin1String("WHERE")) ? QStringLiteral("AND") : QStringLiteral("WHERE");
+    const QString connector = FQuery->sqlText().toUpper().contains(QLatin1String("WHERE"))
+                                  ? QStringLiteral("AND")
+                                  : QStringLiteral("WHERE");
     AddWordConditions(connector, FSQLCampoPesquisa, *FQuery, text());
     FQuery->sql().add(QStringLiteral("ORDER BY ") + FSQLCampoRetorno);
     FQuery->Open();
@@ -329,8 +332,8 @@ void TVZCustomEditGridPesquisa::ExecuteSearch()
     if (AfterPesquisa) AfterPesquisa(this);
 }
 
-void TVZCustomEditGridPesquisa::AddWordConditions(const QString& connector, const QString& column, TVZQuery& query,
-                                                  const QString& text)
+void TVZCustomEditGridPesquisa::AddWordConditions(const QString& connector, const QString& column,
+                                                  TVZQuery& query, const QString& text)
 {
     // Each word must occur in the column, ignoring case. The words are bound values, never
     // part of the statement's text.
@@ -453,7 +456,7 @@ void TVZCustomEditGridPesquisa::keyPressEvent(QKeyEvent* e)
         CloseDropDown();
     } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         CloseDropDown();
-        e->accept();   // swallowed: the focus moves on instead
+        e->accept(); // swallowed: the focus moves on instead
         focusNextChild();
     }
 }
@@ -480,11 +483,8 @@ void TVZCustomEditGridPesquisa::keyReleaseEvent(QKeyEvent* e)
         case Qt::Key_Home:
         case Qt::Key_Left:
         case Qt::Key_Up:
-        case Qt::Key_Right:
-            break;
-        default:
-            DebouncedSearch();
-            break;
+        case Qt::Key_Right: break;
+        default: DebouncedSearch(); break;
         }
     }
     QLineEdit::keyReleaseEvent(e);
@@ -502,7 +502,7 @@ void TVZCustomEditGridPesquisa::focusOutEvent(QFocusEvent* e)
     QLineEdit::focusOutEvent(e);
     if (leavesTheForm(e)) return;
     if (isFocusIn(FGridConsulta)) {
-        FFocoNoGrid = true;   // the user went into the drop-down
+        FFocoNoGrid = true; // the user went into the drop-down
         return;
     }
     if (FFocoNoGrid) return;
@@ -551,9 +551,10 @@ bool TVZCustomEditGridPesquisa::eventFilter(QObject* watched, QEvent* e)
         } else if (e->type() == QEvent::FocusOut) {
             if (!leavesTheForm(static_cast<QFocusEvent*>(e))) GridExit();
         }
-    } else if (FGridConsulta && watched == FGridConsulta->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+    } else if (FGridConsulta && watched == FGridConsulta->viewport() &&
+               e->type() == QEvent::MouseButtonDblClick) {
         const QModelIndex idx = FGridConsulta->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
-        if (idx.isValid()) FGridConsulta->setCurrentIndex(idx);   // the row under the pointer
+        if (idx.isValid()) FGridConsulta->setCurrentIndex(idx); // the row under the pointer
         GridDblClick();
         return true;
     }
@@ -591,7 +592,7 @@ void TVZCustomEditGridPesquisa::showEvent(QShowEvent* e)
 void TVZCustomEditGridPesquisa::hideEvent(QHideEvent* e)
 {
     QLineEdit::hideEvent(e);
-    if (FEditLabel && isHidden()) FEditLabel->hide();   // the edit itself was hidden
+    if (FEditLabel && isHidden()) FEditLabel->hide(); // the edit itself was hidden
 }
 
 bool TVZCustomEditGridPesquisa::event(QEvent* e)
@@ -604,7 +605,8 @@ bool TVZCustomEditGridPesquisa::event(QEvent* e)
             PlaceLabel();
         }
         // The drop-down leaves a form the edit left (it goes to the new one when it opens).
-        if (FGridConsulta && FGridConsulta->parentWidget() && FGridConsulta->parentWidget() != CurrentForm()) {
+        if (FGridConsulta && FGridConsulta->parentWidget() &&
+            FGridConsulta->parentWidget() != CurrentForm()) {
             FGridConsulta->hide();
             FGridConsulta->setParent(nullptr);
         }

@@ -43,8 +43,8 @@ signals:
 // One column of the drop-down grid.
 struct TVZGridColumn {
     QString FieldName;
-    QString Title;       // empty: the field's label
-    int Width = -1;      // pixels; -1: the grid's default
+    QString Title;  // empty: the field's label
+    int Width = -1; // pixels; -1: the grid's default
 };
 
 // The drop-down grid: a table over the search query. Up and Down move the query's cursor the
@@ -53,9 +53,19 @@ class TVZDBGridPesquisa : public QTableView {
     Q_OBJECT
 public:
     enum TGridOption {
-        dgEditing = 0x1, dgAlwaysShowEditor = 0x2, dgTitles = 0x4, dgIndicator = 0x8, dgColumnResize = 0x10,
-        dgColLines = 0x20, dgRowLines = 0x40, dgTabs = 0x80, dgRowSelect = 0x100, dgAlwaysShowSelection = 0x200,
-        dgConfirmDelete = 0x400, dgCancelOnExit = 0x800, dgMultiSelect = 0x1000,
+        dgEditing = 0x1,
+        dgAlwaysShowEditor = 0x2,
+        dgTitles = 0x4,
+        dgIndicator = 0x8,
+        dgColumnResize = 0x10,
+        dgColLines = 0x20,
+        dgRowLines = 0x40,
+        dgTabs = 0x80,
+        dgRowSelect = 0x100,
+        dgAlwaysShowSelection = 0x200,
+        dgConfirmDelete = 0x400,
+        dgCancelOnExit = 0x800,
+        dgMultiSelect = 0x1000,
     };
     Q_DECLARE_FLAGS(TGridOptions, TGridOption)
 
@@ -86,7 +96,9 @@ private:
 // A named value of the picked row.
 class TVZEditGridPesquisaField {
 public:
-    TVZEditGridPesquisaField(const QString& campo = {}, const QString& valor = {}) : Campo(campo), Valor(valor) {}
+    TVZEditGridPesquisaField(const QString& campo = {}, const QString& valor = {})
+        : Campo(campo), Valor(valor)
+    {}
 
     QString Campo;
     QString Valor;
@@ -146,10 +158,10 @@ public:
 
     // ---- events (Sender = the edit) ----
     TNotifyEvent AfterPesquisa;
-    TNotifyEvent BeforePesquisa;     // the query holds the statement, conditions not yet added
-    TNotifyEvent FechaPesquisa;      // each time the drop-down closes
-    TNotifyEvent BeforeEnterGrid;    // Down moves the user into the grid
-    TNotifyEvent OnExit;             // the edit's own exit (not raised while the user is in the grid)
+    TNotifyEvent BeforePesquisa;  // the query holds the statement, conditions not yet added
+    TNotifyEvent FechaPesquisa;   // each time the drop-down closes
+    TNotifyEvent BeforeEnterGrid; // Down moves the user into the grid
+    TNotifyEvent OnExit;          // the edit's own exit (not raised while the user is in the grid)
 
     // ---- operations ----
     // The entry named `sCampo` (ignoring case); a new empty one when there is none.
@@ -194,7 +206,8 @@ private:
     QWidget* CurrentForm() const;
     bool formIsActive() const;
     void ExecuteSearch();
-    void AddWordConditions(const QString& connector, const QString& column, TVZQuery& query, const QString& text);
+    void AddWordConditions(const QString& connector, const QString& column, TVZQuery& query,
+                           const QString& text);
     void CopyFieldValues();
     void ClearFieldValues();
     void DebouncedSearch();

@@ -41,11 +41,14 @@ using data::FieldType;
 
 namespace {
 
-constexpr text::TColor kFontColor = 4210752;   // dark grey of the program's screens
+constexpr text::TColor kFontColor = 4210752; // dark grey of the program's screens
 constexpr text::TColor kZebra2 = 15790320;
 const QString kTexto = QStringLiteral("TEXTO_BUSCA");
 
-QColor fontColor() { return text::toQColor(kFontColor); }
+QColor fontColor()
+{
+    return text::toQColor(kFontColor);
+}
 
 QString errorText(const std::exception& e)
 {
@@ -128,7 +131,7 @@ std::function<void(const QString&)> TfrmCpoBusca::PackageLoader = [](const QStri
         const QString beside = QDir(text::programDir()).filePath(fileName);
         if (QFileInfo::exists(beside)) path = beside;
     }
-    auto* lib = new QLibrary(path);   // stays loaded, as a run-time package does
+    auto* lib = new QLibrary(path); // stays loaded, as a run-time package does
     if (!lib->load()) {
         const QString msg = lib->errorString();
         delete lib;
@@ -139,11 +142,8 @@ std::function<void(const QString&)> TfrmCpoBusca::PackageLoader = [](const QStri
 std::function<QWidget*(const QString&)> TfrmCpoBusca::FormFactory;
 
 TfrmCpoBusca::TfrmCpoBusca(QWidget* parent)
-    : QDialog(parent),
-      m_qryBusca(std::make_unique<TVZQuery>()),
-      m_qryAux(std::make_unique<TVZQuery>()),
-      m_qryDbLocal(std::make_unique<TVZQuery>()),
-      m_qryAcesso(std::make_unique<TVZQuery>()),
+    : QDialog(parent), m_qryBusca(std::make_unique<TVZQuery>()), m_qryAux(std::make_unique<TVZQuery>()),
+      m_qryDbLocal(std::make_unique<TVZQuery>()), m_qryAcesso(std::make_unique<TVZQuery>()),
       m_tbBusca(std::make_unique<data::MemTable>(QStringLiteral("TbBusca")))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -176,7 +176,8 @@ void TfrmCpoBusca::buildWidgets()
 {
     setObjectName(QStringLiteral("frmCpoBusca"));
     setWindowTitle(QStringLiteral("Pesquisa Padrão"));
-    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     resize(820, 471);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -210,7 +211,8 @@ void TfrmCpoBusca::buildWidgets()
     EdtBusca = new QLineEdit(PnTopo);
     EdtBusca->setObjectName(QStringLiteral("EdtBusca"));
     EdtBusca->setFrame(false);
-    EdtBusca->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #c0c0c0; border-radius: 6px; padding: 2px 6px; }"));
+    EdtBusca->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid #c0c0c0; border-radius: 6px; padding: 2px 6px; }"));
     imgConsulta = new QToolButton(PnTopo);
     imgConsulta->setObjectName(QStringLiteral("imgConsulta"));
     imgConsulta->setToolTip(QStringLiteral("Consultar"));
@@ -240,8 +242,8 @@ void TfrmCpoBusca::buildWidgets()
 
     DBGrid1 = new TVZDBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setOptions(dgTitles | dgIndicator | dgColumnResize | dgColLines | dgTabs | dgConfirmDelete
-                        | dgCancelOnExit);
+    DBGrid1->setOptions(dgTitles | dgIndicator | dgColumnResize | dgColLines | dgTabs | dgConfirmDelete |
+                        dgCancelOnExit);
     DBGrid1->setZebrado(true);
     DBGrid1->setZeb_Cor1(text::clWhite);
     DBGrid1->setZeb_Cor2(kZebra2);
@@ -286,7 +288,8 @@ void TfrmCpoBusca::buildWidgets()
     connect(ImgCadastra, &QToolButton::clicked, this, &TfrmCpoBusca::ImgCadastraClick);
     connect(BitBtn2, &QPushButton::clicked, this, &TfrmCpoBusca::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TfrmCpoBusca::BitBtn3Click);
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { DBGrid1DblClick(); });
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex&) { DBGrid1DblClick(); });
     DBGrid1->OnTitleClick = [this](TVZDBGrid*, TVZColumn* c) { DBGrid1TitleClick(c); };
     DBGrid1->installEventFilter(this);
     EdtBusca->installEventFilter(this);
@@ -318,8 +321,8 @@ bool TfrmCpoBusca::eventFilter(QObject* o, QEvent* e)
     }
     if (o == EdtBusca && e->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(e)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason
-            || reason == Qt::OtherFocusReason) {
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+            reason == Qt::MouseFocusReason || reason == Qt::OtherFocusReason) {
             QWidget* next = QApplication::focusWidget();
             if (next != CbCaption && next != EdtBusca && DBGrid1->isVisible())
                 QTimer::singleShot(0, DBGrid1, [g = DBGrid1] { g->setFocus(); });
@@ -419,8 +422,9 @@ QString TfrmCpoBusca::resolveName(const QString& name)
     m_qryDbLocal->close();
     m_qryDbLocal->sql().clear();
     const QString pattern = name.toUpper() + QStringLiteral("_%");
-    m_qryDbLocal->sql().add(QStringLiteral("SELECT ARQUIVO FROM ARQLOCAL WHERE (ARQUIVO LIKE ")
-                            + LikeParam(m_qryDbLocal->Database(), QStringLiteral("PADRAO"), int(pattern.size())));
+    m_qryDbLocal->sql().add(
+        QStringLiteral("SELECT ARQUIVO FROM ARQLOCAL WHERE (ARQUIVO LIKE ") +
+        LikeParam(m_qryDbLocal->Database(), QStringLiteral("PADRAO"), int(pattern.size())));
     m_qryDbLocal->sql().add(QStringLiteral("AND UDF_LEN(ARQUIVO) = :TAMANHO) "));
     m_qryDbLocal->sql().add(QStringLiteral("OR (ARQUIVO = :NOME) "));
     m_qryDbLocal->sql().add(QStringLiteral("ORDER BY ARQUIVO DESCENDING "));
@@ -429,7 +433,8 @@ QString TfrmCpoBusca::resolveName(const QString& name)
     m_qryDbLocal->paramByName(QStringLiteral("NOME")).setAsString(name);
     m_qryDbLocal->open();
     QString table;
-    if (!m_qryDbLocal->eof()) table = m_qryDbLocal->fieldByName(QStringLiteral("ARQUIVO"))->asString().trimmed();
+    if (!m_qryDbLocal->eof())
+        table = m_qryDbLocal->fieldByName(QStringLiteral("ARQUIVO"))->asString().trimmed();
     else table = name.trimmed() + VEmpresa.trimmed();
     m_qryDbLocal->close();
     if (!isPlainSqlName(table))
@@ -456,9 +461,11 @@ bool TfrmCpoBusca::UserMayEdit(const QString& form, const QString& user)
 {
     m_qryAcesso->close();
     m_qryAcesso->sql().clear();
-    m_qryAcesso->sql().add(QStringLiteral("SELECT ACESSO_USUARIOS.NOME, ACESSO_USUARIOS.TIPO, ACESSO_MENU.DESCRICAO "));
+    m_qryAcesso->sql().add(
+        QStringLiteral("SELECT ACESSO_USUARIOS.NOME, ACESSO_USUARIOS.TIPO, ACESSO_MENU.DESCRICAO "));
     m_qryAcesso->sql().add(QStringLiteral("FROM ACESSO "));
-    m_qryAcesso->sql().add(QStringLiteral("INNER JOIN ACESSO_USUARIOS ON (ACESSO.USUARIO = ACESSO_USUARIOS.CODIGO) "));
+    m_qryAcesso->sql().add(
+        QStringLiteral("INNER JOIN ACESSO_USUARIOS ON (ACESSO.USUARIO = ACESSO_USUARIOS.CODIGO) "));
     m_qryAcesso->sql().add(QStringLiteral("INNER JOIN ACESSO_MENU ON (ACESSO.LOCAL = ACESSO_MENU.NIVEL) "));
     m_qryAcesso->sql().add(QStringLiteral("WHERE ACESSO_USUARIOS.NOME = :USUARIO"));
     m_qryAcesso->sql().add(QStringLiteral("AND UPPER(ACESSO_MENU.NOME_FORM) = :FORMULARIO"));
@@ -510,22 +517,25 @@ QString TfrmCpoBusca::conditionFor(bool* hasCondition, int patternLength) const
     const QString k = CbChave->currentText();
     TVZDatabase* db = m_qryBusca->Database();
     const QString p = LikeParam(db, kTexto, patternLength);
-    if (!db || db->DriverID() != QStringLiteral("PG")) return QStringLiteral("AND UPPER(%1) LIKE %2").arg(k, p);
+    if (!db || db->DriverID() != QStringLiteral("PG"))
+        return QStringLiteral("AND UPPER(%1) LIKE %2").arg(k, p);
     const QString type = CbDataTypes->currentText();
     const FieldType t = data::fieldTypeFromName(type);
-    if (data::isStringType(t) || data::isMemoType(t)) return QStringLiteral("AND UPPER(%1) LIKE %2").arg(k, p);
+    if (data::isStringType(t) || data::isMemoType(t))
+        return QStringLiteral("AND UPPER(%1) LIKE %2").arg(k, p);
     if (isDateTypeName(type)) return QStringLiteral("AND to_char(%1,'DD/MM/YYYY') LIKE %2").arg(k, p);
     return QStringLiteral("AND UPPER(CAST(%1 AS TEXT)) LIKE %2").arg(k, p);
 }
 
-void TfrmCpoBusca::RunSearch(const QStringList& statement, const QString& sortField, const QString& searchText)
+void TfrmCpoBusca::RunSearch(const QStringList& statement, const QString& sortField,
+                             const QString& searchText)
 {
     TVZQuery& q = *m_qryBusca;
     try {
         q.setFiltered(false);
         q.setFilter(QString());
         const QString pattern = CbTipo->currentIndex() == 1 ? QLatin1Char('%') + searchText + QLatin1Char('%')
-                                                           : searchText + QLatin1Char('%');
+                                                            : searchText + QLatin1Char('%');
         const QString text = statement.join(QStringLiteral("\r\n"));
         if (text.trimmed().isEmpty()) return;
 
@@ -552,8 +562,9 @@ void TfrmCpoBusca::RunSearch(const QStringList& statement, const QString& sortFi
             if (hasCondition) q.sql().add(condition);
             if (!sortField.isEmpty()) q.sql().add(QStringLiteral(" ORDER BY ") + sortField);
         } else {
-            const QString separator =
-                text.trimmed().contains(QStringLiteral("UNION ALL")) ? QStringLiteral("UNION ALL") : QStringLiteral("UNION");
+            const QString separator = text.trimmed().contains(QStringLiteral("UNION ALL"))
+                                          ? QStringLiteral("UNION ALL")
+                                          : QStringLiteral("UNION");
             const QStringList parts = SplitByDelimiter(text, separator);
             QStringList lines;
             for (int i = 0; i < parts.size(); ++i) {
@@ -778,8 +789,7 @@ void TfrmCpoBusca::BitBtn2Click()
 {
     try {
         data::DataSet* ds = DBGrid1->DataSet();
-        if (FTable && ds && ds->active())
-            FTable->locate(vChave, ds->fieldByName(vChave)->value());
+        if (FTable && ds && ds->active()) FTable->locate(vChave, ds->fieldByName(vChave)->value());
     } catch (const std::exception& e) {
         ui::Dialogs().error(ui::ApplicationTitle(), errorText(e), this);
         return;
@@ -837,11 +847,13 @@ void TfrmCpoBusca::OpenRegistrationForm(const QString& bpl, const QString& form)
     try {
         w = FormFactory ? FormFactory(form) : nullptr;
     } catch (const std::exception& e) {
-        ui::Dialogs().error(QStringLiteral("Erro"), QStringLiteral("Não foi possível carregar Tela!\n") + errorText(e), this);
+        ui::Dialogs().error(QStringLiteral("Erro"),
+                            QStringLiteral("Não foi possível carregar Tela!\n") + errorText(e), this);
         return;
     }
     if (!w) {
-        ui::Dialogs().error(QStringLiteral("Erro"), QStringLiteral("Não foi possível encontrar a classe da Tela!"), this);
+        ui::Dialogs().error(QStringLiteral("Erro"),
+                            QStringLiteral("Não foi possível encontrar a classe da Tela!"), this);
         return;
     }
     try {
@@ -851,7 +863,8 @@ void TfrmCpoBusca::OpenRegistrationForm(const QString& bpl, const QString& form)
         w->show();
     } catch (const std::exception& e) {
         delete w;
-        ui::Dialogs().error(QStringLiteral("Erro"), QStringLiteral("Não foi possível carregar Tela!\n") + errorText(e), this);
+        ui::Dialogs().error(QStringLiteral("Erro"),
+                            QStringLiteral("Não foi possível carregar Tela!\n") + errorText(e), this);
     }
 }
 
@@ -869,7 +882,9 @@ void TfrmCpoBusca::RestyleForm(QWidget* form)
         b->setIcon(QIcon());
         if (index != 0 && index >= 0 && index < ImageListIcones.size()) b->setIcon(ImageListIcones.at(index));
     };
-    auto enabledByTag = [](int tag) { return tag == 1 || tag == 2 || tag == 5 || tag == 7 || tag == 10 || tag == 11; };
+    auto enabledByTag = [](int tag) {
+        return tag == 1 || tag == 2 || tag == 5 || tag == 7 || tag == 10 || tag == 11;
+    };
     auto plainFont = [&](QWidget* w) {
         QFont f = w->font();
         f.setBold(false);
@@ -882,12 +897,14 @@ void TfrmCpoBusca::RestyleForm(QWidget* form)
     };
 
     static const QStringList fontOnly = {
-        QStringLiteral("TLabel"),        QStringLiteral("TEdit"),          QStringLiteral("TDBEdit"),
-        QStringLiteral("TDBText"),       QStringLiteral("TComboBox"),      QStringLiteral("TDBComboBox"),
-        QStringLiteral("TMemo"),         QStringLiteral("TDBMemo"),        QStringLiteral("TRadioGroup"),
-        QStringLiteral("TDBRadioGroup"), QStringLiteral("TCheckBox"),      QStringLiteral("TDBCheckBox"),
-        QStringLiteral("TGroupBox"),     QStringLiteral("TTabSheet"),      QStringLiteral("TPageControl"),
-        QStringLiteral("TVZEditGridPesquisa")};
+        QStringLiteral("TLabel"),       QStringLiteral("TEdit"),
+        QStringLiteral("TDBEdit"),      QStringLiteral("TDBText"),
+        QStringLiteral("TComboBox"),    QStringLiteral("TDBComboBox"),
+        QStringLiteral("TMemo"),        QStringLiteral("TDBMemo"),
+        QStringLiteral("TRadioGroup"),  QStringLiteral("TDBRadioGroup"),
+        QStringLiteral("TCheckBox"),    QStringLiteral("TDBCheckBox"),
+        QStringLiteral("TGroupBox"),    QStringLiteral("TTabSheet"),
+        QStringLiteral("TPageControl"), QStringLiteral("TVZEditGridPesquisa")};
 
     for (QWidget* w : form->findChildren<QWidget*>()) {
         const QString cls = restyleClass(w);
@@ -938,7 +955,8 @@ void TfrmCpoBusca::RestyleForm(QWidget* form)
 void TfrmCpoBusca::showSearchError(const QString& message)
 {
     ui::Dialogs().messageBox(this, windowTitle(),
-                             QStringLiteral("A Consulta não pode ser executada.\r\r") + message + QStringLiteral("\n") + message,
+                             QStringLiteral("A Consulta não pode ser executada.\r\r") + message +
+                                 QStringLiteral("\n") + message,
                              ui::DlgIcon::Error, QMessageBox::Ok, QMessageBox::Ok);
 }
 

@@ -46,18 +46,18 @@ public:
     static std::function<QWidget*(const QString& className)> FormFactory;
 
     // ---- state ------------------------------------------------------------------------------
-    QString sTexto;                 // text last searched
-    QString vTabela;                // key of the definition in PESQUISA
-    QString vChave;                 // key field to position on and to return
-    QString VEmpresa;               // ERP company suffix
-    QString vbpl;                   // package of "Incluir novo"
-    QString vForm;                  // form class of "Incluir novo"
-    QStringList FWhere;             // extra condition lines
-    QStringList FSQL;               // search statement
-    TVZTable* FTable = nullptr;     // positioned on the chosen key
-    bool FMultiCel = false;         // multi-selection
-    TNotifyEvent EOnFecha;          // raised on confirmation
-    QObject* fPesquisa = nullptr;   // the calling button (Sender of EOnFecha)
+    QString sTexto;               // text last searched
+    QString vTabela;              // key of the definition in PESQUISA
+    QString vChave;               // key field to position on and to return
+    QString VEmpresa;             // ERP company suffix
+    QString vbpl;                 // package of "Incluir novo"
+    QString vForm;                // form class of "Incluir novo"
+    QStringList FWhere;           // extra condition lines
+    QStringList FSQL;             // search statement
+    TVZTable* FTable = nullptr;   // positioned on the chosen key
+    bool FMultiCel = false;       // multi-selection
+    TNotifyEvent EOnFecha;        // raised on confirmation
+    QObject* fPesquisa = nullptr; // the calling button (Sender of EOnFecha)
 
     // Public properties over the state.
     QString sTabela() const { return vTabela; }
@@ -85,21 +85,21 @@ public:
 
     // ---- widgets ------------------------------------------------------------------------------
     QWidget* PnTopo = nullptr;
-    QLabel* LbPor = nullptr;          // "Por"
-    QComboBox* CbCaption = nullptr;   // column to search by
-    QComboBox* CbTipo = nullptr;      // "Iniciando", "Contendo"
-    QLabel* LbProcurar = nullptr;     // "Procurar"
-    QLineEdit* EdtBusca = nullptr;    // upper case
+    QLabel* LbPor = nullptr;        // "Por"
+    QComboBox* CbCaption = nullptr; // column to search by
+    QComboBox* CbTipo = nullptr;    // "Iniciando", "Contendo"
+    QLabel* LbProcurar = nullptr;   // "Procurar"
+    QLineEdit* EdtBusca = nullptr;  // upper case
     QToolButton* imgConsulta = nullptr;
     QToolButton* ImgCadastra = nullptr;
     QComboBox* CbChave = nullptr;     // hidden: field names
     QComboBox* CbDataTypes = nullptr; // hidden: field type names ("ftString")
     TVZDBGrid* DBGrid1 = nullptr;
     QWidget* PnBotoes = nullptr;
-    QPushButton* BitBtn2 = nullptr;   // confirm
-    QPushButton* BitBtn3 = nullptr;   // cancel
+    QPushButton* BitBtn2 = nullptr; // confirm
+    QPushButton* BitBtn3 = nullptr; // cancel
     QTimer* Timer1 = nullptr;
-    QList<QIcon> ImageListIcones;     // 20 x 20 images used to restyle opened screens
+    QList<QIcon> ImageListIcones; // 20 x 20 images used to restyle opened screens
 
     // ---- data sets -----------------------------------------------------------------------------
     TVZQuery* QryBusca() const { return m_qryBusca.get(); }
@@ -162,7 +162,7 @@ private:
     std::unique_ptr<TVZQuery> m_qryAcesso;
     std::unique_ptr<data::MemTable> m_tbBusca;
     QString m_lastSql;
-    QString m_lastResolved;   // previous table-name look-up (an empty name keeps it)
+    QString m_lastResolved; // previous table-name look-up (an empty name keeps it)
     bool m_shown = false;
 };
 

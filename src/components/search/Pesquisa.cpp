@@ -85,9 +85,9 @@ QString TPesquisa::CompanySuffix()
     TVZQuery q;
     q.setDatabase(vBase);
     const QString pattern = vTabela.toUpper() + QStringLiteral("_%");
-    q.setSqlText(QStringLiteral(" SELECT ARQUIVO FROM ARQLOCAL WHERE ARQUIVO LIKE ")
-                 + TfrmCpoBusca::LikeParam(vBase, QStringLiteral("PADRAO"), int(pattern.size()))
-                 + QStringLiteral(" AND UDF_LEN(ARQUIVO) = :TAMANHO  ORDER BY ARQUIVO DESCENDING "));
+    q.setSqlText(QStringLiteral(" SELECT ARQUIVO FROM ARQLOCAL WHERE ARQUIVO LIKE ") +
+                 TfrmCpoBusca::LikeParam(vBase, QStringLiteral("PADRAO"), int(pattern.size())) +
+                 QStringLiteral(" AND UDF_LEN(ARQUIVO) = :TAMANHO  ORDER BY ARQUIVO DESCENDING "));
     q.paramByName(QStringLiteral("PADRAO")).setAsString(pattern);
     q.paramByName(QStringLiteral("TAMANHO")).setAsInteger(vTabela.size() + 4);
     q.open();

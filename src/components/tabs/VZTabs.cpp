@@ -114,12 +114,11 @@ struct TVZTabs::Surface {
 // construction
 
 TVZTabs::TVZTabs(QWidget* parent)
-    : QWidget(parent),
-      FColorTabActive(text::clWhite), FColorTabHot(text::clWhite), FColorTabInActive(text::clWhite),
-      FColorBrdActive(text::clBlack), FColorBrdHot(text::clBlack), FColorBrdInActive(text::clBlack),
-      FColorTxtActive(text::clBlack), FColorTxtHot(text::clBlack), FColorTxtInActive(text::clBlack),
-      FColorOutActive(text::clGray), FColorOutHot(text::clGray), FColorOutInActive(text::clGray),
-      FColorBackground(text::clBtnFace), FColor(text::clBtnFace)
+    : QWidget(parent), FColorTabActive(text::clWhite), FColorTabHot(text::clWhite),
+      FColorTabInActive(text::clWhite), FColorBrdActive(text::clBlack), FColorBrdHot(text::clBlack),
+      FColorBrdInActive(text::clBlack), FColorTxtActive(text::clBlack), FColorTxtHot(text::clBlack),
+      FColorTxtInActive(text::clBlack), FColorOutActive(text::clGray), FColorOutHot(text::clGray),
+      FColorOutInActive(text::clGray), FColorBackground(text::clBtnFace), FColor(text::clBtnFace)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -405,10 +404,8 @@ void TVZTabs::EnsureTabVisible(int j)
 {
     if (j < 0) return;
     const int x = j * (FTabWidth - FTabOverLap);
-    if (x < ScrollOff)
-        ScrollOff = x;
-    else if (x + FTabWidth > ScrollView.y())
-        ScrollOff += x + FTabWidth - ScrollView.y();
+    if (x < ScrollOff) ScrollOff = x;
+    else if (x + FTabWidth > ScrollView.y()) ScrollOff += x + FTabWidth - ScrollView.y();
     if (ScrollOff > ScrollMax) ScrollOff = ScrollMax;
     if (ScrollOff < 0) ScrollOff = 0;
     ScrollView = {ScrollOff, ScrollOff + BmTWidth};
@@ -482,24 +479,20 @@ int TVZTabs::HitTest(int x, int y, bool scrolled) const
     const int n = TabCount();
     auto polyOf = [&](int k) {
         int L, w;
-        if (scrolled)
-            GetScrollTabPolygon(k, L, w);
-        else
-            GetTabPolygon(k, L, w);
+        if (scrolled) GetScrollTabPolygon(k, L, w);
+        else GetTabPolygon(k, L, w);
         return MakePolygon(L, w);
     };
     int k;
-    int limit;   // number of candidates in this part
-    int base;    // absolute index of candidate 0
+    int limit; // number of candidates in this part
+    int base;  // absolute index of candidate 0
     if (!scrolled) {
         const int rx = x - FTabOffset;
         const int pinnedW = (PinnedTabWidth - O) * FPinnedTabs;
         const int total = (n - FPinnedTabs) * (FTabWidth - O) + pinnedW + O;
         if (rx > total) return -1;
-        if (0 < rx && rx < O + pinnedW)
-            k = rx / (PinnedTabWidth - O);
-        else
-            k = FPinnedTabs + (rx - pinnedW) / (FTabWidth - O);
+        if (0 < rx && rx < O + pinnedW) k = rx / (PinnedTabWidth - O);
+        else k = FPinnedTabs + (rx - pinnedW) / (FTabWidth - O);
         limit = n;
         base = 0;
     } else {
@@ -557,12 +550,13 @@ int TVZTabs::CloseButtonAt(int x, int y) const
 
 bool TVZTabs::AddButtonHit(int x, int y) const
 {
-    if (TabCount() == 0) return false;   // no tab: no button is drawn
+    if (TabCount() == 0) return false; // no tab: no button is drawn
     if (ScrollMode) return OnScrollAddButton(x, y);
     const int bx = ClsBtnX, by = FTabOffsetTop + 6;
     QPolygon p;
     p << QPoint(bx + 3, by + 15) << QPoint(bx, by + 13) << QPoint(bx - 4, by + 2) << QPoint(bx - 3, by)
-      << QPoint(bx + 13, by) << QPoint(bx + 16, by + 2) << QPoint(bx + 20, by + 13) << QPoint(bx + 20, by + 15);
+      << QPoint(bx + 13, by) << QPoint(bx + 16, by + 2) << QPoint(bx + 20, by + 13)
+      << QPoint(bx + 20, by + 15);
     return PointInPolygon(p, x, y);
 }
 
@@ -602,11 +596,11 @@ TVZTabs::LayoutInfo TVZTabs::Layout() const
 // ---------------------------------------------------------------------------------------------
 // settings
 
-#define VZ_TABS_COLOUR_SETTER(Name, Field)                                                       \
-    void TVZTabs::Set##Name(TColor c)                                                            \
-    {                                                                                            \
-        Field = c;                                                                               \
-        ColourChanged();                                                                         \
+#define VZ_TABS_COLOUR_SETTER(Name, Field)                                                                   \
+    void TVZTabs::Set##Name(TColor c)                                                                        \
+    {                                                                                                        \
+        Field = c;                                                                                           \
+        ColourChanged();                                                                                     \
     }
 VZ_TABS_COLOUR_SETTER(ColorTabActive, FColorTabActive)
 VZ_TABS_COLOUR_SETTER(ColorTabHot, FColorTabHot)
@@ -635,24 +629,94 @@ void TVZTabs::SetLevelTabInActive(int v)
     FLevelTabInActive = qBound(0, v, 255);
     ColourChanged();
 }
-void TVZTabs::SetColorOutActive(TColor c) { FColorOutActive = c; update(); }
-void TVZTabs::SetColorOutHot(TColor c) { FColorOutHot = c; update(); }
-void TVZTabs::SetColorOutInActive(TColor c) { FColorOutInActive = c; update(); }
-void TVZTabs::SetColor(TColor c) { FColor = c; update(); }
-void TVZTabs::SetAutoHideClose(bool v) { FCloseHide = v; update(); }
-void TVZTabs::SetAutoHideImages(bool v) { FImageHide = v; update(); }
-void TVZTabs::SetGdiPlusText(bool v) { FGdiPText = v; update(); }
-void TVZTabs::SetOutline(bool v) { FOutline = v; update(); }
-void TVZTabs::SetImages(const QList<QPixmap>& AImages) { FImages = AImages; update(); }
-void TVZTabs::SetShowImages(bool v) { FShowImages = v; update(); }
-void TVZTabs::SetSeeThruTabs(bool v) { FSeeThru = v; update(); }
-void TVZTabs::SetShowClose(bool v) { FShowClose = v; update(); }
-void TVZTabs::SetTransparent(bool v) { FTransparent = v; update(); }
-QMenu* TVZTabs::PopupMenu() const { return FPopupMenu.data(); }
-void TVZTabs::SetPopupMenu(QMenu* m) { FPopupMenu = m; }
-void TVZTabs::SetPinnedStr(const QString& s) { FPinnedStr = s; Relayout(); }
-void TVZTabs::SetShowButton(bool v) { FShowButton = v; Relayout(); }
-void TVZTabs::SetTabOffset(int v) { FTabOffset = v; Relayout(); }
+void TVZTabs::SetColorOutActive(TColor c)
+{
+    FColorOutActive = c;
+    update();
+}
+void TVZTabs::SetColorOutHot(TColor c)
+{
+    FColorOutHot = c;
+    update();
+}
+void TVZTabs::SetColorOutInActive(TColor c)
+{
+    FColorOutInActive = c;
+    update();
+}
+void TVZTabs::SetColor(TColor c)
+{
+    FColor = c;
+    update();
+}
+void TVZTabs::SetAutoHideClose(bool v)
+{
+    FCloseHide = v;
+    update();
+}
+void TVZTabs::SetAutoHideImages(bool v)
+{
+    FImageHide = v;
+    update();
+}
+void TVZTabs::SetGdiPlusText(bool v)
+{
+    FGdiPText = v;
+    update();
+}
+void TVZTabs::SetOutline(bool v)
+{
+    FOutline = v;
+    update();
+}
+void TVZTabs::SetImages(const QList<QPixmap>& AImages)
+{
+    FImages = AImages;
+    update();
+}
+void TVZTabs::SetShowImages(bool v)
+{
+    FShowImages = v;
+    update();
+}
+void TVZTabs::SetSeeThruTabs(bool v)
+{
+    FSeeThru = v;
+    update();
+}
+void TVZTabs::SetShowClose(bool v)
+{
+    FShowClose = v;
+    update();
+}
+void TVZTabs::SetTransparent(bool v)
+{
+    FTransparent = v;
+    update();
+}
+QMenu* TVZTabs::PopupMenu() const
+{
+    return FPopupMenu.data();
+}
+void TVZTabs::SetPopupMenu(QMenu* m)
+{
+    FPopupMenu = m;
+}
+void TVZTabs::SetPinnedStr(const QString& s)
+{
+    FPinnedStr = s;
+    Relayout();
+}
+void TVZTabs::SetShowButton(bool v)
+{
+    FShowButton = v;
+    Relayout();
+}
+void TVZTabs::SetTabOffset(int v)
+{
+    FTabOffset = v;
+    Relayout();
+}
 
 void TVZTabs::ColourChanged()
 {
@@ -674,10 +738,8 @@ void TVZTabs::CreateGdiObjects()
         QBrush(QColor(255, 255, 255, 0x40)),
     };
     Pens = {
-        QPen(argb(FColorBrdInActive, 255), 1),
-        QPen(argb(FColorBrdHot, 255), 1),
-        QPen(argb(FColorBrdActive, 255), 1),
-        QPen(QColor(0xAF, 0xAF, 0xAF), 1.6),
+        QPen(argb(FColorBrdInActive, 255), 1), QPen(argb(FColorBrdHot, 255), 1),
+        QPen(argb(FColorBrdActive, 255), 1),   QPen(QColor(0xAF, 0xAF, 0xAF), 1.6),
         QPen(QColor(255, 255, 255), 1.6),
     };
 }
@@ -729,10 +791,8 @@ void TVZTabs::PressAt(Qt::MouseButton button, const QPoint& pos)
                 }
             }
             ScrollLeft = OnLeftArrow(x, y);
-            if (OnLeftArrow(x, y) || OnRightArrow(x, y))
-                ScrollTimer->start();
-            else
-                ScrollTimer->stop();
+            if (OnLeftArrow(x, y) || OnRightArrow(x, y)) ScrollTimer->start();
+            else ScrollTimer->stop();
         } else {
             FTabX = CloseButtonAt(x, y);
             if (FTabX >= 0 && FShowClose) {
@@ -890,10 +950,8 @@ void TVZTabs::mouseReleaseEvent(QMouseEvent* e)
     if (FDragging) {
         FDragging = false;
         FDragOff = 0;
-        if (ScrollMode)
-            SetActiveTab(FActiveTab);
-        else
-            update();
+        if (ScrollMode) SetActiveTab(FActiveTab);
+        else update();
     }
     if (FShowButton && FButtonDown && AddButtonHit(x, y)) {
         if (const TNotifyEvent h = OnAddClick) h(this);
@@ -1053,10 +1111,8 @@ void TVZTabs::ShowDefaultPopup(const QPoint& globalPos)
     add(QStringLiteral("Abrir Tela"), kCmdAdd, true);
     add(QStringLiteral("-"), -1, true);
     if (FPopUpTab >= 0) {
-        if (TabPinned(FPopUpTab))
-            add(QStringLiteral("Desafixar Aba"), kCmdUnpin, true);
-        else
-            add(QStringLiteral("Fixar Aba"), kCmdPin, true);
+        if (TabPinned(FPopUpTab)) add(QStringLiteral("Desafixar Aba"), kCmdUnpin, true);
+        else add(QStringLiteral("Fixar Aba"), kCmdPin, true);
         add(QStringLiteral("-"), -1, true);
     }
     for (int i = 0; i < TabCount(); ++i) add(GetTabName(i), i, false);
@@ -1065,14 +1121,11 @@ void TVZTabs::ShowDefaultPopup(const QPoint& globalPos)
 
 void TVZTabs::PopupItemClick(int tag, bool command)
 {
-    if (command && tag == kCmdPin)
-        PinTab(FPopUpTab);
-    else if (command && tag == kCmdUnpin)
-        UnPinTab(FPopUpTab);
+    if (command && tag == kCmdPin) PinTab(FPopUpTab);
+    else if (command && tag == kCmdUnpin) UnPinTab(FPopUpTab);
     else if (command && tag == kCmdAdd) {
         if (const TNotifyEvent h = OnAddClick) h(this);
-    } else if (!command)
-        SetActiveTab(tag);
+    } else if (!command) SetActiveTab(tag);
     update();
 }
 
@@ -1140,7 +1193,7 @@ void TVZTabs::resizeEvent(QResizeEvent* e)
 void TVZTabs::moveEvent(QMoveEvent* e)
 {
     QWidget::moveEvent(e);
-    if (FTransparent) update();   // the parent's picture behind it changed
+    if (FTransparent) update(); // the parent's picture behind it changed
 }
 
 void TVZTabs::paintEvent(QPaintEvent*)
@@ -1187,10 +1240,8 @@ const QImage& TVZTabs::PaintTabs()
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setFont(font());
-        if (ScrollMode)
-            PaintTabsScrolled(p, s);
-        else
-            PaintTabsNormal(p, s);
+        if (ScrollMode) PaintTabsScrolled(p, s);
+        else PaintTabsNormal(p, s);
     }
     return FBmp;
 }
@@ -1241,7 +1292,7 @@ const QImage& TVZTabs::TabShape(int w, int bi)
     const int key = w * 4 + bi;
     auto it = FShapes.find(key);
     if (it != FShapes.end() && it->height() == height()) return *it;
-    if (FShapes.size() > 16) FShapes.clear();   // widths come and go as the strip is resized
+    if (FShapes.size() > 16) FShapes.clear(); // widths come and go as the strip is resized
     QImage img(w + 2, height(), QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     {
@@ -1273,8 +1324,8 @@ void TVZTabs::PaintTab(QPainter& p, Surface& s, int i, int L, int w, TabState st
     const int bottom = H - 1;
 
     // image
-    const bool wantImage = OnGetImageIndex && !FImages.isEmpty() &&
-                           (pinned || (FShowImages && (FTabWidth > 80 || !FImageHide)));
+    const bool wantImage =
+        OnGetImageIndex && !FImages.isEmpty() && (pinned || (FShowImages && (FTabWidth > 80 || !FImageHide)));
     if (wantImage) {
         const int idx = ImageIndexFor(i);
         if (idx >= 0 && idx < FImages.size()) {
@@ -1306,32 +1357,36 @@ void TVZTabs::PaintTab(QPainter& p, Surface& s, int i, int L, int w, TabState st
         right -= 10;
     }
 
-    const TColor tabColour = active ? FColorTabActive : st == TabState::stHot ? FColorTabHot : FColorTabInActive;
+    const TColor tabColour = active                  ? FColorTabActive
+                             : st == TabState::stHot ? FColorTabHot
+                                                     : FColorTabInActive;
     const int level = active ? FLevelTabActive : st == TabState::stHot ? FLevelTabHot : FLevelTabInActive;
 
     if (!pinned) {
         // text
         const QString name = GetTabName(i);
-        const TColor txt = active ? FColorTxtActive : st == TabState::stHot ? FColorTxtHot : FColorTxtInActive;
+        const TColor txt = active                  ? FColorTxtActive
+                           : st == TabState::stHot ? FColorTxtHot
+                                                   : FColorTxtInActive;
         p.save();
         if (FGdiPText) {
             QFont f(font().family());
             const QFont& own = font();
-            if (own.pointSizeF() > 0)
-                f.setPointSizeF(own.pointSizeF());
-            else
-                f.setPointSizeF(qRound(own.pixelSize() * 72.0 / 96.0));
+            if (own.pointSizeF() > 0) f.setPointSizeF(own.pointSizeF());
+            else f.setPointSizeF(qRound(own.pixelSize() * 72.0 / 96.0));
             f.setWeight(QFont::Normal);
             f.setItalic(false);
             p.setFont(f);
             p.setPen(toQColor(txt));
-            p.drawText(QRectF(left, top, right - left, bottom - 4), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       name);
+            p.drawText(QRectF(left, top, right - left, bottom - 4),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
         } else {
             const QRect tr(QPoint(left, top), QPoint(right - 1, bottom - 1));
             const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
             if (FOutline) {
-                const TColor out = active ? FColorOutActive : st == TabState::stHot ? FColorOutHot : FColorOutInActive;
+                const TColor out = active                  ? FColorOutActive
+                                   : st == TabState::stHot ? FColorOutHot
+                                                           : FColorOutInActive;
                 p.setPen(toQColor(out));
                 for (const QPoint d : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, 1), QPoint(0, -1)})
                     p.drawText(tr.translated(d), flags, name);
@@ -1518,7 +1573,7 @@ void TVZTabs::PaintTabsScrolled(QPainter& p, Surface& s)
     const int last = qMin(ScrollView.y() / step, ScrollTabs - 1);
     if (last >= first && BmTWidth > 0) {
         const int bw = step * (last - first + 1) + O + 1;
-        const int origin = first * step;   // scrolled-area x of the bitmap's column 0
+        const int origin = first * step; // scrolled-area x of the bitmap's column 0
         const int screenX0 = BmTabs.left() + origin - ScrollOff;
         if (FScrollBmp.width() != bw || FScrollBmp.height() != H)
             FScrollBmp = QImage(bw, H, QImage::Format_ARGB32_Premultiplied);
@@ -1531,7 +1586,8 @@ void TVZTabs::PaintTabsScrolled(QPainter& p, Surface& s)
         } else {
             sb.fill(toQColor(FColorBackground).rgba() | 0xFF000000u);
         }
-        if (FScrollBack.size() != sb.size()) FScrollBack = QImage(sb.size(), QImage::Format_ARGB32_Premultiplied);
+        if (FScrollBack.size() != sb.size())
+            FScrollBack = QImage(sb.size(), QImage::Format_ARGB32_Premultiplied);
         std::memcpy(FScrollBack.bits(), sb.constBits(), size_t(sb.sizeInBytes()));
         Surface ss;
         ss.bind(&sb, &FScrollBack);
@@ -1546,7 +1602,8 @@ void TVZTabs::PaintTabsScrolled(QPainter& p, Surface& s)
                 const int L = j * step - origin;
                 const TabState st = i == FHotIdx ? TabState::stHot : TabState::stNormal;
                 PaintTabShape(sp, ss, L, FTabWidth, st);
-                if (!FSeeThru && j > 0 && i != FActiveTab + 1) RestoreSlope(ss, L, FTabWidth + 1 - O, O - 1, false);
+                if (!FSeeThru && j > 0 && i != FActiveTab + 1)
+                    RestoreSlope(ss, L, FTabWidth + 1 - O, O - 1, false);
                 PaintTab(sp, ss, i, L, FTabWidth, st, false);
             }
             bool activeDrawn = false;

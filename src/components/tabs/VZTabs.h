@@ -7,10 +7,10 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QPen>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
-#include <QPen>
 #include <QPolygon>
 #include <QRect>
 #include <QStringList>
@@ -30,9 +30,8 @@ enum class TabState { stNormal, stHot, stSelected };
 class TVZTabs;
 
 // Sender, canvas, tab rectangle, displayed name, state, tab index.
-using TOnCustomDrawEvent =
-    std::function<void(TVZTabs* Sender, QPainter* ACanvas, const QRect& ARect, const QString& AText,
-                       TabState AState, int AIndex)>;
+using TOnCustomDrawEvent = std::function<void(TVZTabs* Sender, QPainter* ACanvas, const QRect& ARect,
+                                              const QString& AText, TabState AState, int AIndex)>;
 // Close comes in true; a handler that leaves it true has the bar delete the tab.
 using TOnTabCloseEvent = std::function<void(TVZTabs* Sender, int Index, bool& Close)>;
 // Index comes in -1 (no image); the handler sets the image index of the tab.
@@ -182,16 +181,16 @@ public:
 
     // ---- geometry and state, for owners and tests ----
     struct LayoutInfo {
-        int tabWidth = 0;      // width of an unpinned tab (advance + overlap)
+        int tabWidth = 0; // width of an unpinned tab (advance + overlap)
         int pinnedTabs = 0;
         bool scrollMode = false;
         int scrollOff = 0;
         int scrollMax = 0;
         int scrollTabs = 0;
-        int pinnedAreaWidth = 0;     // pinned area in scroll mode
-        int scrolledAreaWidth = 0;   // visible scrolled area
+        int pinnedAreaWidth = 0;   // pinned area in scroll mode
+        int scrolledAreaWidth = 0; // visible scrolled area
         QRect scrolledArea;
-        int addButtonX = 0;          // right end of the last tab ("+" in normal mode)
+        int addButtonX = 0; // right end of the last tab ("+" in normal mode)
     };
     LayoutInfo Layout() const;
     // Tab polygon on screen (scrolled tabs at their scrolled place; may lie outside the strip).
@@ -238,7 +237,7 @@ private:
     struct TabItem {
         QString text;
         QPointer<QObject> object;
-        quint64 serial = 0;   // identity of the tab across moves and deletions
+        quint64 serial = 0; // identity of the tab across moves and deletions
     };
     struct Surface;
 
@@ -343,7 +342,7 @@ private:
     bool ScrollLeft = false;
     int ScrollOff = 0;
     int ScrollMax = 0;
-    QPoint ScrollView;   // x: visible from, y: visible to (scrolled-area coordinates)
+    QPoint ScrollView; // x: visible from, y: visible to (scrolled-area coordinates)
     int ScrollTabs = 0;
     QTimer* ScrollTimer = nullptr;
 
@@ -353,7 +352,7 @@ private:
     QImage FTemplate;
     QImage FScrollBmp;
     QImage FScrollBack;
-    QHash<int, QImage> FShapes;   // ready tab shapes by width and state
+    QHash<int, QImage> FShapes; // ready tab shapes by width and state
     QList<QBrush> Brushes;
     QList<QPen> Pens;
 };

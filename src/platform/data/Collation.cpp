@@ -7,12 +7,12 @@ namespace vz::data {
 
 namespace {
 
-constexpr int kTableSize = 0x250;   // Latin-1 and Latin Extended-A/B
+constexpr int kTableSize = 0x250; // Latin-1 and Latin Extended-A/B
 
 struct Weights {
     quint32 primary;
-    quint16 secondary;   // accent (combining mark), 0 when none
-    quint8 tertiary;     // 1 for upper case
+    quint16 secondary; // accent (combining mark), 0 when none
+    quint8 tertiary;   // 1 for upper case
 };
 
 struct Table {
@@ -42,7 +42,8 @@ struct Table {
         out.tertiary = base.isUpper() ? 1 : 0;
         const QChar lower = base.toLower();
         // Plain Latin letters in alphabetical order; other letters after them.
-        if (lower.unicode() >= 'a' && lower.unicode() <= 'z') out.primary = 0x10000u + (lower.unicode() - 'a') * 16u;
+        if (lower.unicode() >= 'a' && lower.unicode() <= 'z')
+            out.primary = 0x10000u + (lower.unicode() - 'a') * 16u;
         else out.primary = 0x20000u + lower.unicode();
         return out;
     }
@@ -72,8 +73,8 @@ quint32 compressPrimary(quint32 p)
         if (cp < 0x100u) return 0x81u + (cp - 0x80u);
         return 0x101u + std::min<quint32>((cp - 0x100u) >> 7, 0xFEu);
     }
-    if (p < 0x10000u) return 0x200u + (p - 0x8000u);                 // digits
-    if (p < 0x20000u) return 0x300u + ((p - 0x10000u) >> 4);         // a..z
+    if (p < 0x10000u) return 0x200u + (p - 0x8000u);         // digits
+    if (p < 0x20000u) return 0x300u + ((p - 0x10000u) >> 4); // a..z
     if (p < 0x40000u) return 0x400u + std::min<quint32>(p - 0x20000u, 0x2FFu);
     return 0x700u + std::min<quint32>((p - 0x40000u) >> 4, 0x8FFu);
 }
@@ -103,7 +104,7 @@ quint64 collateAbbreviation(const QString& s, bool caseInsensitive, bool& exact)
     // primaries are a prefix of theirs still sorts first.
     if (!ascii) tertiary = 0xF;
     else if (caseInsensitive) tertiary = 0;
-    return (primaries << 4) | tertiary;   // 52 bits
+    return (primaries << 4) | tertiary; // 52 bits
 }
 
 char* writeCollationKey(const QString& s, bool caseInsensitive, char* out)
@@ -111,7 +112,7 @@ char* writeCollationKey(const QString& s, bool caseInsensitive, char* out)
     const Table& t = table();
     const QChar* p = s.constData();
     const qsizetype n = s.size();
-    bool plain = true;   // ASCII only: case and primaries tell the characters apart
+    bool plain = true; // ASCII only: case and primaries tell the characters apart
     // Primary weights (3 bytes, never 0), then a 0 terminator: a prefix sorts first.
     char* o = out;
     for (qsizetype i = 0; i < n; ++i) {
@@ -169,7 +170,7 @@ int collateCompare(const QString& a, const QString& b, bool caseInsensitive)
     if (secondary != 0) return secondary;
     if (caseInsensitive) return 0;
     if (tertiary != 0) return tertiary;
-    const int c = QString::compare(a, b);   // total order for what the weights do not tell apart
+    const int c = QString::compare(a, b); // total order for what the weights do not tell apart
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 

@@ -21,7 +21,10 @@ quint64 collateAbbreviation(const QString& s, bool caseInsensitive, bool& exact)
 // compare as collateCompare does). The encoding is prefix-free, so keys of several fields can be
 // concatenated. writeCollationKey writes at most collationKeyBound(s.size()) bytes and returns
 // the end of what it wrote.
-constexpr std::size_t collationKeyBound(qsizetype length) { return std::size_t(length) * 7 + 3; }
+constexpr std::size_t collationKeyBound(qsizetype length)
+{
+    return std::size_t(length) * 7 + 3;
+}
 char* writeCollationKey(const QString& s, bool caseInsensitive, char* out);
 void appendCollationKey(const QString& s, bool caseInsensitive, std::string& out);
 

@@ -24,7 +24,7 @@ qint64 RecordStore::seqBefore(const Row* next)
         if (next->seq - prev >= 2) return prev + (next->seq - prev) / 2;
         renumber();
     }
-    return next->seq - 1;   // not reached: renumbering leaves kSeqStep between rows
+    return next->seq - 1; // not reached: renumbering leaves kSeqStep between rows
 }
 
 void RecordStore::renumber()
@@ -121,17 +121,25 @@ void DataSet::notify(const std::function<void(DataLink*)>& f)
 void DataSet::checkActive() const
 {
     if (!active())
-        throw EDatabaseError(QStringLiteral("Operação não permitida: o conjunto de dados%1 está fechado").arg(dataSetLabel(*this)));
+        throw EDatabaseError(QStringLiteral("Operação não permitida: o conjunto de dados%1 está fechado")
+                                 .arg(dataSetLabel(*this)));
 }
 
 void DataSet::checkCanModify() const
 {
     if (m_readOnly)
-        throw EDatabaseError(QStringLiteral("Não é possível modificar o conjunto de dados%1: somente leitura").arg(dataSetLabel(*this)));
+        throw EDatabaseError(QStringLiteral("Não é possível modificar o conjunto de dados%1: somente leitura")
+                                 .arg(dataSetLabel(*this)));
 }
 
-void DataSet::open() { setActive(true); }
-void DataSet::close() { setActive(false); }
+void DataSet::open()
+{
+    setActive(true);
+}
+void DataSet::close()
+{
+    setActive(false);
+}
 
 void DataSet::activate(const std::function<void()>& loader)
 {
@@ -175,7 +183,8 @@ void DataSet::setActive(bool value)
 void DataSet::internalOpen()
 {
     if (m_fieldDefs.empty() && m_fields.empty())
-        throw EDatabaseError(QStringLiteral("O conjunto de dados%1 não tem definições de campos").arg(dataSetLabel(*this)));
+        throw EDatabaseError(
+            QStringLiteral("O conjunto de dados%1 não tem definições de campos").arg(dataSetLabel(*this)));
     createFieldsFromDefs();
     d->ensureStore();
     finishLoading();
@@ -183,7 +192,10 @@ void DataSet::internalOpen()
 
 void DataSet::internalClose() {}
 
-std::unique_ptr<Field> DataSet::createField(const FieldDef& def) { return std::make_unique<Field>(def); }
+std::unique_ptr<Field> DataSet::createField(const FieldDef& def)
+{
+    return std::make_unique<Field>(def);
+}
 
 void DataSet::createFieldsFromDefs()
 {
@@ -198,8 +210,8 @@ void DataSet::createFieldsFromDefs()
     for (std::size_t i = 0; same && i < m_fields.size(); ++i) {
         const Field& f = *m_fields[i];
         const FieldDef& def = m_fieldDefs[i];
-        same = f.fieldName().compare(def.name, Qt::CaseInsensitive) == 0 && f.dataType() == def.dataType
-            && f.size() == def.size && f.fieldKind() == def.kind;
+        same = f.fieldName().compare(def.name, Qt::CaseInsensitive) == 0 && f.dataType() == def.dataType &&
+               f.size() == def.size && f.fieldKind() == def.kind;
     }
     if (!same) {
         m_fields.clear();
@@ -265,7 +277,8 @@ Field* DataSet::fieldByName(const QString& name) const
 {
     Field* f = findField(name);
     if (!f)
-        throw EDatabaseError(QStringLiteral("Campo '%1' não encontrado no conjunto de dados%2").arg(name, dataSetLabel(*this)));
+        throw EDatabaseError(QStringLiteral("Campo '%1' não encontrado no conjunto de dados%2")
+                                 .arg(name, dataSetLabel(*this)));
     return f;
 }
 
@@ -279,10 +292,12 @@ QStringList DataSet::fieldNames() const
 Field* DataSet::addField(const FieldDef& def, FieldKind kind)
 {
     if (active())
-        throw EDatabaseError(QStringLiteral("Não é possível adicionar campos ao conjunto de dados%1 aberto").arg(dataSetLabel(*this)));
+        throw EDatabaseError(QStringLiteral("Não é possível adicionar campos ao conjunto de dados%1 aberto")
+                                 .arg(dataSetLabel(*this)));
     if (!m_persistentFields) m_fields.clear();
     if (findField(def.name))
-        throw EDatabaseError(QStringLiteral("Campo '%1' duplicado no conjunto de dados%2").arg(def.name, dataSetLabel(*this)));
+        throw EDatabaseError(
+            QStringLiteral("Campo '%1' duplicado no conjunto de dados%2").arg(def.name, dataSetLabel(*this)));
     FieldDef fd = def;
     fd.kind = kind;
     std::unique_ptr<Field> f = createField(fd);
@@ -299,7 +314,8 @@ Field* DataSet::addField(const FieldDef& def, FieldKind kind)
 void DataSet::clearFields()
 {
     if (active())
-        throw EDatabaseError(QStringLiteral("Não é possível remover campos do conjunto de dados%1 aberto").arg(dataSetLabel(*this)));
+        throw EDatabaseError(QStringLiteral("Não é possível remover campos do conjunto de dados%1 aberto")
+                                 .arg(dataSetLabel(*this)));
     m_fields.clear();
     m_persistentFields = false;
     notify([this](DataLink* l) { l->layoutChanged(*this); });
@@ -332,8 +348,14 @@ void DataSet::last()
     if (afterScroll) afterScroll(*this);
 }
 
-void DataSet::next() { moveBy(1); }
-void DataSet::prior() { moveBy(-1); }
+void DataSet::next()
+{
+    moveBy(1);
+}
+void DataSet::prior()
+{
+    moveBy(-1);
+}
 
 int DataSet::moveBy(int distance)
 {
@@ -351,8 +373,14 @@ int DataSet::moveBy(int distance)
     }
     const int old = d->cur < 0 ? 0 : d->cur;
     long long target = (long long)old + distance;
-    if (target >= n) { target = n - 1; m_eof = true; }
-    if (target < 0) { target = 0; m_bof = true; }
+    if (target >= n) {
+        target = n - 1;
+        m_eof = true;
+    }
+    if (target < 0) {
+        target = 0;
+        m_bof = true;
+    }
     d->cur = int(target);
     const int moved = d->cur - old;
     if (moved != 0) notify([&](DataLink* l) { l->dataSetScrolled(*this, moved); });
@@ -360,7 +388,10 @@ int DataSet::moveBy(int distance)
     return moved;
 }
 
-int DataSet::recordCount() const { return active() ? int(d->view.size()) : 0; }
+int DataSet::recordCount() const
+{
+    return active() ? int(d->view.size()) : 0;
+}
 
 int DataSet::recNo() const
 {
@@ -400,7 +431,9 @@ void DataSet::gotoBookmark(Bookmark b)
     checkBrowseMode();
     Row* r = d->store ? d->store->find(b) : nullptr;
     const int i = r ? d->indexOf(r) : -1;
-    if (i < 0) throw EDatabaseError(QStringLiteral("Registro não encontrado no conjunto de dados%1").arg(dataSetLabel(*this)));
+    if (i < 0)
+        throw EDatabaseError(
+            QStringLiteral("Registro não encontrado no conjunto de dados%1").arg(dataSetLabel(*this)));
     if (beforeScroll) beforeScroll(*this);
     const int old = d->cur;
     d->cur = i;
@@ -418,8 +451,14 @@ std::vector<Bookmark> DataSet::viewSnapshot() const
 }
 
 // --- editing ---------------------------------------------------------------------------------------------
-void DataSet::append() { beginInsert(true); }
-void DataSet::insert() { beginInsert(false); }
+void DataSet::append()
+{
+    beginInsert(true);
+}
+void DataSet::insert()
+{
+    beginInsert(false);
+}
 
 void DataSet::beginInsert(bool appending)
 {
@@ -482,7 +521,8 @@ void DataSet::post()
     notify([this](DataLink* l) { l->updateRecord(*this); });
     if (beforePost) beforePost(*this);
     for (const auto& f : m_fields) {
-        if (f->required() && f->fieldKind() == FieldKind::fkData && d->buffer[std::size_t(f->index())].isNull())
+        if (f->required() && f->fieldKind() == FieldKind::fkData &&
+            d->buffer[std::size_t(f->index())].isNull())
             throw EDatabaseError(QStringLiteral("O campo '%1' deve ter um valor").arg(f->displayLabel()));
     }
     internalPost();
@@ -500,7 +540,8 @@ void DataSet::internalPost()
     if (m_state == DataSetState::dsInsert) {
         const bool unordered = i.keys.empty();
         Row* r = i.store->add(std::vector<Value>(i.buffer));
-        if (!i.appending && unordered && i.savedRow && i.savedRow->alive) r->seq = i.store->seqBefore(i.savedRow);
+        if (!i.appending && unordered && i.savedRow && i.savedRow->alive)
+            r->seq = i.store->seqBefore(i.savedRow);
         i.calcFields(r->values);
         const int ph = i.phantom;
         i.phantom = -1;
@@ -519,8 +560,9 @@ void DataSet::internalPost()
     }
     Row* r = i.editRow;
     if (!r || !r->alive)
-        throw EDatabaseError(QStringLiteral("O registro em edição foi excluído do conjunto de dados%1").arg(dataSetLabel(*this)));
-    i.editRow = nullptr;   // the stored values are read from here on
+        throw EDatabaseError(QStringLiteral("O registro em edição foi excluído do conjunto de dados%1")
+                                 .arg(dataSetLabel(*this)));
+    i.editRow = nullptr; // the stored values are read from here on
     r->values = i.buffer;
     i.calcFields(r->values);
     i.reposition(r);
@@ -567,7 +609,8 @@ void DataSet::deleteRecord()
         return;
     }
     if (d->view.empty() || d->cur < 0)
-        throw EDatabaseError(QStringLiteral("Não é possível excluir: o conjunto de dados%1 está vazio").arg(dataSetLabel(*this)));
+        throw EDatabaseError(QStringLiteral("Não é possível excluir: o conjunto de dados%1 está vazio")
+                                 .arg(dataSetLabel(*this)));
     checkCanModify();
     if (m_state == DataSetState::dsEdit) {
         // The stored row is deleted: pending changes are dropped first, so that delete hooks
@@ -604,7 +647,8 @@ void DataSet::appendRecord(const std::vector<Value>& values)
 {
     append();
     try {
-        for (std::size_t k = 0; k < values.size() && k < m_fields.size(); ++k) m_fields[k]->setValue(values[k]);
+        for (std::size_t k = 0; k < values.size() && k < m_fields.size(); ++k)
+            m_fields[k]->setValue(values[k]);
         post();
     } catch (...) {
         if (m_state == DataSetState::dsInsert) cancel();
@@ -621,7 +665,10 @@ void DataSet::checkBrowseMode()
     else cancel();
 }
 
-const std::vector<Value>& DataSet::editBuffer() const { return d->buffer; }
+const std::vector<Value>& DataSet::editBuffer() const
+{
+    return d->buffer;
+}
 
 Value DataSet::fieldValue(int i) const
 {
@@ -642,7 +689,8 @@ void DataSet::setFieldValue(int i, const Value& v)
         return;
     }
     if (m_state != DataSetState::dsEdit && m_state != DataSetState::dsInsert)
-        throw EDatabaseError(QStringLiteral("O conjunto de dados%1 não está em modo de edição ou inserção").arg(dataSetLabel(*this)));
+        throw EDatabaseError(QStringLiteral("O conjunto de dados%1 não está em modo de edição ou inserção")
+                                 .arg(dataSetLabel(*this)));
     d->buffer[std::size_t(i)] = v;
     Field* f = m_fields[std::size_t(i)].get();
     if (f->fieldKind() == FieldKind::fkData || f->fieldKind() == FieldKind::fkInternalCalc) m_modified = true;
@@ -666,7 +714,8 @@ void DataSet::checkFieldWritable(const Field& f) const
     checkActive();
     if (m_state == DataSetState::dsCalcFields || m_state == DataSetState::dsFilter) return;
     if (m_state != DataSetState::dsEdit && m_state != DataSetState::dsInsert)
-        throw EDatabaseError(QStringLiteral("O conjunto de dados%1 não está em modo de edição ou inserção").arg(dataSetLabel(*this)));
+        throw EDatabaseError(QStringLiteral("O conjunto de dados%1 não está em modo de edição ou inserção")
+                                 .arg(dataSetLabel(*this)));
     if (f.readOnly() && f.fieldKind() == FieldKind::fkData)
         throw EDatabaseError(QStringLiteral("O campo '%1' não pode ser modificado").arg(f.displayLabel()));
 }
@@ -693,7 +742,10 @@ void DataSet::writeField(Field& f, Value&& v)
 }
 
 // --- controls ----------------------------------------------------------------------------------------------
-void DataSet::disableControls() { ++m_disableCount; }
+void DataSet::disableControls()
+{
+    ++m_disableCount;
+}
 
 void DataSet::enableControls()
 {
@@ -724,7 +776,8 @@ void DataSet::createDataSet()
 {
     if (active()) close();
     if (m_fieldDefs.empty() && m_fields.empty())
-        throw EDatabaseError(QStringLiteral("O conjunto de dados%1 não tem definições de campos").arg(dataSetLabel(*this)));
+        throw EDatabaseError(
+            QStringLiteral("O conjunto de dados%1 não tem definições de campos").arg(dataSetLabel(*this)));
     activate([this] {
         createFieldsFromDefs();
         d->ensureStore();

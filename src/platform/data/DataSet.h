@@ -21,16 +21,16 @@ enum IndexOption : unsigned { ixPrimary = 1, ixUnique = 2, ixDescending = 4, ixC
 
 struct IndexDef {
     QString name;
-    QString fields;         // "A;B"
-    QString descFields;     // fields of `fields` sorted descending
-    QString caseInsFields;  // fields compared ignoring case
+    QString fields;        // "A;B"
+    QString descFields;    // fields of `fields` sorted descending
+    QString caseInsFields; // fields compared ignoring case
     unsigned options = 0;
 };
 
 // Stable identity of a row inside its store; 0 is no bookmark.
 using Bookmark = quint64;
 
-class RecordStore;   // shared rows (DataSetImpl.h)
+class RecordStore; // shared rows (DataSetImpl.h)
 class PeekScope;
 class DataSet;
 
@@ -44,19 +44,19 @@ public:
     DataLink() = default;
     DataLink(const DataLink&) = delete;
     DataLink& operator=(const DataLink&) = delete;
-    virtual ~DataLink();   // detaches from every dataset it is linked to
+    virtual ~DataLink(); // detaches from every dataset it is linked to
     virtual void activeChanged(DataSet&) {}
-    virtual void dataSetChanged(DataSet&) {}                // rows, filter or order changed: re-read all
+    virtual void dataSetChanged(DataSet&) {} // rows, filter or order changed: re-read all
     virtual void dataSetScrolled(DataSet&, int /*distance*/) {}
     virtual void recordChanged(DataSet&, Field* /*nullptr: whole record*/) {}
-    virtual void editingChanged(DataSet&) {}                // state entered/left edit or insert
+    virtual void editingChanged(DataSet&) {} // state entered/left edit or insert
     virtual void rowInserted(DataSet&, int /*viewRow (0-based)*/) {}
     virtual void rowRemoved(DataSet&, int /*viewRow*/) {}
-    virtual void layoutChanged(DataSet&) {}                 // fields added/removed
-    virtual void controlsEnabled(DataSet&) {}               // after the last EnableControls
-    virtual void rowChanged(DataSet&, int /*viewRow*/) {}   // a row's values changed in place
-    virtual void updateRecord(DataSet&) {}                  // before a post: write pending edits
-    virtual void dataSetDestroyed(DataSet&) {}              // the link is already detached
+    virtual void layoutChanged(DataSet&) {}               // fields added/removed
+    virtual void controlsEnabled(DataSet&) {}             // after the last EnableControls
+    virtual void rowChanged(DataSet&, int /*viewRow*/) {} // a row's values changed in place
+    virtual void updateRecord(DataSet&) {}                // before a post: write pending edits
+    virtual void dataSetDestroyed(DataSet&) {}            // the link is already detached
 
 private:
     friend class DataSet;
@@ -66,7 +66,7 @@ private:
 class DataSet {
 public:
     using NotifyEvent = std::function<void(DataSet&)>;
-    using FilterEvent = std::function<bool(DataSet&)>;   // true: the record is accepted
+    using FilterEvent = std::function<bool(DataSet&)>; // true: the record is accepted
 
     DataSet();
     virtual ~DataSet();
@@ -88,15 +88,15 @@ public:
     const std::vector<FieldDef>& fieldDefs() const { return m_fieldDefs; }
     int fieldCount() const { return int(m_fields.size()); }
     Field* field(int i) const { return m_fields.at(i).get(); }
-    Field* findField(const QString& name) const;      // ignoring case; nullptr when absent
-    Field* fieldByName(const QString& name) const;    // raises EDatabaseError when absent
+    Field* findField(const QString& name) const;   // ignoring case; nullptr when absent
+    Field* fieldByName(const QString& name) const; // raises EDatabaseError when absent
     QStringList fieldNames() const;
     // Persistent fields: added before opening, kept across open/close (calculated fields too).
     Field* addField(const FieldDef& def, FieldKind kind = FieldKind::fkData);
-    void clearFields();   // inactive only
+    void clearFields(); // inactive only
     bool hasPersistentFields() const { return m_persistentFields; }
 
-    int fieldIndex(const QString& name) const;        // ignoring case; -1 when absent
+    int fieldIndex(const QString& name) const; // ignoring case; -1 when absent
 
     // --- navigation ------------------------------------------------------------------------------
     // Platform cursor semantics: first() leaves bof() true, last() leaves eof() true, next() on
@@ -110,14 +110,14 @@ public:
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
     bool isEmpty() const { return recordCount() == 0; }
-    int recordCount() const;     // rows within the current filter
-    int recNo() const;           // 1-based position in the current view; -1 when none
-    void setRecNo(int recNo);    // out of 1..recordCount(): the cursor stays where it is
+    int recordCount() const;  // rows within the current filter
+    int recNo() const;        // 1-based position in the current view; -1 when none
+    void setRecNo(int recNo); // out of 1..recordCount(): the cursor stays where it is
     bool isSequenced() const { return true; }
 
     Bookmark bookmark() const;
     bool bookmarkValid(Bookmark b) const;
-    void gotoBookmark(Bookmark b);   // raises when the row is gone or outside the view
+    void gotoBookmark(Bookmark b); // raises when the row is gone or outside the view
 
     bool locate(const QString& keyFields, const std::vector<Value>& keyValues, unsigned options = 0);
     bool locate(const QString& keyField, const Value& keyValue, unsigned options = 0)
@@ -142,7 +142,7 @@ public:
     void cancel();
     void deleteRecord();
     void appendRecord(const std::vector<Value>& values);
-    void checkBrowseMode();      // posts a pending edit
+    void checkBrowseMode(); // posts a pending edit
     bool modified() const { return m_modified; }
     bool canModify() const { return !m_readOnly; }
     bool readOnly() const { return m_readOnly; }
@@ -150,7 +150,7 @@ public:
 
     // Current record value of field i (edit buffer while editing).
     Value fieldValue(int i) const;
-    void setFieldValue(int i, const Value& v);   // no events; used by Field::setValue
+    void setFieldValue(int i, const Value& v); // no events; used by Field::setValue
     Value oldFieldValue(int i) const;
 
     // --- filter and order ----------------------------------------------------------------------
@@ -173,9 +173,9 @@ public:
                   const QString& descFields = QString(), const QString& caseInsFields = QString());
     QString indexName() const { return m_indexName; }
     void setIndexName(const QString& name);
-    void refreshView();          // re-applies filter and order (keeps the current row when visible)
+    void refreshView(); // re-applies filter and order (keeps the current row when visible)
     void deleteIndex(const QString& name);
-    void clearIndexDefs();       // also drops the current index name
+    void clearIndexDefs(); // also drops the current index name
 
     // --- controls ------------------------------------------------------------------------------
     void disableControls();
@@ -194,8 +194,8 @@ public:
     void cloneCursor(DataSet& source, bool reset = false, bool keepSettings = false);
 
     // --- in-memory table operations -------------------------------------------------------------
-    void createDataSet();        // from fieldDefs (or persistent fields); opens empty
-    void emptyDataSet();         // removes every row
+    void createDataSet(); // from fieldDefs (or persistent fields); opens empty
+    void emptyDataSet();  // removes every row
     // Copies the structure (fields) and optionally all rows of another dataset, then opens.
     void copyFrom(DataSet& source, bool withRows = true);
 
@@ -209,10 +209,10 @@ public:
     // The view in order plus, while inserting, the pending row (kPendingRecord) where it shows.
     static constexpr Bookmark kPendingRecord = ~Bookmark(0);
     int displayRowCount() const;
-    Bookmark displayBookmark(int row) const;     // 0 when out of range
-    int displayCurrentRow() const;               // -1 when none
-    int displayRowOf(Bookmark b) const;          // -1 when not shown
-    void gotoDisplayRow(int row);                // moves the cursor like setRecNo
+    Bookmark displayBookmark(int row) const; // 0 when out of range
+    int displayCurrentRow() const;           // -1 when none
+    int displayRowOf(Bookmark b) const;      // -1 when not shown
+    void gotoDisplayRow(int row);            // moves the cursor like setRecNo
     // Value and text of a field in any shown row (the edit buffer for the row being edited);
     // text goes through the field's formats and onGetText. The cursor does not move.
     Value valueAt(Bookmark b, int fieldIndex) const;
@@ -228,21 +228,21 @@ public:
 
 protected:
     // Subclasses that load rows (queries, tables) override these.
-    virtual void internalOpen();        // default: fields from defs, no rows
+    virtual void internalOpen(); // default: fields from defs, no rows
     virtual void internalClose();
     // Called before the dataset is opened to create fields; default: base Field objects.
     virtual std::unique_ptr<Field> createField(const FieldDef& def);
     // Hooks around edits; the base applies to memory. Overrides may write through to a database.
-    virtual void doBeforeDelete();      // fires beforeDelete; may throw EAbort
-    virtual void internalPost();        // stores the edit buffer in the row store
-    virtual void internalDelete();      // removes the current row from the store
+    virtual void doBeforeDelete(); // fires beforeDelete; may throw EAbort
+    virtual void internalPost();   // stores the edit buffer in the row store
+    virtual void internalDelete(); // removes the current row from the store
 
     // Loading helpers for internalOpen: createFieldsFromDefs, reserveRows, appendLoadedRow per
     // row, finishLoading. Rows are kept as given (values in field order, already of the
     // fields' storage types; missing trailing values are Null).
     void createFieldsFromDefs();
-    void appendLoadedRow(std::vector<Value>&& values);   // no events, no view update
-    void finishLoading();                                // builds the view, cursor on the first row
+    void appendLoadedRow(std::vector<Value>&& values); // no events, no view update
+    void finishLoading();                              // builds the view, cursor on the first row
     void reserveRows(std::size_t n);
 
     // Edit buffer access for overrides of internalPost.
@@ -260,7 +260,7 @@ private:
     void checkActive() const;
     void checkCanModify() const;
     void checkFieldWritable(const Field& f) const;
-    void writeField(Field& f, Value&& v);   // validation, store, onChange
+    void writeField(Field& f, Value&& v); // validation, store, onChange
     void beginInsert(bool appending);
     void activate(const std::function<void()>& loader);
 

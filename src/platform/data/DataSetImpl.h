@@ -13,7 +13,7 @@ namespace vz::data {
 // One stored row. Rows live in a deque (stable addresses); a deleted row stays as a dead slot.
 struct Row {
     Bookmark id = 0;
-    qint64 seq = 0;          // natural (insertion) order
+    qint64 seq = 0; // natural (insertion) order
     bool alive = true;
     std::vector<Value> values;
 };
@@ -83,8 +83,8 @@ struct DataSet::Impl {
     // Editing.
     std::vector<Value> buffer;
     Row* editRow = nullptr;
-    int phantom = -1;              // display row of a pending insert
-    Row* savedRow = nullptr;       // current row when the insert began
+    int phantom = -1;        // display row of a pending insert
+    Row* savedRow = nullptr; // current row when the insert began
     bool appending = false;
 
     // Filter and order.
@@ -108,7 +108,7 @@ struct DataSet::Impl {
 
     // --- view -----------------------------------------------------------------------------------
     bool less(const Row* a, const Row* b) const;
-    void sortView();   // sorts `view` by `keys` (same order as less)
+    void sortView(); // sorts `view` by `keys` (same order as less)
     Row* firstInView(const std::function<bool(const Row*)>& match);
     bool passes(Row* r);
     int insertPosition(const Row* r) const;
@@ -122,7 +122,7 @@ struct DataSet::Impl {
     void viewRemove(int pos);
     void reposition(Row* r);
     void rebuildView(bool keepCurrent);
-    void bindFilter();                     // from filterExpr and the dataset's filter settings
+    void bindFilter(); // from filterExpr and the dataset's filter settings
     std::vector<SortKey> resolveOrder() const;
     void calcFields(std::vector<Value>& values);
     std::vector<Value>* valuesOf(Row* r) { return r == editRow ? &buffer : &r->values; }
@@ -171,6 +171,6 @@ private:
     DataSetState m_savedState = DataSetState::dsBrowse;
 };
 
-QString dataSetLabel(const DataSet& ds);   // " 'NAME'" or empty
+QString dataSetLabel(const DataSet& ds); // " 'NAME'" or empty
 
 } // namespace vz::data

@@ -89,7 +89,7 @@ AbbrevMode modeOf(const std::vector<Row*>& rows, int field, bool& exact)
     }
     if (ints || dates) {
         exact = true;
-        return AbbrevMode::Int;   // integers, booleans or date-times
+        return AbbrevMode::Int; // integers, booleans or date-times
     }
     if (nums) {
         exact = exactNums;
@@ -100,7 +100,7 @@ AbbrevMode modeOf(const std::vector<Row*>& rows, int field, bool& exact)
 
 quint64 orderedBits(double d)
 {
-    if (d == 0) d = 0;   // -0 and +0 are equal
+    if (d == 0) d = 0; // -0 and +0 are equal
     quint64 u;
     std::memcpy(&u, &d, sizeof u);
     constexpr quint64 kTop = quint64(1) << 63;
@@ -152,12 +152,13 @@ quint64 abbreviate(const Value& v, AbbrevMode mode, bool ci, bool& exact)
     switch (mode) {
     case AbbrevMode::Int: {
         const qint64 x = v.isDateLike() ? v.toMsecs() : v.toInt64();
-        const quint64 u = quint64(x) ^ kTop;   // order-preserving
+        const quint64 u = quint64(x) ^ kTop; // order-preserving
         if (u < 2) exact = false;
         return std::max<quint64>(u, 1);
     }
     case AbbrevMode::Double: {
-        exact = v.type() == ValueType::Float || (v.type() == ValueType::Integer && std::abs(v.toInt64()) < (qint64(1) << 53));
+        exact = v.type() == ValueType::Float ||
+                (v.type() == ValueType::Integer && std::abs(v.toInt64()) < (qint64(1) << 53));
         return std::max<quint64>(orderedBits(v.toDouble()), 1);
     }
     case AbbrevMode::Text: return kTop | collateAbbreviation(v.stringRef(), ci, exact);
@@ -198,7 +199,8 @@ void DataSet::Impl::sortView()
         std::size_t bound = 0;
         for (const Row* r : view)
             for (int k = 0; k < nkeys; ++k)
-                bound += keyBytesBound(r->values[std::size_t(keys[std::size_t(k)].field)], modes[std::size_t(k)]);
+                bound +=
+                    keyBytesBound(r->values[std::size_t(keys[std::size_t(k)].field)], modes[std::size_t(k)]);
         std::unique_ptr<char[]> arena(new char[bound + 1]);
         std::vector<Entry> entries(view.size());
         char* o = arena.get();
@@ -238,7 +240,8 @@ void DataSet::Impl::sortView()
             }
             const SortKey& key = keys[std::size_t(k)];
             bool exact = false;
-            quint64 ab = abbreviate(e.row->values[std::size_t(key.field)], modes[std::size_t(k)], key.ci, exact);
+            quint64 ab =
+                abbreviate(e.row->values[std::size_t(key.field)], modes[std::size_t(k)], key.ci, exact);
             if (key.desc) ab = ~ab;
             e.ab[k] = ab;
             if (exact) e.exact |= 1u << k;
@@ -268,7 +271,7 @@ bool DataSet::Impl::passes(Row* r)
         try {
             return q.onFilterRecord(q);
         } catch (const Exception&) {
-            return false;   // a row the handler cannot judge is not shown
+            return false; // a row the handler cannot judge is not shown
         }
     }
     return true;
@@ -276,7 +279,8 @@ bool DataSet::Impl::passes(Row* r)
 
 int DataSet::Impl::insertPosition(const Row* r) const
 {
-    auto it = std::upper_bound(view.begin(), view.end(), r, [this](const Row* x, const Row* y) { return less(x, y); });
+    auto it = std::upper_bound(view.begin(), view.end(), r,
+                               [this](const Row* x, const Row* y) { return less(x, y); });
     return int(it - view.begin());
 }
 
@@ -396,7 +400,8 @@ std::vector<SortKey> DataSet::Impl::resolveOrder() const
     auto fieldOf = [this](const QString& n) {
         const int i = q.fieldIndex(n);
         if (i < 0)
-            throw EDatabaseError(QStringLiteral("Campo de índice '%1' não encontrado no conjunto de dados%2").arg(n, dataSetLabel(q)));
+            throw EDatabaseError(QStringLiteral("Campo de índice '%1' não encontrado no conjunto de dados%2")
+                                     .arg(n, dataSetLabel(q)));
         return i;
     };
     if (!isDefaultOrder(q.m_indexName)) {
@@ -404,7 +409,8 @@ std::vector<SortKey> DataSet::Impl::resolveOrder() const
         for (const IndexDef& x : q.m_indexDefs)
             if (x.name.compare(q.m_indexName, Qt::CaseInsensitive) == 0) def = &x;
         if (!def)
-            throw EDatabaseError(QStringLiteral("Índice '%1' não encontrado no conjunto de dados%2").arg(q.m_indexName, dataSetLabel(q)));
+            throw EDatabaseError(QStringLiteral("Índice '%1' não encontrado no conjunto de dados%2")
+                                     .arg(q.m_indexName, dataSetLabel(q)));
         const QStringList desc = splitNames(def->descFields);
         const QStringList ci = splitNames(def->caseInsFields);
         for (const QString& n : splitNames(def->fields)) {
@@ -587,8 +593,8 @@ void DataSet::setIndexName(const QString& name)
     d->rebuildView(true);
 }
 
-void DataSet::addIndex(const QString& name, const QString& fields, unsigned options, const QString& descFields,
-                       const QString& caseInsFields)
+void DataSet::addIndex(const QString& name, const QString& fields, unsigned options,
+                       const QString& descFields, const QString& caseInsFields)
 {
     IndexDef def{name, fields, descFields, caseInsFields, options};
     bool replaced = false;
@@ -604,9 +610,10 @@ void DataSet::addIndex(const QString& name, const QString& fields, unsigned opti
 void DataSet::deleteIndex(const QString& name)
 {
     const bool current = !m_indexName.isEmpty() && m_indexName.compare(name, Qt::CaseInsensitive) == 0;
-    m_indexDefs.erase(std::remove_if(m_indexDefs.begin(), m_indexDefs.end(),
-                                     [&](const IndexDef& x) { return x.name.compare(name, Qt::CaseInsensitive) == 0; }),
-                      m_indexDefs.end());
+    m_indexDefs.erase(
+        std::remove_if(m_indexDefs.begin(), m_indexDefs.end(),
+                       [&](const IndexDef& x) { return x.name.compare(name, Qt::CaseInsensitive) == 0; }),
+        m_indexDefs.end());
     if (current) setIndexName(QString());
 }
 
@@ -639,7 +646,8 @@ bool buildLocateKeys(const DataSet& ds, const QString& keyFields, const std::vec
 {
     const QStringList names = splitNames(keyFields);
     if (names.isEmpty() || std::size_t(names.size()) != keyValues.size())
-        throw EDatabaseError(QStringLiteral("Número de valores diferente do número de campos da busca (%1)").arg(keyFields));
+        throw EDatabaseError(
+            QStringLiteral("Número de valores diferente do número de campos da busca (%1)").arg(keyFields));
     for (int k = 0; k < names.size(); ++k) {
         const Field* f = ds.fieldByName(names[k]);
         LocateKey lk;
@@ -659,7 +667,8 @@ bool buildLocateKeys(const DataSet& ds, const QString& keyFields, const std::vec
         out.push_back(std::move(lk));
     }
     // Cheap comparisons first (the result does not depend on the order).
-    std::stable_sort(out.begin(), out.end(), [](const LocateKey& a, const LocateKey& b) { return !a.text && b.text; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const LocateKey& a, const LocateKey& b) { return !a.text && b.text; });
     return true;
 }
 
@@ -678,14 +687,17 @@ bool rowMatches(const std::vector<Value>& values, const std::vector<LocateKey>& 
             if (v.type() == ValueType::String) {
                 const QString& s = v.stringRef();
                 // Case folding keeps the length: a whole-key match needs equal sizes.
-                const bool ok = (options & loPartialKey)
-                                    ? s.startsWith(key, cs)
-                                    : s.size() == key.size() && (cs == Qt::CaseSensitive ? s == key : QString::compare(s, key, cs) == 0);
+                const bool ok =
+                    (options & loPartialKey)
+                        ? s.startsWith(key, cs)
+                        : s.size() == key.size() &&
+                              (cs == Qt::CaseSensitive ? s == key : QString::compare(s, key, cs) == 0);
                 if (!ok) return false;
                 continue;
             }
             const QString s = v.toString();
-            const bool ok = (options & loPartialKey) ? s.startsWith(key, cs) : QString::compare(s, key, cs) == 0;
+            const bool ok =
+                (options & loPartialKey) ? s.startsWith(key, cs) : QString::compare(s, key, cs) == 0;
             if (!ok) return false;
         } else if (Value::compare(v, k.key) != 0) {
             return false;
@@ -726,7 +738,8 @@ std::vector<Value> DataSet::lookup(const QString& keyFields, const std::vector<V
     if (!buildLocateKeys(*this, keyFields, keyValues, keys)) return out;
     Row* row = d->firstInView([&](const Row* r) { return rowMatches(r->values, keys, 0); });
     if (row)
-        for (std::size_t k = 0; k < resultIndex.size(); ++k) out[k] = row->values[std::size_t(resultIndex[k])];
+        for (std::size_t k = 0; k < resultIndex.size(); ++k)
+            out[k] = row->values[std::size_t(resultIndex[k])];
     return out;
 }
 
@@ -739,7 +752,8 @@ void DataSet::cloneCursor(DataSet& source, bool reset, bool keepSettings)
     if (m_persistentFields) {
         bool same = m_fields.size() == source.m_fields.size();
         for (std::size_t k = 0; same && k < m_fields.size(); ++k)
-            same = m_fields[k]->fieldName().compare(source.m_fields[k]->fieldName(), Qt::CaseInsensitive) == 0;
+            same =
+                m_fields[k]->fieldName().compare(source.m_fields[k]->fieldName(), Qt::CaseInsensitive) == 0;
         if (!same)
             throw EDatabaseError(QStringLiteral("Os campos do conjunto de dados%1 não correspondem aos de%2")
                                      .arg(dataSetLabel(*this), dataSetLabel(source)));

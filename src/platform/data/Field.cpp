@@ -28,13 +28,19 @@ bool parseExactDecimal(const QString& text, Value& out)
     if (t.isEmpty()) return false;
     int i = 0;
     bool neg = false;
-    if (t[0] == '+' || t[0] == '-') { neg = t[0] == '-'; ++i; }
+    if (t[0] == '+' || t[0] == '-') {
+        neg = t[0] == '-';
+        ++i;
+    }
     quint64 mag = 0;
     int digits = 0, scale = 0;
     bool inFraction = false;
     for (; i < t.size(); ++i) {
         const QChar c = t[i];
-        if (c == ptBR().decimalSeparator && !inFraction) { inFraction = true; continue; }
+        if (c == ptBR().decimalSeparator && !inFraction) {
+            inFraction = true;
+            continue;
+        }
         if (c.unicode() < '0' || c.unicode() > '9') return false;
         if (++digits > 18) return false;
         mag = mag * 10 + quint64(c.unicode() - '0');
@@ -66,7 +72,8 @@ IntRange rangeOf(FieldType t)
 
 QString currencyText(double v, bool withSymbol)
 {
-    const QString digits = formatFloat(QStringLiteral("#,##0.") + QString(ptBR().currencyDecimals, '0'), std::fabs(v));
+    const QString digits =
+        formatFloat(QStringLiteral("#,##0.") + QString(ptBR().currencyDecimals, '0'), std::fabs(v));
     bool neg = false;
     if (v < 0)
         for (QChar c : digits) neg = neg || (c >= '1' && c <= '9');
@@ -76,28 +83,19 @@ QString currencyText(double v, bool withSymbol)
 } // namespace
 
 Field::Field(const FieldDef& def)
-    : m_name(def.name),
-      m_dataType(def.dataType),
-      m_size(def.size),
-      m_precision(def.precision),
-      m_scale(def.scale),
-      m_displayLabel(def.displayLabel),
-      m_displayFormat(def.displayFormat),
-      m_editFormat(def.editFormat),
-      m_origin(def.origin),
-      m_readOnly(def.readOnly),
-      m_visible(def.visible),
-      m_required(def.required),
-      m_currency(def.dataType == FieldType::ftCurrency),
-      m_kind(def.kind)
-{
-}
+    : m_name(def.name), m_dataType(def.dataType), m_size(def.size), m_precision(def.precision),
+      m_scale(def.scale), m_displayLabel(def.displayLabel), m_displayFormat(def.displayFormat),
+      m_editFormat(def.editFormat), m_origin(def.origin), m_readOnly(def.readOnly), m_visible(def.visible),
+      m_required(def.required), m_currency(def.dataType == FieldType::ftCurrency), m_kind(def.kind)
+{}
 
 Field::~Field() = default;
 
 void Field::setSize(int size)
 {
-    if (size < 0) throw EDatabaseError(QStringLiteral("Tamanho de campo inválido: %1 (campo '%2')").arg(size).arg(m_name));
+    if (size < 0)
+        throw EDatabaseError(
+            QStringLiteral("Tamanho de campo inválido: %1 (campo '%2')").arg(size).arg(m_name));
     m_size = size;
 }
 
@@ -167,7 +165,10 @@ Value Field::oldValue() const
     return m_dataSet->oldFieldValue(m_index);
 }
 
-QString Field::asString() const { return value().toString(); }
+QString Field::asString() const
+{
+    return value().toString();
+}
 
 void Field::setAsString(const QString& s)
 {
@@ -189,7 +190,8 @@ void Field::setAsString(const QString& s)
     if (isIntegerType(t)) {
         qint64 v = 0;
         if (!tryStrToInt64(trimmed, v))
-            throw EConvertError(QStringLiteral("'%1' não é um valor inteiro válido para o campo '%2'").arg(s, displayLabel()));
+            throw EConvertError(QStringLiteral("'%1' não é um valor inteiro válido para o campo '%2'")
+                                    .arg(s, displayLabel()));
         setValue(Value(v));
         return;
     }
@@ -201,16 +203,19 @@ void Field::setAsString(const QString& s)
         }
         double d = 0;
         if (!tryStrToFloat(trimmed, d))
-            throw EConvertError(QStringLiteral("'%1' não é um valor numérico válido para o campo '%2'").arg(s, displayLabel()));
+            throw EConvertError(QStringLiteral("'%1' não é um valor numérico válido para o campo '%2'")
+                                    .arg(s, displayLabel()));
         setValue(Value(d));
         return;
     }
     if (t == FieldType::ftBoolean) {
         const int n = int(trimmed.size());
         if (QStringLiteral("True").left(n).compare(trimmed, Qt::CaseInsensitive) == 0) setValue(Value(true));
-        else if (QStringLiteral("False").left(n).compare(trimmed, Qt::CaseInsensitive) == 0) setValue(Value(false));
+        else if (QStringLiteral("False").left(n).compare(trimmed, Qt::CaseInsensitive) == 0)
+            setValue(Value(false));
         else
-            throw EConvertError(QStringLiteral("'%1' não é um valor lógico válido para o campo '%2'").arg(s, displayLabel()));
+            throw EConvertError(
+                QStringLiteral("'%1' não é um valor lógico válido para o campo '%2'").arg(s, displayLabel()));
         return;
     }
     if (isDateTimeType(t)) {
@@ -230,7 +235,8 @@ void Field::setAsString(const QString& s)
             ok = tryStrToDateTime(trimmed, dt);
         }
         if (!ok)
-            throw EConvertError(QStringLiteral("'%1' não é uma data válida para o campo '%2'").arg(s, displayLabel()));
+            throw EConvertError(
+                QStringLiteral("'%1' não é uma data válida para o campo '%2'").arg(s, displayLabel()));
         setValue(Value::dateTimeFromMsecs(msecsFromDateTime(dt)));
         return;
     }
@@ -280,7 +286,8 @@ Value Field::convert(const Value& v) const
         const qint64 i = v.type() == ValueType::Integer ? v.toInt64() : Value(v).toInt64();
         const IntRange r = rangeOf(t);
         if (i < r.lo || i > r.hi)
-            throw EConvertError(QStringLiteral("O valor %1 está fora do intervalo do campo '%2'").arg(i).arg(displayLabel()));
+            throw EConvertError(
+                QStringLiteral("O valor %1 está fora do intervalo do campo '%2'").arg(i).arg(displayLabel()));
         return Value(i);
     }
     if (isFloatType(t)) {
@@ -292,7 +299,9 @@ Value Field::convert(const Value& v) const
             return Value(v.toDouble());
         case ValueType::String: {
             Value exact;
-            if ((t == FieldType::ftBCD || t == FieldType::ftFMTBcd) && parseExactDecimal(v.stringRef(), exact)) return exact;
+            if ((t == FieldType::ftBCD || t == FieldType::ftFMTBcd) &&
+                parseExactDecimal(v.stringRef(), exact))
+                return exact;
             return Value(v.toDouble());
         }
         default: return Value(v.toDouble());
@@ -322,13 +331,14 @@ QString Field::formatText(const Value& v, bool displayText) const
     if (isStringType(t) || isMemoType(t)) return v.toString();
     const QString& numFormat = (displayText || m_editFormat.isEmpty()) ? m_displayFormat : m_editFormat;
     if (isIntegerType(t)) {
-        if (numFormat.isEmpty()) return v.type() == ValueType::Integer ? QString::number(v.toInt64()) : v.toString();
+        if (numFormat.isEmpty())
+            return v.type() == ValueType::Integer ? QString::number(v.toInt64()) : v.toString();
         return formatFloat(numFormat, v.toDouble());
     }
     if (isFloatType(t)) {
         if (!numFormat.isEmpty()) return formatFloat(numFormat, v.toDouble());
         if (m_currency) return currencyText(v.toDouble(), displayText);
-        return v.toString();   // exact for decimals, 15 significant digits for floats
+        return v.toString(); // exact for decimals, 15 significant digits for floats
     }
     if (isDateTimeType(t)) {
         const QDateTime dt = v.toDateTime();

@@ -14,24 +14,24 @@ class DataSet;
 struct FieldDef {
     QString name;
     FieldType dataType = FieldType::ftString;
-    int size = 0;        // strings: characters; BCD: scale (platform convention)
-    int precision = 0;   // BCD/float precision
-    int scale = 0;       // decimal places
+    int size = 0;      // strings: characters; BCD: scale (platform convention)
+    int precision = 0; // BCD/float precision
+    int scale = 0;     // decimal places
     bool required = false;
     bool readOnly = false;
-    QString origin;      // source column name
+    QString origin; // source column name
     // Presentation, for tables declared in code (fields created from defs take them).
     QString displayLabel;
     QString displayFormat;
     QString editFormat;
     bool visible = true;
-    FieldKind kind = FieldKind::fkData;   // fkCalculated: filled by the dataset's onCalcFields
+    FieldKind kind = FieldKind::fkData; // fkCalculated: filled by the dataset's onCalcFields
 };
 
 class Field {
 public:
     using NotifyEvent = std::function<void(Field&)>;
-    using ValidateEvent = std::function<void(Field&)>;   // throw (EDatabaseError/Exception/EAbort) to refuse
+    using ValidateEvent = std::function<void(Field&)>; // throw (EDatabaseError/Exception/EAbort) to refuse
     using GetTextEvent = std::function<void(Field&, QString& text, bool displayText)>;
     using SetTextEvent = std::function<void(Field&, const QString& text)>;
 
@@ -44,7 +44,7 @@ public:
     const QString& fieldName() const { return m_name; }
     FieldType dataType() const { return m_dataType; }
     int size() const { return m_size; }
-    virtual void setSize(int size);   // may refuse (EDatabaseError "Invalid field size")
+    virtual void setSize(int size); // may refuse (EDatabaseError "Invalid field size")
     int precision() const { return m_precision; }
     void setPrecision(int p) { m_precision = p; }
     int scale() const { return m_scale; }
@@ -60,7 +60,11 @@ public:
     int displayWidth() const;
     void setDisplayWidth(int w) { m_displayWidth = w; }
     Qt::Alignment alignment() const;
-    void setAlignment(Qt::Alignment a) { m_alignment = a; m_alignmentSet = true; }
+    void setAlignment(Qt::Alignment a)
+    {
+        m_alignment = a;
+        m_alignmentSet = true;
+    }
     bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool b) { m_readOnly = b; }
     bool visible() const { return m_visible; }
@@ -71,7 +75,10 @@ public:
     void setCurrency(bool b) { m_currency = b; }
     FieldKind fieldKind() const { return m_kind; }
     void setFieldKind(FieldKind k) { m_kind = k; }
-    bool calculated() const { return m_kind == FieldKind::fkCalculated || m_kind == FieldKind::fkInternalCalc; }
+    bool calculated() const
+    {
+        return m_kind == FieldKind::fkCalculated || m_kind == FieldKind::fkInternalCalc;
+    }
     unsigned providerFlags() const { return m_providerFlags; }
     void setProviderFlags(unsigned f) { m_providerFlags = f; }
     const QString& origin() const { return m_origin; }
@@ -84,10 +91,10 @@ public:
 
     // --- value of the current record --------------------------------------------------------
     Value value() const;
-    void setValue(const Value& v);           // converts to the field's type, fires OnValidate/OnChange
+    void setValue(const Value& v); // converts to the field's type, fires OnValidate/OnChange
     bool isNull() const { return value().isNull(); }
     void clear() { setValue(Value()); }
-    Value oldValue() const;                  // value before the current edit
+    Value oldValue() const; // value before the current edit
 
     QString asString() const;
     void setAsString(const QString& s);
@@ -108,7 +115,7 @@ public:
     // Display text (DisplayFormat, OnGetText) and edit text (EditFormat, OnGetText with false).
     QString displayText() const;
     QString text() const;
-    void setText(const QString& s);   // OnSetText when assigned, else setAsString
+    void setText(const QString& s); // OnSetText when assigned, else setAsString
 
     // Converts a value to the field's type (raises EConvertError like the platform).
     virtual Value convert(const Value& v) const;

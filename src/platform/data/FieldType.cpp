@@ -11,22 +11,38 @@ struct TypeName {
 };
 
 constexpr std::array<TypeName, 33> kNames{{
-    {FieldType::ftUnknown, "ftUnknown"},         {FieldType::ftString, "ftString"},
-    {FieldType::ftSmallint, "ftSmallint"},       {FieldType::ftInteger, "ftInteger"},
-    {FieldType::ftWord, "ftWord"},               {FieldType::ftBoolean, "ftBoolean"},
-    {FieldType::ftFloat, "ftFloat"},             {FieldType::ftCurrency, "ftCurrency"},
-    {FieldType::ftBCD, "ftBCD"},                 {FieldType::ftDate, "ftDate"},
-    {FieldType::ftTime, "ftTime"},               {FieldType::ftDateTime, "ftDateTime"},
-    {FieldType::ftBytes, "ftBytes"},             {FieldType::ftVarBytes, "ftVarBytes"},
-    {FieldType::ftAutoInc, "ftAutoInc"},         {FieldType::ftBlob, "ftBlob"},
-    {FieldType::ftMemo, "ftMemo"},               {FieldType::ftGraphic, "ftGraphic"},
-    {FieldType::ftFmtMemo, "ftFmtMemo"},         {FieldType::ftFixedChar, "ftFixedChar"},
-    {FieldType::ftWideString, "ftWideString"},   {FieldType::ftLargeint, "ftLargeint"},
-    {FieldType::ftTimeStamp, "ftTimeStamp"},     {FieldType::ftFMTBcd, "ftFMTBcd"},
-    {FieldType::ftFixedWideChar, "ftFixedWideChar"}, {FieldType::ftWideMemo, "ftWideMemo"},
-    {FieldType::ftOraBlob, "ftOraBlob"},         {FieldType::ftOraClob, "ftOraClob"},
-    {FieldType::ftShortint, "ftShortint"},       {FieldType::ftByte, "ftByte"},
-    {FieldType::ftExtended, "ftExtended"},       {FieldType::ftLongWord, "ftLongWord"},
+    {FieldType::ftUnknown, "ftUnknown"},
+    {FieldType::ftString, "ftString"},
+    {FieldType::ftSmallint, "ftSmallint"},
+    {FieldType::ftInteger, "ftInteger"},
+    {FieldType::ftWord, "ftWord"},
+    {FieldType::ftBoolean, "ftBoolean"},
+    {FieldType::ftFloat, "ftFloat"},
+    {FieldType::ftCurrency, "ftCurrency"},
+    {FieldType::ftBCD, "ftBCD"},
+    {FieldType::ftDate, "ftDate"},
+    {FieldType::ftTime, "ftTime"},
+    {FieldType::ftDateTime, "ftDateTime"},
+    {FieldType::ftBytes, "ftBytes"},
+    {FieldType::ftVarBytes, "ftVarBytes"},
+    {FieldType::ftAutoInc, "ftAutoInc"},
+    {FieldType::ftBlob, "ftBlob"},
+    {FieldType::ftMemo, "ftMemo"},
+    {FieldType::ftGraphic, "ftGraphic"},
+    {FieldType::ftFmtMemo, "ftFmtMemo"},
+    {FieldType::ftFixedChar, "ftFixedChar"},
+    {FieldType::ftWideString, "ftWideString"},
+    {FieldType::ftLargeint, "ftLargeint"},
+    {FieldType::ftTimeStamp, "ftTimeStamp"},
+    {FieldType::ftFMTBcd, "ftFMTBcd"},
+    {FieldType::ftFixedWideChar, "ftFixedWideChar"},
+    {FieldType::ftWideMemo, "ftWideMemo"},
+    {FieldType::ftOraBlob, "ftOraBlob"},
+    {FieldType::ftOraClob, "ftOraClob"},
+    {FieldType::ftShortint, "ftShortint"},
+    {FieldType::ftByte, "ftByte"},
+    {FieldType::ftExtended, "ftExtended"},
+    {FieldType::ftLongWord, "ftLongWord"},
     {FieldType::ftSingle, "ftSingle"},
 }};
 } // namespace
@@ -48,8 +64,8 @@ FieldType fieldTypeFromName(const QString& name)
 
 bool isStringType(FieldType t)
 {
-    return t == FieldType::ftString || t == FieldType::ftFixedChar || t == FieldType::ftWideString
-        || t == FieldType::ftFixedWideChar;
+    return t == FieldType::ftString || t == FieldType::ftFixedChar || t == FieldType::ftWideString ||
+           t == FieldType::ftFixedWideChar;
 }
 
 bool isIntegerType(FieldType t)
@@ -82,8 +98,8 @@ bool isFloatType(FieldType t)
 
 bool isDateTimeType(FieldType t)
 {
-    return t == FieldType::ftDate || t == FieldType::ftTime || t == FieldType::ftDateTime
-        || t == FieldType::ftTimeStamp;
+    return t == FieldType::ftDate || t == FieldType::ftTime || t == FieldType::ftDateTime ||
+           t == FieldType::ftTimeStamp;
 }
 
 bool isBlobType(FieldType t)
@@ -102,8 +118,8 @@ bool isBlobType(FieldType t)
 
 bool isMemoType(FieldType t)
 {
-    return t == FieldType::ftMemo || t == FieldType::ftFmtMemo || t == FieldType::ftWideMemo
-        || t == FieldType::ftOraClob;
+    return t == FieldType::ftMemo || t == FieldType::ftFmtMemo || t == FieldType::ftWideMemo ||
+           t == FieldType::ftOraClob;
 }
 
 } // namespace vz::data

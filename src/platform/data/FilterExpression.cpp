@@ -19,11 +19,11 @@ enum class LikeKind { General, Equal, StartsWith, EndsWith, Contains, Any };
 struct FilterNode {
     NodeKind kind = NodeKind::Literal;
     int op = 0;
-    bool negate = false;          // NOT LIKE, NOT IN, IS NOT NULL
+    bool negate = false; // NOT LIKE, NOT IN, IS NOT NULL
     Value literal;
-    QString name;                 // field or function name as written
+    QString name; // field or function name as written
     int field = -1;
-    int pos = 0;                  // 1-based position in the text
+    int pos = 0; // 1-based position in the text
     std::vector<std::unique_ptr<FilterNode>> kids;
     // Set by bind.
     bool ci = false;
@@ -62,20 +62,26 @@ bool parseNumber(const QString& s, double& out)
 }
 
 template <class T>
-int sign3(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
+int sign3(T a, T b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 int compareValues(const Value& a, const Value& b, bool ci)
 {
     const ValueType ta = a.type(), tb = b.type();
     if (ta == ValueType::String && tb == ValueType::String) {
-        const int c = QString::compare(a.stringRef(), b.stringRef(), ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        const int c =
+            QString::compare(a.stringRef(), b.stringRef(), ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     if (numericLike(a) && numericLike(b)) return Value::compare(a, b);
     if (a.isDateLike() && b.isDateLike()) return Value::compare(a, b);
     double d = 0;
-    if (numericLike(a) && tb == ValueType::String && parseNumber(b.stringRef(), d)) return sign3(a.toDouble(), d);
-    if (numericLike(b) && ta == ValueType::String && parseNumber(a.stringRef(), d)) return sign3(d, b.toDouble());
+    if (numericLike(a) && tb == ValueType::String && parseNumber(b.stringRef(), d))
+        return sign3(a.toDouble(), d);
+    if (numericLike(b) && ta == ValueType::String && parseNumber(a.stringRef(), d))
+        return sign3(d, b.toDouble());
     QDateTime dt;
     if (a.isDateLike() && tb == ValueType::String && tryStrToDateTime(b.stringRef(), dt))
         return sign3(a.toMsecs(), msecsFromDateTime(dt));
@@ -95,10 +101,16 @@ bool likeGeneral(const QString& s, const QString& p)
     int si = 0, pi = 0, star = -1, mark = 0;
     const int sn = int(s.size()), pn = int(p.size());
     while (si < sn) {
-        if (pi < pn && (p[pi] == '_' || p[pi] == s[si])) { ++si; ++pi; }
-        else if (pi < pn && p[pi] == '%') { star = pi++; mark = si; }
-        else if (star >= 0) { pi = star + 1; si = ++mark; }
-        else return false;
+        if (pi < pn && (p[pi] == '_' || p[pi] == s[si])) {
+            ++si;
+            ++pi;
+        } else if (pi < pn && p[pi] == '%') {
+            star = pi++;
+            mark = si;
+        } else if (star >= 0) {
+            pi = star + 1;
+            si = ++mark;
+        } else return false;
     }
     while (pi < pn && p[pi] == '%') ++pi;
     return pi == pn;
@@ -110,10 +122,24 @@ void classifyLike(const QString& pattern, LikeKind& kind, QString& text)
     text = pattern;
     if (pattern.contains('_')) return;
     const int pc = int(pattern.count('%'));
-    if (pc == 0) { kind = LikeKind::Equal; return; }
-    if (pattern == QLatin1String("%") || (pc == int(pattern.size()))) { kind = LikeKind::Any; return; }
-    if (pc == 1 && pattern.endsWith('%')) { kind = LikeKind::StartsWith; text = pattern.left(pattern.size() - 1); return; }
-    if (pc == 1 && pattern.startsWith('%')) { kind = LikeKind::EndsWith; text = pattern.mid(1); return; }
+    if (pc == 0) {
+        kind = LikeKind::Equal;
+        return;
+    }
+    if (pattern == QLatin1String("%") || (pc == int(pattern.size()))) {
+        kind = LikeKind::Any;
+        return;
+    }
+    if (pc == 1 && pattern.endsWith('%')) {
+        kind = LikeKind::StartsWith;
+        text = pattern.left(pattern.size() - 1);
+        return;
+    }
+    if (pc == 1 && pattern.startsWith('%')) {
+        kind = LikeKind::EndsWith;
+        text = pattern.mid(1);
+        return;
+    }
     if (pc == 2 && pattern.startsWith('%') && pattern.endsWith('%') && pattern.size() > 2) {
         kind = LikeKind::Contains;
         text = pattern.mid(1, pattern.size() - 2);
@@ -144,7 +170,10 @@ const Value& evalValue(const FilterNode& n, const Value* row, Value& tmp)
     case NodeKind::Func: {
         Value t;
         const Value& a = evalValue(*n.kids[0], row, t);
-        if (a.isNull()) { tmp = Value(); return tmp; }
+        if (a.isNull()) {
+            tmp = Value();
+            return tmp;
+        }
         QString s = textOf(a);
         switch (FuncId(n.op)) {
         case FuncId::Upper: s = s.toUpper(); break;
@@ -170,9 +199,13 @@ const Value& evalValue(const FilterNode& n, const Value* row, Value& tmp)
         Value t1, t2;
         const Value& a = evalValue(*n.kids[0], row, t1);
         const Value& b = evalValue(*n.kids[1], row, t2);
-        if (a.isNull() || b.isNull()) { tmp = Value(); return tmp; }
+        if (a.isNull() || b.isNull()) {
+            tmp = Value();
+            return tmp;
+        }
         const ArithOp op = ArithOp(n.op);
-        if (op == ArithOp::Concat || (op == ArithOp::Add && (a.type() == ValueType::String || b.type() == ValueType::String))) {
+        if (op == ArithOp::Concat ||
+            (op == ArithOp::Add && (a.type() == ValueType::String || b.type() == ValueType::String))) {
             tmp = Value(textOf(a) + textOf(b));
             return tmp;
         }
@@ -198,7 +231,10 @@ const Value& evalValue(const FilterNode& n, const Value* row, Value& tmp)
     case NodeKind::Negate: {
         Value t;
         const Value& a = evalValue(*n.kids[0], row, t);
-        if (a.isNull()) { tmp = Value(); return tmp; }
+        if (a.isNull()) {
+            tmp = Value();
+            return tmp;
+        }
         try {
             tmp = a.type() == ValueType::Integer ? Value(-a.toInt64()) : Value(-a.toDouble());
         } catch (const EConvertError&) {
@@ -219,8 +255,8 @@ bool truthy(const Value& v)
     case ValueType::Float:
     case ValueType::Decimal: return v.toBool();
     case ValueType::String:
-        return v.stringRef().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
-            || v.stringRef().compare(QLatin1String("S"), Qt::CaseInsensitive) == 0;
+        return v.stringRef().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+               v.stringRef().compare(QLatin1String("S"), Qt::CaseInsensitive) == 0;
     default: return false;
     }
 }
@@ -229,10 +265,12 @@ bool evalBool(const FilterNode& n, const Value* row)
 {
     switch (n.kind) {
     case NodeKind::Or:
-        for (const auto& k : n.kids) if (evalBool(*k, row)) return true;
+        for (const auto& k : n.kids)
+            if (evalBool(*k, row)) return true;
         return false;
     case NodeKind::And:
-        for (const auto& k : n.kids) if (!evalBool(*k, row)) return false;
+        for (const auto& k : n.kids)
+            if (!evalBool(*k, row)) return false;
         return true;
     case NodeKind::Not: return !evalBool(*n.kids[0], row);
     case NodeKind::Compare: {
@@ -305,13 +343,14 @@ struct Token {
     Tok type = Tok::End;
     QString text;
     Value value;
-    int pos = 0;   // 1-based
-    int end = 0;   // 1-based position just after the token (numbers and commas)
+    int pos = 0; // 1-based
+    int end = 0; // 1-based position just after the token (numbers and commas)
 };
 
 [[noreturn]] void syntaxError(const QString& text, int pos, const QString& what)
 {
-    throw EDatabaseError(QStringLiteral("Expressão de filtro inválida: %1 (posição %2): %3").arg(what).arg(pos).arg(text));
+    throw EDatabaseError(
+        QStringLiteral("Expressão de filtro inválida: %1 (posição %2): %3").arg(what).arg(pos).arg(text));
 }
 
 std::vector<Token> tokenize(const QString& s)
@@ -321,7 +360,10 @@ std::vector<Token> tokenize(const QString& s)
     int i = 0;
     while (i < n) {
         const QChar c = s[i];
-        if (c.isSpace()) { ++i; continue; }
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
         Token t;
         t.pos = i + 1;
         if (c == '\'') {
@@ -330,7 +372,11 @@ std::vector<Token> tokenize(const QString& s)
             bool closed = false;
             while (i < n) {
                 if (s[i] == '\'') {
-                    if (i + 1 < n && s[i + 1] == '\'') { v += '\''; i += 2; continue; }
+                    if (i + 1 < n && s[i + 1] == '\'') {
+                        v += '\'';
+                        i += 2;
+                        continue;
+                    }
                     ++i;
                     closed = true;
                     break;
@@ -391,11 +437,19 @@ std::vector<Token> tokenize(const QString& s)
             while (i < n && (s[i].isLetterOrNumber() || s[i] == '_' || s[i] == '$')) ++i;
             t.type = Tok::Ident;
             t.text = s.mid(start, i - start);
-        } else if (c == '(') { t.type = Tok::LParen; ++i; }
-        else if (c == ')') { t.type = Tok::RParen; ++i; }
-        else if (c == ',') { t.type = Tok::Comma; ++i; t.end = i + 1; }
-        else {
-            static const char* const ops[] = {"<>", "<=", ">=", "!=", "||", "=", "<", ">", "+", "-", "*", "/"};
+        } else if (c == '(') {
+            t.type = Tok::LParen;
+            ++i;
+        } else if (c == ')') {
+            t.type = Tok::RParen;
+            ++i;
+        } else if (c == ',') {
+            t.type = Tok::Comma;
+            ++i;
+            t.end = i + 1;
+        } else {
+            static const char* const ops[] = {"<>", "<=", ">=", "!=", "||", "=",
+                                              "<",  ">",  "+",  "-",  "*",  "/"};
             bool found = false;
             for (const char* op : ops) {
                 const QLatin1String l(op);
@@ -432,11 +486,20 @@ bool isReserved(const Token& t)
 
 bool functionId(const QString& name, FuncId& id)
 {
-    struct F { const char* n; FuncId id; };
-    static const F fs[] = {{"UPPER", FuncId::Upper}, {"LOWER", FuncId::Lower}, {"TRIM", FuncId::Trim},
-                           {"TRIMLEFT", FuncId::TrimLeft}, {"TRIMRIGHT", FuncId::TrimRight}};
+    struct F {
+        const char* n;
+        FuncId id;
+    };
+    static const F fs[] = {{"UPPER", FuncId::Upper},
+                           {"LOWER", FuncId::Lower},
+                           {"TRIM", FuncId::Trim},
+                           {"TRIMLEFT", FuncId::TrimLeft},
+                           {"TRIMRIGHT", FuncId::TrimRight}};
     for (const F& f : fs)
-        if (name.compare(QLatin1String(f.n), Qt::CaseInsensitive) == 0) { id = f.id; return true; }
+        if (name.compare(QLatin1String(f.n), Qt::CaseInsensitive) == 0) {
+            id = f.id;
+            return true;
+        }
     return false;
 }
 
@@ -455,7 +518,10 @@ public:
     }
 
 private:
-    const Token& peek(int ahead = 0) const { return m_toks[std::min<std::size_t>(m_i + ahead, m_toks.size() - 1)]; }
+    const Token& peek(int ahead = 0) const
+    {
+        return m_toks[std::min<std::size_t>(m_i + ahead, m_toks.size() - 1)];
+    }
     const Token& take() { return m_toks[std::min<std::size_t>(m_i++, m_toks.size() - 1)]; }
     [[noreturn]] void error(const QString& what) const { syntaxError(m_text, peek().pos, what); }
 
@@ -559,8 +625,14 @@ private:
             ++m_listDepth;
             for (;;) {
                 n->kids.push_back(parseAdditive());
-                if (peek().type == Tok::Comma) { take(); continue; }
-                if (peek().type == Tok::RParen) { take(); break; }
+                if (peek().type == Tok::Comma) {
+                    take();
+                    continue;
+                }
+                if (peek().type == Tok::RParen) {
+                    take();
+                    break;
+                }
                 error(QStringLiteral("esperado ',' ou ')' na lista de IN"));
             }
             --m_listDepth;
@@ -569,7 +641,10 @@ private:
         if (isKeyword(peek(), "IS")) {
             const int pos = take().pos;
             auto n = make(NodeKind::IsNull, pos);
-            if (isKeyword(peek(), "NOT")) { take(); n->negate = true; }
+            if (isKeyword(peek(), "NOT")) {
+                take();
+                n->negate = true;
+            }
             if (!isKeyword(peek(), "NULL")) error(QStringLiteral("esperado NULL depois de IS"));
             take();
             n->kids.push_back(std::move(l));
@@ -630,9 +705,9 @@ private:
             // "10,5" written with the pt-BR decimal comma (no blanks, outside IN lists).
             const Token& comma = peek(1);
             const Token& frac = peek(2);
-            if (m_listDepth == 0 && t.value.type() == ValueType::Integer && comma.type == Tok::Comma
-                && comma.pos == t.end && frac.type == Tok::Number && frac.pos == comma.end
-                && frac.value.type() == ValueType::Integer && !frac.text.startsWith('+')) {
+            if (m_listDepth == 0 && t.value.type() == ValueType::Integer && comma.type == Tok::Comma &&
+                comma.pos == t.end && frac.type == Tok::Number && frac.pos == comma.end &&
+                frac.value.type() == ValueType::Integer && !frac.text.startsWith('+')) {
                 bool ok = false;
                 const double d = QLocale::c().toDouble(t.text + '.' + frac.text, &ok);
                 if (ok) {
@@ -654,7 +729,8 @@ private:
             const int pos = take().pos;
             auto inner = parseOr();
             if (peek().type != Tok::RParen) {
-                if (peek().type == Tok::End) syntaxError(m_text, pos, QStringLiteral("parêntese não fechado"));
+                if (peek().type == Tok::End)
+                    syntaxError(m_text, pos, QStringLiteral("parêntese não fechado"));
                 error(QStringLiteral("esperado ')' e encontrado '%1'").arg(tokenText(peek())));
             }
             take();
@@ -667,7 +743,11 @@ private:
             return n;
         }
         case Tok::Ident: {
-            if (isKeyword(t, "NULL")) { auto n = make(NodeKind::Literal, t.pos); take(); return n; }
+            if (isKeyword(t, "NULL")) {
+                auto n = make(NodeKind::Literal, t.pos);
+                take();
+                return n;
+            }
             if (isKeyword(t, "TRUE") || isKeyword(t, "FALSE")) {
                 auto n = make(NodeKind::Literal, t.pos);
                 n->literal = Value(isKeyword(t, "TRUE"));
@@ -684,7 +764,8 @@ private:
                 take();
                 take();
                 n->kids.push_back(parseOr());
-                if (peek().type != Tok::RParen) error(QStringLiteral("esperado ')' depois do argumento de %1").arg(n->name.toUpper()));
+                if (peek().type != Tok::RParen)
+                    error(QStringLiteral("esperado ')' depois do argumento de %1").arg(n->name.toUpper()));
                 take();
                 return n;
             }
@@ -709,13 +790,14 @@ struct BindContext {
     bool ci;
     bool partial;
     const QString& text;
-    std::vector<const Field*> fields;   // by node field index
+    std::vector<const Field*> fields; // by node field index
 };
 
 bool hasFieldRef(const FilterNode& n)
 {
     if (n.kind == NodeKind::FieldRef) return true;
-    for (const auto& k : n.kids) if (hasFieldRef(*k)) return true;
+    for (const auto& k : n.kids)
+        if (hasFieldRef(*k)) return true;
     return false;
 }
 
@@ -733,10 +815,12 @@ void convertLiteralFor(FilterNode& lit, const Field* f, const BindContext& ctx)
     try {
         lit.literal = f->convert(lit.literal);
     } catch (const Exception&) {
-        throw EDatabaseError(QStringLiteral("Expressão de filtro inválida: o valor '%1' não é válido para o campo '%2' (posição %3): %4")
-                                 .arg(lit.literal.stringRef(), f->fieldName())
-                                 .arg(lit.pos)
-                                 .arg(ctx.text));
+        throw EDatabaseError(
+            QStringLiteral(
+                "Expressão de filtro inválida: o valor '%1' não é válido para o campo '%2' (posição %3): %4")
+                .arg(lit.literal.stringRef(), f->fieldName())
+                .arg(lit.pos)
+                .arg(ctx.text));
     }
 }
 
@@ -748,10 +832,11 @@ std::unique_ptr<FilterNode> bindNode(const FilterNode& src, BindContext& ctx)
     if (n->kind == NodeKind::FieldRef) {
         const Field* f = ctx.resolve(n->name);
         if (!f)
-            throw EDatabaseError(QStringLiteral("Expressão de filtro inválida: campo '%1' não encontrado (posição %2): %3")
-                                     .arg(n->name)
-                                     .arg(n->pos)
-                                     .arg(ctx.text));
+            throw EDatabaseError(
+                QStringLiteral("Expressão de filtro inválida: campo '%1' não encontrado (posição %2): %3")
+                    .arg(n->name)
+                    .arg(n->pos)
+                    .arg(ctx.text));
         n->field = f->index();
         // Kept by row index for literal conversions.
         if (int(ctx.fields.size()) <= n->field) ctx.fields.resize(std::size_t(n->field) + 1, nullptr);
@@ -767,8 +852,8 @@ std::unique_ptr<FilterNode> bindNode(const FilterNode& src, BindContext& ctx)
             // 'abc*' compares by prefix unless partial comparison is switched off.
             const CmpOp op = CmpOp(n->op);
             FilterNode& r = *n->kids[1];
-            if (ctx.partial && (op == CmpOp::Eq || op == CmpOp::Ne) && r.kind == NodeKind::Literal
-                && r.literal.type() == ValueType::String && r.literal.stringRef().endsWith('*')) {
+            if (ctx.partial && (op == CmpOp::Eq || op == CmpOp::Ne) && r.kind == NodeKind::Literal &&
+                r.literal.type() == ValueType::String && r.literal.stringRef().endsWith('*')) {
                 QString p = r.literal.stringRef();
                 p.chop(1);
                 r.literal = Value(p);

@@ -11,10 +11,24 @@ namespace vz {
 using namespace vz::text;
 
 namespace {
-constexpr qint64 kPow10[19] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL,
-                               100000000LL, 1000000000LL, 10000000000LL, 100000000000LL,
-                               1000000000000LL, 10000000000000LL, 100000000000000LL,
-                               1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
+constexpr qint64 kPow10[19] = {1LL,
+                               10LL,
+                               100LL,
+                               1000LL,
+                               10000LL,
+                               100000LL,
+                               1000000LL,
+                               10000000LL,
+                               100000000LL,
+                               1000000000LL,
+                               10000000000LL,
+                               100000000000LL,
+                               1000000000000LL,
+                               10000000000000LL,
+                               100000000000000LL,
+                               1000000000000000LL,
+                               10000000000000000LL,
+                               100000000000000000LL,
                                1000000000000000000LL};
 
 QString typeName(ValueType t)
@@ -51,7 +65,8 @@ QString decimalText(qint64 unscaled, int scale, QChar sep, bool trimZeros)
         if (digits.size() <= scale) digits = QString(scale - digits.size() + 1, '0') + digits;
         QString ip = digits.left(digits.size() - scale);
         QString fp = digits.right(scale);
-        if (trimZeros) while (fp.endsWith('0')) fp.chop(1);
+        if (trimZeros)
+            while (fp.endsWith('0')) fp.chop(1);
         digits = fp.isEmpty() ? ip : ip + sep + fp;
     }
     return neg ? "-" + digits : digits;
@@ -104,7 +119,8 @@ Value::Value(const QDateTime& dt) : m_type(dt.isValid() ? ValueType::DateTime : 
 
 Value Value::decimal(qint64 unscaled, int scale)
 {
-    if (scale < 0 || scale > 18) throw EConvertError(QStringLiteral("Escala decimal inválida: %1").arg(scale));
+    if (scale < 0 || scale > 18)
+        throw EConvertError(QStringLiteral("Escala decimal inválida: %1").arg(scale));
     Value v;
     v.m_type = ValueType::Decimal;
     v.m_u.i = unscaled;
@@ -120,7 +136,10 @@ Value Value::bytes(const QByteArray& b)
     return v;
 }
 
-Value Value::fromDelphiDateTime(double dt) { return dateTimeFromMsecs(msecsFromDelphi(dt)); }
+Value Value::fromDelphiDateTime(double dt)
+{
+    return dateTimeFromMsecs(msecsFromDelphi(dt));
+}
 
 Value Value::dateFromMsecs(qint64 msecs)
 {
@@ -198,7 +217,7 @@ qint64 Value::toInt64() const
 {
     switch (m_type) {
     case ValueType::Null: return 0;
-    case ValueType::Boolean: return m_u.i ? -1 : 0;   // Delphi: True as integer is -1
+    case ValueType::Boolean: return m_u.i ? -1 : 0; // Delphi: True as integer is -1
     case ValueType::Integer: return m_u.i;
     case ValueType::Float: {
         const double r = std::nearbyint(m_u.d);
@@ -226,7 +245,8 @@ qint64 Value::toInt64() const
 int Value::toInt() const
 {
     const qint64 v = toInt64();
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) badConversion(m_type, "Integer");
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        badConversion(m_type, "Integer");
     return int(v);
 }
 
@@ -282,10 +302,22 @@ qint64 Value::toMsecs() const
     }
 }
 
-QDateTime Value::toDateTime() const { return text::dateTimeFromMsecs(toMsecs()); }
-QDate Value::toDate() const { return toDateTime().date(); }
-QTime Value::toTime() const { return toDateTime().time(); }
-double Value::toDelphiDateTime() const { return delphiFromMsecs(toMsecs()); }
+QDateTime Value::toDateTime() const
+{
+    return text::dateTimeFromMsecs(toMsecs());
+}
+QDate Value::toDate() const
+{
+    return toDateTime().date();
+}
+QTime Value::toTime() const
+{
+    return toDateTime().time();
+}
+double Value::toDelphiDateTime() const
+{
+    return delphiFromMsecs(toMsecs());
+}
 
 QByteArray Value::toBytes() const
 {
@@ -364,14 +396,16 @@ int Value::compare(const Value& a, const Value& b, bool caseInsensitive)
         return a.m_u.i < b.m_u.i ? -1 : (a.m_u.i > b.m_u.i ? 1 : 0);
     if (a.m_type == ValueType::Decimal && b.m_type == ValueType::Decimal && a.m_scale == b.m_scale)
         return a.m_u.i < b.m_u.i ? -1 : (a.m_u.i > b.m_u.i ? 1 : 0);
-    if ((a.isNumeric() || a.m_type == ValueType::Boolean) && (b.isNumeric() || b.m_type == ValueType::Boolean)) {
+    if ((a.isNumeric() || a.m_type == ValueType::Boolean) &&
+        (b.isNumeric() || b.m_type == ValueType::Boolean)) {
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     if (a.m_type == ValueType::Bytes && b.m_type == ValueType::Bytes)
         return a.m_u.b < b.m_u.b ? -1 : (a.m_u.b == b.m_u.b ? 0 : 1);
     // Mixed types: compare as text.
-    return QString::compare(a.toString(), b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    return QString::compare(a.toString(), b.toString(),
+                            caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
 }
 
 QString debugText(const Value& v)

@@ -18,14 +18,14 @@ namespace vz {
 enum class ValueType : std::uint8_t {
     Null,
     Boolean,
-    Integer,   // 64-bit
-    Float,     // double
-    Decimal,   // exact: unscaled 64-bit integer and a scale 0..18
+    Integer, // 64-bit
+    Float,   // double
+    Decimal, // exact: unscaled 64-bit integer and a scale 0..18
     String,
     Date,
     Time,
     DateTime,
-    Bytes,     // binary data (binary BLOBs)
+    Bytes, // binary data (binary BLOBs)
 };
 
 class Value {
@@ -41,8 +41,22 @@ public:
     Value(const char* s) : m_type(ValueType::String) { new (&m_u.s) QString(QString::fromUtf8(s)); }
     Value(const Value& o) : m_type(ValueType::Null) { copyFrom(o); }
     Value(Value&& o) noexcept : m_type(ValueType::Null) { moveFrom(std::move(o)); }
-    Value& operator=(const Value& o) { if (this != &o) { reset(); copyFrom(o); } return *this; }
-    Value& operator=(Value&& o) noexcept { if (this != &o) { reset(); moveFrom(std::move(o)); } return *this; }
+    Value& operator=(const Value& o)
+    {
+        if (this != &o) {
+            reset();
+            copyFrom(o);
+        }
+        return *this;
+    }
+    Value& operator=(Value&& o) noexcept
+    {
+        if (this != &o) {
+            reset();
+            moveFrom(std::move(o));
+        }
+        return *this;
+    }
     ~Value() { reset(); }
     Value(const QDate& d);
     Value(const QTime& t);
@@ -51,8 +65,8 @@ public:
     static Value null() { return Value(); }
     static Value decimal(qint64 unscaled, int scale);
     static Value bytes(const QByteArray& b);
-    static Value fromDelphiDateTime(double dt);      // a DateTime value
-    static Value dateFromMsecs(qint64 msecs);        // since 30/12/1899
+    static Value fromDelphiDateTime(double dt); // a DateTime value
+    static Value dateFromMsecs(qint64 msecs);   // since 30/12/1899
     static Value timeFromMsecs(qint64 msecs);
     static Value dateTimeFromMsecs(qint64 msecs);
     // From QVariant (test and UI convenience). Invalid/null variants give Null.
@@ -70,17 +84,17 @@ public:
     }
 
     // Delphi conversions (raise EConvertError where Delphi does).
-    QString toString() const;          // numbers with the pt-BR decimal comma, dates DD/MM/YYYY
-    qint64 toInt64() const;            // floats round half to even (Delphi's Round)
+    QString toString() const; // numbers with the pt-BR decimal comma, dates DD/MM/YYYY
+    qint64 toInt64() const;   // floats round half to even (Delphi's Round)
     int toInt() const;
     double toDouble() const;
     bool toBool() const;
-    QDateTime toDateTime() const;      // UTC time, exact
+    QDateTime toDateTime() const; // UTC time, exact
     QDate toDate() const;
     QTime toTime() const;
     double toDelphiDateTime() const;
-    qint64 toMsecs() const;            // date-time as ms since 30/12/1899
-    QByteArray toBytes() const;        // strings as Windows-1252 bytes
+    qint64 toMsecs() const;     // date-time as ms since 30/12/1899
+    QByteArray toBytes() const; // strings as Windows-1252 bytes
     QVariant toVariant() const;
 
     // Exact decimal access (Integer reads as scale 0; others raise).

@@ -6,18 +6,18 @@
 namespace vz::mail {
 
 enum class MailErrorKind {
-    InvalidSettings,      // host, port or CA file not usable
-    InvalidAddress,       // a sender or recipient address that cannot be sent to
-    HostNotFound,         // name does not resolve
-    ConnectFailed,        // refused or unreachable
-    Timeout,              // no answer in time
-    TlsFailed,            // handshake failed or STARTTLS not offered
-    CertificateRejected,  // certificate not trusted or not issued for the host
-    LoginDenied,          // user or password refused
-    AuthNotOffered,       // authentication asked for, the server offers none on this connection
-    SenderRefused,        // MAIL FROM refused (also: authentication required)
-    RecipientRefused,     // RCPT TO refused
-    MessageRefused,       // DATA refused
+    InvalidSettings,     // host, port or CA file not usable
+    InvalidAddress,      // a sender or recipient address that cannot be sent to
+    HostNotFound,        // name does not resolve
+    ConnectFailed,       // refused or unreachable
+    Timeout,             // no answer in time
+    TlsFailed,           // handshake failed or STARTTLS not offered
+    CertificateRejected, // certificate not trusted or not issued for the host
+    LoginDenied,         // user or password refused
+    AuthNotOffered,      // authentication asked for, the server offers none on this connection
+    SenderRefused,       // MAIL FROM refused (also: authentication required)
+    RecipientRefused,    // RCPT TO refused
+    MessageRefused,      // DATA refused
     Other
 };
 
@@ -28,9 +28,9 @@ public:
     // True when the failure happened before any message was handed over (connection, TLS, login).
     bool beforeSending() const noexcept
     {
-        return m_kind != MailErrorKind::SenderRefused && m_kind != MailErrorKind::RecipientRefused
-            && m_kind != MailErrorKind::MessageRefused && m_kind != MailErrorKind::Other
-            && m_kind != MailErrorKind::InvalidAddress;
+        return m_kind != MailErrorKind::SenderRefused && m_kind != MailErrorKind::RecipientRefused &&
+               m_kind != MailErrorKind::MessageRefused && m_kind != MailErrorKind::Other &&
+               m_kind != MailErrorKind::InvalidAddress;
     }
 
 private:

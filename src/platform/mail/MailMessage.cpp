@@ -24,7 +24,10 @@ bool isPrintableAscii(QStringView s)
     return true;
 }
 
-bool isUtf8(const QByteArray& cs) { return cs.compare("UTF-8", Qt::CaseInsensitive) == 0; }
+bool isUtf8(const QByteArray& cs)
+{
+    return cs.compare("UTF-8", Qt::CaseInsensitive) == 0;
+}
 
 // Line breaks of any kind become CRLF.
 QString toCrlf(const QString& text)
@@ -74,10 +77,8 @@ QByteArray formatAddress(const QString& entry, const QByteArray& charset, int us
     if (bare) *bare = address.toLatin1();
     if (name.isEmpty()) return address.toLatin1();
     QByteArray shown;
-    if (isPrintableAscii(name))
-        shown = quoteParam(name);
-    else
-        shown = mime::encodeHeaderText(name, mime::charsetFor(name, QString::fromLatin1(charset)), used);
+    if (isPrintableAscii(name)) shown = quoteParam(name);
+    else shown = mime::encodeHeaderText(name, mime::charsetFor(name, QString::fromLatin1(charset)), used);
     return shown + " <" + address.toLatin1() + ">";
 }
 
@@ -108,7 +109,8 @@ QByteArray charsetFor(const QString& text, const QString& wanted)
 {
     const QByteArray cs = wanted.trimmed().isEmpty() ? QByteArray("UTF-8") : wanted.trimmed().toLatin1();
     if (isUtf8(cs)) return "UTF-8";
-    if (cs.compare("ISO-8859-1", Qt::CaseInsensitive) == 0 || cs.compare("latin1", Qt::CaseInsensitive) == 0) {
+    if (cs.compare("ISO-8859-1", Qt::CaseInsensitive) == 0 ||
+        cs.compare("latin1", Qt::CaseInsensitive) == 0) {
         for (QChar c : text)
             if (c.unicode() > 0xFF) return "UTF-8";
         return "ISO-8859-1";
@@ -177,8 +179,7 @@ QByteArray quotedPrintable(const QByteArray& text)
             QByteArray piece;
             if ((b >= 33 && b <= 126 && b != '=') || ((b == ' ' || b == '\t') && !last))
                 piece = QByteArray(1, char(b));
-            else
-                piece = QByteArray("=") + hex[b >> 4] + hex[b & 15];
+            else piece = QByteArray("=") + hex[b >> 4] + hex[b & 15];
             // Room for a soft break "=" after the piece (or none needed on the line's last piece).
             const int limit = last ? 76 : 75;
             if (col + piece.size() > limit) {
@@ -212,7 +213,7 @@ QByteArray base64Lines(const QByteArray& data)
             *o++ = table[(v >> 6) & 63];
             *o++ = table[v & 63];
         }
-        if (i < end) {   // the last 1 or 2 bytes
+        if (i < end) { // the last 1 or 2 bytes
             const unsigned v = unsigned(in[i]) << 16 | (i + 1 < end ? unsigned(in[i + 1]) << 8 : 0u);
             *o++ = table[v >> 18];
             *o++ = table[(v >> 12) & 63];
@@ -286,7 +287,8 @@ EncodedMail encodeMail(const MailMessage& m)
     if (m.from.trimmed().isEmpty())
         throw MailError(MailErrorKind::InvalidAddress, QStringLiteral("Remetente do e-mail não informado."));
     if (m.to.isEmpty() && m.cc.isEmpty() && m.bcc.isEmpty())
-        throw MailError(MailErrorKind::InvalidAddress, QStringLiteral("Nenhum destinatário do e-mail informado."));
+        throw MailError(MailErrorKind::InvalidAddress,
+                        QStringLiteral("Nenhum destinatário do e-mail informado."));
 
     QByteArray head;
     const QDateTime date = m.date.isValid() ? m.date : QDateTime::currentDateTime();
@@ -321,7 +323,8 @@ EncodedMail encodeMail(const MailMessage& m)
     }
 
     // "=_" never occurs in quoted-printable or base64 text; the same message gives the same bytes.
-    const QByteArray boundary = "=_vz_" + QCryptographicHash::hash(out.messageId, QCryptographicHash::Md5).toHex();
+    const QByteArray boundary =
+        "=_vz_" + QCryptographicHash::hash(out.messageId, QCryptographicHash::Md5).toHex();
     qsizetype size = head.size() + textPart.size() + 512;
     for (const MailAttachment& a : m.attachments) size += a.data.size() / 57 * 78 + 600;
     QByteArray body;

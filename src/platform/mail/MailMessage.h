@@ -9,7 +9,7 @@
 namespace vz::mail {
 
 struct MailAttachment {
-    QString fileName;   // name shown to the recipient (no folder)
+    QString fileName; // name shown to the recipient (no folder)
     QByteArray data;
     QString contentType = QStringLiteral("application/octet-stream");
 
@@ -18,18 +18,18 @@ struct MailAttachment {
 };
 
 struct MailMessage {
-    QString from;        // "addr@host" or "Name <addr@host>"
-    QStringList to;      // each entry one address (see splitAddresses for a comma list)
+    QString from;   // "addr@host" or "Name <addr@host>"
+    QStringList to; // each entry one address (see splitAddresses for a comma list)
     QStringList cc;
-    QStringList bcc;     // envelope only, never in the headers
+    QStringList bcc; // envelope only, never in the headers
     QString subject;
-    QString body;        // lines separated by \n, \r\n or \r
+    QString body; // lines separated by \n, \r\n or \r
     QList<MailAttachment> attachments;
     // Character set of the body and of encoded header words. Text with a character this set
     // cannot hold goes out in UTF-8 instead, so nothing typed is lost.
     QString charset = QStringLiteral("ISO-8859-1");
-    QString messageId;   // without <>; generated when empty
-    QDateTime date;      // now when invalid
+    QString messageId; // without <>; generated when empty
+    QDateTime date;    // now when invalid
 
     // "a@x, b@y;c@z" -> {"a@x", "b@y", "c@z"} (trimmed, empty entries dropped).
     static QStringList splitAddresses(const QString& list);
@@ -38,10 +38,10 @@ struct MailMessage {
 // The message ready for SMTP: the bytes (CRLF line ends, no dot stuffing), the envelope.
 struct EncodedMail {
     QByteArray data;
-    QByteArray sender;               // bare address for MAIL FROM
-    QList<QByteArray> recipients;    // bare addresses for RCPT TO (to, cc, bcc)
-    QByteArray messageId;            // without <>
-    QByteArray charset;              // character set used for text
+    QByteArray sender;            // bare address for MAIL FROM
+    QList<QByteArray> recipients; // bare addresses for RCPT TO (to, cc, bcc)
+    QByteArray messageId;         // without <>
+    QByteArray charset;           // character set used for text
 };
 
 // Raises MailError (InvalidAddress) for a missing or malformed sender or recipient.

@@ -5,15 +5,15 @@
 namespace vz::mail {
 
 enum class SmtpSecurity {
-    None,         // plain SMTP, nothing encrypted
-    StartTls,     // plain connection upgraded with STARTTLS, which must succeed
-    ImplicitTls   // TLS from the first byte (smtps, usually port 465)
+    None,       // plain SMTP, nothing encrypted
+    StartTls,   // plain connection upgraded with STARTTLS, which must succeed
+    ImplicitTls // TLS from the first byte (smtps, usually port 465)
 };
 
 struct SmtpAccount {
     QString host;
     int port = 25;
-    bool authenticate = true;   // log in with user and password (the server's mechanism)
+    bool authenticate = true; // log in with user and password (the server's mechanism)
     QString user;
     QString password;
     SmtpSecurity security = SmtpSecurity::StartTls;
@@ -21,8 +21,8 @@ struct SmtpAccount {
     // store. Certificate and host name are always verified.
     QString caFile;
     int connectTimeoutMs = 60000;
-    int timeoutMs = 300000;     // whole session, so a server that stops answering cannot hang us
-    QString sender;             // address the messages are sent from
+    int timeoutMs = 300000; // whole session, so a server that stops answering cannot hang us
+    QString sender;         // address the messages are sent from
 
     // The account as the parameters row keeps it: flags "S"/"N" (trimmed, "S" = yes). A secure
     // connection uses implicit TLS on port 465 and STARTTLS (required) on any other port.

@@ -22,11 +22,11 @@ void globalInit()
 // What the session said, for error texts. Outgoing lines are reduced to their verb (and the
 // address of RCPT), so login data is never kept.
 struct Trace {
-    QByteArray lastReply;       // last line received from the server
-    QByteArray lastVerb;        // MAIL, RCPT, DATA, AUTH, STARTTLS, ...
+    QByteArray lastReply; // last line received from the server
+    QByteArray lastVerb;  // MAIL, RCPT, DATA, AUTH, STARTTLS, ...
     QByteArray lastRecipient;
     bool authOffered = false;
-    bool quitting = false;      // after QUIT nothing more is kept: the failure came before it
+    bool quitting = false; // after QUIT nothing more is kept: the failure came before it
 };
 
 int debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* user)
@@ -46,9 +46,9 @@ int debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* user
         const QByteArray line = chunk.trimmed();
         const qsizetype sp = line.indexOf(' ');
         static const QList<QByteArray> verbs = {"EHLO", "HELO", "STARTTLS", "AUTH", "MAIL", "RCPT",
-                                                "DATA", "QUIT", "RSET", "NOOP", "VRFY", "HELP"};
+                                                "DATA", "QUIT", "RSET",     "NOOP", "VRFY", "HELP"};
         QByteArray verb = (sp < 0 ? line : line.left(sp)).toUpper();
-        if (!verbs.contains(verb)) verb = "AUTH";   // a login continuation line
+        if (!verbs.contains(verb)) verb = "AUTH"; // a login continuation line
         if (verb == "QUIT") {
             t->quitting = true;
             return 0;
@@ -76,7 +76,10 @@ size_t readCallback(char* buffer, size_t size, size_t nitems, void* user)
     return size_t(n);
 }
 
-size_t discardCallback(char*, size_t size, size_t nitems, void*) { return size * nitems; }
+size_t discardCallback(char*, size_t size, size_t nitems, void*)
+{
+    return size * nitems;
+}
 
 QString scrub(QString text, const QString& password)
 {
@@ -84,7 +87,10 @@ QString scrub(QString text, const QString& password)
     return text;
 }
 
-QString where(const SmtpAccount& a) { return QStringLiteral("%1:%2").arg(a.host).arg(a.port); }
+QString where(const SmtpAccount& a)
+{
+    return QStringLiteral("%1:%2").arg(a.host).arg(a.port);
+}
 
 QString detail(const char* errbuf, CURLcode code)
 {
@@ -99,11 +105,14 @@ MailError mapError(CURLcode code, const char* errbuf, const Trace& t, const Smtp
     auto err = [&](MailErrorKind k, const QString& text) { return MailError(k, scrub(text, a.password)); };
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-        return err(MailErrorKind::HostNotFound,
-                   QStringLiteral("Servidor de e-mail \"%1\" não encontrado. Verifique o endereço do provedor.").arg(a.host));
+        return err(
+            MailErrorKind::HostNotFound,
+            QStringLiteral("Servidor de e-mail \"%1\" não encontrado. Verifique o endereço do provedor.")
+                .arg(a.host));
     case CURLE_COULDNT_CONNECT:
         return err(MailErrorKind::ConnectFailed,
-                   QStringLiteral("Não foi possível conectar ao servidor de e-mail %1 (conexão recusada ou servidor inacessível).")
+                   QStringLiteral("Não foi possível conectar ao servidor de e-mail %1 (conexão recusada ou "
+                                  "servidor inacessível).")
                        .arg(where(a)));
     case CURLE_OPERATION_TIMEDOUT:
         return err(MailErrorKind::Timeout,
@@ -114,14 +123,16 @@ MailError mapError(CURLcode code, const char* errbuf, const Trace& t, const Smtp
                        .arg(where(a), a.user));
     case CURLE_PEER_FAILED_VERIFICATION:
         return err(MailErrorKind::CertificateRejected,
-                   QStringLiteral("O certificado do servidor de e-mail %1 não é confiável ou não pertence a esse endereço (%2).")
+                   QStringLiteral("O certificado do servidor de e-mail %1 não é confiável ou não pertence a "
+                                  "esse endereço (%2).")
                        .arg(where(a), det));
     case CURLE_SSL_CACERT_BADFILE:
         return err(MailErrorKind::InvalidSettings,
                    QStringLiteral("Arquivo de certificados inválido: %1.").arg(a.caFile));
     case CURLE_USE_SSL_FAILED:
-        return err(MailErrorKind::TlsFailed,
-                   QStringLiteral("O servidor de e-mail %1 não oferece conexão segura (STARTTLS).").arg(where(a)));
+        return err(
+            MailErrorKind::TlsFailed,
+            QStringLiteral("O servidor de e-mail %1 não oferece conexão segura (STARTTLS).").arg(where(a)));
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
@@ -133,10 +144,10 @@ MailError mapError(CURLcode code, const char* errbuf, const Trace& t, const Smtp
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_GOT_NOTHING:
         return err(MailErrorKind::ConnectFailed,
-                   QStringLiteral("Resposta inesperada do servidor de e-mail %1. Verifique a porta e a opção de conexão segura.")
+                   QStringLiteral("Resposta inesperada do servidor de e-mail %1. Verifique a porta e a opção "
+                                  "de conexão segura.")
                        .arg(where(a)));
-    default:
-        break;
+    default: break;
     }
     if (t.lastVerb == "RCPT" && (reply.startsWith('4') || reply.startsWith('5')))
         return err(MailErrorKind::RecipientRefused,
@@ -151,8 +162,9 @@ MailError mapError(CURLcode code, const char* errbuf, const Trace& t, const Smtp
     if ((t.lastVerb == "DATA" || t.lastVerb.isEmpty()) && (reply.startsWith('4') || reply.startsWith('5')))
         return err(MailErrorKind::MessageRefused,
                    QStringLiteral("Mensagem recusada pelo servidor de e-mail (%1).").arg(reply));
-    return err(MailErrorKind::Other, QStringLiteral("Erro no envio do e-mail pelo servidor %1: %2%3")
-                                         .arg(where(a), det, reply.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reply)));
+    return err(MailErrorKind::Other,
+               QStringLiteral("Erro no envio do e-mail pelo servidor %1: %2%3")
+                   .arg(where(a), det, reply.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reply)));
 }
 
 QByteArray ehloName()
@@ -184,7 +196,8 @@ CurlPtr openHandle(const SmtpAccount& a, char* errbuf, Trace* trace)
 
     globalInit();
     CurlPtr h(curl_easy_init(), &curl_easy_cleanup);
-    if (!h) throw MailError(MailErrorKind::Other, QStringLiteral("Não foi possível iniciar o envio de e-mail."));
+    if (!h)
+        throw MailError(MailErrorKind::Other, QStringLiteral("Não foi possível iniciar o envio de e-mail."));
     CURL* c = h.get();
     const QByteArray scheme = a.security == SmtpSecurity::ImplicitTls ? "smtps" : "smtp";
     const QByteArray url = scheme + "://" + (v6 ? "[" + host.toLatin1() + "]" : host.toLatin1()) + ":" +
@@ -247,7 +260,8 @@ QByteArray SmtpClient::send(const MailMessage& message) const
     for (const QByteArray& r : mail.recipients) {
         const QByteArray item = "<" + r + ">";
         curl_slist* next = curl_slist_append(rcpt.get(), item.constData());
-        if (!next) throw MailError(MailErrorKind::Other, QStringLiteral("Memória insuficiente para o e-mail."));
+        if (!next)
+            throw MailError(MailErrorKind::Other, QStringLiteral("Memória insuficiente para o e-mail."));
         rcpt.release();
         rcpt.reset(next);
     }

@@ -4,7 +4,8 @@
 
 namespace vz::sql {
 
-void Command::prepare(Connection* connection, quint64 generation, const QString& text, const ParseOptions& options)
+void Command::prepare(Connection* connection, quint64 generation, const QString& text,
+                      const ParseOptions& options)
 {
     if (m_statement && m_connection == connection && m_generation == generation && m_text == text) return;
     unprepare();

@@ -14,7 +14,8 @@ public:
 
     // Prepares `text` on `connection` unless the same text is already prepared there
     // (same connection object and generation).
-    void prepare(Connection* connection, quint64 generation, const QString& text, const ParseOptions& options);
+    void prepare(Connection* connection, quint64 generation, const QString& text,
+                 const ParseOptions& options);
     void unprepare();
     bool prepared() const { return bool(m_statement); }
     const ParsedSql& parsed() const { return m_parsed; }
@@ -38,7 +39,7 @@ private:
     QString m_text;
     bool m_psql = false;
     ParsedSql m_parsed;
-    std::vector<const Param*> m_bound;   // per placeholder, resolved at each execution
+    std::vector<const Param*> m_bound; // per placeholder, resolved at each execution
     std::unique_ptr<Statement> m_statement;
     bool m_lastWasArray = false;
 };

@@ -35,7 +35,8 @@ ConnectionParams Database::connectionParams() const
         else if (key.compare(QLatin1String("User_name"), Qt::CaseInsensitive) == 0) cp.user = value;
         else if (key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0) cp.password = value;
         else if (key.compare(QLatin1String("Port"), Qt::CaseInsensitive) == 0) cp.port = value.toInt();
-        else if (key.compare(QLatin1String("CharacterSet"), Qt::CaseInsensitive) == 0) cp.characterSet = value;
+        else if (key.compare(QLatin1String("CharacterSet"), Qt::CaseInsensitive) == 0)
+            cp.characterSet = value;
         else if (key.compare(QLatin1String("RoleName"), Qt::CaseInsensitive) == 0) cp.role = value;
         else cp.extra.insert(key, value);
     }
@@ -77,16 +78,36 @@ void Database::setConnected(bool value)
 Connection& Database::connection() const
 {
     if (!m_connection)
-        throw EDatabaseError(QStringLiteral("Conexão %1 não está ativa").arg(m_name.isEmpty() ? QString() : "'" + m_name + "'").simplified());
+        throw EDatabaseError(QStringLiteral("Conexão %1 não está ativa")
+                                 .arg(m_name.isEmpty() ? QString() : "'" + m_name + "'")
+                                 .simplified());
     return *m_connection;
 }
 
-bool Database::inTransaction() const { return m_connection && m_connection->inTransaction(); }
-void Database::startTransaction() { connection().startTransaction(); }
-void Database::commit() { connection().commit(); }
-void Database::commitRetaining() { connection().commitRetaining(); }
-void Database::rollback() { connection().rollback(); }
-void Database::rollbackRetaining() { connection().rollbackRetaining(); }
+bool Database::inTransaction() const
+{
+    return m_connection && m_connection->inTransaction();
+}
+void Database::startTransaction()
+{
+    connection().startTransaction();
+}
+void Database::commit()
+{
+    connection().commit();
+}
+void Database::commitRetaining()
+{
+    connection().commitRetaining();
+}
+void Database::rollback()
+{
+    connection().rollback();
+}
+void Database::rollbackRetaining()
+{
+    connection().rollbackRetaining();
+}
 
 void Database::addDisconnectListener(void* owner, std::function<void()> f)
 {

@@ -37,7 +37,11 @@ public:
     // "Name=Value" entries: Server, Database, User_name, Password, Port, Protocol, PageSize, ...
     QStringList& params() { return m_params; }
     const QStringList& params() const { return m_params; }
-    void clearParams() { m_params.clear(); m_driverName.clear(); }
+    void clearParams()
+    {
+        m_params.clear();
+        m_driverName.clear();
+    }
     QString paramValue(const QString& name) const;
 
     // Format options: map rules and whether the connection's own rules apply.

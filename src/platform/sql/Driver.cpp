@@ -17,8 +17,10 @@ std::unique_ptr<Connection> Connection::connect(const ConnectionParams& params)
     if (params.driverId == QLatin1String("FB")) return firebird::connect(params);
     if (params.driverId == QLatin1String("PG")) return postgres::connect(params);
     if (params.driverId == QLatin1String("Ora"))
-        throw SqlError(QStringLiteral("O acesso a bancos Oracle (driver \"Ora\") não está disponível nesta versão do programa."),
-                       SqlError::Kind::Unsupported);
+        throw SqlError(
+            QStringLiteral(
+                "O acesso a bancos Oracle (driver \"Ora\") não está disponível nesta versão do programa."),
+            SqlError::Kind::Unsupported);
     throw SqlError(QStringLiteral("Driver de banco de dados desconhecido: \"%1\".").arg(params.driverId),
                    SqlError::Kind::Unsupported);
 }

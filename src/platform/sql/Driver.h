@@ -15,30 +15,52 @@ namespace vz::sql {
 
 // Column data types with the data-access platform's names (dt*), as drivers report them.
 enum class DataType {
-    Unknown, Boolean, Int16, Int32, Int64, Single, Double, BCD, FmtBCD, Currency,
-    Date, Time, DateTime, DateTimeStamp, AnsiString, WideString, Memo, WideMemo, HMemo, WideHMemo,
-    Blob, ByteString, Guid,
+    Unknown,
+    Boolean,
+    Int16,
+    Int32,
+    Int64,
+    Single,
+    Double,
+    BCD,
+    FmtBCD,
+    Currency,
+    Date,
+    Time,
+    DateTime,
+    DateTimeStamp,
+    AnsiString,
+    WideString,
+    Memo,
+    WideMemo,
+    HMemo,
+    WideHMemo,
+    Blob,
+    ByteString,
+    Guid,
 };
-QString dataTypeName(DataType t);   // "dtBCD"
+QString dataTypeName(DataType t); // "dtBCD"
 
 struct ColumnInfo {
-    QString name;          // alias as the server reports it (PostgreSQL: lower case)
+    QString name; // alias as the server reports it (PostgreSQL: lower case)
     DataType type = DataType::Unknown;
-    int size = 0;          // strings: characters; binary: bytes
-    int precision = 0;     // numeric precision
-    int scale = 0;         // numeric scale (digits after the point)
+    int size = 0;      // strings: characters; binary: bytes
+    int precision = 0; // numeric precision
+    int scale = 0;     // numeric scale (digits after the point)
     bool nullable = true;
-    bool fixedLength = false;   // CHAR(n)
+    bool fixedLength = false; // CHAR(n)
 };
 
 // A database error. Messages never contain the password.
 class SqlError : public vz::EDatabaseError {
 public:
     enum class Kind { General, Connection, Timeout, Cancelled, LockConflict, Unsupported };
-    explicit SqlError(const QString& message, Kind kind = Kind::General, int code = 0, const QString& sqlState = {})
-        : EDatabaseError(message), m_kind(kind), m_code(code), m_sqlState(sqlState) {}
+    explicit SqlError(const QString& message, Kind kind = Kind::General, int code = 0,
+                      const QString& sqlState = {})
+        : EDatabaseError(message), m_kind(kind), m_code(code), m_sqlState(sqlState)
+    {}
     Kind kind() const { return m_kind; }
-    int code() const { return m_code; }          // Firebird: first isc code; PostgreSQL: 0
+    int code() const { return m_code; } // Firebird: first isc code; PostgreSQL: 0
     const QString& sqlState() const { return m_sqlState; }
 
 private:
@@ -51,12 +73,12 @@ private:
 inline const char* kTimeoutText = "Timeout expired";
 
 struct ConnectionParams {
-    QString driverId;        // "FB", "PG", "Ora"
-    QString host;            // empty: Firebird embedded (local file)
-    QString database;        // Firebird: file path or alias; PostgreSQL: database name
+    QString driverId; // "FB", "PG", "Ora"
+    QString host;     // empty: Firebird embedded (local file)
+    QString database; // Firebird: file path or alias; PostgreSQL: database name
     QString user;
     QString password;
-    int port = 0;            // 0: the driver's default
+    int port = 0; // 0: the driver's default
     QString characterSet = QStringLiteral("WIN1252");
     QString role;
     // Firebird: force the embedded engine for an empty host (Providers=Engine12).
@@ -99,9 +121,9 @@ public:
     // Transactions: READ COMMITTED (Firebird: rec_version, wait). Statements start one when
     // none is active (auto-start); it stays open until the caller ends it.
     virtual bool inTransaction() const = 0;
-    virtual void startTransaction() = 0;           // no-op when one is active
-    virtual void commit() = 0;                     // no-op when none is active
-    virtual void commitRetaining() = 0;            // commits and keeps a transaction open
+    virtual void startTransaction() = 0; // no-op when one is active
+    virtual void commit() = 0;           // no-op when none is active
+    virtual void commitRetaining() = 0;  // commits and keeps a transaction open
     virtual void rollback() = 0;
     virtual void rollbackRetaining() = 0;
 
@@ -124,7 +146,11 @@ private:
 };
 
 // Driver factories (each driver's folder defines its own).
-namespace firebird { std::unique_ptr<Connection> connect(const ConnectionParams& params); }
-namespace postgres { std::unique_ptr<Connection> connect(const ConnectionParams& params); }
+namespace firebird {
+std::unique_ptr<Connection> connect(const ConnectionParams& params);
+}
+namespace postgres {
+std::unique_ptr<Connection> connect(const ConnectionParams& params);
+}
 
 } // namespace vz::sql

@@ -4,12 +4,15 @@ namespace vz::sql {
 
 using data::FieldType;
 
-static bool within(int v, int lo, int hi) { return (lo < 0 || v >= lo) && (hi < 0 || v <= hi); }
+static bool within(int v, int lo, int hi)
+{
+    return (lo < 0 || v >= lo) && (hi < 0 || v <= hi);
+}
 
 bool MapRule::matches(const ColumnInfo& c) const
 {
-    return c.type == source && within(c.scale, scaleMin, scaleMax) && within(c.precision, precisionMin, precisionMax)
-           && within(c.size, sizeMin, sizeMax);
+    return c.type == source && within(c.scale, scaleMin, scaleMax) &&
+           within(c.precision, precisionMin, precisionMax) && within(c.size, sizeMin, sizeMax);
 }
 
 DataType mapDataType(const ColumnInfo& column, const std::vector<MapRule>& rules)
@@ -55,8 +58,8 @@ ValueMapping valueMappingFor(DataType source, DataType target, bool fixedLength,
     if (isString && fixedLength && strsTrim) return ValueMapping::TrimRight;
     if (source == target) return ValueMapping::None;
     switch (target) {
-    case DataType::Time: return ValueMapping::ToTime;     // keeps the date (nothing is lost)
-    case DataType::Date: return ValueMapping::ToDate;     // keeps the time of day too
+    case DataType::Time: return ValueMapping::ToTime; // keeps the date (nothing is lost)
+    case DataType::Date: return ValueMapping::ToDate; // keeps the time of day too
     case DataType::Int16:
     case DataType::Int32:
     case DataType::Int64: return ValueMapping::ToInteger;
@@ -72,9 +75,15 @@ void applyValueMapping(ValueMapping m, Value& v)
     if (v.isNull()) return;
     switch (m) {
     case ValueMapping::None: return;
-    case ValueMapping::ToTime: if (v.isDateLike()) v = Value::timeFromMsecs(v.toMsecs()); return;
-    case ValueMapping::ToDate: if (v.isDateLike()) v = Value::dateFromMsecs(v.toMsecs()); return;
-    case ValueMapping::ToInteger: if (v.type() != ValueType::Integer) v = Value(v.toInt64()); return;
+    case ValueMapping::ToTime:
+        if (v.isDateLike()) v = Value::timeFromMsecs(v.toMsecs());
+        return;
+    case ValueMapping::ToDate:
+        if (v.isDateLike()) v = Value::dateFromMsecs(v.toMsecs());
+        return;
+    case ValueMapping::ToInteger:
+        if (v.type() != ValueType::Integer) v = Value(v.toInt64());
+        return;
     case ValueMapping::ToFloat:
         // Exact decimals stay exact; the field reads them as doubles.
         if (v.type() == ValueType::Integer) v = Value(double(v.toInt64()));

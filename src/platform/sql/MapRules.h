@@ -9,7 +9,7 @@ namespace vz::sql {
 
 struct MapRule {
     DataType source = DataType::Unknown;
-    int scaleMin = -1, scaleMax = -1;       // -1: no bound
+    int scaleMin = -1, scaleMax = -1; // -1: no bound
     int precisionMin = -1, precisionMax = -1;
     int sizeMin = -1, sizeMax = -1;
     DataType target = DataType::Unknown;

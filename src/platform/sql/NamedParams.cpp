@@ -6,8 +6,14 @@ namespace vz::sql {
 
 namespace {
 
-inline bool isIdentStart(QChar c) { return c.isLetter() || c == '_'; }
-inline bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$'; }
+inline bool isIdentStart(QChar c)
+{
+    return c.isLetter() || c == '_';
+}
+inline bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == '_' || c == '$';
+}
 
 // Length of the literal, quoted identifier or comment starting at i (0 when none).
 int skipLength(const QString& s, int i)
@@ -18,7 +24,10 @@ int skipLength(const QString& s, int i)
         int j = i + 1;
         while (j < n) {
             if (s[j] == c) {
-                if (j + 1 < n && s[j + 1] == c) { j += 2; continue; }
+                if (j + 1 < n && s[j + 1] == c) {
+                    j += 2;
+                    continue;
+                }
                 return j + 1 - i;
             }
             ++j;
@@ -42,7 +51,8 @@ int skipLength(const QString& s, int i)
 bool isPsqlDefinition(const QString& sql)
 {
     static const QRegularExpression re(
-        QStringLiteral("^\\s*(?:(?:CREATE\\s+OR\\s+ALTER|RECREATE|CREATE|ALTER)\\s+(?:TRIGGER|PROCEDURE|FUNCTION|PACKAGE)|EXECUTE\\s+BLOCK)\\b"),
+        QStringLiteral("^\\s*(?:(?:CREATE\\s+OR\\s+ALTER|RECREATE|CREATE|ALTER)\\s+(?:TRIGGER|PROCEDURE|"
+                       "FUNCTION|PACKAGE)|EXECUTE\\s+BLOCK)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     return re.match(sql).hasMatch();
 }
@@ -69,13 +79,20 @@ ParsedSql parseSql(const QString& sql, const ParseOptions& options)
         const QChar c = sql[i];
         if (params && c == ':' && i + 1 < n) {
             // "::" is a cast; a colon right after an identifier character is not a parameter (e.g. host:path).
-            if (sql[i + 1] == ':') { res += QLatin1String("::"); i += 2; continue; }
+            if (sql[i + 1] == ':') {
+                res += QLatin1String("::");
+                i += 2;
+                continue;
+            }
             const bool prevIdent = i > 0 && (isIdentChar(sql[i - 1]) || sql[i - 1] == ':');
             int j = i + 1;
             QString name;
-            if (!prevIdent && j < n && sql[j] == '"') {   // :"Quoted name"
+            if (!prevIdent && j < n && sql[j] == '"') { // :"Quoted name"
                 const int k = int(sql.indexOf('"', j + 1));
-                if (k > j) { name = sql.mid(j + 1, k - j - 1); j = k + 1; }
+                if (k > j) {
+                    name = sql.mid(j + 1, k - j - 1);
+                    j = k + 1;
+                }
             } else if (!prevIdent && j < n && isIdentStart(sql[j])) {
                 while (j < n && isIdentChar(sql[j])) ++j;
                 name = sql.mid(i + 1, j - i - 1);
@@ -85,7 +102,10 @@ ParsedSql parseSql(const QString& sql, const ParseOptions& options)
                 out.occurrences << key;
                 bool known = false;
                 for (const QString& u : out.names)
-                    if (u.compare(name, Qt::CaseInsensitive) == 0) { known = true; break; }
+                    if (u.compare(name, Qt::CaseInsensitive) == 0) {
+                        known = true;
+                        break;
+                    }
                 if (!known) out.names << name;
                 if (options.style == PlaceholderStyle::QuestionMark) res += '?';
                 else res += '$' + QString::number(out.occurrences.size());
@@ -99,7 +119,10 @@ ParsedSql parseSql(const QString& sql, const ParseOptions& options)
             const QString name = sql.mid(i + 1, j - i - 1);
             bool known = false;
             for (const QString& u : out.macros)
-                if (u.compare(name, Qt::CaseInsensitive) == 0) { known = true; break; }
+                if (u.compare(name, Qt::CaseInsensitive) == 0) {
+                    known = true;
+                    break;
+                }
             if (!known) out.macros << name;
             res += QStringView(sql).mid(i, j - i);
             i = j;
@@ -120,7 +143,11 @@ QString expandMacros(const QString& sql, const std::vector<std::pair<QString, QS
     int i = 0;
     while (i < n) {
         const int skip = skipLength(sql, i);
-        if (skip > 0) { res += QStringView(sql).mid(i, skip); i += skip; continue; }
+        if (skip > 0) {
+            res += QStringView(sql).mid(i, skip);
+            i += skip;
+            continue;
+        }
         const QChar c = sql[i];
         if ((c == '&' || c == '!') && i + 1 < n && isIdentStart(sql[i + 1])) {
             int j = i + 1;
@@ -128,8 +155,15 @@ QString expandMacros(const QString& sql, const std::vector<std::pair<QString, QS
             const QString name = sql.mid(i + 1, j - i - 1);
             const QString* found = nullptr;
             for (const auto& [k, v] : values)
-                if (k.compare(name, Qt::CaseInsensitive) == 0) { found = &v; break; }
-            if (found) { res += *found; i = j; continue; }
+                if (k.compare(name, Qt::CaseInsensitive) == 0) {
+                    found = &v;
+                    break;
+                }
+            if (found) {
+                res += *found;
+                i = j;
+                continue;
+            }
         }
         res += c;
         ++i;

@@ -10,16 +10,16 @@
 namespace vz::sql {
 
 struct ParsedSql {
-    QString nativeSql;          // placeholders in the driver's style
-    QStringList occurrences;    // parameter name per placeholder, in order (upper-cased)
-    QStringList names;          // unique parameter names in order of first appearance (as written)
-    QStringList macros;         // unique macro names (when macros were recognised)
+    QString nativeSql;       // placeholders in the driver's style
+    QStringList occurrences; // parameter name per placeholder, in order (upper-cased)
+    QStringList names;       // unique parameter names in order of first appearance (as written)
+    QStringList macros;      // unique macro names (when macros were recognised)
 };
 
 struct ParseOptions {
     PlaceholderStyle style = PlaceholderStyle::QuestionMark;
-    bool createParams = true;   // false: ":X" is left as written
-    bool macros = false;        // recognise "&NAME" and "!NAME"
+    bool createParams = true; // false: ":X" is left as written
+    bool macros = false;      // recognise "&NAME" and "!NAME"
 };
 
 // Statements that define PSQL bodies (triggers, procedures, EXECUTE BLOCK) keep ":X" as written.

@@ -9,7 +9,10 @@ Param* Params::find(const QString& name)
     return nullptr;
 }
 
-const Param* Params::find(const QString& name) const { return const_cast<Params*>(this)->find(name); }
+const Param* Params::find(const QString& name) const
+{
+    return const_cast<Params*>(this)->find(name);
+}
 
 Param& Params::byName(const QString& name)
 {

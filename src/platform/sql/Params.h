@@ -23,16 +23,56 @@ public:
     void clear() { m_values[0] = Value(); }
     bool isNull() const { return m_values[0].isNull(); }
 
-    void setAsString(const QString& s) { m_dataType = data::FieldType::ftString; setValue(Value(s)); }
-    void setAsInteger(qint64 v) { m_dataType = data::FieldType::ftInteger; setValue(Value(v)); }
-    void setAsFloat(double v) { m_dataType = data::FieldType::ftFloat; setValue(Value(v)); }
-    void setAsCurrency(double v) { m_dataType = data::FieldType::ftCurrency; setValue(Value(v)); }
-    void setAsDate(const QDate& d) { m_dataType = data::FieldType::ftDate; setValue(Value(d)); }
-    void setAsTime(const QTime& t) { m_dataType = data::FieldType::ftTime; setValue(Value(t)); }
-    void setAsDateTime(const QDateTime& dt) { m_dataType = data::FieldType::ftDateTime; setValue(Value(dt)); }
-    void setAsBoolean(bool b) { m_dataType = data::FieldType::ftBoolean; setValue(Value(b)); }
-    void setAsBlob(const QByteArray& b) { m_dataType = data::FieldType::ftBlob; setValue(Value::bytes(b)); }
-    void setAsMemo(const QString& s) { m_dataType = data::FieldType::ftMemo; setValue(Value(s)); }
+    void setAsString(const QString& s)
+    {
+        m_dataType = data::FieldType::ftString;
+        setValue(Value(s));
+    }
+    void setAsInteger(qint64 v)
+    {
+        m_dataType = data::FieldType::ftInteger;
+        setValue(Value(v));
+    }
+    void setAsFloat(double v)
+    {
+        m_dataType = data::FieldType::ftFloat;
+        setValue(Value(v));
+    }
+    void setAsCurrency(double v)
+    {
+        m_dataType = data::FieldType::ftCurrency;
+        setValue(Value(v));
+    }
+    void setAsDate(const QDate& d)
+    {
+        m_dataType = data::FieldType::ftDate;
+        setValue(Value(d));
+    }
+    void setAsTime(const QTime& t)
+    {
+        m_dataType = data::FieldType::ftTime;
+        setValue(Value(t));
+    }
+    void setAsDateTime(const QDateTime& dt)
+    {
+        m_dataType = data::FieldType::ftDateTime;
+        setValue(Value(dt));
+    }
+    void setAsBoolean(bool b)
+    {
+        m_dataType = data::FieldType::ftBoolean;
+        setValue(Value(b));
+    }
+    void setAsBlob(const QByteArray& b)
+    {
+        m_dataType = data::FieldType::ftBlob;
+        setValue(Value::bytes(b));
+    }
+    void setAsMemo(const QString& s)
+    {
+        m_dataType = data::FieldType::ftMemo;
+        setValue(Value(s));
+    }
     QString asString() const { return value().toString(); }
     qint64 asInteger() const { return value().toInt64(); }
     double asFloat() const { return value().toDouble(); }
@@ -55,9 +95,9 @@ public:
     int count() const { return int(m_items.size()); }
     Param& at(int i) { return m_items.at(std::size_t(i)); }
     const Param& at(int i) const { return m_items.at(std::size_t(i)); }
-    Param* find(const QString& name);              // ignoring case
+    Param* find(const QString& name); // ignoring case
     const Param* find(const QString& name) const;
-    Param& byName(const QString& name);            // raises EDatabaseError when absent
+    Param& byName(const QString& name); // raises EDatabaseError when absent
     QStringList names() const;
 
     // Array size of every parameter (0 or 1: single execution).
@@ -66,11 +106,15 @@ public:
 
     // Replaces the list by `names`, keeping the values of parameters whose name stays.
     void rebuild(const QStringList& names);
-    void clear() { m_items.clear(); m_arraySize = 0; }
+    void clear()
+    {
+        m_items.clear();
+        m_arraySize = 0;
+    }
     Param& add(const QString& name);
 
 private:
-    std::deque<Param> m_items;   // stable addresses
+    std::deque<Param> m_items; // stable addresses
     int m_arraySize = 0;
 };
 

@@ -111,11 +111,15 @@ QString Query::expanded(const QString& text) const
 {
     if (!m_macroExpand || m_macros.count() == 0) return text;
     std::vector<std::pair<QString, QString>> values;
-    for (int i = 0; i < m_macros.count(); ++i) values.emplace_back(m_macros.at(i).name(), m_macros.at(i).asString());
+    for (int i = 0; i < m_macros.count(); ++i)
+        values.emplace_back(m_macros.at(i).name(), m_macros.at(i).asString());
     return expandMacros(text, values);
 }
 
-QString Query::commandText() { return m_sql.text(); }
+QString Query::commandText()
+{
+    return m_sql.text();
+}
 
 void Query::runCommand(const QString& text, int arraySize)
 {
@@ -133,11 +137,17 @@ void Query::execSql(int arraySize)
     runCommand(commandText(), arraySize);
 }
 
-void Query::internalOpen() { openCursor(); }
+void Query::internalOpen()
+{
+    openCursor();
+}
 
 void Query::internalClose() {}
 
-void Query::openCursor() { loadRows(commandText()); }
+void Query::openCursor()
+{
+    loadRows(commandText());
+}
 
 void Query::loadRows(const QString& text)
 {
@@ -166,7 +176,8 @@ void Query::loadRows(const QString& text)
         d.precision = ci.precision;
         d.scale = ci.scale;
         if (data::isStringType(d.dataType)) d.size = ci.size;
-        else if (d.dataType == data::FieldType::ftBCD || d.dataType == data::FieldType::ftFMTBcd) d.size = ci.scale;
+        else if (d.dataType == data::FieldType::ftBCD || d.dataType == data::FieldType::ftFMTBcd)
+            d.size = ci.scale;
         else if (d.dataType == data::FieldType::ftVarBytes) d.size = ci.size;
         d.required = !ci.nullable;
         d.origin = ci.name;
@@ -186,10 +197,14 @@ void Query::loadRows(const QString& text)
             if (f->fieldKind() != data::FieldKind::fkData) continue;
             bool found = false;
             for (const ColumnInfo& ci : cols)
-                if (ci.name.compare(f->fieldName(), Qt::CaseInsensitive) == 0) { found = true; break; }
+                if (ci.name.compare(f->fieldName(), Qt::CaseInsensitive) == 0) {
+                    found = true;
+                    break;
+                }
             if (!found) {
                 st.closeCursor();
-                throw EDatabaseError(QStringLiteral("%1: Campo '%2' não encontrado").arg(name(), f->fieldName()));
+                throw EDatabaseError(
+                    QStringLiteral("%1: Campo '%2' não encontrado").arg(name(), f->fieldName()));
             }
         }
     } else {

@@ -7,7 +7,10 @@ namespace vz::sql {
 
 namespace {
 
-bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
 
 // Index just past the comment, literal or quoted text that starts at i, or i when none starts
 // there. Unterminated ones run to the end of the text.
@@ -27,7 +30,10 @@ qsizetype skipQuoted(const QString& s, qsizetype i)
         qsizetype j = i + 1;
         while (j < n) {
             if (s[j] == c) {
-                if (j + 1 < n && s[j + 1] == c) { j += 2; continue; }   // doubled quote
+                if (j + 1 < n && s[j + 1] == c) {
+                    j += 2;
+                    continue;
+                } // doubled quote
                 return j + 1;
             }
             ++j;
@@ -54,7 +60,10 @@ qsizetype skipBlanksAndComments(const QString& s, qsizetype from, qsizetype end)
 {
     qsizetype i = from;
     while (i < end) {
-        if (s[i].isSpace()) { ++i; continue; }
+        if (s[i].isSpace()) {
+            ++i;
+            continue;
+        }
         if ((s[i] == u'-' && i + 1 < end && s[i + 1] == u'-') ||
             (s[i] == u'/' && i + 1 < end && s[i + 1] == u'*')) {
             i = std::min(skipQuoted(s, i), end);
@@ -116,9 +125,12 @@ std::vector<ScriptStatement> parseScript(const QString& script)
     qsizetype i = 0;
     while (i < n) {
         const qsizetype j = skipQuoted(script, i);
-        if (j != i) { i = j; continue; }
+        if (j != i) {
+            i = j;
+            continue;
+        }
         if (QStringView(script).mid(i).startsWith(term)) {
-            const qsizetype termSize = term.size();   // take() may change the terminator
+            const qsizetype termSize = term.size(); // take() may change the terminator
             take(i);
             i += termSize;
             start = i;
@@ -145,9 +157,30 @@ enum class Action { Execute, ExecuteAndCommit, Commit, Rollback, Skip };
 bool isIsqlCommand(const QString& first, const QString& second)
 {
     static const QStringList setCommands = {
-        "NAMES", "SQL", "AUTODDL", "AUTO", "ECHO", "BAIL", "LIST", "STATS", "PLAN", "PLANONLY",
-        "COUNT", "HEADING", "WARNINGS", "WNG", "BLOBDISPLAY", "BLOB", "WIDTH", "TIME", "ROWCOUNT",
-        "EXPLAIN", "SQLDA_DISPLAY", "PER_TABLE_STATS", "MAXROWS", "KEEP_TRAN_PARAMS",
+        "NAMES",
+        "SQL",
+        "AUTODDL",
+        "AUTO",
+        "ECHO",
+        "BAIL",
+        "LIST",
+        "STATS",
+        "PLAN",
+        "PLANONLY",
+        "COUNT",
+        "HEADING",
+        "WARNINGS",
+        "WNG",
+        "BLOBDISPLAY",
+        "BLOB",
+        "WIDTH",
+        "TIME",
+        "ROWCOUNT",
+        "EXPLAIN",
+        "SQLDA_DISPLAY",
+        "PER_TABLE_STATS",
+        "MAXROWS",
+        "KEEP_TRAN_PARAMS",
         "EXEC_PATH_DISPLAY",
     };
     if (first == QLatin1String("SET")) return setCommands.contains(second);
@@ -158,8 +191,9 @@ bool isIsqlCommand(const QString& first, const QString& second)
 
 Action actionFor(const QString& sql, const QString& driverId)
 {
-    static const QRegularExpression words(QStringLiteral("^\\s*([A-Za-z_]+)(?:\\s+([A-Za-z_]+))?(\\s+\\S.*)?$"),
-                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression words(
+        QStringLiteral("^\\s*([A-Za-z_]+)(?:\\s+([A-Za-z_]+))?(\\s+\\S.*)?$"),
+        QRegularExpression::DotMatchesEverythingOption);
     const auto m = words.match(sql);
     if (!m.hasMatch()) return Action::Execute;
     const QString first = m.captured(1).toUpper();
@@ -171,8 +205,8 @@ Action actionFor(const QString& sql, const QString& driverId)
         return first == QLatin1String("COMMIT") ? Action::Commit : Action::Rollback;
     if (driverId == QLatin1String("FB") && isIsqlCommand(first, second)) return Action::Skip;
 
-    static const QStringList ddl = {"CREATE", "ALTER", "DROP", "RECREATE", "DECLARE", "COMMENT",
-                                    "GRANT", "REVOKE"};
+    static const QStringList ddl = {"CREATE",  "ALTER",   "DROP",  "RECREATE",
+                                    "DECLARE", "COMMENT", "GRANT", "REVOKE"};
     if (ddl.contains(first)) return Action::ExecuteAndCommit;
     if (first == QLatin1String("SET") &&
         (second == QLatin1String("GENERATOR") || second == QLatin1String("STATISTICS")))
@@ -214,7 +248,9 @@ void runScript(Connection& connection, const QString& script)
                 // the original error is the one to report
             }
             const QString text = QStringLiteral("Erro no comando %1 do script (linha %2): %3\n%4")
-                                     .arg(number).arg(st.line).arg(firstLine(st.sql), e.message());
+                                     .arg(number)
+                                     .arg(st.line)
+                                     .arg(firstLine(st.sql), e.message());
             if (const auto* se = dynamic_cast<const SqlError*>(&e))
                 throw SqlError(text, se->kind(), se->code(), se->sqlState());
             throw SqlError(text);

@@ -15,8 +15,8 @@
 namespace vz::sql {
 
 struct ScriptStatement {
-    QString sql;     // the statement without its terminator, leading comments and blanks
-    int line = 0;    // 1-based line of the script where the statement text starts
+    QString sql;  // the statement without its terminator, leading comments and blanks
+    int line = 0; // 1-based line of the script where the statement text starts
 };
 
 // The statements of a script in order. Empty statements and SET TERM commands are dropped.

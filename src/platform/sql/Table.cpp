@@ -38,8 +38,12 @@ QString Table::selectText() const
         for (const QString& part : idx.split(';', Qt::SkipEmptyParts)) {
             QString f = part.trimmed();
             bool desc = false;
-            if (f.endsWith(QLatin1String(":D"), Qt::CaseInsensitive)) { f.chop(2); desc = true; }
-            if (!isPlainName(f)) throw EDatabaseError(QStringLiteral("Campo de índice inválido: '%1'").arg(f));
+            if (f.endsWith(QLatin1String(":D"), Qt::CaseInsensitive)) {
+                f.chop(2);
+                desc = true;
+            }
+            if (!isPlainName(f))
+                throw EDatabaseError(QStringLiteral("Campo de índice inválido: '%1'").arg(f));
             order << (desc ? f + " DESC" : f);
         }
         text += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
@@ -56,11 +60,13 @@ std::vector<int> Table::whereFields() const
 {
     std::vector<int> keys;
     for (int i = 0; i < fieldCount(); ++i)
-        if (field(i)->fieldKind() == data::FieldKind::fkData && (field(i)->providerFlags() & data::pfInKey)) keys.push_back(i);
+        if (field(i)->fieldKind() == data::FieldKind::fkData && (field(i)->providerFlags() & data::pfInKey))
+            keys.push_back(i);
     if (!keys.empty()) return keys;
     for (int i = 0; i < fieldCount(); ++i) {
         const data::Field* f = field(i);
-        if (f->fieldKind() == data::FieldKind::fkData && (f->providerFlags() & data::pfInWhere) && !data::isBlobType(f->dataType()))
+        if (f->fieldKind() == data::FieldKind::fkData && (f->providerFlags() & data::pfInWhere) &&
+            !data::isBlobType(f->dataType()))
             keys.push_back(i);
     }
     return keys;
@@ -86,17 +92,21 @@ void Table::internalPost()
         QStringList cols, marks;
         for (int i = 0; i < fieldCount(); ++i) {
             const data::Field* f = field(i);
-            if (f->fieldKind() != data::FieldKind::fkData || !(f->providerFlags() & data::pfInUpdate)) continue;
+            if (f->fieldKind() != data::FieldKind::fkData || !(f->providerFlags() & data::pfInUpdate))
+                continue;
             cols << f->fieldName();
             marks << QStringLiteral(":P%1").arg(values.size());
             values.push_back(buf[std::size_t(i)]);
         }
-        runWrite(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(qualifiedName(), cols.join(", "), marks.join(", ")), values);
+        runWrite(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                     .arg(qualifiedName(), cols.join(", "), marks.join(", ")),
+                 values);
     } else {
         QStringList sets, where;
         for (int i = 0; i < fieldCount(); ++i) {
             const data::Field* f = field(i);
-            if (f->fieldKind() != data::FieldKind::fkData || !(f->providerFlags() & data::pfInUpdate)) continue;
+            if (f->fieldKind() != data::FieldKind::fkData || !(f->providerFlags() & data::pfInUpdate))
+                continue;
             sets << QStringLiteral("%1 = :P%2").arg(f->fieldName()).arg(values.size());
             values.push_back(buf[std::size_t(i)]);
         }
@@ -109,7 +119,9 @@ void Table::internalPost()
             }
         }
         if (!sets.isEmpty())
-            runWrite(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(qualifiedName(), sets.join(", "), where.join(" AND ")), values);
+            runWrite(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                         .arg(qualifiedName(), sets.join(", "), where.join(" AND ")),
+                     values);
     }
     Query::internalPost();
 }

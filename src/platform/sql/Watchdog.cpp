@@ -15,7 +15,7 @@ struct Watchdog::Impl {
     std::condition_variable cv;
     std::map<std::uint64_t, std::pair<Clock::time_point, Connection*>> armed;
     std::uint64_t next = 1;
-    std::uint64_t firing = 0;   // token whose cancel is running
+    std::uint64_t firing = 0; // token whose cancel is running
     bool stop = false;
     int fired = 0;
     // While the thread sleeps: the moment it wakes up by itself (max: not before a notify).
@@ -46,7 +46,10 @@ struct Watchdog::Impl {
             firing = token;
             c->markTimeout();
             lock.unlock();
-            try { c->cancel(); } catch (...) {}
+            try {
+                c->cancel();
+            } catch (...) {
+            }
             lock.lock();
             ++fired;
             firing = 0;

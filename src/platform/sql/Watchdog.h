@@ -30,8 +30,12 @@ private:
 class WatchdogGuard {
 public:
     WatchdogGuard(Connection* c, int timeoutMs)
-        : m_token(timeoutMs > 0 ? Watchdog::instance().arm(c, timeoutMs) : 0) {}
-    ~WatchdogGuard() { if (m_token) Watchdog::instance().disarm(m_token); }
+        : m_token(timeoutMs > 0 ? Watchdog::instance().arm(c, timeoutMs) : 0)
+    {}
+    ~WatchdogGuard()
+    {
+        if (m_token) Watchdog::instance().disarm(m_token);
+    }
     WatchdogGuard(const WatchdogGuard&) = delete;
     WatchdogGuard& operator=(const WatchdogGuard&) = delete;
 

@@ -12,20 +12,49 @@ namespace vz::text {
 namespace {
 constexpr qint64 kMsecsPerDay = 86400000;
 
-QString invalidFloat(const QString& s) { return QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(s); }
-QString invalidInt(const QString& s) { return QStringLiteral("'%1' não é um valor inteiro válido").arg(s); }
-QString invalidDate(const QString& s) { return QStringLiteral("'%1' não é uma data válida").arg(s); }
-QString invalidTime(const QString& s) { return QStringLiteral("'%1' não é uma hora válida").arg(s); }
-QString invalidDateTime(const QString& s) { return QStringLiteral("'%1' não é uma data e hora válida").arg(s); }
+QString invalidFloat(const QString& s)
+{
+    return QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(s);
+}
+QString invalidInt(const QString& s)
+{
+    return QStringLiteral("'%1' não é um valor inteiro válido").arg(s);
+}
+QString invalidDate(const QString& s)
+{
+    return QStringLiteral("'%1' não é uma data válida").arg(s);
+}
+QString invalidTime(const QString& s)
+{
+    return QStringLiteral("'%1' não é uma hora válida").arg(s);
+}
+QString invalidDateTime(const QString& s)
+{
+    return QStringLiteral("'%1' não é uma data e hora válida").arg(s);
+}
 
-qint64 floorDiv(qint64 a, qint64 b) { qint64 q = a / b; if ((a % b != 0) && ((a < 0) != (b < 0))) --q; return q; }
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-QDate dateZero() { return QDate(1899, 12, 30); }
+QDate dateZero()
+{
+    return QDate(1899, 12, 30);
+}
 
-qint64 msecsFromDate(const QDate& d) { return d.isValid() ? dateZero().daysTo(d) * kMsecsPerDay : 0; }
-qint64 msecsFromTime(const QTime& t) { return t.isValid() ? t.msecsSinceStartOfDay() : 0; }
+qint64 msecsFromDate(const QDate& d)
+{
+    return d.isValid() ? dateZero().daysTo(d) * kMsecsPerDay : 0;
+}
+qint64 msecsFromTime(const QTime& t)
+{
+    return t.isValid() ? t.msecsSinceStartOfDay() : 0;
+}
 qint64 msecsFromDateTime(const QDateTime& dt)
 {
     if (!dt.isValid()) return 0;
@@ -53,16 +82,31 @@ qint64 msecsFromDelphi(double dt)
     const double frac = std::fabs(dt - days);
     qint64 ms = qint64(std::llround(frac * double(kMsecsPerDay)));
     qint64 d = qint64(days);
-    if (ms >= kMsecsPerDay) { ms -= kMsecsPerDay; d += dt >= 0 ? 1 : -1; }
+    if (ms >= kMsecsPerDay) {
+        ms -= kMsecsPerDay;
+        d += dt >= 0 ? 1 : -1;
+    }
     return d * kMsecsPerDay + ms;
 }
 
-double toDelphiDateTime(const QDateTime& dt) { return delphiFromMsecs(msecsFromDateTime(dt)); }
-QDateTime fromDelphiDateTime(double dt) { return dateTimeFromMsecs(msecsFromDelphi(dt)); }
+double toDelphiDateTime(const QDateTime& dt)
+{
+    return delphiFromMsecs(msecsFromDateTime(dt));
+}
+QDateTime fromDelphiDateTime(double dt)
+{
+    return dateTimeFromMsecs(msecsFromDelphi(dt));
+}
 
 // ---------------------------------------------------------------------------------------------
-QString dateToStr(const QDate& d) { return formatDateTime(ptBR().shortDateFormat, QDateTime(d, QTime(0, 0), Qt::UTC)); }
-QString timeToStr(const QTime& t) { return formatDateTime(ptBR().longTimeFormat, QDateTime(dateZero(), t, Qt::UTC)); }
+QString dateToStr(const QDate& d)
+{
+    return formatDateTime(ptBR().shortDateFormat, QDateTime(d, QTime(0, 0), Qt::UTC));
+}
+QString timeToStr(const QTime& t)
+{
+    return formatDateTime(ptBR().longTimeFormat, QDateTime(dateZero(), t, Qt::UTC));
+}
 QString dateTimeToStr(const QDateTime& dt)
 {
     if (dt.time() == QTime(0, 0)) return dateToStr(dt.date());
@@ -77,7 +121,11 @@ QString formatDateTime(const QString& format, const QDateTime& dt)
     QString out;
     const int n = format.size();
     bool lastWasHour = false;
-    auto count = [&](int i, QChar c) { int k = 0; while (i + k < n && format[i + k].toLower() == c) ++k; return k; };
+    auto count = [&](int i, QChar c) {
+        int k = 0;
+        while (i + k < n && format[i + k].toLower() == c) ++k;
+        return k;
+    };
     for (int i = 0; i < n;) {
         const QChar c = format[i];
         const QChar lc = c.toLower();
@@ -95,55 +143,82 @@ QString formatDateTime(const QString& format, const QDateTime& dt)
             else if (k == 4) out += fs.longDayNames[d.dayOfWeek() % 7];
             else if (k == 5) out += dateToStr(d);
             else out += dateToStr(d);
-            i += k; lastWasHour = false; continue;
+            i += k;
+            lastWasHour = false;
+            continue;
         }
         if (lc == 'm') {
             int k = count(i, 'm');
-            if (lastWasHour && k <= 2) {   // 'm' after an hour means minutes
-                out += k == 1 ? QString::number(t.minute()) : QString::number(t.minute()).rightJustified(2, '0');
+            if (lastWasHour && k <= 2) { // 'm' after an hour means minutes
+                out +=
+                    k == 1 ? QString::number(t.minute()) : QString::number(t.minute()).rightJustified(2, '0');
             } else if (k == 1) out += QString::number(d.month());
             else if (k == 2) out += QString::number(d.month()).rightJustified(2, '0');
             else if (k == 3) out += fs.shortMonthNames[d.month() - 1];
             else out += fs.longMonthNames[d.month() - 1];
-            i += k; lastWasHour = false; continue;
+            i += k;
+            lastWasHour = false;
+            continue;
         }
         if (lc == 'y') {
             int k = count(i, 'y');
             out += k <= 2 ? QString::number(d.year() % 100).rightJustified(2, '0')
                           : QString::number(d.year()).rightJustified(4, '0');
-            i += k; lastWasHour = false; continue;
+            i += k;
+            lastWasHour = false;
+            continue;
         }
         if (lc == 'h') {
             int k = count(i, 'h');
             int h = t.hour();
-            if (format.mid(i).contains(QLatin1String("am/pm"), Qt::CaseInsensitive)) { h %= 12; if (h == 0) h = 12; }
+            if (format.mid(i).contains(QLatin1String("am/pm"), Qt::CaseInsensitive)) {
+                h %= 12;
+                if (h == 0) h = 12;
+            }
             out += k == 1 ? QString::number(h) : QString::number(h).rightJustified(2, '0');
-            i += k; lastWasHour = true; continue;
+            i += k;
+            lastWasHour = true;
+            continue;
         }
         if (lc == 'n') {
             int k = count(i, 'n');
             out += k == 1 ? QString::number(t.minute()) : QString::number(t.minute()).rightJustified(2, '0');
-            i += k; lastWasHour = false; continue;
+            i += k;
+            lastWasHour = false;
+            continue;
         }
         if (lc == 's') {
             int k = count(i, 's');
             out += k == 1 ? QString::number(t.second()) : QString::number(t.second()).rightJustified(2, '0');
-            i += k; lastWasHour = false; continue;
+            i += k;
+            lastWasHour = false;
+            continue;
         }
         if (lc == 'z') {
             int k = count(i, 'z');
             out += k >= 3 ? QString::number(t.msec()).rightJustified(3, '0') : QString::number(t.msec());
-            i += k; continue;
+            i += k;
+            continue;
         }
         if (lc == 'a' && format.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
             const bool upper = format[i].isUpper();
             QString s = t.hour() < 12 ? "am" : "pm";
             out += upper ? s.toUpper() : s;
-            i += 5; continue;
+            i += 5;
+            continue;
         }
-        if (c == '/') { out += fs.dateSeparator; ++i; continue; }
-        if (c == ':') { out += fs.timeSeparator; ++i; continue; }
-        out += c; ++i;
+        if (c == '/') {
+            out += fs.dateSeparator;
+            ++i;
+            continue;
+        }
+        if (c == ':') {
+            out += fs.timeSeparator;
+            ++i;
+            continue;
+        }
+        out += c;
+        ++i;
     }
     return out;
 }
@@ -172,7 +247,8 @@ bool parseDateParts(const QString& s, QDate& out)
     for (int i = 0; i < parts.size(); ++i) {
         const QString p = parts[i].trimmed();
         if (p.isEmpty() || p.size() > 4) return false;
-        for (QChar c : p) if (!c.isDigit()) return false;
+        for (QChar c : p)
+            if (!c.isDigit()) return false;
         nums[i] = p.toInt();
         if (i == 2) yearDigits = int(p.size());
     }
@@ -188,8 +264,13 @@ bool parseTimeParts(const QString& s, QTime& out)
     QString t = s.trimmed();
     if (t.isEmpty()) return false;
     int pm = -1;
-    if (t.endsWith(QLatin1String("am"), Qt::CaseInsensitive)) { pm = 0; t.chop(2); }
-    else if (t.endsWith(QLatin1String("pm"), Qt::CaseInsensitive)) { pm = 1; t.chop(2); }
+    if (t.endsWith(QLatin1String("am"), Qt::CaseInsensitive)) {
+        pm = 0;
+        t.chop(2);
+    } else if (t.endsWith(QLatin1String("pm"), Qt::CaseInsensitive)) {
+        pm = 1;
+        t.chop(2);
+    }
     t = t.trimmed();
     const QStringList parts = t.split(ptBR().timeSeparator);
     if (parts.isEmpty() || parts.size() > 3) return false;
@@ -208,7 +289,8 @@ bool parseTimeParts(const QString& s, QTime& out)
             }
         }
         if (p.isEmpty()) return false;
-        for (QChar c : p) if (!c.isDigit()) return false;
+        for (QChar c : p)
+            if (!c.isDigit()) return false;
         v[i] = p.toInt();
     }
     if (parts.size() == 1 && pm < 0) return false;
@@ -223,7 +305,10 @@ bool parseTimeParts(const QString& s, QTime& out)
 }
 } // namespace
 
-bool tryStrToDate(const QString& s, QDate& out) { return parseDateParts(s, out); }
+bool tryStrToDate(const QString& s, QDate& out)
+{
+    return parseDateParts(s, out);
+}
 QDate strToDate(const QString& s)
 {
     QDate d;
@@ -231,7 +316,10 @@ QDate strToDate(const QString& s)
     return d;
 }
 
-bool tryStrToTime(const QString& s, QTime& out) { return parseTimeParts(s, out); }
+bool tryStrToTime(const QString& s, QTime& out)
+{
+    return parseTimeParts(s, out);
+}
 QTime strToTime(const QString& s)
 {
     QTime t;
@@ -246,8 +334,14 @@ bool tryStrToDateTime(const QString& s, QDateTime& out)
     QDate d;
     QTime tm(0, 0);
     if (sp < 0) {
-        if (parseDateParts(t, d)) { out = QDateTime(d, tm, Qt::UTC); return true; }
-        if (parseTimeParts(t, tm)) { out = QDateTime(dateZero(), tm, Qt::UTC); return true; }
+        if (parseDateParts(t, d)) {
+            out = QDateTime(d, tm, Qt::UTC);
+            return true;
+        }
+        if (parseTimeParts(t, tm)) {
+            out = QDateTime(dateZero(), tm, Qt::UTC);
+            return true;
+        }
         return false;
     }
     if (!parseDateParts(t.left(sp), d) || !parseTimeParts(t.mid(sp + 1), tm)) return false;
@@ -274,11 +368,17 @@ bool tryStrToFloat(const QString& s, double& out)
     const int n = int(t.size());
     if (t[i] == '+' || t[i] == '-') buf += char(t[i++].unicode());
     int digits = 0;
-    while (i < n && t[i].isDigit() && t[i].unicode() < 128) { buf += char(t[i++].unicode()); ++digits; }
+    while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+        buf += char(t[i++].unicode());
+        ++digits;
+    }
     if (i < n && t[i] == dec) {
         buf += '.';
         ++i;
-        while (i < n && t[i].isDigit() && t[i].unicode() < 128) { buf += char(t[i++].unicode()); ++digits; }
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+            buf += char(t[i++].unicode());
+            ++digits;
+        }
     }
     if (digits == 0) return false;
     if (i < n && (t[i] == 'e' || t[i] == 'E')) {
@@ -286,7 +386,10 @@ bool tryStrToFloat(const QString& s, double& out)
         ++i;
         if (i < n && (t[i] == '+' || t[i] == '-')) buf += char(t[i++].unicode());
         int ed = 0;
-        while (i < n && t[i].isDigit() && t[i].unicode() < 128) { buf += char(t[i++].unicode()); ++ed; }
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+            buf += char(t[i++].unicode());
+            ++ed;
+        }
         if (ed == 0) return false;
     }
     if (i != n) return false;
@@ -340,13 +443,16 @@ int strToIntDef(const QString& s, int def)
     return int(v);
 }
 
-QString intToStr(qint64 v) { return QString::number(v); }
+QString intToStr(qint64 v)
+{
+    return QString::number(v);
+}
 
 namespace {
 // Decimal digits and exponent of v rounded to `precision` significant digits: v = 0.d1d2... * 10^exp.
 struct Digits {
-    QByteArray digits;   // without leading/trailing zeros (empty for 0)
-    int exponent = 0;    // position of the decimal point relative to the first digit
+    QByteArray digits; // without leading/trailing zeros (empty for 0)
+    int exponent = 0;  // position of the decimal point relative to the first digit
     bool negative = false;
 };
 
@@ -360,7 +466,10 @@ Digits toDigits(double v, int precision)
     // buf: d.ddddde[+-]XX
     const char* p = buf;
     QByteArray ds;
-    while (*p && *p != 'e') { if (*p != '.') ds += *p; ++p; }
+    while (*p && *p != 'e') {
+        if (*p != '.') ds += *p;
+        ++p;
+    }
     const int e = std::atoi(p + 1);
     while (ds.endsWith('0')) ds.chop(1);
     r.digits = ds;
@@ -371,16 +480,25 @@ Digits toDigits(double v, int precision)
 // Round the decimal digit string half away from zero to `decimals` places after the point.
 Digits roundDigits(Digits d, int decimals)
 {
-    const int keep = d.exponent + decimals;   // number of digits to keep
-    if (keep < 0) { d.digits.clear(); d.exponent = 0; return d; }
+    const int keep = d.exponent + decimals; // number of digits to keep
+    if (keep < 0) {
+        d.digits.clear();
+        d.exponent = 0;
+        return d;
+    }
     if (keep >= d.digits.size()) return d;
     const bool up = d.digits[keep] >= '5';
     QByteArray ds = d.digits.left(keep);
     if (up) {
         int i = int(ds.size()) - 1;
-        while (i >= 0 && ds[i] == '9') { ds[i] = '0'; --i; }
-        if (i < 0) { ds.prepend('1'); d.exponent += 1; }
-        else ds[i] = char(ds[i] + 1);
+        while (i >= 0 && ds[i] == '9') {
+            ds[i] = '0';
+            --i;
+        }
+        if (i < 0) {
+            ds.prepend('1');
+            d.exponent += 1;
+        } else ds[i] = char(ds[i] + 1);
     }
     while (ds.endsWith('0')) ds.chop(1);
     d.digits = ds;
@@ -402,7 +520,10 @@ QString floatToStr(double v)
     if (e > 15 || e < -4) {
         // Scientific: d,ddddE[-]x
         out += QChar(d.digits[0]);
-        if (d.digits.size() > 1) { out += dec; out += QString::fromLatin1(d.digits.mid(1)); }
+        if (d.digits.size() > 1) {
+            out += dec;
+            out += QString::fromLatin1(d.digits.mid(1));
+        }
         out += 'E';
         out += QString::number(e - 1);
         return out;
@@ -435,7 +556,10 @@ QString floatToSqlText(double v)
     if (s15.toDouble() == v) s = s15;
     if (s.contains('e')) {
         s = QString::number(v, 'f', 15);
-        if (s.contains('.')) { while (s.endsWith('0')) s.chop(1); if (s.endsWith('.')) s.chop(1); }
+        if (s.contains('.')) {
+            while (s.endsWith('0')) s.chop(1);
+            if (s.endsWith('.')) s.chop(1);
+        }
     }
     return s;
 }
@@ -448,9 +572,21 @@ QString formatFloat(const QString& format, double v)
         QString cur;
         QChar quote;
         for (QChar c : format) {
-            if (!quote.isNull()) { cur += c; if (c == quote) quote = QChar(); continue; }
-            if (c == '"' || c == '\'') { quote = c; cur += c; continue; }
-            if (c == ';') { sections << cur; cur.clear(); continue; }
+            if (!quote.isNull()) {
+                cur += c;
+                if (c == quote) quote = QChar();
+                continue;
+            }
+            if (c == '"' || c == '\'') {
+                quote = c;
+                cur += c;
+                continue;
+            }
+            if (c == ';') {
+                sections << cur;
+                cur.clear();
+                continue;
+            }
             cur += c;
         }
         sections << cur;
@@ -458,7 +594,10 @@ QString formatFloat(const QString& format, double v)
     if (format.isEmpty()) return floatToStr(v);
     QString fmt = sections[0];
     bool negSection = false;
-    if (v < 0 && sections.size() >= 2 && !sections[1].isEmpty()) { fmt = sections[1]; negSection = true; }
+    if (v < 0 && sections.size() >= 2 && !sections[1].isEmpty()) {
+        fmt = sections[1];
+        negSection = true;
+    }
 
     // Analyse the section.
     int intZeros = 0, intPlaces = 0, decZeros = 0, decHashes = 0;
@@ -470,20 +609,51 @@ QString formatFloat(const QString& format, double v)
         bool afterPoint = false;
         for (int i = 0; i < fmt.size(); ++i) {
             const QChar c = fmt[i];
-            if (!quote.isNull()) { if (c == quote) quote = QChar(); continue; }
-            if (c == '"' || c == '\'') { quote = c; continue; }
+            if (!quote.isNull()) {
+                if (c == quote) quote = QChar();
+                continue;
+            }
+            if (c == '"' || c == '\'') {
+                quote = c;
+                continue;
+            }
             if (sci) continue;
             if ((c == 'E' || c == 'e') && i + 1 < fmt.size() && (fmt[i + 1] == '+' || fmt[i + 1] == '-')) {
                 sci = true;
                 sciSign = char(fmt[i + 1].unicode());
                 int k = i + 2;
-                while (k < fmt.size() && fmt[k] == '0') { ++sciDigits; ++k; }
+                while (k < fmt.size() && fmt[k] == '0') {
+                    ++sciDigits;
+                    ++k;
+                }
                 continue;
             }
-            if (c == '.') { if (!afterPoint) { afterPoint = true; hasPoint = true; } continue; }
-            if (c == ',') { if (!afterPoint) thousands = true; continue; }
-            if (c == '0') { if (afterPoint) { decZeros += 1 + decHashes; decHashes = 0; } else { ++intZeros; ++intPlaces; } continue; }
-            if (c == '#') { if (afterPoint) ++decHashes; else ++intPlaces; continue; }
+            if (c == '.') {
+                if (!afterPoint) {
+                    afterPoint = true;
+                    hasPoint = true;
+                }
+                continue;
+            }
+            if (c == ',') {
+                if (!afterPoint) thousands = true;
+                continue;
+            }
+            if (c == '0') {
+                if (afterPoint) {
+                    decZeros += 1 + decHashes;
+                    decHashes = 0;
+                } else {
+                    ++intZeros;
+                    ++intPlaces;
+                }
+                continue;
+            }
+            if (c == '#') {
+                if (afterPoint) ++decHashes;
+                else ++intPlaces;
+                continue;
+            }
         }
     }
     if (intPlaces == 0 && decZeros == 0 && decHashes == 0 && !sci) {
@@ -491,8 +661,15 @@ QString formatFloat(const QString& format, double v)
         QString out;
         QChar quote;
         for (QChar c : fmt) {
-            if (!quote.isNull()) { if (c == quote) quote = QChar(); else out += c; continue; }
-            if (c == '"' || c == '\'') { quote = c; continue; }
+            if (!quote.isNull()) {
+                if (c == quote) quote = QChar();
+                else out += c;
+                continue;
+            }
+            if (c == '"' || c == '\'') {
+                quote = c;
+                continue;
+            }
             out += c;
         }
         return out;
@@ -538,7 +715,7 @@ QString formatFloat(const QString& format, double v)
     if (v < 0 && !negSection && !isZero) out += '-';
     const int nInt = int(intDigits.size());
     int placeholderIdx = 0;
-    int intPos = 0;           // next digit of intDigits to emit
+    int intPos = 0; // next digit of intDigits to emit
     int decPos = 0;
     bool afterPoint = false;
     QChar quote;
@@ -552,9 +729,19 @@ QString formatFloat(const QString& format, double v)
     };
     for (int i = 0; i < fmt.size(); ++i) {
         const QChar c = fmt[i];
-        if (!quote.isNull()) { if (c == quote) quote = QChar(); else out += c; continue; }
-        if (c == '"' || c == '\'') { quote = c; continue; }
-        if (sciDone) { out += c; continue; }
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            else out += c;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+            continue;
+        }
+        if (sciDone) {
+            out += c;
+            continue;
+        }
         if ((c == 'E' || c == 'e') && i + 1 < fmt.size() && (fmt[i + 1] == '+' || fmt[i + 1] == '-')) {
             out += c;
             if (exp10 < 0) out += '-';
@@ -568,7 +755,8 @@ QString formatFloat(const QString& format, double v)
             // The first placeholder takes every digit beyond the placeholders' count.
             const int slotsLeft = intPlaces - placeholderIdx;
             const int digitsLeft = nInt - intPos;
-            if (placeholderIdx == 0) emitInt(std::max(0, digitsLeft - slotsLeft) + (digitsLeft >= slotsLeft ? 1 : 0));
+            if (placeholderIdx == 0)
+                emitInt(std::max(0, digitsLeft - slotsLeft) + (digitsLeft >= slotsLeft ? 1 : 0));
             else if (digitsLeft >= slotsLeft) emitInt(1);
             ++placeholderIdx;
             continue;
@@ -592,6 +780,9 @@ QString formatFloat(const QString& format, double v)
     return out;
 }
 
-QString ansiUpperCase(const QString& s) { return s.toUpper(); }
+QString ansiUpperCase(const QString& s)
+{
+    return s.toUpper();
+}
 
 } // namespace vz::text

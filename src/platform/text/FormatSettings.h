@@ -20,8 +20,8 @@ struct FormatSettings {
     QString longMonthNames[12] = {"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
                                   "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
     QString shortDayNames[7] = {"dom", "seg", "ter", "qua", "qui", "sex", "sáb"};
-    QString longDayNames[7] = {"domingo", "segunda-feira", "terça-feira", "quarta-feira",
-                               "quinta-feira", "sexta-feira", "sábado"};
+    QString longDayNames[7] = {"domingo",      "segunda-feira", "terça-feira", "quarta-feira",
+                               "quinta-feira", "sexta-feira",   "sábado"};
     int twoDigitYearCenturyWindow = 50;
 };
 

@@ -87,7 +87,10 @@ const IniFile::Section* IniFile::find(const QString& section) const
     return nullptr;
 }
 
-bool IniFile::hasSection(const QString& section) const { return find(section) != nullptr; }
+bool IniFile::hasSection(const QString& section) const
+{
+    return find(section) != nullptr;
+}
 
 bool IniFile::hasKey(const QString& section, const QString& key) const
 {

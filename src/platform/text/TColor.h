@@ -29,7 +29,10 @@ constexpr TColor clScrollBar = clSystemColor | 0, clBackground = clSystemColor |
 constexpr TColor clNone = 0x1FFFFFFF, clDefault = 0x20000000;
 
 // RGB order as Delphi's RGB(r, g, b).
-constexpr TColor rgbColor(int r, int g, int b) { return TColor((b & 0xFF) << 16 | (g & 0xFF) << 8 | (r & 0xFF)); }
+constexpr TColor rgbColor(int r, int g, int b)
+{
+    return TColor((b & 0xFF) << 16 | (g & 0xFF) << 8 | (r & 0xFF));
+}
 // clNone gives a transparent QColor; system colours use Windows' classic palette.
 QColor toQColor(TColor c);
 TColor fromQColor(const QColor& c);

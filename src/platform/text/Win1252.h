@@ -8,7 +8,10 @@ namespace vz::text {
 // Characters with no Windows-1252 byte become '?'.
 QByteArray toWin1252(QStringView s);
 QString fromWin1252(const char* data, qsizetype size);
-inline QString fromWin1252(const QByteArray& b) { return fromWin1252(b.constData(), b.size()); }
+inline QString fromWin1252(const QByteArray& b)
+{
+    return fromWin1252(b.constData(), b.size());
+}
 
 // True when every character of s has a Windows-1252 byte.
 bool isWin1252(QStringView s);

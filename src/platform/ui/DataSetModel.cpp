@@ -113,7 +113,8 @@ int DataSetModel::columnCount(const QModelIndex& parent) const
 
 QVariant DataSetModel::data(const QModelIndex& idx, int role) const
 {
-    if (!idx.isValid() || !m_ds || idx.row() >= int(m_rows.size()) || idx.column() >= int(m_fieldIndex.size()))
+    if (!idx.isValid() || !m_ds || idx.row() >= int(m_rows.size()) ||
+        idx.column() >= int(m_fieldIndex.size()))
         return QVariant();
     const Bookmark b = m_rows[std::size_t(idx.row())];
     const int fi = m_fieldIndex[std::size_t(idx.column())];
@@ -161,15 +162,16 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& idx) const
     if (!idx.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const Field* field = fieldAt(idx.column());
-    const bool writable = !m_readOnly && field && m_ds && m_ds->canModify() && !field->readOnly()
-        && field->fieldKind() == vz::data::FieldKind::fkData;
+    const bool writable = !m_readOnly && field && m_ds && m_ds->canModify() && !field->readOnly() &&
+                          field->fieldKind() == vz::data::FieldKind::fkData;
     if (writable) f |= isCheckColumn(idx.column()) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     return f;
 }
 
 bool DataSetModel::setData(const QModelIndex& idx, const QVariant& value, int role)
 {
-    if (!idx.isValid() || !m_ds || !m_ds->active() || !(flags(idx) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
+    if (!idx.isValid() || !m_ds || !m_ds->active() ||
+        !(flags(idx) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
         return false;
     const bool check = isCheckColumn(idx.column());
     if (check ? role != Qt::CheckStateRole : role != Qt::EditRole) return false;
@@ -202,7 +204,8 @@ void DataSetModel::sort(int column, Qt::SortOrder order)
     const Field* f = fieldAt(column);
     if (!f || !m_ds || !m_ds->active() || vz::data::isBlobType(f->dataType())) return;
     try {
-        m_ds->setIndexFieldNames(f->fieldName() + (order == Qt::DescendingOrder ? QStringLiteral(":D") : QString()));
+        m_ds->setIndexFieldNames(f->fieldName() +
+                                 (order == Qt::DescendingOrder ? QStringLiteral(":D") : QString()));
     } catch (const EAbort&) {
     } catch (const Exception& e) {
         emit errorOccurred(e.message());
@@ -210,11 +213,23 @@ void DataSetModel::sort(int column, Qt::SortOrder order)
 }
 
 // --- dataset notifications --------------------------------------------------------------------------------
-void DataSetModel::activeChanged(DataSet&) { reload(); }
-void DataSetModel::dataSetChanged(DataSet&) { reload(); }
-void DataSetModel::layoutChanged(DataSet&) { reload(); }
+void DataSetModel::activeChanged(DataSet&)
+{
+    reload();
+}
+void DataSetModel::dataSetChanged(DataSet&)
+{
+    reload();
+}
+void DataSetModel::layoutChanged(DataSet&)
+{
+    reload();
+}
 
-void DataSetModel::dataSetScrolled(DataSet&, int) { emit cursorChanged(); }
+void DataSetModel::dataSetScrolled(DataSet&, int)
+{
+    emit cursorChanged();
+}
 
 void DataSetModel::editingChanged(DataSet&)
 {

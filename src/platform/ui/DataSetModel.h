@@ -30,7 +30,7 @@ public:
     void setColumns(const QStringList& fieldNames);
     QStringList columns() const { return m_columnNames; }
     vz::data::Field* fieldAt(int column) const;
-    int columnOf(const QString& fieldName) const;   // -1 when not shown
+    int columnOf(const QString& fieldName) const; // -1 when not shown
     vz::data::Bookmark bookmarkAt(int row) const;
     // True while rows are being inserted or removed: a current-row move the view makes then is
     // its own adjustment, not a user's (the cursor is synced after the change).
@@ -74,8 +74,8 @@ private:
 
     vz::data::DataSet* m_ds = nullptr;
     QStringList m_columnNames;
-    std::vector<int> m_fieldIndex;                 // per column
-    std::vector<vz::data::Bookmark> m_rows;        // per row, mirrors the dataset's display rows
+    std::vector<int> m_fieldIndex;          // per column
+    std::vector<vz::data::Bookmark> m_rows; // per row, mirrors the dataset's display rows
     struct CheckField {
         QString name;
         QString checked, unchecked;

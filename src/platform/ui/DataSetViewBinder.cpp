@@ -14,7 +14,8 @@ DataSetViewBinder::DataSetViewBinder(QTableView* view, DataSetModel* model)
     if (view->model() != model) view->setModel(model);
     connect(model, &DataSetModel::cursorChanged, this, &DataSetViewBinder::syncFromDataSet);
     connect(model, &QAbstractItemModel::modelReset, this, &DataSetViewBinder::syncFromDataSet);
-    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, &DataSetViewBinder::onCurrentChanged);
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &DataSetViewBinder::onCurrentChanged);
     syncFromDataSet();
 }
 

@@ -48,9 +48,10 @@ QMessageBox::Icon toQtIcon(DlgIcon icon)
 QMessageBox::StandardButton firstButton(QMessageBox::StandardButtons buttons)
 {
     static const QMessageBox::StandardButton order[] = {
-        QMessageBox::Ok, QMessageBox::Yes, QMessageBox::YesToAll, QMessageBox::No, QMessageBox::NoToAll,
-        QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore, QMessageBox::Cancel, QMessageBox::Close,
-        QMessageBox::Save, QMessageBox::Discard, QMessageBox::Apply, QMessageBox::Help};
+        QMessageBox::Ok,      QMessageBox::Yes,   QMessageBox::YesToAll, QMessageBox::No,
+        QMessageBox::NoToAll, QMessageBox::Abort, QMessageBox::Retry,    QMessageBox::Ignore,
+        QMessageBox::Cancel,  QMessageBox::Close, QMessageBox::Save,     QMessageBox::Discard,
+        QMessageBox::Apply,   QMessageBox::Help};
     for (auto b : order)
         if (buttons.testFlag(b)) return b;
     return QMessageBox::Ok;
@@ -201,8 +202,9 @@ void DialogService::showMessage(const QString& text, QWidget* parent)
 
 // ---- Qt ------------------------------------------------------------------------------------
 
-QMessageBox::StandardButton QtDialogService::messageBox(QWidget* parent, const QString& title, const QString& text,
-                                                        DlgIcon icon, QMessageBox::StandardButtons buttons,
+QMessageBox::StandardButton QtDialogService::messageBox(QWidget* parent, const QString& title,
+                                                        const QString& text, DlgIcon icon,
+                                                        QMessageBox::StandardButtons buttons,
                                                         QMessageBox::StandardButton defaultButton)
 {
     // Texts break lines with CR (as the Windows boxes did); Qt breaks them at LF only.
@@ -244,12 +246,14 @@ QString QtDialogService::directoryName(QWidget* parent, const QString& caption, 
     return QFileDialog::getExistingDirectory(dialogParent(parent), caption, dir);
 }
 
-bool QtDialogService::inputDate(QWidget* parent, const QString& caption, const QString& prompt, QString& value)
+bool QtDialogService::inputDate(QWidget* parent, const QString& caption, const QString& prompt,
+                                QString& value)
 {
     return runPrompt(parent, caption, prompt, value, true);
 }
 
-bool QtDialogService::inputText(QWidget* parent, const QString& caption, const QString& prompt, QString& value)
+bool QtDialogService::inputText(QWidget* parent, const QString& caption, const QString& prompt,
+                                QString& value)
 {
     return runPrompt(parent, caption, prompt, value, false);
 }
@@ -301,7 +305,8 @@ QMessageBox::StandardButton ScriptedDialogs::messageBox(QWidget*, const QString&
     return buttons.testFlag(defaultButton) ? defaultButton : firstButton(buttons);
 }
 
-QStringList ScriptedDialogs::nextFiles(Kind kind, const QString& caption, const QString& dir, const QString& filter)
+QStringList ScriptedDialogs::nextFiles(Kind kind, const QString& caption, const QString& dir,
+                                       const QString& filter)
 {
     Request r;
     r.kind = kind;
@@ -314,7 +319,8 @@ QStringList ScriptedDialogs::nextFiles(Kind kind, const QString& caption, const 
     return files.takeFirst();
 }
 
-QString ScriptedDialogs::openFileName(QWidget*, const QString& caption, const QString& dir, const QString& filter)
+QString ScriptedDialogs::openFileName(QWidget*, const QString& caption, const QString& dir,
+                                      const QString& filter)
 {
     return nextFiles(Kind::OpenFile, caption, dir, filter).value(0);
 }
@@ -325,7 +331,8 @@ QStringList ScriptedDialogs::openFileNames(QWidget*, const QString& caption, con
     return nextFiles(Kind::OpenFiles, caption, dir, filter);
 }
 
-QString ScriptedDialogs::saveFileName(QWidget*, const QString& caption, const QString& dir, const QString& filter)
+QString ScriptedDialogs::saveFileName(QWidget*, const QString& caption, const QString& dir,
+                                      const QString& filter)
 {
     return nextFiles(Kind::SaveFile, caption, dir, filter).value(0);
 }

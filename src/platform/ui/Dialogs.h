@@ -42,9 +42,11 @@ public:
 
     // Date prompt: caption, prompt and a text value (DD/MM/YYYY or empty) that goes in and out.
     // True when the user confirmed; `value` then holds the text typed. Cancel leaves it unchanged.
-    virtual bool inputDate(QWidget* parent, const QString& caption, const QString& prompt, QString& value) = 0;
+    virtual bool inputDate(QWidget* parent, const QString& caption, const QString& prompt,
+                           QString& value) = 0;
     // Text prompt with the same contract.
-    virtual bool inputText(QWidget* parent, const QString& caption, const QString& prompt, QString& value) = 0;
+    virtual bool inputText(QWidget* parent, const QString& caption, const QString& prompt,
+                           QString& value) = 0;
 
     // ---- the common forms -------------------------------------------------------------------
     // Information icon, OK.
@@ -68,13 +70,15 @@ DialogService* SetDialogs(DialogService* service);
 // Real modal dialogs.
 class QtDialogService : public DialogService {
 public:
-    QMessageBox::StandardButton messageBox(QWidget* parent, const QString& title, const QString& text, DlgIcon icon,
-                                           QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton messageBox(QWidget* parent, const QString& title, const QString& text,
+                                           DlgIcon icon, QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton) override;
-    QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
+    QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
+                         const QString& filter) override;
     QStringList openFileNames(QWidget* parent, const QString& caption, const QString& dir,
                               const QString& filter) override;
-    QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                         const QString& filter) override;
     QString directoryName(QWidget* parent, const QString& caption, const QString& dir) override;
     bool inputDate(QWidget* parent, const QString& caption, const QString& prompt, QString& value) override;
     bool inputText(QWidget* parent, const QString& caption, const QString& prompt, QString& value) override;
@@ -87,11 +91,11 @@ public:
     enum class Kind { Message, OpenFile, OpenFiles, SaveFile, Directory, Date, Text };
     struct Request {
         Kind kind = Kind::Message;
-        QString title;      // box title or chooser/prompt caption
-        QString text;       // box text or prompt (choosers: the filter)
+        QString title; // box title or chooser/prompt caption
+        QString text;  // box text or prompt (choosers: the filter)
         DlgIcon icon = DlgIcon::None;
         QMessageBox::StandardButtons buttons;
-        QString value;      // prompts: the value passed in; choosers: the start folder
+        QString value; // prompts: the value passed in; choosers: the start folder
     };
 
     ScriptedDialogs();
@@ -100,9 +104,9 @@ public:
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
     // Scripted answers, consumed in order by the requests of their kind.
-    QList<QMessageBox::StandardButton> buttons;     // message boxes; empty: the box's default
-    QList<QStringList> files;                       // choosers ([0] for single-file ones); empty: cancelled
-    QList<std::optional<QString>> prompts;          // date/text prompts; nullopt or empty queue: cancelled
+    QList<QMessageBox::StandardButton> buttons; // message boxes; empty: the box's default
+    QList<QStringList> files;                   // choosers ([0] for single-file ones); empty: cancelled
+    QList<std::optional<QString>> prompts;      // date/text prompts; nullopt or empty queue: cancelled
 
     // Called after each request is recorded (before it is answered).
     std::function<void(const Request&)> onRequest;
@@ -114,13 +118,15 @@ public:
     QList<Request> messageRequests() const;
     void clear() { requests.clear(); }
 
-    QMessageBox::StandardButton messageBox(QWidget* parent, const QString& title, const QString& text, DlgIcon icon,
-                                           QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton messageBox(QWidget* parent, const QString& title, const QString& text,
+                                           DlgIcon icon, QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton) override;
-    QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
+    QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
+                         const QString& filter) override;
     QStringList openFileNames(QWidget* parent, const QString& caption, const QString& dir,
                               const QString& filter) override;
-    QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                         const QString& filter) override;
     QString directoryName(QWidget* parent, const QString& caption, const QString& dir) override;
     bool inputDate(QWidget* parent, const QString& caption, const QString& prompt, QString& value) override;
     bool inputText(QWidget* parent, const QString& caption, const QString& prompt, QString& value) override;

@@ -27,7 +27,9 @@ bool isEditing(const DataSet* ds)
 // Shows the edit text while the line edit has the focus, the display text otherwise.
 class FocusWatcher : public QObject {
 public:
-    FocusWatcher(QObject* parent, std::function<void()> onFocus) : QObject(parent), m_onFocus(std::move(onFocus)) {}
+    FocusWatcher(QObject* parent, std::function<void()> onFocus)
+        : QObject(parent), m_onFocus(std::move(onFocus))
+    {}
     bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) m_onFocus();
@@ -122,7 +124,7 @@ bool FieldLink::guardedWrite(F&& f)
 
 void FieldLink::editingChanged(DataSet&)
 {
-    if (m_pending && isEditing(m_ds)) return;   // the user's own change started the edit
+    if (m_pending && isEditing(m_ds)) return; // the user's own change started the edit
     refresh();
 }
 
@@ -140,7 +142,7 @@ void FieldLink::updateRecord(DataSet&)
         writePending();
     } catch (...) {
         m_writing = false;
-        throw;   // the post stops with the conversion error
+        throw; // the post stops with the conversion error
     }
     m_writing = false;
 }
@@ -170,7 +172,7 @@ LineEditLink::LineEditLink(QLineEdit* edit, DataSet* dataSet, const QString& fie
             m_writing = false;
         } catch (const Exception& e) {
             m_writing = false;
-            report(e.message());   // the text stays for the user to correct
+            report(e.message()); // the text stays for the user to correct
             return;
         }
         refresh();
@@ -181,7 +183,10 @@ LineEditLink::LineEditLink(QLineEdit* edit, DataSet* dataSet, const QString& fie
     refresh();
 }
 
-QLineEdit* LineEditLink::edit() const { return static_cast<QLineEdit*>(m_widget.data()); }
+QLineEdit* LineEditLink::edit() const
+{
+    return static_cast<QLineEdit*>(m_widget.data());
+}
 
 void LineEditLink::showValue()
 {
@@ -205,7 +210,10 @@ void LineEditLink::writePending()
     m_pending = false;
 }
 
-void LineEditLink::applyState(bool editable) { edit()->setReadOnly(!editable); }
+void LineEditLink::applyState(bool editable)
+{
+    edit()->setReadOnly(!editable);
+}
 
 // --- DateEditLink -----------------------------------------------------------------------------------------------
 DateEditLink::DateEditLink(QDateEdit* edit, DataSet* dataSet, const QString& fieldName)
@@ -230,7 +238,10 @@ DateEditLink::DateEditLink(QDateEdit* edit, DataSet* dataSet, const QString& fie
     refresh();
 }
 
-QDateEdit* DateEditLink::edit() const { return static_cast<QDateEdit*>(m_widget.data()); }
+QDateEdit* DateEditLink::edit() const
+{
+    return static_cast<QDateEdit*>(m_widget.data());
+}
 
 void DateEditLink::showValue()
 {
@@ -239,7 +250,10 @@ void DateEditLink::showValue()
     else edit()->setDate(f->asDate());
 }
 
-void DateEditLink::applyState(bool editable) { edit()->setReadOnly(!editable); }
+void DateEditLink::applyState(bool editable)
+{
+    edit()->setReadOnly(!editable);
+}
 
 // --- CheckBoxLink -------------------------------------------------------------------------------------------------
 CheckBoxLink::CheckBoxLink(QCheckBox* box, DataSet* dataSet, const QString& fieldName, const QString& checked,
@@ -262,21 +276,28 @@ CheckBoxLink::CheckBoxLink(QCheckBox* box, DataSet* dataSet, const QString& fiel
     refresh();
 }
 
-QCheckBox* CheckBoxLink::box() const { return static_cast<QCheckBox*>(m_widget.data()); }
+QCheckBox* CheckBoxLink::box() const
+{
+    return static_cast<QCheckBox*>(m_widget.data());
+}
 
 void CheckBoxLink::showValue()
 {
     const Field* f = field();
     bool on = false;
-    if (f && !f->isNull()) on = f->dataType() == FieldType::ftBoolean ? f->asBoolean() : f->asString() == m_checked;
+    if (f && !f->isNull())
+        on = f->dataType() == FieldType::ftBoolean ? f->asBoolean() : f->asString() == m_checked;
     box()->setChecked(on);
 }
 
-void CheckBoxLink::applyState(bool editable) { box()->setEnabled(editable); }
+void CheckBoxLink::applyState(bool editable)
+{
+    box()->setEnabled(editable);
+}
 
 // --- RadioGroupLink -----------------------------------------------------------------------------------------------
-RadioGroupLink::RadioGroupLink(QWidget* groupBox, QButtonGroup* group, DataSet* dataSet, const QString& fieldName,
-                               const QStringList& values)
+RadioGroupLink::RadioGroupLink(QWidget* groupBox, QButtonGroup* group, DataSet* dataSet,
+                               const QString& fieldName, const QStringList& values)
     : FieldLink(groupBox, dataSet, fieldName), m_group(group), m_values(values)
 {
     connect(group, &QButtonGroup::idClicked, this, [this](int id) {
@@ -336,12 +357,9 @@ struct LookupComboLink::ListLink : vz::data::DataLink {
     }
 };
 
-LookupComboLink::LookupComboLink(QComboBox* combo, DataSet* dataSet, const QString& fieldName, DataSet* listDataSet,
-                                 const QString& keyField, const QString& listField)
-    : FieldLink(combo, dataSet, fieldName),
-      m_list(listDataSet),
-      m_keyField(keyField),
-      m_listField(listField),
+LookupComboLink::LookupComboLink(QComboBox* combo, DataSet* dataSet, const QString& fieldName,
+                                 DataSet* listDataSet, const QString& keyField, const QString& listField)
+    : FieldLink(combo, dataSet, fieldName), m_list(listDataSet), m_keyField(keyField), m_listField(listField),
       m_listLink(std::make_unique<ListLink>(this))
 {
     combo->setEditable(false);
@@ -362,7 +380,10 @@ LookupComboLink::LookupComboLink(QComboBox* combo, DataSet* dataSet, const QStri
 
 LookupComboLink::~LookupComboLink() = default;
 
-QComboBox* LookupComboLink::combo() const { return static_cast<QComboBox*>(m_widget.data()); }
+QComboBox* LookupComboLink::combo() const
+{
+    return static_cast<QComboBox*>(m_widget.data());
+}
 
 void LookupComboLink::reloadList()
 {
@@ -405,6 +426,9 @@ void LookupComboLink::showValue()
     combo()->setCurrentIndex(idx);
 }
 
-void LookupComboLink::applyState(bool editable) { combo()->setEnabled(editable); }
+void LookupComboLink::applyState(bool editable)
+{
+    combo()->setEnabled(editable);
+}
 
 } // namespace vz::ui

@@ -31,7 +31,7 @@ public:
 
     vz::data::DataSet* dataSet() const { return m_ds; }
     QString fieldName() const { return m_fieldName; }
-    vz::data::Field* field() const;   // nullptr while the dataset is closed or lacks the field
+    vz::data::Field* field() const; // nullptr while the dataset is closed or lacks the field
     // Control-level read-only (the field's and the dataset's own read-only also apply).
     void setReadOnly(bool b);
     bool readOnly() const { return m_readOnly; }
@@ -43,10 +43,10 @@ signals:
     void errorOccurred(const QString& message);
 
 protected:
-    virtual void showValue() = 0;          // field -> control (called under the updating guard)
-    virtual void writePending() {}         // control -> field, for controls that keep a pending text
+    virtual void showValue() = 0;  // field -> control (called under the updating guard)
+    virtual void writePending() {} // control -> field, for controls that keep a pending text
     virtual void applyState(bool editable) = 0;
-    bool beginEdit();                      // dataset into edit state; false when refused
+    bool beginEdit(); // dataset into edit state; false when refused
     void report(const QString& message);
     // Runs a write into the field; on failure reports and shows the field again.
     template <class F>
@@ -110,7 +110,8 @@ class CheckBoxLink : public FieldLink {
     Q_OBJECT
 public:
     CheckBoxLink(QCheckBox* box, vz::data::DataSet* dataSet, const QString& fieldName,
-                 const QString& checked = QStringLiteral("S"), const QString& unchecked = QStringLiteral("N"));
+                 const QString& checked = QStringLiteral("S"),
+                 const QString& unchecked = QStringLiteral("N"));
 
 protected:
     void showValue() override;
@@ -125,8 +126,8 @@ private:
 class RadioGroupLink : public FieldLink {
     Q_OBJECT
 public:
-    RadioGroupLink(QWidget* groupBox, QButtonGroup* group, vz::data::DataSet* dataSet, const QString& fieldName,
-                   const QStringList& values);
+    RadioGroupLink(QWidget* groupBox, QButtonGroup* group, vz::data::DataSet* dataSet,
+                   const QString& fieldName, const QStringList& values);
 
 protected:
     void showValue() override;

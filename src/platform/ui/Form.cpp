@@ -234,22 +234,18 @@ void TForm::closeEvent(QCloseEvent* e)
     if (this == MainForm() && action != TCloseAction::caNone) {
         // Closing the main form ends the program.
         e->accept();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         return;
     }
     switch (action) {
-    case TCloseAction::caNone:
-        e->ignore();
-        return;
+    case TCloseAction::caNone: e->ignore(); return;
     case TCloseAction::caMinimize:
         e->ignore();
         if (QMdiSubWindow* sw = MdiSubWindow()) sw->showMinimized();
         else showMinimized();
         return;
-    case TCloseAction::caHide:
-        e->accept();
-        return;
+    case TCloseAction::caHide: e->accept(); return;
     case TCloseAction::caFree:
         e->accept();
         m_closing = true;

@@ -23,15 +23,15 @@ std::unique_ptr<TDmtxLibrary>& instanceSlot()
 
 } // namespace
 
-TDmtxLibrary::TDmtxLibrary(const QByteArray& fileName)
-    : FFileName(fileName)
+TDmtxLibrary::TDmtxLibrary(const QByteArray& fileName) : FFileName(fileName)
 {
     FHandle = dlopen(fileName.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!FHandle) {
         const char* why = dlerror();
-        FError = QStringLiteral("A biblioteca DataMatrix \"%1\" não foi encontrada; os códigos DataMatrix não "
-                                "podem ser gerados (%2).")
-                     .arg(QString::fromLocal8Bit(fileName), QString::fromLocal8Bit(why ? why : ""));
+        FError =
+            QStringLiteral("A biblioteca DataMatrix \"%1\" não foi encontrada; os códigos DataMatrix não "
+                           "podem ser gerados (%2).")
+                .arg(QString::fromLocal8Bit(fileName), QString::fromLocal8Bit(why ? why : ""));
         return;
     }
     bool ok = true;
@@ -41,9 +41,10 @@ TDmtxLibrary::TDmtxLibrary(const QByteArray& fileName)
         void* p = dlsym(FHandle, name);
         if (!p) {
             ok = false;
-            FError = QStringLiteral("A biblioteca DataMatrix \"%1\" não tem a função %2; os códigos DataMatrix "
-                                    "não podem ser gerados.")
-                         .arg(QString::fromLocal8Bit(fileName), QString::fromLatin1(name));
+            FError =
+                QStringLiteral("A biblioteca DataMatrix \"%1\" não tem a função %2; os códigos DataMatrix "
+                               "não podem ser gerados.")
+                    .arg(QString::fromLocal8Bit(fileName), QString::fromLatin1(name));
             return;
         }
         slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(p);

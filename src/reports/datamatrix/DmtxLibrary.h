@@ -49,6 +49,9 @@ private:
 };
 
 // True when the process-wide binding is usable.
-inline bool DmtxLoaded() { return TDmtxLibrary::Instance().Loaded(); }
+inline bool DmtxLoaded()
+{
+    return TDmtxLibrary::Instance().Loaded();
+}
 
 } // namespace vz::dmtx

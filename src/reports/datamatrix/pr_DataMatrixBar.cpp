@@ -31,11 +31,15 @@ struct EncoderGuard {
 
 } // namespace
 
-void DataMatrixDefaultOptions(TDataMatrixOptions& Options) { Options = TDataMatrixOptions{}; }
+void DataMatrixDefaultOptions(TDataMatrixOptions& Options)
+{
+    Options = TDataMatrixOptions{};
+}
 
 void EncodeDataMatrix(const QString& Text, QImage& Bitmap, TDataMatrixOptions Options)
 {
-    if (Text.isEmpty()) throw EDataMatrixException(QStringLiteral("The code should contain at least 1 character"));
+    if (Text.isEmpty())
+        throw EDataMatrixException(QStringLiteral("The code should contain at least 1 character"));
     const dmtx::TDmtxLibrary& lib = dmtx::TDmtxLibrary::Instance();
     if (!lib.Loaded()) throw EDataMatrixException(lib.ErrorMessage());
     const dmtx::TDmtxEntryPoints& api = lib.Api();
@@ -77,8 +81,8 @@ void RotateDataMatrixBitmap(int Degrees, QImage& Bitmap)
 {
     if (Degrees != 0 && Degrees != 90 && Degrees != 180 && Degrees != 270)
         throw EDataMatrixException(QStringLiteral("Only 0, 90, 180, and 270 are allowed for rotation"));
-    const QImage src = Bitmap.format() == QImage::Format_RGB888 ? Bitmap
-                                                                : Bitmap.convertToFormat(QImage::Format_RGB888);
+    const QImage src =
+        Bitmap.format() == QImage::Format_RGB888 ? Bitmap : Bitmap.convertToFormat(QImage::Format_RGB888);
     const int w = src.width(), h = src.height();
     if (Degrees == 0) {
         Bitmap = src;
@@ -91,9 +95,18 @@ void RotateDataMatrixBitmap(int Degrees, QImage& Bitmap)
         for (int x = 0; x < w; ++x) {
             int dx = 0, dy = 0;
             switch (Degrees) {
-            case 90: dx = y; dy = w - 1 - x; break;
-            case 180: dx = w - 1 - x; dy = h - 1 - y; break;
-            case 270: dx = h - 1 - y; dy = x; break;
+            case 90:
+                dx = y;
+                dy = w - 1 - x;
+                break;
+            case 180:
+                dx = w - 1 - x;
+                dy = h - 1 - y;
+                break;
+            case 270:
+                dx = h - 1 - y;
+                dy = x;
+                break;
             }
             std::memcpy(dst.scanLine(dy) + 3 * dx, s + 3 * x, 3);
         }

@@ -185,8 +185,8 @@ bool TPDF417BarcodeVCL::DrawTo(QPainter& DC, int X, int Y, int Zoom, bool AutoZo
     if (Zoom < 1 || FSymbol.isNull()) return false;
     int z = Zoom;
     if (AutoZoom && DC.device()) z *= std::max(1, DC.device()->logicalDpiX() / 96);
-    if (qint64(FSymbol.height()) * FLineHeight * z > std::numeric_limits<int>::max() / 8
-        || qint64(FSymbol.width()) * z > std::numeric_limits<int>::max() / 8)
+    if (qint64(FSymbol.height()) * FLineHeight * z > std::numeric_limits<int>::max() / 8 ||
+        qint64(FSymbol.width()) * z > std::numeric_limits<int>::max() / 8)
         return false;
     DC.save();
     DC.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -199,10 +199,9 @@ bool TPDF417BarcodeVCL::DrawToRect(QPainter& DC, const QRect& R, int Zoom, bool 
 {
     if (FSymbol.isNull()) return false;
     int z = Zoom;
-    if (AutoZoom)
-        z = std::min(R.width() / FSymbol.width(), R.height() / (FSymbol.height() * FLineHeight));
-    if (z < 1 || qint64(FSymbol.height()) * FLineHeight * z > std::numeric_limits<int>::max() / 8
-        || qint64(FSymbol.width()) * z > std::numeric_limits<int>::max() / 8)
+    if (AutoZoom) z = std::min(R.width() / FSymbol.width(), R.height() / (FSymbol.height() * FLineHeight));
+    if (z < 1 || qint64(FSymbol.height()) * FLineHeight * z > std::numeric_limits<int>::max() / 8 ||
+        qint64(FSymbol.width()) * z > std::numeric_limits<int>::max() / 8)
         return false;
     const QSize size(FSymbol.width() * z, FSymbol.height() * FLineHeight * z);
     const QPoint at(R.left() + (R.width() - size.width()) / 2, R.top() + (R.height() - size.height()) / 2);

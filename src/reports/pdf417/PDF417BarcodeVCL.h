@@ -38,19 +38,19 @@ public:
 
     // ---- settings ----
     int ErrorLevel() const { return FErrorLevel; }
-    void SetErrorLevel(int AValue);   // outside 0..8 becomes 0; encodes again
+    void SetErrorLevel(int AValue); // outside 0..8 becomes 0; encodes again
     bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool AValue) { FAutoSize = AValue; }
     TPDF417Options Options() const { return FOptions; }
     void SetOptions(TPDF417Options AValue); // encodes again
     int FixedColumn() const { return FFixedColumn; }
-    void SetFixedColumn(int AValue);  // negative becomes 0; encodes again under poFixedColumn
+    void SetFixedColumn(int AValue); // negative becomes 0; encodes again under poFixedColumn
     int FixedRow() const { return FFixedRow; }
-    void SetFixedRow(int AValue);     // negative becomes 0; encodes again under poFixedRow
+    void SetFixedRow(int AValue); // negative becomes 0; encodes again under poFixedRow
     int LineHeight() const { return FLineHeight; }
-    void SetLineHeight(int AValue);   // 0 or less, or above 10, becomes 3
+    void SetLineHeight(int AValue); // 0 or less, or above 10, becomes 3
     int DotSize() const { return FDotSize; }
-    void SetDotSize(int AValue);      // 0 or less becomes 1
+    void SetDotSize(int AValue); // 0 or less becomes 1
 
     // ---- the symbol ----
     // One pixel per module across and per symbol row; black bars on white. Null when the text is empty.

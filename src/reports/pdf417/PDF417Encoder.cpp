@@ -46,8 +46,10 @@ struct TextTables {
         punct.fill(-1);
         static const char mixedChars[] = "0123456789&\r\t,:#-.$/+%*=^";
         static const char punctChars[] = ";<>@[\\]_`~!\r\t,:\n-.$/\"|*()?{}'";
-        for (int i = 0; mixedChars[i]; ++i) mixed[static_cast<unsigned char>(mixedChars[i])] = static_cast<signed char>(i);
-        for (int i = 0; punctChars[i]; ++i) punct[static_cast<unsigned char>(punctChars[i])] = static_cast<signed char>(i);
+        for (int i = 0; mixedChars[i]; ++i)
+            mixed[static_cast<unsigned char>(mixedChars[i])] = static_cast<signed char>(i);
+        for (int i = 0; punctChars[i]; ++i)
+            punct[static_cast<unsigned char>(punctChars[i])] = static_cast<signed char>(i);
     }
 };
 
@@ -57,11 +59,26 @@ const TextTables& textTables()
     return t;
 }
 
-inline bool isUpper(int c) { return c >= 'A' && c <= 'Z'; }
-inline bool isLowerCh(int c) { return c >= 'a' && c <= 'z'; }
-inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
-inline int mixedValue(int c) { return c >= 0 && c < 128 ? textTables().mixed[c] : -1; }
-inline int punctValue(int c) { return c >= 0 && c < 128 ? textTables().punct[c] : -1; }
+inline bool isUpper(int c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+inline bool isLowerCh(int c)
+{
+    return c >= 'a' && c <= 'z';
+}
+inline bool isDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+inline int mixedValue(int c)
+{
+    return c >= 0 && c < 128 ? textTables().mixed[c] : -1;
+}
+inline int punctValue(int c)
+{
+    return c >= 0 && c < 128 ? textTables().punct[c] : -1;
+}
 inline bool isText(int c)
 {
     return isUpper(c) || isLowerCh(c) || c == ' ' || mixedValue(c) >= 0 || punctValue(c) >= 0;
@@ -95,10 +112,8 @@ void textValues(const unsigned char* s, int n, SubMode& sub, std::vector<int>& o
             sub = Alpha;
             out.push_back(c - 'A');
         } else if (isLowerCh(c)) {
-            if (sub == Alpha)
-                out.push_back(kAlphaLatchLower);
-            else if (sub == Mixed)
-                out.push_back(kMixedLatchLower);
+            if (sub == Alpha) out.push_back(kAlphaLatchLower);
+            else if (sub == Mixed) out.push_back(kMixedLatchLower);
             else if (sub == Punct) {
                 out.push_back(kPunctLatchAlpha);
                 out.push_back(kAlphaLatchLower);
@@ -343,8 +358,8 @@ Symbol encode(const QByteArray& text, const EncodeParams& params)
         sym.error = eeTextTooBig;
         return sym;
     }
-    if ((!params.autoErrorLevel && (params.errorLevel < 0 || params.errorLevel > 8))
-        || !(params.aspectRatio > 0) || params.rowHeight <= 0) {
+    if ((!params.autoErrorLevel && (params.errorLevel < 0 || params.errorLevel > 8)) ||
+        !(params.aspectRatio > 0) || params.rowHeight <= 0) {
         sym.error = eeInvalidParameters;
         return sym;
     }
@@ -397,12 +412,8 @@ Symbol encode(const QByteArray& text, const EncodeParams& params)
         limitToLargest();
         if (rows * cols < n) rowsFromColumns(givenCols);
         break;
-    case Shape::FixedColumns:
-        rowsFromColumns(givenCols);
-        break;
-    case Shape::FixedRows:
-        columnsFromRows(givenRows);
-        break;
+    case Shape::FixedColumns: rowsFromColumns(givenCols); break;
+    case Shape::FixedRows: columnsFromRows(givenRows); break;
     case Shape::AspectRatio: {
         const double h = params.aspectRatio;
         const double b = 73.0 * h - 4.0;

@@ -22,10 +22,10 @@ struct EncodeParams {
     bool autoErrorLevel = true; // level from the number of data codewords
     int errorLevel = 3;         // 0..8, the minimum when not automatic
     Shape shape = Shape::AspectRatio;
-    int columns = 0;            // data columns (1..30 once limited)
-    int rows = 0;               // rows (3..90 once limited)
+    int columns = 0; // data columns (1..30 once limited)
+    int rows = 0;    // rows (3..90 once limited)
     double aspectRatio = 0.5;
-    int rowHeight = 3;          // module row height used by the aspect-ratio rule
+    int rowHeight = 3; // module row height used by the aspect-ratio rule
 };
 
 // Longest text accepted before compaction.
@@ -39,12 +39,12 @@ constexpr int kPadCodeword = 900;
 
 struct Symbol {
     int error = eeOk;
-    int rows = 0;           // symbol rows
-    int columns = 0;        // data columns
-    int errorLevel = 0;     // level actually used
-    int moduleColumns = 0;  // modules per row: 17 * columns + 69
-    int bytesPerRow = 0;    // moduleColumns rounded up to whole bytes
-    QByteArray bits;        // rows * bytesPerRow, most significant bit first, set = bar
+    int rows = 0;               // symbol rows
+    int columns = 0;            // data columns
+    int errorLevel = 0;         // level actually used
+    int moduleColumns = 0;      // modules per row: 17 * columns + 69
+    int bytesPerRow = 0;        // moduleColumns rounded up to whole bytes
+    QByteArray bits;            // rows * bytesPerRow, most significant bit first, set = bar
     std::vector<int> codewords; // length descriptor, data, padding, then error correction
 
     bool module(int row, int col) const
@@ -57,7 +57,10 @@ struct Symbol {
 std::vector<int> compact(const QByteArray& data);
 
 // Number of error-correction codewords of a level: 2^(level + 1).
-inline int errorCodewordCount(int level) { return 2 << level; }
+inline int errorCodewordCount(int level)
+{
+    return 2 << level;
+}
 
 // Error-correction codewords for the codewords (length descriptor included), in symbol order.
 std::vector<int> errorCorrection(const std::vector<int>& codewords, int level);

@@ -14,7 +14,7 @@ namespace {
 
 // Error correction codewords per block, by level (L, M, Q, H) and version 1 to 40.
 constexpr int8_t kEccPerBlock[4][40] = {
-    {7, 10, 15, 20, 26, 18, 20, 24, 30, 18, 20, 24, 26, 30, 22, 24, 28, 30, 28, 28,
+    {7,  10, 15, 20, 26, 18, 20, 24, 30, 18, 20, 24, 26, 30, 22, 24, 28, 30, 28, 28,
      28, 28, 30, 30, 26, 28, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30},
     {10, 16, 26, 18, 24, 16, 18, 22, 22, 26, 30, 22, 22, 24, 24, 28, 28, 26, 26, 26,
      26, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28},
@@ -26,20 +26,19 @@ constexpr int8_t kEccPerBlock[4][40] = {
 
 // Number of error correction blocks, same layout.
 constexpr int8_t kBlocks[4][40] = {
-    {1, 1, 1, 1, 1, 2, 2, 2, 2, 4, 4, 4, 4, 4, 6, 6, 6, 6, 7, 8,
+    {1, 1, 1, 1,  1,  2,  2,  2,  2,  4,  4,  4,  4,  4,  6,  6,  6,  6,  7,  8,
      8, 9, 9, 10, 12, 12, 12, 13, 14, 15, 16, 17, 18, 19, 19, 20, 21, 22, 24, 25},
-    {1, 1, 1, 2, 2, 4, 4, 4, 5, 5, 5, 8, 9, 9, 10, 10, 11, 13, 14, 16,
+    {1,  1,  1,  2,  2,  4,  4,  4,  5,  5,  5,  8,  9,  9,  10, 10, 11, 13, 14, 16,
      17, 17, 18, 20, 21, 23, 25, 26, 28, 29, 31, 33, 35, 37, 38, 40, 43, 45, 47, 49},
-    {1, 1, 2, 2, 4, 4, 6, 6, 8, 8, 8, 10, 12, 16, 12, 17, 16, 18, 21, 20,
+    {1,  1,  2,  2,  4,  4,  6,  6,  8,  8,  8,  10, 12, 16, 12, 17, 16, 18, 21, 20,
      23, 23, 25, 27, 29, 34, 34, 35, 38, 40, 43, 45, 48, 51, 53, 56, 59, 62, 65, 68},
-    {1, 1, 2, 4, 4, 4, 5, 6, 8, 8, 11, 11, 16, 16, 18, 16, 19, 21, 25, 25,
+    {1,  1,  2,  4,  4,  4,  5,  6,  8,  8,  11, 11, 16, 16, 18, 16, 19, 21, 25, 25,
      25, 34, 30, 32, 35, 37, 40, 42, 45, 48, 51, 54, 57, 60, 63, 66, 70, 74, 77, 81},
 };
 
 void checkVersion(int version)
 {
-    if (version < MinVersion || version > MaxVersion)
-        throw std::invalid_argument("QR version out of range");
+    if (version < MinVersion || version > MaxVersion) throw std::invalid_argument("QR version out of range");
 }
 
 // GF(256) exponent and logarithm tables.
@@ -138,7 +137,10 @@ std::vector<int> alignmentPositions(int version)
     return pos;
 }
 
-int eccIndex(EccLevel ecc) { return int(ecc); }
+int eccIndex(EccLevel ecc)
+{
+    return int(ecc);
+}
 
 // Matrix under construction: modules plus a function-pattern flag per module.
 struct Matrix {
@@ -244,7 +246,10 @@ void placeData(Matrix& m, const std::vector<uint8_t>& codewords)
 
 } // namespace
 
-bool isAlphanumericChar(char c) { return alphanumericValue(c) >= 0; }
+bool isAlphanumericChar(char c)
+{
+    return alphanumericValue(c) >= 0;
+}
 
 int totalCodewords(int version)
 {
@@ -526,7 +531,8 @@ Symbol encodeSegment(Mode mode, const QByteArray& content, EccLevel ecc, int mas
 {
     const int version = smallestVersion(mode, int(content.size()), ecc, minVersion, maxVersion);
     if (version == 0) return {};
-    const std::vector<uint8_t> codewords = finalCodewords(dataCodewords(mode, content, version, ecc), version, ecc);
+    const std::vector<uint8_t> codewords =
+        finalCodewords(dataCodewords(mode, content, version, ecc), version, ecc);
     Matrix base = functionPatterns(version, ecc);
     placeData(base, codewords);
 

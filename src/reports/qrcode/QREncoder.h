@@ -19,7 +19,10 @@ extern const char AlphanumericChars[];
 bool isAlphanumericChar(char c);
 
 // Side of a symbol in modules.
-inline int symbolSize(int version) { return 17 + 4 * version; }
+inline int symbolSize(int version)
+{
+    return 17 + 4 * version;
+}
 // Codewords of a symbol (data plus error correction).
 int totalCodewords(int version);
 // Data codewords at a level.

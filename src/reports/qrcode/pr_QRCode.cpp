@@ -6,15 +6,18 @@ namespace vz {
 
 namespace {
 
-bool isAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
-bool isAlnum(QChar c) { return c.unicode() < 128 && qr::isAlphanumericChar(char(c.unicode())); }
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+bool isAlnum(QChar c)
+{
+    return c.unicode() < 128 && qr::isAlphanumericChar(char(c.unicode()));
+}
 
 } // namespace
 
-TprQRCode::TprQRCode()
-    : FBitmap(0, 0, QImage::Format_RGB32)
-{
-}
+TprQRCode::TprQRCode() : FBitmap(0, 0, QImage::Format_RGB32) {}
 
 void TprQRCode::SetData(const QString& AData)
 {

@@ -72,24 +72,34 @@ void preenche(TfmParametros& f, const Tela& t)
 
 Tela lida(const TfmParametros& f)
 {
-    return {f.edtEndServ->text(), f.EdtPortaAcesso->text(), f.edtNomeUsu->text(), f.edtEmail->text(),
-            f.edtSenhaEmail->text(), f.edtProvedor->text(), f.edtPorta->text(), f.TipoItemIndex(),
-            f.cbAut->isChecked(), f.cbConSegura->isChecked(), f.mmCorpoEmail->toPlainText()};
+    return {
+        f.edtEndServ->text(),    f.EdtPortaAcesso->text(),   f.edtNomeUsu->text(),         f.edtEmail->text(),
+        f.edtSenhaEmail->text(), f.edtProvedor->text(),      f.edtPorta->text(),           f.TipoItemIndex(),
+        f.cbAut->isChecked(),    f.cbConSegura->isChecked(), f.mmCorpoEmail->toPlainText()};
 }
 
 std::string texto(const Tela& t)
 {
-    return QStringList{t.endServ, t.portaAcesso, t.nomeUsu, t.email, t.senha, t.provedor, t.porta,
-                       QString::number(t.tipoItem), t.aut ? "S" : "N", t.segura ? "S" : "N", t.corpo}
+    return QStringList{t.endServ,         t.portaAcesso,        t.nomeUsu, t.email,
+                       t.senha,           t.provedor,           t.porta,   QString::number(t.tipoItem),
+                       t.aut ? "S" : "N", t.segura ? "S" : "N", t.corpo}
         .join(u'|')
         .toStdString();
 }
 
 Tela completa()
 {
-    return {QStringLiteral("srv.tralvo.com.br"), QStringLiteral("3050"), QStringLiteral("instalacao"),
-            QStringLiteral("instalacao@tralvo.com.br"), QStringLiteral("s3cr3t0"), QStringLiteral("smtp.tralvo.com.br"),
-            QStringLiteral("587"), 0, true, true, QStringLiteral("Prezado representante,\nsegue a instalação.")};
+    return {QStringLiteral("srv.tralvo.com.br"),
+            QStringLiteral("3050"),
+            QStringLiteral("instalacao"),
+            QStringLiteral("instalacao@tralvo.com.br"),
+            QStringLiteral("s3cr3t0"),
+            QStringLiteral("smtp.tralvo.com.br"),
+            QStringLiteral("587"),
+            0,
+            true,
+            true,
+            QStringLiteral("Prezado representante,\nsegue a instalação.")};
 }
 
 // A main form with client area and tab bar, the window-tab manager on it.
@@ -131,10 +141,11 @@ protected:
         const vztest::SharedDatabase& erp = vztest::erpFixture(Server::FirebirdEmbedded);
         VZ_REQUIRE_DB(erp);
         cfg = vztest::embeddedParams(vztest::scratchFile(QStringLiteral(".fdb")));
-        vztest::copyOfTemplate(cfg.database, QStringLiteral("parametros-config"), [&](const vztest::ConnectionParams& p) {
-            vztest::runScripts(p, {QStringLiteral("config/config_base_firebird.sql")});
-            vztest::upgradeConfig(p, erp.params);
-        });
+        vztest::copyOfTemplate(cfg.database, QStringLiteral("parametros-config"),
+                               [&](const vztest::ConnectionParams& p) {
+                                   vztest::runScripts(p, {QStringLiteral("config/config_base_firebird.sql")});
+                                   vztest::upgradeConfig(p, erp.params);
+                               });
         dm = vztest::newDataModule(erp.params, cfg);
         vz::DMConfig = dm.get();
         outra = std::make_unique<vz::TVZDatabase>();
@@ -169,10 +180,12 @@ protected:
     void gravaLinha(const QString& valores)
     {
         vztest::exec(*outra, "DELETE FROM PARAMETROS");
-        vztest::exec(*outra,
-                     "INSERT INTO PARAMETROS (DSHOSTSERV, NRPORTASERV, NMEMAILUSUARIO, DSEMAILSENHA, DSEMAILENVIO, "
-                     "DSEMAILHOST, NREMAILPORTA, IDTIPOITEM, IDEMAILAUTENTICACAO, IDEMAILSEGURA, DSEMAILCORPO) VALUES ("
-                         + valores + ")");
+        vztest::exec(
+            *outra,
+            "INSERT INTO PARAMETROS (DSHOSTSERV, NRPORTASERV, NMEMAILUSUARIO, DSEMAILSENHA, DSEMAILENVIO, "
+            "DSEMAILHOST, NREMAILPORTA, IDTIPOITEM, IDEMAILAUTENTICACAO, IDEMAILSEGURA, DSEMAILCORPO) VALUES "
+            "(" +
+                valores + ")");
     }
 
     vztest::ConnectionParams cfg;
@@ -211,17 +224,20 @@ TEST_F(ParametrosTest, LoadsEveryColumnAndSavesItBackUnchanged)
 {
     struct Caso {
         const char* nome;
-        QString valores;   // SQL values in kSelect's column order
+        QString valores; // SQL values in kSelect's column order
         Tela esperada;
-        QString gravada;   // the row after saving (empty: as given)
+        QString gravada; // the row after saving (empty: as given)
     };
     const QString corpoCrLf = QStringLiteral("Olá, João!\r\nLinha 2 com ç e ã\r\n\r\nFim");
     const std::vector<Caso> casos = {
         {"produto, ambos marcados, corpo de várias linhas",
-         "'srv.tralvo.com.br', 3050, 'instalação', 's3nh@', 'envio@tralvo.com.br', 'smtp.tralvo.com.br', 587, 'P', "
-         "'S', 'S', '" + corpoCrLf + "'",
-         {QStringLiteral("srv.tralvo.com.br"), "3050", QStringLiteral("instalação"), "envio@tralvo.com.br", "s3nh@",
-          "smtp.tralvo.com.br", "587", 0, true, true, QStringLiteral("Olá, João!\nLinha 2 com ç e ã\n\nFim")},
+         "'srv.tralvo.com.br', 3050, 'instalação', 's3nh@', 'envio@tralvo.com.br', 'smtp.tralvo.com.br', "
+         "587, 'P', "
+         "'S', 'S', '" +
+             corpoCrLf + "'",
+         {QStringLiteral("srv.tralvo.com.br"), "3050", QStringLiteral("instalação"), "envio@tralvo.com.br",
+          "s3nh@", "smtp.tralvo.com.br", "587", 0, true, true,
+          QStringLiteral("Olá, João!\nLinha 2 com ç e ã\n\nFim")},
          {}},
         {"material, nenhum marcado",
          "' 10.0.0.1 ', 211, 'u', 'p', 'e@x', 'mail', 25, 'M', 'N', 'N', ''",
@@ -256,7 +272,8 @@ TEST_F(ParametrosTest, LoadsEveryColumnAndSavesItBackUnchanged)
     gravaLinha("'x', 1, 'instalação', 'p', 'e', 'm', 2, 'P', 'S', 'S', '" + corpoCrLf + "'");
     TfmParametros* f = abre();
     ASSERT_TRUE(f->SaveParameters());
-    EXPECT_EQ(vztest::rows(*outra, "SELECT OCTET_LENGTH(NMEMAILUSUARIO), OCTET_LENGTH(DSEMAILCORPO) FROM PARAMETROS"),
+    EXPECT_EQ(vztest::rows(*outra,
+                           "SELECT OCTET_LENGTH(NMEMAILUSUARIO), OCTET_LENGTH(DSEMAILCORPO) FROM PARAMETROS"),
               QStringList{QStringLiteral("10|%1").arg(corpoCrLf.size())});
 }
 
@@ -385,12 +402,13 @@ TEST_F(ParametrosTest, FailedInsertKeepsTheOldRowAndNeverLogsThePassword)
 TEST_F(ParametrosTest, RefusedDeleteReachesTheDefaultErrorDisplay)
 {
     gravaLinha("'antigo', 1, 'u', 'p', 'e', 'm', 2, 'P', 'S', 'S', 'c'");
-    vztest::runScripts(cfg, {}, QStringLiteral(
-        "CREATE EXCEPTION E_PARAM_TRAVADO 'parametros travados';\n"
-        "SET TERM ^ ;\n"
-        "CREATE TRIGGER T_PARAM_DEL FOR PARAMETROS ACTIVE BEFORE DELETE POSITION 0 AS\n"
-        "BEGIN EXCEPTION E_PARAM_TRAVADO; END^\n"
-        "SET TERM ; ^\nCOMMIT;\n"));
+    vztest::runScripts(
+        cfg, {},
+        QStringLiteral("CREATE EXCEPTION E_PARAM_TRAVADO 'parametros travados';\n"
+                       "SET TERM ^ ;\n"
+                       "CREATE TRIGGER T_PARAM_DEL FOR PARAMETROS ACTIVE BEFORE DELETE POSITION 0 AS\n"
+                       "BEGIN EXCEPTION E_PARAM_TRAVADO; END^\n"
+                       "SET TERM ; ^\nCOMMIT;\n"));
     const QStringList antes = linhas();
     TfmParametros* f = abre();
     ASSERT_NE(f, nullptr);
@@ -449,20 +467,27 @@ TEST_F(ParametrosSmtpTest, TestsTheTypedAccount)
     const struct {
         const char* nome;
         std::function<void(Tela&, const vztest::SmtpServerSettings&)> muda;
-        QString esperado;   // plain message, or the start of the error's text
+        QString esperado; // plain message, or the start of the error's text
         DlgIcon icone;
     } casos[] = {
         {"STARTTLS com autenticação", [](Tela&, const auto&) {}, conectado, DlgIcon::None},
         {"provedor e usuário com brancos em volta",
-         [](Tela& t, const auto&) { t.provedor = "  " + t.provedor + " "; t.nomeUsu = " " + t.nomeUsu + "  "; },
+         [](Tela& t, const auto&) {
+             t.provedor = "  " + t.provedor + " ";
+             t.nomeUsu = " " + t.nomeUsu + "  ";
+         },
          conectado, DlgIcon::None},
         {"senha errada", [](Tela& t, const auto&) { t.senha = "SenhaErrada#1"; }, {}, DlgIcon::Error},
-        {"porta fechada", [](Tela& t, const auto&) { t.porta = QString::number(portaFechada()); }, {},
+        {"porta fechada",
+         [](Tela& t, const auto&) { t.porta = QString::number(portaFechada()); },
+         {},
          DlgIcon::Error},
         {"porta não numérica", [](Tela& t, const auto&) { t.porta = "abc"; },
          QStringLiteral("'abc' não é um valor inteiro válido."), DlgIcon::Error},
         {"autenticação exigida sem conexão segura",
-         [](Tela& t, const auto&) { t.segura = false; }, {}, DlgIcon::Error},
+         [](Tela& t, const auto&) { t.segura = false; },
+         {},
+         DlgIcon::Error},
     };
     TfmParametros* f = abre();
     ASSERT_NE(f, nullptr);
@@ -498,11 +523,11 @@ TEST_F(ParametrosSmtpTest, DoesNothingWhileAnAccountFieldIsBlank)
 {
     TfmParametros* f = abre();
     ASSERT_NE(f, nullptr);
-    for (QLineEdit* TfmParametros::*edit :
-         {&TfmParametros::edtProvedor, &TfmParametros::edtNomeUsu, &TfmParametros::edtSenhaEmail, &TfmParametros::edtPorta}) {
+    for (QLineEdit* TfmParametros::*edit : {&TfmParametros::edtProvedor, &TfmParametros::edtNomeUsu,
+                                            &TfmParametros::edtSenhaEmail, &TfmParametros::edtPorta}) {
         Tela t = completa();
         t.provedor = smtp.host;
-        t.porta = "abc";   // would be reported if the test ran
+        t.porta = "abc"; // would be reported if the test ran
         preenche(*f, t);
         (f->*edit)->setText(QStringLiteral("  "));
         dialogs.clear();
@@ -524,7 +549,8 @@ TEST(SmtpCaFileTest, EnvironmentThenConfigIni)
     QFile::remove(dir + "/Config.ini");
     EXPECT_EQ(vz::app::SmtpCaFile(), QString());
 
-    vztest::writeIniFile(dir + "/config.INI", "[Banco]\r\nBanco=Firebird\r\n[Email]\r\nCAFile=certs\\ca.pem\r\n");
+    vztest::writeIniFile(dir + "/config.INI",
+                         "[Banco]\r\nBanco=Firebird\r\n[Email]\r\nCAFile=certs\\ca.pem\r\n");
     EXPECT_EQ(vz::app::SmtpCaFile(), dir + "/certs/ca.pem");
     vztest::writeIniFile(dir + "/config.INI", "[Email]\r\nCAFile=/etc/ssl/empresa.pem\r\n");
     EXPECT_EQ(vz::app::SmtpCaFile(), "/etc/ssl/empresa.pem");

@@ -59,12 +59,14 @@ public:
 
     void parametro(const QString& tipo, int codigo, const QString& valor)
     {
-        transfer::exec(erp(), "UPDATE EMP_PARAM SET VALOR = :V WHERE TIPO = :T AND CODIGO = :C AND EMPRESA = '001'",
+        transfer::exec(erp(),
+                       "UPDATE EMP_PARAM SET VALOR = :V WHERE TIPO = :T AND CODIGO = :C AND EMPRESA = '001'",
                        {{"V", Value(valor)}, {"T", Value(tipo)}, {"C", Value(codigo)}});
     }
 
     // An order of the test's day; items that transfer unless told otherwise.
-    QString pedido(const QString& rep = "00001", const QString& cliente = "00001", bool valido = true, int diaExtra = 0)
+    QString pedido(const QString& rep = "00001", const QString& cliente = "00001", bool valido = true,
+                   int diaExtra = 0)
     {
         transfer::PedidoCfg p;
         p.codRep = rep;
@@ -72,7 +74,7 @@ public:
         p.cadastro = data.addDays(diaExtra);
         p.obs = "Pedido de teste";
         if (valido) p.itens = {{"1001", "001", "M", 10, 20}, {"1003", "001", "M", 2, 50}};
-        else p.itens = {{"9999", "001", "M", 1, 10}};   // a product the configuration does not have
+        else p.itens = {{"9999", "001", "M", 1, 10}}; // a product the configuration does not have
         return transfer::gravaPedido(cfg(), p);
     }
 
@@ -122,7 +124,8 @@ public:
     QString situacao(const QString& num, const QString& rep = "00001")
     {
         return transfer::rows(cfg(),
-                              "SELECT PED_NRLOTEERP, PED_NRPEDERP, PED_IDEXCLUIDO FROM PEDIDO WHERE PED_CODREP = :R AND PED_NUME = :N",
+                              "SELECT PED_NRLOTEERP, PED_NRPEDERP, PED_IDEXCLUIDO FROM PEDIDO WHERE "
+                              "PED_CODREP = :R AND PED_NUME = :N",
                               {{"R", Value(rep)}, {"N", Value(num)}})
             .value(0);
     }
@@ -139,7 +142,7 @@ TEST_F(EnvioPedERPTest, ListsTheDaysOrdersWithBatchSumsAndEmptyTotals)
 {
     const QString a = pedido();
     const QString b = pedido("00002", "00001");
-    pedido("00001", "00001", true, 1);   // another day
+    pedido("00001", "00001", true, 1); // another day
     abre();
 
     EXPECT_EQ(listados(), QStringList({a, b}));
@@ -167,7 +170,8 @@ TEST_F(EnvioPedERPTest, BlockCodeFollowsTheParameter)
         const char* bloqueio;
         const char* texto;
     };
-    const Caso casos[] = {{"1", "1", "Liberado"}, {"0", "0", "Bloqueado"}, {"abc", "0", "Bloqueado"}, {" ", "0", "Bloqueado"}};
+    const Caso casos[] = {
+        {"1", "1", "Liberado"}, {"0", "0", "Bloqueado"}, {"abc", "0", "Bloqueado"}, {" ", "0", "Bloqueado"}};
     const QString num = pedido();
     abre();
     for (const Caso& c : casos) {
@@ -243,9 +247,9 @@ TEST_F(EnvioPedERPTest, SearchButtonsFillTheFiltersAndCollectionsFilterTheList)
 {
     transfer::PedidoCfg p;
     p.cadastro = data;
-    p.itens = {{"2001", "001", "M", 1, 10}};   // collection 0002
+    p.itens = {{"2001", "001", "M", 1, 10}}; // collection 0002
     const QString b = transfer::gravaPedido(cfg(), p);
-    const QString a = pedido();                  // collection 0001
+    const QString a = pedido(); // collection 0001
     abre();
     ScriptedDialogs dlg;
     struct Limpa {
@@ -255,7 +259,8 @@ TEST_F(EnvioPedERPTest, SearchButtonsFillTheFiltersAndCollectionsFilterTheList)
         TPesquisa::ModalRunner = [=](TfrmCpoBusca& form) {
             form.show();
             QApplication::processEvents();
-            ASSERT_TRUE(form.QryBusca()->locate(QString::fromLatin1(campo), Value(valor))) << valor.toStdString();
+            ASSERT_TRUE(form.QryBusca()->locate(QString::fromLatin1(campo), Value(valor)))
+                << valor.toStdString();
             form.BitBtn2Click();
         };
     };
@@ -269,7 +274,8 @@ TEST_F(EnvioPedERPTest, SearchButtonsFillTheFiltersAndCollectionsFilterTheList)
     tela->PqRepres->click();
     EXPECT_EQ(tela->edtCodRepres->text(), "00002");
     EXPECT_EQ(tela->edtDescRepres->text(), "Maria da Conceição Araújo");
-    EXPECT_TRUE(tela->PqCliente->BuscaSQL().join(" ").contains("'00002'")) << tela->PqCliente->BuscaSQL().join(" ").toStdString();
+    EXPECT_TRUE(tela->PqCliente->BuscaSQL().join(" ").contains("'00002'"))
+        << tela->PqCliente->BuscaSQL().join(" ").toStdString();
 
     for (const char* col : {"0002", "0001"}) {
         escolhe("CODIGO", QString::fromLatin1(col));
@@ -344,14 +350,17 @@ TEST_F(EnvioPedERPTest, SendsTheTickedOrdersAndReportsTheOneThatFails)
     EXPECT_EQ(cabecalhos(b), 1);
     EXPECT_EQ(cabecalhos(ruim), 0);
     EXPECT_EQ(cabecalhos(fica), 0);
-    const QString numA = transfer::scalar(erp(), "SELECT NUMERO FROM PEDIDO_001 WHERE RIS = :R", {{"R", Value("R:" + a)}}).toString();
+    const QString numA =
+        transfer::scalar(erp(), "SELECT NUMERO FROM PEDIDO_001 WHERE RIS = :R", {{"R", Value("R:" + a)}})
+            .toString();
     EXPECT_EQ(situacao(a), QString::number(lote) + "|" + numA + "|<null>");
     EXPECT_TRUE(situacao(ruim).startsWith("<null>|<null>")) << situacao(ruim).toStdString();
 
     const QStringList msgs = dlg.messages();
     ASSERT_EQ(msgs.size(), 3) << msgs.join("\n").toStdString();
     EXPECT_EQ(msgs[0], "Confirma o Envio para o ERP dos Pedidos Selecionados?");
-    EXPECT_TRUE(msgs[1].startsWith("Erro na gravação do pedido:\rRepresentante : 00001\rPedido : " + ruim + "\r\rErro: "))
+    EXPECT_TRUE(msgs[1].startsWith("Erro na gravação do pedido:\rRepresentante : 00001\rPedido : " + ruim +
+                                   "\r\rErro: "))
         << msgs[1].toStdString();
     EXPECT_EQ(msgs[2], "Transferência de Pedidos Concluída!");
     EXPECT_EQ(dlg.requests[0].icon, ui::DlgIcon::Question);
@@ -392,12 +401,14 @@ TEST_F(EnvioPedERPTest, AnOrderAlreadyInTheErpIsAskedAboutAndNeverSentAgain)
         const QString novo = pedido();
         // The first one reached the ERP and was put back among the orders to send.
         TEnvioPedidosERP envio(*dm);
-        ASSERT_EQ(envio.Envia({TPedidoEnvio{"00001", ja, "00001", "00001", "1"}}, 900).Conta(TSituacaoEnvio::Enviado), 1);
+        ASSERT_EQ(envio.Envia({TPedidoEnvio{"00001", ja, "00001", "00001", "1"}}, 900)
+                      .Conta(TSituacaoEnvio::Enviado),
+                  1);
         dm->ReabrePedidoConfig("00001", ja);
         delete tela;
         abre();
         ASSERT_TRUE(listados().contains(ja));
-        EXPECT_NE(campo(ja, "PED_ERP"), "");   // the ERP number is shown
+        EXPECT_NE(campo(ja, "PED_ERP"), ""); // the ERP number is shown
         marca(ja);
         marca(novo);
 
@@ -408,7 +419,9 @@ TEST_F(EnvioPedERPTest, AnOrderAlreadyInTheErpIsAskedAboutAndNeverSentAgain)
         const auto reqs = dlg.messageRequests();
         ASSERT_GE(reqs.size(), 2);
         EXPECT_EQ(reqs[1].title, "Envio de Pedidos");
-        EXPECT_EQ(reqs[1].text, "Pedido: " + ja + " do Representante: 00001\rJá está importado! Deseja remove-lo da Grade?");
+        EXPECT_EQ(reqs[1].text,
+                  "Pedido: " + ja +
+                      " do Representante: 00001\rJá está importado! Deseja remove-lo da Grade?");
         EXPECT_EQ(dlg.messages().last(), "Transferência de Pedidos Concluída!");
         EXPECT_EQ(cabecalhos(ja), 1);
         EXPECT_EQ(cabecalhos(novo), 1);
@@ -434,7 +447,9 @@ TEST_F(EnvioPedERPTest, MonitorSendsEveryListedOrderThroughBalloonsWithoutABox)
     tela->cbTransmitido->setChecked(true);
 
     ScriptedDialogs dlg;
-    dlg.onRequest = [](const ScriptedDialogs::Request& r) { ADD_FAILURE() << "caixa: " << r.text.toStdString(); };
+    dlg.onRequest = [](const ScriptedDialogs::Request& r) {
+        ADD_FAILURE() << "caixa: " << r.text.toStdString();
+    };
     QStringList baloes;
     QObject::connect(tela, &TfmEnvioPedERP::balloonShown, [&](const QString& t) { baloes << t; });
 
@@ -466,7 +481,8 @@ TEST_F(EnvioPedERPTest, MonitorSendsEveryListedOrderThroughBalloonsWithoutABox)
     tela->tmMonitoraTimer();
     EXPECT_EQ(cabecalhos(a), 1);
     ASSERT_EQ(baloes.size(), 3) << baloes.join("\n").toStdString();
-    EXPECT_EQ(baloes[0], "Pedido: " + a + " do representante: 00001 já está importado. Impossível continuar.");
+    EXPECT_EQ(baloes[0],
+              "Pedido: " + a + " do representante: 00001 já está importado. Impossível continuar.");
     EXPECT_EQ(baloes[2], "Transferência de pedidos concluída");
     // The list's observers and the tick handler are back after the run.
     EXPECT_FALSE(tela->CDSPedidos.controlsDisabled());
@@ -495,7 +511,8 @@ TEST_F(EnvioPedERPTest, TheTimerRunsTheMonitor)
     tela->tmMonitora->setInterval(1);
     QElapsedTimer espera;
     espera.start();
-    while (baloes.isEmpty() && espera.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (baloes.isEmpty() && espera.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     tela->CbMonitora->setChecked(false);
     EXPECT_EQ(baloes.value(0), "Transferência de pedidos concluída");
     EXPECT_EQ(cabecalhos(a), 1);
@@ -572,9 +589,17 @@ TEST_F(EnvioPedERPTest, ExcludesExactlyOneTickedOrderAfterTwoConfirmations)
     const QList<Caso> casos = {
         {"nenhum", 0, {}, {"Somente pode excluir um pedido por vez!"}, false},
         {"dois", 2, {}, {"Somente pode excluir um pedido por vez!"}, false},
-        {"desiste", 1, {Btn::Yes, Btn::No}, {"Confirma a Exclusão do Pedido!", "Favor reconfirmar a Exclusão!"}, false},
+        {"desiste",
+         1,
+         {Btn::Yes, Btn::No},
+         {"Confirma a Exclusão do Pedido!", "Favor reconfirmar a Exclusão!"},
+         false},
         {"nao", 1, {Btn::No}, {"Confirma a Exclusão do Pedido!"}, false},
-        {"exclui", 1, {Btn::Yes, Btn::Yes}, {"Confirma a Exclusão do Pedido!", "Favor reconfirmar a Exclusão!", "Pedido Excluído!"}, true},
+        {"exclui",
+         1,
+         {Btn::Yes, Btn::Yes},
+         {"Confirma a Exclusão do Pedido!", "Favor reconfirmar a Exclusão!", "Pedido Excluído!"},
+         true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -588,7 +613,8 @@ TEST_F(EnvioPedERPTest, ExcludesExactlyOneTickedOrderAfterTwoConfirmations)
         dlg.buttons = c.respostas;
         tela->BtnExcluirClick();
         EXPECT_EQ(dlg.messages(), c.mensagens);
-        if (c.marcados == 1 && !c.respostas.isEmpty()) EXPECT_EQ(dlg.messageRequests()[0].title, "Envio de Pedidos");
+        if (c.marcados == 1 && !c.respostas.isEmpty())
+            EXPECT_EQ(dlg.messageRequests()[0].title, "Envio de Pedidos");
         EXPECT_EQ(situacao(a).endsWith("|S"), c.excluido) << situacao(a).toStdString();
         EXPECT_EQ(listados().contains(a), !c.excluido);
         EXPECT_TRUE(listados().contains(b));
@@ -607,7 +633,7 @@ TEST_F(EnvioPedERPTest, RefusedExclusionIsNotReportedAsDone)
     ScriptedDialogs dlg;
     dlg.buttons = {Btn::Yes, Btn::Yes};
     ui.messages.clear();
-    EXPECT_THROW(tela->BtnExcluirClick(), vz::Exception);   // the list cannot be read again either
+    EXPECT_THROW(tela->BtnExcluirClick(), vz::Exception); // the list cannot be read again either
     EXPECT_FALSE(dlg.messages().contains("Pedido Excluído!")) << dlg.messages().join("\n").toStdString();
     EXPECT_EQ(ui.messages.size(), 1);
 }
@@ -632,11 +658,13 @@ TEST_F(EnvioPedERPTest, OpensMaximisedWithItsTabByClassNameAndFreesItselfOnClose
     QStringList titulos;
     for (int i = 0; i < f->DBGPadrao->ColumnCount(); ++i) {
         TVZColumn* c = f->DBGPadrao->Column(i);
-        titulos << (c->TitleCaption().isEmpty() && c->Field() ? c->Field()->displayLabel() : c->TitleCaption());
+        titulos << (c->TitleCaption().isEmpty() && c->Field() ? c->Field()->displayLabel()
+                                                              : c->TitleCaption());
     }
-    EXPECT_EQ(titulos, QStringList({"Sel.", "Pedido", "Pedido ERP", "Data", "Emissão", "Pagamento", "Entrega", "Representante",
-                                    "Código", "Cliente", "Observação", "Qtd.", "Vlr. Líquido", "Vlr. Total", "Situação",
-                                    "Condição Pagto.", "Coleção/Grupo"}));
+    EXPECT_EQ(titulos,
+              QStringList({"Sel.", "Pedido", "Pedido ERP", "Data", "Emissão", "Pagamento", "Entrega",
+                           "Representante", "Código", "Cliente", "Observação", "Qtd.", "Vlr. Líquido",
+                           "Vlr. Total", "Situação", "Condição Pagto.", "Coleção/Grupo"}));
     f->CbMonitora->setChecked(true);
     f->btnFecharClick();
     shelltest::settle();

@@ -98,14 +98,14 @@ struct ItemLinha {
 };
 
 struct Arquivo {
-    QStringList antes;           // lines before the client's
+    QStringList antes; // lines before the client's
     ClienteLinha cliente;
     PedidoLinha pedido;
-    bool semPedido = false;      // no "010" line
-    bool pedidoCurto = false;    // the "010" line ends after the order number
-    QList<ItemLinha> itens = {{QStringLiteral("1001"), QStringLiteral("001"), QStringLiteral("M"), QStringLiteral("3"),
-                               QStringLiteral("10,00")}};
-    QStringList outras;          // lines after the items
+    bool semPedido = false;   // no "010" line
+    bool pedidoCurto = false; // the "010" line ends after the order number
+    QList<ItemLinha> itens = {{QStringLiteral("1001"), QStringLiteral("001"), QStringLiteral("M"),
+                               QStringLiteral("3"), QStringLiteral("10,00")}};
+    QStringList outras; // lines after the items
 
     QStringList linhas() const
     {
@@ -117,7 +117,10 @@ struct Arquivo {
         l << outras;
         return l;
     }
-    QByteArray bytes() const { return vz::text::toWin1252(linhas().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")); }
+    QByteArray bytes() const
+    {
+        return vz::text::toWin1252(linhas().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    }
     bool grava(const QString& caminho) const
     {
         QFile f(caminho);

@@ -43,7 +43,9 @@ QString novoCNPJ()
 QString novaData()
 {
     static int n = 0;
-    return QDate(2030, 1, 1).addDays(int((semente() / 7) % 20000) + ++n).toString(QStringLiteral("dd/MM/yyyy"));
+    return QDate(2030, 1, 1)
+        .addDays(int((semente() / 7) % 20000) + ++n)
+        .toString(QStringLiteral("dd/MM/yyyy"));
 }
 
 class PedTextosTest : public ::testing::TestWithParam<Server> {
@@ -58,7 +60,8 @@ public:
         dm->VZDtERP.setConnected(true);
         DMConfig = dm.get();
         static int n = 0;
-        pasta = QDir(vztest::scratchDir()).filePath(QStringLiteral("pedtxt-%1-%2").arg(int(GetParam())).arg(++n));
+        pasta =
+            QDir(vztest::scratchDir()).filePath(QStringLiteral("pedtxt-%1-%2").arg(int(GetParam())).arg(++n));
         ASSERT_TRUE(QDir().mkpath(pasta));
     }
 
@@ -135,7 +138,7 @@ TEST_P(PedTextosTest, ImportsNewAndKnownClientsOrdersAndItemsAndMovesTheFiles)
     a.cliente.nome = QStringLiteral("Confecções Ação & Filhos");
     a.cliente.email315 = QStringLiteral("sem arroba");
     a.cliente.email265 = QStringLiteral("compras@acao.com.br");
-    a.cliente.cnpj = a.cliente.cnpj.left(14);   // fewer than 18 characters: a person
+    a.cliente.cnpj = a.cliente.cnpj.left(14); // fewer than 18 characters: a person
     a.cliente.contato = QStringLiteral("Contato ") + a.cliente.cnpj;
     ASSERT_TRUE(a.grava(arquivo("a.txt")));
     // The ERP's client 00001 ("12.345.678/0001-95"), written without punctuation.
@@ -149,56 +152,68 @@ TEST_P(PedTextosTest, ImportsNewAndKnownClientsOrdersAndItemsAndMovesTheFiles)
 
     abre();
     importaTudo();
-    EXPECT_EQ(tela->CDSArquivos.recordCount(), 2);   // only the text files
+    EXPECT_EQ(tela->CDSArquivos.recordCount(), 2); // only the text files
     const QString na = resultado("a.txt");
     const QString nb = resultado("B.TXT");
     ASSERT_EQ(na.size(), 5) << dlg.messages().join('\n').toStdString();
     ASSERT_EQ(nb.size(), 5) << dlg.messages().join('\n').toStdString();
     EXPECT_EQ(nb.toInt(), na.toInt() + 1);
-    EXPECT_EQ(dlg.messages(), (QStringList{"Confirma a Envio para o ERP dos Pedidos dos Arquivos Selecionados?",
-                                           "Importação Concluída"}));
+    EXPECT_EQ(dlg.messages(),
+              (QStringList{"Confirma a Envio para o ERP dos Pedidos dos Arquivos Selecionados?",
+                           "Importação Concluída"}));
     EXPECT_EQ(tela->ProgressBar1->value(), 0);
 
     // The new client, its contact and the order.
     const QStringList cli = linhas(
-        "SELECT CODCLI, NOME, CNPJ, CNPJ_COB, CNPJ_ENT, INSCRICAO, INSC_ENT, ENDERECO, END_COB, BAIRRO, CEP, CEP_ENT, "
+        "SELECT CODCLI, NOME, CNPJ, CNPJ_COB, CNPJ_ENT, INSCRICAO, INSC_ENT, ENDERECO, END_COB, BAIRRO, CEP, "
+        "CEP_ENT, "
         "TELEFONE, EMAIL, FANTASIA, NUM_END, NUM_COB, COMPLEMENTO, ATIVO, BLOQUEIO, CONDICAO, CREDITO, TIPO, "
         "TIPO_ENTIDADE, SIMPLES, COD_PAIS, CODREP, FONE_COB FROM ENTIDADE_001 WHERE CNPJ = :C",
         {{"C", Value(a.cliente.cnpj)}});
     ASSERT_EQ(cli.size(), 1);
     const QString codCli = cli.first().section('|', 0, 0);
     const QString c = a.cliente.cnpj;
-    EXPECT_EQ(cli.first(), codCli + "|Confecções Ação & Filhos|" + c + "|" + c + "|" + c
-                               + "|096/3012345|096/3012345|Rua dos Andradas|Rua dos Andradas|Centro Histórico|90010150|"
-                                 "90010150|(51)3221-4455|compras@acao.com.br|Loja Ação|1234|1234|Loja 2|S|N|0|0|1|C|N|"
-                                 "1058|<null>|<null>");
-    EXPECT_EQ(linhas("SELECT TIPO, NOME, FONE, EMAIL FROM CONTATO_001 WHERE CODCLI = :C", {{"C", Value(codCli)}}),
-              QStringList{"2|Contato " + c + "|5199801223|compras@acao.com.br"});
+    EXPECT_EQ(cli.first(),
+              codCli + "|Confecções Ação & Filhos|" + c + "|" + c + "|" + c +
+                  "|096/3012345|096/3012345|Rua dos Andradas|Rua dos Andradas|Centro Histórico|90010150|"
+                  "90010150|(51)3221-4455|compras@acao.com.br|Loja Ação|1234|1234|Loja 2|S|N|0|0|1|C|N|"
+                  "1058|<null>|<null>");
+    EXPECT_EQ(
+        linhas("SELECT TIPO, NOME, FONE, EMAIL FROM CONTATO_001 WHERE CODCLI = :C", {{"C", Value(codCli)}}),
+        QStringList{"2|Contato " + c + "|5199801223|compras@acao.com.br"});
     EXPECT_EQ(conta("SELECT COUNT(*) FROM ENTIDADE_001 WHERE CNPJ = '12345678000195'"), 0);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM CONTATO_001 WHERE CODCLI = '00001'"), contatos00001);
 
-    const QString cab = "SELECT CODCLI, CODREP, PED_CLI, DT_EMISSAO, ENTREGA, DT_FATURA, PGTO, OBS, FATURA, COM1, COM2, "
-                        "SIT_DUP, TAB_REDES, BLOQUEIO, FINANCEIRO, PERIODO, TAB_PRE2, MOEDA, TIPO, TAB_TRANS, TAB_PRE, "
-                        "PER_DESC, CIF, COLECAO, IND_QTDE, VLR_DESC, DESCONTO, RIS FROM PEDIDO_001 WHERE NUMERO = :N";
+    const QString cab =
+        "SELECT CODCLI, CODREP, PED_CLI, DT_EMISSAO, ENTREGA, DT_FATURA, PGTO, OBS, FATURA, COM1, COM2, "
+        "SIT_DUP, TAB_REDES, BLOQUEIO, FINANCEIRO, PERIODO, TAB_PRE2, MOEDA, TIPO, TAB_TRANS, TAB_PRE, "
+        "PER_DESC, CIF, COLECAO, IND_QTDE, VLR_DESC, DESCONTO, RIS FROM PEDIDO_001 WHERE NUMERO = :N";
     // Representative 00001's rates stand in for the new client's; condition 2 is "30/60/90 DIAS".
     EXPECT_EQ(linhas(cab, {{"N", Value(na)}}),
-              QStringList{codCli + "|00001|501|" + a.pedido.emissao + "|05/04/2030|05/04/2030| 30 6090|Entregar de manhãe ligar|"
+              QStringList{codCli + "|00001|501|" + a.pedido.emissao +
+                          "|05/04/2030|05/04/2030| 30 6090|Entregar de manhãe ligar|"
                           "100|5|1|<null>|<null>|1|1|0000|00|0|P|0000|999|0|1|0001|100|0|<null>|<null>"});
-    EXPECT_EQ(linhas("SELECT CODCLI, PED_CLI, DT_EMISSAO FROM PEDIDO_001 WHERE NUMERO = :N", {{"N", Value(nb)}}),
-              QStringList{"00001|502|" + b.pedido.emissao});
-    EXPECT_EQ(linhas("SELECT ORDEM, CODIGO, COR, TAM, QTDE, QTDE_ORIG, PRECO, PRECO_ORIG, DT_ENTREGA, QTDE_F, QTDE_CANC, "
-                     "QTDE_PACKS, QUALIDADE, TIPO, IPI, PERC_COMISSAO FROM PED_ITEN_001 WHERE NUMERO = :N ORDER BY ORDEM",
+    EXPECT_EQ(
+        linhas("SELECT CODCLI, PED_CLI, DT_EMISSAO FROM PEDIDO_001 WHERE NUMERO = :N", {{"N", Value(nb)}}),
+        QStringList{"00001|502|" + b.pedido.emissao});
+    EXPECT_EQ(linhas("SELECT ORDEM, CODIGO, COR, TAM, QTDE, QTDE_ORIG, PRECO, PRECO_ORIG, DT_ENTREGA, "
+                     "QTDE_F, QTDE_CANC, "
+                     "QTDE_PACKS, QUALIDADE, TIPO, IPI, PERC_COMISSAO FROM PED_ITEN_001 WHERE NUMERO = :N "
+                     "ORDER BY ORDEM",
                      {{"N", Value(na)}}),
               (QStringList{"1|1001|0|M|3|3|12.5|12.5|05/04/2030|0|0|1|1|P|<null>|<null>",
                            "2|1003|001|GG|2.5|2.5|12|12|05/04/2030|0|0|1|1|P|<null>|<null>",
                            "3|1002|002|P|1|1|7.25|7.25|05/04/2030|0|0|1|1|P|<null>|<null>"}));
     // Accented text is stored as single Windows-1252 bytes.
     if (GetParam() == Server::Postgres)
-        EXPECT_EQ(conta("SELECT OCTET_LENGTH(CONVERT_TO(NOME, 'WIN1252')) FROM ENTIDADE_001 WHERE CODCLI = :C",
-                        {{"C", Value(codCli)}}),
-                  24);
+        EXPECT_EQ(
+            conta("SELECT OCTET_LENGTH(CONVERT_TO(NOME, 'WIN1252')) FROM ENTIDADE_001 WHERE CODCLI = :C",
+                  {{"C", Value(codCli)}}),
+            24);
     else
-        EXPECT_EQ(conta("SELECT OCTET_LENGTH(NOME) FROM ENTIDADE_001 WHERE CODCLI = :C", {{"C", Value(codCli)}}), 24);
+        EXPECT_EQ(
+            conta("SELECT OCTET_LENGTH(NOME) FROM ENTIDADE_001 WHERE CODCLI = :C", {{"C", Value(codCli)}}),
+            24);
 
     // Both files left the folder for "Lidos"; the other file stayed.
     EXPECT_FALSE(QFile::exists(arquivo("a.txt")));
@@ -216,8 +231,9 @@ TEST_P(PedTextosTest, TheSameFileImportedTwiceGivesOneOrder)
     importaTudo();
     const QString numero = resultado("repetido.txt");
     ASSERT_EQ(numero.size(), 5) << dlg.messages().join('\n').toStdString();
-    const QString codCli =
-        vztest::scalar(erp(), "SELECT CODCLI FROM ENTIDADE_001 WHERE CNPJ = :C", {{"C", Value(a.cliente.cnpj)}}).toString();
+    const QString codCli = vztest::scalar(erp(), "SELECT CODCLI FROM ENTIDADE_001 WHERE CNPJ = :C",
+                                          {{"C", Value(a.cliente.cnpj)}})
+                               .toString();
 
     // The file comes back into the folder and is imported again.
     ASSERT_TRUE(QFile::copy(lido("repetido.txt"), arquivo("repetido.txt")));
@@ -225,8 +241,8 @@ TEST_P(PedTextosTest, TheSameFileImportedTwiceGivesOneOrder)
     importaTudo();
     EXPECT_EQ(resultado("repetido.txt"), numero);
     ASSERT_EQ(dlg.messages().size(), 3);
-    EXPECT_TRUE(dlg.messages().at(1).contains("O pedido 601 do cliente " + a.cliente.cnpj
-                                                + " já foi importado no ERP com o número " + numero))
+    EXPECT_TRUE(dlg.messages().at(1).contains("O pedido 601 do cliente " + a.cliente.cnpj +
+                                              " já foi importado no ERP com o número " + numero))
         << dlg.messages().at(1).toStdString();
     EXPECT_EQ(conta("SELECT COUNT(*) FROM ENTIDADE_001 WHERE CNPJ = :C", {{"C", Value(a.cliente.cnpj)}}), 1);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM CONTATO_001 WHERE CODCLI = :C", {{"C", Value(codCli)}}), 1);
@@ -249,9 +265,10 @@ TEST_P(PedTextosTest, AFailingOrderInTheMiddleLeavesNoRowsAndTheOthersArrive)
 {
     const vztest::SharedDatabase& base = vztest::erpFixture(GetParam());
     if (GetParam() == Server::Postgres) {
-        vztest::execute(base, "CREATE OR REPLACE FUNCTION TXT_RECUSA() RETURNS trigger AS $$ BEGIN "
-                              "IF NEW.CODIGO = 'RECUSA' THEN RAISE EXCEPTION 'Produto recusado pelo ERP'; END IF; "
-                              "RETURN NEW; END $$ LANGUAGE plpgsql");
+        vztest::execute(base,
+                        "CREATE OR REPLACE FUNCTION TXT_RECUSA() RETURNS trigger AS $$ BEGIN "
+                        "IF NEW.CODIGO = 'RECUSA' THEN RAISE EXCEPTION 'Produto recusado pelo ERP'; END IF; "
+                        "RETURN NEW; END $$ LANGUAGE plpgsql");
         // The trigger is made once; later the function is replaced instead of dropping the trigger,
         // which would wait for every open transaction that read the table.
         if (vztest::scalar(base, "SELECT COUNT(*) FROM pg_trigger WHERE tgname = 'txt_recusa'").toInt() == 0)
@@ -264,8 +281,9 @@ TEST_P(PedTextosTest, AFailingOrderInTheMiddleLeavesNoRowsAndTheOthersArrive)
     }
 
     const pedtxt::Arquivo ok1 = novo(QStringLiteral("701"));
-    const pedtxt::Arquivo ruim =
-        novo(QStringLiteral("702"), {{"1001", "001", "M", "1", "10"}, {"RECUSA", "001", "M", "1", "10"}, {"1003", "001", "M", "1", "10"}});
+    const pedtxt::Arquivo ruim = novo(QStringLiteral("702"), {{"1001", "001", "M", "1", "10"},
+                                                              {"RECUSA", "001", "M", "1", "10"},
+                                                              {"1003", "001", "M", "1", "10"}});
     const pedtxt::Arquivo ok2 = novo(QStringLiteral("703"));
     ASSERT_TRUE(ok1.grava(arquivo("1.txt")));
     ASSERT_TRUE(ruim.grava(arquivo("2.txt")));
@@ -280,17 +298,22 @@ TEST_P(PedTextosTest, AFailingOrderInTheMiddleLeavesNoRowsAndTheOthersArrive)
     EXPECT_EQ(resultado("3.txt").toInt(), resultado("1.txt").toInt() + 1);
     ASSERT_EQ(dlg.messages().size(), 3);
     const QString erro = dlg.messages().at(1);
-    EXPECT_TRUE(erro.startsWith("Arquivo: " + arquivo("2.txt") + "\rPedido 702 não importado (nada foi gravado): "
+    EXPECT_TRUE(erro.startsWith("Arquivo: " + arquivo("2.txt") +
+                                "\rPedido 702 não importado (nada foi gravado): "
                                 "Gravação do Item (linha 6, produto RECUSA): "))
         << erro.toStdString();
-    EXPECT_TRUE(erro.contains("TXT_RECUSA", Qt::CaseInsensitive) || erro.contains("recusado")) << erro.toStdString();
+    EXPECT_TRUE(erro.contains("TXT_RECUSA", Qt::CaseInsensitive) || erro.contains("recusado"))
+        << erro.toStdString();
     EXPECT_EQ(dlg.messages().last(), "Importação Concluída");
 
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM ENTIDADE_001 WHERE CNPJ = :C", {{"C", Value(ruim.cliente.cnpj)}}), 0);
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM CONTATO_001 WHERE NOME = :N", {{"N", Value(ruim.cliente.contato)}}), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM ENTIDADE_001 WHERE CNPJ = :C", {{"C", Value(ruim.cliente.cnpj)}}),
+              0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM CONTATO_001 WHERE NOME = :N", {{"N", Value(ruim.cliente.contato)}}),
+              0);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PEDIDO_001"), pedidos + 2);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PED_ITEN_001"), itens + 2);
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM ENTIDADE_001 WHERE CNPJ = :C", {{"C", Value(ok2.cliente.cnpj)}}), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM ENTIDADE_001 WHERE CNPJ = :C", {{"C", Value(ok2.cliente.cnpj)}}),
+              1);
     EXPECT_TRUE(QFile::exists(arquivo("2.txt")));
     EXPECT_TRUE(QFile::exists(lido("1.txt")));
     EXPECT_TRUE(QFile::exists(lido("3.txt")));
@@ -299,13 +322,15 @@ TEST_P(PedTextosTest, AFailingOrderInTheMiddleLeavesNoRowsAndTheOthersArrive)
     // trigger's change waits for every open transaction on the table.)
     dm->VZTransactionERP.CommitRetaining();
     if (GetParam() == Server::Postgres)
-        vztest::execute(base, "CREATE OR REPLACE FUNCTION TXT_RECUSA() RETURNS trigger AS $$ BEGIN RETURN NEW; END $$ "
-                              "LANGUAGE plpgsql");
+        vztest::execute(
+            base, "CREATE OR REPLACE FUNCTION TXT_RECUSA() RETURNS trigger AS $$ BEGIN RETURN NEW; END $$ "
+                  "LANGUAGE plpgsql");
     else vztest::execute(base, "ALTER TRIGGER TXT_RECUSA INACTIVE");
     dlg.clear();
     importaTudo();
     EXPECT_EQ(resultado("2.txt").size(), 5) << dlg.messages().join('\n').toStdString();
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM PED_ITEN_001 WHERE NUMERO = :N", {{"N", Value(resultado("2.txt"))}}), 3);
+    EXPECT_EQ(
+        conta("SELECT COUNT(*) FROM PED_ITEN_001 WHERE NUMERO = :N", {{"N", Value(resultado("2.txt"))}}), 3);
 }
 
 // ---- files that are not orders, the answer No, the list -------------------------------------------------
@@ -340,8 +365,9 @@ TEST_P(PedTextosTest, InvalidAndSingleLineFilesAndAReplacedFileInLidos)
     tela->btnMarcarClick();
     dlg.buttons << Btn::No;
     tela->BtnCarregarPedClick();
-    EXPECT_EQ(dlg.messages(), (QStringList{"Confirma a Envio para o ERP dos Pedidos dos Arquivos Selecionados?",
-                                           "Importação Concluída"}));
+    EXPECT_EQ(dlg.messages(),
+              (QStringList{"Confirma a Envio para o ERP dos Pedidos dos Arquivos Selecionados?",
+                           "Importação Concluída"}));
     EXPECT_EQ(dlg.requests.first().title, "Pedidos em Arquivo Txt");
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PEDIDO_001"), pedidos);
     EXPECT_TRUE(QFile::exists(arquivo("d-bom.txt")));
@@ -354,11 +380,14 @@ TEST_P(PedTextosTest, InvalidAndSingleLineFilesAndAReplacedFileInLidos)
     EXPECT_EQ(resultado("d-bom.txt").size(), 5);
     const QStringList msgs = dlg.messages();
     ASSERT_EQ(msgs.size(), 4) << msgs.join('\n').toStdString();
-    EXPECT_EQ(msgs[1], "Arquivo: " + arquivo("a-invalido.txt")
-                           + "\rLinha 2: data de emissão inválida (posição 19): \"32/13/2030\"; esperado DD/MM/AAAA.");
-    EXPECT_TRUE(msgs[2].contains("Linha 1: o arquivo não começa pelo registro do cliente (000); começa por \"999\"."));
+    EXPECT_EQ(msgs[1],
+              "Arquivo: " + arquivo("a-invalido.txt") +
+                  "\rLinha 2: data de emissão inválida (posição 19): \"32/13/2030\"; esperado DD/MM/AAAA.");
+    EXPECT_TRUE(msgs[2].contains(
+        "Linha 1: o arquivo não começa pelo registro do cliente (000); começa por \"999\"."));
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PEDIDO_001"), pedidos + 1);
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM ENTIDADE_001 WHERE CNPJ = :C", {{"C", Value(invalido.cliente.cnpj)}}), 0);
+    EXPECT_EQ(
+        conta("SELECT COUNT(*) FROM ENTIDADE_001 WHERE CNPJ = :C", {{"C", Value(invalido.cliente.cnpj)}}), 0);
 
     // Invalid files stay; the single-line and the imported ones moved, the old copy replaced.
     EXPECT_TRUE(QFile::exists(arquivo("a-invalido.txt")));

@@ -1,7 +1,7 @@
 // Reading order files: the fields of each record, what a malformed line of each kind gives (with
 // the line named), the encodings, the payment days of a condition's description.
-#include "app/pedtextos/OrderFileBuilder.h"
 #include "app/pedtextos/PedidoTXT.h"
+#include "app/pedtextos/OrderFileBuilder.h"
 #include "platform/text/Win1252.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,10 @@ using Sit = TArquivoPedidoTXT::TSituacao;
 
 namespace {
 
-TArquivoPedidoTXT le(const Arquivo& a) { return TArquivoPedidoTXT::LeConteudo(a.bytes()); }
+TArquivoPedidoTXT le(const Arquivo& a)
+{
+    return TArquivoPedidoTXT::LeConteudo(a.bytes());
+}
 
 } // namespace
 
@@ -42,7 +45,7 @@ TEST(PedidoTXT, ReadsEveryFieldOfAWellFormedFile)
     EXPECT_EQ(r.Cliente.CEP, "90010150");
     EXPECT_EQ(r.Cliente.Telefone, "(51)3221-4455");
     EXPECT_EQ(r.Cliente.FoneContato, "5199801223");
-    EXPECT_EQ(r.Cliente.Email, "compras@acao.com.br");   // the one at 315 has no "@"
+    EXPECT_EQ(r.Cliente.Email, "compras@acao.com.br"); // the one at 315 has no "@"
     EXPECT_EQ(r.Cliente.NomeContato, "Ana Paula");
     EXPECT_EQ(r.Cliente.Fantasia, "Loja Ação");
     EXPECT_EQ(r.Cliente.NumEnd, "1234");
@@ -75,7 +78,7 @@ TEST(PedidoTXT, EncodingsAndLineEnds)
     Arquivo a;
     a.cliente.nome = "Confecções Ação Ünica";
     const QByteArray win = a.bytes();
-    ASSERT_TRUE(win.contains("\xE7\xF5"));   // "çõ" in Windows-1252
+    ASSERT_TRUE(win.contains("\xE7\xF5")); // "çõ" in Windows-1252
     const TArquivoPedidoTXT r1 = TArquivoPedidoTXT::LeConteudo(win);
     ASSERT_EQ(r1.Situacao, Sit::Valido) << r1.Erros.join('\n').toStdString();
     EXPECT_EQ(r1.Cliente.Nome, "Confecções Ação Ünica");
@@ -105,7 +108,8 @@ TEST(PedidoTXT, FilesWithoutAnOrder)
     // No line, or only the client line: nothing to import.
     EXPECT_EQ(TArquivoPedidoTXT::LeConteudo(QByteArray()).Situacao, Sit::SemPedido);
     Arquivo a;
-    EXPECT_EQ(TArquivoPedidoTXT::LeConteudo(text::toWin1252(a.cliente.linha() + "\r\n")).Situacao, Sit::SemPedido);
+    EXPECT_EQ(TArquivoPedidoTXT::LeConteudo(text::toWin1252(a.cliente.linha() + "\r\n")).Situacao,
+              Sit::SemPedido);
     EXPECT_EQ(TArquivoPedidoTXT::Le("/nao/existe/pedido.txt").Situacao, Sit::Inexistente);
 }
 
@@ -122,17 +126,23 @@ TEST(PedidoTXT, MalformedLinesAreRefusedNamingTheLine)
          "Linha 1: o arquivo não começa pelo registro do cliente (000)"},
         {"client without CNPJ", [](Arquivo& a) { a.cliente.cnpj = ""; }, "Linha 1: o CNPJ/CPF do cliente"},
         {"no order header", [](Arquivo& a) { a.semPedido = true; }, "não tem o registro do pedido (010)"},
-        {"short header line", [](Arquivo& a) { a.pedidoCurto = true; }, "Linha 2: data de emissão inválida (posição 19): \"\""},
+        {"short header line", [](Arquivo& a) { a.pedidoCurto = true; },
+         "Linha 2: data de emissão inválida (posição 19): \"\""},
         {"impossible issue date", [](Arquivo& a) { a.pedido.emissao = "31/02/2030"; },
          "Linha 2: data de emissão inválida (posição 19): \"31/02/2030\""},
         {"delivery date not a date", [](Arquivo& a) { a.pedido.entrega = "amanhã"; },
          "Linha 2: data de entrega inválida (posição 70): \"amanhã\""},
         {"quantity not a number", [](Arquivo& a) { a.itens[1].qtde = "2,5,1"; },
          "Linha 6: quantidade inválida (posição 138): \"2,5,1\""},
-        {"empty quantity (short item line)", [](Arquivo& a) { a.itens[0] = {"1001", "001", "", "", ""}; },
+        {"empty quantity (short item line)",
+         [](Arquivo& a) {
+             a.itens[0] = {"1001", "001", "", "", ""};
+         },
          "Linha 5: quantidade inválida (posição 138): \"\""},
-        {"price not a number", [](Arquivo& a) { a.itens[0].preco = "R$ 10"; }, "Linha 5: preço inválido (posição 157): \"R$ 10\""},
-        {"empty product", [](Arquivo& a) { a.itens[1].codigo = ""; }, "Linha 6: o código do produto (posição 4) está vazio"},
+        {"price not a number", [](Arquivo& a) { a.itens[0].preco = "R$ 10"; },
+         "Linha 5: preço inválido (posição 157): \"R$ 10\""},
+        {"empty product", [](Arquivo& a) { a.itens[1].codigo = ""; },
+         "Linha 6: o código do produto (posição 4) está vazio"},
         {"binary content", [](Arquivo& a) { a.outras = {QString("099") + QChar(0) + QChar(1) + "x"}; },
          "Linha 7: caractere de controle (código 0) na posição 4"},
     };
@@ -143,7 +153,8 @@ TEST(PedidoTXT, MalformedLinesAreRefusedNamingTheLine)
         c.estraga(a);
         const TArquivoPedidoTXT r = le(a);
         EXPECT_EQ(r.Situacao, Sit::Invalido);
-        EXPECT_TRUE(r.Erros.join('\n').contains(QString::fromUtf8(c.mensagem))) << r.Erros.join('\n').toStdString();
+        EXPECT_TRUE(r.Erros.join('\n').contains(QString::fromUtf8(c.mensagem)))
+            << r.Erros.join('\n').toStdString();
     }
 }
 
@@ -159,14 +170,15 @@ TEST(PedidoTXT, PaymentDaysOfADescription)
         {"30+60+90 dias", true, " 30 6090"},
         {"28 DIA", true, "28"},
         {"120/150/180", true, "120150180"},
-        {"1000/20", true, "10020"},   // a part before "/" is cut to 3 characters
+        {"1000/20", true, "10020"}, // a part before "/" is cut to 3 characters
         {"7/14", true, "  714"},
         {"À VISTA", true, "0"},
-        {"a vista", true, "avista"},   // "VISTA" is compared as written
+        {"a vista", true, "avista"}, // "VISTA" is compared as written
         {"", false, "0"},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(MontaDiasPagamentoDescricao(QString::fromUtf8(c.descricao), c.existe), QString::fromUtf8(c.pgto))
+        EXPECT_EQ(MontaDiasPagamentoDescricao(QString::fromUtf8(c.descricao), c.existe),
+                  QString::fromUtf8(c.pgto))
             << c.descricao;
     EXPECT_EQ(PadPriceDecimals("12,5"), "12,50");
     EXPECT_EQ(PadPriceDecimals("12,"), "12,00");

@@ -12,8 +12,8 @@
 #include "datamodule/UntDMConfig.h"
 #include "platform/ui/Dialogs.h"
 
-#include "platform/mail/MailTestHelpers.h"
 #include "app/shell/ShellTestUtil.h"
+#include "platform/mail/MailTestHelpers.h"
 #include "support/TestDataModule.h"
 #include "support/TestDatabases.h"
 #include "support/TestEnv.h"
@@ -32,8 +32,8 @@
 
 #include <gtest/gtest.h>
 
-using vz::TPesquisa;
 using vz::TfrmCpoBusca;
+using vz::TPesquisa;
 using vz::Value;
 using vz::app::TfmRepresentante;
 using vz::ui::ScriptedDialogs;
@@ -54,7 +54,8 @@ struct Escolha {
         TPesquisa::ModalRunner = [codigo](TfrmCpoBusca& form) {
             form.show();
             QApplication::processEvents();
-            ASSERT_TRUE(form.QryBusca()->locate(QStringLiteral("CODREP"), Value(codigo))) << codigo.toStdString();
+            ASSERT_TRUE(form.QryBusca()->locate(QStringLiteral("CODREP"), Value(codigo)))
+                << codigo.toStdString();
             form.BitBtn2Click();
         };
     }
@@ -100,15 +101,16 @@ protected:
     TfmRepresentante* abre()
     {
         vz::app::AbreTela(QStringLiteral("TfmRepresentante"));
-        tela = qobject_cast<TfmRepresentante*>(main->area->activeSubWindow() ? main->area->activeSubWindow()->widget()
-                                                                              : nullptr);
+        tela = qobject_cast<TfmRepresentante*>(
+            main->area->activeSubWindow() ? main->area->activeSubWindow()->widget() : nullptr);
         return tela.data();
     }
 
     // REPRESEN as another workstation sees it (committed rows only).
     QStringList linhas() { return vztest::rows(*outra, QString::fromLatin1(kSelect)); }
 
-    void representante(const char* cod, const char* usuario, const char* senha, const char* nome, const char* email)
+    void representante(const char* cod, const char* usuario, const char* senha, const char* nome,
+                       const char* email)
     {
         vztest::exec(*outra,
                      "INSERT INTO REPRESEN (CODREP, NMUSUARIO, DSSENHA, NMREPRESENTANTE, IDATIVO, DSEMAIL) "
@@ -127,8 +129,8 @@ protected:
         clone.cloneCursor(tela->CDSRepresen);
         for (clone.first(); !clone.eof(); clone.next()) {
             QStringList r;
-            for (const char* n : {"CODREP", "NMUSUARIO", "DSSENHA", "NMREPRESENTANTE", "IDATIVO", "IDINSTALACAO",
-                                  "DSEMAIL"})
+            for (const char* n :
+                 {"CODREP", "NMUSUARIO", "DSSENHA", "NMREPRESENTANTE", "IDATIVO", "IDINSTALACAO", "DSEMAIL"})
                 r << clone.fieldByName(QString::fromLatin1(n))->asString();
             out << r.join(u'|');
         }
@@ -158,11 +160,11 @@ TEST(RepresentanteRotinas, IsValidEMail)
         {"\"joao silva\"@tralvo.com", true},
         {"\"a\\\"b\"@x.com", true},
         {"j#o!a~o@x.com", true},
-        {"joao@tralvo", false},          // no "." after the "@"
-        {"joao@-tralvo.com", false},     // label starting with "-"
-        {"joao@1tralvo.com", false},     // label starting with a digit
-        {"joao@tralvo.com.", false},     // ends expecting a label
-        {"joao@tralvo-.com", false},     // hyphen before a "."
+        {"joao@tralvo", false},      // no "." after the "@"
+        {"joao@-tralvo.com", false}, // label starting with "-"
+        {"joao@1tralvo.com", false}, // label starting with a digit
+        {"joao@tralvo.com.", false}, // ends expecting a label
+        {"joao@tralvo-.com", false}, // hyphen before a "."
         {"joao@tralvo--x.com", true},
         {".joao@x.com", false},
         {"jo..ao@x.com", false},
@@ -186,10 +188,14 @@ TEST(RepresentanteRotinas, FirstWord)
     const struct {
         const char* texto;
         const char* palavra;
-    } casos[] = {{"João Carlos Pereira", "João"}, {"Ivonete", "Ivonete"}, {"  Ivonete  ", "Ivonete"},
-                 {" Maria  da Silva", "Maria"},  {"", ""}};
+    } casos[] = {{"João Carlos Pereira", "João"},
+                 {"Ivonete", "Ivonete"},
+                 {"  Ivonete  ", "Ivonete"},
+                 {" Maria  da Silva", "Maria"},
+                 {"", ""}};
     for (const auto& c : casos)
-        EXPECT_EQ(TfmRepresentante::FirstWord(QString::fromUtf8(c.texto)), QString::fromUtf8(c.palavra)) << c.texto;
+        EXPECT_EQ(TfmRepresentante::FirstWord(QString::fromUtf8(c.texto)), QString::fromUtf8(c.palavra))
+            << c.texto;
 }
 
 TEST(RepresentanteRotinas, MailAccountSecurityByHostAndPort)
@@ -205,16 +211,16 @@ TEST(RepresentanteRotinas, MailAccountSecurityByHostAndPort)
         {"smtp.office365.com", 465, "S", SmtpSecurity::StartTls},
         {"smtp.gmail.com", 465, "S", SmtpSecurity::ImplicitTls},
         {"smtp.gmail.com", 587, "S", SmtpSecurity::StartTls},
-        {"smtp.GMAIL.com", 465, "S", SmtpSecurity::ImplicitTls},   // other host: by its port
+        {"smtp.GMAIL.com", 465, "S", SmtpSecurity::ImplicitTls}, // other host: by its port
         {"smtp.tralvo.com.br", 465, " S ", SmtpSecurity::ImplicitTls},
         {"smtp.tralvo.com.br", 587, "S", SmtpSecurity::StartTls},
         {"smtp.gmail.com", 465, "N", SmtpSecurity::None},
         {"smtp.office365.com", 587, "", SmtpSecurity::None},
     };
     for (const auto& c : casos) {
-        const auto conta = TfmRepresentante::MailAccount(QString::fromLatin1(c.host), c.porta, QStringLiteral("u"),
-                                                         QStringLiteral("p"), QStringLiteral("S"),
-                                                         QString::fromLatin1(c.segura), QStringLiteral("e@x.com"));
+        const auto conta = TfmRepresentante::MailAccount(
+            QString::fromLatin1(c.host), c.porta, QStringLiteral("u"), QStringLiteral("p"),
+            QStringLiteral("S"), QString::fromLatin1(c.segura), QStringLiteral("e@x.com"));
         EXPECT_EQ(int(conta.security), int(c.esperada)) << c.host << ":" << c.porta << " " << c.segura;
         EXPECT_EQ(conta.connectTimeoutMs, 60000);
         EXPECT_EQ(conta.port, c.porta);
@@ -289,7 +295,8 @@ TEST_P(RepresentanteTest, RefusedImportLeavesTheTableEmpty)
     dm->VZTransactionConfig.CommitRetaining();
     EXPECT_TRUE(vztest::rows(*outra, "SELECT CODREP FROM REPRESEN").isEmpty());
     ASSERT_FALSE(dialogs.messages().isEmpty());
-    EXPECT_TRUE(dialogs.messages().join(" ").contains("representante recusado")) << dialogs.messages().join(" / ").toStdString();
+    EXPECT_TRUE(dialogs.messages().join(" ").contains("representante recusado"))
+        << dialogs.messages().join(" / ").toStdString();
 }
 
 TEST_P(RepresentanteTest, ExistingRowsAreListedWithoutImport)
@@ -301,7 +308,7 @@ TEST_P(RepresentanteTest, ExistingRowsAreListedWithoutImport)
     EXPECT_EQ(f->edtUsuario->text(), "maria");
     EXPECT_EQ(f->edtEmail->text(), "maria@tralvo.com.br");
     EXPECT_TRUE(f->cbAtivo->isChecked());
-    EXPECT_EQ(f->edtDescRepresen->text(), "Maria da Conceição Araújo");   // the ERP's name
+    EXPECT_EQ(f->edtDescRepresen->text(), "Maria da Conceição Araújo"); // the ERP's name
     EXPECT_EQ(f->CDSRepresen.fieldByName("DSSENHA")->displayText(), "**");
 }
 
@@ -333,13 +340,14 @@ TEST_P(RepresentanteTest, AddAndChangeARepresentative)
     EXPECT_EQ(f->edtCodRepresen->text(), "00002");
 
     f->edtUsuario->setText(QStringLiteral("maria"));
-    f->edtSenha->setText(QStringLiteral("m'1"));   // a quote is stored as typed
+    f->edtSenha->setText(QStringLiteral("m'1")); // a quote is stored as typed
     f->edtEmail->setText(QStringLiteral("maria@tralvo.com.br"));
     f->cbAtivo->setChecked(true);
     f->btGravar->click();
     EXPECT_TRUE(dialogs.requests.isEmpty()) << dialogs.messages().join(" / ").toStdString();
-    EXPECT_EQ(linhas(), (QStringList{"00001|joao|j1|João Carlos Pereira|S|<null>|<null>",
-                                     "00002|maria|m'1|Maria da Conceição Araújo|S|<null>|maria@tralvo.com.br"}));
+    EXPECT_EQ(linhas(),
+              (QStringList{"00001|joao|j1|João Carlos Pereira|S|<null>|<null>",
+                           "00002|maria|m'1|Maria da Conceição Araújo|S|<null>|maria@tralvo.com.br"}));
     EXPECT_EQ(f->CDSRepresen.state(), vz::data::DataSetState::dsBrowse);
     EXPECT_FALSE(f->pnInf->isEnabled());
     EXPECT_TRUE(f->DBGrid2->isEnabled());
@@ -404,8 +412,8 @@ TEST_P(RepresentanteTest, RefusalsAndCancel)
     const struct {
         const char* digitado;
         bool recusado;
-    } usuarios[] = {{"JOAO", true}, {"joao", true}, {"maria", true}, {"MARIA", true}, {"Maria", true},
-                    {"Mari", false}, {"joao2", false}, {"   ", false}};
+    } usuarios[] = {{"JOAO", true},  {"joao", true},  {"maria", true},  {"MARIA", true},
+                    {"Maria", true}, {"Mari", false}, {"joao2", false}, {"   ", false}};
     for (const auto& u : usuarios) {
         dialogs.clear();
         f->edtUsuario->setText(QString::fromLatin1(u.digitado));
@@ -470,19 +478,22 @@ protected:
         // The test server listens above 32767, beyond the SMALLINT column the real SMTP ports fit in.
         if (vztest::scalar(*outra, "SELECT F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
                                    "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = "
-                                   "'PARAMETROS' AND RF.RDB$FIELD_NAME = 'NREMAILPORTA'").toInt() == 7)
+                                   "'PARAMETROS' AND RF.RDB$FIELD_NAME = 'NREMAILPORTA'")
+                .toInt() == 7)
             vztest::exec(*outra, "ALTER TABLE PARAMETROS ALTER NREMAILPORTA TYPE INTEGER");
         vztest::exec(*outra, "DELETE FROM PARAMETROS");
-        vztest::exec(*outra,
-                     "INSERT INTO PARAMETROS (DSHOSTSERV, NRPORTASERV, NMEMAILUSUARIO, DSEMAILSENHA, DSEMAILENVIO, "
-                     "DSEMAILHOST, NREMAILPORTA, IDTIPOITEM, IDEMAILAUTENTICACAO, IDEMAILSEGURA, DSEMAILCORPO) "
-                     "VALUES ('srv.tralvo.com.br', 3050, :U, :S, 'instalacao@tralvo.com.br', :H, :P, 'P', 'S', :SEG, :C)",
-                     {{"U", Value(smtp.user)},
-                      {"S", Value(senha)},
-                      {"H", Value(smtp.host)},
-                      {"P", Value(qint64(smtp.port))},
-                      {"SEG", Value(segura)},
-                      {"C", Value(QStringLiteral("Prezado representante,\r\nsegue a instalação.\r\n"))}});
+        vztest::exec(
+            *outra,
+            "INSERT INTO PARAMETROS (DSHOSTSERV, NRPORTASERV, NMEMAILUSUARIO, DSEMAILSENHA, DSEMAILENVIO, "
+            "DSEMAILHOST, NREMAILPORTA, IDTIPOITEM, IDEMAILAUTENTICACAO, IDEMAILSEGURA, DSEMAILCORPO) "
+            "VALUES ('srv.tralvo.com.br', 3050, :U, :S, 'instalacao@tralvo.com.br', :H, :P, 'P', 'S', :SEG, "
+            ":C)",
+            {{"U", Value(smtp.user)},
+             {"S", Value(senha)},
+             {"H", Value(smtp.host)},
+             {"P", Value(qint64(smtp.port))},
+             {"SEG", Value(segura)},
+             {"C", Value(QStringLiteral("Prezado representante,\r\nsegue a instalação.\r\n"))}});
     }
 
     QStringList novos(const QStringList& antes) const
@@ -492,14 +503,18 @@ protected:
             if (!antes.contains(n)) out << smtp.maildir + QStringLiteral("/new/") + n;
         return out;
     }
-    QStringList arquivos() const { return QDir(smtp.maildir + QStringLiteral("/new")).entryList(QDir::Files); }
+    QStringList arquivos() const
+    {
+        return QDir(smtp.maildir + QStringLiteral("/new")).entryList(QDir::Files);
+    }
 
     vztest::SmtpServerSettings smtp;
 };
 
 TEST_P(RepresentanteEmailTest, SendsTheInstallationEmailAndMarksTheRow)
 {
-    const QString destino = QStringLiteral("rep-%1@tralvo.com.br").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const QString destino =
+        QStringLiteral("rep-%1@tralvo.com.br").arg(QUuid::createUuid().toString(QUuid::Id128));
     representante("00002", "maria", "m1x", "Maria", destino.toUtf8().constData());
     parametros(smtp.password);
     TfmRepresentante* f = abre();
@@ -513,7 +528,8 @@ TEST_P(RepresentanteEmailTest, SendsTheInstallationEmailAndMarksTheRow)
     EXPECT_TRUE(f->BtnEnvio->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-    EXPECT_EQ(vztest::rows(*outra, "SELECT IDINSTALACAO FROM REPRESEN WHERE CODREP = '00002'"), QStringList{"S"});
+    EXPECT_EQ(vztest::rows(*outra, "SELECT IDINSTALACAO FROM REPRESEN WHERE CODREP = '00002'"),
+              QStringList{"S"});
     EXPECT_EQ(f->CDSRepresen.fieldByName("IDINSTALACAO")->asString(), "S");
 
     QStringList chegaram;
@@ -544,7 +560,8 @@ TEST_P(RepresentanteEmailTest, SendsTheInstallationEmailAndMarksTheRow)
                                   "Senha..................: m1x"};
     ASSERT_GE(corpo.size(), esperado.size());
     EXPECT_EQ(corpo.mid(0, esperado.size()), esperado);
-    for (const QString& resto : corpo.mid(esperado.size())) EXPECT_TRUE(resto.isEmpty()) << resto.toStdString();
+    for (const QString& resto : corpo.mid(esperado.size()))
+        EXPECT_TRUE(resto.isEmpty()) << resto.toStdString();
 }
 
 TEST_P(RepresentanteEmailTest, RefusalsAndFailuresMarkNothing)
@@ -579,13 +596,15 @@ TEST_P(RepresentanteEmailTest, RefusalsAndFailuresMarkNothing)
     EXPECT_FALSE(dm->VZCfgParametros.active());
 
     // A password the server refuses: the connection message, no password in it, nothing sent or marked.
-    const QString errada = QStringLiteral("errada-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(10));
+    const QString errada =
+        QStringLiteral("errada-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(10));
     parametros(errada);
     dialogs.clear();
     f->BtnEnvio->click();
     ASSERT_EQ(dialogs.messages().size(), 1);
     const QString texto = dialogs.messages()[0];
-    EXPECT_TRUE(texto.startsWith("Erro na Conexão do Servidor do E-Mail : " + smtp.host + " - ")) << texto.toStdString();
+    EXPECT_TRUE(texto.startsWith("Erro na Conexão do Servidor do E-Mail : " + smtp.host + " - "))
+        << texto.toStdString();
     EXPECT_FALSE(texto.contains(errada));
     EXPECT_TRUE(f->BtnEnvio->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

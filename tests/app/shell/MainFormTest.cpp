@@ -85,7 +85,8 @@ protected:
         vz::DMConfig = nullptr;
         vz::SetDMUserInterface(nullptr);
         programDir.reset();
-        for (const char* n : {"TfmParametros", "TFmRelatorios"}) vz::app::UnRegisterClass(QString::fromLatin1(n));
+        for (const char* n : {"TfmParametros", "TFmRelatorios"})
+            vz::app::UnRegisterClass(QString::fromLatin1(n));
     }
 
     void execConfig(const QString& sql)
@@ -210,7 +211,8 @@ TEST_F(MainFormTest, MinimisingShowsTheBalloonOncePerMinimise)
     settle();
     EXPECT_EQ(menu->TrayIcon1->BalloonCount(), 1);
     EXPECT_EQ(menu->TrayIcon1->BalloonTitle, "Vevezuzozuze ORVEK ZEL");
-    EXPECT_EQ(menu->TrayIcon1->BalloonHint, "O Vevezuzozuze ORVEK ZEL está sendo executado em segundo plano.");
+    EXPECT_EQ(menu->TrayIcon1->BalloonHint,
+              "O Vevezuzozuze ORVEK ZEL está sendo executado em segundo plano.");
     EXPECT_TRUE(menu->isVisible());
     ASSERT_NE(menu->TrayIcon1->FallbackNote(), nullptr);
     EXPECT_TRUE(menu->TrayIcon1->FallbackNote()->isVisible());
@@ -264,10 +266,10 @@ TEST(ExceptionGuardTest, HandlerExceptionsBecomeTheErrorDisplay)
 {
     ScriptedDialogs dialogs;
     vz::ui::SetApplicationTitle(QStringLiteral("VZ Vevezuzozuze Tralvo"));
-    EXPECT_FALSE(vz::app::TApplication::Deliver([]() -> bool {
-        throw vz::EDatabaseError(QStringLiteral("conexão perdida"));
-    }));
-    EXPECT_FALSE(vz::app::TApplication::Deliver([]() -> bool { throw std::runtime_error("falha interna."); }));
+    EXPECT_FALSE(vz::app::TApplication::Deliver(
+        []() -> bool { throw vz::EDatabaseError(QStringLiteral("conexão perdida")); }));
+    EXPECT_FALSE(
+        vz::app::TApplication::Deliver([]() -> bool { throw std::runtime_error("falha interna."); }));
     EXPECT_FALSE(vz::app::TApplication::Deliver([]() -> bool { throw 42; }));
     EXPECT_FALSE(vz::app::TApplication::Deliver([]() -> bool { throw vz::EAbort(); }));
     EXPECT_TRUE(vz::app::TApplication::Deliver([] { return true; }));

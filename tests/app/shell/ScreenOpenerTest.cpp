@@ -65,7 +65,8 @@ public:
     TRunner() : TForm(nullptr, TFormStyle::fsMDIChild)
     {
         g_trace.relatorioAtCreation = vz::app::sCodRelatorioAtual;
-        setCaption(vz::app::sCodRelatorioAtual + QStringLiteral("  -  Relatório ") + vz::app::sCodRelatorioAtual);
+        setCaption(vz::app::sCodRelatorioAtual + QStringLiteral("  -  Relatório ") +
+                   vz::app::sCodRelatorioAtual);
     }
 };
 
@@ -307,7 +308,8 @@ TEST_F(ScreenOpenerTest, ScreenFailingToLoadIsFreedAndTheErrorGoesOn)
         EXPECT_THROW(Carrega_Form(QString::fromLatin1(c.cls)), vz::EDatabaseError);
         settle();
         ASSERT_EQ(dialogs.messages().size(), 1);
-        EXPECT_EQ(dialogs.messages().first(), QStringLiteral("Não foi possível carregar Tela!\n") + QString::fromUtf8(c.error));
+        EXPECT_EQ(dialogs.messages().first(),
+                  QStringLiteral("Não foi possível carregar Tela!\n") + QString::fromUtf8(c.error));
         EXPECT_EQ(dialogs.messageRequests().first().title, "Erro");
         EXPECT_EQ(main->bar->TabCount(), 0);
         EXPECT_TRUE(main->area->subWindowList().isEmpty());
@@ -329,9 +331,10 @@ TEST_F(ScreenOpenerTest, TabTextOfAReportComesFromRelatorio)
 {
     // A configuration database with report definitions.
     const QString db = newConfigDatabase(false);
-    vztest::runScripts(vztest::embeddedParams(db), {},
-                       "CREATE TABLE RELATORIO (CODIGO VARCHAR(3) NOT NULL, NOME VARCHAR(60), ATIVO CHAR(1));\n"
-                       "INSERT INTO RELATORIO VALUES ('001', 'Vendas por Região', 'S');\n");
+    vztest::runScripts(
+        vztest::embeddedParams(db), {},
+        "CREATE TABLE RELATORIO (CODIGO VARCHAR(3) NOT NULL, NOME VARCHAR(60), ATIVO CHAR(1));\n"
+        "INSERT INTO RELATORIO VALUES ('001', 'Vendas por Região', 'S');\n");
     vz::TDMConfig dm;
     vz::DMConfig = &dm;
     vztest::configure(dm.VZDtConfig, vztest::embeddedParams(db));

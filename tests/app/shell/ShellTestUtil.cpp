@@ -64,7 +64,8 @@ QString newConfigDatabase(bool withBaseSchema)
 {
     const QString file = vztest::newEmbeddedDatabase(QStringLiteral("config"));
     const QString base = QStringLiteral("config/config_base_firebird.sql");
-    if (withBaseSchema && QFile::exists(vztest::fixturePath(base))) vztest::runScripts(vztest::embeddedParams(file), {base});
+    if (withBaseSchema && QFile::exists(vztest::fixturePath(base)))
+        vztest::runScripts(vztest::embeddedParams(file), {base});
     return file;
 }
 

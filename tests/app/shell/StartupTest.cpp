@@ -76,8 +76,8 @@ TEST_F(StartupTest, ArgumentSAloneGivesABorderlessWholeScreenWindow)
         QStringList args;
         bool fullScreen;
     };
-    const Case cases[] = {{{"S"}, true}, {{"s"}, false}, {{"X"}, false}, {{}, false}, {{"S", "x"}, true},
-                          {{"SS"}, false}};
+    const Case cases[] = {{{"S"}, true}, {{"s"}, false},     {{"X"}, false},
+                          {{}, false},   {{"S", "x"}, true}, {{"SS"}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         TfmMenu* m = start(c.args);
@@ -122,7 +122,7 @@ TEST_F(StartupTest, ErpIniFoundInTheParentFolder)
 TEST_F(StartupTest, ProgramFolderIniWinsOverTheParentOne)
 {
     writeIni(root.path() + QStringLiteral("/VZ.ini"), QStringLiteral("/nao/existe/erp.fdb"));
-    writeIni(program + QStringLiteral("/vz.INI"), erp());   // Windows names: any case
+    writeIni(program + QStringLiteral("/vz.INI"), erp()); // Windows names: any case
     start();
     EXPECT_TRUE(vz::DMConfig->VZDtERP.Connected());
     EXPECT_EQ(vz::DMConfig->VZDtERP.Database(), erp());
@@ -140,8 +140,9 @@ TEST_F(StartupTest, UnreachableOrBrokenErpLeavesTheConfigurationDatabaseUntouche
         QByteArray iniText;
     };
     const Case cases[] = {
-        {"unreachable", "[Banco]\r\nBanco=FIREBIRD\r\nServidor=\r\nBase=" +
-                            (root.path() + "/nao-existe/erp.fdb").toUtf8() + "\r\nusuario=SYSDBA\r\nsenha=segredo123\r\n"},
+        {"unreachable",
+         "[Banco]\r\nBanco=FIREBIRD\r\nServidor=\r\nBase=" + (root.path() + "/nao-existe/erp.fdb").toUtf8() +
+             "\r\nusuario=SYSDBA\r\nsenha=segredo123\r\n"},
         {"no section", "Banco=FIREBIRD\r\n"},
         {"no database", "[Banco]\r\nBanco=FIREBIRD\r\nServidor=\r\n"},
     };

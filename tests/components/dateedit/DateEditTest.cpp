@@ -5,8 +5,8 @@
 #include "platform/ui/Form.h"
 
 #include <QApplication>
-#include <QInputMethodEvent>
 #include <QCalendarWidget>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
@@ -61,12 +61,12 @@ struct Screen {
 
 struct TypingCase {
     const char* name;
-    QString start;     // text before typing
-    int selStart;      // caret (or selection start)
-    int selLength;     // -1: the whole text
+    QString start; // text before typing
+    int selStart;  // caret (or selection start)
+    int selLength; // -1: the whole text
     QString keys;
-    QString text;      // text after typing
-    int caret;         // caret after typing (-1: not checked)
+    QString text; // text after typing
+    int caret;    // caret after typing (-1: not checked)
 };
 
 TEST(DateEditTyping, KeySequencesGiveTextAndCaret)
@@ -130,7 +130,7 @@ TEST(DateEditTyping, TGivesTheTextsDateOrToday)
     const Case cases[] = {
         {"", Today()},
         {"05/06/2024", "05/06/2024"},
-        {"31/02/2024", Today()},          // not a date
+        {"31/02/2024", Today()}, // not a date
         {TVZDateEdit::EmptyMask, Today()},
     };
     for (const Case& c : cases) {
@@ -171,7 +171,8 @@ TEST(DateEditProperties, DateReadAndWrite)
     EXPECT_EQ(e.text(), QStringLiteral("09/01/2001"));
 
     // A text that is no date reads as now, never as date zero.
-    for (const QString& t : {QStringLiteral("31/02/2024"), QString(), TVZDateEdit::EmptyMask, QStringLiteral("ab")}) {
+    for (const QString& t :
+         {QStringLiteral("31/02/2024"), QString(), TVZDateEdit::EmptyMask, QStringLiteral("ab")}) {
         SCOPED_TRACE(t.toStdString());
         e.setText(t);
         const QDateTime before = QDateTime::currentDateTime();
@@ -195,7 +196,7 @@ TEST(DateEditProperties, TypedTextStaysClearOfTheButton)
     EXPECT_GE(b->geometry().right(), s.edit->width() - 4);
     s.edit->resize(88, s.edit->height());
     QTest::keyClicks(s.edit, QStringLiteral("31122024"));
-    s.edit->repaint();   // the edit scrolls its text when it paints
+    s.edit->repaint(); // the edit scrolls its text when it paints
     EXPECT_LE(s.edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(), b->x());
 }
 
@@ -225,7 +226,7 @@ TEST(DateEditLeaving, InvalidDateShowsMessageAndKeepsTheFocus)
         s.edit->SetValidaData(c.validaData);
         s.edit->setText(c.text);
         ASSERT_TRUE(s.edit->hasFocus());
-        s.other->setFocus(Qt::TabFocusReason);   // focus moves on
+        s.other->setFocus(Qt::TabFocusReason); // focus moves on
         const auto boxes = dlg.messageRequests();
         if (c.complains) {
             ASSERT_EQ(boxes.size(), 1);
@@ -296,7 +297,7 @@ TEST(DateEditCalendar, ButtonDropsTheCalendarOnTheTextsDate)
     // Near the parent's left edge the calendar starts at the edit's left.
     EXPECT_EQ(cal->x(), s.edit->x());
 
-    clickButton(s.edit);   // toggles
+    clickButton(s.edit); // toggles
     EXPECT_FALSE(cal->isVisible());
 
     // Far to the right: the calendar's right edge meets the edit's.
@@ -306,7 +307,7 @@ TEST(DateEditCalendar, ButtonDropsTheCalendarOnTheTextsDate)
     ASSERT_TRUE(cal->isVisible());
     EXPECT_EQ(cal->x() + cal->width(), s.edit->x() + s.edit->width());
     EXPECT_EQ(cal->y(), 40 + s.edit->height());
-    EXPECT_EQ(cal->selectedDate(), QDate::currentDate());   // the text is no date
+    EXPECT_EQ(cal->selectedDate(), QDate::currentDate()); // the text is no date
 }
 
 TEST(DateEditCalendar, DoubleClickOnADayPicksIt)
@@ -386,7 +387,7 @@ TEST(DateEditCalendar, EditGivenAParentLaterDropsTheCalendarThere)
         late->setParent(&first);
         EXPECT_EQ(late->Calendar()->parentWidget(), &first);
         late->setParent(&s.form);
-    }   // the former parent goes; the calendar went with the edit
+    } // the former parent goes; the calendar went with the edit
     ASSERT_NE(late->Calendar(), nullptr);
     EXPECT_EQ(late->Calendar()->parentWidget(), &s.form);
     late->move(50, 200);

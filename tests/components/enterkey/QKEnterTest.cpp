@@ -1,8 +1,8 @@
 // Enter-key navigation on a window of mixed controls shown off-screen, keys sent as a user types
 // them: Return moving on, controls it passes over, controls keeping their Return, numeric + and
 // F4 opening the search button beside the edit, and the date letters.
-#include "components/dateedit/VZDateEdit.h"
 #include "components/enterkey/QKEnter.h"
+#include "components/dateedit/VZDateEdit.h"
 #include "components/grid/VZDBGrid.h"
 #include "components/lookupedit/VZEditGridPesquisa.h"
 #include "components/search/FrmCpoBusca.h"
@@ -142,9 +142,9 @@ TEST(EnterKeyDates, LettersGiveTheDayOrTheRange)
         char letter;
         QDate day;
     } days[] = {
-        {wednesday, 'H', {2026, 12, 16}}, {wednesday, 'I', {2026, 12, 1}}, {wednesday, 'F', {2026, 12, 31}},
-        {{2028, 2, 10}, 'F', {2028, 2, 29}},   // leap year
-        {{2026, 2, 10}, 'f', {2026, 2, 28}},   {wednesday, 'M', {}},
+        {wednesday, 'H', {2026, 12, 16}},    {wednesday, 'I', {2026, 12, 1}},
+        {wednesday, 'F', {2026, 12, 31}},    {{2028, 2, 10}, 'F', {2028, 2, 29}}, // leap year
+        {{2026, 2, 10}, 'f', {2026, 2, 28}}, {wednesday, 'M', {}},
     };
     for (const auto& c : days) {
         SCOPED_TRACE(std::string(1, c.letter) + " " + c.today.toString(Qt::ISODate).toStdString());
@@ -159,9 +159,9 @@ TEST(EnterKeyDates, LettersGiveTheDayOrTheRange)
         {wednesday, 'M', {2026, 12, 1}, {2026, 12, 31}},
         {{2026, 4, 30}, 'm', {2026, 4, 1}, {2026, 4, 30}},
         {wednesday, 'S', {2026, 12, 14}, {2026, 12, 20}},
-        {{2026, 12, 14}, 'S', {2026, 12, 14}, {2026, 12, 20}},   // Monday
-        {{2026, 12, 20}, 'S', {2026, 12, 14}, {2026, 12, 20}},   // Sunday
-        {{2026, 12, 31}, 's', {2026, 12, 28}, {2027, 1, 3}},     // across the year
+        {{2026, 12, 14}, 'S', {2026, 12, 14}, {2026, 12, 20}}, // Monday
+        {{2026, 12, 20}, 'S', {2026, 12, 14}, {2026, 12, 20}}, // Sunday
+        {{2026, 12, 31}, 's', {2026, 12, 28}, {2027, 1, 3}},   // across the year
         {{2026, 7, 5}, 'A', {2026, 1, 1}, {2026, 12, 31}},
         {wednesday, 'H', {}, {}},
     };
@@ -201,7 +201,7 @@ TEST_F(EnterKey, ReturnMovesOnPastDisabledAndHiddenControls)
     }
     EXPECT_EQ(order, (QStringList{"Edt1", "EdtSomenteLeitura", "CbTipo", "ChkAtivo", "EdtData", "EdtCliente",
                                   "MemoObs", "MemoObs"}));
-    EXPECT_TRUE(returned.isEmpty());   // the edit never saw its Return
+    EXPECT_TRUE(returned.isEmpty()); // the edit never saw its Return
     // The memo keeps its Return: a line break.
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("\n"));
 
@@ -339,7 +339,7 @@ TEST_F(EnterKey, F4OpensTheSearchButtonBesideTheEdit)
 
 TEST_F(EnterKey, F4ChoosesAmongButtonsByParentNameAndOrder)
 {
-    {   // Another parent of the same name counts; the last qualifying button opens.
+    { // Another parent of the same name counts; the last qualifying button opens.
         SearchScreen s;
         auto* twin = add<QWidget>(&s.w, "PnlFiltro", 0, 300, 600, 100);
         s.button(s.panel, "BtnPrimeiro", 222, 50);
@@ -349,7 +349,7 @@ TEST_F(EnterKey, F4ChoosesAmongButtonsByParentNameAndOrder)
         press(Qt::Key_F4);
         EXPECT_EQ(s.opened, QStringList{"BtnGemeo"});
     }
-    {   // A parent of another name does not; nor a button beside another edit.
+    { // A parent of another name does not; nor a button beside another edit.
         SearchScreen s;
         auto* other = add<QWidget>(&s.w, "PnlOutro", 0, 300, 600, 100);
         s.button(other, "BtnOutro", 222, 50);
@@ -363,7 +363,7 @@ TEST_F(EnterKey, F4ChoosesAmongButtonsByParentNameAndOrder)
         press(Qt::Key_F4);
         EXPECT_EQ(s.opened, QStringList{"BtnNome"});
     }
-    {   // An unlisted control opens nothing.
+    { // An unlisted control opens nothing.
         SearchScreen s;
         auto* memo = add<QPlainTextEdit>(s.panel, "MemoObs", 100, 200, 120, 22);
         s.button(s.panel, "BtnMemo", 222, 200);
@@ -385,7 +385,7 @@ TEST_F(EnterKey, KeypadPlusOpensTheSearchOnlyFromAnEmptyEdit)
     s.edit->setFocus();
     press(Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_EQ(s.opened, QStringList{"BtnBusca"});
-    EXPECT_EQ(s.edit->text(), QString());   // nothing typed
+    EXPECT_EQ(s.edit->text(), QString()); // nothing typed
 
     s.edit->setText(QStringLiteral("12"));
     press(Qt::Key_Plus, Qt::KeypadModifier);
@@ -406,7 +406,7 @@ TEST_F(EnterKey, KeypadPlusOpensTheSearchOnlyFromAnEmptyEdit)
 
 TEST_F(EnterKey, LettersFillDateEdits)
 {
-    const QDate today(2026, 12, 16);   // a Wednesday
+    const QDate today(2026, 12, 16); // a Wednesday
     enter->Today = [today] { return today; };
     QWidget w;
     w.resize(600, 400);
@@ -427,12 +427,13 @@ TEST_F(EnterKey, LettersFillDateEdits)
         {data, Qt::Key_F, Qt::NoModifier, "31/12/2026"},
         {dbData, Qt::Key_H, Qt::NoModifier, "16/12/2026"},
         {dbData, Qt::Key_F, Qt::ShiftModifier, "31/12/2026"},
-        {dbData, Qt::Key_M, Qt::NoModifier, "m"},   // ranges are for the plain date edit only
+        {dbData, Qt::Key_M, Qt::NoModifier, "m"}, // ranges are for the plain date edit only
         {edit, Qt::Key_H, Qt::NoModifier, "h"},
         {edit, Qt::Key_M, Qt::NoModifier, "m"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.target->objectName().toStdString() + " " + QKeySequence(c.key).toString().toStdString());
+        SCOPED_TRACE(c.target->objectName().toStdString() + " " +
+                     QKeySequence(c.key).toString().toStdString());
         c.target->clear();
         c.target->setFocus();
         press(c.key, c.mods);
@@ -442,8 +443,8 @@ TEST_F(EnterKey, LettersFillDateEdits)
     enter->Today = nullptr;
     data->setFocus();
     press(Qt::Key_H);
-    EXPECT_TRUE(data->text() == QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))
-                || data->text() == QDate::currentDate().addDays(-1).toString(QStringLiteral("dd/MM/yyyy")));
+    EXPECT_TRUE(data->text() == QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) ||
+                data->text() == QDate::currentDate().addDays(-1).toString(QStringLiteral("dd/MM/yyyy")));
 }
 
 TEST_F(EnterKey, RangeLettersFillThePairOfDateEditsOfTheGroupBox)
@@ -476,7 +477,7 @@ TEST_F(EnterKey, RangeLettersFillThePairOfDateEditsOfTheGroupBox)
         }
     }
 
-    {   // Same left: the edit that does not have the focus starts the range.
+    { // Same left: the edit that does not have the focus starts the range.
         QWidget w;
         w.resize(600, 400);
         auto* box = add<QGroupBox>(&w, "GbPeriodo", 10, 10, 400, 100);
@@ -488,7 +489,7 @@ TEST_F(EnterKey, RangeLettersFillThePairOfDateEditsOfTheGroupBox)
         EXPECT_EQ(a->text(), QStringLiteral("01/12/2026"));
         EXPECT_EQ(b->text(), QStringLiteral("31/12/2026"));
     }
-    {   // A third date edit in the box: nothing filled, the letter still swallowed; the same
+    { // A third date edit in the box: nothing filled, the letter still swallowed; the same
         // outside a group box.
         QWidget w;
         w.resize(600, 400);

@@ -59,7 +59,7 @@ TEST(EnterKeySearchForm, ReturnInTheGridMovesOnAndOnlyConfirmsWithoutTheRules)
         EXPECT_EQ(closings, 0) << "Return reached the grid as Tab: no confirmation";
         ASSERT_TRUE(f && f->isVisible());
 
-        enter.reset();   // without the rules the grid's Return confirms
+        enter.reset(); // without the rules the grid's Return confirms
         form.DBGrid1->setFocus();
         QTest::keyClick(form.DBGrid1, Qt::Key_Return);
         EXPECT_EQ(closings, 1);

@@ -42,8 +42,8 @@ void typeKeys(QLineEdit* edit, const QString& text)
 }
 
 struct Cond {
-    QString connector;   // "E" / "Ou"
-    QString column;      // column caption
+    QString connector; // "E" / "Ou"
+    QString column;    // column caption
     int op;
     QString value;
 };
@@ -61,7 +61,8 @@ protected:
         ds.addFieldDef(QStringLiteral("COD"), FieldType::ftSmallint);
         ds.createDataSet();
         auto row = [&](const char* nome, double valor, int qtd, QDate data, int cod) {
-            ds.appendRecord({Value(QString::fromUtf8(nome)), Value(valor), Value(qtd), Value(data), Value(cod)});
+            ds.appendRecord(
+                {Value(QString::fromUtf8(nome)), Value(valor), Value(qtd), Value(data), Value(cod)});
         };
         row("Ana Maria", 10.5, 3, QDate(2024, 3, 5), 1);
         row("Bruno", 2, 10, QDate(2024, 1, 10), 2);
@@ -94,10 +95,8 @@ protected:
     static void type(QLineEdit* edit, const QString& text)
     {
         edit->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        else
-            typeKeys(edit, text);
+        if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Backspace);
+        else typeKeys(edit, text);
     }
 
     // Writes the conditions into the form's panels the way a user does (adding panels first).
@@ -167,45 +166,91 @@ TEST_F(FilterDialogFixture, ConditionsBecomeFilterTextAndRows)
     struct Case {
         const char* what;
         std::vector<Cond> conds;
-        QString filter;   // after the data set's own part
+        QString filter; // after the data set's own part
         QStringList rows;
         QStringList campos;
     };
     const QStringList all = {QStringLiteral("Ana Maria"), QStringLiteral("Bruno"), QStringLiteral("Mariana"),
                              QStringLiteral("O'Brien"), QStringLiteral("ANA")};
     const Case cases[] = {
-        {"igual, texto ignora caixa", {{"E", "Nome", 0, "ana"}}, "(UPPER(NOME) = UPPER('ana'))", {"ANA"}, {"*NOME*"}},
-        {"diferente", {{"E", "Nome", 1, "ANA"}}, "(UPPER(NOME) <> UPPER('ANA'))",
-         {"Ana Maria", "Bruno", "Mariana", "O'Brien"}, {"*NOME*"}},
-        {"contém", {{"E", "Nome", 2, "ana"}}, "(UPPER(NOME) LIKE UPPER('%ana%'))", {"Ana Maria", "Mariana", "ANA"},
+        {"igual, texto ignora caixa",
+         {{"E", "Nome", 0, "ana"}},
+         "(UPPER(NOME) = UPPER('ana'))",
+         {"ANA"},
          {"*NOME*"}},
-        {"não contém", {{"E", "Nome", 3, "ana"}}, "(NOT UPPER(NOME) LIKE UPPER('%ana%'))", {"Bruno", "O'Brien"},
+        {"diferente",
+         {{"E", "Nome", 1, "ANA"}},
+         "(UPPER(NOME) <> UPPER('ANA'))",
+         {"Ana Maria", "Bruno", "Mariana", "O'Brien"},
          {"*NOME*"}},
-        {"começa com", {{"E", "Nome", 4, "ana"}}, "(UPPER(NOME) LIKE UPPER('ana%'))", {"Ana Maria", "ANA"}, {"*NOME*"}},
-        {"termina com", {{"E", "Nome", 5, "ana"}}, "(UPPER(NOME) LIKE UPPER('%ana'))", {"Mariana", "ANA"}, {"*NOME*"}},
-        {"maior ou igual, número", {{"E", "Valor total", 6, "10"}}, "(VALOR >= '10')", {"Ana Maria", "O'Brien"},
+        {"contém",
+         {{"E", "Nome", 2, "ana"}},
+         "(UPPER(NOME) LIKE UPPER('%ana%'))",
+         {"Ana Maria", "Mariana", "ANA"},
+         {"*NOME*"}},
+        {"não contém",
+         {{"E", "Nome", 3, "ana"}},
+         "(NOT UPPER(NOME) LIKE UPPER('%ana%'))",
+         {"Bruno", "O'Brien"},
+         {"*NOME*"}},
+        {"começa com",
+         {{"E", "Nome", 4, "ana"}},
+         "(UPPER(NOME) LIKE UPPER('ana%'))",
+         {"Ana Maria", "ANA"},
+         {"*NOME*"}},
+        {"termina com",
+         {{"E", "Nome", 5, "ana"}},
+         "(UPPER(NOME) LIKE UPPER('%ana'))",
+         {"Mariana", "ANA"},
+         {"*NOME*"}},
+        {"maior ou igual, número",
+         {{"E", "Valor total", 6, "10"}},
+         "(VALOR >= '10')",
+         {"Ana Maria", "O'Brien"},
          {"*VALOR*"}},
-        {"maior, decimal com vírgula", {{"E", "Valor total", 7, "10,5"}}, "(VALOR > '10,5')", {"O'Brien"},
+        {"maior, decimal com vírgula",
+         {{"E", "Valor total", 7, "10,5"}},
+         "(VALOR > '10,5')",
+         {"O'Brien"},
          {"*VALOR*"}},
-        {"menor ou igual, data", {{"E", "Data", 8, "10/01/2024"}}, "(DATA <= '10/01/2024')", {"Bruno", "Mariana"},
+        {"menor ou igual, data",
+         {{"E", "Data", 8, "10/01/2024"}},
+         "(DATA <= '10/01/2024')",
+         {"Bruno", "Mariana"},
          {"*DATA*"}},
         {"menor, inteiro", {{"E", "Quantidade", 9, "3"}}, "(QTD < '3')", {"O'Brien", "ANA"}, {"*QTD*"}},
-        {"igual, data", {{"E", "Data", 0, "05/03/2024"}}, "(DATA = '05/03/2024')", {"Ana Maria", "O'Brien"},
+        {"igual, data",
+         {{"E", "Data", 0, "05/03/2024"}},
+         "(DATA = '05/03/2024')",
+         {"Ana Maria", "O'Brien"},
          {"*DATA*"}},
-        {"aspa no valor", {{"E", "Nome", 0, "o'brien"}}, "(UPPER(NOME) = UPPER('o''brien'))", {"O'Brien"},
+        {"aspa no valor",
+         {{"E", "Nome", 0, "o'brien"}},
+         "(UPPER(NOME) = UPPER('o''brien'))",
+         {"O'Brien"},
          {"*NOME*"}},
         {"valor vazio em texto", {{"E", "Nome", 0, ""}}, "(UPPER(NOME) = UPPER(''))", {}, {"*NOME*"}},
         {"contém vazio", {{"E", "Nome", 2, ""}}, "(UPPER(NOME) LIKE UPPER('%%'))", all, {"*NOME*"}},
-        {"') OR (' dentro do valor fica intacto", {{"E", "Nome", 2, "a) OR (b"}},
-         "(UPPER(NOME) LIKE UPPER('%a) OR (b%'))", {}, {"*NOME*"}},
-        {"E e Ou: Ou agrupa", {{"E", "Nome", 2, "ana"}, {"E", "Valor total", 6, "10"}, {"Ou", "Valor total", 9, "2"}},
-         "(UPPER(NOME) LIKE UPPER('%ana%')) AND (VALOR >= '10' OR VALOR < '2')", {"Ana Maria", "Mariana", "ANA"},
+        {"') OR (' dentro do valor fica intacto",
+         {{"E", "Nome", 2, "a) OR (b"}},
+         "(UPPER(NOME) LIKE UPPER('%a) OR (b%'))",
+         {},
+         {"*NOME*"}},
+        {"E e Ou: Ou agrupa",
+         {{"E", "Nome", 2, "ana"}, {"E", "Valor total", 6, "10"}, {"Ou", "Valor total", 9, "2"}},
+         "(UPPER(NOME) LIKE UPPER('%ana%')) AND (VALOR >= '10' OR VALOR < '2')",
+         {"Ana Maria", "Mariana", "ANA"},
          {"*NOME*", "*VALOR*", "*VALOR*"}},
         {"Ou na segunda, E na terceira",
          {{"E", "Nome", 0, "bruno"}, {"Ou", "Quantidade", 0, "7"}, {"E", "Data", 9, "01/01/2024"}},
-         "(UPPER(NOME) = UPPER('bruno') OR QTD = '7') AND (DATA < '01/01/2024')", {"Mariana"},
+         "(UPPER(NOME) = UPPER('bruno') OR QTD = '7') AND (DATA < '01/01/2024')",
+         {"Mariana"},
          {"*NOME*", "*QTD*", "*DATA*"}},
-        {"conector da primeira não conta", {{"E", "Código", 6, "4"}}, "(COD >= '4')", {"O'Brien", "ANA"}, {"*COD*"}},
+        {"conector da primeira não conta",
+         {{"E", "Código", 6, "4"}},
+         "(COD >= '4')",
+         {"O'Brien", "ANA"},
+         {"*COD*"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -223,12 +268,12 @@ TEST_F(FilterDialogFixture, ConditionsBecomeFilterTextAndRows)
 
 TEST_F(FilterDialogFixture, RefusedConditionsLeaveEverythingAsItWas)
 {
-    const QString opData = QStringLiteral(
-        "Operador inválido.\rOperadores \"Contém\", \"Não contém\", \"Começa com\" e \"Termina com\" inválidos para "
-        "campos do tipo Data.");
-    const QString opNum = QStringLiteral(
-        "Operador inválido.\rOperadores \"Contém\", \"Não contém\", \"Começa com\" e \"Termina com\" inválidos para "
-        "campos Numéricos.");
+    const QString opData = QStringLiteral("Operador inválido.\rOperadores \"Contém\", \"Não contém\", "
+                                          "\"Começa com\" e \"Termina com\" inválidos para "
+                                          "campos do tipo Data.");
+    const QString opNum = QStringLiteral("Operador inválido.\rOperadores \"Contém\", \"Não contém\", "
+                                         "\"Começa com\" e \"Termina com\" inválidos para "
+                                         "campos Numéricos.");
     struct Case {
         std::vector<Cond> conds;
         QString message;
@@ -244,7 +289,8 @@ TEST_F(FilterDialogFixture, RefusedConditionsLeaveEverythingAsItWas)
         {{{"E", "Quantidade", 3, "1"}}, opNum},
         {{{"E", "Valor total", 4, "1"}}, opNum},
         // the first refusal stops: the second condition's message never shows
-        {{{"E", "Nome", 0, "x"}, {"E", "Quantidade", 0, "x"}, {"E", "Data", 0, "x"}}, QStringLiteral("Valor inválido.")},
+        {{{"E", "Nome", 0, "x"}, {"E", "Quantidade", 0, "x"}, {"E", "Data", 0, "x"}},
+         QStringLiteral("Valor inválido.")},
     };
     // A filter applied before, by the data set's owner and by the dialog.
     ds.setFilter(QStringLiteral("VALOR > 1"));
@@ -260,7 +306,7 @@ TEST_F(FilterDialogFixture, RefusedConditionsLeaveEverythingAsItWas)
         dialogs.clear();
         bool open = false;
         EXPECT_FALSE(run(c.conds, true, &open));
-        EXPECT_TRUE(open);   // the form stayed open after the message
+        EXPECT_TRUE(open); // the form stayed open after the message
         ASSERT_EQ(dialogs.messageRequests().size(), 1);
         EXPECT_EQ(dialogs.messageRequests()[0].text, c.message);
         EXPECT_EQ(dialogs.messageRequests()[0].title, QStringLiteral("Filtrar dados"));
@@ -285,7 +331,8 @@ TEST_F(FilterDialogFixture, ValueTheDataSetCannotConvertIsReportedAndChangesNoth
     EXPECT_FALSE(run({{"E", "Código", 0, "abc"}}, true, &open));
     EXPECT_TRUE(open);
     ASSERT_EQ(dialogs.messageRequests().size(), 1);
-    EXPECT_TRUE(dialogs.messageRequests()[0].text.startsWith(QStringLiteral("Não foi possível aplicar o filtro.")))
+    EXPECT_TRUE(
+        dialogs.messageRequests()[0].text.startsWith(QStringLiteral("Não foi possível aplicar o filtro.")))
         << dialogs.messageRequests()[0].text.toStdString();
     EXPECT_EQ(ds.filter(), before);
     EXPECT_TRUE(ds.filtered());
@@ -335,7 +382,7 @@ TEST_F(FilterDialogFixture, WithoutUsableConditionsTheFilterIsTheNeutralOne)
 {
     TVZDBFilterDialog::ModalRunner = [](TFmDBFilterDialog& f) {
         f.show();
-        f.Image1Click();   // a condition without a column is skipped
+        f.Image1Click(); // a condition without a column is skipped
         QTest::mouseClick(f.BitBtn2, Qt::LeftButton);
         return f.result();
     };
@@ -450,14 +497,15 @@ TEST_F(FilterDialogFixture, OperatorFieldShowsAndTakesCaptions)
         EXPECT_EQ(op->text(), TFmDBFilterDialog::OperatorCaptions()[code]);
         EXPECT_EQ(op->displayText(), TFmDBFilterDialog::OperatorCaptions()[code]);
     }
-    op->setAsInteger(75);   // first digit 7
+    op->setAsInteger(75); // first digit 7
     EXPECT_EQ(op->text(), QStringLiteral("Maior"));
     op->clear();
     EXPECT_EQ(op->text(), QString());
     const struct {
         const char* text;
         int expected;
-    } sets[] = {{"Menor", 9}, {"Não contém", 3}, {"menor", 3}, {"Igual", 0}, {"", 0}, {"3", 0}, {"Termina com", 5}};
+    } sets[] = {{"Menor", 9}, {"Não contém", 3}, {"menor", 3},      {"Igual", 0},
+                {"", 0},      {"3", 0},          {"Termina com", 5}};
     op->setAsInteger(3);
     for (const auto& s : sets) {
         op->setText(QString::fromUtf8(s.text));
@@ -545,7 +593,7 @@ TEST_F(FilterDialogFixture, GridOwnsTheDialogAndTheMenuActionOpensIt)
     other.reset();
     EXPECT_EQ(lone.DBGrid(), nullptr);
     EXPECT_EQ(lone.DataSet(), nullptr);
-    lone.EmptyFilter();   // nothing to filter: no crash
+    lone.EmptyFilter(); // nothing to filter: no crash
 }
 
 TEST(FilterDialogColumns, RepeatedAndLongCaptionsKeepTheirField)
@@ -572,7 +620,7 @@ TEST(FilterDialogColumns, RepeatedAndLongCaptionsKeepTheirField)
     f.Image1Click();
     const auto& p0 = f.ConditionPanel(0);
     const auto& p1 = f.ConditionPanel(1);
-    p0.CbColuna->setCurrentIndex(1);   // the second "Texto"
+    p0.CbColuna->setCurrentIndex(1); // the second "Texto"
     p0.EdValor->setText(QString());
     QTest::keyClick(p0.EdValor, Qt::Key_X);
     p1.CbColuna->setCurrentIndex(2);
@@ -588,7 +636,8 @@ TEST(FilterDialogColumns, RepeatedAndLongCaptionsKeepTheirField)
     EXPECT_EQ(p0.CbColuna->currentIndex(), 1);
     EXPECT_EQ(p1.CbColuna->currentIndex(), 2);
     QTest::mouseClick(f.BitBtn2, Qt::LeftButton);
-    EXPECT_EQ(ds.filter(), QStringLiteral("(1=1) AND (3=3) AND   (UPPER(B) = UPPER('x')) AND (UPPER(C) = UPPER('x'))"));
+    EXPECT_EQ(ds.filter(),
+              QStringLiteral("(1=1) AND (3=3) AND   (UPPER(B) = UPPER('x')) AND (UPPER(C) = UPPER('x'))"));
     EXPECT_EQ(ds.recordCount(), 1);
     EXPECT_EQ(dlg->Campos(), QStringList({"*B*", "*C*"}));
 }
@@ -685,10 +734,11 @@ protected:
         if (!tdb->available()) return;
         db = tdb->connect();
         const bool pg = GetParam() == Server::Postgres;
-        vztest::exec(*db, QStringLiteral("CREATE TABLE CLIENTE (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40), "
-                                         "LIMITE NUMERIC(15,2), CADASTRO DATE, OBS %1, ALTERADO TIMESTAMP, "
-                                         "TIPO SMALLINT)")
-                               .arg(pg ? "TEXT" : "BLOB SUB_TYPE 1"));
+        vztest::exec(
+            *db, QStringLiteral("CREATE TABLE CLIENTE (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40), "
+                                "LIMITE NUMERIC(15,2), CADASTRO DATE, OBS %1, ALTERADO TIMESTAMP, "
+                                "TIPO SMALLINT)")
+                     .arg(pg ? "TEXT" : "BLOB SUB_TYPE 1"));
         const struct {
             int id;
             const char* nome;
@@ -704,21 +754,23 @@ protected:
             {4, "Ana d'Ávila", "0.00", "2022-01-01", "", "2022-01-01 00:00:00", 3},
         };
         for (const auto& r : rows) {
-            vztest::exec(*db,
-                         QStringLiteral("INSERT INTO CLIENTE (ID, NOME, LIMITE, CADASTRO, OBS, ALTERADO, TIPO) "
-                                        "VALUES (:ID, :NOME, :LIMITE, :CADASTRO, :OBS, :ALTERADO, :TIPO)"),
-                         {{"ID", Value(r.id)},
-                          {"NOME", Value(QString::fromUtf8(r.nome))},
-                          {"LIMITE", Value(QString::fromLatin1(r.limite).toDouble())},
-                          {"CADASTRO", Value(QDate::fromString(QString::fromLatin1(r.cadastro), Qt::ISODate))},
-                          {"OBS", Value(QString::fromUtf8(r.obs))},
-                          {"ALTERADO", Value(QDateTime::fromString(QString::fromLatin1(r.alterado),
-                                                                   QStringLiteral("yyyy-MM-dd HH:mm:ss")))},
-                          {"TIPO", Value(r.tipo)}});
+            vztest::exec(
+                *db,
+                QStringLiteral("INSERT INTO CLIENTE (ID, NOME, LIMITE, CADASTRO, OBS, ALTERADO, TIPO) "
+                               "VALUES (:ID, :NOME, :LIMITE, :CADASTRO, :OBS, :ALTERADO, :TIPO)"),
+                {{"ID", Value(r.id)},
+                 {"NOME", Value(QString::fromUtf8(r.nome))},
+                 {"LIMITE", Value(QString::fromLatin1(r.limite).toDouble())},
+                 {"CADASTRO", Value(QDate::fromString(QString::fromLatin1(r.cadastro), Qt::ISODate))},
+                 {"OBS", Value(QString::fromUtf8(r.obs))},
+                 {"ALTERADO", Value(QDateTime::fromString(QString::fromLatin1(r.alterado),
+                                                          QStringLiteral("yyyy-MM-dd HH:mm:ss")))},
+                 {"TIPO", Value(r.tipo)}});
         }
         q = std::make_unique<TVZQuery>();
         q->setDatabase(db.get());
-        q->sql().add(QStringLiteral("SELECT ID, NOME, LIMITE, CADASTRO, OBS, ALTERADO, TIPO FROM CLIENTE ORDER BY ID"));
+        q->sql().add(QStringLiteral(
+            "SELECT ID, NOME, LIMITE, CADASTRO, OBS, ALTERADO, TIPO FROM CLIENTE ORDER BY ID"));
         q->Open();
         grid = std::make_unique<TVZDBGrid>();
         grid->setDataSet(q.get());
@@ -740,8 +792,10 @@ protected:
             f.show();
             const auto& p = f.ConditionPanel(0);
             // PostgreSQL gives the names in lower case.
-            const int col = f.oListColumns.indexOf(QRegularExpression(field, QRegularExpression::CaseInsensitiveOption));
-            EXPECT_GE(col, 0) << f.oListColumns.join(",").toStdString() << " grid columns " << grid->ColumnCount();
+            const int col =
+                f.oListColumns.indexOf(QRegularExpression(field, QRegularExpression::CaseInsensitiveOption));
+            EXPECT_GE(col, 0) << f.oListColumns.join(",").toStdString() << " grid columns "
+                              << grid->ColumnCount();
             p.CbColuna->setCurrentIndex(col);
             p.CbOperador->setCurrentIndex(op);
             p.EdValor->selectAll();
@@ -775,7 +829,7 @@ TEST_P(FilterDialogOnServer, QueryFieldsFilterByTheirTypes)
         const char* field;
         int op;
         const char* value;
-        QList<int> ids;   // empty with a message: refused
+        QList<int> ids; // empty with a message: refused
         const char* message;
     };
     const Case cases[] = {
@@ -786,8 +840,12 @@ TEST_P(FilterDialogOnServer, QueryFieldsFilterByTheirTypes)
         {"OBS", 2, "antigo", {1, 3}, nullptr},
         {"LIMITE", 6, "1000,5", {1, 3}, nullptr},
         {"LIMITE", 9, "250", {4}, nullptr},
-        {"LIMITE", 2, "1", {}, "Operador inválido.\rOperadores \"Contém\", \"Não contém\", \"Começa com\" e \"Termina com\" "
-                               "inválidos para campos Numéricos."},
+        {"LIMITE",
+         2,
+         "1",
+         {},
+         "Operador inválido.\rOperadores \"Contém\", \"Não contém\", \"Começa com\" e \"Termina com\" "
+         "inválidos para campos Numéricos."},
         {"ID", 1, "2", {1, 3, 4}, nullptr},
         {"ID", 0, "dois", {}, "Valor inválido."},
         {"CADASTRO", 0, "05/03/2024", {1, 3}, nullptr},
@@ -811,7 +869,8 @@ TEST_P(FilterDialogOnServer, QueryFieldsFilterByTheirTypes)
             EXPECT_EQ(ids(), c.ids);
             // The title of the filtered column carries the mark, the others do not.
             for (int i = 0; i < grid->ColumnCount(); ++i)
-                EXPECT_EQ(grid->ColunaFiltrada(grid->Column(i)), grid->Column(i)->FieldName().toUpper() == c.field)
+                EXPECT_EQ(grid->ColunaFiltrada(grid->Column(i)),
+                          grid->Column(i)->FieldName().toUpper() == c.field)
                     << grid->Column(i)->FieldName().toStdString();
         }
     }
@@ -829,4 +888,5 @@ TEST_P(FilterDialogOnServer, QueryFieldsFilterByTheirTypes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FilterDialogOnServer,
-                         ::testing::Values(Server::FirebirdEmbedded, Server::Postgres), vztest::serverParamName);
+                         ::testing::Values(Server::FirebirdEmbedded, Server::Postgres),
+                         vztest::serverParamName);

@@ -22,7 +22,7 @@ bool editorOpen(TVZDBGrid* g)
 TEST(GridCheckBox, ClickTogglesBetweenTheColumnsTexts)
 {
     struct Case {
-        QString before;   // null QString: Null
+        QString before; // null QString: Null
         QString after;
     };
     const Case cases[] = {{"N", "S"}, {"S", "N"}, {"", "S"}, {QString(), "S"}, {"x", "S"}, {"s", "S"}};
@@ -51,9 +51,9 @@ TEST(GridCheckBox, DoubleClickTogglesTwice)
 TEST(GridCheckBox, ClickAndSpaceActOnTheRowShownUnderSortAndFilter)
 {
     Grid g(fiveCustomers());
-    g.table->setIndexFieldNames("NOME");   // Ana, Bia, Caio, Davi, Eva
+    g.table->setIndexFieldNames("NOME"); // Ana, Bia, Caio, Davi, Eva
     QApplication::processEvents();
-    g.clickCell(1, "MARCA");   // Bia
+    g.clickCell(1, "MARCA"); // Bia
     EXPECT_EQ(column(*g.table, "MARCA"), QStringList({"N", "S", "N", "S", "S"}));
 
     // Space on the selected check-box cell: Caio.
@@ -67,7 +67,7 @@ TEST(GridCheckBox, ClickAndSpaceActOnTheRowShownUnderSortAndFilter)
     g.table->setFiltered(true);
     QApplication::processEvents();
     ASSERT_EQ(shown(*g.table, "NOME"), QStringList({"Ana", "Bia", "Caio", "Davi"}));
-    g.clickCell(0, "MARCA");   // Ana -> N
+    g.clickCell(0, "MARCA"); // Ana -> N
     EXPECT_EQ(column(*g.table, "MARCA"), QStringList({"N", "N", "S", "S", "S"}));
     EXPECT_EQ(shown(*g.table, "NOME"), QStringList({"Bia", "Caio", "Davi"}));
     EXPECT_EQ(g->model()->rowCount(), 3);
@@ -118,8 +118,12 @@ TEST(GridCheckBox, SpaceOnlyOnAWritableCheckBoxColumnAndNoEditorOpens)
 // written leaves the view).
 TEST(GridCheckBox, TitleBoxSetsEveryRowOfAFilteredDataset)
 {
-    Grid g(makeTable({{1, "A", "N", 1}, {2, "B", "N", 2}, {3, "C", "S", 3}, {4, "D", "N", 4},
-                      {5, "E", "N", 5}, {6, "F", "", 6}}));
+    Grid g(makeTable({{1, "A", "N", 1},
+                      {2, "B", "N", 2},
+                      {3, "C", "S", 3},
+                      {4, "D", "N", 4},
+                      {5, "E", "N", 5},
+                      {6, "F", "", 6}}));
     int before = 0, after = 0;
     int recNoAtBefore = -1;
     g->BeforeCheckAllClick = [&](TVZDBGrid* s) {
@@ -158,7 +162,8 @@ TEST(GridCheckBox, TitleBoxSetsEveryRowOfAFilteredDataset)
 // Sorted by the column written: every row moves while the walk goes on.
 TEST(GridCheckBox, TitleBoxOnATableSortedByItsColumn)
 {
-    Grid g(makeTable({{1, "A", "S", 1}, {2, "B", "N", 2}, {3, "C", "S", 3}, {4, "D", "N", 4}, {5, "E", "", 5}}));
+    Grid g(
+        makeTable({{1, "A", "S", 1}, {2, "B", "N", 2}, {3, "C", "S", 3}, {4, "D", "N", 4}, {5, "E", "", 5}}));
     g.table->setIndexFieldNames("MARCA;ID");
     g.clickTitle("MARCA");
     EXPECT_EQ(column(*g.table, "MARCA"), QStringList({"S", "S", "S", "S", "S"}));
@@ -212,7 +217,7 @@ TEST(GridCheckBox, CheckAllSkipsAbortedRowsAndStopsAtOtherErrors)
         if (ds.fieldByName("ID")->asInteger() == 2) throw EAbort();
     };
     g->TitleClick(g->GetColumn("MARCA"));
-    EXPECT_EQ(column(*g.table, "MARCA"), QStringList({"S", "S", "S", "S", "S"}));   // row 2 was "S" already
+    EXPECT_EQ(column(*g.table, "MARCA"), QStringList({"S", "S", "S", "S", "S"})); // row 2 was "S" already
     g->TitleClick(g->GetColumn("MARCA"));
     EXPECT_EQ(column(*g.table, "MARCA"), QStringList({"N", "S", "N", "N", "N"}));
     EXPECT_EQ(g.table->state(), DataSetState::dsBrowse);

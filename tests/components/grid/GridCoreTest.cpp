@@ -132,12 +132,12 @@ TEST(GridCore, ColourScaleValues)
         {{1, 2, 3}, 1, QColor(255, 255, 85)},
         {{1, 2, 3}, 2, QColor(255, 170, 0)},
         {{1, 2, 3}, 3, QColor(255, 0, 0)},
-        {{4, 3, 2, 1}, 1, QColor(255, 255, 128)},   // 127.5 -> 128
+        {{4, 3, 2, 1}, 1, QColor(255, 255, 128)}, // 127.5 -> 128
         {{4, 3, 2, 1}, 2, QColor(255, 255, 0)},
-        {{4, 3, 2, 1}, 3, QColor(255, 127, 0)},     // -127.5 -> -128
-        {{5, 5, 7}, 5, QColor(255, 255, 85)},       // equal values share the first one's colour
+        {{4, 3, 2, 1}, 3, QColor(255, 127, 0)}, // -127.5 -> -128
+        {{5, 5, 7}, 5, QColor(255, 255, 85)},   // equal values share the first one's colour
         {{5, 5, 7}, 7, QColor(255, 0, 0)},
-        {{0.1, 0.1000000000000001, 0.2}, 0.1000000000000001, QColor(255, 170, 0)},   // not 0.1's colour
+        {{0.1, 0.1000000000000001, 0.2}, 0.1000000000000001, QColor(255, 170, 0)}, // not 0.1's colour
         {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 1, QColor(255, 255, 204)},
         {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 5, QColor(255, 255, 0)},
     };
@@ -167,13 +167,13 @@ TEST(GridCore, ColourScaleSwitchesPerColumnAndFollowsTheData)
     g->setColumnIndex(valor->Index());
     g->EscalaCor();
     EXPECT_EQ(g->EscalaCorDe(valor, Value(50.0)), QColor(255, 0, 0));
-    EXPECT_EQ(g->EscalaCorDe(valor, Value(30.0)), QColor(255, 204, 0));   // r = 3: 255 - 306 = -51
+    EXPECT_EQ(g->EscalaCorDe(valor, Value(30.0)), QColor(255, 204, 0)); // r = 3: 255 - 306 = -51
     // The data changes: the scale follows (the clone shares the rows).
     g.table->first();
     g.table->edit();
     g.table->fieldByName("VALOR")->setAsFloat(5);
     g.table->post();
-    EXPECT_EQ(g->EscalaCorDe(valor, Value(5.0)), QColor(255, 255, 153));   // r = 1: 255 - 102
+    EXPECT_EQ(g->EscalaCorDe(valor, Value(5.0)), QColor(255, 255, 153)); // r = 1: 255 - 102
     EXPECT_EQ(g->EscalaCorDe(valor, Value(40.0)), QColor(255, 0, 0));
     // A filter on the grid's dataset does not change the scale (the clone sees every row).
     g.table->setFilter("ID > 3");

@@ -17,11 +17,13 @@ protected:
     {
         tdb = vztest::createTestDatabase(vztest::Server::FirebirdEmbedded, 4096, QStringLiteral("grade"));
         db = tdb->connect();
-        vztest::exec(*db, QStringLiteral("CREATE TABLE CLIENTE (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40), "
-                                         "MARCA CHAR(1))"));
+        vztest::exec(
+            *db, QStringLiteral("CREATE TABLE CLIENTE (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40), "
+                                "MARCA CHAR(1))"));
         const char* names[] = {"Eva", "Ana", "Caio", "Bia"};
         for (int i = 0; i < 4; ++i)
-            vztest::exec(*db, QStringLiteral("INSERT INTO CLIENTE (ID, NOME, MARCA) VALUES (:ID, :NOME, 'N')"),
+            vztest::exec(*db,
+                         QStringLiteral("INSERT INTO CLIENTE (ID, NOME, MARCA) VALUES (:ID, :NOME, 'N')"),
                          {{"ID", Value(i + 1)}, {"NOME", Value(names[i])}});
     }
     QStringList marksInDatabase()

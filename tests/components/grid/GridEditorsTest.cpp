@@ -33,8 +33,8 @@ struct EditorGrid {
         table->addFieldDef("MOMENTO", FieldType::ftDateTime);
         table->addFieldDef("OBS", FieldType::ftMemo);
         table->createDataSet();
-        table->appendRecord({Value(1), Value(QDate(2024, 3, 15)), Value(QDateTime(QDate(2024, 3, 15), QTime(10, 30))),
-                             Value("primeira linha")});
+        table->appendRecord({Value(1), Value(QDate(2024, 3, 15)),
+                             Value(QDateTime(QDate(2024, 3, 15), QTime(10, 30))), Value("primeira linha")});
         table->appendRecord({Value(2), Value(), Value(), Value()});
         table->first();
         window = std::make_unique<QWidget>();
@@ -70,7 +70,10 @@ struct EditorGrid {
         other->setFocus();
         QApplication::processEvents();
     }
-    Value value(int row, const QString& field) { return table->valueAt(table->viewSnapshot()[std::size_t(row)], table->fieldIndex(field)); }
+    Value value(int row, const QString& field)
+    {
+        return table->valueAt(table->viewSnapshot()[std::size_t(row)], table->fieldIndex(field));
+    }
 };
 
 } // namespace
@@ -84,8 +87,8 @@ TEST(GridDateEditor, LeavingAndEscWriteAsTheTextSays)
         const char* name;
         int row;
         const char* field;
-        const char* shown;    // editor text when it opens
-        const char* typed;    // editor text set before leaving (nullptr: untouched)
+        const char* shown; // editor text when it opens
+        const char* typed; // editor text set before leaving (nullptr: untouched)
         bool esc;
         Value expected;
     };
@@ -101,7 +104,8 @@ TEST(GridDateEditor, LeavingAndEscWriteAsTheTextSays)
         // A date-time shows its date; passing through keeps its time of day, Esc puts it back.
         {"date-time untouched", 0, "MOMENTO", "15/03/2024", nullptr, false, Value(morning)},
         {"date-time esc", 0, "MOMENTO", "15/03/2024", "16/03/2024", true, Value(morning)},
-        {"date-time typed", 0, "MOMENTO", "15/03/2024", "16/03/2024", false, Value(QDateTime(QDate(2024, 3, 16), QTime(0, 0)))},
+        {"date-time typed", 0, "MOMENTO", "15/03/2024", "16/03/2024", false,
+         Value(QDateTime(QDate(2024, 3, 16), QTime(0, 0)))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +114,7 @@ TEST(GridDateEditor, LeavingAndEscWriteAsTheTextSays)
         ASSERT_TRUE(g.grid->OpenCellEditor());
         TVZEdtDate* ed = g.grid->DateEditor();
         ASSERT_TRUE(ed->isVisible());
-        EXPECT_EQ(ed->parentWidget(), g.window.get());   // floats beside the grid
+        EXPECT_EQ(ed->parentWidget(), g.window.get()); // floats beside the grid
         EXPECT_EQ(ed->text(), QString::fromUtf8(c.shown));
         EXPECT_TRUE(ed->hasFocus());
         EXPECT_EQ(ed->cursorPosition(), 0);
@@ -143,7 +147,7 @@ TEST(GridDateEditor, DigitsTypedOnTheGridGoToTheEditor)
     QApplication::processEvents();
     TVZEdtDate* ed = g.grid->DateEditor();
     ASSERT_TRUE(ed->isVisible());
-    EXPECT_EQ(ed->text(), QStringLiteral("25/03/2024"));   // overwrite from the start
+    EXPECT_EQ(ed->text(), QStringLiteral("25/03/2024")); // overwrite from the start
     QTest::keyClicks(ed, "8");
     g.leave();
     EXPECT_EQ(g.value(0, "DATA").toDate(), QDate(2024, 3, 28));
@@ -154,7 +158,7 @@ TEST(GridDateEditor, DigitsTypedOnTheGridGoToTheEditor)
     QTest::keyClick(g.grid, Qt::Key_7);
     QApplication::processEvents();
     EXPECT_FALSE(ed->isVisible());
-    QWidget* cellEditor = QApplication::focusWidget();   // the grid's own editor, inside the grid
+    QWidget* cellEditor = QApplication::focusWidget(); // the grid's own editor, inside the grid
     EXPECT_TRUE(cellEditor && cellEditor != g.grid && g.grid->isAncestorOf(cellEditor));
 }
 
@@ -209,7 +213,7 @@ TEST(GridMemoEditor, WritesItsTextAndGrowsTheRow)
             QTest::keyClick(m, Qt::Key_Escape);
         } else {
             g.leave();
-            EXPECT_EQ(g.grid->rowHeight(0), 90);   // until the grid gets the focus
+            EXPECT_EQ(g.grid->rowHeight(0), 90); // until the grid gets the focus
             g.grid->setFocus();
         }
         QApplication::processEvents();

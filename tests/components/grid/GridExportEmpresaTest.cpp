@@ -30,7 +30,8 @@ QString run(const QString& program, const QStringList& args)
 double topOf(const QString& pdf, const QString& word)
 {
     const QString html = run("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
-    QRegularExpression re(QStringLiteral("yMin=\"([0-9.]+)\"[^>]*>%1</word>").arg(QRegularExpression::escape(word)));
+    QRegularExpression re(
+        QStringLiteral("yMin=\"([0-9.]+)\"[^>]*>%1</word>").arg(QRegularExpression::escape(word)));
     const auto m = re.match(html);
     return m.hasMatch() ? m.captured(1).toDouble() * 96.0 / 72.0 : -1;
 }

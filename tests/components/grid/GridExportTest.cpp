@@ -33,7 +33,8 @@ std::unique_ptr<MemTable> tabela()
     t->addFieldDef("VALOR", FieldType::ftFloat);
     t->addFieldDef("DATA", FieldType::ftDate);
     t->createDataSet();
-    t->appendRecord({Value(1), Value(kAcento), Value(1234.5), Value(QDateTime(QDate(2024, 3, 15), QTime(0, 0)))});
+    t->appendRecord(
+        {Value(1), Value(kAcento), Value(1234.5), Value(QDateTime(QDate(2024, 3, 15), QTime(0, 0)))});
     t->appendRecord({Value(2), Value(QString::fromUtf8("José Ñandú")), Value(), Value()});
     t->appendRecord({Value(3), Value(), Value(1.123456), Value(QDateTime(QDate(2020, 1, 1), QTime(0, 0)))});
     t->first();
@@ -79,7 +80,8 @@ QByteArray ler(const QString& f)
 }
 
 // Rows of an XML/XHTML document: the texts of the elements named `cell` inside each `row` element.
-QList<QStringList> linhasXml(const QByteArray& xml, const QString& row, const QString& cell, QStringList* names = nullptr)
+QList<QStringList> linhasXml(const QByteArray& xml, const QString& row, const QString& cell,
+                             QStringList* names = nullptr)
 {
     QList<QStringList> out;
     QXmlStreamReader r(xml);
@@ -131,7 +133,7 @@ TEST(GridExport, TextWritesEveryFieldAndImportsBack)
     fx.table->setRecNo(2);
     fx.run(&TVZDBGrid::ExpTXT, "clientes");
     EXPECT_EQ(fx.dialogs.messages(), QStringList{kSucesso});
-    EXPECT_EQ(fx.table->recNo(), 2);   // the record the user was on
+    EXPECT_EQ(fx.table->recNo(), 2); // the record the user was on
     const QByteArray bytes = ler(fx.path("clientes.txt"));
     const QStringList linhas = text::fromWin1252(bytes).split(QStringLiteral("\r\n"));
     ASSERT_EQ(linhas.size(), 5);
@@ -139,7 +141,7 @@ TEST(GridExport, TextWritesEveryFieldAndImportsBack)
     EXPECT_EQ(linhas[1], "1;" + kAcento + ";1234,5;15/03/2024;");
     EXPECT_EQ(linhas[2], QString::fromUtf8("2;José Ñandú;;;"));
     EXPECT_EQ(linhas[3], "3;;1,123456;01/01/2020;");
-    EXPECT_TRUE(bytes.contains("A\xE7\xE3o"));   // Windows-1252 on disk
+    EXPECT_TRUE(bytes.contains("A\xE7\xE3o")); // Windows-1252 on disk
 
     // Back into an empty table of the same fields.
     auto alvo = tabela();
@@ -252,9 +254,10 @@ TEST(GridExport, WordTakesAtMost63Fields)
             EXPECT_EQ(dialogs.messages(), QStringList{kSucesso});
         } else {
             EXPECT_FALSE(QFile::exists(dir.filePath("w.doc")));
-            EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8("A grade possui 64 colunas.\rÉ possível exportar "
-                                                                         "no máximo 63 colunas para o Word.")});
-            EXPECT_EQ(dialogs.requests.size(), 1);   // no file chooser
+            EXPECT_EQ(dialogs.messages(),
+                      QStringList{QString::fromUtf8("A grade possui 64 colunas.\rÉ possível exportar "
+                                                    "no máximo 63 colunas para o Word.")});
+            EXPECT_EQ(dialogs.requests.size(), 1); // no file chooser
         }
     }
 }
@@ -285,16 +288,16 @@ TEST(GridExport, SpreadsheetHasTheVisibleColumnsInGridOrderWithTypedCells)
     EXPECT_EQ(cel["A1"], "Nome do cliente");
     EXPECT_EQ(cel["B1"], "Data");
     EXPECT_EQ(cel["C1"], "Valor");
-    EXPECT_FALSE(cel.contains("D1"));   // the hidden ID column stays out
+    EXPECT_FALSE(cel.contains("D1")); // the hidden ID column stays out
     EXPECT_EQ(cel["A2"], kAcento);
     EXPECT_FALSE(numero["A2"]);
     EXPECT_EQ(cel["B2"], QString::number(QDate(1899, 12, 30).daysTo(QDate(2024, 3, 15))));
     EXPECT_TRUE(numero["B2"]);
     EXPECT_EQ(cel["C2"].toDouble(), 1234.5);
-    EXPECT_FALSE(cel.contains("B3"));   // Null date: nothing written
+    EXPECT_FALSE(cel.contains("B3")); // Null date: nothing written
     EXPECT_FALSE(cel.contains("C3"));
     EXPECT_FALSE(cel.contains("A4"));
-    EXPECT_EQ(cel["C4"].toDouble(), 1.12346);   // rounded to five decimals
+    EXPECT_EQ(cel["C4"].toDouble(), 1.12346); // rounded to five decimals
     EXPECT_TRUE(unzip(arq, "xl/styles.xml").contains("dd/mm/yyyy"));
     EXPECT_TRUE(QDir(fx.dir.path()).entryList({"*.tmp"}, QDir::Files).isEmpty());
 }
@@ -305,8 +308,9 @@ TEST(GridExport, SpreadsheetFailureSaysSoAndGivesTheCursorAndControlsBack)
     fx.run(&TVZDBGrid::ExpXLS, "nao/existe/p.xlsx");
     ASSERT_EQ(fx.dialogs.messageRequests().size(), 1);
     EXPECT_EQ(fx.dialogs.messageRequests()[0].icon, ui::DlgIcon::Error);
-    EXPECT_EQ(fx.dialogs.messages()[0], QString::fromUtf8("A exportação não pôde ser concluída.\rCertifique-se que o "
-                                                          "pacote \"Microsoft Office ou WPS Office\" está instalado na máquina."));
+    EXPECT_EQ(fx.dialogs.messages()[0],
+              QString::fromUtf8("A exportação não pôde ser concluída.\rCertifique-se que o "
+                                "pacote \"Microsoft Office ou WPS Office\" está instalado na máquina."));
     EXPECT_FALSE(fx.table->controlsDisabled());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
@@ -314,14 +318,16 @@ TEST(GridExport, SpreadsheetFailureSaysSoAndGivesTheCursorAndControlsBack)
 TEST(GridExport, NothingHappensOnAnEmptyDataSetOrACancelledChooser)
 {
     Fixture fx;
-    for (auto exp : {&TVZDBGrid::ExpDOC, &TVZDBGrid::ExpHTML, &TVZDBGrid::ExpTXT, &TVZDBGrid::ExpXLS, &TVZDBGrid::ExpXML}) {
+    for (auto exp : {&TVZDBGrid::ExpDOC, &TVZDBGrid::ExpHTML, &TVZDBGrid::ExpTXT, &TVZDBGrid::ExpXLS,
+                     &TVZDBGrid::ExpXML}) {
         fx.dialogs.clear();
-        fx.dialogs.files.clear();   // cancelled
+        fx.dialogs.files.clear(); // cancelled
         (fx.grid.get()->*exp)(nullptr);
         EXPECT_EQ(fx.dialogs.messages(), QStringList());
     }
     fx.table->emptyDataSet();
-    for (auto exp : {&TVZDBGrid::ExpDOC, &TVZDBGrid::ExpHTML, &TVZDBGrid::ExpTXT, &TVZDBGrid::ExpXLS, &TVZDBGrid::ExpXML}) {
+    for (auto exp : {&TVZDBGrid::ExpDOC, &TVZDBGrid::ExpHTML, &TVZDBGrid::ExpTXT, &TVZDBGrid::ExpXLS,
+                     &TVZDBGrid::ExpXML}) {
         fx.dialogs.clear();
         fx.run(exp, "vazio");
         EXPECT_TRUE(fx.dialogs.requests.isEmpty());
@@ -337,13 +343,13 @@ TEST(GridExport, PdfPrintsTheColumnsOnPagesWithFrameAndGoesToThePrinter)
     EXPECT_EQ(fx.impressos, QStringList{arq});
     EXPECT_EQ(fx.dialogs.messages(), QStringList{"PDF gerado com sucesso."});
     const QString t = pdfTexto(arq);
-    for (const QString& s : {QString("Clientes"), QString("Nome do cliente"), QString("Valor"), QString("15/03/2024"),
-                             QString::fromUtf8("José Ñandú"), QString("1,123456"), QString::fromUtf8("Pág.: 1"),
-                             text::dateToStr(QDate::currentDate())})
+    for (const QString& s : {QString("Clientes"), QString("Nome do cliente"), QString("Valor"),
+                             QString("15/03/2024"), QString::fromUtf8("José Ñandú"), QString("1,123456"),
+                             QString::fromUtf8("Pág.: 1"), text::dateToStr(QDate::currentDate())})
         EXPECT_TRUE(t.contains(s)) << s.toStdString();
-    EXPECT_FALSE(t.contains(QString::fromUtf8("Código")));   // hidden column prints nothing
-    EXPECT_TRUE(pdfInfo(arq).contains("595 x 842 pts")); // A4 portrait
-    EXPECT_TRUE(fx.table->eof());                            // left at the end
+    EXPECT_FALSE(t.contains(QString::fromUtf8("Código"))); // hidden column prints nothing
+    EXPECT_TRUE(pdfInfo(arq).contains("595 x 842 pts"));   // A4 portrait
+    EXPECT_TRUE(fx.table->eof());                          // left at the end
 
     // Many rows: more pages, each numbered; landscape pages are wider than tall.
     for (int i = 0; i < 150; ++i)
@@ -358,7 +364,7 @@ TEST(GridExport, PdfPrintsTheColumnsOnPagesWithFrameAndGoesToThePrinter)
     const QString t2 = pdfTexto(fx.path("largo.pdf"));
     EXPECT_TRUE(t2.contains(QString::fromUtf8("Pág.: %1").arg(paginas)));
     EXPECT_TRUE(t2.contains("Linha 149"));
-    EXPECT_EQ(t2.count("Nome do cliente"), paginas);   // titles on every page
+    EXPECT_EQ(t2.count("Nome do cliente"), paginas); // titles on every page
 }
 
 TEST(GridExport, PdfOfAnEmptyDataSetIsOneFramedPage)
@@ -448,9 +454,10 @@ TEST(GridImport, MalformedFilesChangeNothingAndSayWhy)
     struct Case {
         const char* name;
         QString conteudo;
-        QString mensagem;   // part of the error text
+        QString mensagem; // part of the error text
     } cases[] = {
-        {"valores demais", "ID;NOME;\r\n20;Ana;\r\n21;Bia;extra;\r\n", "Linha 3 do arquivo: 3 valores, mas a primeira linha tem 2 campos."},
+        {"valores demais", "ID;NOME;\r\n20;Ana;\r\n21;Bia;extra;\r\n",
+         "Linha 3 do arquivo: 3 valores, mas a primeira linha tem 2 campos."},
         {"numero invalido", "ID;NOME;\r\n20;Ana;\r\nvinte;Bia;\r\n", "Linha 3 do arquivo, campo ID"},
         {"data invalida", "NOME;VALOR;\r\nAna;12,5x;\r\n", "Linha 2 do arquivo, campo VALOR"},
         {"sem campos", "A;B;\r\n1;2;\r\n", "Nenhum dos campos da primeira linha"},
@@ -459,14 +466,15 @@ TEST(GridImport, MalformedFilesChangeNothingAndSayWhy)
     for (const Case& c : cases) {
         Grid g(fiveCustomers());
         ui::ScriptedDialogs dialogs;
-        dialogs.buttons = {QMessageBox::Yes};   // would empty the table if asked
+        dialogs.buttons = {QMessageBox::Yes}; // would empty the table if asked
         QTemporaryDir dir;
         dialogs.files = {QStringList{escreve(dir, "m.txt", c.conteudo)}};
         g->ImportarTXT();
         EXPECT_EQ(column(*g.table, "NOME"), QStringList({"Eva", "Ana", "Caio", "Bia", "Davi"})) << c.name;
         ASSERT_EQ(dialogs.messageRequests().size(), 1) << c.name;
         EXPECT_EQ(dialogs.messageRequests()[0].icon, ui::DlgIcon::Error) << c.name;
-        EXPECT_TRUE(dialogs.messages()[0].contains(c.mensagem)) << c.name << " " << dialogs.messages()[0].toStdString();
+        EXPECT_TRUE(dialogs.messages()[0].contains(c.mensagem))
+            << c.name << " " << dialogs.messages()[0].toStdString();
         EXPECT_FALSE(g.table->controlsDisabled());
     }
 }
@@ -480,13 +488,15 @@ TEST(GridImport, RecordRefusedHalfWayPutsTheTableBack)
     ui::ScriptedDialogs dialogs;
     dialogs.buttons = {QMessageBox::Yes};
     QTemporaryDir dir;
-    dialogs.files = {QStringList{escreve(dir, "r.txt", "ID;NOME;\r\n20;Ana;\r\n21;Proibido;\r\n22;Caio;\r\n")}};
+    dialogs.files = {
+        QStringList{escreve(dir, "r.txt", "ID;NOME;\r\n20;Ana;\r\n21;Proibido;\r\n22;Caio;\r\n")}};
     g->ImportarTXT();
     EXPECT_EQ(column(*g.table, "NOME"), QStringList({"Eva", "Ana", "Caio", "Bia", "Davi"}));
     EXPECT_EQ(column(*g.table, "VALOR"), QStringList({"50", "10", "30", "20", "40"}));
     const QStringList msgs = dialogs.messages();
     ASSERT_EQ(msgs.size(), 2);
-    EXPECT_TRUE(msgs[1].contains(QString::fromUtf8("Linha 3 do arquivo: Nome não permitido"))) << msgs[1].toStdString();
+    EXPECT_TRUE(msgs[1].contains(QString::fromUtf8("Linha 3 do arquivo: Nome não permitido")))
+        << msgs[1].toStdString();
 }
 
 TEST(GridExport, MenuCarriesPrintExportAndImport)
@@ -535,8 +545,10 @@ TEST(GridExport, FileUrlAndSplit)
     struct Case {
         QString in;
         QStringList out;
-    } cases[] = {{"a;b;", {"a", "b"}}, {"a;;b", {"a", "", "b"}}, {";", {""}}, {"", {}}, {"a", {"a"}}, {"a;;", {"a", ""}}};
-    for (const Case& c : cases) EXPECT_EQ(TVZDBGrid::SplitByDelimiter(c.in, ";"), c.out) << c.in.toStdString();
+    } cases[] = {{"a;b;", {"a", "b"}}, {"a;;b", {"a", "", "b"}}, {";", {""}}, {"", {}},
+                 {"a", {"a"}},         {"a;;", {"a", ""}}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TVZDBGrid::SplitByDelimiter(c.in, ";"), c.out) << c.in.toStdString();
 }
 
 TEST(GridExport, SpreadsheetCutsATextLongerThanACellHolds)

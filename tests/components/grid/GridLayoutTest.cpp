@@ -37,7 +37,8 @@ protected:
         form.reset();
         try {
             exec(*db, "DELETE FROM OPCOES_USUARIO");
-            for (const QString& n : catalogue) exec(*db, "DELETE FROM ARQLOCAL WHERE ARQUIVO = :A", {{"A", Value(n)}});
+            for (const QString& n : catalogue)
+                exec(*db, "DELETE FROM ARQLOCAL WHERE ARQUIVO = :A", {{"A", Value(n)}});
         } catch (...) {
         }
     }
@@ -69,7 +70,8 @@ protected:
     }
     QStringList saved(const QString& tabela = QStringLiteral("OPCOES_USUARIO"))
     {
-        return rows(*db, "SELECT TELA, USUARIO, COMPONENTE, VALOR FROM " + tabela + " ORDER BY TELA, USUARIO, COMPONENTE");
+        return rows(*db, "SELECT TELA, USUARIO, COMPONENTE, VALOR FROM " + tabela +
+                             " ORDER BY TELA, USUARIO, COMPONENTE");
     }
     std::unique_ptr<TVZDatabase> db;
     std::unique_ptr<MemTable> table = fiveCustomers();
@@ -86,14 +88,16 @@ protected:
 TEST_P(GridLayoutOnErp, HideShowAndMoveRewriteTheRow)
 {
     addCatalogue("OPCOES_USUARIO");
-    exec(*db, "INSERT INTO OPCOES_USUARIO (TELA, USUARIO, COMPONENTE, VALOR) VALUES ('TfmOutra', 'O''HARA', 'GrdPedidos', 'X,')");
+    exec(*db, "INSERT INTO OPCOES_USUARIO (TELA, USUARIO, COMPONENTE, VALOR) VALUES ('TfmOutra', 'O''HARA', "
+              "'GrdPedidos', 'X,')");
     TVZDBGrid* g = makeGrid();
     int moved = 0;
     g->OnColumnMoved = [&](TVZDBGrid*) { ++moved; };
 
     g->setColumnIndex(1);
     g->HideColumnClick();
-    EXPECT_EQ(saved(), QStringList({"TfmEnvioPedERP|O'HARA|GrdPedidos|ID,MARCA,VALOR,OBS,", "TfmOutra|O'HARA|GrdPedidos|X,"}));
+    EXPECT_EQ(saved(), QStringList({"TfmEnvioPedERP|O'HARA|GrdPedidos|ID,MARCA,VALOR,OBS,",
+                                    "TfmOutra|O'HARA|GrdPedidos|X,"}));
 
     // Shown again at the place of the column right-clicked.
     g->setColumnIndex(0);
@@ -106,7 +110,8 @@ TEST_P(GridLayoutOnErp, HideShowAndMoveRewriteTheRow)
     EXPECT_EQ(saved().value(0), "TfmEnvioPedERP|O'HARA|GrdPedidos|NOME,ID,MARCA,VALOR,OBS,");
 
     // A title dragged to a new place.
-    g->horizontalHeader()->moveSection(g->horizontalHeader()->visualIndex(g->ModelColumnOf(g->GetColumn("OBS"))), 0);
+    g->horizontalHeader()->moveSection(
+        g->horizontalHeader()->visualIndex(g->ModelColumnOf(g->GetColumn("OBS"))), 0);
     QApplication::processEvents();
     EXPECT_EQ(saved().value(0), "TfmEnvioPedERP|O'HARA|GrdPedidos|OBS,NOME,ID,MARCA,VALOR,");
     EXPECT_EQ(saved().size(), 2);
@@ -131,7 +136,7 @@ TEST_P(GridLayoutOnErp, WrittenOnlyWithConnectionUserAndCatalogueEntry)
         QStringList catalogueRows;
         bool withDatabase;
         const char* user;
-        const char* table;   // where the row lands (nullptr: nowhere)
+        const char* table; // where the row lands (nullptr: nowhere)
     };
     const Case cases[] = {
         {"no catalogue entry", {}, true, "ANA", nullptr},
@@ -150,7 +155,8 @@ TEST_P(GridLayoutOnErp, WrittenOnlyWithConnectionUserAndCatalogueEntry)
         if (c.table) EXPECT_EQ(got, QStringList({"TfmEnvioPedERP|ANA|GrdPedidos|ID,NOME,MARCA,VALOR,"}));
         else EXPECT_TRUE(got.isEmpty()) << got.join('\n').toStdString();
         exec(*db, "DELETE FROM OPCOES_USUARIO");
-        for (const QString& n : catalogue) exec(*db, "DELETE FROM ARQLOCAL WHERE ARQUIVO = :A", {{"A", Value(n)}});
+        for (const QString& n : catalogue)
+            exec(*db, "DELETE FROM ARQLOCAL WHERE ARQUIVO = :A", {{"A", Value(n)}});
         catalogue.clear();
     }
 }
@@ -159,7 +165,7 @@ TEST_P(GridLayoutOnErp, WrittenOnlyWithConnectionUserAndCatalogueEntry)
 // empty placeholder repeats the last name found and a "}" before the "{" is left as it stands.
 TEST_P(GridLayoutOnErp, ResolveTableNames)
 {
-    addCatalogue("CADCEP_002");   // the fixture has CADCEP_001: the highest wins
+    addCatalogue("CADCEP_002"); // the fixture has CADCEP_001: the highest wins
     TVZDBGrid* g = makeGrid();
     const std::pair<const char*, const char*> cases[] = {
         {"SELECT * FROM {CADCEP}", "SELECT * FROM CADCEP_002"},
@@ -201,7 +207,8 @@ TEST_P(GridLayoutOnErp, RefusedInsertKeepsTheEarlierRow)
     g->HideColumnClick();
     const QStringList before = saved();
     ASSERT_EQ(before, QStringList({"TfmEnvioPedERP|O'HARA|GrdPedidos|ID,NOME,MARCA,VALOR,"}));
-    exec(*db, "ALTER TABLE OPCOES_USUARIO ADD CONSTRAINT CK_OPCOES_TESTE CHECK (VALOR <> 'NOME,MARCA,VALOR,')");
+    exec(*db,
+         "ALTER TABLE OPCOES_USUARIO ADD CONSTRAINT CK_OPCOES_TESTE CHECK (VALOR <> 'NOME,MARCA,VALOR,')");
     struct Drop {
         TVZDatabase& db;
         ~Drop()
@@ -214,9 +221,9 @@ TEST_P(GridLayoutOnErp, RefusedInsertKeepsTheEarlierRow)
     } drop{*db};
     ui::ScriptedDialogs dialogs;
     g->setColumnIndex(0);
-    g->HideColumnClick();   // ID hidden too: "NOME,MARCA,VALOR,"
+    g->HideColumnClick(); // ID hidden too: "NOME,MARCA,VALOR,"
     EXPECT_EQ(dialogs.messages().size(), 1);
-    EXPECT_EQ(g->Column(4)->FieldName(), "ID");   // the column is hidden all the same
+    EXPECT_EQ(g->Column(4)->FieldName(), "ID"); // the column is hidden all the same
     // A later commit on the connection does not drop the earlier row.
     if (db->inTransaction()) db->commitRetaining();
     EXPECT_EQ(saved(), before);

@@ -39,7 +39,7 @@ QStringList visibleFields(TVZDBGrid* g)
 TEST(GridMenu, ItemsFollowTheGridsSettings)
 {
     Grid g(fiveCustomers());
-    g->setExporta(false);   // the print, export and import items: GridExportTest
+    g->setExporta(false); // the print, export and import items: GridExportTest
     QMenu* m = g->MontaMenu(g->GetColumn("NOME"), QPoint());
     EXPECT_EQ(captions(m), QStringList({"Escala de cor", "Ocultar coluna", "Exibir coluna"}));
     EXPECT_FALSE(item(m, "Exibir coluna")->isEnabled());
@@ -89,7 +89,8 @@ TEST(GridMenu, ScreenMenuKeepsItsItemsAndGetsOneSetOfTheGrids)
     screen.hide();
     rightClickCell(g, 2, "NOME");
     screen.hide();
-    EXPECT_EQ(captions(&screen), QStringList({"Editar", "-", "Escala de cor", "Ocultar coluna", "Exibir coluna"}));
+    EXPECT_EQ(captions(&screen),
+              QStringList({"Editar", "-", "Escala de cor", "Ocultar coluna", "Exibir coluna"}));
     EXPECT_EQ(g->ColumnIndex(), g->GetColumn("NOME")->Index());
 
     // A column's own menu takes precedence for that column.
@@ -97,7 +98,8 @@ TEST(GridMenu, ScreenMenuKeepsItsItemsAndGetsOneSetOfTheGrids)
     own.addAction("Detalhes");
     g->GetColumn("VALOR")->setPopupMenu(&own);
     g->MontaMenu(g->GetColumn("VALOR"), QPoint());
-    EXPECT_EQ(captions(&own), QStringList({"Detalhes", "-", "Escala de cor", "Ocultar coluna", "Exibir coluna"}));
+    EXPECT_EQ(captions(&own),
+              QStringList({"Detalhes", "-", "Escala de cor", "Ocultar coluna", "Exibir coluna"}));
 }
 
 TEST(GridMenu, HideAndShowColumns)

@@ -75,7 +75,8 @@ TEST(GridPaint, CurrentCellOfAFocusedGridIsSkyBlueUnderZebra)
 // The check box is centred in the cell and shows the field's text against the checked value.
 TEST(GridPaint, CheckBoxCellsShowTheirState)
 {
-    Grid g(makeTable({{1, "A", "S", 1}, {2, "B", "N", 2}, {3, "C", "S", 3}, {4, "D", "", 4}, {5, "E", "s", 5}}));
+    Grid g(
+        makeTable({{1, "A", "S", 1}, {2, "B", "N", 2}, {3, "C", "S", 3}, {4, "D", "", 4}, {5, "E", "s", 5}}));
     g->setCurrentIndex(g.index(0, "ID"));
     const QImage img = g.shot();
     auto box = [&](int row) {
@@ -138,7 +139,7 @@ TEST(GridPaint, TitleMarks)
     EXPECT_FALSE(cornerHasShadow());
     g->setOrdenacao(true);
 
-    g.clickTitle("MARCA");   // check-all, not a sort
+    g.clickTitle("MARCA"); // check-all, not a sort
     EXPECT_NE(title("MARCA"), boxOff) << "title box checked";
     g.clickTitle("MARCA");
     EXPECT_EQ(title("MARCA"), boxOff);
@@ -183,7 +184,8 @@ TEST(GridPaint, MemoTextIsCutToTheCell)
         int width;
         bool cut;
     };
-    const Case cases[] = {{"curta", 200, false}, {longText, 200, true}, {longText, 20, false}, {longText, 21, true}};
+    const Case cases[] = {
+        {"curta", 200, false}, {longText, 200, true}, {longText, 20, false}, {longText, 21, true}};
     for (const Case& c : cases) {
         const QString t = grid_detail::GridDelegate::cutMemoText(c.text, fm, c.width);
         if (!c.cut) {
@@ -211,7 +213,12 @@ TEST(GridPaint, MemoTextIsCutToTheCell)
     const QRect r1 = g->visualRect(g.index(1, "OBS")).intersected(shown);
     const QPoint o = g->viewport()->mapTo(g.grid.get(), QPoint(0, 0));
     const QColor bg = toQColor(text::clWindow);
-    EXPECT_GT(inkIn(img, r0.translated(o).adjusted(2, 2, -6, -2).intersected(QRect(r0.translated(o).topLeft() + QPoint(2, 2), QSize(6, 100))), bg), 0)
+    EXPECT_GT(inkIn(img,
+                    r0.translated(o)
+                        .adjusted(2, 2, -6, -2)
+                        .intersected(QRect(r0.translated(o).topLeft() + QPoint(2, 2), QSize(6, 100))),
+                    bg),
+              0)
         << "text starts at the left edge (leading blanks trimmed)";
     EXPECT_EQ(inkIn(img, r1.translated(o).adjusted(2, 2, -2, -2), bg), 0) << "picture data is not drawn";
 }
@@ -263,7 +270,7 @@ TEST(GridPaint, FilterMarkInFilteredTitles)
 // grid's zebra rows paint the cell again.
 TEST(GridPaint, ScreenDrawingHandlerComesFirst)
 {
-    Grid g(fiveCustomers());   // VALOR: 50, 10, 30, 20, 40
+    Grid g(fiveCustomers()); // VALOR: 50, 10, 30, 20, 40
     int calls = 0;
     g->OnDrawColumnCell = [&](TVZDBGrid* s, TVZColumn* c, TDrawCellInfo& cell) {
         ++calls;
@@ -275,7 +282,8 @@ TEST(GridPaint, ScreenDrawingHandlerComesFirst)
     g->setCurrentIndex(g.index(4, "ID"));
     auto redInk = [&](int row) {
         const QImage img = g.shot();
-        const QRect r = g->visualRect(g.index(row, "NOME")).translated(g->viewport()->mapTo(g.grid.get(), QPoint()));
+        const QRect r =
+            g->visualRect(g.index(row, "NOME")).translated(g->viewport()->mapTo(g.grid.get(), QPoint()));
         int n = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x) {

@@ -9,7 +9,7 @@ using namespace gridtest;
 
 namespace {
 struct SortState {
-    QStringList fields;   // sort columns in key order, "-" prefix: descending
+    QStringList fields; // sort columns in key order, "-" prefix: descending
 };
 
 QStringList sortState(TVZDBGrid* g)
@@ -35,7 +35,7 @@ TEST(GridSort, TitleClicksWalkTheSortStates)
         const char* field;
         bool ctrl;
         QStringList state;
-        QStringList names;   // NOME in the order shown
+        QStringList names; // NOME in the order shown
     };
     const std::vector<Step> steps = {
         {"NOME", false, {"NOME"}, {"Ana", "Bia", "Caio", "Davi", "Eva"}},
@@ -140,7 +140,7 @@ TEST(GridSort, TitleDragMovesTheColumnWithoutSorting)
 {
     Grid g(fiveCustomers());
     g->setOrdenacao(true);
-    g->AddColumn("SEM_CAMPO", "X");   // not shown: no such field
+    g->AddColumn("SEM_CAMPO", "X"); // not shown: no such field
     g->MoveColumn(5, 1);
     int moved = 0;
     g->OnColumnMoved = [&](TVZDBGrid*) { ++moved; };
@@ -182,7 +182,8 @@ TEST(GridSort, TitleClickErrors)
         vz::ui::ScriptedDialogs dialogs;
         g->OnTitleClick = [&](TVZDBGrid*, TVZColumn*) { throw EDatabaseError(QString::fromUtf8(c.message)); };
         g.clickTitle("NOME");
-        EXPECT_EQ(dialogs.messages(), c.shown ? QStringList{QString::fromUtf8(c.message)} : QStringList{}) << c.message;
+        EXPECT_EQ(dialogs.messages(), c.shown ? QStringList{QString::fromUtf8(c.message)} : QStringList{})
+            << c.message;
         EXPECT_TRUE(g.table->indexName().isEmpty()) << "the click stopped at the error";
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_FALSE(g->Options() & dgTitleClick);

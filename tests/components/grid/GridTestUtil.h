@@ -25,15 +25,19 @@ inline std::unique_ptr<MemTable> makeTable(const std::vector<std::tuple<int, QSt
     t->addFieldDef("OBS", FieldType::ftMemo);
     t->createDataSet();
     for (const auto& [id, nome, marca, valor] : rows)
-        t->appendRecord({Value(id), Value(nome), marca.isNull() ? Value() : Value(marca), Value(valor), Value("obs")});
+        t->appendRecord(
+            {Value(id), Value(nome), marca.isNull() ? Value() : Value(marca), Value(valor), Value("obs")});
     t->first();
     return t;
 }
 
 inline std::unique_ptr<MemTable> fiveCustomers()
 {
-    return makeTable({{1, "Eva", "N", 50.0}, {2, "Ana", "S", 10.0}, {3, "Caio", "N", 30.0},
-                      {4, "Bia", "N", 20.0}, {5, "Davi", "S", 40.0}});
+    return makeTable({{1, "Eva", "N", 50.0},
+                      {2, "Ana", "S", 10.0},
+                      {3, "Caio", "N", 30.0},
+                      {4, "Bia", "N", 20.0},
+                      {5, "Davi", "S", 40.0}});
 }
 
 // Values of a field over every row in natural order (filter and order of `t` ignored).
@@ -83,7 +87,10 @@ struct Grid {
     {
         return grid->model()->index(row, grid->ModelColumnOf(grid->GetColumn(field)));
     }
-    QPoint cellCentre(int row, const QString& field) const { return grid->visualRect(index(row, field)).center(); }
+    QPoint cellCentre(int row, const QString& field) const
+    {
+        return grid->visualRect(index(row, field)).center();
+    }
     void clickCell(int row, const QString& field, Qt::KeyboardModifiers mods = Qt::NoModifier) const
     {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, cellCentre(row, field));

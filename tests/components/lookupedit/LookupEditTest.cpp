@@ -147,15 +147,15 @@ TEST_P(LookupSearch, EveryWordMatchesInAnyOrderIgnoringCase)
         {"silva", {"1", "2", "7"}},
         {"SILVA maria", {"2"}},
         {"maria silva", {"2"}},
-        {"maria-silva", {"2"}},          // a hyphen separates words
+        {"maria-silva", {"2"}}, // a hyphen separates words
         {"jo silva", {"1"}},
         {"silva jo", {"1"}},
-        {"recife", {}},                  // other columns are not searched
-        {"", {"1", "2", "3", "4", "5", "7"}},   // one empty word: every row with a name
-        {"maria  souza", {"4"}},         // two blanks: an empty word in between
-        {" ana ", {"4", "7"}},          // blanks around: empty words, then "ana"
+        {"recife", {}},                       // other columns are not searched
+        {"", {"1", "2", "3", "4", "5", "7"}}, // one empty word: every row with a name
+        {"maria  souza", {"4"}},              // two blanks: an empty word in between
+        {" ana ", {"4", "7"}},                // blanks around: empty words, then "ana"
         {"x silva", {}},
-        {"d'avila", {"5"}},              // a quote is only a character of the word
+        {"d'avila", {"5"}}, // a quote is only a character of the word
         {"' OR 1=1 --", {}},
         {"'; DELETE FROM CLIENTES; --", {}},
     };
@@ -229,7 +229,7 @@ TEST_F(LookupEdit, QuickTypingGivesOneSearchForTheWholeText)
     EXPECT_EQ(s.searches, 1);
     EXPECT_EQ(s.searchedTexts, QStringList({"si"}));
     EXPECT_TRUE(s.edit->DropDownVisible());
-    EXPECT_TRUE(s.edit->hasFocus());   // the drop-down opens without taking the focus
+    EXPECT_TRUE(s.edit->hasFocus()); // the drop-down opens without taking the focus
 }
 
 TEST_F(LookupEdit, NoSearchWhileTypingGoesOn)
@@ -239,7 +239,7 @@ TEST_F(LookupEdit, NoSearchWhileTypingGoesOn)
         s.type(QString(c));
         QTest::qWait(150);
     }
-    EXPECT_EQ(s.searches, 0);   // 750 ms of typing, never 500 ms without a key
+    EXPECT_EQ(s.searches, 0); // 750 ms of typing, never 500 ms without a key
     QTest::qWait(TVZCustomEditGridPesquisa::SearchDelayMs + 300);
     EXPECT_EQ(s.searchedTexts, QStringList({"silva"}));
 }
@@ -276,7 +276,7 @@ TEST_F(LookupEdit, DownSearchesAtOnceAndEntersTheGrid)
     EXPECT_TRUE(s.grid()->isVisible());
     EXPECT_TRUE(s.grid()->hasFocus());
     EXPECT_EQ(s.current("NOME"), "JOSE DA SILVA");
-    EXPECT_EQ(s.closes, 0);     // moving into the grid closes nothing
+    EXPECT_EQ(s.closes, 0); // moving into the grid closes nothing
     EXPECT_EQ(s.exits, 0);
     // The search waiting for the same text does not run again behind the user's back.
     QTest::keyClick(s.grid(), Qt::Key_Down);
@@ -297,7 +297,7 @@ TEST_F(LookupEdit, EnterInTheGridPicksTheRow)
     EXPECT_EQ(s.edit->text(), "Maria Silva Santos");
     EXPECT_FALSE(s.grid()->isVisible());
     EXPECT_TRUE(s.edit->hasFocus());
-    EXPECT_EQ(s.closes, 2);   // once through the grid's loss of focus, once directly
+    EXPECT_EQ(s.closes, 2); // once through the grid's loss of focus, once directly
     EXPECT_EQ(s.edit->FieldByName("codigo")->AsInteger(), 2);
     EXPECT_EQ(s.edit->FieldByName("CIDADE")->AsString(), "Olinda");
     EXPECT_DOUBLE_EQ(s.edit->FieldByName("LIMITE")->AsFloat(), 200.0);
@@ -343,7 +343,7 @@ TEST_F(LookupEdit, EscClosesWithoutLeaving)
     Screen s(s_db);
     s.type("ana");
     QTest::keyClick(s.edit, Qt::Key_Down);
-    QTest::keyClick(s.grid(), Qt::Key_Up);   // back to the edit
+    QTest::keyClick(s.grid(), Qt::Key_Up); // back to the edit
     ASSERT_TRUE(s.edit->hasFocus());
     QTest::keyClick(s.edit, Qt::Key_Escape);
     EXPECT_FALSE(s.grid()->isVisible());
@@ -389,7 +389,7 @@ TEST_F(LookupEdit, LeavingTheGridForAnotherControlCloses)
     EXPECT_FALSE(s.grid()->isVisible());
     EXPECT_EQ(s.edit->text(), "Ana Maria Souza");
     EXPECT_EQ(s.closes, 1);
-    EXPECT_EQ(s.exits, 0);   // the edit was left for the grid, not for the next control
+    EXPECT_EQ(s.exits, 0); // the edit was left for the grid, not for the next control
 }
 
 TEST_F(LookupEdit, EmptyText)
@@ -398,7 +398,7 @@ TEST_F(LookupEdit, EmptyText)
     // Down on an empty edit lists every row with a name.
     QTest::keyClick(s.edit, Qt::Key_Down);
     EXPECT_EQ(column(s.edit, "CODIGO"), QStringList({"4", "1", "3", "2", "5", "7"}));
-    EXPECT_TRUE(s.edit->IsEmpty());   // right after a search
+    EXPECT_TRUE(s.edit->IsEmpty()); // right after a search
     EXPECT_EQ(s.edit->Fields().size(), 5u);
     // Back in the edit, Enter with a blank text copies nothing.
     QTest::keyClick(s.grid(), Qt::Key_Up);
@@ -496,7 +496,7 @@ TEST_F(LookupEdit, GridColumnsAndNumberFormat)
     EXPECT_EQ(s.grid()->columnWidth(0), 150);
 
     s.edit->SetFieldFormat("LIMITE", "#,0.00", "0.00");
-    s.edit->SetFieldFormat("NOME", "#,0.00", "0.00");   // not a number: unchanged
+    s.edit->SetFieldFormat("NOME", "#,0.00", "0.00"); // not a number: unchanged
     EXPECT_EQ(m->data(m->index(0, 1)).toString(), "1.500,50");
     EXPECT_EQ(m->data(m->index(0, 0)).toString(), "JOSE DA SILVA");
     EXPECT_TRUE(s.edit->Query()->fieldByName("NOME")->displayFormat().isEmpty());
@@ -551,8 +551,7 @@ TEST(LookupEditField, TypedViews)
         double asFloat;
     };
     const Case cases[] = {
-        {"12", 12, 12.0}, {"-7", -7, -7.0}, {"1500,5", 0, 1500.5}, {"abc", 0, 0.0}, {"", 0, 0.0}
-    };
+        {"12", 12, 12.0}, {"-7", -7, -7.0}, {"1500,5", 0, 1500.5}, {"abc", 0, 0.0}, {"", 0, 0.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.valor.toStdString());
         TVZEditGridPesquisaField f("X", c.valor);

@@ -17,7 +17,7 @@ struct Screen {
     QWidget window;
     QLineEdit* edit;
     TPesquisa* button;
-    QStringList events;   // what happened, in order
+    QStringList events; // what happened, in order
 
     explicit Screen(TVZDatabase* db, const QString& campo)
     {
@@ -29,7 +29,8 @@ struct Screen {
             edit->setText(button->RetornoPesquisa(campo).toString().trimmed());
         };
         QObject::connect(button, &QToolButton::clicked, &window, [this] {
-            events << (TPesquisa::SearchForm() ? QStringLiteral("click:open") : QStringLiteral("click:closed"));
+            events << (TPesquisa::SearchForm() ? QStringLiteral("click:open")
+                                               : QStringLiteral("click:closed"));
         });
     }
 };
@@ -52,7 +53,7 @@ protected:
             s.show();
             drive(s);
             if (s.form && s->isVisible()) s->BitBtn3Click();
-            s.form = nullptr;   // the button frees it
+            s.form = nullptr; // the button frees it
         };
     }
 
@@ -111,7 +112,8 @@ TEST_P(SearchButton, OpensTheFormWithTheButtonsSettings)
         s.button->click();
         EXPECT_TRUE(ran);
         EXPECT_EQ(TPesquisa::SearchForm(), nullptr) << "freed when it closed";
-        EXPECT_EQ(s.events, QStringList({"click:closed"})) << "cancelled: no event; the search ran before the click";
+        EXPECT_EQ(s.events, QStringList({"click:closed"}))
+            << "cancelled: no event; the search ran before the click";
         EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
     }
 }

@@ -59,21 +59,36 @@ TEST_P(SearchForm, DefinitionGivesCaptionColumnsAndResolvedTables)
         const char* empresa;
         const char* caption;
         QStringList columns;
-        const char* from;        // resolved FROM line part
-        const char* where;       // WHERE line the statement ends up with
+        const char* from;  // resolved FROM line part
+        const char* where; // WHERE line the statement ends up with
         int rows;
         QString firstKey;
     };
     const Case cases[] = {
-        {"CADCEP", "", "Pesquisa de CEP",
+        {"CADCEP",
+         "",
+         "Pesquisa de CEP",
          {"CEP:CEP", "LOGRADOURO:Logradouro", "BAIRRO:Bairro", "COD_CID:Cidade"},
-         "FROM CADCEP_001", "WHERE 1 = 1", 19, "01310100"},
-        {"REPRESEN", "_001", "Pesquisa de Representantes",
+         "FROM CADCEP_001",
+         "WHERE 1 = 1",
+         19,
+         "01310100"},
+        {"REPRESEN",
+         "_001",
+         "Pesquisa de Representantes",
          {"CODREP:Código", "NOME:Nome", "COMISSAO:Comissão"},
-         "FROM REPRESEN_001", "WHERE ATIVO = 'S'", 5, "00001"},
-        {"REPRESEN", "_002", "Pesquisa de Representantes",
+         "FROM REPRESEN_001",
+         "WHERE ATIVO = 'S'",
+         5,
+         "00001"},
+        {"REPRESEN",
+         "_002",
+         "Pesquisa de Representantes",
          {"CODREP:Código", "NOME:Nome", "COMISSAO:Comissão"},
-         "FROM REPRESEN_002", "WHERE ATIVO = 'S'", 2, "00001"},
+         "FROM REPRESEN_002",
+         "WHERE ATIVO = 'S'",
+         2,
+         "00001"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tabela) + c.empresa);
@@ -166,8 +181,8 @@ TEST_P(SearchForm, FailingStatementShowsTheSearchError)
 TEST_P(SearchForm, TypingNarrowsTheRowsByPrefixOrSubstring)
 {
     struct Case {
-        int column;     // CbCaption position
-        int tipo;       // 0 Iniciando, 1 Contendo
+        int column; // CbCaption position
+        int tipo;   // 0 Iniciando, 1 Contendo
         QString typed;
         QString pattern;
         QStringList ceps;
@@ -175,7 +190,7 @@ TEST_P(SearchForm, TypingNarrowsTheRowsByPrefixOrSubstring)
     const Case cases[] = {
         {0, 0, "950", "950%", {"95020190", "95032600"}},
         {0, 1, "0100", "%0100%", {"01310100", "14010090", "50010000", "89010100"}},
-        {0, 1, "95020190", "%95020190%", {"95020190"}},   // pattern longer than the column
+        {0, 1, "95020190", "%95020190%", {"95020190"}}, // pattern longer than the column
         {1, 1, "novembro", "%NOVEMBRO%", {"80020320", "89010100"}},
         {1, 0, "av", "AV%", {"01310100", "12243000", "40020000", "60060170", "74015010"}},
         {2, 0, "it'", "IT'%", {}},
@@ -240,12 +255,24 @@ TEST_P(SearchForm, DateAndNumberKeysByServer)
         QString pgTyped;
         QString pgLine;
         QString fbTyped;
-        const char* expected;   // WHERE of the rows that must come back
+        const char* expected; // WHERE of the rows that must come back
     };
     const Case cases[] = {
-        {"", {"SELECT CODCLI, DT_ANALISE FROM ENTIDADE_001"}, 1, 0, "01/10/2026",
-         "AND to_char(DT_ANALISE,'DD/MM/YYYY') LIKE :TEXTO_BUSCA", "2026-10-01", "DT_ANALISE = '2026-10-01'"},
-        {"ENTIDADE", {}, 2, 1, "2019-03-12", "AND UPPER(CAST(DATA_CAD AS TEXT)) LIKE :TEXTO_BUSCA", "2019-03-12",
+        {"",
+         {"SELECT CODCLI, DT_ANALISE FROM ENTIDADE_001"},
+         1,
+         0,
+         "01/10/2026",
+         "AND to_char(DT_ANALISE,'DD/MM/YYYY') LIKE :TEXTO_BUSCA",
+         "2026-10-01",
+         "DT_ANALISE = '2026-10-01'"},
+        {"ENTIDADE",
+         {},
+         2,
+         1,
+         "2019-03-12",
+         "AND UPPER(CAST(DATA_CAD AS TEXT)) LIKE :TEXTO_BUSCA",
+         "2019-03-12",
          "DATA_CAD >= '2019-03-12' AND DATA_CAD < '2019-03-13'"},
         {"ENTIDADE", {}, 3, 0, "45", "AND UPPER(CAST(DIAS AS TEXT)) LIKE :TEXTO_BUSCA", "45", "DIAS = 45"},
     };
@@ -263,7 +290,9 @@ TEST_P(SearchForm, DateAndNumberKeysByServer)
         else EXPECT_TRUE(line.startsWith("AND UPPER(" + key + ") LIKE ")) << line.toStdString();
         EXPECT_TRUE(dialogs.messages().isEmpty()) << searchErrors(dialogs).join("\n").toStdString();
         QStringList expected;
-        for (const QString& r : rows(*db, QStringLiteral("SELECT CODCLI FROM ENTIDADE_001 WHERE %1 ORDER BY CODCLI").arg(c.expected)))
+        for (const QString& r :
+             rows(*db,
+                  QStringLiteral("SELECT CODCLI FROM ENTIDADE_001 WHERE %1 ORDER BY CODCLI").arg(c.expected)))
             expected << r.trimmed();
         ASSERT_FALSE(expected.isEmpty());
         QStringList got = f.shown("CODCLI");
@@ -280,11 +309,12 @@ TEST_P(SearchForm, ExtraConditionAndUnionParts)
         Shown f(newForm(db.get(), QString(), {"SELECT CODREP, NOME FROM REPRESEN_001"}));
         f->setSLWhere({"ATIVO = 'S'", "AND COMISSAO >= 5"});
         f.show();
-        EXPECT_TRUE(f->LastSearchSql().contains("WHERE ATIVO = 'S'\r\nAND COMISSAO >= 5")
-                    || f->LastSearchSql().contains("WHERE ATIVO = 'S'\nAND COMISSAO >= 5"))
+        EXPECT_TRUE(f->LastSearchSql().contains("WHERE ATIVO = 'S'\r\nAND COMISSAO >= 5") ||
+                    f->LastSearchSql().contains("WHERE ATIVO = 'S'\nAND COMISSAO >= 5"))
             << f->LastSearchSql().toStdString();
         EXPECT_EQ(f.shown("CODREP"), QStringList({"00001", "00003", "00006"}));
-        EXPECT_EQ(f.columns().join(',').toUpper(), "CODREP:CODREP,NOME:NOME") << "caller's statement: field names as titles";
+        EXPECT_EQ(f.columns().join(',').toUpper(), "CODREP:CODREP,NOME:NOME")
+            << "caller's statement: field names as titles";
     }
     struct Case {
         QStringList sql;
@@ -295,12 +325,21 @@ TEST_P(SearchForm, ExtraConditionAndUnionParts)
     };
     const Case cases[] = {
         {{"SELECT CODIGO, DESCRICAO FROM COLECAO_001", "UNION", "SELECT CODIGO, DESCRICAO FROM GRUPO_MA_001"},
-         "", {"0001", "0002", "0003", "0099", "0101", "0102", "0103"}, 2, 1},
+         "",
+         {"0001", "0002", "0003", "0099", "0101", "0102", "0103"},
+         2,
+         1},
         {{"SELECT CODIGO, DESCRICAO FROM COLECAO_001", "UNION", "SELECT CODIGO, DESCRICAO FROM GRUPO_MA_001"},
-         "010", {"0101", "0102", "0103"}, 2, 1},
+         "010",
+         {"0101", "0102", "0103"},
+         2,
+         1},
         {{"SELECT CODIGO, DESCRICAO FROM COLECAO_001 WHERE CODIGO <> '0099'", "UNION ALL",
           "SELECT CODIGO, DESCRICAO FROM COLECAO_001"},
-         "009", {"0099"}, 2, 1},
+         "009",
+         {"0099"},
+         2,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql.join(' ').toStdString() + " / " + c.typed.toStdString());
@@ -345,7 +384,8 @@ TEST_P(SearchForm, TitleClickSortsTheSearchByThatColumn)
     f.show();
     f->DBGrid1->TitleClick(f->DBGrid1->GetColumn("NOME"));
     QApplication::processEvents();
-    EXPECT_TRUE(f->LastSearchSql().contains(" ORDER BY NOME", Qt::CaseInsensitive)) << f->LastSearchSql().toStdString();
+    EXPECT_TRUE(f->LastSearchSql().contains(" ORDER BY NOME", Qt::CaseInsensitive))
+        << f->LastSearchSql().toStdString();
     EXPECT_EQ(f.shown("CODREP"), QStringList({"00003", "00006", "00001", "00002", "00005"}));
 }
 
@@ -470,7 +510,8 @@ TEST_P(SearchForm, MultiSelectionTicksAndListsTheValues)
     tick("00002");
     EXPECT_EQ(f->ListaSelecao("CODREP"), "00005");
     tick("00001");
-    EXPECT_EQ(f->ListaSelecao("NOME"), QString::fromUtf8("João Carlos Pereira','Sérgio Müller Representações"));
+    EXPECT_EQ(f->ListaSelecao("NOME"),
+              QString::fromUtf8("João Carlos Pereira','Sérgio Müller Representações"));
     EXPECT_THROW(f->ListaSelecao("XYZ"), vz::Exception);
 
     // In-memory filter by the key column: no new statement runs.
@@ -523,7 +564,8 @@ TEST_P(SearchForm, MultiSelectionDateKeyAndDoubleClick)
     f->CbCaption->setCurrentIndex(1);
     f->CbCaptionChange();
     QStringList expected;
-    for (const QString& r : rows(*db, "SELECT CODCLI FROM ENTIDADE_001 WHERE DT_ANALISE = '2026-10-01' ORDER BY CODCLI"))
+    for (const QString& r :
+         rows(*db, "SELECT CODCLI FROM ENTIDADE_001 WHERE DT_ANALISE = '2026-10-01' ORDER BY CODCLI"))
         expected << r.trimmed();
     ASSERT_TRUE(expected.contains("00001"));
     f.setText("01/10/2026");
@@ -549,7 +591,7 @@ TEST_P(SearchForm, IncluirNovoFollowsTheUsersRights)
         bool offered;
     };
     const Case cases[] = {
-        {"GERENTE", "REPRESEN", true}, {"VENDAS", "REPRESEN", false}, {"", "REPRESEN", false},
+        {"GERENTE", "REPRESEN", true}, {"VENDAS", "REPRESEN", false},  {"", "REPRESEN", false},
         {"VENDAS", "ENTIDADE", true},  {"GERENTE", "ENTIDADE", false}, {"GERENTE", "CADCEP", false},
     };
     for (const Case& c : cases) {
@@ -621,7 +663,8 @@ TEST_P(SearchForm, IncluirNovoOpensTheRegisteredForm)
         EXPECT_TRUE(pesquisa->isEnabled()) << "search buttons stay enabled";
         EXPECT_TRUE(pesquisa->autoRaise());
         EXPECT_EQ(made->findChild<vz::TVZDBGrid*>("GrItens")->frameShape(), QFrame::NoFrame);
-        EXPECT_EQ(made->findChild<QLabel*>("LbNome")->palette().color(QPalette::WindowText), QColor(0x40, 0x40, 0x40));
+        EXPECT_EQ(made->findChild<QLabel*>("LbNome")->palette().color(QPalette::WindowText),
+                  QColor(0x40, 0x40, 0x40));
         EXPECT_TRUE(!f.form || f->result() == QDialog::Rejected) << "the search window closes";
         EXPECT_TRUE(dialogs.messages().isEmpty());
         delete made.data();
@@ -633,7 +676,8 @@ TEST_P(SearchForm, IncluirNovoOpensTheRegisteredForm)
         f->OpenRegistrationForm(QString(), "TfrmNaoRegistrado");
         ASSERT_EQ(dialogs.messageRequests().size(), 1);
         EXPECT_EQ(dialogs.messageRequests()[0].title, "Erro");
-        EXPECT_EQ(dialogs.messageRequests()[0].text, QString::fromUtf8("Não foi possível encontrar a classe da Tela!"));
+        EXPECT_EQ(dialogs.messageRequests()[0].text,
+                  QString::fromUtf8("Não foi possível encontrar a classe da Tela!"));
         EXPECT_EQ(dialogs.messageRequests()[0].icon, vz::ui::DlgIcon::Error);
         dialogs.clear();
         TfrmCpoBusca::PackageLoader = [](const QString&) { throw vz::Exception("pacote ausente"); };

@@ -29,7 +29,8 @@ struct MenuEntry {
 std::vector<MenuEntry> entries(QMenu* m)
 {
     std::vector<MenuEntry> v;
-    for (QAction* a : m->actions()) v.push_back({a->isSeparator() ? QStringLiteral("-") : a->text(), a->isChecked()});
+    for (QAction* a : m->actions())
+        v.push_back({a->isSeparator() ? QStringLiteral("-") : a->text(), a->isChecked()});
     return v;
 }
 
@@ -53,14 +54,14 @@ TEST(TabsClick, SelectsTheTabAndRaisesTabChangeOnce)
     click(s.get(), centre(s.get(), 0));
     EXPECT_EQ(s->ActiveTab(), 0);
     EXPECT_EQ(s.changes, 1);
-    click(s.get(), centre(s.get(), 0));   // already active: raised again, once
+    click(s.get(), centre(s.get(), 0)); // already active: raised again, once
     EXPECT_EQ(s.changes, 2);
-    click(s.get(), QPoint(200, 20));      // overlap of 0 (active) and 1: the left one
+    click(s.get(), QPoint(200, 20)); // overlap of 0 (active) and 1: the left one
     EXPECT_EQ(s->ActiveTab(), 0);
     s->SetActiveTab(1);
-    click(s.get(), QPoint(200, 20));      // the right one is active and holds the point
+    click(s.get(), QPoint(200, 20)); // the right one is active and holds the point
     EXPECT_EQ(s->ActiveTab(), 1);
-    click(s.get(), QPoint(750, 15));      // empty strip: nothing
+    click(s.get(), QPoint(750, 15)); // empty strip: nothing
     EXPECT_EQ(s->ActiveTab(), 1);
 }
 
@@ -95,7 +96,7 @@ TEST(TabsClose, PressAndReleaseOnTheSameCloseButton)
     // Press on B's close button, move off, release: nothing.
     const QPoint xB = closeCentre(s.get(), 1);
     press(s.get(), xB);
-    EXPECT_EQ(s->ActiveTab(), 2);   // the press does not select the tab
+    EXPECT_EQ(s->ActiveTab(), 2); // the press does not select the tab
     moveHeld(s.get(), QPoint(300, 20));
     release(s.get(), QPoint(300, 20));
     EXPECT_TRUE(asked.empty());
@@ -105,7 +106,7 @@ TEST(TabsClose, PressAndReleaseOnTheSameCloseButton)
     press(s.get(), xB);
     moveHeld(s.get(), QPoint(300, 20));
     moveHeld(s.get(), xB);
-    answer = false;   // as the main window does: the owner deletes the tab later
+    answer = false; // as the main window does: the owner deletes the tab later
     release(s.get(), xB);
     ASSERT_EQ(asked, std::vector<int>({1}));
     EXPECT_EQ(s->TabCount(), 3);
@@ -129,7 +130,7 @@ TEST(TabsClose, PressAndReleaseOnTheSameCloseButton)
 TEST(TabsClose, HandlerThatDeletesTheTabItselfDoesNotLoseANeighbour)
 {
     Strip s(856, {"A", "B", "C"}, 0);
-    s->OnCloseTab = [&](TVZTabs* bar, int index, bool&) { bar->DeleteTab(index); };   // Close left true
+    s->OnCloseTab = [&](TVZTabs* bar, int index, bool&) { bar->DeleteTab(index); }; // Close left true
     click(s.get(), closeCentre(s.get(), 1));
     EXPECT_EQ(s->Tabs(), QStringList({"A", "C"}));
     EXPECT_EQ(s->ActiveTab(), 0);
@@ -158,10 +159,10 @@ TEST(TabsClose, ScrollModeOnlyTheActiveTabAnswers)
         asked.push_back(index);
         close = false;
     };
-    click(s.get(), closeCentre(s.get(), 1));   // inactive: selects it
+    click(s.get(), closeCentre(s.get(), 1)); // inactive: selects it
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(s->ActiveTab(), 1);
-    click(s.get(), closeCentre(s.get(), 1));   // now active: asks
+    click(s.get(), closeCentre(s.get(), 1)); // now active: asks
     EXPECT_EQ(asked, std::vector<int>({1}));
 }
 
@@ -174,10 +175,10 @@ TEST(TabsDrag, MovesTheTabWithinItsGroup)
     EXPECT_EQ(s.changes, 1);
     moveHeld(s.get(), start + QPoint(1, 0));
     EXPECT_TRUE(s->Dragging());
-    moveHeld(s.get(), QPoint(420, 15));   // over C
+    moveHeld(s.get(), QPoint(420, 15)); // over C
     EXPECT_EQ(s->Tabs(), QStringList({"B", "C", "A", "D"}));
     EXPECT_EQ(s->ActiveTab(), 2);
-    EXPECT_EQ(s.changes, 1);   // no event while reordering
+    EXPECT_EQ(s.changes, 1); // no event while reordering
     release(s.get(), QPoint(420, 15));
     EXPECT_FALSE(s->Dragging());
     EXPECT_EQ(s->ActiveTab(), 2);
@@ -212,9 +213,9 @@ TEST(TabsDrag, PinnedTabsSwapOnlyWithPinnedTabs)
     press(s.get(), QPoint(20, 15));
     moveHeld(s.get(), QPoint(21, 15));
     ASSERT_TRUE(s->Dragging());
-    moveHeld(s.get(), centre(s.get(), 3));   // over an unpinned tab: unchanged
+    moveHeld(s.get(), centre(s.get(), 3)); // over an unpinned tab: unchanged
     EXPECT_EQ(s->Tabs(), QStringList({"!P1", "!P2", "A", "B"}));
-    moveHeld(s.get(), QPoint(60, 15));       // over P2
+    moveHeld(s.get(), QPoint(60, 15)); // over P2
     EXPECT_EQ(s->Tabs(), QStringList({"!P2", "!P1", "A", "B"}));
     EXPECT_EQ(s->ActiveTab(), 1);
     release(s.get(), QPoint(60, 15));
@@ -239,7 +240,7 @@ TEST(TabsDrag, ScrollModeRaisesTabChangeAtTheEnd)
     EXPECT_EQ(s->GetTabName(2), "Tela 0");
     EXPECT_EQ(s->ActiveTab(), 2);
     EXPECT_EQ(s.changes, 1);
-    s->PaintTabs();   // the dragged tab is drawn at the pointer
+    s->PaintTabs(); // the dragged tab is drawn at the pointer
     release(s.get(), centre(s.get(), 2));
     EXPECT_EQ(s.changes, 2);
 }
@@ -251,7 +252,7 @@ TEST(TabsDrag, TabDeletedDuringADragEndsIt)
     press(s.get(), centre(s.get(), 2));
     moveHeld(s.get(), centre(s.get(), 2) + QPoint(1, 0));
     ASSERT_TRUE(s->Dragging());
-    s->DeleteTab(2);   // e.g. its window closed meanwhile
+    s->DeleteTab(2); // e.g. its window closed meanwhile
     EXPECT_FALSE(s->Dragging());
     moveHeld(s.get(), centre(s.get(), 0));
     release(s.get(), centre(s.get(), 0));
@@ -263,7 +264,7 @@ TEST(TabsAddButton, PressAndReleaseOnThePlus)
     int adds = 0;
     Strip s(856, {"A", "B", "C"}, 0);
     s->OnAddClick = [&](TVZTabs*) { ++adds; };
-    const QPoint plus(s->Layout().addButtonX + 8, 17);   // "+" stands right of the last tab
+    const QPoint plus(s->Layout().addButtonX + 8, 17); // "+" stands right of the last tab
     ASSERT_TRUE(s->AddButtonHit(plus.x(), plus.y()));
     click(s.get(), plus);
     EXPECT_EQ(adds, 1);
@@ -294,16 +295,22 @@ TEST(TabsMenu, EntriesAndActions)
     click(s.get(), centre(s.get(), 1), Qt::RightButton);
     QMenu* m = s->DefaultPopup();
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(entries(m), (std::vector<MenuEntry>{{"Abrir Tela", false}, {"-", false}, {"Fixar Aba", false},
-                                                  {"-", false}, {"Fixa", false}, {"Pedidos", true},
+    EXPECT_EQ(entries(m), (std::vector<MenuEntry>{{"Abrir Tela", false},
+                                                  {"-", false},
+                                                  {"Fixar Aba", false},
+                                                  {"-", false},
+                                                  {"Fixa", false},
+                                                  {"Pedidos", true},
                                                   {"Parâmetros", false}}));
-    EXPECT_EQ(s.changes, 0);   // a right click selects nothing
+    EXPECT_EQ(s.changes, 0); // a right click selects nothing
 
     // On empty strip: no pin entry.
     click(s.get(), QPoint(800, 15), Qt::RightButton);
     m = s->DefaultPopup();
-    EXPECT_EQ(entries(m), (std::vector<MenuEntry>{{"Abrir Tela", false}, {"-", false}, {"Fixa", false},
-                                                  {"Pedidos", true}, {"Parâmetros", false}}));
+    EXPECT_EQ(
+        entries(m),
+        (std::vector<MenuEntry>{
+            {"Abrir Tela", false}, {"-", false}, {"Fixa", false}, {"Pedidos", true}, {"Parâmetros", false}}));
     entry(m, "Abrir Tela")->trigger();
     EXPECT_EQ(adds, 1);
     entry(m, "Parâmetros")->trigger();
@@ -341,10 +348,10 @@ TEST(TabsMenu, ManyTabsDoNotMeetTheCommandEntries)
     for (QAction* a : m->actions()) checked += a->isChecked() ? 1 : 0;
     EXPECT_EQ(checked, 1);
     EXPECT_TRUE(entry(m, "T95")->isChecked());
-    entry(m, "T99")->trigger();   // a tab entry, not "Abrir Tela"
+    entry(m, "T99")->trigger(); // a tab entry, not "Abrir Tela"
     EXPECT_EQ(adds, 0);
     EXPECT_EQ(s->ActiveTab(), 99);
-    entry(m, "T96")->trigger();   // not "Desafixar Aba"
+    entry(m, "T96")->trigger(); // not "Desafixar Aba"
     EXPECT_EQ(s->ActiveTab(), 96);
     EXPECT_FALSE(s->TabPinned(s->PopUpTab()));
     m->hide();
@@ -373,7 +380,7 @@ TEST(TabsHint, LongNamesAndPinnedTabs)
     EXPECT_EQ(text, longName);
     const QPolygon p2 = s->TabPolygon(2);
     EXPECT_EQ(area, QRect(QPoint(p2.first().x(), 4), QPoint(p2.last().x() - 1, 28)));
-    ASSERT_TRUE(s->TabHint(QPoint(20, 15), &text, &area));   // pinned: always, without the prefix
+    ASSERT_TRUE(s->TabHint(QPoint(20, 15), &text, &area)); // pinned: always, without the prefix
     EXPECT_EQ(text, "Fixa");
     EXPECT_FALSE(s->TabHint(QPoint(800, 15), &text, &area));
 
@@ -396,7 +403,7 @@ TEST(TabsHint, ScrollModeOnlyOverTheTextArea)
     EXPECT_EQ(text, l[0]);
     EXPECT_FALSE(s->TabHint(QPoint(30, 15), &text, &area));
     EXPECT_FALSE(s->TabHint(QPoint(115, 15), &text, &area));
-    EXPECT_FALSE(s->TabHint(centre(s.get(), 1), &text, &area));   // fits
+    EXPECT_FALSE(s->TabHint(centre(s.get(), 1), &text, &area)); // fits
 }
 
 TEST(TabsHover, HotTabAndLeave)
@@ -437,7 +444,7 @@ TEST(TabsOwner, WindowRecordsFollowTheirTabs)
     s->OnCloseTab = [&](TVZTabs* bar, int index, bool& close) {
         close = false;
         QObject* w = bar->TabObject(index);
-        bar->DeleteTab(bar->IndexOfObject(w));   // the window agreed to close
+        bar->DeleteTab(bar->IndexOfObject(w)); // the window agreed to close
     };
     EXPECT_EQ(s->ActiveTab(), 2);
     click(s.get(), centre(s.get(), 0));

@@ -49,7 +49,10 @@ TEST(TabsLayout, TableOfWidthsAndCounts)
         s->SetTabOffset(c.offset);
         const auto l = s->Layout();
         const QString at = QStringLiteral("%1 px, %2 pinned, %3 unpinned, offset %4")
-                               .arg(c.width).arg(c.pinned).arg(c.unpinned).arg(c.offset);
+                               .arg(c.width)
+                               .arg(c.pinned)
+                               .arg(c.unpinned)
+                               .arg(c.offset);
         EXPECT_EQ(l.tabWidth, c.tabWidth) << at.toStdString();
         EXPECT_EQ(l.scrollMode, c.scroll) << at.toStdString();
         EXPECT_EQ(l.pinnedTabs, c.pinned) << at.toStdString();
@@ -78,10 +81,10 @@ TEST(TabsLayout, PolygonsOverlapByTwentyAndPinnedTabsAre49Wide)
 TEST(TabsModel, ListOperations)
 {
     Strip s(856);
-    EXPECT_EQ(s->ActiveTab(), 0);   // the empty bar reads 0, as constructed
+    EXPECT_EQ(s->ActiveTab(), 0); // the empty bar reads 0, as constructed
     s->AddTab("Pedidos");
     EXPECT_EQ(s.changes, 1);
-    s->AddObject("!Fixa", nullptr);   // a pinned string is appended, not moved
+    s->AddObject("!Fixa", nullptr); // a pinned string is appended, not moved
     EXPECT_EQ(s->Tabs(), QStringList({"Pedidos", "!Fixa"}));
     EXPECT_EQ(s->ActiveTab(), 1);
     EXPECT_TRUE(s->TabPinned(1));
@@ -110,11 +113,11 @@ TEST(TabsModel, ListOperations)
 TEST(TabsModel, InsertKeepsPinnedTabsFirst)
 {
     Strip s(856, {"!A", "!B", "C", "D"}, 3);
-    s->InsertTab(3, "!E");   // pinned behind the group: goes to the last pinned place
+    s->InsertTab(3, "!E"); // pinned behind the group: goes to the last pinned place
     EXPECT_EQ(s->Tabs(), QStringList({"!A", "!B", "!E", "C", "D"}));
     EXPECT_EQ(s->ActiveTab(), 2);
     EXPECT_EQ(s.changes, 1);
-    s->InsertTab(0, "F");    // unpinned inside the group: goes to the first unpinned place
+    s->InsertTab(0, "F"); // unpinned inside the group: goes to the first unpinned place
     EXPECT_EQ(s->Tabs(), QStringList({"!A", "!B", "!E", "F", "C", "D"}));
     EXPECT_EQ(s->ActiveTab(), 3);
     EXPECT_EQ(s.changes, 2);
@@ -128,11 +131,10 @@ TEST(TabsModel, DeleteAdjustsTheActiveTab)
         const char* expectName;
     };
     const Case cases[] = {
-        {3, 3, 3, "E"},   // active deleted: its right neighbour takes the place
-        {4, 4, 3, "D"},   // last deleted while active: the new last
-        {3, 1, 2, "D"},   // a tab before the active one: the same tab stays active
-        {1, 3, 1, "B"},
-        {2, 9, 2, "C"},   // out of range: ignored
+        {3, 3, 3, "E"},                 // active deleted: its right neighbour takes the place
+        {4, 4, 3, "D"},                 // last deleted while active: the new last
+        {3, 1, 2, "D"},                 // a tab before the active one: the same tab stays active
+        {1, 3, 1, "B"}, {2, 9, 2, "C"}, // out of range: ignored
     };
     for (const Case& c : cases) {
         Strip s(856, {"A", "B", "C", "D", "E"}, c.active);
@@ -159,9 +161,9 @@ TEST(TabsModel, SetActiveTabAndSetTabs)
 {
     Strip s(856, {"A", "B", "C"});
     s->SetActiveTab(1);
-    s->SetActiveTab(1);   // raised also when already active
+    s->SetActiveTab(1); // raised also when already active
     EXPECT_EQ(s.changes, 2);
-    s->SetActiveTab(7);   // invalid: tab 0, no event
+    s->SetActiveTab(7); // invalid: tab 0, no event
     EXPECT_EQ(s->ActiveTab(), 0);
     EXPECT_EQ(s.changes, 2);
     s->SetActiveTab(2);
@@ -183,10 +185,10 @@ TEST(TabsModel, ObjectsFollowTheirTabsAndAreNotOwned)
     s->PinTab(1);
     EXPECT_EQ(s->TabObject(0), b.get());
     EXPECT_EQ(s->IndexOfObject(a.get()), 1);
-    a.reset();   // a freed record reads as none
+    a.reset(); // a freed record reads as none
     EXPECT_EQ(s->TabObject(1), nullptr);
     QPointer<QObject> watch(b.get());
-    s.bar.reset();   // the bar does not free b
+    s.bar.reset(); // the bar does not free b
     EXPECT_FALSE(watch.isNull());
 }
 
@@ -210,27 +212,28 @@ TEST(TabsModel, PinAndUnpinMoveTheActiveIndex)
         {plain, 4, Pin, 3, {"!D", "A", "B", "C", "E"}, 4, 0},
         {three, 4, Pin, 4, {"!A", "!B", "!C", "!E", "D"}, 3, 1},
         {three, 3, Pin, 4, {"!A", "!B", "!C", "!E", "D"}, 4, 0},
-        {three, 1, Pin, 0, three, 1, 0},   // already pinned
+        {three, 1, Pin, 0, three, 1, 0}, // already pinned
         {three, 0, Unpin, 0, {"!B", "!C", "A", "D", "E"}, 2, 1},
         {three, 2, Unpin, 0, {"!B", "!C", "A", "D", "E"}, 1, 0},
         {three, 1, Unpin, 0, {"!B", "!C", "A", "D", "E"}, 0, 0},
         {three, 3, Unpin, 1, {"!A", "!C", "B", "D", "E"}, 3, 0},
-        {three, 3, Unpin, 4, three, 3, 0},   // not pinned
-        {three, 3, Pin, 9, three, 3, 0},     // out of range: nothing
+        {three, 3, Unpin, 4, three, 3, 0}, // not pinned
+        {three, 3, Pin, 9, three, 3, 0},   // out of range: nothing
         {three, 3, Unpin, -1, three, 3, 0},
     };
     for (const Case& c : cases) {
         Strip s(856, c.tabs, c.active);
         const QString keep = s->GetTabName(c.active);
-        if (c.op == Pin)
-            s->PinTab(c.index);
-        else
-            s->UnPinTab(c.index);
+        if (c.op == Pin) s->PinTab(c.index);
+        else s->UnPinTab(c.index);
         const std::string at = QStringLiteral("%1 %2 with %3 active")
-                                   .arg(c.op == Pin ? "pin" : "unpin").arg(c.index).arg(c.active).toStdString();
+                                   .arg(c.op == Pin ? "pin" : "unpin")
+                                   .arg(c.index)
+                                   .arg(c.active)
+                                   .toStdString();
         EXPECT_EQ(s->Tabs(), c.expectTabs) << at;
         EXPECT_EQ(s->ActiveTab(), c.expectActive) << at;
-        EXPECT_EQ(s->GetTabName(s->ActiveTab()), keep) << at;   // the same tab stays active
+        EXPECT_EQ(s->GetTabName(s->ActiveTab()), keep) << at; // the same tab stays active
         EXPECT_EQ(s.changes, c.expectEvents) << at;
     }
 }
@@ -242,14 +245,14 @@ TEST(TabsHitTest, OverlapsPinnedTabsAndOutside)
         int active, x, y, expect;
     };
     const Case cases[] = {
-        {2, 100, 15, 0},  {2, 300, 15, 1},  {0, 490, 15, 2},
-        {2, 200, 20, 0},   // overlap of two inactive tabs: the left one (drawn on top)
-        {1, 200, 20, 1},   // the right one is active and contains the point
-        {0, 200, 20, 0},
-        {2, 194, 28, 0},  {1, 194, 28, 1},
-        {2, 100, 4, 0},    // top row belongs to the tab
-        {2, 100, 3, -1},  {2, 10, 4, -1},  {2, 100, 29, -1},   // above, top corner, bottom row
-        {2, 5, 28, 0},    {2, 590, 20, 2}, {2, 595, 20, -1},  {2, 700, 15, -1},
+        {2, 100, 15, 0},  {2, 300, 15, 1}, {0, 490, 15, 2},
+        {2, 200, 20, 0}, // overlap of two inactive tabs: the left one (drawn on top)
+        {1, 200, 20, 1}, // the right one is active and contains the point
+        {0, 200, 20, 0},  {2, 194, 28, 0}, {1, 194, 28, 1},
+        {2, 100, 4, 0},                                      // top row belongs to the tab
+        {2, 100, 3, -1},  {2, 10, 4, -1},  {2, 100, 29, -1}, // above, top corner, bottom row
+        {2, 5, 28, 0},    {2, 590, 20, 2}, {2, 595, 20, -1},
+        {2, 700, 15, -1},
     };
     for (const Case& c : cases) {
         Strip s(856, {"A", "B", "C"}, c.active);
@@ -259,8 +262,8 @@ TEST(TabsHitTest, OverlapsPinnedTabsAndOutside)
     // Pinned tabs: 49 wide, advance 29.
     Strip p(856, {"!A", "!B", "C", "D", "E"}, 4);
     EXPECT_EQ(p->GetTabAtXY(10, 15), 0);
-    EXPECT_EQ(p->GetTabAtXY(40, 15), 0);   // overlap of the pinned tabs: the left one
-    EXPECT_EQ(p->GetTabAtXY(60, 15), 1);   // right slope of the last pinned over the first unpinned
+    EXPECT_EQ(p->GetTabAtXY(40, 15), 0); // overlap of the pinned tabs: the left one
+    EXPECT_EQ(p->GetTabAtXY(60, 15), 1); // right slope of the last pinned over the first unpinned
     EXPECT_EQ(p->GetTabAtXY(150, 15), 2);
     p->SetActiveTab(1);
     EXPECT_EQ(p->GetTabAtXY(40, 15), 1);
@@ -271,11 +274,11 @@ TEST(TabsHitTest, ScrollMode)
     Strip s(856, names(0, 10), 0);
     ASSERT_TRUE(s->Layout().scrollMode);
     EXPECT_EQ(s->Layout().scrollOff, 0);
-    EXPECT_EQ(s->GetTabAtXY(10, 15), -1);    // left arrow
+    EXPECT_EQ(s->GetTabAtXY(10, 15), -1); // left arrow
     EXPECT_EQ(s->GetTabAtXY(70, 15), 0);
     EXPECT_EQ(s->GetTabAtXY(812, 15), 7);
-    EXPECT_EQ(s->GetTabAtXY(820, 15), -1);   // right arrow
-    EXPECT_EQ(s->GetTabAtXY(840, 15), -1);   // "+"
+    EXPECT_EQ(s->GetTabAtXY(820, 15), -1); // right arrow
+    EXPECT_EQ(s->GetTabAtXY(840, 15), -1); // "+"
     for (int i = 0; i < 4; ++i) s->ScrollTabsBy(false);
     EXPECT_EQ(s->Layout().scrollOff, 100);
     EXPECT_EQ(s->GetTabAtXY(70, 15), 1);
@@ -284,8 +287,8 @@ TEST(TabsHitTest, ScrollMode)
     Strip p(856, names(2, 10), 2);
     ASSERT_TRUE(p->Layout().scrollMode);
     EXPECT_EQ(p->GetTabAtXY(10, 15), 0);
-    EXPECT_EQ(p->GetTabAtXY(60, 15), 1);    // the first scrolled tab is not in this part
-    EXPECT_EQ(p->GetTabAtXY(85, 15), -1);   // left arrow
+    EXPECT_EQ(p->GetTabAtXY(60, 15), 1);  // the first scrolled tab is not in this part
+    EXPECT_EQ(p->GetTabAtXY(85, 15), -1); // left arrow
     EXPECT_EQ(p->GetTabAtXY(150, 15), 2);
 }
 
@@ -297,20 +300,20 @@ TEST(TabsScroll, OffsetFollowsActiveTabWheelAndLimits)
     EXPECT_EQ(s->Layout().scrollOff, 228);
     s->SetActiveTab(0);
     EXPECT_EQ(s->Layout().scrollOff, 0);
-    s->SetActiveTab(8);   // 800 + 120 - 792
+    s->SetActiveTab(8); // 800 + 120 - 792
     EXPECT_EQ(s->Layout().scrollOff, 128);
 
-    s->show();   // the wheel works on a visible bar
-    wheel(s.get(), -120);   // negative: left
+    s->show();            // the wheel works on a visible bar
+    wheel(s.get(), -120); // negative: left
     EXPECT_EQ(s->Layout().scrollOff, 103);
     wheel(s.get(), 120);
     EXPECT_EQ(s->Layout().scrollOff, 128);
     for (int i = 0; i < 10; ++i) wheel(s.get(), 120);
-    EXPECT_EQ(s->Layout().scrollOff, 228);   // lowered to the maximum
+    EXPECT_EQ(s->Layout().scrollOff, 228); // lowered to the maximum
     for (int i = 0; i < 20; ++i) s->ScrollTabsBy(true);
     EXPECT_EQ(s->Layout().scrollOff, 0);
 
-    s->AddTab("Nova");   // a new tab is scrolled into view at the end
+    s->AddTab("Nova"); // a new tab is scrolled into view at the end
     EXPECT_EQ(s->Layout().scrollOff, s->Layout().scrollMax);
 
     // Normal mode: the wheel does nothing.

@@ -41,7 +41,7 @@ TEST(TabsPaint, EmptyBarIsOnlyBackground)
     for (int y = 0; y < 30; y += 3)
         for (int x = 0; x < 856; x += 7) ASSERT_TRUE(colourIs(img, x, y, face, 0));
     s->SetColorBackground(clWhite);
-    EXPECT_TRUE(colourIs(s->PaintTabs(), 20, 29, QColor(255, 255, 255), 0));   // no bottom line
+    EXPECT_TRUE(colourIs(s->PaintTabs(), 20, 29, QColor(255, 255, 255), 0)); // no bottom line
 }
 
 TEST(TabsPaint, TemplateIsTransparentOutsideTheShape)
@@ -52,10 +52,10 @@ TEST(TabsPaint, TemplateIsTransparentOutsideTheShape)
     ASSERT_EQ(t.size(), QSize(s->Layout().tabWidth + 1, 30));
     EXPECT_EQ(qAlpha(t.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(t.pixel(t.width() / 2, 2)), 0);
-    EXPECT_EQ(qAlpha(t.pixel(1, 10)), 0);               // left of the slope
-    EXPECT_EQ(qAlpha(t.pixel(t.width() - 2, 10)), 0);   // right of the slope
+    EXPECT_EQ(qAlpha(t.pixel(1, 10)), 0);             // left of the slope
+    EXPECT_EQ(qAlpha(t.pixel(t.width() - 2, 10)), 0); // right of the slope
     EXPECT_EQ(qAlpha(t.pixel(t.width() / 2, 15)), 255);
-    EXPECT_EQ(t.pixel(t.width() / 2, 15) | 0xFF000000u, 0xFFFFFFFFu);   // white fill
+    EXPECT_EQ(t.pixel(t.width() / 2, 15) | 0xFF000000u, 0xFFFFFFFFu); // white fill
 }
 
 TEST(TabsPaint, FillsFollowColoursAndLevels)
@@ -119,7 +119,7 @@ TEST(TabsPaint, PinnedTabShowsNoTextAndUnpinnedDoes)
             for (int x = x0; x < x1; ++x) dark += qGray(img.pixel(x, y)) < 100 ? 1 : 0;
         return dark;
     };
-    EXPECT_EQ(darkIn(18, 32), 0);   // inside the pinned tab
+    EXPECT_EQ(darkIn(18, 32), 0); // inside the pinned tab
     const QPolygon p1 = s->TabPolygon(1);
     EXPECT_GT(darkIn(p1.first().x() + 20, p1.first().x() + 80), 10);
 }
@@ -138,7 +138,7 @@ TEST(TabsPaint, ImagesComeFromTheHandler)
 
 TEST(TabsPaint, CustomDrawGetsEveryTabWithItsState)
 {
-    Strip s(856, {"A", "!B", "C"}, 2);   // "!B" appended: stays where it is
+    Strip s(856, {"A", "!B", "C"}, 2); // "!B" appended: stays where it is
     std::vector<std::pair<int, TabState>> seen;
     s->OnCustomDraw = [&](TVZTabs*, QPainter* canvas, const QRect&, const QString&, TabState st, int index) {
         ASSERT_NE(canvas, nullptr);
@@ -147,7 +147,7 @@ TEST(TabsPaint, CustomDrawGetsEveryTabWithItsState)
     hover(s.get(), centre(s.get(), 0));
     s->PaintTabs();
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen.back(), std::make_pair(2, TabState::stSelected));   // the active tab last
+    EXPECT_EQ(seen.back(), std::make_pair(2, TabState::stSelected)); // the active tab last
     EXPECT_EQ(seen[1], std::make_pair(0, TabState::stHot));
 }
 

@@ -12,7 +12,7 @@ namespace tabstest {
 
 struct Strip {
     std::unique_ptr<vz::TVZTabs> bar;
-    int changes = 0;   // OnTabChange count since construction finished
+    int changes = 0; // OnTabChange count since construction finished
 
     explicit Strip(int width, const QStringList& tabs = {}, int active = -1)
     {

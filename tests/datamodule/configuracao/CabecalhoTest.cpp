@@ -9,12 +9,17 @@ using vz::Value;
 
 namespace {
 
-QDateTime dia(int a, int m, int d) { return QDateTime(QDate(a, m, d), QTime(0, 0)); }
+QDateTime dia(int a, int m, int d)
+{
+    return QDateTime(QDate(a, m, d), QTime(0, 0));
+}
 
 const char* kCabecalhoSql =
-    "SELECT CONF_DESCRICAO, CONF_DTVALIDADE, CONF_VLRMINIMO, CONF_VLRMINIMOPED, CONF_QTDEMAXITEM, CONF_EMPPAT, "
+    "SELECT CONF_DESCRICAO, CONF_DTVALIDADE, CONF_VLRMINIMO, CONF_VLRMINIMOPED, CONF_QTDEMAXITEM, "
+    "CONF_EMPPAT, "
     "CONF_IDBLOQPEDDTSUP, CONF_NRREFER, CONF_IDTPITEM, CONF_IDCONVERTE, CONF_IDDIGPRECO, CONF_IDCLIEMAILOBR, "
-    "CONF_IDRELESTOQUE, CONF_IDIMGPRODUTO, CONF_OBSERVACAO, CONF_IDDIGCOLECAO, CONF_DTDEENTREGA, CONF_DTATEENTREGA, "
+    "CONF_IDRELESTOQUE, CONF_IDIMGPRODUTO, CONF_OBSERVACAO, CONF_IDDIGCOLECAO, CONF_DTDEENTREGA, "
+    "CONF_DTATEENTREGA, "
     "CONF_DTLIBERACAO, OCTET_LENGTH(CONF_OBSERVACAO) FROM CONFIG WHERE CONF_CODIGO = :C";
 
 struct Cabecalho {
@@ -25,17 +30,21 @@ struct Cabecalho {
     int refer;
     QString tpItem, converte, digPreco, emailObr, relEstoque, imgProduto, observacao, digColecao;
     QDateTime deEntrega, ateEntrega;
-    QString esperado;   // the row read back
+    QString esperado; // the row read back
 };
 
 bool grava(vz::TDMConfig& dm, const Cabecalho& c)
 {
-    return dm.GravaConfiguracao(c.descricao, c.validade, c.minimo, c.minimoPed, c.qtdeMax, c.empresa, c.bloqueia,
-                                c.refer, c.tpItem, c.converte, c.digPreco, c.emailObr, c.relEstoque, c.imgProduto,
-                                c.observacao, c.digColecao, c.deEntrega, c.ateEntrega);
+    return dm.GravaConfiguracao(c.descricao, c.validade, c.minimo, c.minimoPed, c.qtdeMax, c.empresa,
+                                c.bloqueia, c.refer, c.tpItem, c.converte, c.digPreco, c.emailObr,
+                                c.relEstoque, c.imgProduto, c.observacao, c.digColecao, c.deEntrega,
+                                c.ateEntrega);
 }
 
-int codigoAberto(vz::TDMConfig& dm) { return dm.VZQCadConfig.fieldByName("CONF_CODIGO")->asInteger(); }
+int codigoAberto(vz::TDMConfig& dm)
+{
+    return dm.VZQCadConfig.fieldByName("CONF_CODIGO")->asInteger();
+}
 
 } // namespace
 
@@ -45,12 +54,14 @@ int codigoAberto(vz::TDMConfig& dm) { return dm.VZQCadConfig.fieldByName("CONF_C
 TEST_F(ConfiguracaoTest, HeaderInsertedThenUpdated)
 {
     const Cabecalho passos[] = {
-        {"Verão 2027 – Coleção Praia", dia(2027, 3, 31), 1500.5, 300.25, 12.5, "_001", "S", 3, "P", "N", "S", "N",
-         "S", "N", "Observação: entrega só após a confirmação", "S", dia(2027, 1, 10), dia(2027, 3, 31),
-         "Verão 2027 – Coleção Praia|31/03/2027|1500.5|300.25|12.5|_001|S|3|P|N|S|N|S|N|Observação: entrega só após a "
+        {"Verão 2027 – Coleção Praia", dia(2027, 3, 31), 1500.5, 300.25, 12.5, "_001", "S", 3, "P", "N", "S",
+         "N", "S", "N", "Observação: entrega só após a confirmação", "S", dia(2027, 1, 10), dia(2027, 3, 31),
+         "Verão 2027 – Coleção Praia|31/03/2027|1500.5|300.25|12.5|_001|S|3|P|N|S|N|S|N|Observação: entrega "
+         "só após a "
          "confirmação|S|10/01/2027|31/03/2027|<null>|41"},
         {"Inverno 2027", dia(2027, 8, 31), 0, 0, 0, "_002", "N", 0, "M", "S", "N", "S", "N", "S", "", "N",
-         dia(2027, 5, 1), dia(2027, 8, 31), "Inverno 2027|31/08/2027|0|0|0|_002|N|0|M|S|N|S|N|S||N|01/05/2027|31/08/2027|<null>|0"},
+         dia(2027, 5, 1), dia(2027, 8, 31),
+         "Inverno 2027|31/08/2027|0|0|0|_002|N|0|M|S|N|S|N|S||N|01/05/2027|31/08/2027|<null>|0"},
     };
     EXPECT_FALSE(dm->SelectVZQCadConfig(-9));
     ASSERT_TRUE(dm->VZQCadConfig.active());
@@ -64,7 +75,9 @@ TEST_F(ConfiguracaoTest, HeaderInsertedThenUpdated)
         EXPECT_EQ(codigoAberto(*dm), codigo);
         EXPECT_EQ(rows(*outra, kCabecalhoSql, {{"C", Value(codigo)}}), QStringList{c.esperado});
     }
-    EXPECT_EQ(scalar(*outra, "SELECT COUNT(*) FROM CONFIG WHERE CONF_CODIGO >= :C", {{"C", Value(codigo)}}).toInt(), 1);
+    EXPECT_EQ(
+        scalar(*outra, "SELECT COUNT(*) FROM CONFIG WHERE CONF_CODIGO >= :C", {{"C", Value(codigo)}}).toInt(),
+        1);
     dm->SelectVZQConfigs();
     EXPECT_EQ(dm->VZQConfigs.fieldByName("CONF_CODIGO")->asInteger(), codigo);
     EXPECT_EQ(dm->VZQConfigs.recNo(), dm->VZQConfigs.recordCount());
@@ -78,13 +91,14 @@ TEST_F(ConfiguracaoTest, HeaderInsertedThenUpdated)
 TEST_F(ConfiguracaoTest, NewHeaderKeepsItsOwnCodeWhenAnotherIsInsertedMeanwhile)
 {
     dm->SelectVZQCadConfig(-9);
-    ASSERT_TRUE(grava(*dm, {"CONCORRENTE", dia(2027, 3, 31), 0, 0, 0, "_001", "N", 0, "P", "N", "N", "N", "N", "N", "",
-                            "N", dia(2027, 1, 1), dia(2027, 3, 31), ""}));
+    ASSERT_TRUE(grava(*dm, {"CONCORRENTE", dia(2027, 3, 31), 0, 0, 0, "_001", "N", 0, "P", "N", "N", "N", "N",
+                            "N", "", "N", dia(2027, 1, 1), dia(2027, 3, 31), ""}));
     EXPECT_EQ(dm->VZQCadConfig.fieldByName("CONF_DESCRICAO")->asString(), "CONCORRENTE");
     const int outraEstacao = dm->BuscaUltCodigo();
     EXPECT_NE(codigoAberto(*dm), outraEstacao);
     auto outra = outraConexao();
-    EXPECT_EQ(scalar(*outra, "SELECT CONF_DESCRICAO FROM CONFIG WHERE CONF_CODIGO = :C", {{"C", Value(outraEstacao)}})
+    EXPECT_EQ(scalar(*outra, "SELECT CONF_DESCRICAO FROM CONFIG WHERE CONF_CODIGO = :C",
+                     {{"C", Value(outraEstacao)}})
                   .toString(),
               "Outra estação");
 }
@@ -95,9 +109,9 @@ TEST_F(ConfiguracaoTest, RefusedHeaderRaisesAndChangesNothing)
     const int existente = gravaConfig(dm->VZDtConfig, {.descricao = "Antes"});
     struct Caso {
         const char* nome;
-        int abrir;            // header opened before the save (-9: a new one)
+        int abrir; // header opened before the save (-9: a new one)
         QString descricao;
-        QDateTime deEntrega;  // invalid: NULL, which the column refuses
+        QDateTime deEntrega; // invalid: NULL, which the column refuses
     };
     const Caso casos[] = {
         {"update refused by the database", existente, "RECUSA", dia(2027, 1, 1)},
@@ -108,13 +122,14 @@ TEST_F(ConfiguracaoTest, RefusedHeaderRaisesAndChangesNothing)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         dm->SelectVZQCadConfig(c.abrir);
-        EXPECT_THROW(grava(*dm, {c.descricao, dia(2027, 3, 31), 0, 0, 0, "_001", "N", 0, "P", "N", "N", "N", "N", "N",
-                                 "", "N", c.deEntrega, dia(2027, 3, 31), ""}),
+        EXPECT_THROW(grava(*dm, {c.descricao, dia(2027, 3, 31), 0, 0, 0, "_001", "N", 0, "P", "N", "N", "N",
+                                 "N", "N", "", "N", c.deEntrega, dia(2027, 3, 31), ""}),
                      vz::Exception);
         EXPECT_EQ(dm->VZQCadConfig.isEmpty(), c.abrir == -9);
-        dm->VZTransactionConfig.CommitRetaining();   // nothing may be pending
+        dm->VZTransactionConfig.CommitRetaining(); // nothing may be pending
         EXPECT_EQ(scalar(*outra, "SELECT COUNT(*) FROM CONFIG").toInt(), antes);
-        EXPECT_EQ(scalar(*outra, "SELECT CONF_DESCRICAO FROM CONFIG WHERE CONF_CODIGO = :C", {{"C", Value(existente)}})
+        EXPECT_EQ(scalar(*outra, "SELECT CONF_DESCRICAO FROM CONFIG WHERE CONF_CODIGO = :C",
+                         {{"C", Value(existente)}})
                       .toString(),
                   "Antes");
     }
@@ -159,9 +174,13 @@ TEST_F(ConfiguracaoTest, HeaderWithRepresentativesIsOneUnitOfWork)
     EXPECT_FALSE(recusada->controlsDisabled());
     EXPECT_EQ(dm->VZQCadConfig.fieldByName("CONF_DESCRICAO")->asString(), descricao);
     EXPECT_TRUE(dm->VZQCadConfig.fieldByName("CONF_CODIGO")->isNull());
-    dm->VZTransactionConfig.CommitRetaining();   // nothing may be pending
-    EXPECT_EQ(scalar(*outra, "SELECT COUNT(*) FROM CONFIG WHERE CONF_DESCRICAO = :D", {{"D", Value(descricao)}}).toInt(), 0);
-    EXPECT_EQ(scalar(*outra, "SELECT NMREPRESENTANTE FROM REPRESEN WHERE CODREP = '00001'").toString(), "Nome antigo");
+    dm->VZTransactionConfig.CommitRetaining(); // nothing may be pending
+    EXPECT_EQ(
+        scalar(*outra, "SELECT COUNT(*) FROM CONFIG WHERE CONF_DESCRICAO = :D", {{"D", Value(descricao)}})
+            .toInt(),
+        0);
+    EXPECT_EQ(scalar(*outra, "SELECT NMREPRESENTANTE FROM REPRESEN WHERE CODREP = '00001'").toString(),
+              "Nome antigo");
 
     // The same screen saved again with good rows.
     auto boa = representantes({{"S", "00002", "Maria da Conceição Araújo"},
@@ -169,11 +188,13 @@ TEST_F(ConfiguracaoTest, HeaderWithRepresentativesIsOneUnitOfWork)
                                {"S", "00009", "Sem cadastro no banco"}});
     ASSERT_TRUE(dm->GravaCfgRepres(*boa)) << ui.messages.join(" | ").toStdString();
     const int codigo = codigoAberto(*dm);
-    EXPECT_EQ(rows(*outra, "SELECT CONF_DESCRICAO, CONF_DTVALIDADE, CONF_VLRMINIMO, CONF_NRREFER FROM CONFIG WHERE "
-                           "CONF_CODIGO = :C",
+    EXPECT_EQ(rows(*outra,
+                   "SELECT CONF_DESCRICAO, CONF_DTVALIDADE, CONF_VLRMINIMO, CONF_NRREFER FROM CONFIG WHERE "
+                   "CONF_CODIGO = :C",
                    {{"C", Value(codigo)}}),
               QStringList{descricao + "|30/06/2027|250|2"});
-    EXPECT_EQ(rows(*outra, "SELECT CODREP, DTSINCRONIZACAO FROM CONFIG_REPRES WHERE CONF_CODIGO = :C ORDER BY CODREP",
+    EXPECT_EQ(rows(*outra,
+                   "SELECT CODREP, DTSINCRONIZACAO FROM CONFIG_REPRES WHERE CONF_CODIGO = :C ORDER BY CODREP",
                    {{"C", Value(codigo)}}),
               (QStringList{"00002|<null>", "00009|<null>"}));
     EXPECT_EQ(rows(*outra, "SELECT CODREP, NMREPRESENTANTE FROM REPRESEN ORDER BY CODREP"),
@@ -185,9 +206,12 @@ TEST_F(ConfiguracaoTest, HeaderWithRepresentativesIsOneUnitOfWork)
     dm->VZQCadConfig.fieldByName("CONF_DESCRICAO")->setAsString("Outra descrição");
     EXPECT_FALSE(dm->GravaCfgRepres(*recusada));
     dm->VZTransactionConfig.CommitRetaining();
-    EXPECT_EQ(scalar(*outra, "SELECT CONF_DESCRICAO FROM CONFIG WHERE CONF_CODIGO = :C", {{"C", Value(codigo)}}).toString(),
-              descricao);
-    EXPECT_EQ(rows(*outra, "SELECT CODREP FROM CONFIG_REPRES WHERE CONF_CODIGO = :C ORDER BY CODREP", {{"C", Value(codigo)}}),
+    EXPECT_EQ(
+        scalar(*outra, "SELECT CONF_DESCRICAO FROM CONFIG WHERE CONF_CODIGO = :C", {{"C", Value(codigo)}})
+            .toString(),
+        descricao);
+    EXPECT_EQ(rows(*outra, "SELECT CODREP FROM CONFIG_REPRES WHERE CONF_CODIGO = :C ORDER BY CODREP",
+                   {{"C", Value(codigo)}}),
               (QStringList{"00002", "00009"}));
 }
 
@@ -196,19 +220,23 @@ TEST_F(ConfiguracaoTest, ReleaseDatesWrittenOrRefusedWhole)
     auto outra = outraConexao();
     const int codigo = gravaConfig(dm->VZDtConfig, {.descricao = "Para liberar"});
     const int recusa = gravaConfig(dm->VZDtConfig, {.descricao = "RECUSA"});
-    const char* sql = "SELECT CONF_DTLIBERACAO, CONF_DTVALIDADE, CONF_DTDEENTREGA, CONF_DTATEENTREGA FROM CONFIG "
-                      "WHERE CONF_CODIGO = :C";
+    const char* sql =
+        "SELECT CONF_DTLIBERACAO, CONF_DTVALIDADE, CONF_DTDEENTREGA, CONF_DTATEENTREGA FROM CONFIG "
+        "WHERE CONF_CODIGO = :C";
     ASSERT_TRUE(dm->SelectVZQCadConfig(codigo));
     EXPECT_TRUE(dm->OkElimina(codigo));
     EXPECT_TRUE(dm->GravaDtLiberacao(dia(2026, 12, 14), dia(2027, 4, 30), dia(2027, 1, 5), dia(2027, 4, 15)));
-    EXPECT_EQ(rows(*outra, sql, {{"C", Value(codigo)}}), QStringList{"14/12/2026|30/04/2027|05/01/2027|15/04/2027"});
+    EXPECT_EQ(rows(*outra, sql, {{"C", Value(codigo)}}),
+              QStringList{"14/12/2026|30/04/2027|05/01/2027|15/04/2027"});
     EXPECT_FALSE(dm->OkElimina(codigo));
 
     ASSERT_TRUE(dm->SelectVZQCadConfig(recusa));
-    EXPECT_FALSE(dm->GravaDtLiberacao(dia(2026, 12, 14), dia(2027, 4, 30), dia(2027, 1, 5), dia(2027, 4, 15)));
+    EXPECT_FALSE(
+        dm->GravaDtLiberacao(dia(2026, 12, 14), dia(2027, 4, 30), dia(2027, 1, 5), dia(2027, 4, 15)));
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_TRUE(ui.messages[0].contains("recusada"));
-    EXPECT_EQ(rows(*outra, sql, {{"C", Value(recusa)}}), QStringList{"<null>|31/12/2099|01/01/2000|31/12/2050"});
+    EXPECT_EQ(rows(*outra, sql, {{"C", Value(recusa)}}),
+              QStringList{"<null>|31/12/2099|01/01/2000|31/12/2050"});
 }
 
 TEST_F(ConfiguracaoTest, SynchronisationAndDeletionChecks)
@@ -220,8 +248,10 @@ TEST_F(ConfiguracaoTest, SynchronisationAndDeletionChecks)
     const int baixada = gravaConfig(cfg, {.liberacao = QDate(2026, 1, 2)});
     for (int c : {naoBaixada, liberadaNaoBaixada, baixada})
         exec(cfg, "INSERT INTO CONFIG_REPRES (CONF_CODIGO, CODREP) VALUES (:C, '00001')", {{"C", Value(c)}});
-    exec(cfg, "INSERT INTO CONFIG_REPRES (CONF_CODIGO, CODREP, DTSINCRONIZACAO) VALUES (:C, '00002', '2026-01-05')",
-         {{"C", Value(baixada)}});
+    exec(
+        cfg,
+        "INSERT INTO CONFIG_REPRES (CONF_CODIGO, CODREP, DTSINCRONIZACAO) VALUES (:C, '00002', '2026-01-05')",
+        {{"C", Value(baixada)}});
     struct Caso {
         const char* nome;
         int codigo;
@@ -251,26 +281,45 @@ struct Dependente {
     const char* insere;
 };
 const Dependente kDependentes[] = {
-    {"ENTREGA_PROD", "ENPR_CONFIG", "INSERT INTO ENTREGA_PROD (ENPR_CONFIG, ENPR_CODIGO, ENPR_DATA) VALUES (:C, '1001', '2027-01-10')"},
-    {"CONFIG_ITENS_BLOQ_EST", "CIB_CONFIG", "INSERT INTO CONFIG_ITENS_BLOQ_EST (CIB_CONFIG, CIB_CODI, CIB_COR, CIB_TAM) VALUES (:C, '1001', '001', 'M')"},
-    {"CONFIG_ITENS_ESGOTADOS", "CIE_CONFIG", "INSERT INTO CONFIG_ITENS_ESGOTADOS (CIE_CONFIG, CIE_CODI, CIE_COR, CIE_TAM) VALUES (:C, '1001', '001', 'G')"},
-    {"COTAS", "COTAS_CONFIG", "INSERT INTO COTAS (COTAS_CONFIG, COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA) VALUES (:C, '00001', '1001', 10)"},
-    {"TABPRE_PRODUTO", "PREC_CONFIG", "INSERT INTO TABPRE_PRODUTO (PREC_CONFIG, PREC_PRODUTO, PREC_TABELA, PREC_FAIXA_TAM, PREC_FAIXA, PREC_GRUPO_COR, PREC_PRECO) VALUES (:C, '1001', '001', 'UU', 1, 'UU', 39.9)"},
-    {"PA_ITEN", "PAIT_CONFIG", "INSERT INTO PA_ITEN (PAIT_CONFIG, PAIT_CODI, PAIT_COR, PAIT_TAM) VALUES (:C, '1001', '001', 'M')"},
-    {"TABPRECO", "TABP_CONFIG", "INSERT INTO TABPRECO (TABP_CONFIG, TABP_REGIAO, TABP_DESCRICAO) VALUES (:C, '001', 'Sul')"},
-    {"PRODUTO", "PROD_CONF", "INSERT INTO PRODUTO (PROD_CONF, PROD_CODI, PROD_DESC) VALUES (:C, '1001', 'Camiseta')"},
-    {"CONDICAO", "COND_CONF", "INSERT INTO CONDICAO (COND_CONF, COND_CODCOND, COND_DESCRICAO) VALUES (:C, 1, 'À vista')"},
-    {"COLECAO", "COL_CONFIG", "INSERT INTO COLECAO (COL_CONFIG, COL_COLECAO, COL_DESCRICAO) VALUES (:C, '0001', 'Verão')"},
+    {"ENTREGA_PROD", "ENPR_CONFIG",
+     "INSERT INTO ENTREGA_PROD (ENPR_CONFIG, ENPR_CODIGO, ENPR_DATA) VALUES (:C, '1001', '2027-01-10')"},
+    {"CONFIG_ITENS_BLOQ_EST", "CIB_CONFIG",
+     "INSERT INTO CONFIG_ITENS_BLOQ_EST (CIB_CONFIG, CIB_CODI, CIB_COR, CIB_TAM) VALUES (:C, '1001', '001', "
+     "'M')"},
+    {"CONFIG_ITENS_ESGOTADOS", "CIE_CONFIG",
+     "INSERT INTO CONFIG_ITENS_ESGOTADOS (CIE_CONFIG, CIE_CODI, CIE_COR, CIE_TAM) VALUES (:C, '1001', '001', "
+     "'G')"},
+    {"COTAS", "COTAS_CONFIG",
+     "INSERT INTO COTAS (COTAS_CONFIG, COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA) VALUES (:C, '00001', "
+     "'1001', 10)"},
+    {"TABPRE_PRODUTO", "PREC_CONFIG",
+     "INSERT INTO TABPRE_PRODUTO (PREC_CONFIG, PREC_PRODUTO, PREC_TABELA, PREC_FAIXA_TAM, PREC_FAIXA, "
+     "PREC_GRUPO_COR, PREC_PRECO) VALUES (:C, '1001', '001', 'UU', 1, 'UU', 39.9)"},
+    {"PA_ITEN", "PAIT_CONFIG",
+     "INSERT INTO PA_ITEN (PAIT_CONFIG, PAIT_CODI, PAIT_COR, PAIT_TAM) VALUES (:C, '1001', '001', 'M')"},
+    {"TABPRECO", "TABP_CONFIG",
+     "INSERT INTO TABPRECO (TABP_CONFIG, TABP_REGIAO, TABP_DESCRICAO) VALUES (:C, '001', 'Sul')"},
+    {"PRODUTO", "PROD_CONF",
+     "INSERT INTO PRODUTO (PROD_CONF, PROD_CODI, PROD_DESC) VALUES (:C, '1001', 'Camiseta')"},
+    {"CONDICAO", "COND_CONF",
+     "INSERT INTO CONDICAO (COND_CONF, COND_CODCOND, COND_DESCRICAO) VALUES (:C, 1, 'À vista')"},
+    {"COLECAO", "COL_CONFIG",
+     "INSERT INTO COLECAO (COL_CONFIG, COL_COLECAO, COL_DESCRICAO) VALUES (:C, '0001', 'Verão')"},
     {"CONFIG_REPRES", "CONF_CODIGO", "INSERT INTO CONFIG_REPRES (CONF_CODIGO, CODREP) VALUES (:C, '00001')"},
-    {"CONFIG_IMAGEM", "CNFIMG_CONFIG", "INSERT INTO CONFIG_IMAGEM (CNFIMG_CONFIG, CNFIMG_IMAGEM) VALUES (:C, 'imagem')"},
-    {"TABPRZ", "TABP_CONFIG", "INSERT INTO TABPRZ (TABP_CONFIG, TABP_PRAZO, TABP_DESCRICAO) VALUES (:C, '0001', 'Pronta entrega')"},
-    {"PRODUTO_ORDEM", "COD_CONFIG", "INSERT INTO PRODUTO_ORDEM (COD_CONFIG, COD_PAITEM, COR, TAM, ORDEM) VALUES (:C, '1001', '001', 'M', 1)"},
+    {"CONFIG_IMAGEM", "CNFIMG_CONFIG",
+     "INSERT INTO CONFIG_IMAGEM (CNFIMG_CONFIG, CNFIMG_IMAGEM) VALUES (:C, 'imagem')"},
+    {"TABPRZ", "TABP_CONFIG",
+     "INSERT INTO TABPRZ (TABP_CONFIG, TABP_PRAZO, TABP_DESCRICAO) VALUES (:C, '0001', 'Pronta entrega')"},
+    {"PRODUTO_ORDEM", "COD_CONFIG",
+     "INSERT INTO PRODUTO_ORDEM (COD_CONFIG, COD_PAITEM, COR, TAM, ORDEM) VALUES (:C, '1001', '001', 'M', "
+     "1)"},
     {"CONFIG", "CONF_CODIGO", nullptr},
 };
 
 int conta(vz::TVZDatabase& db, const Dependente& d, int codigo)
 {
-    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :C").arg(d.tabela, d.coluna), {{"C", Value(codigo)}})
+    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :C").arg(d.tabela, d.coluna),
+                  {{"C", Value(codigo)}})
         .toInt();
 }
 
@@ -292,7 +341,7 @@ TEST_F(ConfiguracaoTest, DeletionRemovesEveryDependentRowOrNothing)
     EXPECT_FALSE(dm->EliminaConfig(protegida));
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_TRUE(ui.messages[0].contains("recusada"));
-    dm->VZTransactionConfig.CommitRetaining();   // nothing may be pending
+    dm->VZTransactionConfig.CommitRetaining(); // nothing may be pending
 
     auto outra = outraConexao();
     for (const Dependente& d : kDependentes) {
@@ -307,9 +356,11 @@ TEST_F(ConfiguracaoTest, AverageTermBoxFollowsTheClients)
 {
     vz::TVZDatabase& cfg = dm->VZDtConfig;
     exec(cfg, "DELETE FROM CLIENTE WHERE CLI_CODI IN ('90001', '90002')");
-    exec(cfg, "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CODREP, CLI_PRZMEDIO) VALUES ('90001', 'Sem prazo', '00001', 0)");
+    exec(cfg, "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CODREP, CLI_PRZMEDIO) VALUES ('90001', 'Sem "
+              "prazo', '00001', 0)");
     EXPECT_FALSE(dm->VerificaCheckBoxPrzMedio());
-    exec(cfg, "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CODREP, CLI_PRZMEDIO) VALUES ('90002', 'Com prazo', '00001', 45)");
+    exec(cfg, "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CODREP, CLI_PRZMEDIO) VALUES ('90002', 'Com "
+              "prazo', '00001', 45)");
     EXPECT_TRUE(dm->VerificaCheckBoxPrzMedio());
     exec(cfg, "DELETE FROM CLIENTE WHERE CLI_CODI IN ('90001', '90002')");
 }

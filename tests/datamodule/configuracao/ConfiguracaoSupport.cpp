@@ -101,14 +101,18 @@ QStringList rows(vz::data::DataSet& ds, const QStringList& campos)
     return out;
 }
 
-int novoCodigo() { return ++gCodigo; }
+int novoCodigo()
+{
+    return ++gCodigo;
+}
 
 int gravaConfig(vz::TVZDatabase& cfg, const ConfigCfg& c)
 {
     const int codigo = novoCodigo();
     exec(cfg,
          "INSERT INTO CONFIG (CONF_CODIGO, CONF_DESCRICAO, CONF_EMPPAT, CONF_IDTPITEM, CONF_DTLIBERACAO, "
-         "CONF_DTVALIDADE, CONF_DTDEENTREGA, CONF_DTATEENTREGA) VALUES (:C, :D, '_001', :T, :L, :V, '2000-01-01', "
+         "CONF_DTVALIDADE, CONF_DTDEENTREGA, CONF_DTATEENTREGA) VALUES (:C, :D, '_001', :T, :L, :V, "
+         "'2000-01-01', "
          "'2050-12-31')",
          {{"C", vz::Value(codigo)},
           {"D", vz::Value(c.descricao)},
@@ -132,7 +136,7 @@ std::unique_ptr<vz::data::MemTable> tabela(const QStringList& campos,
     for (const QString& c : campos) {
         const QStringList p = c.split(u':');
         const QString tipo = p.value(1, QStringLiteral("s"));
-        const FieldType ft = tipo == u"i" ? FieldType::ftInteger
+        const FieldType ft = tipo == u"i"   ? FieldType::ftInteger
                              : tipo == u"f" ? FieldType::ftFloat
                              : tipo == u"d" ? FieldType::ftDate
                                             : FieldType::ftString;

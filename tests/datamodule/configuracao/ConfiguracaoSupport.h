@@ -50,10 +50,10 @@ int novoCodigo();
 struct ConfigCfg {
     QString descricao = QStringLiteral("Configuração de teste");
     QString tipo = QStringLiteral("P");
-    QDate liberacao;                         // null: not released
+    QDate liberacao; // null: not released
     QDate validade = QDate(2099, 12, 31);
-    QStringList colecoes;                    // COLECAO rows (code = description)
-    QStringList regioes;                     // TABPRECO rows
+    QStringList colecoes; // COLECAO rows (code = description)
+    QStringList regioes;  // TABPRECO rows
 };
 // Writes a configuration header and its collections and price tables (committed); its code.
 int gravaConfig(vz::TVZDatabase& cfg, const ConfigCfg& c);

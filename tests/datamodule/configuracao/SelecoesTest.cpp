@@ -43,9 +43,8 @@ TEST_P(CandidatosERP, RepresentativesCollectionsConditionsAndPeriods)
     EXPECT_EQ(rows(dm->VZQColecao, {"CODIGO"}), (QStringList{"0101", "0102", "0103"}));
 
     dm->SelectVZQCondicao();
-    const QStringList condicoes =
-        rows(dm->VZQCondicao, {"CODCOND", "DESCRICAO", "NRPAR", "DIAVE", "NRDIA", "ENTRADA", "DESCMAX", "PRAZOINI",
-                               "TAXA", "TABELA"});
+    const QStringList condicoes = rows(dm->VZQCondicao, {"CODCOND", "DESCRICAO", "NRPAR", "DIAVE", "NRDIA",
+                                                         "ENTRADA", "DESCMAX", "PRAZOINI", "TAXA", "TABELA"});
     EXPECT_EQ(condicoes.size(), 7);
     EXPECT_TRUE(condicoes.contains("2|30/60/90 DIAS|3|0|30|0|3|30|1.5|001"));
     EXPECT_TRUE(condicoes.contains("3|28 DIAS|1|0|0|0|2|28|0.8|<null>"));
@@ -67,12 +66,17 @@ TEST_P(CandidatosERP, QuotaItems)
     };
     const Caso casos[] = {
         {"products, one table", {.tipo = "P", .colecoes = {"0001", "0003"}, .regioes = {"004"}}, {"1001"}},
-        {"inactive product left out", {.tipo = "P", .colecoes = {"0002"}, .regioes = {"003"}},
+        {"inactive product left out",
+         {.tipo = "P", .colecoes = {"0002"}, .regioes = {"003"}},
          {"2001", "2002", "2003", "2004"}},
-        {"product without price left out", {.tipo = "P", .colecoes = {"0003"}, .regioes = {"001", "002"}}, {"3001"}},
+        {"product without price left out",
+         {.tipo = "P", .colecoes = {"0003"}, .regioes = {"001", "002"}},
+         {"3001"}},
         {"no collections", {.tipo = "P", .regioes = {"001"}}, {}},
         {"no price tables", {.tipo = "P", .colecoes = {"0001"}}, {}},
-        {"materials of a group", {.tipo = "M", .colecoes = {"0101"}, .regioes = {"002"}}, {"M0001", "M0002", "M0003"}},
+        {"materials of a group",
+         {.tipo = "M", .colecoes = {"0101"}, .regioes = {"002"}},
+         {"M0001", "M0002", "M0003"}},
         {"inactive material left out", {.tipo = "M", .colecoes = {"0103"}, .regioes = {"001"}}, {}},
     };
     for (const Caso& c : casos) {
@@ -103,10 +107,14 @@ TEST_F(ConfiguracaoTest, ViewModeReadsTheConfigurationsOwnRows)
          "INSERT INTO CONDICAO (COND_CONF, COND_CODCOND, COND_DESCRICAO, COND_NRPAR, COND_TAXA, COND_TABELA) "
          "VALUES (:C, 4, '30/60 DIAS', 2, 2.5, '002')",
          {{"C", Value(codigo)}});
-    exec(cfg, "INSERT INTO PRODUTO (PROD_CONF, PROD_CODI, PROD_DESC, PROD_COLECAO) VALUES (:C, '1001', 'Camiseta', '0001')",
+    exec(cfg,
+         "INSERT INTO PRODUTO (PROD_CONF, PROD_CODI, PROD_DESC, PROD_COLECAO) VALUES (:C, '1001', "
+         "'Camiseta', '0001')",
          {{"C", Value(codigo)}});
-    for (const char* item : {"1001", "1002"})   // 1002 is not among the configuration's items
-        exec(cfg, "INSERT INTO COTAS (COTAS_CONFIG, COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA) VALUES (:C, '00002', :P, 5)",
+    for (const char* item : {"1001", "1002"}) // 1002 is not among the configuration's items
+        exec(cfg,
+             "INSERT INTO COTAS (COTAS_CONFIG, COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA) VALUES (:C, "
+             "'00002', :P, 5)",
              {{"C", Value(codigo)}, {"P", Value(item)}});
 
     dm->setOpcaoSel(vz::coVisualiza);
@@ -142,13 +150,13 @@ using Linha = std::vector<Value>;
 
 struct Selecao {
     const char* nome;
-    QStringList campos;                  // the screen dataset's fields
-    std::vector<Linha> linhas;           // the screen's rows
-    Linha recusada;                      // a chosen row the database refuses
-    Linha nenhuma;                       // the only row of a save that chooses nothing
+    QStringList campos;        // the screen dataset's fields
+    std::vector<Linha> linhas; // the screen's rows
+    Linha recusada;            // a chosen row the database refuses
+    Linha nenhuma;             // the only row of a save that chooses nothing
     std::function<bool(vz::TDMConfig&, DataSet&)> grava;
     std::function<bool(vz::TDMConfig&, int)> salvos;
-    const char* sql;                     // the configuration's saved rows (:C), in order
+    const char* sql; // the configuration's saved rows (:C), in order
     QStringList esperado;
 };
 
@@ -174,8 +182,8 @@ const Selecao kSelecoes[] = {
      "SELECT COL_COLECAO, COL_DESCRICAO FROM COLECAO WHERE COL_CONFIG = :C ORDER BY COL_COLECAO",
      {"0001|Verão 2025", "0003|Alto Verão 2026 – Praia"}},
     {"payment conditions",
-     {"IDSELECIONADO:s:1", "CODCOND:i", "DESCRICAO:s:50", "TAXA:f", "NRPAR:i", "DIAVE:i", "NRDIA:i", "ENTRADA:i",
-      "DESCMAX:f", "PRAZOINI:i", "TABELA:s:5"},
+     {"IDSELECIONADO:s:1", "CODCOND:i", "DESCRICAO:s:50", "TAXA:f", "NRPAR:i", "DIAVE:i", "NRDIA:i",
+      "ENTRADA:i", "DESCMAX:f", "PRAZOINI:i", "TABELA:s:5"},
      {{"S", 1, "À VISTA", 0.0, 1, 0, 0, 1, 5.0, 0, "001"},
       {"N", 3, "28 DIAS", 0.8, 1, 0, 0, 0, 2.0, 28, nulo},
       {"S", 2, "30/60/90 DIAS", 2.5, 3, 0, 30, 0, 3.0, 30, nulo}},
@@ -230,13 +238,13 @@ TEST_F(ConfiguracaoTest, SelectionsSavedReadBackAndNeverHalfSaved)
         EXPECT_FALSE(tela->controlsDisabled());
 
         std::vector<Linha> comRecusa = s.linhas;
-        comRecusa.insert(comRecusa.begin() + 1, s.recusada);   // between chosen rows
+        comRecusa.insert(comRecusa.begin() + 1, s.recusada); // between chosen rows
         auto recusa = tabela(s.campos, comRecusa);
         EXPECT_FALSE(s.grava(*dm, *recusa));
         ASSERT_EQ(ui.messages.size(), 1);
         EXPECT_TRUE(ui.messages[0].contains("recusada")) << ui.messages[0].toStdString();
         EXPECT_FALSE(recusa->controlsDisabled());
-        dm->VZTransactionConfig.CommitRetaining();   // nothing may be pending
+        dm->VZTransactionConfig.CommitRetaining(); // nothing may be pending
         EXPECT_EQ(salvas(), s.esperado);
 
         auto nada = tabela(s.campos, {s.nenhuma});
@@ -285,7 +293,8 @@ TEST_F(ConfiguracaoTest, CollectionListForSql)
     const QString lista = dm->ListaColecoesConfig();
     EXPECT_EQ(ordenadas(lista.split(", ")), (QStringList{"'0001'", "'0003'", "'A''B'"}));
     // The text is usable as an IN list: it matches the configuration's own collections.
-    EXPECT_EQ(scalar(cfg, "SELECT COUNT(*) FROM COLECAO WHERE COL_CONFIG = :C AND COL_COLECAO IN (" + lista + ")",
+    EXPECT_EQ(scalar(cfg,
+                     "SELECT COUNT(*) FROM COLECAO WHERE COL_CONFIG = :C AND COL_COLECAO IN (" + lista + ")",
                      {{"C", Value(codigo)}})
                   .toInt(),
               3);
@@ -298,10 +307,12 @@ TEST_F(ConfiguracaoTest, RepresentativeInactivationCheck)
     const int hoje = gravaConfig(cfg, {.liberacao = QDate(2026, 1, 5), .validade = QDate::currentDate()});
     const int vencida = gravaConfig(cfg, {.liberacao = QDate(2020, 1, 5), .validade = QDate(2020, 6, 30)});
     const int naoLiberada = gravaConfig(cfg, {.validade = QDate(2099, 1, 1)});
-    const std::pair<int, const char*> vinculos[] = {
-        {valida, "V0001"}, {hoje, "V0002"}, {vencida, "V0003"}, {naoLiberada, "V0004"}, {vencida, "V0005"}, {valida, "V0005"}};
+    const std::pair<int, const char*> vinculos[] = {{valida, "V0001"},  {hoje, "V0002"},
+                                                    {vencida, "V0003"}, {naoLiberada, "V0004"},
+                                                    {vencida, "V0005"}, {valida, "V0005"}};
     for (const auto& [c, rep] : vinculos)
-        exec(cfg, "INSERT INTO CONFIG_REPRES (CONF_CODIGO, CODREP) VALUES (:C, :R)", {{"C", Value(c)}, {"R", Value(rep)}});
+        exec(cfg, "INSERT INTO CONFIG_REPRES (CONF_CODIGO, CODREP) VALUES (:C, :R)",
+             {{"C", Value(c)}, {"R", Value(rep)}});
     struct Caso {
         const char* rep;
         bool inativavel;
@@ -329,8 +340,9 @@ TEST_F(ConfiguracaoTest, ParametersAndPicture)
 {
     dm->SelectVZQCfgParametros();
     EXPECT_EQ(dm->VZCfgParametros.fieldNames(),
-              (QStringList{"DSHOSTSERV", "NRPORTASERV", "NMEMAILUSUARIO", "DSEMAILSENHA", "DSEMAILHOST", "NREMAILPORTA",
-                           "DSEMAILENVIO", "IDEMAILAUTENTICACAO", "IDEMAILSEGURA", "DSEMAILCORPO", "IDTIPOITEM"}));
+              (QStringList{"DSHOSTSERV", "NRPORTASERV", "NMEMAILUSUARIO", "DSEMAILSENHA", "DSEMAILHOST",
+                           "NREMAILPORTA", "DSEMAILENVIO", "IDEMAILAUTENTICACAO", "IDEMAILSEGURA",
+                           "DSEMAILCORPO", "IDTIPOITEM"}));
 
     vz::TVZDatabase& cfg = dm->VZDtConfig;
     const int comImagem = gravaConfig(cfg, {});

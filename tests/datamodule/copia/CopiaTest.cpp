@@ -43,7 +43,8 @@ struct Filha {
 const Filha kFilhas[] = {
     {"CONFIG_REPRES", "CONF_CODIGO, CODREP, DTSINCRONIZACAO, HRSINCRONIZACAO", "CODREP"},
     {"COLECAO", "COL_CONFIG, COL_COLECAO, COL_DESCRICAO", "COL_COLECAO"},
-    {"CONDICAO", "COND_CONF, COND_CODCOND, COND_DESCRICAO, COND_NRPAR, COND_TAXA, COND_TABELA", "COND_CODCOND"},
+    {"CONDICAO", "COND_CONF, COND_CODCOND, COND_DESCRICAO, COND_NRPAR, COND_TAXA, COND_TABELA",
+     "COND_CODCOND"},
     {"TABPRECO", "TABP_CONFIG, TABP_REGIAO, TABP_DESCRICAO, TABP_VLRMINIMO", "TABP_REGIAO"},
     {"TABPRE_PRODUTO",
      "PREC_CONFIG, PREC_PRODUTO, PREC_TABELA, PREC_FAIXA_TAM, PREC_GRUPO_COR, PREC_FAIXA, PREC_QTDMINIMA, "
@@ -59,7 +60,8 @@ const Filha kFilhas[] = {
 };
 
 const char* const kCabecalho =
-    "CONF_DESCRICAO, CONF_DTVALIDADE, CONF_VLRMINIMO, CONF_VLRMINIMOPED, CONF_QTDEMAXITEM, CONF_IDBLOQPEDDTSUP, "
+    "CONF_DESCRICAO, CONF_DTVALIDADE, CONF_VLRMINIMO, CONF_VLRMINIMOPED, CONF_QTDEMAXITEM, "
+    "CONF_IDBLOQPEDDTSUP, "
     "CONF_NRREFER, CONF_IDTPITEM, CONF_IDCONVERTE, CONF_IDDIGPRECO, CONF_IDCLIEMAILOBR, CONF_IDRELESTOQUE, "
     "CONF_IDIMGPRODUTO, CONF_OBSERVACAO, CONF_IDDIGCOLECAO, CONF_DTDEENTREGA, CONF_DTATEENTREGA, CONF_EMPPAT";
 
@@ -69,17 +71,18 @@ QStringList filhas(vz::TVZDatabase& db, const Filha& f, int codigo)
     const QString colunas = QString::fromLatin1(f.colunas);
     const QString chave = colunas.section(u',', 0, 0).trimmed();
     QStringList out;
-    for (const QString& l : rows(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :C ORDER BY %4")
-                                         .arg(colunas, QLatin1String(f.tabela), chave, QLatin1String(f.ordem)),
+    for (const QString& l : rows(db,
+                                 QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :C ORDER BY %4")
+                                     .arg(colunas, QLatin1String(f.tabela), chave, QLatin1String(f.ordem)),
                                  {{"C", Value(codigo)}}))
         out << l.section(u'|', 1);
     return out;
 }
 
 struct FonteCfg {
-    bool vazia = false;                 // header only
-    QStringList produtosExtra;          // further price rows (item codes) of region 001
-    QString entregaExtra;               // a further delivery-date item
+    bool vazia = false;        // header only
+    QStringList produtosExtra; // further price rows (item codes) of region 001
+    QString entregaExtra;      // a further delivery-date item
 };
 
 // A released, downloaded source configuration with a row in every child table.
@@ -92,7 +95,8 @@ int gravaFonte(vz::TVZDatabase& db, const FonteCfg& f = {})
     const auto x = [&](const char* sql) { exec(db, QString::fromUtf8(sql), {{"C", Value(c)}}); };
     x("UPDATE CONFIG SET CONF_VLRMINIMO = 150.5, CONF_VLRMINIMOPED = 80, CONF_QTDEMAXITEM = 24, "
       "CONF_IDBLOQPEDDTSUP = 'S', CONF_NRREFER = 3, CONF_IDCONVERTE = 'N', CONF_IDDIGPRECO = 'S', "
-      "CONF_IDCLIEMAILOBR = 'S', CONF_IDRELESTOQUE = 'N', CONF_IDIMGPRODUTO = 'S', CONF_OBSERVACAO = 'Obs. da fonte', "
+      "CONF_IDCLIEMAILOBR = 'S', CONF_IDRELESTOQUE = 'N', CONF_IDIMGPRODUTO = 'S', CONF_OBSERVACAO = 'Obs. "
+      "da fonte', "
       "CONF_IDDIGCOLECAO = 'N', CONF_DTDEENTREGA = '2027-01-10', CONF_DTATEENTREGA = '2027-02-20' "
       "WHERE CONF_CODIGO = :C");
     if (f.vazia) return c;
@@ -113,19 +117,24 @@ int gravaFonte(vz::TVZDatabase& db, const FonteCfg& f = {})
                           "(:C, '3002', '001', 'NORM', 'UU', 1, 1, 999, 20, 20)"})
         x((QByteArray(precos) + v).constData());
     for (const QString& p : f.produtosExtra)
-        exec(db,
-             QString::fromUtf8(precos) + QStringLiteral("(:C, :P, '001', 'NORM', 'UU', 1, 1, 999, 1, 1)"),
+        exec(db, QString::fromUtf8(precos) + QStringLiteral("(:C, :P, '001', 'NORM', 'UU', 1, 1, 999, 1, 1)"),
              {{"C", Value(c)}, {"P", Value(p)}});
     x("INSERT INTO TABPRZ (TABP_CONFIG, TABP_PRAZO, TABP_DESCRICAO) VALUES (:C, '0001', 'Pronta Entrega')");
-    x("INSERT INTO COTAS (COTAS_CONFIG, COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA) VALUES (:C, '00001', '1001', 10)");
-    x("INSERT INTO COTAS (COTAS_CONFIG, COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA) VALUES (:C, '00002', '1003', 2.5)");
-    x("INSERT INTO CONFIG_ITENS_ESGOTADOS (CIE_CONFIG, CIE_CODI, CIE_COR, CIE_TAM) VALUES (:C, '1001', '001', 'P')");
-    x("INSERT INTO CONFIG_ITENS_ESGOTADOS (CIE_CONFIG, CIE_CODI, CIE_COR, CIE_TAM) VALUES (:C, '1001', '002', 'GG')");
-    x("INSERT INTO CONFIG_ITENS_BLOQ_EST (CIB_CONFIG, CIB_CODI, CIB_COR, CIB_TAM) VALUES (:C, '1003', '006', '38')");
+    x("INSERT INTO COTAS (COTAS_CONFIG, COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA) VALUES (:C, '00001', "
+      "'1001', 10)");
+    x("INSERT INTO COTAS (COTAS_CONFIG, COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA) VALUES (:C, '00002', "
+      "'1003', 2.5)");
+    x("INSERT INTO CONFIG_ITENS_ESGOTADOS (CIE_CONFIG, CIE_CODI, CIE_COR, CIE_TAM) VALUES (:C, '1001', "
+      "'001', 'P')");
+    x("INSERT INTO CONFIG_ITENS_ESGOTADOS (CIE_CONFIG, CIE_CODI, CIE_COR, CIE_TAM) VALUES (:C, '1001', "
+      "'002', 'GG')");
+    x("INSERT INTO CONFIG_ITENS_BLOQ_EST (CIB_CONFIG, CIB_CODI, CIB_COR, CIB_TAM) VALUES (:C, '1003', '006', "
+      "'38')");
     x("INSERT INTO ENTREGA_PROD (ENPR_CONFIG, ENPR_CODIGO, ENPR_DATA) VALUES (:C, '1001', '2027-03-15')");
     x("INSERT INTO ENTREGA_PROD (ENPR_CONFIG, ENPR_CODIGO, ENPR_DATA) VALUES (:C, '1003', NULL)");
     if (!f.entregaExtra.isEmpty())
-        exec(db, "INSERT INTO ENTREGA_PROD (ENPR_CONFIG, ENPR_CODIGO, ENPR_DATA) VALUES (:C, :P, '2027-05-01')",
+        exec(db,
+             "INSERT INTO ENTREGA_PROD (ENPR_CONFIG, ENPR_CODIGO, ENPR_DATA) VALUES (:C, :P, '2027-05-01')",
              {{"C", Value(c)}, {"P", Value(f.entregaExtra)}});
     // Release copies: never copied.
     x("INSERT INTO PRODUTO (PROD_CONF, PROD_CODI, PROD_DESC) VALUES (:C, '1001', 'Camiseta')");
@@ -171,7 +180,11 @@ public:
         dm->setOpcaoSel(vz::coCopia);
         return dm->CopiaConfiguracao(duplicaPrecos);
     }
-    int novo() { return dm->VZQCadConfig.isEmpty() ? 0 : int(dm->VZQCadConfig.fieldByName("CONF_CODIGO")->asLargeInt()); }
+    int novo()
+    {
+        return dm->VZQCadConfig.isEmpty() ? 0
+                                          : int(dm->VZQCadConfig.fieldByName("CONF_CODIGO")->asLargeInt());
+    }
     int configs() { return int(scalar(dm->VZDtConfig, "SELECT COUNT(*) FROM CONFIG").toInt64()); }
 };
 
@@ -185,10 +198,13 @@ TEST_P(Copia, EverySelectionUnderTheNewCode)
     ASSERT_GT(destino, fonte);
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(u'\n').toStdString();
 
-    const QString cab = QStringLiteral("SELECT %1 FROM CONFIG WHERE CONF_CODIGO = :C").arg(QLatin1String(kCabecalho));
-    EXPECT_EQ(rows(dm->VZDtConfig, cab, {{"C", Value(destino)}}), rows(dm->VZDtConfig, cab, {{"C", Value(fonte)}}));
+    const QString cab =
+        QStringLiteral("SELECT %1 FROM CONFIG WHERE CONF_CODIGO = :C").arg(QLatin1String(kCabecalho));
+    EXPECT_EQ(rows(dm->VZDtConfig, cab, {{"C", Value(destino)}}),
+              rows(dm->VZDtConfig, cab, {{"C", Value(fonte)}}));
     EXPECT_TRUE(scalar(dm->VZDtConfig, "SELECT CONF_DTLIBERACAO FROM CONFIG WHERE CONF_CODIGO = :C",
-                       {{"C", Value(destino)}}).isNull());
+                       {{"C", Value(destino)}})
+                    .isNull());
     EXPECT_EQ(dm->VZQCadConfig.fieldByName("CONF_DESCRICAO")->asString(), "Fonte da cópia");
 
     for (const Filha& f : kFilhas) {
@@ -247,7 +263,7 @@ TEST_P(CopiaRecusada, RefusedRowLeavesNoCopy)
         const char* oQue;
         FonteCfg fonte;
         bool duplica;
-        bool excecao;   // insert errors raise; the rebuilt prices' insert is shown and gives false
+        bool excecao; // insert errors raise; the rebuilt prices' insert is shown and gives false
     };
     const Caso casos[] = {
         {"last table refused", {.entregaExtra = "RECUSA"}, true, true},
@@ -279,10 +295,12 @@ TEST_P(CopiaRecusada, RefusedRowLeavesNoCopy)
         for (const Filha& f : kFilhas) {
             const QString colunas = QString::fromLatin1(f.colunas);
             const QString chave = colunas.section(u',', 0, 0).trimmed();
-            EXPECT_EQ(scalar(*outra, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 NOT IN (SELECT CONF_CODIGO FROM CONFIG)")
-                                         .arg(QLatin1String(f.tabela), chave))
-                          .toInt64(),
-                      0)
+            EXPECT_EQ(
+                scalar(*outra, QStringLiteral(
+                                   "SELECT COUNT(*) FROM %1 WHERE %2 NOT IN (SELECT CONF_CODIGO FROM CONFIG)")
+                                   .arg(QLatin1String(f.tabela), chave))
+                    .toInt64(),
+                0)
                 << f.tabela;
         }
         EXPECT_EQ(filhas(*outra, kFilhas[4], fonte).size(), 5 + c.fonte.produtosExtra.size());
@@ -303,10 +321,12 @@ TEST(CopiaTexto, InsertOfTheListQueryFields)
     EXPECT_EQ(TDMConfig::MontaInsertCampos("COLECAO", dm->VZQCfgColecao),
               "Insert into COLECAO ( COL_CONFIG, COL_COLECAO ) values ( :COL_CONFIG, :COL_COLECAO) ");
     dm->SelectVZQCfgItensBloqEst(1);
-    EXPECT_EQ(TDMConfig::MontaInsertCampos("CONFIG_ITENS_BLOQ_EST", dm->VZQCfgItensBloqEst),
-              "Insert into CONFIG_ITENS_BLOQ_EST ( CIB_CONFIG, CIB_CODI, CIB_COR, CIB_TAM ) values ( :CIB_CONFIG, "
-              ":CIB_CODI, :CIB_COR, :CIB_TAM) ");
-    EXPECT_THROW(TDMConfig::MontaInsertCampos("COLECAO; DROP TABLE CONFIG", dm->VZQCfgColecao), vz::EDatabaseError);
+    EXPECT_EQ(
+        TDMConfig::MontaInsertCampos("CONFIG_ITENS_BLOQ_EST", dm->VZQCfgItensBloqEst),
+        "Insert into CONFIG_ITENS_BLOQ_EST ( CIB_CONFIG, CIB_CODI, CIB_COR, CIB_TAM ) values ( :CIB_CONFIG, "
+        ":CIB_CODI, :CIB_COR, :CIB_TAM) ");
+    EXPECT_THROW(TDMConfig::MontaInsertCampos("COLECAO; DROP TABLE CONFIG", dm->VZQCfgColecao),
+                 vz::EDatabaseError);
 }
 
 TEST_F(ConfiguracaoTest, RebuiltPricesAllOrNothing)
@@ -315,18 +335,21 @@ TEST_F(ConfiguracaoTest, RebuiltPricesAllOrNothing)
     const auto precos = [&](const char* segundo) {
         auto q = std::make_unique<vz::TVZQuery>();
         q->setDatabase(&dm->VZDtConfig);
-        q->sql().add(QStringLiteral(
-                         "SELECT CAST('1001' AS VARCHAR(15)) AS PREC_PRODUTO, CAST('001' AS VARCHAR(5)) AS PREC_TABELA, "
-                         "CAST('NORM' AS VARCHAR(4)) AS PREC_FAIXA_TAM, CAST('UU' AS VARCHAR(2)) AS PREC_GRUPO_COR, "
-                         "1 AS PREC_FAIXA, 1 AS PREC_QTDMINIMA, 5 AS PREC_QTDMAXIMA FROM RDB$DATABASE UNION ALL "
-                         "SELECT CAST('%1' AS VARCHAR(15)), '001', 'NORM', '02', 2, 6, 999 FROM RDB$DATABASE")
-                         .arg(QLatin1String(segundo)));
+        q->sql().add(
+            QStringLiteral(
+                "SELECT CAST('1001' AS VARCHAR(15)) AS PREC_PRODUTO, CAST('001' AS VARCHAR(5)) AS "
+                "PREC_TABELA, "
+                "CAST('NORM' AS VARCHAR(4)) AS PREC_FAIXA_TAM, CAST('UU' AS VARCHAR(2)) AS PREC_GRUPO_COR, "
+                "1 AS PREC_FAIXA, 1 AS PREC_QTDMINIMA, 5 AS PREC_QTDMAXIMA FROM RDB$DATABASE UNION ALL "
+                "SELECT CAST('%1' AS VARCHAR(15)), '001', 'NORM', '02', 2, 6, 999 FROM RDB$DATABASE")
+                .arg(QLatin1String(segundo)));
         q->Open();
         return q;
     };
     const QString sql = QStringLiteral(
         "SELECT PREC_PRODUTO, PREC_TABELA, PREC_FAIXA_TAM, PREC_GRUPO_COR, PREC_FAIXA, PREC_QTDMINIMA, "
-        "PREC_QTDMAXIMA, PREC_PRECO, PREC_PRECO_ORI FROM TABPRE_PRODUTO WHERE PREC_CONFIG = :C ORDER BY PREC_FAIXA");
+        "PREC_QTDMAXIMA, PREC_PRECO, PREC_PRECO_ORI FROM TABPRE_PRODUTO WHERE PREC_CONFIG = :C ORDER BY "
+        "PREC_FAIXA");
 
     // A refused row takes the whole insert back; the error is shown.
     auto recusada = precos("ERRO");

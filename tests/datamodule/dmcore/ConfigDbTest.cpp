@@ -23,13 +23,15 @@ protected:
         db.setUser("SYSDBA");
         db.setPassword("masterkey");
         db.setConnected(true);
-        for (const char* sql : {"CREATE TABLE CONFIG (CONF_CODIGO INTEGER NOT NULL PRIMARY KEY, CONF_DESCRICAO VARCHAR(40))",
-                                "CREATE TABLE TABPRECO (TABP_CONFIG INTEGER NOT NULL, TABP_REGIAO VARCHAR(5) NOT NULL)",
-                                "CREATE GENERATOR CONFIG_CONF_CODIGO_GEN"})
+        for (const char* sql :
+             {"CREATE TABLE CONFIG (CONF_CODIGO INTEGER NOT NULL PRIMARY KEY, CONF_DESCRICAO VARCHAR(40))",
+              "CREATE TABLE TABPRECO (TABP_CONFIG INTEGER NOT NULL, TABP_REGIAO VARCHAR(5) NOT NULL)",
+              "CREATE GENERATOR CONFIG_CONF_CODIGO_GEN"})
             exec(sql);
-        for (const char* sql : {"INSERT INTO CONFIG VALUES (5, 'Verão')", "INSERT INTO CONFIG VALUES (6, 'Inverno')",
-                                "INSERT INTO TABPRECO VALUES (5, '001')", "INSERT INTO TABPRECO VALUES (5, '0''2')",
-                                "INSERT INTO TABPRECO VALUES (6, '003')", "SET GENERATOR CONFIG_CONF_CODIGO_GEN TO 41"})
+        for (const char* sql :
+             {"INSERT INTO CONFIG VALUES (5, 'Verão')", "INSERT INTO CONFIG VALUES (6, 'Inverno')",
+              "INSERT INTO TABPRECO VALUES (5, '001')", "INSERT INTO TABPRECO VALUES (5, '0''2')",
+              "INSERT INTO TABPRECO VALUES (6, '003')", "SET GENERATOR CONFIG_CONF_CODIGO_GEN TO 41"})
             exec(sql);
     }
     void TearDown() override
@@ -91,9 +93,13 @@ TEST_F(ConfigDb, ListaRegioesConfigQuotesEachRegion)
 
 TEST_F(ConfigDb, BuscaValorConfigBindsTheValue)
 {
-    EXPECT_EQ(dm.BuscaValorConfig("TABPRECO", "TABP_REGIAO", "TABP_CONFIG", TDMConfig::Aspas("0'2")).toInt(), 5);
+    EXPECT_EQ(dm.BuscaValorConfig("TABPRECO", "TABP_REGIAO", "TABP_CONFIG", TDMConfig::Aspas("0'2")).toInt(),
+              5);
     EXPECT_EQ(dm.BuscaValorConfig("CONFIG", "CONF_CODIGO", "CONF_DESCRICAO", "'6'").toString(), "Inverno");
-    EXPECT_EQ(dm.BuscaValorConfigPar("CONFIG", "CONF_DESCRICAO", "CONF_CODIGO", {Value(QString::fromUtf8("Verão"))}).toInt(), 5);
+    EXPECT_EQ(
+        dm.BuscaValorConfigPar("CONFIG", "CONF_DESCRICAO", "CONF_CODIGO", {Value(QString::fromUtf8("Verão"))})
+            .toInt(),
+        5);
     EXPECT_EQ(dm.BuscaValorConfig("CONFIG", "CONF_CODIGO", "CONF_DESCRICAO", "'9'").toString(), "");
 }
 
@@ -127,7 +133,7 @@ TEST_F(ConfigDb, DeletaDadosShowsTheErrorAndAnswersFalse)
     openHeader(5);
     EXPECT_FALSE(dm.DeletaDados(5, "NAO_EXISTE", "TABP_CONFIG", nullptr));
     ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_EQ(ui.titles[0], "");   // the plain message dialog
+    EXPECT_EQ(ui.titles[0], ""); // the plain message dialog
     EXPECT_FALSE(dm.DeletaDados(5, "TABPRECO WHERE 1=1 --", "TABP_CONFIG", nullptr));
     ASSERT_EQ(ui.messages.size(), 2);
     EXPECT_TRUE(ui.messages[1].contains(QString::fromUtf8("Nome de tabela inválido")));

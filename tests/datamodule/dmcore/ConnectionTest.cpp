@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-using vztest::Server;
 using vz::TDMConfig;
+using vztest::Server;
 
 namespace {
 
@@ -38,16 +38,16 @@ TEST_F(DmTest, CreationSetsDefaultsAndLeavesConnectionsClosed)
 
 struct IniCase {
     const char* name;
-    const char* base;       // "E" or "C"
-    QString body;           // INI text ("" with missingFile)
+    const char* base; // "E" or "C"
+    QString body;     // INI text ("" with missingFile)
     bool missingFile;
-    QString erro;           // expected pErro
-    QString driver;         // expected settings ("" = not checked)
+    QString erro;   // expected pErro
+    QString driver; // expected settings ("" = not checked)
     QString host;
     QString database;
     int port;
-    int messages;           // messages shown
-    QString messagePart;    // text the message contains
+    int messages;        // messages shown
+    QString messagePart; // text the message contains
 };
 
 class IniWithoutConnection : public DmTest, public ::testing::WithParamInterface<IniCase> {};
@@ -56,8 +56,9 @@ TEST_P(IniWithoutConnection, ReportsOnceAndConnectsNothing)
 {
     const IniCase& c = GetParam();
     TDMConfig dm;
-    const QString path = c.missingFile ? vztest::scratchFile("-none") + "/VZ.ini"
-                                       : vztest::newIniFile(c.base == QString("E") ? "VZ.ini" : "Config.ini", c.body);
+    const QString path = c.missingFile
+                             ? vztest::scratchFile("-none") + "/VZ.ini"
+                             : vztest::newIniFile(c.base == QString("E") ? "VZ.ini" : "Config.ini", c.body);
     QString erro = "antes";
     EXPECT_FALSE(dm.ConectaBaseINI(path, c.base, erro));
     EXPECT_EQ(erro, c.erro);
@@ -65,7 +66,8 @@ TEST_P(IniWithoutConnection, ReportsOnceAndConnectsNothing)
     EXPECT_FALSE(dm.VZDtConfig.Connected());
     ASSERT_EQ(ui.messages.size(), c.messages) << ui.messages.join(" | ").toStdString();
     if (c.messages) {
-        EXPECT_TRUE(ui.messages[0].contains(c.messagePart, Qt::CaseInsensitive)) << ui.messages[0].toStdString();
+        EXPECT_TRUE(ui.messages[0].contains(c.messagePart, Qt::CaseInsensitive))
+            << ui.messages[0].toStdString();
         EXPECT_FALSE(ui.messages[0].contains("s3gr3d0")) << "password shown";
     }
     vz::TVZDatabase& db = c.base == QString("E") ? dm.VZDtERP : dm.VZDtConfig;
@@ -83,25 +85,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         IniCase{"MissingErpFile", "E", "", true, "base do ERP", "", "", "", 0, 0, ""},
         IniCase{"MissingConfigFile", "C", "", true, "base do Vevezuzozuze", "", "", "", 0, 0, ""},
-        IniCase{"OracleWithPort", "E",
-                "[Banco]\nBanco=oracle\nversao=11\nServidor=dbhost:1522\nBase=ORCL\nusuario=vz\nsenha=s3gr3d0\n", false,
-                "", "Ora", "dbhost", "ORCL", 1522, 1, QString::fromUtf8("não está disponível")},
+        IniCase{
+            "OracleWithPort", "E",
+            "[Banco]\nBanco=oracle\nversao=11\nServidor=dbhost:1522\nBase=ORCL\nusuario=vz\nsenha=s3gr3d0\n",
+            false, "", "Ora", "dbhost", "ORCL", 1522, 1, QString::fromUtf8("não está disponível")},
         IniCase{"OracleWithoutPort", "E",
-                "[Banco]\nBanco=ORACLE\nServidor=dbhost\nBase= ORCL\nusuario=vz\nsenha=s3gr3d0\n", false, "", "Ora",
-                "dbhost", "ORCL", 1521, 1, QString::fromUtf8("não está disponível")},
+                "[Banco]\nBanco=ORACLE\nServidor=dbhost\nBase= ORCL\nusuario=vz\nsenha=s3gr3d0\n", false, "",
+                "Ora", "dbhost", "ORCL", 1521, 1, QString::fromUtf8("não está disponível")},
         IniCase{"PostgresWithoutPort", "E",
-                "[Banco]\nBanco=Postgres\nServidor=127.0.0.1\nBase=erp\nusuario=vz\nsenha=s3gr3d0\n", false, "", "PG",
-                "127.0.0.1", "erp", 5432, 1, "5432"},
+                "[Banco]\nBanco=Postgres\nServidor=127.0.0.1\nBase=erp\nusuario=vz\nsenha=s3gr3d0\n", false,
+                "", "PG", "127.0.0.1", "erp", 5432, 1, "5432"},
         IniCase{"UnknownHost", "E",
-                "[Banco]\nBanco=FIREBIRD\nServidor=host-inexistente.invalid:3051\nBase=/tmp/erp.fdb\nusuario=SYSDBA\n"
+                "[Banco]\nBanco=FIREBIRD\nServidor=host-inexistente.invalid:3051\nBase=/tmp/"
+                "erp.fdb\nusuario=SYSDBA\n"
                 "senha=s3gr3d0\n",
                 false, "", "FB", "host-inexistente.invalid", "/tmp/erp.fdb", 0, 1, "host-inexistente"},
-        IniCase{"MissingBase", "E", "[Banco]\nBanco=FIREBIRD\nServidor=\nusuario=SYSDBA\nsenha=s3gr3d0\n", false, "",
-                "", "", "", 0, 1, "\"Base\""},
+        IniCase{"MissingBase", "E", "[Banco]\nBanco=FIREBIRD\nServidor=\nusuario=SYSDBA\nsenha=s3gr3d0\n",
+                false, "", "", "", "", 0, 1, "\"Base\""},
         IniCase{"MissingSection", "C", "[Outra]\nBase=/tmp/x.fdb\n", false, "", "", "", "", 0, 1, "[Banco]"},
-        IniCase{"MissingEmbeddedFile", "C",
-                "[Banco]\nBanco=\nServidor=\nBase=/tmp/nao-existe/config.fdb\nusuario=SYSDBA\nsenha=s3gr3d0\n", false, "",
-                "FB", "", "/tmp/nao-existe/config.fdb", 0, 1, "config.fdb"}),
+        IniCase{
+            "MissingEmbeddedFile", "C",
+            "[Banco]\nBanco=\nServidor=\nBase=/tmp/nao-existe/config.fdb\nusuario=SYSDBA\nsenha=s3gr3d0\n",
+            false, "", "FB", "", "/tmp/nao-existe/config.fdb", 0, 1, "config.fdb"}),
     [](const ::testing::TestParamInfo<IniCase>& i) { return std::string(i.param.name); });
 
 // ---- INI files that reach a server ---------------------------------------------------------------------
@@ -114,7 +119,8 @@ TEST_P(ErpIni, ConnectsAndReadsTheSettings)
     const auto& p = vztest::erpFixture(GetParam()).params;
     TDMConfig dm;
     QString erro = "antes";
-    ASSERT_TRUE(dm.ConectaBaseINI(vztest::newIniFile("VZ.ini", vztest::iniBanco(vztest::erpFixture(GetParam()).params)), "E", erro))
+    ASSERT_TRUE(dm.ConectaBaseINI(
+        vztest::newIniFile("VZ.ini", vztest::iniBanco(vztest::erpFixture(GetParam()).params)), "E", erro))
         << ui.messages.join(" | ").toStdString();
     EXPECT_EQ(erro, "");
     EXPECT_TRUE(ui.messages.isEmpty());
@@ -166,11 +172,13 @@ TEST_P(ErpIni, KeysAndSectionInAnyCaseAndAnyServerTypeNameMeansFirebird)
     if (GetParam() != Server::Postgres) {
         // An unlisted server type; the Firebird server's port written after a colon is not used.
         body.replace("Banco=FIREBIRD", "Banco=InterBase");
-        if (GetParam() == Server::FirebirdServer && !body.contains("/")) body.replace("SERVIDOR = 127.0.0.1", "SERVIDOR = 127.0.0.1:3051");
+        if (GetParam() == Server::FirebirdServer && !body.contains("/"))
+            body.replace("SERVIDOR = 127.0.0.1", "SERVIDOR = 127.0.0.1:3051");
     }
     TDMConfig dm;
     QString erro;
-    ASSERT_TRUE(dm.ConectaBaseINI(vztest::newIniFile("VZ.ini", body), "E", erro)) << ui.messages.join(" | ").toStdString();
+    ASSERT_TRUE(dm.ConectaBaseINI(vztest::newIniFile("VZ.ini", body), "E", erro))
+        << ui.messages.join(" | ").toStdString();
     if (GetParam() != Server::Postgres) {
         EXPECT_EQ(dm.VZDtERP.DriverID(), "FB");
         EXPECT_EQ(dm.VZDtERP.Port(), 0);
@@ -188,7 +196,10 @@ TEST_P(ErpIni, DestroyingTheModuleRollsBackUncommittedWork)
         q.sql().add("INSERT INTO LOG (USUARIO, TELA) VALUES ('dmcore', 'sem commit')");
         q.ExecSQL();
     }
-    EXPECT_EQ(vztest::scalar(vztest::erpFixture(GetParam()), "SELECT COUNT(*) FROM LOG WHERE TELA = 'sem commit'").toInt(), 0);
+    EXPECT_EQ(
+        vztest::scalar(vztest::erpFixture(GetParam()), "SELECT COUNT(*) FROM LOG WHERE TELA = 'sem commit'")
+            .toInt(),
+        0);
 }
 
 VZ_INSTANTIATE_SERVERS(Servers, ErpIni);
@@ -199,8 +210,10 @@ TEST_F(DmTest, ConfigurationConnectsFromConfigIni)
     TDMConfig dm;
     QString erro = "antes";
     ASSERT_TRUE(dm.ConectaBaseINI(
-        vztest::newIniFile("Config.ini", "[Banco]\nBanco=FIREBIRD\nServidor=\nBase=" + file + "\nusuario=SYSDBA\nsenha=masterkey\n"),
-        "C", erro)) << ui.messages.join(" | ").toStdString();
+        vztest::newIniFile("Config.ini", "[Banco]\nBanco=FIREBIRD\nServidor=\nBase=" + file +
+                                             "\nusuario=SYSDBA\nsenha=masterkey\n"),
+        "C", erro))
+        << ui.messages.join(" | ").toStdString();
     EXPECT_EQ(erro, "");
     EXPECT_TRUE(dm.VZDtConfig.Connected());
     EXPECT_FALSE(dm.VZDtERP.Connected());

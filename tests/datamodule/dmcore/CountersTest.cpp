@@ -10,8 +10,8 @@
 #include <set>
 #include <thread>
 
-using vztest::Server;
 using vz::TDMConfig;
+using vztest::Server;
 
 namespace {
 
@@ -24,7 +24,8 @@ protected:
         if (!vztest::configured(GetParam()) || !vztest::erpFixture(GetParam()).error.isEmpty()) return;
         static std::set<Server> created;
         if (created.insert(GetParam()).second)
-            vztest::execute(vztest::erpFixture(GetParam()), "CREATE TABLE VZ_CHAVE_001 (COD VARCHAR(10) NOT NULL PRIMARY KEY)");
+            vztest::execute(vztest::erpFixture(GetParam()),
+                            "CREATE TABLE VZ_CHAVE_001 (COD VARCHAR(10) NOT NULL PRIMARY KEY)");
         vztest::execute(vztest::erpFixture(GetParam()), "DELETE FROM VZ_CHAVE_001");
         vztest::execute(vztest::erpFixture(GetParam()), "DELETE FROM CODIGOS_001 WHERE TABELA = 'VZ_CHAVE'");
     }
@@ -32,17 +33,23 @@ protected:
 
     void counter(int proximo, int tamanho)
     {
-        vztest::execute(vztest::erpFixture(GetParam()), QString("INSERT INTO CODIGOS_001 (TABELA, CAMPO, PROXIMO, TAMANHO) "
-                                            "VALUES ('VZ_CHAVE', 'COD', %1, %2)").arg(proximo).arg(tamanho));
+        vztest::execute(vztest::erpFixture(GetParam()),
+                        QString("INSERT INTO CODIGOS_001 (TABELA, CAMPO, PROXIMO, TAMANHO) "
+                                "VALUES ('VZ_CHAVE', 'COD', %1, %2)")
+                            .arg(proximo)
+                            .arg(tamanho));
     }
     void used(const QStringList& codes)
     {
-        for (const QString& c : codes) vztest::execute(vztest::erpFixture(GetParam()), "INSERT INTO VZ_CHAVE_001 (COD) VALUES ('" + c + "')");
+        for (const QString& c : codes)
+            vztest::execute(vztest::erpFixture(GetParam()),
+                            "INSERT INTO VZ_CHAVE_001 (COD) VALUES ('" + c + "')");
     }
     vz::Value stored(const char* column)
     {
-        return vztest::scalar(vztest::erpFixture(GetParam()), QString("SELECT %1 FROM CODIGOS_001 WHERE TABELA = 'VZ_CHAVE' AND CAMPO = 'COD'")
-                                                 .arg(column));
+        return vztest::scalar(
+            vztest::erpFixture(GetParam()),
+            QString("SELECT %1 FROM CODIGOS_001 WHERE TABELA = 'VZ_CHAVE' AND CAMPO = 'COD'").arg(column));
     }
     vz::RecordingUserInterface ui;
 };
@@ -52,7 +59,7 @@ TEST_P(Counters, CasesOfOneWorkstation)
     VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
     struct Case {
         const char* name;
-        int proximo;   // 0: no counter row
+        int proximo; // 0: no counter row
         int tamanho;
         QStringList usedCodes;
         int asked;
@@ -69,32 +76,34 @@ TEST_P(Counters, CasesOfOneWorkstation)
     };
     // Alone and inside a send batch (statements kept prepared).
     for (const bool lote : {false, true})
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (lote ? " (batch)" : ""));
-        SetUp();
-        if (c.proximo) counter(c.proximo, c.tamanho);
-        used(c.usedCodes);
-        TDMConfig dm;
-        vztest::connectErpIni(dm, vztest::erpFixture(GetParam()).params);
-        if (lote) dm.IniciaCacheEnvio();
-        EXPECT_EQ(dm.ProximoERP("VZ_CHAVE", "COD", c.asked), c.key);
-        // Committed: another connection sees the advanced counter.
-        EXPECT_EQ(stored("PROXIMO").toInt(), c.proximoAfter);
-        EXPECT_EQ(stored("TAMANHO").toInt(), c.tamanhoAfter);
-    }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (lote ? " (batch)" : ""));
+            SetUp();
+            if (c.proximo) counter(c.proximo, c.tamanho);
+            used(c.usedCodes);
+            TDMConfig dm;
+            vztest::connectErpIni(dm, vztest::erpFixture(GetParam()).params);
+            if (lote) dm.IniciaCacheEnvio();
+            EXPECT_EQ(dm.ProximoERP("VZ_CHAVE", "COD", c.asked), c.key);
+            // Committed: another connection sees the advanced counter.
+            EXPECT_EQ(stored("PROXIMO").toInt(), c.proximoAfter);
+            EXPECT_EQ(stored("TAMANHO").toInt(), c.tamanhoAfter);
+        }
     EXPECT_TRUE(ui.messages.isEmpty());
 }
 
 TEST_P(Counters, OrderNumbersOfTheDemoCompany)
 {
     VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
-    vztest::execute(vztest::erpFixture(GetParam()), "UPDATE CODIGOS_001 SET PROXIMO = 5 WHERE TABELA = 'PEDIDO' AND CAMPO = 'NUMERO'");
+    vztest::execute(vztest::erpFixture(GetParam()),
+                    "UPDATE CODIGOS_001 SET PROXIMO = 5 WHERE TABELA = 'PEDIDO' AND CAMPO = 'NUMERO'");
     TDMConfig dm;
     vztest::connectErpIni(dm, vztest::erpFixture(GetParam()).params);
     // Orders 00005 and 00006 exist in the demo data.
     EXPECT_EQ(dm.ProximoERP("PEDIDO", "NUMERO", 5), "00007");
     EXPECT_EQ(dm.ProximoERP("PEDIDO", "NUMERO", 5), "00008");
-    EXPECT_EQ(vztest::scalar(vztest::erpFixture(GetParam()), "SELECT PROXIMO FROM CODIGOS_001 WHERE TABELA = 'PEDIDO' AND CAMPO = 'NUMERO'")
+    EXPECT_EQ(vztest::scalar(vztest::erpFixture(GetParam()),
+                             "SELECT PROXIMO FROM CODIGOS_001 WHERE TABELA = 'PEDIDO' AND CAMPO = 'NUMERO'")
                   .toInt(),
               9);
 }
@@ -109,7 +118,10 @@ TEST_P(Counters, RefusesNamesAndReleasesTheLockOnFailure)
     // A counter whose target table does not exist: the draw fails and leaves nothing pending.
     EXPECT_THROW(dm.ProximoERP("SEM_TABELA", "COD", 5), vz::EDatabaseError);
     dm.VZTransactionERP.CommitRetaining();
-    EXPECT_EQ(vztest::scalar(vztest::erpFixture(GetParam()), "SELECT COUNT(*) FROM CODIGOS_001 WHERE TABELA = 'SEM_TABELA'").toInt(), 0);
+    EXPECT_EQ(vztest::scalar(vztest::erpFixture(GetParam()),
+                             "SELECT COUNT(*) FROM CODIGOS_001 WHERE TABELA = 'SEM_TABELA'")
+                  .toInt(),
+              0);
     // The connection and the counters stay usable.
     EXPECT_EQ(dm.ProximoERP("VZ_CHAVE", "COD", 5), "00001");
 }
@@ -124,10 +136,10 @@ TEST_P(Counters, TwoWorkstationsNeverDrawTheSameKey)
     const QString ini = vztest::newIniFile("VZ.ini", vztest::iniBanco(vztest::erpFixture(GetParam()).params));
     auto station = [&](int i) {
         try {
-            TDMConfig dm;   // each workstation has its own module and connections
+            TDMConfig dm; // each workstation has its own module and connections
             QString erro;
             if (!dm.ConectaBaseINI(ini, "E", erro)) throw vz::Exception("sem conexão");
-            if (i == 0) dm.IniciaCacheEnvio();   // one of them in a send batch
+            if (i == 0) dm.IniciaCacheEnvio(); // one of them in a send batch
             for (int n = 0; n < kPerStation; ++n) {
                 const QString key = dm.ProximoERP("VZ_CHAVE", "COD", 5);
                 keys[i] << key;
@@ -153,7 +165,8 @@ TEST_P(Counters, TwoWorkstationsNeverDrawTheSameKey)
         for (const QString& key : k) EXPECT_FALSE(all.contains(key)) << key.toStdString() << " drawn twice";
     for (const QStringList& k : keys) all.unite(QSet<QString>(k.begin(), k.end()));
     EXPECT_EQ(all.size(), 2 * kPerStation);
-    for (int n = 1; n <= 2 * kPerStation; ++n) EXPECT_TRUE(all.contains(QString("%1").arg(n, 5, 10, QChar('0')))) << n;
+    for (int n = 1; n <= 2 * kPerStation; ++n)
+        EXPECT_TRUE(all.contains(QString("%1").arg(n, 5, 10, QChar('0')))) << n;
     EXPECT_EQ(stored("PROXIMO").toInt(), 2 * kPerStation + 1);
 }
 

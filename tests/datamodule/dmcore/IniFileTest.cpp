@@ -1,6 +1,6 @@
 // INI files read with the Windows profile rules.
-#include "support/TestDataModule.h"
 #include "platform/text/IniFile.h"
+#include "support/TestDataModule.h"
 
 #include "support/TestEnv.h"
 
@@ -18,7 +18,7 @@ struct IniCase {
     QByteArray bytes;
     const char* section;
     const char* key;
-    QString expected;   // "<absent>" when the key must not be found
+    QString expected; // "<absent>" when the key must not be found
 };
 
 const QString kAbsent = "<absent>";
@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, IniRules,
     ::testing::Values(
         IniCase{"SectionAndKeyIgnoreCase", "[banco]\r\nBASE=erp.fdb\r\n", "Banco", "base", "erp.fdb"},
-        IniCase{"NamesAndValuesTrimmed", "  [ Banco ]  \r\n  Servidor  =   srv:3050   \r\n", "Banco", "Servidor", "srv:3050"},
+        IniCase{"NamesAndValuesTrimmed", "  [ Banco ]  \r\n  Servidor  =   srv:3050   \r\n", "Banco",
+                "Servidor", "srv:3050"},
         IniCase{"BackslashesAndCommasAreText", "[Banco]\r\nBase=C:\\dados\\erp,1.fdb\r\n", "Banco", "Base",
                 "C:\\dados\\erp,1.fdb"},
         IniCase{"SemicolonInsideValueIsText", "[Banco]\r\nsenha=a;b=c\r\n", "Banco", "senha", "a;b=c"},
@@ -49,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"CommentedKeyIsAbsent", "[Banco]\r\n; Base=x\r\n", "Banco", "Base", kAbsent},
         IniCase{"FirstKeyWins", "[Banco]\r\nBase=a\r\nbase=b\r\n", "Banco", "Base", "a"},
         IniCase{"FirstSectionWins", "[Banco]\r\nBase=a\r\n[BANCO]\r\nBase=b\r\n", "Banco", "Base", "a"},
-        IniCase{"KeyOfAnotherSection", "[Outro]\r\nBase=a\r\n[Banco]\r\nUsuario=u\r\n", "Banco", "Base", kAbsent},
+        IniCase{"KeyOfAnotherSection", "[Outro]\r\nBase=a\r\n[Banco]\r\nUsuario=u\r\n", "Banco", "Base",
+                kAbsent},
         IniCase{"KeyBeforeAnySection", "Base=a\r\n[Banco]\r\n", "Banco", "Base", kAbsent},
         IniCase{"MatchingQuotesRemoved", "[Banco]\r\nsenha=\"s e\"\r\n", "Banco", "senha", "s e"},
         IniCase{"UnmatchedQuoteKept", "[Banco]\r\nsenha=\"abc\r\n", "Banco", "senha", "\"abc"},

@@ -7,12 +7,12 @@
 
 #include <clocale>
 #include <functional>
-#include <set>
 #include <gtest/gtest.h>
+#include <set>
 
-using vztest::Server;
 using vz::TDMConfig;
 using vz::Value;
+using vztest::Server;
 
 namespace {
 
@@ -20,7 +20,7 @@ namespace {
 
 struct CatalogueCase {
     const char* name;
-    QStringList catalogue;   // empty: CDSArquivo closed
+    QStringList catalogue; // empty: CDSArquivo closed
     QString empresa;
     QString tab;
     QString expected;
@@ -36,7 +36,7 @@ TEST_P(DBLocalCases, GivesThePhysicalTable)
     if (!c.catalogue.isEmpty()) vztest::fillCatalogue(dm, c.catalogue);
     EXPECT_EQ(dm.DBLocal(c.tab), c.expected);
     if (!c.catalogue.isEmpty()) {
-        EXPECT_TRUE(dm.CDSArquivo.filtered());   // the filter stays set
+        EXPECT_TRUE(dm.CDSArquivo.filtered()); // the filter stays set
         EXPECT_EQ(dm.CDSArquivo.filter(), "(ARQUIVO LIKE '" + c.tab + "%')");
     }
 }
@@ -45,10 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DBLocalCases,
     ::testing::Values(
         CatalogueCase{"ClosedCatalogueUsesTheSuffix", {}, "_002", "PEDIDO", "PEDIDO_002"},
-        CatalogueCase{"CatalogueEntryWinsOverTheCompany", {"CADCEP_001", "PEDIDO_001"}, "_002", "PEDIDO", "PEDIDO_001"},
+        CatalogueCase{
+            "CatalogueEntryWinsOverTheCompany", {"CADCEP_001", "PEDIDO_001"}, "_002", "PEDIDO", "PEDIDO_001"},
         CatalogueCase{"EntryNotFourLongerIsIgnored", {"PEDIDO_ITEM_01"}, "_002", "PEDIDO", "PEDIDO_002"},
         CatalogueCase{"EntryWithoutSuffix", {"CADCEP"}, "_002", "CADCEP", "CADCEP"},
-        CatalogueCase{"FirstMatchInCatalogueOrder", {"PEDIDO_ITEM_01", "PEDIDO_003", "PEDIDO_001"}, "_002", "PEDIDO",
+        CatalogueCase{"FirstMatchInCatalogueOrder",
+                      {"PEDIDO_ITEM_01", "PEDIDO_003", "PEDIDO_001"},
+                      "_002",
+                      "PEDIDO",
                       "PEDIDO_003"},
         CatalogueCase{"CaseAsWrittenInTheFilter", {"pedido_001"}, "_002", "PEDIDO", "PEDIDO_002"},
         CatalogueCase{"OtherTablesKeepTheSuffix", {"CADCEP_001"}, "_002", "ENTIDADE", "ENTIDADE_002"}),
@@ -77,7 +81,7 @@ TEST(DBLocal, RefusesNamesThatAreNotPlainSqlNames)
 TEST(DBLocal, ExisteTabArqLocalERPWalksTheCatalogueAndSwitchesTheFilterOff)
 {
     TDMConfig dm;
-    EXPECT_FALSE(dm.ExisteTabArqLocalERP("RECEBER"));   // closed catalogue
+    EXPECT_FALSE(dm.ExisteTabArqLocalERP("RECEBER")); // closed catalogue
     vztest::fillCatalogue(dm, {"RECEBER_001", "RECEBER_ANTIGO_1"});
     EXPECT_TRUE(dm.ExisteTabArqLocalERP("RECEBER"));
     EXPECT_FALSE(dm.CDSArquivo.filtered());
@@ -90,12 +94,13 @@ TEST(DBLocal, ExisteTabArqLocalERPWalksTheCatalogueAndSwitchesTheFilterOff)
 
 TEST(TextHelpers, QuotingJoiningAndConditions)
 {
-    EXPECT_EQ(TDMConfig::Aspas("O'BRIEN"), "'O'BRIEN'");   // no doubling
+    EXPECT_EQ(TDMConfig::Aspas("O'BRIEN"), "'O'BRIEN'"); // no doubling
     EXPECT_EQ(TDMConfig::QuotedStr("O'BRIEN"), "'O''BRIEN'");
     EXPECT_EQ(TDMConfig::MontaString({"SELECT", "A", "FROM T"}), "SELECT A FROM T ");
     EXPECT_EQ(TDMConfig::MontaString({}), "");
-    EXPECT_EQ(TDMConfig::CriaWhere("CODREP;ATIVO", "'00001';'S'"), " 1=1  and CODREP like '00001' and ATIVO like 'S'");
-    EXPECT_EQ(TDMConfig::Cria_Where("A", "'x';"), " 1=1  and A like 'x';");   // a final ';' stays in the piece
+    EXPECT_EQ(TDMConfig::CriaWhere("CODREP;ATIVO", "'00001';'S'"),
+              " 1=1  and CODREP like '00001' and ATIVO like 'S'");
+    EXPECT_EQ(TDMConfig::Cria_Where("A", "'x';"), " 1=1  and A like 'x';"); // a final ';' stays in the piece
     EXPECT_EQ(TDMConfig::CompletaZeros(42, 5), "00042");
     EXPECT_EQ(TDMConfig::CompletaZeros(123456, 5), "123456");
 }
@@ -106,13 +111,17 @@ TEST(TextHelpers, PermanecePontoIgnoresTheProcessLocale)
     const std::string cBefore = std::setlocale(LC_ALL, nullptr);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     const bool cLocale = std::setlocale(LC_ALL, "pt_BR.UTF-8") || std::setlocale(LC_ALL, "pt_BR");
-    struct Case { double v; const char* text; };
-    for (const Case& c : {Case{12.5, "12.5"}, Case{0.1, "0.1"}, Case{-3, "-3"}, Case{1234567.25, "1234567.25"},
-                          Case{100000, "100000"}})
+    struct Case {
+        double v;
+        const char* text;
+    };
+    for (const Case& c : {Case{12.5, "12.5"}, Case{0.1, "0.1"}, Case{-3, "-3"},
+                          Case{1234567.25, "1234567.25"}, Case{100000, "100000"}})
         EXPECT_EQ(TDMConfig::PermanecePonto(c.v), c.text) << c.v;
     std::setlocale(LC_ALL, cBefore.c_str());
     QLocale::setDefault(before);
-    if (!cLocale) std::fprintf(stderr, "note: no pt_BR C locale installed; checked under Qt's pt_BR default only\n");
+    if (!cLocale)
+        std::fprintf(stderr, "note: no pt_BR C locale installed; checked under Qt's pt_BR default only\n");
 }
 
 TEST(TextHelpers, SearchTextsOfTheOrderScreen)
@@ -121,7 +130,8 @@ TEST(TextHelpers, SearchTextsOfTheOrderScreen)
     dm.setEmpresaPat("_002");
     EXPECT_EQ(dm.SelectConsultaRepres(), "SELECT NOME, CODREP FROM REPRESEN_002 WHERE ATIVO = 'S' ");
     EXPECT_EQ(dm.SelectConsultaClientes(""), "SELECT CLI_NOME, CLI_CODI FROM CLIENTE ");
-    EXPECT_EQ(dm.SelectConsultaClientes("00001"), "SELECT CLI_NOME, CLI_CODI FROM CLIENTE WHERE CLI_CODREP =  '00001' ");
+    EXPECT_EQ(dm.SelectConsultaClientes("00001"),
+              "SELECT CLI_NOME, CLI_CODI FROM CLIENTE WHERE CLI_CODREP =  '00001' ");
     // Typed text stays a literal.
     EXPECT_EQ(dm.SelectConsultaClientes("0' OR '1'='1"),
               "SELECT CLI_NOME, CLI_CODI FROM CLIENTE WHERE CLI_CODREP =  '0'' OR ''1''=''1' ");
@@ -163,8 +173,10 @@ protected:
     // A representative of company _002 whose code holds a quote.
     static void ensureQuotedCode(Server s)
     {
-        if (vztest::scalar(vztest::erpFixture(s), "SELECT COUNT(*) FROM REPRESEN_002 WHERE CODREP = 'Q''01'").toInt() == 0)
-            vztest::execute(vztest::erpFixture(s), "INSERT INTO REPRESEN_002 (CODREP, NOME, ATIVO) VALUES ('Q''01', 'Aspas', 'S')");
+        if (vztest::scalar(vztest::erpFixture(s), "SELECT COUNT(*) FROM REPRESEN_002 WHERE CODREP = 'Q''01'")
+                .toInt() == 0)
+            vztest::execute(vztest::erpFixture(s),
+                            "INSERT INTO REPRESEN_002 (CODREP, NOME, ATIVO) VALUES ('Q''01', 'Aspas', 'S')");
     }
     vz::RecordingUserInterface ui;
 };
@@ -213,8 +225,9 @@ TEST_P(ErpLookups, BuscaParametroOfTheCurrentCompany)
     EXPECT_EQ(dm.BuscaParametro("FIN", 999, true), " ");
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.titles[0], "Vevezuzozuze");
-    EXPECT_EQ(ui.messages[0], QString::fromUtf8("ATENÇÃO!!!  Necessário fazer a conversão dos parâmetros de empresa!\r"
-                                                "Parâmetro tipo: FIN número: 999 não existe."));
+    EXPECT_EQ(ui.messages[0],
+              QString::fromUtf8("ATENÇÃO!!!  Necessário fazer a conversão dos parâmetros de empresa!\r"
+                                "Parâmetro tipo: FIN número: 999 não existe."));
 }
 
 TEST_P(ErpLookups, BuscaValorERPAndItsResults)
@@ -224,16 +237,21 @@ TEST_P(ErpLookups, BuscaValorERPAndItsResults)
     vztest::connectErpIni(dm, vztest::erpFixture(GetParam()).params);
 
     // One field: the value, "" without a row, unassigned for NULL.
-    EXPECT_EQ(dm.BuscaValorERP("REPRESEN", "CODREP", "NOME", TDMConfig::Aspas("00006"), false, true).toString(),
-              vztest::scalar(vztest::erpFixture(GetParam()), "SELECT NOME FROM REPRESEN_001 WHERE CODREP = '00006'").toString());
-    const QVariant none = dm.BuscaValorERP("REPRESEN", "CODREP", "NOME", TDMConfig::Aspas("99999"), false, true);
+    EXPECT_EQ(
+        dm.BuscaValorERP("REPRESEN", "CODREP", "NOME", TDMConfig::Aspas("00006"), false, true).toString(),
+        vztest::scalar(vztest::erpFixture(GetParam()), "SELECT NOME FROM REPRESEN_001 WHERE CODREP = '00006'")
+            .toString());
+    const QVariant none =
+        dm.BuscaValorERP("REPRESEN", "CODREP", "NOME", TDMConfig::Aspas("99999"), false, true);
     EXPECT_TRUE(none.isValid());
     EXPECT_EQ(none.toString(), "");
-    vztest::execute(vztest::erpFixture(GetParam()), "UPDATE REPRESEN_001 SET EMAIL = NULL WHERE CODREP = '00006'");
+    vztest::execute(vztest::erpFixture(GetParam()),
+                    "UPDATE REPRESEN_001 SET EMAIL = NULL WHERE CODREP = '00006'");
     EXPECT_FALSE(dm.BuscaValorERP("REPRESEN", "CODREP", "EMAIL", "'00006'", false, true).isValid());
 
     // Several fields: a list; no row: two unassigned elements.
-    const QVariant two = dm.BuscaValorERP("REPRESEN", "CODREP;ATIVO", "CODREP;ATIVO", "'00004';'N'", false, true);
+    const QVariant two =
+        dm.BuscaValorERP("REPRESEN", "CODREP;ATIVO", "CODREP;ATIVO", "'00004';'N'", false, true);
     ASSERT_EQ(two.toList().size(), 2);
     EXPECT_EQ(two.toList()[0].toString(), "00004");
     EXPECT_EQ(two.toList()[1].toString(), "N");
@@ -244,8 +262,10 @@ TEST_P(ErpLookups, BuscaValorERPAndItsResults)
     EXPECT_FALSE(noRow.toList()[1].isValid());
 
     // A table that is not a company table, named as it is.
-    EXPECT_EQ(dm.BuscaValorERP("EMPRESA", "EMP_PAT", "EMP_NOME", "'_001'", false, false).toString(),
-              vztest::scalar(vztest::erpFixture(GetParam()), "SELECT EMP_NOME FROM EMPRESA WHERE EMP_PAT = '_001'").toString());
+    EXPECT_EQ(
+        dm.BuscaValorERP("EMPRESA", "EMP_PAT", "EMP_NOME", "'_001'", false, false).toString(),
+        vztest::scalar(vztest::erpFixture(GetParam()), "SELECT EMP_NOME FROM EMPRESA WHERE EMP_PAT = '_001'")
+            .toString());
     // Bound form.
     EXPECT_EQ(dm.BuscaValorERPPar("REPRESEN", "CODREP", "ATIVO", {Value("00004")}).toString(), "N");
     // "like" keeps its wildcards.
@@ -260,8 +280,12 @@ TEST_P(ErpLookups, AQuoteInsideACodeNeitherBreaksNorChangesTheStatement)
     vztest::connectErpIni(dm, vztest::erpFixture(GetParam()).params);
     dm.setEmpresaPat("_002");
     // The code as Aspas writes it (lone quote) and as an SQL literal (doubled) finds the row.
-    EXPECT_EQ(dm.BuscaValorERP("REPRESEN", "CODREP", "NOME", TDMConfig::Aspas("Q'01"), false, true).toString(), "Aspas");
-    EXPECT_EQ(dm.BuscaValorERP("REPRESEN", "CODREP", "NOME", TDMConfig::QuotedStr("Q'01"), false, true).toString(), "Aspas");
+    EXPECT_EQ(
+        dm.BuscaValorERP("REPRESEN", "CODREP", "NOME", TDMConfig::Aspas("Q'01"), false, true).toString(),
+        "Aspas");
+    EXPECT_EQ(
+        dm.BuscaValorERP("REPRESEN", "CODREP", "NOME", TDMConfig::QuotedStr("Q'01"), false, true).toString(),
+        "Aspas");
     EXPECT_EQ(dm.BuscaValorERPPar("REPRESEN", "CODREP", "NOME", {Value("Q'01")}).toString(), "Aspas");
     EXPECT_TRUE(dm.Existe("REPRESEN", "CODREP", TDMConfig::Aspas("Q'01")));
     // Text that would widen the condition matches nothing and raises nothing.
@@ -271,7 +295,8 @@ TEST_P(ErpLookups, AQuoteInsideACodeNeitherBreaksNorChangesTheStatement)
     EXPECT_FALSE(dm.Existe("REPRESEN", "CODREP", TDMConfig::Aspas("0'1")));
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(" | ").toStdString();
     // Names are never taken from values.
-    EXPECT_THROW(dm.BuscaValorERP("REPRESEN", "CODREP", "NOME FROM EMPRESA --", "'1'", false, true), vz::EDatabaseError);
+    EXPECT_THROW(dm.BuscaValorERP("REPRESEN", "CODREP", "NOME FROM EMPRESA --", "'1'", false, true),
+                 vz::EDatabaseError);
 }
 
 TEST_P(ErpLookups, ExisteReportsErrorsInABoxAndAnswersFalse)
@@ -297,21 +322,29 @@ TEST_P(ErpLookups, ProximoPadsTheNextCodeByMaximum)
 {
     VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
     static std::set<Server> created;
-    if (created.insert(GetParam()).second) vztest::execute(vztest::erpFixture(GetParam()), "CREATE TABLE VZ_PROXIMO (COD VARCHAR(10))");
+    if (created.insert(GetParam()).second)
+        vztest::execute(vztest::erpFixture(GetParam()), "CREATE TABLE VZ_PROXIMO (COD VARCHAR(10))");
     TDMConfig dm;
     vztest::connectErpIni(dm, vztest::erpFixture(GetParam()).params);
 
-    struct Case { QStringList rows; int width; const char* expected; };
+    struct Case {
+        QStringList rows;
+        int width;
+        const char* expected;
+    };
     const Case cases[] = {
         {{}, 5, "00001"},
         {{"007", "041", "040"}, 3, "042"},
         {{"99"}, 1, "100"},
-        {{"ABC"}, 4, "0001"},   // not a number: counts as 0
+        {{"ABC"}, 4, "0001"}, // not a number: counts as 0
     };
     for (const Case& c : cases) {
         vztest::execute(vztest::erpFixture(GetParam()), "DELETE FROM VZ_PROXIMO");
-        for (const QString& r : c.rows) vztest::execute(vztest::erpFixture(GetParam()), "INSERT INTO VZ_PROXIMO (COD) VALUES ('" + r + "')");
-        EXPECT_EQ(dm.Proximo(&dm.VZDtERP, "VZ_PROXIMO", "COD", c.width), c.expected) << c.rows.join(",").toStdString();
+        for (const QString& r : c.rows)
+            vztest::execute(vztest::erpFixture(GetParam()),
+                            "INSERT INTO VZ_PROXIMO (COD) VALUES ('" + r + "')");
+        EXPECT_EQ(dm.Proximo(&dm.VZDtERP, "VZ_PROXIMO", "COD", c.width), c.expected)
+            << c.rows.join(",").toStdString();
     }
     EXPECT_EQ(dm.Proximo(&dm.VZDtERP, "REPRESEN_001", "CODREP", 5), "00007");
     EXPECT_THROW(dm.Proximo(&dm.VZDtERP, "VZ_PROXIMO", "COD) FROM EMPRESA --", 5), vz::EDatabaseError);

@@ -17,66 +17,99 @@ namespace {
 const char* const kSemente[] = {
     // E001: 5 + 3 in counting locations, PEDIDO3 2 and -4, order items 6, production order 4
     // under an inactive term, one proportion-order row.
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E001', '001', 'P', '001', 5, 'S')",
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E001', '001', 'P', '002', 3, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E001', '001', 'P', "
+    "'001', 5, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E001', '001', 'P', "
+    "'002', 3, 'S')",
     "INSERT INTO PEDIDO3_001 (NUMERO, CODIGO, COR, TAM, QTDE) VALUES ('E00031', 'E001', '001', 'P', 2)",
     "INSERT INTO PEDIDO3_001 (NUMERO, CODIGO, COR, TAM, QTDE) VALUES ('E00032', 'E001', '001', 'P', -4)",
-    "INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE) VALUES ('E00001', 1, 'E001', '001', 'P', 6)",
+    "INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE) VALUES ('E00001', 1, 'E001', '001', "
+    "'P', 6)",
     "INSERT INTO OF1_001 (NUMERO, CODIGO, PERIODO) VALUES ('E00101', 'E001', '0005')",
     "INSERT INTO OF_ITEN_001 (NUMERO, COR, TAM, QTDE) VALUES ('E00101', '001', 'P', 4)",
-    "INSERT INTO PRODUTO_ORDEM_001 (CODIGO, COR, TAM, TIPO, ORDEM, ATIVO) VALUES ('E001', '001', 'P', 'V', 1, 'S')",
+    "INSERT INTO PRODUTO_ORDEM_001 (CODIGO, COR, TAM, TIPO, ORDEM, ATIVO) VALUES ('E001', '001', 'P', 'V', "
+    "1, 'S')",
     // E002: the same without proportion-order rows.
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E002', '001', 'P', '001', 5, 'S')",
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E002', '001', 'P', '002', 3, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E002', '001', 'P', "
+    "'001', 5, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E002', '001', 'P', "
+    "'002', 3, 'S')",
     "INSERT INTO PEDIDO3_001 (NUMERO, CODIGO, COR, TAM, QTDE) VALUES ('E00031', 'E002', '001', 'P', 2)",
     "INSERT INTO PEDIDO3_001 (NUMERO, CODIGO, COR, TAM, QTDE) VALUES ('E00032', 'E002', '001', 'P', -4)",
-    "INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE) VALUES ('E00001', 2, 'E002', '001', 'P', 6)",
+    "INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE) VALUES ('E00001', 2, 'E002', '001', "
+    "'P', 6)",
     "INSERT INTO OF1_001 (NUMERO, CODIGO, PERIODO) VALUES ('E00102', 'E002', '0005')",
     "INSERT INTO OF_ITEN_001 (NUMERO, COR, TAM, QTDE) VALUES ('E00102', '001', 'P', 4)",
     // E003: the same with two enabled proportion-order rows for the code and colour.
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E003', '001', 'P', '001', 5, 'S')",
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E003', '001', 'P', '002', 3, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E003', '001', 'P', "
+    "'001', 5, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E003', '001', 'P', "
+    "'002', 3, 'S')",
     "INSERT INTO PEDIDO3_001 (NUMERO, CODIGO, COR, TAM, QTDE) VALUES ('E00031', 'E003', '001', 'P', 2)",
     "INSERT INTO PEDIDO3_001 (NUMERO, CODIGO, COR, TAM, QTDE) VALUES ('E00032', 'E003', '001', 'P', -4)",
-    "INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE) VALUES ('E00001', 3, 'E003', '001', 'P', 6)",
+    "INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE) VALUES ('E00001', 3, 'E003', '001', "
+    "'P', 6)",
     "INSERT INTO OF1_001 (NUMERO, CODIGO, PERIODO) VALUES ('E00103', 'E003', '0005')",
     "INSERT INTO OF_ITEN_001 (NUMERO, COR, TAM, QTDE) VALUES ('E00103', '001', 'P', 4)",
-    "INSERT INTO PRODUTO_ORDEM_001 (CODIGO, COR, TAM, TIPO, ORDEM, ATIVO) VALUES ('E003', '001', 'P', 'V', 1, 'S')",
-    "INSERT INTO PRODUTO_ORDEM_001 (CODIGO, COR, TAM, TIPO, ORDEM, ATIVO) VALUES ('E003', '001', 'M', 'V', 2, 'S')",
+    "INSERT INTO PRODUTO_ORDEM_001 (CODIGO, COR, TAM, TIPO, ORDEM, ATIVO) VALUES ('E003', '001', 'P', 'V', "
+    "1, 'S')",
+    "INSERT INTO PRODUTO_ORDEM_001 (CODIGO, COR, TAM, TIPO, ORDEM, ATIVO) VALUES ('E003', '001', 'M', 'V', "
+    "2, 'S')",
     // E004: stock only in locations that do not count, with order quantities.
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E004', '001', 'P', '003', 5, 'S')",
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E004', '001', 'P', '004', 5, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E004', '001', 'P', "
+    "'003', 5, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E004', '001', 'P', "
+    "'004', 5, 'S')",
     "INSERT INTO PEDIDO3_001 (NUMERO, CODIGO, COR, TAM, QTDE) VALUES ('E00031', 'E004', '001', 'P', 10)",
     // E005: stock in a location the ERP does not know.
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E005', '001', 'P', '999', 5, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E005', '001', 'P', "
+    "'999', 5, 'S')",
     // E006: production order under an active term; negative rows are left out.
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E006', '001', 'P', '001', 10, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E006', '001', 'P', "
+    "'001', 10, 'S')",
     "INSERT INTO OF1_001 (NUMERO, CODIGO, PERIODO) VALUES ('E00106', 'E006', '0001')",
     "INSERT INTO OF_ITEN_001 (NUMERO, COR, TAM, QTDE) VALUES ('E00106', '001', 'P', 7)",
     "INSERT INTO OF1_001 (NUMERO, CODIGO, PERIODO) VALUES ('E00116', 'E006', '0001')",
     "INSERT INTO OF_ITEN_001 (NUMERO, COR, TAM, QTDE) VALUES ('E00116', '001', 'P', -3)",
-    "INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE) VALUES ('E00001', 6, 'E006', '001', 'P', -2)",
+    "INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE) VALUES ('E00001', 6, 'E006', '001', "
+    "'P', -2)",
     // E007: sizes G, P, M (size order P, M, G), a size and a colour the ERP does not list.
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E007', '001', 'G', '001', 3, 'S')",
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E007', '001', 'P', '001', 1, 'S')",
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E007', '001', 'M', '002', 2, 'S')",
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E007', '001', 'EXG', '001', 9, 'S')",
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E007', '099', 'P', '001', 9, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E007', '001', 'G', "
+    "'001', 3, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E007', '001', 'P', "
+    "'001', 1, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E007', '001', 'M', "
+    "'002', 2, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E007', '001', 'EXG', "
+    "'001', 9, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E007', '099', 'P', "
+    "'001', 9, 'S')",
     // E008: inactive product; E009: priced in another region only; E010: priced as a material.
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E008', '001', 'P', '001', 5, 'S')",
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E009', '001', 'P', '001', 5, 'S')",
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E010', '001', 'P', '001', 5, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E008', '001', 'P', "
+    "'001', 5, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E009', '001', 'P', "
+    "'001', 5, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E010', '001', 'P', "
+    "'001', 5, 'S')",
     // E011: inactive item without proportion order; E012: inactive item enabled there; E013:
     // active item disabled there; E014: active item with an empty flag there.
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E011', '001', 'P', '001', 5, 'N')",
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E012', '001', 'P', '001', 6, 'N')",
-    "INSERT INTO PRODUTO_ORDEM_001 (CODIGO, COR, TAM, TIPO, ORDEM, ATIVO) VALUES ('E012', '001', 'P', 'V', 1, 'S')",
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E013', '001', 'P', '001', 5, 'S')",
-    "INSERT INTO PRODUTO_ORDEM_001 (CODIGO, COR, TAM, TIPO, ORDEM, ATIVO) VALUES ('E013', '001', 'P', 'V', 1, 'N')",
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E014', '001', 'P', '001', 8, NULL)",
-    "INSERT INTO PRODUTO_ORDEM_001 (CODIGO, COR, TAM, TIPO, ORDEM, ATIVO) VALUES ('E014', '001', 'P', 'V', 1, '')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E011', '001', 'P', "
+    "'001', 5, 'N')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E012', '001', 'P', "
+    "'001', 6, 'N')",
+    "INSERT INTO PRODUTO_ORDEM_001 (CODIGO, COR, TAM, TIPO, ORDEM, ATIVO) VALUES ('E012', '001', 'P', 'V', "
+    "1, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E013', '001', 'P', "
+    "'001', 5, 'S')",
+    "INSERT INTO PRODUTO_ORDEM_001 (CODIGO, COR, TAM, TIPO, ORDEM, ATIVO) VALUES ('E013', '001', 'P', 'V', "
+    "1, 'N')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E014', '001', 'P', "
+    "'001', 8, NULL)",
+    "INSERT INTO PRODUTO_ORDEM_001 (CODIGO, COR, TAM, TIPO, ORDEM, ATIVO) VALUES ('E014', '001', 'P', 'V', "
+    "1, '')",
     // E015: another collection.
-    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E015', '001', 'P', '001', 5, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E015', '001', 'P', "
+    "'001', 5, 'S')",
 };
 
 void semeia(vz::TVZDatabase& erp, Server s)
@@ -86,12 +119,15 @@ void semeia(vz::TVZDatabase& erp, Server s)
     for (int i = 1; i <= 15; ++i) {
         const QString codigo = QStringLiteral("E%1").arg(i, 3, 10, QLatin1Char('0'));
         exec(erp,
-             "INSERT INTO PRODUTO_001 (CODIGO, DESCRICAO, COLECAO, ATIVO, MARCA) VALUES (:C, :D, :K, :A, '0001')",
+             "INSERT INTO PRODUTO_001 (CODIGO, DESCRICAO, COLECAO, ATIVO, MARCA) VALUES (:C, :D, :K, :A, "
+             "'0001')",
              {{"C", Value(codigo)},
               {"D", Value(QStringLiteral("Produto ") + codigo)},
               {"K", Value(i == 15 ? QStringLiteral("ES2") : QStringLiteral("ES1"))},
               {"A", Value(i == 8 ? QStringLiteral("N") : QStringLiteral("S"))}});
-        exec(erp, "INSERT INTO TABPRECO_001 (CODIGO, REGIAO, TIPO, FAIXA_PRECO, PRECO_00) VALUES (:C, :R, :T, 'NORM', 10)",
+        exec(erp,
+             "INSERT INTO TABPRECO_001 (CODIGO, REGIAO, TIPO, FAIXA_PRECO, PRECO_00) VALUES (:C, :R, :T, "
+             "'NORM', 10)",
              {{"C", Value(codigo)},
               {"R", Value(i == 9 ? QStringLiteral("002") : QStringLiteral("001"))},
               {"T", Value(i == 10 ? QStringLiteral("M") : QStringLiteral("P"))}});
@@ -131,8 +167,9 @@ TEST_P(Estoque, BalanceOfEachVariant)
     abre({.colecoes = {"ES1", "ES2"}, .regioes = {"001"}});
     dm->SelectVZQProdutosEsgotar();
     EXPECT_EQ(dm->VZQProdutos.Database(), &dm->VZDtERP);
-    EXPECT_EQ(maiusculas(dm->VZQProdutos.fieldNames()),
-              (QStringList{"CODIGO", "DESCRICAO", "COR_COD", "COR_DESC", "TAM", "SALDO", "MARCA", "DESC_MARCA"}));
+    EXPECT_EQ(
+        maiusculas(dm->VZQProdutos.fieldNames()),
+        (QStringList{"CODIGO", "DESCRICAO", "COR_COD", "COR_DESC", "TAM", "SALDO", "MARCA", "DESC_MARCA"}));
     const QStringList lista = rows(dm->VZQProdutos, {"CODIGO", "COR_COD", "TAM", "SALDO"});
 
     struct Caso {
@@ -147,7 +184,9 @@ TEST_P(Estoque, BalanceOfEachVariant)
         {"stock only in locations of other priorities", "E004", {}},
         {"stock in an unknown location", "E005", {}},
         {"active term added, negative rows left out", "E006", {"E006|001|P|17"}},
-        {"size order, unknown size and colour left out", "E007", {"E007|001|P|1", "E007|001|M|2", "E007|001|G|3"}},
+        {"size order, unknown size and colour left out",
+         "E007",
+         {"E007|001|P|1", "E007|001|M|2", "E007|001|G|3"}},
         {"inactive product", "E008", {}},
         {"priced in another region only", "E009", {}},
         {"priced as a material only", "E010", {}},
@@ -167,8 +206,10 @@ TEST_P(Estoque, BalanceOfEachVariant)
     EXPECT_EQ(lista, ordem);
 
     dm->VZQProdutos.first();
-    EXPECT_EQ(rows(dm->VZQProdutos, {"CODIGO", "DESCRICAO", "COR_COD", "COR_DESC", "TAM", "MARCA", "DESC_MARCA"}).first(),
-              "E001|Produto E001|001|Branco|P|0001|Serra Gaúcha");
+    EXPECT_EQ(
+        rows(dm->VZQProdutos, {"CODIGO", "DESCRICAO", "COR_COD", "COR_DESC", "TAM", "MARCA", "DESC_MARCA"})
+            .first(),
+        "E001|Produto E001|001|Branco|P|0001|Serra Gaúcha");
 }
 
 TEST_P(Estoque, OnlyTheConfigurationsCollectionsAndRegions)
@@ -214,7 +255,8 @@ TEST_P(Estoque, ViewModeListsTheReleasedGridWithoutBalance)
     dm->setOpcaoSel(vz::coVisualiza);
     dm->SelectVZQProdutosEsgotar();
     EXPECT_EQ(dm->VZQProdutos.Database(), &dm->VZDtConfig);
-    EXPECT_EQ(rows(dm->VZQProdutos, {"CODIGO", "DESCRICAO", "COR_COD", "COR_DESC", "TAM", "SALDO", "MARCA", "DESC_MARCA"}),
+    EXPECT_EQ(rows(dm->VZQProdutos,
+                   {"CODIGO", "DESCRICAO", "COR_COD", "COR_DESC", "TAM", "SALDO", "MARCA", "DESC_MARCA"}),
               (QStringList{"E001|Como liberado|001|Cor liberada|M|<null>|0009|Marca antiga",
                            "E001|Como liberado|001|Cor liberada|P|<null>|0009|Marca antiga",
                            "E001|Como liberado|002|Cor liberada|M|<null>|0009|Marca antiga"}));
@@ -252,9 +294,11 @@ TEST(EstoqueTextos, StatementTexts)
         {TDMConfig::InsertDeleteEntregaProd, 'D',
          "DELETE FROM ENTREGA_PROD   WHERE ENPR_CONFIG = :CONFIG AND ENPR_CODIGO = :CODIGO  "},
         {TDMConfig::InsertDeleteEntregaProd, 'I',
-         "INSERT INTO ENTREGA_PROD ( ENPR_CONFIG, ENPR_CODIGO, ENPR_DATA ) VALUES ( :CONFIG, :CODIGO, :DATA ) "},
+         "INSERT INTO ENTREGA_PROD ( ENPR_CONFIG, ENPR_CODIGO, ENPR_DATA ) VALUES ( :CONFIG, :CODIGO, :DATA "
+         ") "},
         {TDMConfig::InsertDeleteEntregaProd, 'X',
-         "INSERT INTO ENTREGA_PROD ( ENPR_CONFIG, ENPR_CODIGO, ENPR_DATA ) VALUES ( :CONFIG, :CODIGO, :DATA ) "},
+         "INSERT INTO ENTREGA_PROD ( ENPR_CONFIG, ENPR_CODIGO, ENPR_DATA ) VALUES ( :CONFIG, :CODIGO, :DATA "
+         ") "},
         {TDMConfig::InsertDeleteItensEsgotados, 'd',
          "INSERT INTO CONFIG_ITENS_ESGOTADOS ( CIE_CONFIG, CIE_CODI, CIE_COR, CIE_TAM ) VALUES ( "
          ":CONFIG, :CODIGO, :COR, :TAM ) "},
@@ -275,8 +319,8 @@ TEST_F(ConfiguracaoTest, MarksWrittenAndReadBack)
     EXPECT_TRUE(dm->VZQEntregaProd.isEmpty());
 
     // Executed as the step does: one statement with bound values, then a commit.
-    const auto executa = [&](const QString& texto, const QString& item, const QString& cor, const QString& tam,
-                             const QDate& data = {}) {
+    const auto executa = [&](const QString& texto, const QString& item, const QString& cor,
+                             const QString& tam, const QDate& data = {}) {
         vz::TVZQuery q;
         q.setDatabase(&dm->VZDtConfig);
         q.sql().add(texto);

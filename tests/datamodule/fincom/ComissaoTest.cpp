@@ -14,13 +14,14 @@ namespace {
 class Comissao : public FincomTest {
 public:
     // A commission rule of company _001 (empty texts are written as NULL unless `vazio`).
-    void regra(const QString& rep, const QString& reg, const QString& prod, const QString& grp, const QString& lin,
-               const QString& mar, double descDe, double descAte, const Value& prazoDe, const Value& prazoAte,
-               double comissao)
+    void regra(const QString& rep, const QString& reg, const QString& prod, const QString& grp,
+               const QString& lin, const QString& mar, double descDe, double descAte, const Value& prazoDe,
+               const Value& prazoAte, double comissao)
     {
         const auto txt = [](const QString& s) { return s == "-" ? Value() : Value(s); };
         vztest::run(erp(),
-                    "INSERT INTO GRUPO_COMISSAO_001 (CODREP, REGIAO, PRODUTO, GRUPO, LINHA, MARCA, DESC_DE, DESC_ATE, "
+                    "INSERT INTO GRUPO_COMISSAO_001 (CODREP, REGIAO, PRODUTO, GRUPO, LINHA, MARCA, DESC_DE, "
+                    "DESC_ATE, "
                     "PRAZO_DE, PRAZO_ATE, COMISSAO) VALUES (:R, :RG, :P, :G, :L, :M, :DD, :DA, :PD, :PA, :C)",
                     {{"R", Value(rep)},
                      {"RG", txt(reg)},
@@ -46,9 +47,9 @@ TEST(ComissaoDesconto, DescontoDoItemComDuasCasas)
         double desconto;
     };
     const Caso casos[] = {
-        {90.00, 100.00, 10.00}, {89.99, 100.00, 10.01}, {100.00, 100.00, 0.00}, {50.00, 0.00, 0.00},
-        {50.00, -1.00, 0.00},   {110.00, 100.00, -10.00}, {99.875, 100.00, 0.12}, {99.625, 100.00, 0.38},
-        {33.33, 99.99, 66.67},
+        {90.00, 100.00, 10.00}, {89.99, 100.00, 10.01}, {100.00, 100.00, 0.00},
+        {50.00, 0.00, 0.00},    {50.00, -1.00, 0.00},   {110.00, 100.00, -10.00},
+        {99.875, 100.00, 0.12}, {99.625, 100.00, 0.38}, {33.33, 99.99, 66.67},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::to_string(c.preco) + " / " + std::to_string(c.precoOri));
@@ -127,7 +128,9 @@ TEST_P(Comissao, NiveisDasRegrasDaDemonstracao)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        EXPECT_DOUBLE_EQ(dm->BuscaComissaoGrupoERP(c.rep, c.reg, c.prod, c.grp, c.lin, c.mar, c.desconto, c.prazo), c.taxa);
+        EXPECT_DOUBLE_EQ(
+            dm->BuscaComissaoGrupoERP(c.rep, c.reg, c.prod, c.grp, c.lin, c.mar, c.desconto, c.prazo),
+            c.taxa);
     }
 }
 
@@ -168,7 +171,8 @@ TEST_P(Comissao, NiveisPrimeiraLinhaEJanelas)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        EXPECT_DOUBLE_EQ(dm->BuscaComissaoGrupoERP("00001", c.reg, c.prod, "G7", "L7", "M7", c.desconto, c.prazo), c.taxa);
+        EXPECT_DOUBLE_EQ(
+            dm->BuscaComissaoGrupoERP("00001", c.reg, c.prod, "G7", "L7", "M7", c.desconto, c.prazo), c.taxa);
     }
 }
 
@@ -185,14 +189,14 @@ TEST_P(Comissao, TaxasDosItensEMediaDoPedido)
         double qtde;
         double preco;
         double precoOri;
-        double taxa;   // PERC_COMISSAO expected
+        double taxa; // PERC_COMISSAO expected
     };
     struct Caso {
         const char* nome;
         std::vector<Item> itens;
-        double com2;        // the order's COM2 when the items are computed
-        double valor;       // expected value total
-        double comissao;    // expected commission total
+        double com2;     // the order's COM2 when the items are computed
+        double valor;    // expected value total
+        double comissao; // expected commission total
     };
     const std::vector<Caso> casos = {
         {"dois_itens_media_4", {{"PA", 1, 100, 100, 10}, {"PB", 3, 100, 100, 2}}, 0, 400, 16},
@@ -200,15 +204,19 @@ TEST_P(Comissao, TaxasDosItensEMediaDoPedido)
         {"sem_regra_sem_com2", {{"PC", 2, 50, 0, 0}, {"PA", 1, 100, 0, 10}}, 0, 200, 10},
         {"taxa_negativa_vira_zero", {{"PN", 1, 100, 0, 0}, {"PA", 1, 100, 0, 10}}, 3, 200, 10},
         {"com2_negativo_vira_zero", {{"PC", 1, 100, 0, 0}}, -1, 100, 0},
-        {"desconto_do_item_escolhe_faixa", {{"PD", 1, 95, 100, 9}, {"PD", 1, 94.99, 100, 1}}, 0, 189.99, 9.4999},
+        {"desconto_do_item_escolhe_faixa",
+         {{"PD", 1, 95, 100, 9}, {"PD", 1, 94.99, 100, 1}},
+         0,
+         189.99,
+         9.4999},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         vz::TDMConfig::TTotaisComissao totais;
         for (const Item& i : c.itens) {
             SCOPED_TRACE(i.produto);
-            EXPECT_DOUBLE_EQ(dm->ComissaoItemPedidoERP("00001", "R10", i.produto, "G9", "L9", "M9", i.qtde, i.preco,
-                                                       i.precoOri, 0, c.com2, totais),
+            EXPECT_DOUBLE_EQ(dm->ComissaoItemPedidoERP("00001", "R10", i.produto, "G9", "L9", "M9", i.qtde,
+                                                       i.preco, i.precoOri, 0, c.com2, totais),
                              i.taxa);
         }
         EXPECT_NEAR(totais.vValor, c.valor, 1e-9);
@@ -270,7 +278,8 @@ TEST_P(Comissao, LinhasPedCom)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         EXPECT_TRUE(dm->GravaComissoesPedCOM(false, c.numero, c.cliente, c.rep, c.com1, c.com2));
-        EXPECT_EQ(linhas(erp(), "SELECT CODREP, COM1, COM2 FROM PED_COM_001 WHERE NUMERO = :N ORDER BY CODREP",
+        EXPECT_EQ(linhas(erp(),
+                         "SELECT CODREP, COM1, COM2 FROM PED_COM_001 WHERE NUMERO = :N ORDER BY CODREP",
                          {{"N", Value(c.numero)}}),
                   c.linhas);
     }
@@ -282,12 +291,14 @@ TEST_P(Comissao, LinhasPedCom)
             const QString n = numero + QString(c.numero).mid(2);
             SCOPED_TRACE(QString("lote " + n).toStdString());
             EXPECT_TRUE(dm->GravaComissoesPedCOM(false, n, c.cliente, c.rep, c.com1, c.com2));
-            EXPECT_EQ(linhas(erp(), "SELECT CODREP, COM1, COM2 FROM PED_COM_001 WHERE NUMERO = :N ORDER BY CODREP",
+            EXPECT_EQ(linhas(erp(),
+                             "SELECT CODREP, COM1, COM2 FROM PED_COM_001 WHERE NUMERO = :N ORDER BY CODREP",
                              {{"N", Value(n)}}),
                       c.linhas);
         }
     EXPECT_TRUE(dm->GravaComissoesPedCOM(false, "T80005", "00007", "00001", 1, 0));
-    EXPECT_EQ(linhas(erp(), "SELECT CODREP, COM1, COM2 FROM PED_COM_001 WHERE NUMERO = 'T80005'"), QStringList{"00001|1|0"});
+    EXPECT_EQ(linhas(erp(), "SELECT CODREP, COM1, COM2 FROM PED_COM_001 WHERE NUMERO = 'T80005'"),
+              QStringList{"00001|1|0"});
     dm->EncerraCacheEnvio();
     double c1 = -1, c2 = -1;
     dm->BuscaComissaoCLICOM("00007", "00001", c1, c2);
@@ -304,8 +315,10 @@ TEST_P(Comissao, LinhasPedCom)
 TEST_P(Comissao, ValoresNuncaMudamOComando)
 {
     const QString injetado = "' OR '1'='1";
-    EXPECT_DOUBLE_EQ(dm->BuscaComissaoGrupoERP("00099" + injetado, "009", "9999", "005", "00009", "0001", 0, 30), 0.0);
-    EXPECT_DOUBLE_EQ(dm->BuscaComissaoGrupoERP("00001", "009" + injetado, "9999", "005", "00009", "0001", 0, 30), 0.0);
+    EXPECT_DOUBLE_EQ(
+        dm->BuscaComissaoGrupoERP("00099" + injetado, "009", "9999", "005", "00009", "0001", 0, 30), 0.0);
+    EXPECT_DOUBLE_EQ(
+        dm->BuscaComissaoGrupoERP("00001", "009" + injetado, "9999", "005", "00009", "0001", 0, 30), 0.0);
     EXPECT_DOUBLE_EQ(dm->ValorEmAbertoERP("00001" + injetado), 0.0);
     EXPECT_DOUBLE_EQ(dm->ValorPedidosERP("00001" + injetado), 0.0);
     EXPECT_FALSE(dm->DuplicatasAtrasoERP("00004" + injetado));
@@ -318,8 +331,9 @@ TEST_P(Comissao, ValoresNuncaMudamOComando)
     EXPECT_EQ(motivo, "0003");
 
     EXPECT_TRUE(dm->GravaComissoesPedCOM(false, "X'1", "Y'2", "Z'3", 1, 2));
-    EXPECT_EQ(linhas(erp(), "SELECT CODREP, COM1, COM2 FROM PED_COM_001 WHERE NUMERO = :N", {{"N", Value("X'1")}}),
-              QStringList{"Z'3|1|2"});
+    EXPECT_EQ(
+        linhas(erp(), "SELECT CODREP, COM1, COM2 FROM PED_COM_001 WHERE NUMERO = :N", {{"N", Value("X'1")}}),
+        QStringList{"Z'3|1|2"});
     double c1 = 7, c2 = 7;
     dm->BuscaComissaoCLICOM("00007' OR '1'='1", "00001", c1, c2);
     EXPECT_DOUBLE_EQ(c1, 7);
@@ -343,9 +357,11 @@ TEST_P(Comissao, NadaEhConfirmado)
     vztest::configure(outra, base.params);
     outra.setConnected(true);
     EXPECT_EQ(vztest::scalar(outra, "SELECT COUNT(*) FROM PED_COM_001 WHERE NUMERO = 'T90009'").toInt(), 0);
-    EXPECT_EQ(vztest::scalar(outra, "SELECT VALOR FROM EMP_PARAM WHERE TIPO = 'VEN' AND CODIGO = 240 AND EMPRESA = '001'")
-                  .toString(),
-              "120");
+    EXPECT_EQ(
+        vztest::scalar(outra,
+                       "SELECT VALOR FROM EMP_PARAM WHERE TIPO = 'VEN' AND CODIGO = 240 AND EMPRESA = '001'")
+            .toString(),
+        "120");
     outra.setConnected(false);
 
     desfaz();

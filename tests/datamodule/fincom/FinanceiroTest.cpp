@@ -14,14 +14,17 @@ namespace {
 
 const QString kCnpj = "55.666.777/0001-88";
 
-QDate hoje() { return QDate::currentDate(); }
+QDate hoje()
+{
+    return QDate::currentDate();
+}
 
 class Bloqueio : public FincomTest {};
 
 struct CasoBloqueio {
     const char* nome;
-    std::vector<std::pair<int, QString>> ven;   // "VEN" parameters over the neutral set
-    std::function<void(Bloqueio&)> prepara;     // rows of client T00001 (and neighbours)
+    std::vector<std::pair<int, QString>> ven; // "VEN" parameters over the neutral set
+    std::function<void(Bloqueio&)> prepara;   // rows of client T00001 (and neighbours)
     double valorPedido;
     bool bloqueado;
     const char* motivo;
@@ -53,119 +56,210 @@ TEST_P(Bloqueio, RegrasNosLimitesEMotivo)
     const std::vector<CasoBloqueio> casos = {
         {"nenhuma_regra", kTodas, clienteEmDia, 100, false, ""},
         // 1: credit analysis, "VEN" 60 days.
-        {"analise_no_limite", {}, [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj), Value(hoje().addDays(-180))); }, 0,
-         false, ""},
-        {"analise_vencida", {}, [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj), Value(hoje().addDays(-181))); }, 0,
-         true, "0001"},
-        {"analise_ven60_30", {{60, "30"}},
-         [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj), Value(hoje().addDays(-31))); }, 0, true, "0001"},
-        {"analise_ven60_nao_numero_hoje", {{60, "x"}},
-         [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj), Value(hoje())); }, 0, false, ""},
-        {"analise_ven60_nao_numero_ontem", {{60, "x"}},
-         [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj), Value(hoje().addDays(-1))); }, 0, true, "0001"},
+        {"analise_no_limite",
+         {},
+         [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj), Value(hoje().addDays(-180))); },
+         0,
+         false,
+         ""},
+        {"analise_vencida",
+         {},
+         [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj), Value(hoje().addDays(-181))); },
+         0,
+         true,
+         "0001"},
+        {"analise_ven60_30",
+         {{60, "30"}},
+         [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj), Value(hoje().addDays(-31))); },
+         0,
+         true,
+         "0001"},
+        {"analise_ven60_nao_numero_hoje",
+         {{60, "x"}},
+         [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj), Value(hoje())); },
+         0,
+         false,
+         ""},
+        {"analise_ven60_nao_numero_ontem",
+         {{60, "x"}},
+         [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj), Value(hoje().addDays(-1))); },
+         0,
+         true,
+         "0001"},
         {"analise_vazia", {{60, "0"}}, [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj)); }, 0, false, ""},
         // 2: overdue receivables, "VEN" 30.
-        {"atraso", {{30, "S"}},
+        {"atraso",
+         {{30, "S"}},
          [](Bloqueio& t) {
              t.cliente("T00001", Value(kCnpj));
              t.receber("TR1", "T00001", hoje().addDays(-40), hoje().addDays(-1), 100);
          },
-         0, true, "0002"},
-        {"atraso_desligado", {{30, "N"}},
+         0,
+         true,
+         "0002"},
+        {"atraso_desligado",
+         {{30, "N"}},
          [](Bloqueio& t) {
              t.cliente("T00001", Value(kCnpj));
              t.receber("TR1", "T00001", hoje().addDays(-40), hoje().addDays(-1), 100);
          },
-         0, false, ""},
-        {"atraso_vence_hoje", {{30, "S"}},
+         0,
+         false,
+         ""},
+        {"atraso_vence_hoje",
+         {{30, "S"}},
          [](Bloqueio& t) {
              t.cliente("T00001", Value(kCnpj));
              t.receber("TR1", "T00001", hoje().addDays(-40), hoje(), 100);
          },
-         0, false, ""},
-        {"atraso_status_ch", {{30, "S"}},
+         0,
+         false,
+         ""},
+        {"atraso_status_ch",
+         {{30, "S"}},
          [](Bloqueio& t) {
              t.cliente("T00001", Value(kCnpj));
              t.receber("TR1", "T00001", hoje().addDays(-40), hoje().addDays(-1), 100, 0, "CH");
          },
-         0, false, ""},
-        {"atraso_pago", {{30, "S"}},
+         0,
+         false,
+         ""},
+        {"atraso_pago",
+         {{30, "S"}},
          [](Bloqueio& t) {
              t.cliente("T00001", Value(kCnpj));
              t.receber("TR1", "T00001", hoje().addDays(-40), hoje().addDays(-1), 100, 100);
          },
-         0, false, ""},
-        {"atraso_de_outro_cadastro_do_cnpj", {{30, "S"}},
+         0,
+         false,
+         ""},
+        {"atraso_de_outro_cadastro_do_cnpj",
+         {{30, "S"}},
          [](Bloqueio& t) {
              t.cliente("T00001", Value(kCnpj));
              t.cliente("T00002", Value(kCnpj));
              t.receber("TR1", "T00002", hoje().addDays(-40), hoje().addDays(-1), 100);
          },
-         0, true, "0002"},
-        {"atraso_cnpj_com_brancos", {{30, "S"}},
+         0,
+         true,
+         "0002"},
+        {"atraso_cnpj_com_brancos",
+         {{30, "S"}},
          [](Bloqueio& t) {
              t.cliente("T00001", Value(" 55666777000188"));
              t.cliente("T00002", Value("556 66777000188 "));
              t.receber("TR1", "T00002", hoje().addDays(-40), hoje().addDays(-1), 100);
          },
-         0, true, "0002"},
+         0,
+         true,
+         "0002"},
         // 3: no receivable, "VEN" 40 (by client code).
-        {"sem_duplicatas", {{40, "S"}}, [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj)); }, 0, true, "0003"},
-        {"sem_duplicatas_desligado", {{40, "N"}}, [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj)); }, 0, false, ""},
-        {"duplicata_paga_conta", {{40, "S"}},
+        {"sem_duplicatas",
+         {{40, "S"}},
+         [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj)); },
+         0,
+         true,
+         "0003"},
+        {"sem_duplicatas_desligado",
+         {{40, "N"}},
+         [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj)); },
+         0,
+         false,
+         ""},
+        {"duplicata_paga_conta",
+         {{40, "S"}},
          [](Bloqueio& t) {
              t.cliente("T00001", Value(kCnpj));
              t.receber("TR1", "T00001", hoje().addDays(-400), hoje().addDays(-370), 100, 100);
          },
-         0, false, ""},
+         0,
+         false,
+         ""},
         // 4: credit limit, "VEN" 50: limit 1000, open 400, orders 500.
-        {"limite_igual_ao_valor", {{50, "S"}},
+        {"limite_igual_ao_valor",
+         {{50, "S"}},
          [](Bloqueio& t) {
              t.cliente("T00001", Value(kCnpj), Value(), Value(1000.0));
              t.receber("TR1", "T00001", hoje().addDays(-5), hoje().addDays(25), 400);
              t.pedido("T90001", "T00001", 0, {{5, 100, 0}});
          },
-         100, false, ""},
-        {"limite_excedido", {{50, "S"}},
+         100,
+         false,
+         ""},
+        {"limite_excedido",
+         {{50, "S"}},
          [](Bloqueio& t) {
              t.cliente("T00001", Value(kCnpj), Value(), Value(1000.0));
              t.receber("TR1", "T00001", hoje().addDays(-5), hoje().addDays(25), 400);
              t.pedido("T90001", "T00001", 0, {{5, 100, 0}});
          },
-         100.01, true, "0004"},
-        {"limite_desligado", {{50, "N"}},
-         [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj), Value(), Value(1000.0)); }, 1e6, false, ""},
-        {"limite_nulo", {{50, "S"}}, [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj)); }, 0.01, true, "0004"},
+         100.01,
+         true,
+         "0004"},
+        {"limite_desligado",
+         {{50, "N"}},
+         [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj), Value(), Value(1000.0)); },
+         1e6,
+         false,
+         ""},
+        {"limite_nulo",
+         {{50, "S"}},
+         [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj)); },
+         0.01,
+         true,
+         "0004"},
         // 5: days since the last receivable, "VEN" 240.
-        {"ultima_compra_no_limite", {{240, "30"}},
+        {"ultima_compra_no_limite",
+         {{240, "30"}},
          [](Bloqueio& t) {
              t.cliente("T00001", Value(kCnpj));
              t.receber("TR1", "T00001", hoje().addDays(-30), hoje(), 100, 100);
          },
-         0, false, ""},
-        {"ultima_compra_vencida", {{240, "30"}},
+         0,
+         false,
+         ""},
+        {"ultima_compra_vencida",
+         {{240, "30"}},
          [](Bloqueio& t) {
              t.cliente("T00001", Value(kCnpj));
              t.receber("TR1", "T00001", hoje().addDays(-31), hoje(), 100, 100);
          },
-         0, true, "0005"},
-        {"ultima_compra_so_status_n", {{240, "30"}},
+         0,
+         true,
+         "0005"},
+        {"ultima_compra_so_status_n",
+         {{240, "30"}},
          [](Bloqueio& t) {
              t.cliente("T00001", Value(kCnpj));
              t.receber("TR1", "T00001", hoje().addDays(-40), hoje(), 100, 100);
              t.receber("TR2", "T00001", hoje().addDays(-1), hoje().addDays(29), 100, 0, "CH");
          },
-         0, true, "0005"},
-        {"ultima_compra_desligada", {{240, "0"}}, [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj)); }, 0, false, ""},
-        {"nunca_comprou", {{240, "30"}}, [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj)); }, 0, true, "0005"},
-        {"ultima_compra_em_outra_empresa", {{240, "30"}},
+         0,
+         true,
+         "0005"},
+        {"ultima_compra_desligada",
+         {{240, "0"}},
+         [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj)); },
+         0,
+         false,
+         ""},
+        {"nunca_comprou",
+         {{240, "30"}},
+         [](Bloqueio& t) { t.cliente("T00001", Value(kCnpj)); },
+         0,
+         true,
+         "0005"},
+        {"ultima_compra_em_outra_empresa",
+         {{240, "30"}},
          [](Bloqueio& t) {
              t.cliente("T00001", Value(kCnpj));
              t.receber("TR1", "T00001", hoje().addDays(-100), hoje(), 100, 100);
              t.cliente("T00001", Value(kCnpj), Value(), Value(), "_002");
              t.receber("TR2", "T00001", hoje().addDays(-5), hoje().addDays(25), 100, 0, "N", "_002");
          },
-         0, false, ""},
+         0,
+         false,
+         ""},
         // Every rule at once: the reason is the first applying rule that has a message.
         {"todas_as_regras", kTodas, clienteComTudo, 0, true, "0001"},
         {"todas_mensagens_2_e_4", kTodas,
@@ -181,41 +275,54 @@ TEST_P(Bloqueio, RegrasNosLimitesEMotivo)
          },
          0, true, ""},
         // A client without CNPJ is itself only: others without CNPJ lend it nothing.
-        {"sem_cnpj_nao_herda", {{30, "S"}, {50, "S"}, {240, "30"}},
+        {"sem_cnpj_nao_herda",
+         {{30, "S"}, {50, "S"}, {240, "30"}},
          [](Bloqueio& t) {
              t.cliente("T00001", Value(""), Value(), Value(1000.0));
              t.receber("TR1", "T00001", hoje().addDays(-5), hoje().addDays(-1), 100, 100);
              t.cliente("T00002", Value(""));
              t.receber("TR2", "T00002", hoje().addDays(-40), hoje().addDays(-1), 5000);
          },
-         0, false, ""},
-        {"sem_cnpj_ultima_compra_propria", {{240, "30"}},
+         0,
+         false,
+         ""},
+        {"sem_cnpj_ultima_compra_propria",
+         {{240, "30"}},
          [](Bloqueio& t) {
              t.cliente("T00001", Value(""));
              t.receber("TR1", "T00001", hoje().addDays(-100), hoje(), 100, 100);
              t.cliente("T00002", Value(""));
              t.receber("TR2", "T00002", hoje().addDays(-1), hoje().addDays(29), 100);
          },
-         0, true, "0005"},
-        {"cnpj_nulo_nao_herda", {{30, "S"}},
+         0,
+         true,
+         "0005"},
+        {"cnpj_nulo_nao_herda",
+         {{30, "S"}},
          [](Bloqueio& t) {
              t.cliente("T00001", Value());
              t.cliente("T00002", Value(""));
              t.receber("TR2", "T00002", hoje().addDays(-40), hoje().addDays(-1), 5000);
          },
-         0, false, ""},
-        {"sem_cnpj_atraso_proprio", {{30, "S"}},
+         0,
+         false,
+         ""},
+        {"sem_cnpj_atraso_proprio",
+         {{30, "S"}},
          [](Bloqueio& t) {
              t.cliente("T00001", Value(""));
              t.receber("TR1", "T00001", hoje().addDays(-40), hoje().addDays(-1), 100);
          },
-         0, true, "0002"},
+         0,
+         true,
+         "0002"},
     };
 
     for (const CasoBloqueio& c : casos) {
         SCOPED_TRACE(c.nome);
         desfaz();
-        for (const auto& [cod, valor] : std::vector<std::pair<int, QString>>{{30, "N"}, {40, "N"}, {50, "N"}, {60, "180"}, {240, "0"}})
+        for (const auto& [cod, valor] :
+             std::vector<std::pair<int, QString>>{{30, "N"}, {40, "N"}, {50, "N"}, {60, "180"}, {240, "0"}})
             parametro("VEN", cod, valor);
         for (const auto& [cod, valor] : c.ven) parametro("VEN", cod, valor);
         c.prepara(*this);
@@ -239,7 +346,8 @@ TEST_P(Bloqueio, RegrasNosLimitesEMotivo)
 // per batch and the next batch reads them again.
 TEST_P(Bloqueio, NoLoteSomasRelidasEParametrosDoLote)
 {
-    for (const auto& [cod, valor] : std::vector<std::pair<int, QString>>{{30, "S"}, {40, "N"}, {50, "S"}, {60, "180"}, {240, "0"}})
+    for (const auto& [cod, valor] :
+         std::vector<std::pair<int, QString>>{{30, "S"}, {40, "N"}, {50, "S"}, {60, "180"}, {240, "0"}})
         parametro("VEN", cod, valor);
     parametro("FIN", 90, "N");
     parametro("FIN", 130, "N");
@@ -270,7 +378,8 @@ TEST_P(Bloqueio, FalhaDeLeituraLevantaErro)
 {
     vz::RecordingUserInterface ui;
     vz::SetDMUserInterface(&ui);
-    for (const auto& [cod, valor] : std::vector<std::pair<int, QString>>{{30, "N"}, {40, "S"}, {50, "N"}, {240, "0"}})
+    for (const auto& [cod, valor] :
+         std::vector<std::pair<int, QString>>{{30, "N"}, {40, "S"}, {50, "N"}, {240, "0"}})
         parametro("VEN", cod, valor);
     cliente("T00001", Value(kCnpj));
     vztest::run(erp(), "INSERT INTO ARQLOCAL (ARQUIVO) VALUES ('RECEBER_XYZ')");
@@ -308,21 +417,16 @@ TEST_P(Totais, ValorEmAbertoPorEmpresaEStatus)
     };
     // Client 00001 of _001 and client 00003 of _002 share a CNPJ.
     const Caso casos[] = {
-        {"_001", "N", "N", false, "00001", 2350.75},
-        {"_001", "S", "N", false, "00001", 2700.75},
-        {"_001", "S", "N", true, "00001", 2350.75},
-        {"_001", "N", "N", false, "00004", 3150.00},
-        {"_001", "N", "S", false, "00004", 6345.30},
-        {"_001", "N", " ", false, "00004", 6345.30},
-        {"_001", "N", "N", false, "00005", 1120.00},
-        {"_001", "N", "S", false, "00005", 2010.40},
-        {"_002", "S", "S", false, "00003", 2700.75},
-        {"_002", "N", "S", false, "00003", 350.00},
+        {"_001", "N", "N", false, "00001", 2350.75}, {"_001", "S", "N", false, "00001", 2700.75},
+        {"_001", "S", "N", true, "00001", 2350.75},  {"_001", "N", "N", false, "00004", 3150.00},
+        {"_001", "N", "S", false, "00004", 6345.30}, {"_001", "N", " ", false, "00004", 6345.30},
+        {"_001", "N", "N", false, "00005", 1120.00}, {"_001", "N", "S", false, "00005", 2010.40},
+        {"_002", "S", "S", false, "00003", 2700.75}, {"_002", "N", "S", false, "00003", 350.00},
         {"_001", "S", "S", false, "99999", 0.0},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(std::string(c.empresa) + " FIN90=" + c.fin90 + " FIN130=" + c.fin130 + " cli " + c.cliente +
-                     (c.catalogo ? " catalogo" : ""));
+        SCOPED_TRACE(std::string(c.empresa) + " FIN90=" + c.fin90 + " FIN130=" + c.fin130 + " cli " +
+                     c.cliente + (c.catalogo ? " catalogo" : ""));
         desfaz();
         const QString emp = QString(c.empresa).mid(1);
         parametro("FIN", 90, c.fin90, emp);
@@ -372,10 +476,10 @@ TEST_P(Totais, ValorPedidosDescontoIpiEQuantidadeZero)
 {
     parametro("FIN", 90, "N");
     cliente("T00001", Value(kCnpj));
-    pedido("T90001", "T00001", 10, {{2, 100, 10}});        // (200 + 20) less 10%
-    pedido("T90002", "T00001", 0, {{1, 50.5, 0}, {3, 10, 5}});   // 50.50 + 30 + 1.50
-    pedido("T90003", "T00001", 0, {{0, 999, 0}});          // no quantity: left out
-    pedido("T90004", "T00001", 0, {});                      // no items: left out
+    pedido("T90001", "T00001", 10, {{2, 100, 10}});            // (200 + 20) less 10%
+    pedido("T90002", "T00001", 0, {{1, 50.5, 0}, {3, 10, 5}}); // 50.50 + 30 + 1.50
+    pedido("T90003", "T00001", 0, {{0, 999, 0}});              // no quantity: left out
+    pedido("T90004", "T00001", 0, {});                         // no items: left out
     EXPECT_NEAR(dm->ValorPedidosERP("T00001"), 198.0 + 82.0, 1e-6);
 }
 
@@ -390,8 +494,8 @@ TEST_P(Totais, LimiteDeCreditoPorTipo)
         bool cobre;
     };
     const Caso casos[] = {
-        {"P", 121.31, true}, {"P", 121.32, false}, {"F", 600.00, true},
-        {"F", 600.01, false}, {"X", 1e6, true},    {"P", 0.0, true},
+        {"P", 121.31, true},  {"P", 121.32, false}, {"F", 600.00, true},
+        {"F", 600.01, false}, {"X", 1e6, true},     {"P", 0.0, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.tipo) + " " + std::to_string(c.valor));
@@ -417,30 +521,31 @@ TEST(Prazo, PrazoMedioDasParcelas)
         Value prazoini;
     };
     const Condicao condicoes[] = {
-        {1, 1, Value(3), Value(30), Value(30)},   // 30, 60, 90
-        {1, 2, Value(3), Value(30), Value(0)},    // 0, 30, 60
-        {1, 3, Value(1), Value(14), Value(28)},   // 28
-        {1, 4, Value(0), Value(14), Value(28)},
-        {1, 5, Value(1), Value(0), Value(0)},
-        {1, 6, Value(2), Value(20), Value(10)},   // 10, 30
-        {1, 7, Value(), Value(30), Value(30)},
-        {1, 8, Value(4), Value(15), Value(7)},    // 7, 22, 37, 52: 29.5
-        {2, 1, Value(2), Value(30), Value(60)},   // 60, 90
+        {1, 1, Value(3), Value(30), Value(30)}, // 30, 60, 90
+        {1, 2, Value(3), Value(30), Value(0)},  // 0, 30, 60
+        {1, 3, Value(1), Value(14), Value(28)}, // 28
+        {1, 4, Value(0), Value(14), Value(28)}, {1, 5, Value(1), Value(0), Value(0)},
+        {1, 6, Value(2), Value(20), Value(10)},                                        // 10, 30
+        {1, 7, Value(), Value(30), Value(30)},  {1, 8, Value(4), Value(15), Value(7)}, // 7, 22, 37, 52: 29.5
+        {2, 1, Value(2), Value(30), Value(60)},                                        // 60, 90
     };
     for (const Condicao& c : condicoes)
         vztest::run(cfg,
                     "INSERT INTO CONDICAO (COND_CONF, COND_CODCOND, COND_NRPAR, COND_NRDIA, COND_PRAZOINI) "
                     "VALUES (:CF, :CD, :NP, :ND, :PI)",
-                    {{"CF", Value(c.conf)}, {"CD", Value(c.cod)}, {"NP", c.nrpar}, {"ND", c.nrdia}, {"PI", c.prazoini}});
+                    {{"CF", Value(c.conf)},
+                     {"CD", Value(c.cod)},
+                     {"NP", c.nrpar},
+                     {"ND", c.nrdia},
+                     {"PI", c.prazoini}});
     struct Caso {
         int conf;
         const char* cod;
         int esperado;
     };
     const Caso casos[] = {
-        {1, "1", 60}, {1, "2", 30}, {1, "3", 28}, {1, "4", 0},  {1, "5", 0},  {1, "6", 20},
-        {1, "7", 0},  {1, "8", 29}, {2, "1", 75}, {1, "99", 0}, {1, "x", 0},  {1, " 1 ", 60},
-        {3, "1", 0},
+        {1, "1", 60}, {1, "2", 30}, {1, "3", 28}, {1, "4", 0}, {1, "5", 0},    {1, "6", 20}, {1, "7", 0},
+        {1, "8", 29}, {2, "1", 75}, {1, "99", 0}, {1, "x", 0}, {1, " 1 ", 60}, {3, "1", 0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::to_string(c.conf) + "/" + c.cod);

@@ -20,7 +20,8 @@ using vztest::Server;
 inline const vztest::SharedDatabase& configBase()
 {
     return vztest::sharedDatabase(QStringLiteral("fincom-config"), Server::FirebirdEmbedded,
-                                  QStringLiteral("Base de configuração de teste"), [](const vztest::ConnectionParams& p) {
+                                  QStringLiteral("Base de configuração de teste"),
+                                  [](const vztest::ConnectionParams& p) {
                                       vztest::runScripts(p, {},
                                                          "CREATE TABLE CONDICAO (\n"
                                                          "  COND_CONF INTEGER NOT NULL,\n"
@@ -74,7 +75,10 @@ public:
     void parametro(const QString& tipo, int codigo, const QString& valor, const QString& empresa = "001")
     {
         vztest::run(erp(), "UPDATE EMP_PARAM SET VALOR = :V WHERE TIPO = :T AND CODIGO = :C AND EMPRESA = :E",
-            {{"V", vz::Value(valor)}, {"T", vz::Value(tipo)}, {"C", vz::Value(codigo)}, {"E", vz::Value(empresa)}});
+                    {{"V", vz::Value(valor)},
+                     {"T", vz::Value(tipo)},
+                     {"C", vz::Value(codigo)},
+                     {"E", vz::Value(empresa)}});
     }
 
     // An ERP client with the columns the financial rules read.
@@ -82,27 +86,33 @@ public:
                  const vz::Value& credito = {}, const QString& suf = "_001")
     {
         vztest::run(erp(),
-            "INSERT INTO ENTIDADE" + suf +
-                " (CODCLI, NOME, CNPJ, DT_ANALISE, CREDITO, ATIVO, TIPO_ENTIDADE) VALUES (:C, :N, :CNPJ, :DT, :CR, 'S', 'C')",
-            {{"C", vz::Value(cod)}, {"N", vz::Value("Cliente " + cod)}, {"CNPJ", cnpj}, {"DT", dtAnalise}, {"CR", credito}});
+                    "INSERT INTO ENTIDADE" + suf +
+                        " (CODCLI, NOME, CNPJ, DT_ANALISE, CREDITO, ATIVO, TIPO_ENTIDADE) VALUES (:C, :N, "
+                        ":CNPJ, :DT, :CR, 'S', 'C')",
+                    {{"C", vz::Value(cod)},
+                     {"N", vz::Value("Cliente " + cod)},
+                     {"CNPJ", cnpj},
+                     {"DT", dtAnalise},
+                     {"CR", credito}});
     }
 
     // A receivable; `pago` of the value is paid (SITUACAO "P" when all of it).
-    void receber(const QString& numero, const QString& cli, const QDate& emissao, const QDate& vencto, double valor,
-                 double pago = 0, const QString& status = "N", const QString& suf = "_001")
+    void receber(const QString& numero, const QString& cli, const QDate& emissao, const QDate& vencto,
+                 double valor, double pago = 0, const QString& status = "N", const QString& suf = "_001")
     {
         vztest::run(erp(),
-            "INSERT INTO RECEBER" + suf +
-                " (NUMERO, CODCLI, DT_EMISSAO, DT_VENCTO, VALOR2, JUROS, DESCONTO, VAL_DEV, VALOR_PAGO, STATUS, SITUACAO)"
-                " VALUES (:NUM, :C, :EM, :VE, :V, 0, 0, 0, :P, :S, :SIT)",
-            {{"NUM", vz::Value(numero)},
-             {"C", vz::Value(cli)},
-             {"EM", vz::Value(emissao)},
-             {"VE", vz::Value(vencto)},
-             {"V", vz::Value(valor)},
-             {"P", vz::Value(pago)},
-             {"S", vz::Value(status)},
-             {"SIT", vz::Value(pago >= valor ? "P" : "A")}});
+                    "INSERT INTO RECEBER" + suf +
+                        " (NUMERO, CODCLI, DT_EMISSAO, DT_VENCTO, VALOR2, JUROS, DESCONTO, VAL_DEV, "
+                        "VALOR_PAGO, STATUS, SITUACAO)"
+                        " VALUES (:NUM, :C, :EM, :VE, :V, 0, 0, 0, :P, :S, :SIT)",
+                    {{"NUM", vz::Value(numero)},
+                     {"C", vz::Value(cli)},
+                     {"EM", vz::Value(emissao)},
+                     {"VE", vz::Value(vencto)},
+                     {"V", vz::Value(valor)},
+                     {"P", vz::Value(pago)},
+                     {"S", vz::Value(status)},
+                     {"SIT", vz::Value(pago >= valor ? "P" : "A")}});
     }
 
     struct Item {
@@ -114,11 +124,14 @@ public:
     void pedido(const QString& numero, const QString& cli, double perDesc, std::initializer_list<Item> itens,
                 const QString& suf = "_001")
     {
-        vztest::run(erp(), "INSERT INTO PEDIDO" + suf + " (NUMERO, CODCLI, CODREP, PER_DESC) VALUES (:N, :C, '00001', :D)",
-            {{"N", vz::Value(numero)}, {"C", vz::Value(cli)}, {"D", vz::Value(perDesc)}});
+        vztest::run(erp(),
+                    "INSERT INTO PEDIDO" + suf +
+                        " (NUMERO, CODCLI, CODREP, PER_DESC) VALUES (:N, :C, '00001', :D)",
+                    {{"N", vz::Value(numero)}, {"C", vz::Value(cli)}, {"D", vz::Value(perDesc)}});
         int ordem = 0;
         for (const Item& i : itens)
-            vztest::run(erp(),
+            vztest::run(
+                erp(),
                 "INSERT INTO PED_ITEN" + suf +
                     " (NUMERO, ORDEM, CODIGO, QTDE, PRECO, IPI, TIPO) VALUES (:N, :O, 'X', :Q, :P, :I, 'P')",
                 {{"N", vz::Value(numero)},

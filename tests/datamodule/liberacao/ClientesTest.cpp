@@ -8,7 +8,8 @@ using vz::Value;
 
 const char* kClientes =
     "SELECT CLI_CODI, CLI_CODREP, CLI_CODCLIERP, CLI_NOME, CLI_CNPJ, CLI_IDSTATUS, CLI_IDENVIADO, CLI_UF, "
-    "CLI_NOMCID, CLI_NRDIAS, CLI_PRZMEDIO, CLI_DTCA, CLI_CODCLIREP FROM CLIENTE WHERE CLI_CODREP = :R ORDER BY CLI_CODI";
+    "CLI_NOMCID, CLI_NRDIAS, CLI_PRZMEDIO, CLI_DTCA, CLI_CODCLIREP FROM CLIENTE WHERE CLI_CODREP = :R ORDER "
+    "BY CLI_CODI";
 
 class Clientes : public LiberacaoTest {
 public:
@@ -24,8 +25,9 @@ public:
     QStringList todos() { return rows(cfg(), "SELECT * FROM CLIENTE ORDER BY CLI_CODI"); }
     QStringList contatos()
     {
-        return rows(cfg(), "SELECT CONT_CCLI, CONT_ITEM, CONT_NOME, CONT_FONE, CONT_MAIL, CONT_NASC, CONT_TIPO, "
-                           "CONT_TEXT, CONT_OBS FROM CONTATO_CLI ORDER BY CONT_CCLI, CONT_ITEM");
+        return rows(cfg(),
+                    "SELECT CONT_CCLI, CONT_ITEM, CONT_NOME, CONT_FONE, CONT_MAIL, CONT_NASC, CONT_TIPO, "
+                    "CONT_TEXT, CONT_OBS FROM CONTATO_CLI ORDER BY CONT_CCLI, CONT_ITEM");
     }
 };
 
@@ -42,52 +44,68 @@ TEST_P(Clientes, FirstReleaseInsertsActiveClientsOfEachRepresentativeWithTheirNa
 
     // In ERP order (code, representative); 00006 is inactive and not inserted; 00001 goes to both
     // representatives (CLI_COM), 00007 of representative 00003 to 00001.
-    EXPECT_EQ(clientes("00001"),
-              (QStringList{
-                  "00001|00001|00001|Confecções Ação & Cia Ltda|12.345.678/0001-95|S|N|RS|Porto Alegre|30|60|12/03/2019|",
-                  "00003|00001|00002|Boutique Estação Verão Ltda|23456789000195|S|N|RS|Caxias do Sul|28|28|02/08/2021|",
-                  "00004|00001|00003|José Antônio da Silva|123.456.789-09|S|N|SC|Florianópolis|0|30|20/01/2023|",
-                  "00007|00001|00007|Armarinhos São Judas Tadeu Ltda|67.890.123/0001-16|S|N|MG|Belo Horizonte|60|75|07/07/2016|",
-                  "00008|00001|00015|Empório da Moda Salvador Ltda|33.445.566/0001-86|S|N|BA|Salvador|30|45|01/12/2018|",
-              }));
-    EXPECT_EQ(clientes("00002"),
-              (QStringList{
-                  "00002|00002|00001|Confecções Ação & Cia Ltda|12.345.678/0001-95|S|N|RS|Porto Alegre|30|60|12/03/2019|",
-                  "00005|00002|00004|Magazine Três Irmãos Ltda|34.567.890/0001-30|B|N|SP|São Paulo|45|45|30/05/2018|",
-                  "00006|00002|00005|Comércio de Roupas Nordestina Ltda|45.678.901/0001-75|B|N|PE|Recife|30|60|14/02/2020|",
-                  "00009|00002|00016|Loja Estrela do Mar Ltda|44.556.677/0001-86|S|N|RJ|Rio de Janeiro|0|30|28/10/2026|",
-              }));
+    EXPECT_EQ(
+        clientes("00001"),
+        (QStringList{
+            "00001|00001|00001|Confecções Ação & Cia Ltda|12.345.678/0001-95|S|N|RS|Porto "
+            "Alegre|30|60|12/03/2019|",
+            "00003|00001|00002|Boutique Estação Verão Ltda|23456789000195|S|N|RS|Caxias do "
+            "Sul|28|28|02/08/2021|",
+            "00004|00001|00003|José Antônio da Silva|123.456.789-09|S|N|SC|Florianópolis|0|30|20/01/2023|",
+            "00007|00001|00007|Armarinhos São Judas Tadeu Ltda|67.890.123/0001-16|S|N|MG|Belo "
+            "Horizonte|60|75|07/07/2016|",
+            "00008|00001|00015|Empório da Moda Salvador "
+            "Ltda|33.445.566/0001-86|S|N|BA|Salvador|30|45|01/12/2018|",
+        }));
+    EXPECT_EQ(clientes("00002"), (QStringList{
+                                     "00002|00002|00001|Confecções Ação & Cia "
+                                     "Ltda|12.345.678/0001-95|S|N|RS|Porto Alegre|30|60|12/03/2019|",
+                                     "00005|00002|00004|Magazine Três Irmãos "
+                                     "Ltda|34.567.890/0001-30|B|N|SP|São Paulo|45|45|30/05/2018|",
+                                     "00006|00002|00005|Comércio de Roupas Nordestina "
+                                     "Ltda|45.678.901/0001-75|B|N|PE|Recife|30|60|14/02/2020|",
+                                     "00009|00002|00016|Loja Estrela do Mar "
+                                     "Ltda|44.556.677/0001-86|S|N|RJ|Rio de Janeiro|0|30|28/10/2026|",
+                                 }));
     // Every column of one client, in the single-byte code page the representatives' application reads.
-    EXPECT_EQ(rows(cfg(),
-                   "SELECT CLI_FANT, CLI_IEST, CLI_TELE, CLI_MAIL, CLI_ENDE, CLI_NEND, CLI_COMP, CLI_BAIR, CLI_TIPO, "
-                   "CLI_CEP, CLI_OBSERVACAO, CHAR_LENGTH(CLI_NOME), OCTET_LENGTH(CLI_NOME) FROM CLIENTE "
-                   "WHERE CLI_CODI = '00001'"),
-              QStringList{"Loja Ação|096/3012345|(51) 3221-4455|compras@lojaacao.com.br|Rua dos Andradas|1234|Loja 2|"
-                          "Centro Histórico|2|90010150|Cliente desde 2019.\nEntrega somente em horário comercial.|26|26"});
+    EXPECT_EQ(
+        rows(cfg(), "SELECT CLI_FANT, CLI_IEST, CLI_TELE, CLI_MAIL, CLI_ENDE, CLI_NEND, CLI_COMP, CLI_BAIR, "
+                    "CLI_TIPO, "
+                    "CLI_CEP, CLI_OBSERVACAO, CHAR_LENGTH(CLI_NOME), OCTET_LENGTH(CLI_NOME) FROM CLIENTE "
+                    "WHERE CLI_CODI = '00001'"),
+        QStringList{
+            "Loja Ação|096/3012345|(51) 3221-4455|compras@lojaacao.com.br|Rua dos Andradas|1234|Loja 2|"
+            "Centro Histórico|2|90010150|Cliente desde 2019.\nEntrega somente em horário comercial.|26|26"});
     // Contacts of the new clients, numbered in ERP order; the nameless contact of 00007 stays out.
-    EXPECT_EQ(contatos(),
-              (QStringList{
-                  "00001|1|Ana Paula Ramos|(51) 99801-2233|ana.ramos@lojaacao.com.br|12/04/1985|1|Prefere contato por WhatsApp|Compradora",
-                  "00001|2|Roberto Sá|(51) 3221-4456|financeiro@lojaacao.com.br|30/09/1972|2||Financeiro",
-                  "00002|1|Ana Paula Ramos|(51) 99801-2233|ana.ramos@lojaacao.com.br|12/04/1985|1|Prefere contato por WhatsApp|Compradora",
-                  "00002|2|Roberto Sá|(51) 3221-4456|financeiro@lojaacao.com.br|30/09/1972|2||Financeiro",
-                  "00003|1|Fabiana Lüdke|(54) 99177-8899|fabiana@estacaoverao.com.br|25/01/1990|1||",
-                  "00005|1|Marcos Vinícius Tavares|(11) 98456-1234|marcos@tresirmaos.com.br|07/07/1979|1||Sócio",
-                  "00006|1|Cícero Araújo|(81) 99234-5678|cicero@nordestinamodas.com.br|24/12/1968|1|Liga sempre às segundas|",
-                  "00007|1|Gislaine Nóbrega|(31) 98765-4321|gislaine@armarinhossaojudas.com.br|15/03/1988|1||",
-              }));
+    EXPECT_EQ(
+        contatos(),
+        (QStringList{
+            "00001|1|Ana Paula Ramos|(51) 99801-2233|ana.ramos@lojaacao.com.br|12/04/1985|1|Prefere contato "
+            "por WhatsApp|Compradora",
+            "00001|2|Roberto Sá|(51) 3221-4456|financeiro@lojaacao.com.br|30/09/1972|2||Financeiro",
+            "00002|1|Ana Paula Ramos|(51) 99801-2233|ana.ramos@lojaacao.com.br|12/04/1985|1|Prefere contato "
+            "por WhatsApp|Compradora",
+            "00002|2|Roberto Sá|(51) 3221-4456|financeiro@lojaacao.com.br|30/09/1972|2||Financeiro",
+            "00003|1|Fabiana Lüdke|(54) 99177-8899|fabiana@estacaoverao.com.br|25/01/1990|1||",
+            "00005|1|Marcos Vinícius Tavares|(11) 98456-1234|marcos@tresirmaos.com.br|07/07/1979|1||Sócio",
+            "00006|1|Cícero Araújo|(81) 99234-5678|cicero@nordestinamodas.com.br|24/12/1968|1|Liga sempre às "
+            "segundas|",
+            "00007|1|Gislaine Nóbrega|(31) 98765-4321|gislaine@armarinhossaojudas.com.br|15/03/1988|1||",
+        }));
 }
 
 TEST_P(Clientes, ClientLinkedToItsOwnRepresentativeIsHandledOnceAndAverageTermIsZeroWhenNotAsked)
 {
     abre({.repres = {"00005"}});
     ASSERT_TRUE(dm->GravaCfgClientes(false, nullptr, false)) << ui.messages.join(" / ").toStdString();
-    EXPECT_EQ(clientes("00005"),
-              (QStringList{
-                  "00001|00005|00007|Armarinhos São Judas Tadeu Ltda|67.890.123/0001-16|S|N|MG|Belo Horizonte|60|0|07/07/2016|",
-                  "00002|00005|00010|Lojas Pinheiro Moda Íntima Ltda|89.012.340/0001-46|S|N|CE|Fortaleza|30|0|09/09/2019|",
-                  "00003|00005|00012|Criança Feliz Artigos Infantis Ltda|11.223.344/0001-86|S|N|AL|Maceió|30|0|12/10/2020|",
-              }));
+    EXPECT_EQ(clientes("00005"), (QStringList{
+                                     "00001|00005|00007|Armarinhos São Judas Tadeu "
+                                     "Ltda|67.890.123/0001-16|S|N|MG|Belo Horizonte|60|0|07/07/2016|",
+                                     "00002|00005|00010|Lojas Pinheiro Moda Íntima "
+                                     "Ltda|89.012.340/0001-46|S|N|CE|Fortaleza|30|0|09/09/2019|",
+                                     "00003|00005|00012|Criança Feliz Artigos Infantis "
+                                     "Ltda|11.223.344/0001-86|S|N|AL|Maceió|30|0|12/10/2020|",
+                                 }));
 }
 
 TEST_P(Clientes, StoredClientsAreRewrittenOnlyWhenTheirStatusChangedOrOnReload)
@@ -98,12 +116,14 @@ TEST_P(Clientes, StoredClientsAreRewrittenOnlyWhenTheirStatusChangedOrOnReload)
     // is out of date, 00005 has an address typed by hand, the inactive 00006 was stored as free.
     exec(cfg(), "UPDATE CLIENTE SET CLI_CODCLIREP = 'R7', CLI_IDSTATUS = 'S' WHERE CLI_CODCLIERP = '00004'");
     exec(cfg(), "UPDATE CLIENTE SET CLI_ENDE = 'Endereço à mão' WHERE CLI_CODCLIERP = '00005'");
-    exec(cfg(), "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP, CLI_CODCLIERP, CLI_IDSTATUS, "
-                "CLI_IDENVIADO) VALUES ('00900', 'Moda Jovem', '56.789.012/0001-00', '00002', '00006', 'S', 'N')");
+    exec(cfg(),
+         "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP, CLI_CODCLIERP, CLI_IDSTATUS, "
+         "CLI_IDENVIADO) VALUES ('00900', 'Moda Jovem', '56.789.012/0001-00', '00002', '00006', 'S', 'N')");
     const int contatosAntes = scalar(cfg(), "SELECT COUNT(*) FROM CONTATO_CLI").toInt();
 
-    const char* sql = "SELECT CLI_CODI, CLI_CODCLIERP, CLI_IDSTATUS, CLI_IDENVIADO, CLI_CODCLIREP, CLI_ENDE, CLI_NOME "
-                      "FROM CLIENTE WHERE CLI_CODREP = '00002' ORDER BY CLI_CODI";
+    const char* sql =
+        "SELECT CLI_CODI, CLI_CODCLIERP, CLI_IDSTATUS, CLI_IDENVIADO, CLI_CODCLIREP, CLI_ENDE, CLI_NOME "
+        "FROM CLIENTE WHERE CLI_CODREP = '00002' ORDER BY CLI_CODI";
     struct Caso {
         bool recarrega;
         QStringList esperado;
@@ -124,7 +144,8 @@ TEST_P(Clientes, StoredClientsAreRewrittenOnlyWhenTheirStatusChangedOrOnReload)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.recarrega ? "recarrega" : "sem recarga");
-        ASSERT_TRUE(dm->GravaCfgClientes(c.recarrega, nullptr, false)) << ui.messages.join(" / ").toStdString();
+        ASSERT_TRUE(dm->GravaCfgClientes(c.recarrega, nullptr, false))
+            << ui.messages.join(" / ").toStdString();
         EXPECT_EQ(rows(cfg(), sql), c.esperado);
         EXPECT_EQ(scalar(cfg(), "SELECT COUNT(*) FROM CONTATO_CLI").toInt(), contatosAntes);
     }
@@ -133,8 +154,9 @@ TEST_P(Clientes, StoredClientsAreRewrittenOnlyWhenTheirStatusChangedOrOnReload)
 TEST_P(Clientes, StoredClientIsFoundByRepresentativeAndCnpjAsTheDatabaseComparesThem)
 {
     // Firebird ignores trailing blanks when comparing; a Null CNPJ equals nothing.
-    exec(cfg(), "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP, CLI_CODCLIERP, CLI_IDSTATUS, "
-                "CLI_IDENVIADO) VALUES ('00700', 'Ação', '12.345.678/0001-95  ', '00001', '00001', 'B', 'N')");
+    exec(cfg(),
+         "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP, CLI_CODCLIERP, CLI_IDSTATUS, "
+         "CLI_IDENVIADO) VALUES ('00700', 'Ação', '12.345.678/0001-95  ', '00001', '00001', 'B', 'N')");
     exec(cfg(), "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP, CLI_CODCLIERP, CLI_IDSTATUS, "
                 "CLI_IDENVIADO) VALUES ('00701', 'Sem CNPJ', NULL, '00001', '00002', 'S', 'N')");
     abre({.repres = {"00001"}});
@@ -158,8 +180,9 @@ TEST_P(Clientes, RefusedRowLeavesThePreviousClientsAndContacts)
 {
     // Representative 00003: 00007 (with a contact), 00008 and 00009, in this order.
     abre({.repres = {"00003"}});
-    exec(cfg(), "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP, CLI_CODCLIERP, CLI_IDSTATUS, "
-                "CLI_IDENVIADO) VALUES ('00050', 'Goiano', '78.901.234/0001-05', '00003', '00008', 'B', 'N')");
+    exec(cfg(),
+         "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP, CLI_CODCLIERP, CLI_IDSTATUS, "
+         "CLI_IDENVIADO) VALUES ('00050', 'Goiano', '78.901.234/0001-05', '00003', '00008', 'B', 'N')");
     const QStringList antes = todos();
     struct Caso {
         const char* chave;
@@ -179,8 +202,10 @@ TEST_P(Clientes, RefusedRowLeavesThePreviousClientsAndContacts)
         exec(cfg(), "DELETE FROM TESTE_RECUSA");
     }
     ASSERT_TRUE(dm->GravaCfgClientes(false, nullptr, false));
-    EXPECT_EQ(rows(cfg(), "SELECT CLI_CODI, CLI_CODCLIERP, CLI_IDSTATUS, CLI_IDENVIADO FROM CLIENTE ORDER BY CLI_CODI"),
-              (QStringList{"00050|00008|S|R", "00051|00007|S|N", "00052|00009|S|N"}));
+    EXPECT_EQ(
+        rows(cfg(),
+             "SELECT CLI_CODI, CLI_CODCLIERP, CLI_IDSTATUS, CLI_IDENVIADO FROM CLIENTE ORDER BY CLI_CODI"),
+        (QStringList{"00050|00008|S|R", "00051|00007|S|N", "00052|00009|S|N"}));
     EXPECT_EQ(contatos().size(), 1);
 }
 
@@ -206,8 +231,10 @@ public:
     void clienteERP(const char* codcli, const char* nome, const char* cnpj, const char* bloqueio)
     {
         exec(erp(),
-             "INSERT INTO ENTIDADE_001 (CODCLI, CODREP, NOME, TIPO_ENTIDADE, TIPO, CNPJ, CEP, ATIVO, BLOQUEIO, DIAS, "
-             "CONDICAO, DATA_CAD) VALUES (:C, 'R0901', :N, 'C', '2', :J, '01310100', 'S', :B, NULL, NULL, NULL)",
+             "INSERT INTO ENTIDADE_001 (CODCLI, CODREP, NOME, TIPO_ENTIDADE, TIPO, CNPJ, CEP, ATIVO, "
+             "BLOQUEIO, DIAS, "
+             "CONDICAO, DATA_CAD) VALUES (:C, 'R0901', :N, 'C', '2', :J, '01310100', 'S', :B, NULL, NULL, "
+             "NULL)",
              {{"C", Value(codcli)}, {"N", Value(nome)}, {"J", Value(cnpj)}, {"B", Value(bloqueio)}});
     }
 };
@@ -221,21 +248,23 @@ TEST_P(ClientesNovosERP, SecondReleaseWritesOnlyWhatChangedInTheErp)
     abre({.repres = {"R0901"}});
     ASSERT_TRUE(dm->GravaCfgClientes(false, nullptr, true)) << ui.messages.join(" / ").toStdString();
     // No days, no payment condition, no registration date: 0, 0 and no date.
-    EXPECT_EQ(clientes("R0901"), (QStringList{
-                                     "00001|R0901|T0001|Primeira Loja|11.111.111/0001-11|S|N|SP|São Paulo|0|0|<null>|",
-                                     "00002|R0901|T0002|Segunda Loja|22.222.222/0001-22|S|N|SP|São Paulo|0|0|<null>|",
-                                 }));
+    EXPECT_EQ(clientes("R0901"),
+              (QStringList{
+                  "00001|R0901|T0001|Primeira Loja|11.111.111/0001-11|S|N|SP|São Paulo|0|0|<null>|",
+                  "00002|R0901|T0002|Segunda Loja|22.222.222/0001-22|S|N|SP|São Paulo|0|0|<null>|",
+              }));
     EXPECT_EQ(contatos(), QStringList{"00002|1|Sem Nascimento|||<null>|1||"});
 
     exec(erp(), "UPDATE ENTIDADE_001 SET BLOQUEIO = 'S' WHERE CODCLI = 'T0001'");
     exec(erp(), "UPDATE ENTIDADE_001 SET NOME = 'Segunda Loja Renomeada' WHERE CODCLI = 'T0002'");
     clienteERP("T0003", "Terceira Loja", "33.333.333/0001-33", "N");
     ASSERT_TRUE(dm->GravaCfgClientes(false, nullptr, true)) << ui.messages.join(" / ").toStdString();
-    EXPECT_EQ(clientes("R0901"), (QStringList{
-                                     "00001|R0901|T0001|Primeira Loja|11.111.111/0001-11|B|R|SP|São Paulo|0|0|<null>|",
-                                     "00002|R0901|T0002|Segunda Loja|22.222.222/0001-22|S|N|SP|São Paulo|0|0|<null>|",
-                                     "00003|R0901|T0003|Terceira Loja|33.333.333/0001-33|S|N|SP|São Paulo|0|0|<null>|",
-                                 }));
+    EXPECT_EQ(clientes("R0901"),
+              (QStringList{
+                  "00001|R0901|T0001|Primeira Loja|11.111.111/0001-11|B|R|SP|São Paulo|0|0|<null>|",
+                  "00002|R0901|T0002|Segunda Loja|22.222.222/0001-22|S|N|SP|São Paulo|0|0|<null>|",
+                  "00003|R0901|T0003|Terceira Loja|33.333.333/0001-33|S|N|SP|São Paulo|0|0|<null>|",
+              }));
 }
 
 VZ_INSTANTIATE_SERVERS(Servidores, Clientes);
@@ -247,8 +276,8 @@ TEST(PrazoMedioCliente, SlotsOfThreeCharacters)
         const char* condicao;
         int prazo;
     };
-    for (const Caso& c : {Caso{"030060090", 60}, Caso{"030045", 37}, Caso{"   ", 0}, Caso{"", 0}, Caso{"30", 30},
-                          Caso{"030X60", 15}, Caso{" 030060 ", 45}, Caso{"000", 0}}) {
+    for (const Caso& c : {Caso{"030060090", 60}, Caso{"030045", 37}, Caso{"   ", 0}, Caso{"", 0},
+                          Caso{"30", 30}, Caso{"030X60", 15}, Caso{" 030060 ", 45}, Caso{"000", 0}}) {
         SCOPED_TRACE(c.condicao);
         EXPECT_EQ(vz::TDMConfig::CalculaPrzMedioCliente(QString::fromLatin1(c.condicao)), c.prazo);
     }

@@ -47,8 +47,8 @@ std::atomic<int> gCodigo{9000};
 const vztest::SharedDatabase& configBase(Server s)
 {
     return vztest::sharedDatabase(
-        QStringLiteral("liberacao-config-") + QString::fromLatin1(vztest::serverName(s)), Server::FirebirdEmbedded,
-        QStringLiteral("Base de configuração da liberação"),
+        QStringLiteral("liberacao-config-") + QString::fromLatin1(vztest::serverName(s)),
+        Server::FirebirdEmbedded, QStringLiteral("Base de configuração da liberação"),
         [](const vztest::ConnectionParams& p) {
             const vztest::SharedDatabase& erp = vztest::erpFixture(Server::FirebirdEmbedded);
             if (!erp.error.isEmpty()) throw vz::Exception(erp.error);

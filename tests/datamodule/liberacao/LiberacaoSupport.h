@@ -34,9 +34,9 @@ QStringList rows(vz::TVZDatabase& db, const QString& sql, std::initializer_list<
 
 struct ConfigCfg {
     QString tipo = QStringLiteral("P");
-    QStringList colecoes;     // COLECAO rows
-    QStringList regioes;      // TABPRECO rows
-    QStringList repres;       // CONFIG_REPRES rows
+    QStringList colecoes; // COLECAO rows
+    QStringList regioes;  // TABPRECO rows
+    QStringList repres;   // CONFIG_REPRES rows
 };
 // Writes a configuration header with its collections, price tables and representatives
 // (committed); its code (unique in the process).

@@ -15,24 +15,29 @@ public:
     int conf = 0;
     QStringList produtos()
     {
-        return rows(cfg(),
-                    "SELECT PROD_CODI, PROD_DESC, PROD_UNID, PROD_PESO, PROD_COLECAO, PROD_LINHA, PROD_DESCLINHA, "
-                    "PROD_DT_ENTREGA, PROD_MARCA, PROD_DESCMARCA, PROD_GRUPO, PROD_DESCGRUPO FROM PRODUTO "
-                    "WHERE PROD_CONF = :C ORDER BY PROD_CODI",
-                    {{"C", Value(conf)}});
+        return rows(
+            cfg(),
+            "SELECT PROD_CODI, PROD_DESC, PROD_UNID, PROD_PESO, PROD_COLECAO, PROD_LINHA, PROD_DESCLINHA, "
+            "PROD_DT_ENTREGA, PROD_MARCA, PROD_DESCMARCA, PROD_GRUPO, PROD_DESCGRUPO FROM PRODUTO "
+            "WHERE PROD_CONF = :C ORDER BY PROD_CODI",
+            {{"C", Value(conf)}});
     }
     QStringList itens(const char* filtro = "1=1")
     {
-        return rows(cfg(),
-                    QStringLiteral("SELECT PAIT_CODI, PAIT_COR, PAIT_TAM, PAIT_DSCOR, PAIT_IDESGOTADO, PAIT_BLOQUEIA_EST, "
-                                   "PAIT_FAIXA_TAM, PAIT_POS_TAM, PAIT_GRUPO_COR FROM PA_ITEN WHERE PAIT_CONFIG = :C AND ")
-                        + QString::fromLatin1(filtro) + QStringLiteral(" ORDER BY PAIT_CODI, PAIT_COR, PAIT_POS_TAM, PAIT_TAM"),
-                    {{"C", Value(conf)}});
+        return rows(
+            cfg(),
+            QStringLiteral(
+                "SELECT PAIT_CODI, PAIT_COR, PAIT_TAM, PAIT_DSCOR, PAIT_IDESGOTADO, PAIT_BLOQUEIA_EST, "
+                "PAIT_FAIXA_TAM, PAIT_POS_TAM, PAIT_GRUPO_COR FROM PA_ITEN WHERE PAIT_CONFIG = :C AND ") +
+                QString::fromLatin1(filtro) +
+                QStringLiteral(" ORDER BY PAIT_CODI, PAIT_COR, PAIT_POS_TAM, PAIT_TAM"),
+            {{"C", Value(conf)}});
     }
     QStringList ordem()
     {
-        return rows(cfg(), "SELECT COD_PAITEM, COR, TAM, ORDEM FROM PRODUTO_ORDEM WHERE COD_CONFIG = :C "
-                           "ORDER BY COD_PAITEM, COR, ORDEM",
+        return rows(cfg(),
+                    "SELECT COD_PAITEM, COR, TAM, ORDEM FROM PRODUTO_ORDEM WHERE COD_CONFIG = :C "
+                    "ORDER BY COD_PAITEM, COR, ORDEM",
                     {{"C", Value(conf)}});
     }
     void marca(const char* tabela, const char* prefixo, const char* codigo, const char* cor, const char* tam)
@@ -50,16 +55,26 @@ public:
 };
 
 const QStringList kProdutos{
-    "1001|Camiseta Básica Algodão Pima|PC|0.18|0001|00002|Malharia|15/03/2026|0001|Serra Gaúcha|001|Camisetas e Regatas",
-    "1002|Camiseta Gola V Estampa Praia|PC|0.17|0001|00002|Malharia|<null>|0001|Serra Gaúcha|001|Camisetas e Regatas",
-    "1003|Vestido Midi Linho Açafrão|PC|0.35|0001|00001|Camisaria e Vestidos|<null>|0001|Serra Gaúcha|003|Vestidos e Saídas",
-    "1004|Bermuda Jeans Masculina|PC|0.45|0001|00003|Jeanswear|<null>|0003|Urbano Jeans|002|Calças e Bermudas",
-    "1005|Conjunto Infantil Praia|PC|0.2|0001|00004|Infantil|<null>|0002|Pequenos Passos|001|Camisetas e Regatas",
-    "2001|Blusão de Moletom Flanelado|PC|0.6|0002|00002|Malharia|<null>|0001|Serra Gaúcha|004|Blusões, Jaquetas e Moletons",
-    "2002|Calça Jeans Skinny Feminina|PC|0.55|0002|00003|Jeanswear|<null>|0003|Urbano Jeans|002|Calças e Bermudas",
-    "2003|Camisa Social Xadrez Flanela|PC|0.3|0002|00001|Camisaria e Vestidos|<null>|0001|Serra Gaúcha|005|Camisas",
-    "2004|Jaqueta Corta-Vento Infantil|PC|0.4|0002|00004|Infantil|<null>|0002|Pequenos Passos|004|Blusões, Jaquetas e Moletons",
-    "3001|Saída de Praia Crochê|PC|0.25|0003|00001|Camisaria e Vestidos|<null>|0001|Serra Gaúcha|003|Vestidos e Saídas",
+    "1001|Camiseta Básica Algodão Pima|PC|0.18|0001|00002|Malharia|15/03/2026|0001|Serra "
+    "Gaúcha|001|Camisetas e Regatas",
+    "1002|Camiseta Gola V Estampa Praia|PC|0.17|0001|00002|Malharia|<null>|0001|Serra Gaúcha|001|Camisetas e "
+    "Regatas",
+    "1003|Vestido Midi Linho Açafrão|PC|0.35|0001|00001|Camisaria e Vestidos|<null>|0001|Serra "
+    "Gaúcha|003|Vestidos e Saídas",
+    "1004|Bermuda Jeans Masculina|PC|0.45|0001|00003|Jeanswear|<null>|0003|Urbano Jeans|002|Calças e "
+    "Bermudas",
+    "1005|Conjunto Infantil Praia|PC|0.2|0001|00004|Infantil|<null>|0002|Pequenos Passos|001|Camisetas e "
+    "Regatas",
+    "2001|Blusão de Moletom Flanelado|PC|0.6|0002|00002|Malharia|<null>|0001|Serra Gaúcha|004|Blusões, "
+    "Jaquetas e Moletons",
+    "2002|Calça Jeans Skinny Feminina|PC|0.55|0002|00003|Jeanswear|<null>|0003|Urbano Jeans|002|Calças e "
+    "Bermudas",
+    "2003|Camisa Social Xadrez Flanela|PC|0.3|0002|00001|Camisaria e Vestidos|<null>|0001|Serra "
+    "Gaúcha|005|Camisas",
+    "2004|Jaqueta Corta-Vento Infantil|PC|0.4|0002|00004|Infantil|<null>|0002|Pequenos Passos|004|Blusões, "
+    "Jaquetas e Moletons",
+    "3001|Saída de Praia Crochê|PC|0.25|0003|00001|Camisaria e Vestidos|<null>|0001|Serra "
+    "Gaúcha|003|Vestidos e Saídas",
 };
 
 TEST_P(Produtos, ProductConfigurationCopiesProductsItemsAndOrder)
@@ -78,8 +93,9 @@ TEST_P(Produtos, ProductConfigurationCopiesProductsItemsAndOrder)
     ASSERT_TRUE(dm->GravaCfgPAITEN(&barra)) << ui.messages.join(" / ").toStdString();
     EXPECT_EQ(barra.maximo, 96);
     ASSERT_TRUE(dm->GravaCfgOrdemProdutos(&barra)) << ui.messages.join(" / ").toStdString();
-    EXPECT_EQ(barra.legendas, (QStringList{"Gravando os Produtos", "Gravando os Dados Adicionais dos Produtos",
-                                           "Gravando a Ordem de Proporções de Produtos"}));
+    EXPECT_EQ(barra.legendas,
+              (QStringList{"Gravando os Produtos", "Gravando os Dados Adicionais dos Produtos",
+                           "Gravando a Ordem de Proporções de Produtos"}));
     EXPECT_TRUE(ui.messages.isEmpty());
 
     // 1006 (every item inactive), 2005 (inactive) and 3002 (no price) stay out; only 1001 has a
@@ -90,8 +106,8 @@ TEST_P(Produtos, ProductConfigurationCopiesProductsItemsAndOrder)
     // 1006 enabled in the proportion order although the product itself is not copied.
     EXPECT_EQ(rows(cfg(), "SELECT PAIT_CODI, COUNT(*) FROM PA_ITEN WHERE PAIT_CONFIG = :C GROUP BY PAIT_CODI",
                    {{"C", Value(conf)}}),
-              (QStringList{"1001|16", "1002|12", "1003|8", "1004|5", "1005|8", "1006|3", "2001|12", "2002|10", "2003|12",
-                           "2004|8", "3001|2"}));
+              (QStringList{"1001|16", "1002|12", "1003|8", "1004|5", "1005|8", "1006|3", "2001|12", "2002|10",
+                           "2003|12", "2004|8", "3001|2"}));
     EXPECT_EQ(itens("PAIT_CODI IN ('1001', '1002', '1003', '1006') AND PAIT_TAM IN ('M', 'EXG', '40')"),
               (QStringList{
                   "1001|001|M|Branco|S|S|NORM|2|01",
@@ -99,20 +115,22 @@ TEST_P(Produtos, ProductConfigurationCopiesProductsItemsAndOrder)
                   "1001|003|M|Azul Marinho|N|N|NORM|2|02",
                   "1001|007|M|Cinza Mescla|N|N|NORM|2|01",
                   "1002|001|M|Branco|N|N|NORM|2|01",
-                  "1002|001|EXG|Branco|N|N|UU|5|01",   // size missing from TABTAM
+                  "1002|001|EXG|Branco|N|N|UU|5|01", // size missing from TABTAM
                   "1002|005|M|Verde Água|N|N|NORM|2|02",
                   "1002|005|EXG|Verde Água|N|N|UU|5|02",
-                  "1002|099|M||N|N|NORM|2|UU",         // colour missing from CADCOR
+                  "1002|099|M||N|N|NORM|2|UU", // colour missing from CADCOR
                   "1002|099|EXG||N|N|UU|5|UU",
                   "1003|006|40|Amarelo Canário|N|N|NORM|3|03",
                   "1003|010|40|Estampado Floral|N|N|NORM|3|03",
                   "1006|002|M|Preto|N|N|NORM|2|01",
               }));
     // Every proportion-order row of type V, whatever the configuration's products.
-    EXPECT_EQ(scalar(cfg(), "SELECT COUNT(*) FROM PRODUTO_ORDEM WHERE COD_CONFIG = :C", {{"C", Value(conf)}}).toInt(),
+    EXPECT_EQ(scalar(cfg(), "SELECT COUNT(*) FROM PRODUTO_ORDEM WHERE COD_CONFIG = :C", {{"C", Value(conf)}})
+                  .toInt(),
               scalar(erp(), "SELECT COUNT(*) FROM PRODUTO_ORDEM_001 WHERE TIPO = 'V'").toInt());
-    EXPECT_EQ(rows(cfg(), "SELECT COD_PAITEM, COR, TAM, ORDEM FROM PRODUTO_ORDEM WHERE COD_CONFIG = :C "
-                          "AND COD_PAITEM IN ('1002', '1004') AND TAM = '40' ORDER BY COD_PAITEM, COR",
+    EXPECT_EQ(rows(cfg(),
+                   "SELECT COD_PAITEM, COR, TAM, ORDEM FROM PRODUTO_ORDEM WHERE COD_CONFIG = :C "
+                   "AND COD_PAITEM IN ('1002', '1004') AND TAM = '40' ORDER BY COD_PAITEM, COR",
                    {{"C", Value(conf)}}),
               (QStringList{"1004|003|40|2", "1004|009|40|2"}));
 
@@ -123,7 +141,9 @@ TEST_P(Produtos, ProductConfigurationCopiesProductsItemsAndOrder)
     ASSERT_TRUE(dm->GravaCfgPAITEN(nullptr));
     ASSERT_TRUE(dm->GravaCfgOrdemProdutos(nullptr));
     EXPECT_EQ(produtos(), kProdutos);
-    EXPECT_EQ(scalar(cfg(), "SELECT COUNT(*) FROM PA_ITEN WHERE PAIT_CONFIG = :C", {{"C", Value(conf)}}).toInt(), 96);
+    EXPECT_EQ(
+        scalar(cfg(), "SELECT COUNT(*) FROM PA_ITEN WHERE PAIT_CONFIG = :C", {{"C", Value(conf)}}).toInt(),
+        96);
     EXPECT_EQ(itens("PAIT_IDESGOTADO = 'S'"), QStringList{"1006|002|M|Preto|S|N|NORM|2|01"});
 }
 
@@ -146,13 +166,14 @@ TEST_P(Produtos, SizeBandAndColourGroupFollowTheCompanySwitches)
         dm->sParamVEN180 = QString::fromLatin1(c.ven180);
         dm->sParamVEN190 = QString::fromLatin1(c.ven190);
         ASSERT_TRUE(dm->GravaCfgPAITEN(nullptr)) << ui.messages.join(" / ").toStdString();
-        EXPECT_EQ(rows(cfg(),
-                       "SELECT PAIT_CODI, PAIT_COR, PAIT_TAM, PAIT_FAIXA_TAM, PAIT_GRUPO_COR FROM PA_ITEN "
-                       "WHERE PAIT_CONFIG = :C AND ((PAIT_CODI = '1001' AND PAIT_COR = '001' AND PAIT_TAM = 'GG') "
-                       "OR (PAIT_CODI = '1002' AND PAIT_COR = '001' AND PAIT_TAM = 'EXG') "
-                       "OR (PAIT_CODI = '1002' AND PAIT_COR = '099' AND PAIT_TAM = 'G')) ORDER BY 1, 2",
-                       {{"C", Value(conf)}}),
-                  c.esperado);
+        EXPECT_EQ(
+            rows(cfg(),
+                 "SELECT PAIT_CODI, PAIT_COR, PAIT_TAM, PAIT_FAIXA_TAM, PAIT_GRUPO_COR FROM PA_ITEN "
+                 "WHERE PAIT_CONFIG = :C AND ((PAIT_CODI = '1001' AND PAIT_COR = '001' AND PAIT_TAM = 'GG') "
+                 "OR (PAIT_CODI = '1002' AND PAIT_COR = '001' AND PAIT_TAM = 'EXG') "
+                 "OR (PAIT_CODI = '1002' AND PAIT_COR = '099' AND PAIT_TAM = 'G')) ORDER BY 1, 2",
+                 {{"C", Value(conf)}}),
+            c.esperado);
     }
 }
 
@@ -174,18 +195,21 @@ TEST_P(Produtos, MaterialConfigurationCopiesMaterialsWithoutSizes)
     // Every colour of a released material (its item flag is not looked at), size "0" at position
     // 1, no size band even with "VEN" 180; colour groups by "VEN" 190.
     EXPECT_EQ(itens("PAIT_CODI IN ('M0003', 'M0004')"), (QStringList{
-                                                             "M0003|002|0|Preto|N|N|UU|1|01",
-                                                             "M0003|003|0|Azul Marinho|N|N|UU|1|02",
-                                                             "M0003|004|0|Vermelho Paixão|N|N|UU|1|02",
-                                                             "M0004|001|0|Branco|N|N|UU|1|01",
-                                                             "M0004|002|0|Preto|N|N|UU|1|01",
-                                                             "M0004|005|0|Verde Água|N|N|UU|1|02",
-                                                             "M0004|008|0|Rosa Chá|N|N|UU|1|03",
-                                                         }));
-    EXPECT_EQ(scalar(cfg(), "SELECT COUNT(*) FROM PA_ITEN WHERE PAIT_CONFIG = :C", {{"C", Value(conf)}}).toInt(), 13);
+                                                            "M0003|002|0|Preto|N|N|UU|1|01",
+                                                            "M0003|003|0|Azul Marinho|N|N|UU|1|02",
+                                                            "M0003|004|0|Vermelho Paixão|N|N|UU|1|02",
+                                                            "M0004|001|0|Branco|N|N|UU|1|01",
+                                                            "M0004|002|0|Preto|N|N|UU|1|01",
+                                                            "M0004|005|0|Verde Água|N|N|UU|1|02",
+                                                            "M0004|008|0|Rosa Chá|N|N|UU|1|03",
+                                                        }));
+    EXPECT_EQ(
+        scalar(cfg(), "SELECT COUNT(*) FROM PA_ITEN WHERE PAIT_CONFIG = :C", {{"C", Value(conf)}}).toInt(),
+        13);
     // The single-byte code page of the representatives' application: the en dash is one byte.
-    EXPECT_EQ(rows(cfg(), "SELECT CHAR_LENGTH(PROD_DESC), OCTET_LENGTH(PROD_DESC) FROM PRODUTO WHERE PROD_CONF = :C "
-                          "AND PROD_CODI = 'M0001'",
+    EXPECT_EQ(rows(cfg(),
+                   "SELECT CHAR_LENGTH(PROD_DESC), OCTET_LENGTH(PROD_DESC) FROM PRODUTO WHERE PROD_CONF = :C "
+                   "AND PROD_CODI = 'M0001'",
                    {{"C", Value(conf)}}),
               QStringList{"45|45"});
 }
@@ -207,8 +231,10 @@ TEST_P(Produtos, ConfigurationWithoutCollectionsOrRegionsEmptiesItsTables)
         ASSERT_TRUE(dm->GravaCfgPAITEN(&barra));
         EXPECT_EQ(produtos(), QStringList{});
         EXPECT_EQ(itens(), QStringList{});
-        exec(cfg(), "INSERT INTO COLECAO (COL_CONFIG, COL_COLECAO, COL_DESCRICAO) SELECT :C, '0001', 'x' FROM RDB$DATABASE "
-                    "WHERE NOT EXISTS (SELECT 1 FROM COLECAO WHERE COL_CONFIG = :C)",
+        exec(cfg(),
+             "INSERT INTO COLECAO (COL_CONFIG, COL_COLECAO, COL_DESCRICAO) SELECT :C, '0001', 'x' FROM "
+             "RDB$DATABASE "
+             "WHERE NOT EXISTS (SELECT 1 FROM COLECAO WHERE COL_CONFIG = :C)",
              {{"C", Value(conf)}});
     }
     EXPECT_TRUE(ui.messages.isEmpty());

@@ -19,8 +19,8 @@ public:
     QStringList lista(bool enviados, const QString& rep = QString(), const QString& cliente = QString(),
                       const QString& colecoes = QString())
     {
-        dm->SelectPedidosAbertos(rep, cliente, QDateTime(QDate(2031, 1, 1), QTime()), QDateTime(QDate(2031, 12, 31), QTime()),
-                                 enviados, colecoes);
+        dm->SelectPedidosAbertos(rep, cliente, QDateTime(QDate(2031, 1, 1), QTime()),
+                                 QDateTime(QDate(2031, 12, 31), QTime()), enviados, colecoes);
         TVZQuery& q = dm->VZQCfgPedAbertos;
         QStringList out;
         for (q.first(); !q.eof(); q.next()) out << q.fieldByName("PED_NUME")->asString();
@@ -28,7 +28,8 @@ public:
         return out;
     }
 
-    QString pedido(const QString& rep, const QString& cliente, std::vector<transfer::ItemCfg> itens, double pdesc = 0)
+    QString pedido(const QString& rep, const QString& cliente, std::vector<transfer::ItemCfg> itens,
+                   double pdesc = 0)
     {
         transfer::PedidoCfg p;
         p.codRep = rep;
@@ -38,22 +39,24 @@ public:
         p.itens = std::move(itens);
         return transfer::gravaPedido(dm->VZDtConfig, p);
     }
-
 };
 
 TEST_F(OrderList, ReceivedSentExcludedAndTheirColumns)
 {
-    const QString aberto = pedido("00001", "00001", {{"1001", "001", "M", 2, 10}, {"1002", "001", "M", 3, 20}}, 10);
+    const QString aberto =
+        pedido("00001", "00001", {{"1001", "001", "M", 2, 10}, {"1002", "001", "M", 3, 20}}, 10);
     const QString loteZero = pedido("00001", "00005", {{"2001", "001", "M", 1, 10}});
     const QString enviado = pedido("00001", "00001", {{"1001"}});
     const QString removido = pedido("00001", "00001", {{"1001"}});
     const QString excluido = pedido("00001", "00001", {{"1001"}});
     const QString semRepres = pedido("00077", "00001", {{"1001"}});
-    transfer::exec(dm->VZDtConfig, "UPDATE PEDIDO SET PED_NRLOTEERP = 0 WHERE PED_NUME = :N", {{"N", Value(loteZero)}});
+    transfer::exec(dm->VZDtConfig, "UPDATE PEDIDO SET PED_NRLOTEERP = 0 WHERE PED_NUME = :N",
+                   {{"N", Value(loteZero)}});
     dm->UpdatePedido("00001", enviado, "01234", 3);
     dm->UpdatePedido("00001", removido, "REMOVIDO", 4);
     EXPECT_TRUE(dm->EliminaPedido("00001", excluido));
-    EXPECT_EQ(transfer::rows(dm->VZDtConfig, "SELECT PED_IDEXCLUIDO, PED_DTENVIOERP FROM PEDIDO WHERE PED_NUME = :N",
+    EXPECT_EQ(transfer::rows(dm->VZDtConfig,
+                             "SELECT PED_IDEXCLUIDO, PED_DTENVIOERP FROM PEDIDO WHERE PED_NUME = :N",
                              {{"N", Value(excluido)}}),
               QStringList{"S|" + QDate::currentDate().toString("dd/MM/yyyy")});
 
@@ -63,23 +66,25 @@ TEST_F(OrderList, ReceivedSentExcludedAndTheirColumns)
     EXPECT_EQ(lista(false, "00001"), (QStringList{aberto, loteZero}));
     EXPECT_EQ(lista(false, "00001", "00005"), QStringList{loteZero});
 
-    dm->SelectPedidosAbertos("00001", "", QDateTime(QDate(2031, 1, 1), QTime()), QDateTime(QDate(2031, 12, 31), QTime()), false, "");
+    dm->SelectPedidosAbertos("00001", "", QDateTime(QDate(2031, 1, 1), QTime()),
+                             QDateTime(QDate(2031, 12, 31), QTime()), false, "");
     TVZQuery& q = dm->VZQCfgPedAbertos;
     ASSERT_TRUE(q.locate("PED_NUME", Value(aberto)));
     QStringList cols;
-    for (const char* c : {"IDSELECIONADO", "REP_NOME", "CLICONFIG", "CODREP", "CLI_NOME", "CLI_CODCLIERP", "CODCLI", "VLBRUTO",
-                          "QTDTOTAL", "VLLIQUIDO", "DSCOLECAO"})
-    {
+    for (const char* c : {"IDSELECIONADO", "REP_NOME", "CLICONFIG", "CODREP", "CLI_NOME", "CLI_CODCLIERP",
+                          "CODCLI", "VLBRUTO", "QTDTOTAL", "VLLIQUIDO", "DSCOLECAO"}) {
         const Value v = q.fieldByName(c)->value();
         cols << (v.isNumeric() ? QString::number(v.toDouble()) : v.toString());
     }
-    EXPECT_EQ(cols.join('|'), "N|João Carlos Pereira|00001|00001|Confecções Ação & Cia Ltda|00001|00001|80|5|72|Verão 2025");
+    EXPECT_EQ(cols.join('|'),
+              "N|João Carlos Pereira|00001|00001|Confecções Ação & Cia Ltda|00001|00001|80|5|72|Verão 2025");
     ASSERT_TRUE(q.locate("PED_NUME", Value(loteZero)));
     EXPECT_EQ(q.fieldByName("CODCLI")->asString(), "NOVO");
     EXPECT_EQ(q.fieldByName("DSCOLECAO")->asString(), "SEM DESCRIÇÃO");
 
     // An order of a representative the configuration does not know: listed without name and code.
-    dm->SelectPedidosAbertos("00077", "", QDateTime(QDate(2031, 1, 1), QTime()), QDateTime(QDate(2031, 12, 31), QTime()), false, "");
+    dm->SelectPedidosAbertos("00077", "", QDateTime(QDate(2031, 1, 1), QTime()),
+                             QDateTime(QDate(2031, 12, 31), QTime()), false, "");
     ASSERT_EQ(q.recordCount(), 1);
     EXPECT_TRUE(q.fieldByName("REP_NOME")->isNull());
     EXPECT_TRUE(q.fieldByName("CODREP")->isNull());
@@ -102,22 +107,25 @@ TEST_F(OrderList, NextBatchNumber)
     sql::firebird::createDatabase(p, 4096);
     {
         auto c = sql::Connection::connect(p);
-        sql::runScript(*c, "CREATE TABLE PEDIDO (PED_CODREP VARCHAR(5), PED_NUME VARCHAR(5), PED_NRLOTEERP INTEGER, "
-                           "PED_NRPEDERP VARCHAR(10), PED_DTENVIOERP DATE);\n");
+        sql::runScript(
+            *c, "CREATE TABLE PEDIDO (PED_CODREP VARCHAR(5), PED_NUME VARCHAR(5), PED_NRLOTEERP INTEGER, "
+                "PED_NRPEDERP VARCHAR(10), PED_DTENVIOERP DATE);\n");
     }
     dm->VZDtConfig.setConnected(false);
     transfer::configure(dm->VZDtConfig, p);
     dm->VZDtConfig.setConnected(true);
 
-    EXPECT_EQ(dm->ProximoLoteERP(), 0);   // no order at all
+    EXPECT_EQ(dm->ProximoLoteERP(), 0); // no order at all
     transfer::exec(dm->VZDtConfig, "INSERT INTO PEDIDO (PED_CODREP, PED_NUME) VALUES ('00001', '00001')");
     transfer::exec(dm->VZDtConfig, "INSERT INTO PEDIDO (PED_CODREP, PED_NUME) VALUES ('00001', '00002')");
-    EXPECT_EQ(dm->ProximoLoteERP(), 1);   // none sent
-    EXPECT_EQ(dm->ProximoLoteERP(), 1);   // read, not reserved
+    EXPECT_EQ(dm->ProximoLoteERP(), 1); // none sent
+    EXPECT_EQ(dm->ProximoLoteERP(), 1); // read, not reserved
     dm->UpdatePedido("00001", "00001", "00100", 7);
     EXPECT_EQ(dm->ProximoLoteERP(), 8);
     dm->ReabrePedidoConfig("00001", "00001");
-    EXPECT_EQ(transfer::rows(dm->VZDtConfig, "SELECT PED_NRLOTEERP, PED_NRPEDERP, PED_DTENVIOERP FROM PEDIDO WHERE PED_NUME = '00001'"),
+    EXPECT_EQ(transfer::rows(
+                  dm->VZDtConfig,
+                  "SELECT PED_NRLOTEERP, PED_NRPEDERP, PED_DTENVIOERP FROM PEDIDO WHERE PED_NUME = '00001'"),
               QStringList{"<null>|<null>|<null>"});
     EXPECT_EQ(dm->ProximoLoteERP(), 1);
     dm->VZDtConfig.setConnected(false);
@@ -132,8 +140,9 @@ TEST_F(OrderList, ExclusionErrorIsShownAndTheOrderStaysAsItWas)
     sql::firebird::createDatabase(p, 4096);
     {
         auto c = sql::Connection::connect(p);
-        sql::runScript(*c, "CREATE TABLE PEDIDO (PED_CODREP VARCHAR(5), PED_NUME VARCHAR(5), PED_DTENVIOERP DATE);\n"
-                           "INSERT INTO PEDIDO VALUES ('00001', '00001', NULL);\n");
+        sql::runScript(
+            *c, "CREATE TABLE PEDIDO (PED_CODREP VARCHAR(5), PED_NUME VARCHAR(5), PED_DTENVIOERP DATE);\n"
+                "INSERT INTO PEDIDO VALUES ('00001', '00001', NULL);\n");
     }
     dm->VZDtConfig.setConnected(false);
     transfer::configure(dm->VZDtConfig, p);

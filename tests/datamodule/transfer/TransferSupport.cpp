@@ -54,7 +54,8 @@ std::atomic<int> gNumero{20000};
 const vztest::SharedDatabase& configBase()
 {
     return vztest::sharedDatabase(
-        QStringLiteral("transfer-config"), Server::FirebirdEmbedded, QStringLiteral("Base de configuração de teste"),
+        QStringLiteral("transfer-config"), Server::FirebirdEmbedded,
+        QStringLiteral("Base de configuração de teste"),
         [](const vztest::ConnectionParams& p) {
             // The program's upgrade brings the base schema up to date (it reads the ERP's sizes).
             const vztest::SharedDatabase& erp = vztest::erpFixture(Server::FirebirdEmbedded);
@@ -65,14 +66,19 @@ const vztest::SharedDatabase& configBase()
         true);
 }
 
-QString novoNumero() { return QString::number(++gNumero); }
+QString novoNumero()
+{
+    return QString::number(++gNumero);
+}
 
 QString gravaPedido(vz::TVZDatabase& cfg, PedidoCfg p)
 {
     if (p.numero.isEmpty()) p.numero = novoNumero();
     exec(cfg,
-         "INSERT INTO PEDIDO (PED_CODREP, PED_NUME, PED_CCLI, PED_CONFIG, PED_DTCA, PED_DTEM, PED_DTEN, PED_DTFAT, "
-         "PED_CONP, PED_CIF, PED_OBSE, PED_TABPRE, PED_TABPRZ, PED_PDESC) VALUES (:REP, :NUM, :CLI, :CONF, :DTCA, :DTEM, "
+         "INSERT INTO PEDIDO (PED_CODREP, PED_NUME, PED_CCLI, PED_CONFIG, PED_DTCA, PED_DTEM, PED_DTEN, "
+         "PED_DTFAT, "
+         "PED_CONP, PED_CIF, PED_OBSE, PED_TABPRE, PED_TABPRZ, PED_PDESC) VALUES (:REP, :NUM, :CLI, :CONF, "
+         ":DTCA, :DTEM, "
          ":DTEN, :DTFAT, :CONP, :CIF, :OBS, :TABPRE, :TABPRZ, :PDESC)",
          {{"REP", vz::Value(p.codRep)},
           {"NUM", vz::Value(p.numero)},
@@ -91,8 +97,10 @@ QString gravaPedido(vz::TVZDatabase& cfg, PedidoCfg p)
     int n = 0;
     for (const ItemCfg& it : p.itens) {
         exec(cfg,
-             "INSERT INTO PED_ITEN (PEDIT_CODREP, PEDIT_NUME, PEDIT_ITEM, PEDIT_CODI, PEDIT_COR, PEDIT_TAM, PEDIT_TIPO, "
-             "PEDIT_QTDE, PEDIT_PREC, PEDIT_PREC_ORI, PEDIT_DT_ENTREGA) VALUES (:REP, :NUM, :ITEM, :COD, :COR, :TAM, :TIPO, "
+             "INSERT INTO PED_ITEN (PEDIT_CODREP, PEDIT_NUME, PEDIT_ITEM, PEDIT_CODI, PEDIT_COR, PEDIT_TAM, "
+             "PEDIT_TIPO, "
+             "PEDIT_QTDE, PEDIT_PREC, PEDIT_PREC_ORI, PEDIT_DT_ENTREGA) VALUES (:REP, :NUM, :ITEM, :COD, "
+             ":COR, :TAM, :TIPO, "
              ":QTDE, :PREC, :ORI, :ENT)",
              {{"REP", vz::Value(p.codRep)},
               {"NUM", vz::Value(p.numero)},

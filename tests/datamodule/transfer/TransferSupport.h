@@ -62,9 +62,9 @@ public:
 QString novoNumero();
 
 // Configurations of the configuration base.
-inline constexpr int kConfProdutos = 901;     // products, no weight conversion
-inline constexpr int kConfMateriais = 902;    // materials, converted by weight
-inline constexpr int kConfProdPeso = 903;     // products, converted by weight
+inline constexpr int kConfProdutos = 901;  // products, no weight conversion
+inline constexpr int kConfMateriais = 902; // materials, converted by weight
+inline constexpr int kConfProdPeso = 903;  // products, converted by weight
 
 struct ItemCfg {
     QString codigo;
@@ -72,15 +72,15 @@ struct ItemCfg {
     QString tam = QStringLiteral("M");
     double qtde = 1;
     double preco = 10;
-    double precoOri = -1;          // < 0: same as preco
+    double precoOri = -1; // < 0: same as preco
     QString tipo = QStringLiteral("P");
-    QDate entrega;                 // null: none
+    QDate entrega; // null: none
 };
 
 struct PedidoCfg {
     QString codRep = QStringLiteral("00001");
-    QString numero;                // empty: novoNumero()
-    QString cliente = QStringLiteral("00001");   // CLI_CODI
+    QString numero;                            // empty: novoNumero()
+    QString cliente = QStringLiteral("00001"); // CLI_CODI
     int config = kConfProdutos;
     QString condicao = QStringLiteral("2");
     vz::Value cif = vz::Value(0);

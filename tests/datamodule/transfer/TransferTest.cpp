@@ -62,13 +62,16 @@ public:
 
     void parametro(const QString& tipo, int codigo, const QString& valor)
     {
-        transfer::exec(erp(), "UPDATE EMP_PARAM SET VALOR = :V WHERE TIPO = :T AND CODIGO = :C AND EMPRESA = '001'",
+        transfer::exec(erp(),
+                       "UPDATE EMP_PARAM SET VALOR = :V WHERE TIPO = :T AND CODIGO = :C AND EMPRESA = '001'",
                        {{"V", Value(valor)}, {"T", Value(tipo)}, {"C", Value(codigo)}});
     }
 
     int contador(const QString& tabela = "PEDIDO")
     {
-        return transfer::scalar(erp(), "SELECT PROXIMO FROM CODIGOS_001 WHERE TABELA = :T", {{"T", Value(tabela)}}).toInt();
+        return transfer::scalar(erp(), "SELECT PROXIMO FROM CODIGOS_001 WHERE TABELA = :T",
+                                {{"T", Value(tabela)}})
+            .toInt();
     }
 
     // ERP headers of a representative's order.
@@ -81,14 +84,18 @@ public:
 
     int linhasDoNumero(const QString& tabela, const QString& numero)
     {
-        return transfer::scalar(erp(), "SELECT COUNT(*) FROM " + tabela + " WHERE NUMERO = :N", {{"N", Value(numero)}}).toInt();
+        return transfer::scalar(erp(), "SELECT COUNT(*) FROM " + tabela + " WHERE NUMERO = :N",
+                                {{"N", Value(numero)}})
+            .toInt();
     }
 
     // PED_NRLOTEERP|PED_NRPEDERP of a configuration order.
     QString marca(const QString& rep, const QString& num)
     {
-        return transfer::rows(cfg(), "SELECT PED_NRLOTEERP, PED_NRPEDERP FROM PEDIDO WHERE PED_CODREP = :R AND PED_NUME = :N",
-                              {{"R", Value(rep)}, {"N", Value(num)}})
+        return transfer::rows(
+                   cfg(),
+                   "SELECT PED_NRLOTEERP, PED_NRPEDERP FROM PEDIDO WHERE PED_CODREP = :R AND PED_NUME = :N",
+                   {{"R", Value(rep)}, {"N", Value(num)}})
             .value(0);
     }
 
@@ -100,7 +107,7 @@ public:
 
     RecordingUserInterface ui;
     std::unique_ptr<TDMConfig> dm;
-    QStringList limpeza;   // scripts run after the module is gone
+    QStringList limpeza; // scripts run after the module is gone
 };
 
 // ---- one order, end to end ----------------------------------------------------------------------------
@@ -132,35 +139,42 @@ TEST_P(TransferTest, OrderArrivesWholeWithItemsCommissionsLogCounterAndMarks)
 
     // Header: region 001 gives COM1 5 and COM2 0 (then the representative's 1); the items' average
     // (200 and 100 at 6 %, 200 at 4 %: 26 of 500) goes to COM1 and COM2 becomes 0 ("FIN" 10 = 1).
-    EXPECT_EQ(transfer::rows(erp(),
-                             "SELECT CODCLI, CODREP, FATURA, COM1, COM2, PER_DESC, DTDIGITA, DT_EMISSAO, DT_FATURA, BLOQUEIO, "
-                             "CIF, PERIODO, COLECAO, TAB_PRE, TAB_TRANS, TAB_REDES, TAB_PRE2, PED_CLI, PGTO, OBS, ENTREGA, "
-                             "MOEDA, SIT_DUP, TIPO, DESCONTO, RIS FROM PEDIDO_001 WHERE NUMERO = :N",
-                             {{"N", Value(numero)}}),
-              QStringList{"00001|00001|100|5.2|0|0|" + QDate::currentDate().toString("dd/MM/yyyy")
-                          + "|02/11/2026|01/12/2026|1|1|0000|0001|001|0001|0000|00|" + num
-                          + "|30 60 90 |Entregar pela manhã|20/12/2026|0|01|P|0,00 0,00 0,00 0,00 |R:" + num});
+    EXPECT_EQ(
+        transfer::rows(
+            erp(),
+            "SELECT CODCLI, CODREP, FATURA, COM1, COM2, PER_DESC, DTDIGITA, DT_EMISSAO, DT_FATURA, BLOQUEIO, "
+            "CIF, PERIODO, COLECAO, TAB_PRE, TAB_TRANS, TAB_REDES, TAB_PRE2, PED_CLI, PGTO, OBS, ENTREGA, "
+            "MOEDA, SIT_DUP, TIPO, DESCONTO, RIS FROM PEDIDO_001 WHERE NUMERO = :N",
+            {{"N", Value(numero)}}),
+        QStringList{"00001|00001|100|5.2|0|0|" + QDate::currentDate().toString("dd/MM/yyyy") +
+                    "|02/11/2026|01/12/2026|1|1|0000|0001|001|0001|0000|00|" + num +
+                    "|30 60 90 |Entregar pela manhã|20/12/2026|0|01|P|0,00 0,00 0,00 0,00 |R:" + num});
     // The financial block as the rules decide it for this client and value.
-    EXPECT_EQ(transfer::rows(erp(), "SELECT FINANCEIRO, COALESCE(MOTIVO, '') FROM PEDIDO_001 WHERE NUMERO = :N",
+    EXPECT_EQ(transfer::rows(erp(),
+                             "SELECT FINANCEIRO, COALESCE(MOTIVO, '') FROM PEDIDO_001 WHERE NUMERO = :N",
                              {{"N", Value(numero)}}),
               QStringList{QString(bloqueado ? "0" : "1") + "|" + motivo});
-    EXPECT_EQ(transfer::rows(erp(),
-                             "SELECT ORDEM, CODIGO, COR, TAM, QTDE, QTDE_F, PRECO, QTDE_CANC, QTDE_PACKS, QUALIDADE, QTDE_ORIG, "
-                             "PRECO_ORIG, TIPO, DT_ENTREGA, IPI, PERC_COMISSAO FROM PED_ITEN_001 WHERE NUMERO = :N "
-                             "ORDER BY CODIGO, COR",
-                             {{"N", Value(numero)}}),
-              (QStringList{"1|1001|001|M|10|0|20|0|1|1|10|20|P|20/12/2026|0|6",
-                           "1|1001|002|G|5|0|20|0|1|1|5|20|P|20/12/2026|0|6",
-                           "2|1003|001|M|4|0|50|0|1|1|4|50|P|20/12/2026|5|4"}));
+    EXPECT_EQ(
+        transfer::rows(erp(),
+                       "SELECT ORDEM, CODIGO, COR, TAM, QTDE, QTDE_F, PRECO, QTDE_CANC, QTDE_PACKS, "
+                       "QUALIDADE, QTDE_ORIG, "
+                       "PRECO_ORIG, TIPO, DT_ENTREGA, IPI, PERC_COMISSAO FROM PED_ITEN_001 WHERE NUMERO = :N "
+                       "ORDER BY CODIGO, COR",
+                       {{"N", Value(numero)}}),
+        (QStringList{"1|1001|001|M|10|0|20|0|1|1|10|20|P|20/12/2026|0|6",
+                     "1|1001|002|G|5|0|20|0|1|1|5|20|P|20/12/2026|0|6",
+                     "2|1003|001|M|4|0|50|0|1|1|4|50|P|20/12/2026|5|4"}));
     // One commission row for the representative, one for the client's further representative.
-    EXPECT_EQ(transfer::rows(erp(), "SELECT CODREP, COM1, COM2 FROM PED_COM_001 WHERE NUMERO = :N ORDER BY CODREP",
+    EXPECT_EQ(transfer::rows(erp(),
+                             "SELECT CODREP, COM1, COM2 FROM PED_COM_001 WHERE NUMERO = :N ORDER BY CODREP",
                              {{"N", Value(numero)}}),
               (QStringList{"00001|5.2|0", "00002|1.5|0.5"}));
-    EXPECT_EQ(transfer::rows(erp(),
-                             "SELECT USUARIO, DATA, TELA, DESCRICAO, EMPRESA, OPERACAO FROM LOG WHERE CHAVE = :N",
-                             {{"N", Value(numero)}}),
-              QStringList{"TRALVO|" + QDate::currentDate().toString("dd/MM/yyyy")
-                          + "|TfmEnvioPedERP|Inclusão do Pedido no ERP: Repres: 00001 Pedido: " + num + "|_001|Inclusão"});
+    EXPECT_EQ(transfer::rows(
+                  erp(), "SELECT USUARIO, DATA, TELA, DESCRICAO, EMPRESA, OPERACAO FROM LOG WHERE CHAVE = :N",
+                  {{"N", Value(numero)}}),
+              QStringList{"TRALVO|" + QDate::currentDate().toString("dd/MM/yyyy") +
+                          "|TfmEnvioPedERP|Inclusão do Pedido no ERP: Repres: 00001 Pedido: " + num +
+                          "|_001|Inclusão"});
     // Accented text arrives as single bytes.
     EXPECT_EQ(transfer::scalar(erp(), "SELECT OCTET_LENGTH(DESCRICAO) FROM LOG WHERE CHAVE = :N",
                                {{"N", Value(numero)}})
@@ -169,8 +183,9 @@ TEST_P(TransferTest, OrderArrivesWholeWithItemsCommissionsLogCounterAndMarks)
 
     // The configuration's marks.
     EXPECT_EQ(marca("00001", num), QString::number(lote) + "|" + numero);
-    EXPECT_EQ(transfer::scalar(cfg(), "SELECT PED_DTENVIOERP FROM PEDIDO WHERE PED_CODREP = '00001' AND PED_NUME = :N",
-                               {{"N", Value(num)}})
+    EXPECT_EQ(transfer::scalar(
+                  cfg(), "SELECT PED_DTENVIOERP FROM PEDIDO WHERE PED_CODREP = '00001' AND PED_NUME = :N",
+                  {{"N", Value(num)}})
                   .toDate(),
               QDate::currentDate());
     EXPECT_EQ(dm->NumeroPedidoERP(num, "00001", "00001"), numero);
@@ -184,9 +199,11 @@ TEST_P(TransferTest, FailedOrderLeavesNoRowsAndStaysUnsentWhileTheOthersArriveWh
     // The ERP refuses the commission row of representative 00003.
     if (pg()) {
         script("CREATE FUNCTION f_transfer_recusa() RETURNS trigger AS $$ BEGIN "
-               "IF NEW.codrep = '00003' THEN RAISE EXCEPTION 'Comissão recusada pelo teste'; END IF; RETURN NEW; END $$ "
+               "IF NEW.codrep = '00003' THEN RAISE EXCEPTION 'Comissão recusada pelo teste'; END IF; RETURN "
+               "NEW; END $$ "
                "LANGUAGE plpgsql;\n"
-               "CREATE TRIGGER trg_transfer_recusa BEFORE INSERT ON ped_com_001 FOR EACH ROW EXECUTE FUNCTION f_transfer_recusa();\n");
+               "CREATE TRIGGER trg_transfer_recusa BEFORE INSERT ON ped_com_001 FOR EACH ROW EXECUTE "
+               "FUNCTION f_transfer_recusa();\n");
         limpeza << "DROP TRIGGER trg_transfer_recusa ON ped_com_001;\nDROP FUNCTION f_transfer_recusa();\n";
     } else {
         script("CREATE EXCEPTION E_TRANSFER_RECUSA 'Comissão recusada pelo teste';\n"
@@ -221,9 +238,11 @@ TEST_P(TransferTest, FailedOrderLeavesNoRowsAndStaysUnsentWhileTheOthersArriveWh
     EXPECT_EQ(res.Pedidos[0].Situacao, TSituacaoEnvio::Enviado) << res.Pedidos[0].Motivo.toStdString();
     EXPECT_EQ(res.Pedidos[1].Situacao, TSituacaoEnvio::Falhou);
     EXPECT_EQ(res.Pedidos[2].Situacao, TSituacaoEnvio::Enviado) << res.Pedidos[2].Motivo.toStdString();
-    EXPECT_TRUE(res.Pedidos[1].Motivo.contains("Comissão recusada pelo teste")) << res.Pedidos[1].Motivo.toStdString();
+    EXPECT_TRUE(res.Pedidos[1].Motivo.contains("Comissão recusada pelo teste"))
+        << res.Pedidos[1].Motivo.toStdString();
     const QString erro = TEnvioPedidosERP::MensagemErro(res.Pedidos[1]);
-    EXPECT_TRUE(erro.startsWith("Erro na gravação do pedido:\rRepresentante : 00003\rPedido : " + nb + "\r\rErro: "))
+    EXPECT_TRUE(
+        erro.startsWith("Erro na gravação do pedido:\rRepresentante : 00003\rPedido : " + nb + "\r\rErro: "))
         << erro.toStdString();
     EXPECT_TRUE(res.ErroVerificacao.isEmpty()) << res.ErroVerificacao.toStdString();
 
@@ -233,8 +252,11 @@ TEST_P(TransferTest, FailedOrderLeavesNoRowsAndStaysUnsentWhileTheOthersArriveWh
     EXPECT_EQ(res.Pedidos[0].NumeroERP, QString::number(antes).rightJustified(5, '0'));
     EXPECT_EQ(res.Pedidos[2].NumeroERP, QString::number(antes + 2).rightJustified(5, '0'));
     EXPECT_EQ(cabecalhos("00003", nb), 0);
-    for (const char* t : {"PEDIDO_001", "PED_ITEN_001", "PED_COM_001"}) EXPECT_EQ(linhasDoNumero(t, chaveFalha), 0) << t;
-    EXPECT_EQ(transfer::scalar(erp(), "SELECT COUNT(*) FROM LOG WHERE CHAVE = :N", {{"N", Value(chaveFalha)}}).toInt(), 0);
+    for (const char* t : {"PEDIDO_001", "PED_ITEN_001", "PED_COM_001"})
+        EXPECT_EQ(linhasDoNumero(t, chaveFalha), 0) << t;
+    EXPECT_EQ(transfer::scalar(erp(), "SELECT COUNT(*) FROM LOG WHERE CHAVE = :N", {{"N", Value(chaveFalha)}})
+                  .toInt(),
+              0);
     EXPECT_EQ(marca("00003", nb), "<null>|<null>");
 
     // The others whole.
@@ -264,31 +286,37 @@ TEST_P(TransferTest, BatchBlocksTheClientsSecondOrderOnceTheFirstUsedItsCredit)
     parametro("VEN", 30, "N");
     parametro("VEN", 40, "N");
     parametro("VEN", 240, "0");
-    limpeza << "UPDATE EMP_PARAM SET VALOR = 'S' WHERE TIPO = 'VEN' AND CODIGO IN (30, 40) AND EMPRESA = '001';\n"
-               "UPDATE EMP_PARAM SET VALOR = '120' WHERE TIPO = 'VEN' AND CODIGO = 240 AND EMPRESA = '001';\n";
+    limpeza
+        << "UPDATE EMP_PARAM SET VALOR = 'S' WHERE TIPO = 'VEN' AND CODIGO IN (30, 40) AND EMPRESA = '001';\n"
+           "UPDATE EMP_PARAM SET VALOR = '120' WHERE TIPO = 'VEN' AND CODIGO = 240 AND EMPRESA = '001';\n";
     // A client of its own: credit 800, analysed today, nothing open in the ERP.
     const QString cod = transfer::novoNumero();
     const QString cnpj = "81.222." + cod.left(3) + "/0001-" + cod.right(2);
-    transfer::exec(erp(), "INSERT INTO ENTIDADE_001 (CODCLI, CODREP, NOME, TIPO_ENTIDADE, CNPJ, ATIVO, DT_ANALISE, CREDITO) "
-                          "VALUES (:C, '00001', 'Cliente do limite', 'C', :CNPJ, 'S', :DT, 800)",
-                   {{"C", Value(cod)}, {"CNPJ", Value(cnpj)}, {"DT", Value(QDate::currentDate())}});
-    transfer::exec(cfg(), "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP, CLI_CODCLIERP) "
-                          "VALUES (:C, 'Cliente do limite', :CNPJ, '00001', :C)",
+    transfer::exec(
+        erp(),
+        "INSERT INTO ENTIDADE_001 (CODCLI, CODREP, NOME, TIPO_ENTIDADE, CNPJ, ATIVO, DT_ANALISE, CREDITO) "
+        "VALUES (:C, '00001', 'Cliente do limite', 'C', :CNPJ, 'S', :DT, 800)",
+        {{"C", Value(cod)}, {"CNPJ", Value(cnpj)}, {"DT", Value(QDate::currentDate())}});
+    transfer::exec(cfg(),
+                   "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP, CLI_CODCLIERP) "
+                   "VALUES (:C, 'Cliente do limite', :CNPJ, '00001', :C)",
                    {{"C", Value(cod)}, {"CNPJ", Value(cnpj)}});
     transfer::PedidoCfg p;
     p.cliente = cod;
-    p.itens = {{"1001", "001", "M", 10, 50}};   // 500 each
+    p.itens = {{"1001", "001", "M", 10, 50}}; // 500 each
     const QString n1 = transfer::gravaPedido(cfg(), p);
     p.numero.clear();
     const QString n2 = transfer::gravaPedido(cfg(), p);
 
     TEnvioPedidosERP envia(*dm);
-    const TResultadoEnvio res = envia.Envia({envio(n1, "00001", cod, cod), envio(n2, "00001", cod, cod)}, dm->ProximoLoteERP());
+    const TResultadoEnvio res =
+        envia.Envia({envio(n1, "00001", cod, cod), envio(n2, "00001", cod, cod)}, dm->ProximoLoteERP());
     ASSERT_EQ(res.Pedidos.size(), 2);
     for (const TResultadoPedido& r : res.Pedidos)
         ASSERT_EQ(r.Situacao, TSituacaoEnvio::Enviado) << r.Motivo.toStdString();
     const auto financeiro = [&](const QString& numero) {
-        return transfer::rows(erp(), "SELECT FINANCEIRO, COALESCE(MOTIVO, '') FROM PEDIDO_001 WHERE NUMERO = :N",
+        return transfer::rows(erp(),
+                              "SELECT FINANCEIRO, COALESCE(MOTIVO, '') FROM PEDIDO_001 WHERE NUMERO = :N",
                               {{"N", Value(numero)}});
     };
     EXPECT_EQ(financeiro(res.Pedidos[0].NumeroERP), QStringList{"1|"});
@@ -306,9 +334,10 @@ TEST_P(TransferTest, FailingLookupInsideTheRulesFailsTheTransferBeforeAKeyIsDraw
     parametro("VEN", 240, "0");
     // The catalogue names a receivables table that does not exist.
     transfer::exec(erp(), "INSERT INTO ARQLOCAL (ARQUIVO) VALUES ('RECEBER_009')");
-    limpeza << "DELETE FROM ARQLOCAL WHERE ARQUIVO = 'RECEBER_009';\n"
-               "UPDATE EMP_PARAM SET VALOR = 'S' WHERE TIPO = 'VEN' AND CODIGO IN (30, 50) AND EMPRESA = '001';\n"
-               "UPDATE EMP_PARAM SET VALOR = '120' WHERE TIPO = 'VEN' AND CODIGO = 240 AND EMPRESA = '001';\n";
+    limpeza
+        << "DELETE FROM ARQLOCAL WHERE ARQUIVO = 'RECEBER_009';\n"
+           "UPDATE EMP_PARAM SET VALOR = 'S' WHERE TIPO = 'VEN' AND CODIGO IN (30, 50) AND EMPRESA = '001';\n"
+           "UPDATE EMP_PARAM SET VALOR = '120' WHERE TIPO = 'VEN' AND CODIGO = 240 AND EMPRESA = '001';\n";
     dm->SelectVZQArqLocal();
 
     transfer::PedidoCfg p;
@@ -342,7 +371,7 @@ TEST_P(TransferTest, RefusalsBeforeAKeyIsDrawn)
         QString motivo;
     };
     transfer::PedidoCfg semCliente;
-    semCliente.cliente = "00006";   // ERP code given, CNPJ unknown to the ERP
+    semCliente.cliente = "00006"; // ERP code given, CNPJ unknown to the ERP
     semCliente.itens = {{"1001"}};
     transfer::PedidoCfg clienteCfgAusente;
     clienteCfgAusente.cliente = "09999";
@@ -354,10 +383,18 @@ TEST_P(TransferTest, RefusalsBeforeAKeyIsDrawn)
     regiaoAusente.itens = {{"1001"}};
     std::vector<Caso> casos = {
         {"cliente fora do ERP", semCliente, true, {}, "não encontrado no ERP"},
-        {"cliente fora da configuração", clienteCfgAusente, true, {}, "não encontrado na base de configuração"},
+        {"cliente fora da configuração",
+         clienteCfgAusente,
+         true,
+         {},
+         "não encontrado na base de configuração"},
         {"produto fora da configuração", produtoAusente, true, {}, "7777"},
         {"tabela de preço sem região", regiaoAusente, true, {}, "077"},
-        {"pedido inexistente", transfer::PedidoCfg{}, false, {}, "Pedido não encontrado na base de configuração."},
+        {"pedido inexistente",
+         transfer::PedidoCfg{},
+         false,
+         {},
+         "Pedido não encontrado na base de configuração."},
     };
     for (Caso& c : casos) {
         c.pedido.numero = transfer::novoNumero();
@@ -392,13 +429,14 @@ TEST_P(TransferTest, OrderAlreadyInTheErpIsNotSentAgain)
     const int lote1 = dm->ProximoLoteERP();
     ASSERT_EQ(envia.Envia({envio(num)}, lote1).Pedidos[0].Situacao, TSituacaoEnvio::Enviado);
     EXPECT_FALSE(dm->SelectVerificaPedERP("00001", num));
-    EXPECT_TRUE(dm->SelectVerificaPedERP("00002", num));   // another representative's order of that number
+    EXPECT_TRUE(dm->SelectVerificaPedERP("00002", num)); // another representative's order of that number
 
     // Sent again (the monitor: not marked).
     const int antes = contador();
     TResultadoEnvio r = envia.Envia({envio(num)}, lote1 + 1);
     EXPECT_EQ(r.Pedidos[0].Situacao, TSituacaoEnvio::JaNoERP);
-    EXPECT_EQ(r.Pedidos[0].Motivo, "Pedido: " + num + " do representante: 00001 já está importado. Impossível continuar.");
+    EXPECT_EQ(r.Pedidos[0].Motivo,
+              "Pedido: " + num + " do representante: 00001 já está importado. Impossível continuar.");
     EXPECT_FALSE(r.Pedidos[0].MarcadoRemovido);
     EXPECT_EQ(cabecalhos("00001", num), 1);
     EXPECT_EQ(contador(), antes);
@@ -413,7 +451,9 @@ TEST_P(TransferTest, OrderAlreadyInTheErpIsNotSentAgain)
     r = envia.Envia({envio(num)}, 77);
     EXPECT_EQ(r.Pedidos[0].Situacao, TSituacaoEnvio::JaNoERP);
     EXPECT_TRUE(r.Pedidos[0].MarcadoRemovido);
-    EXPECT_EQ(perguntas, QStringList{"Pedido: " + num + " do Representante: 00001\rJá está importado! Deseja remove-lo da Grade?"});
+    EXPECT_EQ(perguntas,
+              QStringList{"Pedido: " + num +
+                          " do Representante: 00001\rJá está importado! Deseja remove-lo da Grade?"});
     EXPECT_EQ(marca("00001", num), "77|REMOVIDO");
     EXPECT_EQ(cabecalhos("00001", num), 1);
 
@@ -442,11 +482,13 @@ TEST_P(TransferTest, SecondWorkstationWithTheSameListDoesNotSendTheOrderAgain)
     };
     const TResultadoEnvio res = esta.Envia({envio(num)}, 502);
     ASSERT_EQ(daOutra.Pedidos.size(), 1);
-    EXPECT_EQ(daOutra.Pedidos[0].Situacao, TSituacaoEnvio::Enviado) << daOutra.Pedidos[0].Motivo.toStdString();
+    EXPECT_EQ(daOutra.Pedidos[0].Situacao, TSituacaoEnvio::Enviado)
+        << daOutra.Pedidos[0].Motivo.toStdString();
     ASSERT_EQ(res.Pedidos.size(), 1);
     EXPECT_EQ(res.Pedidos[0].Situacao, TSituacaoEnvio::OutraEstacao);
     EXPECT_EQ(res.Pedidos[0].Motivo,
-              "Pedido: " + num + " do representante: 00001 foi enviado ou excluído por outra estação durante este envio.");
+              "Pedido: " + num +
+                  " do representante: 00001 foi enviado ou excluído por outra estação durante este envio.");
     EXPECT_TRUE(res.LstPedERP.isEmpty());
     EXPECT_EQ(cabecalhos("00001", num), 1);
     EXPECT_EQ(contador(), antes + 1);
@@ -472,8 +514,8 @@ TEST_P(TransferTest, OrderHeldByAnotherWorkstationIsWaitedForAndNotSentTwice)
         terminou = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_FALSE(terminou.load());   // waiting for the row
-    outra->UpdatePedido("00001", num, "X1", 600);   // the other one marks it sent and commits
+    EXPECT_FALSE(terminou.load());                // waiting for the row
+    outra->UpdatePedido("00001", num, "X1", 600); // the other one marks it sent and commits
     esta.join();
     ASSERT_EQ(res.Pedidos.size(), 1);
     EXPECT_EQ(res.Pedidos[0].Situacao, TSituacaoEnvio::OutraEstacao) << res.Pedidos[0].Motivo.toStdString();
@@ -484,7 +526,8 @@ TEST_P(TransferTest, OrderHeldByAnotherWorkstationIsWaitedForAndNotSentTwice)
     const QString outro = transfer::gravaPedido(cfg(), p);
     TEnvioPedidosERP envia(*dm);
     envia.OnAntesDaReserva = [&](const TPedidoEnvio&) {
-        transfer::exec(erp(), "INSERT INTO PEDIDO_001 (NUMERO, CODREP, RIS) VALUES ('Y' || :N, '00001', :RIS)",
+        transfer::exec(erp(),
+                       "INSERT INTO PEDIDO_001 (NUMERO, CODREP, RIS) VALUES ('Y' || :N, '00001', :RIS)",
                        {{"N", Value(outro)}, {"RIS", Value("R:" + outro)}});
     };
     const int antes = contador();
@@ -493,7 +536,8 @@ TEST_P(TransferTest, OrderHeldByAnotherWorkstationIsWaitedForAndNotSentTwice)
     EXPECT_EQ(res.Pedidos[0].Situacao, TSituacaoEnvio::JaNoERP);
     EXPECT_EQ(contador(), antes);
     EXPECT_EQ(marca("00001", outro), "<null>|<null>");
-    EXPECT_EQ(outra->ReservaPedidoConfig("00001", outro), TDMConfig::TReservaPedido::Reservado);   // waits for ever if still held
+    EXPECT_EQ(outra->ReservaPedidoConfig("00001", outro),
+              TDMConfig::TReservaPedido::Reservado); // waits for ever if still held
     outra->LiberaPedidoConfig();
 }
 
@@ -508,14 +552,16 @@ TEST_P(TransferTest, SentOrderWhoseErpHeaderIsGoneIsReopenedByTheCheck)
     TEnvioPedidosERP envia(*dm);
     // The ERP loses the first order's header as soon as it has arrived.
     envia.OnProgresso = [&](int pos, int, const TResultadoPedido& r) {
-        if (pos == 1) transfer::exec(erp(), "DELETE FROM PEDIDO_001 WHERE NUMERO = :N", {{"N", Value(r.NumeroERP)}});
+        if (pos == 1)
+            transfer::exec(erp(), "DELETE FROM PEDIDO_001 WHERE NUMERO = :N", {{"N", Value(r.NumeroERP)}});
     };
     const TResultadoEnvio res = envia.Envia({envio(na), envio(nb)}, lote);
     ASSERT_EQ(res.Pedidos.size(), 2);
     EXPECT_EQ(res.Pedidos[0].Situacao, TSituacaoEnvio::Reaberto);
     EXPECT_EQ(res.Pedidos[1].Situacao, TSituacaoEnvio::Enviado);
-    EXPECT_EQ(res.ErroVerificacao, "Problema no Pedido: " + na + " Representante: 00001\rPedido não Encontrado no ERP: "
-                                       + res.Pedidos[0].NumeroERP + " Ele será reaberto no Vevezuzozuze\r\r");
+    EXPECT_EQ(res.ErroVerificacao, "Problema no Pedido: " + na +
+                                       " Representante: 00001\rPedido não Encontrado no ERP: " +
+                                       res.Pedidos[0].NumeroERP + " Ele será reaberto no Vevezuzozuze\r\r");
     EXPECT_EQ(marca("00001", na), "<null>|<null>");
     EXPECT_EQ(marca("00001", nb), QString::number(lote) + "|" + res.Pedidos[1].NumeroERP);
 
@@ -537,18 +583,25 @@ TEST_P(TransferTest, NewClientGoesFirstWithItsContactsThenTheOrder)
 {
     const QString cod = transfer::novoNumero();
     const QString cnpj = "77.666." + cod.left(3) + "/0001-" + cod.right(2);
-    transfer::exec(cfg(),
-                   "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_FANT, CLI_CNPJ, CLI_IEST, CLI_TELE, CLI_MAIL, CLI_ENDE, "
-                   "CLI_NEND, CLI_COMP, CLI_BAIR, CLI_TIPO, CLI_CEP, CLI_CODREP, CLI_OBSERVACAO) VALUES (:C, 'Loja Nova D''Oeste', "
-                   "'Nova', :CNPJ, '123/456', '(51) 3333-4444', 'nova@loja.com.br', 'Rua Nova', '1234567890', 'Fundos', "
-                   "'Centro', '2', '90010150', '00001', 'Cliente novo')",
-                   {{"C", Value(cod)}, {"CNPJ", Value(cnpj)}});
+    transfer::exec(
+        cfg(),
+        "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_FANT, CLI_CNPJ, CLI_IEST, CLI_TELE, CLI_MAIL, "
+        "CLI_ENDE, "
+        "CLI_NEND, CLI_COMP, CLI_BAIR, CLI_TIPO, CLI_CEP, CLI_CODREP, CLI_OBSERVACAO) VALUES (:C, 'Loja Nova "
+        "D''Oeste', "
+        "'Nova', :CNPJ, '123/456', '(51) 3333-4444', 'nova@loja.com.br', 'Rua Nova', '1234567890', 'Fundos', "
+        "'Centro', '2', '90010150', '00001', 'Cliente novo')",
+        {{"C", Value(cod)}, {"CNPJ", Value(cnpj)}});
     for (int i = 1; i <= 2; ++i)
-        transfer::exec(cfg(),
-                       "INSERT INTO CONTATO_CLI (CONT_CCLI, CONT_ITEM, CONT_NOME, CONT_FONE, CONT_MAIL, CONT_NASC, CONT_TIPO, "
-                       "CONT_TEXT, CONT_OBS) VALUES (:C, :I, :N, '555', 'c@x.com', :NASC, 'C', 'texto', 'obs')",
-                       {{"C", Value(cod)}, {"I", Value(i)}, {"N", Value(QString("Contato %1").arg(i))},
-                        {"NASC", i == 1 ? Value(QDate(1980, 5, 17)) : Value()}});
+        transfer::exec(
+            cfg(),
+            "INSERT INTO CONTATO_CLI (CONT_CCLI, CONT_ITEM, CONT_NOME, CONT_FONE, CONT_MAIL, CONT_NASC, "
+            "CONT_TIPO, "
+            "CONT_TEXT, CONT_OBS) VALUES (:C, :I, :N, '555', 'c@x.com', :NASC, 'C', 'texto', 'obs')",
+            {{"C", Value(cod)},
+             {"I", Value(i)},
+             {"N", Value(QString("Contato %1").arg(i))},
+             {"NASC", i == 1 ? Value(QDate(1980, 5, 17)) : Value()}});
     EXPECT_TRUE(dm->ExisteCFGContato(cod));
     transfer::PedidoCfg p;
     p.cliente = cod;
@@ -561,25 +614,36 @@ TEST_P(TransferTest, NewClientGoesFirstWithItsContactsThenTheOrder)
     ASSERT_EQ(res.Pedidos[0].Situacao, TSituacaoEnvio::Enviado) << res.Pedidos[0].Motivo.toStdString();
     const QString codErp = QString::number(antesCli).rightJustified(5, '0');
     EXPECT_EQ(contador("ENTIDADE"), antesCli + 1);
-    EXPECT_EQ(transfer::rows(erp(),
-                             "SELECT NOME, INSCRICAO, CNPJ, ENDERECO, ATIVO, BAIRRO, BLOQUEIO, CNPJ_COB, CNPJ_ENT, CODREP, "
-                             "CONDICAO, CREDITO, EMAIL, END_COB, END_ENT, INSC_COB, INSC_ENT, TELEFONE, TIPO, OBS, FANTASIA, "
-                             "TIPO_ENTIDADE, BAIRRO_ENT, BAIRRO_COB, SIMPLES, FONE_COB, COD_PAIS, COMPLEMENTO, NUM_END, "
-                             "NUM_ENT, NUM_COB, CEP, CEP_COB, CEP_ENT FROM ENTIDADE_001 WHERE CODCLI = :C",
-                             {{"C", Value(codErp)}}),
-              QStringList{"Loja Nova D'Oeste|123/456|" + cnpj + "|Rua Nova|S|Centro|N|" + cnpj + "|" + cnpj
-                          + "|00001|0|0|nova@loja.com.br|Rua Nova|Rua Nova|123/456|123/456|(51) 3333-4444|2|Cliente novo|"
-                            "Nova|C|Centro|Centro|N|(51) 3333-4444|1058|Fundos|1234567890|1234567|1234567|90010150|"
-                            "90010150|90010150"});
-    EXPECT_EQ(transfer::scalar(erp(), "SELECT DATA_CAD FROM ENTIDADE_001 WHERE CODCLI = :C", {{"C", Value(codErp)}}).toDate(),
-              QDate::currentDate());
-    EXPECT_EQ(transfer::rows(erp(), "SELECT TIPO, NOME, FONE, EMAIL, DT_NASC, OBS, TEXTO FROM CONTATO_001 WHERE CODCLI = :C "
-                                    "ORDER BY NOME",
-                             {{"C", Value(codErp)}}),
-              (QStringList{"C|Contato 1|555|c@x.com|17/05/1980|obs|texto", "C|Contato 2|555|c@x.com|<null>|obs|texto"}));
-    EXPECT_EQ(transfer::scalar(cfg(), "SELECT CLI_CODCLIERP FROM CLIENTE WHERE CLI_CODI = :C", {{"C", Value(cod)}}).toString(),
-              codErp);
-    EXPECT_EQ(transfer::scalar(erp(), "SELECT CODCLI FROM PEDIDO_001 WHERE NUMERO = :N", {{"N", Value(res.Pedidos[0].NumeroERP)}})
+    EXPECT_EQ(
+        transfer::rows(
+            erp(),
+            "SELECT NOME, INSCRICAO, CNPJ, ENDERECO, ATIVO, BAIRRO, BLOQUEIO, CNPJ_COB, CNPJ_ENT, CODREP, "
+            "CONDICAO, CREDITO, EMAIL, END_COB, END_ENT, INSC_COB, INSC_ENT, TELEFONE, TIPO, OBS, FANTASIA, "
+            "TIPO_ENTIDADE, BAIRRO_ENT, BAIRRO_COB, SIMPLES, FONE_COB, COD_PAIS, COMPLEMENTO, NUM_END, "
+            "NUM_ENT, NUM_COB, CEP, CEP_COB, CEP_ENT FROM ENTIDADE_001 WHERE CODCLI = :C",
+            {{"C", Value(codErp)}}),
+        QStringList{
+            "Loja Nova D'Oeste|123/456|" + cnpj + "|Rua Nova|S|Centro|N|" + cnpj + "|" + cnpj +
+            "|00001|0|0|nova@loja.com.br|Rua Nova|Rua Nova|123/456|123/456|(51) 3333-4444|2|Cliente novo|"
+            "Nova|C|Centro|Centro|N|(51) 3333-4444|1058|Fundos|1234567890|1234567|1234567|90010150|"
+            "90010150|90010150"});
+    EXPECT_EQ(
+        transfer::scalar(erp(), "SELECT DATA_CAD FROM ENTIDADE_001 WHERE CODCLI = :C", {{"C", Value(codErp)}})
+            .toDate(),
+        QDate::currentDate());
+    EXPECT_EQ(transfer::rows(
+                  erp(),
+                  "SELECT TIPO, NOME, FONE, EMAIL, DT_NASC, OBS, TEXTO FROM CONTATO_001 WHERE CODCLI = :C "
+                  "ORDER BY NOME",
+                  {{"C", Value(codErp)}}),
+              (QStringList{"C|Contato 1|555|c@x.com|17/05/1980|obs|texto",
+                           "C|Contato 2|555|c@x.com|<null>|obs|texto"}));
+    EXPECT_EQ(
+        transfer::scalar(cfg(), "SELECT CLI_CODCLIERP FROM CLIENTE WHERE CLI_CODI = :C", {{"C", Value(cod)}})
+            .toString(),
+        codErp);
+    EXPECT_EQ(transfer::scalar(erp(), "SELECT CODCLI FROM PEDIDO_001 WHERE NUMERO = :N",
+                               {{"N", Value(res.Pedidos[0].NumeroERP)}})
                   .toString(),
               codErp);
 }
@@ -588,18 +652,21 @@ TEST_P(TransferTest, ExistingErpClientIsFoundByItsCnpjDigits)
 {
     struct Caso {
         const char* nome;
-        QString cliente;   // configuration client
-        QString esperado;  // ERP code
+        QString cliente;  // configuration client
+        QString esperado; // ERP code
     };
     // 00002: punctuated here, digits only in the ERP; 00004: a blank inside the CNPJ.
-    const std::vector<Caso> casos = {{"pontuado x só dígitos", "00002", "00002"}, {"com espaço", "00004", "00001"}};
+    const std::vector<Caso> casos = {{"pontuado x só dígitos", "00002", "00002"},
+                                     {"com espaço", "00004", "00001"}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        transfer::exec(cfg(), "UPDATE CLIENTE SET CLI_CODCLIERP = NULL WHERE CLI_CODI = :C", {{"C", Value(c.cliente)}});
+        transfer::exec(cfg(), "UPDATE CLIENTE SET CLI_CODCLIERP = NULL WHERE CLI_CODI = :C",
+                       {{"C", Value(c.cliente)}});
         const int antes = contador("ENTIDADE");
         const int entidades = transfer::scalar(erp(), "SELECT COUNT(*) FROM ENTIDADE_001").toInt();
         EXPECT_TRUE(dm->TransClienteERP(c.cliente));
-        EXPECT_EQ(transfer::scalar(cfg(), "SELECT CLI_CODCLIERP FROM CLIENTE WHERE CLI_CODI = :C", {{"C", Value(c.cliente)}})
+        EXPECT_EQ(transfer::scalar(cfg(), "SELECT CLI_CODCLIERP FROM CLIENTE WHERE CLI_CODI = :C",
+                                   {{"C", Value(c.cliente)}})
                       .toString(),
                   c.esperado);
         EXPECT_EQ(contador("ENTIDADE"), antes);
@@ -629,9 +696,11 @@ TEST_P(TransferTest, FailedClientTransferLeavesNoErpRows)
     // The ERP refuses a contact named "RECUSAR".
     if (pg()) {
         script("CREATE FUNCTION f_transfer_contato() RETURNS trigger AS $$ BEGIN "
-               "IF NEW.nome = 'RECUSAR' THEN RAISE EXCEPTION 'Contato recusado pelo teste'; END IF; RETURN NEW; END $$ "
+               "IF NEW.nome = 'RECUSAR' THEN RAISE EXCEPTION 'Contato recusado pelo teste'; END IF; RETURN "
+               "NEW; END $$ "
                "LANGUAGE plpgsql;\n"
-               "CREATE TRIGGER trg_transfer_contato BEFORE INSERT ON contato_001 FOR EACH ROW EXECUTE FUNCTION f_transfer_contato();\n");
+               "CREATE TRIGGER trg_transfer_contato BEFORE INSERT ON contato_001 FOR EACH ROW EXECUTE "
+               "FUNCTION f_transfer_contato();\n");
         limpeza << "DROP TRIGGER trg_transfer_contato ON contato_001;\nDROP FUNCTION f_transfer_contato();\n";
     } else {
         script("CREATE EXCEPTION E_TRANSFER_CONTATO 'Contato recusado pelo teste';\n"
@@ -649,28 +718,41 @@ TEST_P(TransferTest, FailedClientTransferLeavesNoErpRows)
         const QString ruim = transfer::novoNumero();
         const QString bom = transfer::novoNumero();
         for (const QString& c : {ruim, bom}) {
-            transfer::exec(cfg(), "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP) VALUES (:C, :N, :CNPJ, '00001')",
-                           {{"C", Value(c)}, {"N", Value("Cliente " + c)}, {"CNPJ", Value("66.555.444/0001-" + c.right(2))}});
-            transfer::exec(cfg(), "INSERT INTO CONTATO_CLI (CONT_CCLI, CONT_ITEM, CONT_NOME) VALUES (:C, 1, :N)",
+            transfer::exec(cfg(),
+                           "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP) VALUES (:C, :N, "
+                           ":CNPJ, '00001')",
+                           {{"C", Value(c)},
+                            {"N", Value("Cliente " + c)},
+                            {"CNPJ", Value("66.555.444/0001-" + c.right(2))}});
+            transfer::exec(cfg(),
+                           "INSERT INTO CONTATO_CLI (CONT_CCLI, CONT_ITEM, CONT_NOME) VALUES (:C, 1, :N)",
                            {{"C", Value(c)}, {"N", Value(c == ruim ? "RECUSAR" : "Aceito")}});
         }
         const int antes = contador("ENTIDADE");
         EXPECT_THROW(dm->TransClienteERP(ruim), Exception);
-        EXPECT_TRUE(dm->TransClienteERP(bom));   // its commit must not carry the failed client along
+        EXPECT_TRUE(dm->TransClienteERP(bom)); // its commit must not carry the failed client along
         EXPECT_EQ(contador("ENTIDADE"), antes + 2);
-        EXPECT_EQ(transfer::scalar(erp(), "SELECT COUNT(*) FROM ENTIDADE_001 WHERE NOME = :N", {{"N", Value("Cliente " + ruim)}})
+        EXPECT_EQ(transfer::scalar(erp(), "SELECT COUNT(*) FROM ENTIDADE_001 WHERE NOME = :N",
+                                   {{"N", Value("Cliente " + ruim)}})
                       .toInt(),
                   0);
-        EXPECT_EQ(transfer::scalar(erp(), "SELECT COUNT(*) FROM ENTIDADE_001 WHERE NOME = :N", {{"N", Value("Cliente " + bom)}})
-                      .toInt(),
-                  1);
-        EXPECT_EQ(transfer::scalar(erp(), "SELECT COUNT(*) FROM CONTATO_001 C JOIN ENTIDADE_001 E ON E.CODCLI = C.CODCLI "
-                                          "WHERE E.NOME = :N",
+        EXPECT_EQ(transfer::scalar(erp(), "SELECT COUNT(*) FROM ENTIDADE_001 WHERE NOME = :N",
                                    {{"N", Value("Cliente " + bom)}})
                       .toInt(),
                   1);
-        EXPECT_TRUE(transfer::scalar(cfg(), "SELECT CLI_CODCLIERP FROM CLIENTE WHERE CLI_CODI = :C", {{"C", Value(ruim)}}).isNull());
-        EXPECT_FALSE(transfer::scalar(cfg(), "SELECT CLI_CODCLIERP FROM CLIENTE WHERE CLI_CODI = :C", {{"C", Value(bom)}}).isNull());
+        EXPECT_EQ(
+            transfer::scalar(erp(),
+                             "SELECT COUNT(*) FROM CONTATO_001 C JOIN ENTIDADE_001 E ON E.CODCLI = C.CODCLI "
+                             "WHERE E.NOME = :N",
+                             {{"N", Value("Cliente " + bom)}})
+                .toInt(),
+            1);
+        EXPECT_TRUE(transfer::scalar(cfg(), "SELECT CLI_CODCLIERP FROM CLIENTE WHERE CLI_CODI = :C",
+                                     {{"C", Value(ruim)}})
+                        .isNull());
+        EXPECT_FALSE(transfer::scalar(cfg(), "SELECT CLI_CODCLIERP FROM CLIENTE WHERE CLI_CODI = :C",
+                                      {{"C", Value(bom)}})
+                         .isNull());
     }
     dm->EncerraCacheEnvio();
 }

@@ -61,7 +61,7 @@ QString createErpDb()
 std::vector<std::vector<Value>> rows(sql::Connection& c, const QString& sql)
 {
     auto out = vztest::fetchAll(c, sql);
-    c.commit();   // a new transaction next time: a fresh monitoring snapshot
+    c.commit(); // a new transaction next time: a fresh monitoring snapshot
     return out;
 }
 
@@ -76,7 +76,10 @@ QString typeName(int type, int subType, int length, int charLength, int precisio
 {
     const auto withCharset = [&](QString t) { return charset == 0 ? t + QStringLiteral(" NONE") : t; };
     if ((type == 7 || type == 8 || type == 16) && (subType == 1 || subType == 2 || scale < 0))
-        return QStringLiteral("%1(%2,%3)").arg(subType == 2 ? "DECIMAL" : "NUMERIC").arg(precision).arg(-scale);
+        return QStringLiteral("%1(%2,%3)")
+            .arg(subType == 2 ? "DECIMAL" : "NUMERIC")
+            .arg(precision)
+            .arg(-scale);
     switch (type) {
     case 7: return QStringLiteral("SMALLINT");
     case 8: return QStringLiteral("INTEGER");
@@ -88,7 +91,9 @@ QString typeName(int type, int subType, int length, int charLength, int precisio
     case 35: return QStringLiteral("TIMESTAMP");
     case 14: return withCharset(QStringLiteral("CHAR(%1)").arg(charLength ? charLength : length));
     case 37: return withCharset(QStringLiteral("VARCHAR(%1)").arg(charLength ? charLength : length));
-    case 261: return subType == 1 ? withCharset(QStringLiteral("BLOB SUB_TYPE 1")) : QStringLiteral("BLOB SUB_TYPE %1").arg(subType);
+    case 261:
+        return subType == 1 ? withCharset(QStringLiteral("BLOB SUB_TYPE 1"))
+                            : QStringLiteral("BLOB SUB_TYPE %1").arg(subType);
     }
     return QStringLiteral("TYPE%1").arg(type);
 }
@@ -107,40 +112,54 @@ QString normalizeName(QString n)
 QStringList describeSchema(sql::Connection& c)
 {
     QStringList out;
-    for (const auto& r : rows(c, QStringLiteral(
-             "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, COALESCE(F.RDB$FIELD_SUB_TYPE, 0),"
-             " F.RDB$FIELD_LENGTH, COALESCE(F.RDB$CHARACTER_LENGTH, 0), COALESCE(F.RDB$FIELD_PRECISION, 0),"
-             " COALESCE(F.RDB$FIELD_SCALE, 0), COALESCE(F.RDB$CHARACTER_SET_ID, -1),"
-             " IIF(COALESCE(RF.RDB$NULL_FLAG, 0) = 1 OR COALESCE(F.RDB$NULL_FLAG, 0) = 1, 1, 0),"
-             " CAST(COALESCE(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) AS VARCHAR(100))"
-             " FROM RDB$RELATION_FIELDS RF JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME"
-             " JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
-             " WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL"))) {
-        QString line = r[0].toString() + QLatin1Char('.') + r[1].toString() + QLatin1Char(' ')
-                       + typeName(r[2].toInt(), r[3].toInt(), r[4].toInt(), r[5].toInt(), r[6].toInt(), r[7].toInt(), r[8].toInt());
+    for (const auto& r :
+         rows(c, QStringLiteral(
+                     "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, "
+                     "COALESCE(F.RDB$FIELD_SUB_TYPE, 0),"
+                     " F.RDB$FIELD_LENGTH, COALESCE(F.RDB$CHARACTER_LENGTH, 0), "
+                     "COALESCE(F.RDB$FIELD_PRECISION, 0),"
+                     " COALESCE(F.RDB$FIELD_SCALE, 0), COALESCE(F.RDB$CHARACTER_SET_ID, -1),"
+                     " IIF(COALESCE(RF.RDB$NULL_FLAG, 0) = 1 OR COALESCE(F.RDB$NULL_FLAG, 0) = 1, 1, 0),"
+                     " CAST(COALESCE(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) AS VARCHAR(100))"
+                     " FROM RDB$RELATION_FIELDS RF JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = "
+                     "RF.RDB$RELATION_NAME"
+                     " JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
+                     " WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL"))) {
+        QString line = r[0].toString() + QLatin1Char('.') + r[1].toString() + QLatin1Char(' ') +
+                       typeName(r[2].toInt(), r[3].toInt(), r[4].toInt(), r[5].toInt(), r[6].toInt(),
+                                r[7].toInt(), r[8].toInt());
         if (r[9].toInt() == 1) line += QStringLiteral(" NOT NULL");
         if (!r[10].isNull()) line += QLatin1Char(' ') + r[10].toString().simplified();
         out << line;
     }
-    for (const auto& r : rows(c, QStringLiteral(
-             "SELECT TRIM(RC.RDB$RELATION_NAME), TRIM(RC.RDB$CONSTRAINT_NAME), TRIM(RC.RDB$CONSTRAINT_TYPE),"
-             " TRIM(RC.RDB$INDEX_NAME), TRIM(REF.RDB$CONST_NAME_UQ),"
-             " (SELECT LIST(TRIM(S.RDB$FIELD_NAME), ',') FROM (SELECT S2.RDB$FIELD_NAME FROM RDB$INDEX_SEGMENTS S2"
-             "   WHERE S2.RDB$INDEX_NAME = RC.RDB$INDEX_NAME ORDER BY S2.RDB$FIELD_POSITION) S)"
-             " FROM RDB$RELATION_CONSTRAINTS RC LEFT JOIN RDB$REF_CONSTRAINTS REF ON REF.RDB$CONSTRAINT_NAME = RC.RDB$CONSTRAINT_NAME"
-             " JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RC.RDB$RELATION_NAME"
-             " WHERE RC.RDB$CONSTRAINT_TYPE IN ('PRIMARY KEY', 'FOREIGN KEY', 'UNIQUE') AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0"))) {
-        QString line = QStringLiteral("KEY %1 %2 %3 %4 (%5)").arg(r[0].toString(), normalizeName(r[1].toString()), r[2].toString(),
-                                                               normalizeName(r[3].toString()), r[5].toString());
+    for (const auto& r :
+         rows(c, QStringLiteral(
+                     "SELECT TRIM(RC.RDB$RELATION_NAME), TRIM(RC.RDB$CONSTRAINT_NAME), "
+                     "TRIM(RC.RDB$CONSTRAINT_TYPE),"
+                     " TRIM(RC.RDB$INDEX_NAME), TRIM(REF.RDB$CONST_NAME_UQ),"
+                     " (SELECT LIST(TRIM(S.RDB$FIELD_NAME), ',') FROM (SELECT S2.RDB$FIELD_NAME FROM "
+                     "RDB$INDEX_SEGMENTS S2"
+                     "   WHERE S2.RDB$INDEX_NAME = RC.RDB$INDEX_NAME ORDER BY S2.RDB$FIELD_POSITION) S)"
+                     " FROM RDB$RELATION_CONSTRAINTS RC LEFT JOIN RDB$REF_CONSTRAINTS REF ON "
+                     "REF.RDB$CONSTRAINT_NAME = RC.RDB$CONSTRAINT_NAME"
+                     " JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RC.RDB$RELATION_NAME"
+                     " WHERE RC.RDB$CONSTRAINT_TYPE IN ('PRIMARY KEY', 'FOREIGN KEY', 'UNIQUE') AND "
+                     "COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0"))) {
+        QString line = QStringLiteral("KEY %1 %2 %3 %4 (%5)")
+                           .arg(r[0].toString(), normalizeName(r[1].toString()), r[2].toString(),
+                                normalizeName(r[3].toString()), r[5].toString());
         if (!r[4].isNull()) line += QStringLiteral(" -> ") + r[4].toString();
         out << line;
     }
-    for (const auto& r : rows(c, QStringLiteral(
-             "SELECT TRIM(I.RDB$RELATION_NAME), TRIM(I.RDB$INDEX_NAME),"
-             " (SELECT LIST(TRIM(S.RDB$FIELD_NAME), ',') FROM (SELECT S2.RDB$FIELD_NAME FROM RDB$INDEX_SEGMENTS S2"
-             "   WHERE S2.RDB$INDEX_NAME = I.RDB$INDEX_NAME ORDER BY S2.RDB$FIELD_POSITION) S)"
-             " FROM RDB$INDICES I WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0"
-             " AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS RC WHERE RC.RDB$INDEX_NAME = I.RDB$INDEX_NAME)")))
+    for (const auto& r :
+         rows(c, QStringLiteral(
+                     "SELECT TRIM(I.RDB$RELATION_NAME), TRIM(I.RDB$INDEX_NAME),"
+                     " (SELECT LIST(TRIM(S.RDB$FIELD_NAME), ',') FROM (SELECT S2.RDB$FIELD_NAME FROM "
+                     "RDB$INDEX_SEGMENTS S2"
+                     "   WHERE S2.RDB$INDEX_NAME = I.RDB$INDEX_NAME ORDER BY S2.RDB$FIELD_POSITION) S)"
+                     " FROM RDB$INDICES I WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0"
+                     " AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS RC WHERE RC.RDB$INDEX_NAME = "
+                     "I.RDB$INDEX_NAME)")))
         out << QStringLiteral("INDEX %1 %2 (%3)").arg(r[0].toString(), r[1].toString(), r[2].toString());
     out.sort();
     return out;
@@ -424,16 +443,18 @@ QString schemaDiff(const QStringList& actual, const QStringList& expected)
     return out;
 }
 
-#define EXPECT_SCHEMA_IS_CURRENT(conn)                                                  \
-    do {                                                                                \
-        const QStringList actual_ = describeSchema(conn);                               \
-        const QString diff_ = schemaDiff(actual_, expectedSchema());                    \
-        EXPECT_TRUE(diff_.isEmpty()) << qPrintable(diff_);                              \
+#define EXPECT_SCHEMA_IS_CURRENT(conn)                                                                       \
+    do {                                                                                                     \
+        const QStringList actual_ = describeSchema(conn);                                                    \
+        const QString diff_ = schemaDiff(actual_, expectedSchema());                                         \
+        EXPECT_TRUE(diff_.isEmpty()) << qPrintable(diff_);                                                   \
     } while (0)
 
 int tableCount(sql::Connection& c)
 {
-    return rows(c, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL"))[0][0].toInt();
+    return rows(c, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                                  "AND RDB$VIEW_BLR IS NULL"))[0][0]
+        .toInt();
 }
 
 class Upgrade : public ::testing::Test {
@@ -453,7 +474,10 @@ protected:
         SetDMUserInterface(nullptr);
     }
 
-    static void configure(TVZDatabase& db, const QString& path) { vztest::configure(db, vztest::embeddedParams(path)); }
+    static void configure(TVZDatabase& db, const QString& path)
+    {
+        vztest::configure(db, vztest::embeddedParams(path));
+    }
 
     // A data module connected to the configuration file (and the ERP file when given).
     void open(const QString& config, const QString& erp = {})
@@ -491,8 +515,10 @@ TEST_F(Upgrade, OldPopulatedBaseBecomesTheCurrentSchemaWithItsData)
     {
         // The base's price key carries a name given by the server, not the historical INTEG_92.
         auto c = connectFb(config);
-        const QStringList pk = column(*c, QStringLiteral("SELECT TRIM(RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS "
-                                                          "WHERE RDB$RELATION_NAME = 'TABPRE_PRODUTO' AND RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"));
+        const QStringList pk = column(
+            *c, QStringLiteral(
+                    "SELECT TRIM(RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS "
+                    "WHERE RDB$RELATION_NAME = 'TABPRE_PRODUTO' AND RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"));
         ASSERT_EQ(pk.size(), 1);
         EXPECT_TRUE(pk[0].startsWith(QStringLiteral("INTEG_")));
         EXPECT_NE(pk[0], QStringLiteral("INTEG_92"));
@@ -506,29 +532,42 @@ TEST_F(Upgrade, OldPopulatedBaseBecomesTheCurrentSchemaWithItsData)
     EXPECT_SCHEMA_IS_CURRENT(*c);
 
     // Configurations: delivery period, item type and flags on the rows that existed.
-    EXPECT_EQ(column(*c, QStringLiteral("SELECT CONF_CODIGO || ' ' || CONF_DTDEENTREGA || ' ' || CONF_DTATEENTREGA || ' ' || CONF_IDTPITEM"
-                                        " || CONF_IDCONVERTE || CONF_IDDIGPRECO || CONF_IDCLIEMAILOBR || CONF_IDRELESTOQUE"
-                                        " || CONF_IDIMGPRODUTO || CONF_IDDIGCOLECAO FROM CONFIG ORDER BY CONF_CODIGO")),
-              QStringList({"1 2000-01-01 2050-12-31 PNNNNNN", "2 2000-01-01 2050-12-31 PNNNNNN"}));
-    EXPECT_EQ(column(*c, QStringLiteral("SELECT TABP_VLRMINIMO || '' FROM TABPRECO")), QStringList({"0.00", "0.00"}));
-    EXPECT_EQ(column(*c, QStringLiteral("SELECT CLI_CODI || ' ' || CLI_PRZMEDIO || ' ' || CLI_NOME || ' ' || CHAR_LENGTH(CLI_NOME) || ' '"
+    EXPECT_EQ(
+        column(*c, QStringLiteral(
+                       "SELECT CONF_CODIGO || ' ' || CONF_DTDEENTREGA || ' ' || CONF_DTATEENTREGA || ' ' || "
+                       "CONF_IDTPITEM"
+                       " || CONF_IDCONVERTE || CONF_IDDIGPRECO || CONF_IDCLIEMAILOBR || CONF_IDRELESTOQUE"
+                       " || CONF_IDIMGPRODUTO || CONF_IDDIGCOLECAO FROM CONFIG ORDER BY CONF_CODIGO")),
+        QStringList({"1 2000-01-01 2050-12-31 PNNNNNN", "2 2000-01-01 2050-12-31 PNNNNNN"}));
+    EXPECT_EQ(column(*c, QStringLiteral("SELECT TABP_VLRMINIMO || '' FROM TABPRECO")),
+              QStringList({"0.00", "0.00"}));
+    EXPECT_EQ(column(*c, QStringLiteral("SELECT CLI_CODI || ' ' || CLI_PRZMEDIO || ' ' || CLI_NOME || ' ' || "
+                                        "CHAR_LENGTH(CLI_NOME) || ' '"
                                         " || OCTET_LENGTH(CLI_NOME) FROM CLIENTE")),
               QStringList({QStringLiteral("00012 0 Confecções São João 19 19")}));
     // Prices: size band and colour group "UU", the ERP price copied.
-    EXPECT_EQ(column(*c, QStringLiteral("SELECT PREC_CONFIG || PREC_PRODUTO || ' ' || PREC_FAIXA || ' ' || PREC_FAIXA_TAM || ' '"
-                                        " || PREC_GRUPO_COR || ' ' || PREC_PRECO_ORI || ' ' || PREC_PRECO FROM TABPRE_PRODUTO"
-                                        " ORDER BY 1")),
-              QStringList({"1P1 1 UU UU 12.50 12.50", "1P1 2 UU UU 11.75 11.75", "2P2 1 UU UU 20.00 20.00"}));
-    EXPECT_EQ(column(*c, QStringLiteral("SELECT PEDIT_PREC_ORI || '' FROM PED_ITEN")), QStringList({"12.34567"}));
+    EXPECT_EQ(
+        column(*c,
+               QStringLiteral(
+                   "SELECT PREC_CONFIG || PREC_PRODUTO || ' ' || PREC_FAIXA || ' ' || PREC_FAIXA_TAM || ' '"
+                   " || PREC_GRUPO_COR || ' ' || PREC_PRECO_ORI || ' ' || PREC_PRECO FROM TABPRE_PRODUTO"
+                   " ORDER BY 1")),
+        QStringList({"1P1 1 UU UU 12.50 12.50", "1P1 2 UU UU 11.75 11.75", "2P2 1 UU UU 20.00 20.00"}));
+    EXPECT_EQ(column(*c, QStringLiteral("SELECT PEDIT_PREC_ORI || '' FROM PED_ITEN")),
+              QStringList({"12.34567"}));
     // Duplicates that differed only in the dropped columns: one row each is left.
-    EXPECT_EQ(column(*c, QStringLiteral("SELECT PAIT_CONFIG || PAIT_CODI || PAIT_COR || PAIT_TAM || ' ' || COALESCE(PAIT_POS_TAM, '-')"
+    EXPECT_EQ(column(*c, QStringLiteral("SELECT PAIT_CONFIG || PAIT_CODI || PAIT_COR || PAIT_TAM || ' ' || "
+                                        "COALESCE(PAIT_POS_TAM, '-')"
                                         " FROM PA_ITEN ORDER BY 1")),
-              QStringList({"1P1AZM 2", "1P1AZP 1", "1P1AZU -", "1P1VMG 3", "2P1AZP 1", "2P2AZXX -", "2P3AZP -", "2P4AZP -"}));
-    EXPECT_EQ(column(*c, QStringLiteral("SELECT CIE_CONFIG || CIE_CODI || CIE_COR || CIE_TAM FROM CONFIG_ITENS_ESGOTADOS ORDER BY 1")),
+              QStringList({"1P1AZM 2", "1P1AZP 1", "1P1AZU -", "1P1VMG 3", "2P1AZP 1", "2P2AZXX -",
+                           "2P3AZP -", "2P4AZP -"}));
+    EXPECT_EQ(column(*c, QStringLiteral("SELECT CIE_CONFIG || CIE_CODI || CIE_COR || CIE_TAM FROM "
+                                        "CONFIG_ITENS_ESGOTADOS ORDER BY 1")),
               QStringList({"1P1AZM", "1P1VMG"}));
     EXPECT_EQ(column(*c, QStringLiteral("SELECT COUNT(*) FROM PARAMETROS")), QStringList({"0"}));
     // The generator still numbers new configurations.
-    rows(*c, QStringLiteral("INSERT INTO CONFIG (CONF_DESCRICAO, CONF_DTDEENTREGA, CONF_DTATEENTREGA) VALUES ('Nova', CURRENT_DATE, CURRENT_DATE)"));
+    rows(*c, QStringLiteral("INSERT INTO CONFIG (CONF_DESCRICAO, CONF_DTDEENTREGA, CONF_DTATEENTREGA) VALUES "
+                            "('Nova', CURRENT_DATE, CURRENT_DATE)"));
     EXPECT_EQ(column(*c, QStringLiteral("SELECT MAX(CONF_CODIGO) FROM CONFIG")), QStringList({"3"}));
 }
 
@@ -547,9 +586,12 @@ TEST_F(Upgrade, SecondStartExecutesNothingAndShowsNothing)
     id.Open();
     const QString att = id.fieldByName(QStringLiteral("ID"))->asString();
     id.close();
-    const QString counters = QStringLiteral(
-        "SELECT R.MON$RECORD_INSERTS || ' ' || R.MON$RECORD_UPDATES || ' ' || R.MON$RECORD_DELETES"
-        " FROM MON$ATTACHMENTS A JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = ") + att;
+    const QString counters =
+        QStringLiteral(
+            "SELECT R.MON$RECORD_INSERTS || ' ' || R.MON$RECORD_UPDATES || ' ' || R.MON$RECORD_DELETES"
+            " FROM MON$ATTACHMENTS A JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = A.MON$STAT_ID WHERE "
+            "A.MON$ATTACHMENT_ID = ") +
+        att;
     const QStringList before = column(*watcher, counters);
     const QStringList schemaBefore = describeSchema(*watcher);
 
@@ -575,7 +617,8 @@ TEST_F(Upgrade, SecondStartExecutesNothingAndShowsNothing)
 TEST_F(Upgrade, FailingScriptIsReportedLaterStepsRunAndNextStartRetriesIt)
 {
     // A view on a column the upgrade drops makes the server refuse that drop (at commit).
-    const QString config = createConfigDb(QStringLiteral("CREATE VIEW V_QTDE AS SELECT PAIT_CODI, PAIT_QTDE FROM PA_ITEN; COMMIT;"));
+    const QString config = createConfigDb(
+        QStringLiteral("CREATE VIEW V_QTDE AS SELECT PAIT_CODI, PAIT_QTDE FROM PA_ITEN; COMMIT;"));
     const QString erp = createErpDb();
 
     const QStringList first = start(config, erp);
@@ -614,7 +657,8 @@ TEST_F(Upgrade, FailingScriptIsReportedLaterStepsRunAndNextStartRetriesIt)
         // ... and the later steps did.
         EXPECT_TRUE(schema.contains("TABPRE_PRODUTO.PREC_GRUPO_COR VARCHAR(2) NOT NULL"));
         EXPECT_TRUE(schema.contains("RELATORIO.CODIGO VARCHAR(4) NOT NULL"));
-        EXPECT_EQ(column(*c, QStringLiteral("SELECT COUNT(*) FROM CONFIG WHERE CONF_IDTPITEM = 'P'")), QStringList({"2"}));
+        EXPECT_EQ(column(*c, QStringLiteral("SELECT COUNT(*) FROM CONFIG WHERE CONF_IDTPITEM = 'P'")),
+                  QStringList({"2"}));
     }
 
     // Next start, view still there: the same script is tried again and fails the same way.
@@ -629,7 +673,8 @@ TEST_F(Upgrade, FailingScriptIsReportedLaterStepsRunAndNextStartRetriesIt)
     EXPECT_EQ(start(config, erp), QStringList());
     auto c = connectFb(config);
     EXPECT_SCHEMA_IS_CURRENT(*c);
-    EXPECT_EQ(column(*c, QStringLiteral("SELECT PREC_PRECO_ORI || '' FROM TABPRE_PRODUTO ORDER BY 1")), QStringList({"11.75", "12.50", "20.00"}));
+    EXPECT_EQ(column(*c, QStringLiteral("SELECT PREC_PRECO_ORI || '' FROM TABPRE_PRODUTO ORDER BY 1")),
+              QStringList({"11.75", "12.50", "20.00"}));
     EXPECT_EQ(column(*c, QStringLiteral("SELECT COUNT(*) FROM PA_ITEN")), QStringList({"8"}));
 
     EXPECT_EQ(start(config, erp), QStringList());
@@ -662,28 +707,32 @@ INSTANTIATE_TEST_SUITE_P(
         // added.
         Variant{"ItemTypeColumnAlreadyThere", "ALTER TABLE CONFIG ADD CONF_IDTPITEM VARCHAR(1); COMMIT;"},
         // A database from between versions: 2-character size band, key with it already rebuilt.
-        Variant{"NarrowSizeBand",
-                "ALTER TABLE TABPRE_PRODUTO ADD PREC_FAIXA_TAM VARCHAR(2); COMMIT;"
-                "UPDATE TABPRE_PRODUTO SET PREC_FAIXA_TAM = 'UU'; COMMIT;"
-                "ALTER TABLE TABPRE_PRODUTO ALTER PREC_FAIXA_TAM SET NOT NULL; COMMIT;"
-                "ALTER TABLE PA_ITEN ADD PAIT_FAIXA_TAM VARCHAR(2); COMMIT;"},
+        Variant{"NarrowSizeBand", "ALTER TABLE TABPRE_PRODUTO ADD PREC_FAIXA_TAM VARCHAR(2); COMMIT;"
+                                  "UPDATE TABPRE_PRODUTO SET PREC_FAIXA_TAM = 'UU'; COMMIT;"
+                                  "ALTER TABLE TABPRE_PRODUTO ALTER PREC_FAIXA_TAM SET NOT NULL; COMMIT;"
+                                  "ALTER TABLE PA_ITEN ADD PAIT_FAIXA_TAM VARCHAR(2); COMMIT;"},
         // Widths are characters: a 5-character multi-byte column is still widened to 6.
-        Variant{"MultiByteClientCode", "ALTER TABLE PEDIDO ALTER PED_CCLI TYPE VARCHAR(5) CHARACTER SET UTF8; COMMIT;"},
+        Variant{"MultiByteClientCode",
+                "ALTER TABLE PEDIDO ALTER PED_CCLI TYPE VARCHAR(5) CHARACTER SET UTF8; COMMIT;"},
         // The item grid's old key carries another name.
         Variant{"ItemGridKeyWithOtherName",
                 "ALTER TABLE PA_ITEN DROP CONSTRAINT PK_PA_ITEN; COMMIT;"
-                "ALTER TABLE PA_ITEN ADD CONSTRAINT CHAVE_ANTIGA PRIMARY KEY (PAIT_CONFIG, PAIT_CODI, PAIT_COR, PAIT_TAM, PAIT_DEPO, PAIT_LOTE); COMMIT;"},
+                "ALTER TABLE PA_ITEN ADD CONSTRAINT CHAVE_ANTIGA PRIMARY KEY (PAIT_CONFIG, PAIT_CODI, "
+                "PAIT_COR, PAIT_TAM, PAIT_DEPO, PAIT_LOTE); COMMIT;"},
         // Configuration without rows.
-        Variant{"Empty", "DELETE FROM PA_ITEN; DELETE FROM CONFIG_ITENS_ESGOTADOS; DELETE FROM TABPRE_PRODUTO; DELETE FROM CONFIG; COMMIT;"}),
+        Variant{"Empty", "DELETE FROM PA_ITEN; DELETE FROM CONFIG_ITENS_ESGOTADOS; DELETE FROM "
+                         "TABPRE_PRODUTO; DELETE FROM CONFIG; COMMIT;"}),
     [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
 TEST_F(Upgrade, ItemTypeAlreadyThereKeepsItsValuesAndFillsTheNewFlags)
 {
-    const QString config = createConfigDb(QStringLiteral(
-        "ALTER TABLE CONFIG ADD CONF_IDTPITEM VARCHAR(1); COMMIT; UPDATE CONFIG SET CONF_IDTPITEM = 'M' WHERE CONF_CODIGO = 2; COMMIT;"));
+    const QString config =
+        createConfigDb(QStringLiteral("ALTER TABLE CONFIG ADD CONF_IDTPITEM VARCHAR(1); COMMIT; UPDATE "
+                                      "CONFIG SET CONF_IDTPITEM = 'M' WHERE CONF_CODIGO = 2; COMMIT;"));
     EXPECT_EQ(start(config, createErpDb()), QStringList());
     auto c = connectFb(config);
-    EXPECT_EQ(column(*c, QStringLiteral("SELECT COALESCE(CONF_IDTPITEM, '-') || CONF_IDCONVERTE || CONF_IDDIGPRECO FROM CONFIG ORDER BY CONF_CODIGO")),
+    EXPECT_EQ(column(*c, QStringLiteral("SELECT COALESCE(CONF_IDTPITEM, '-') || CONF_IDCONVERTE || "
+                                        "CONF_IDDIGPRECO FROM CONFIG ORDER BY CONF_CODIGO")),
               QStringList({"-NN", "MNN"}));
 }
 
@@ -692,7 +741,8 @@ TEST_F(Upgrade, DatabaseWithoutTheBaseTablesGetsOneMessageAndIsLeftAlone)
     const QString empty = createDb({});
     const QStringList messages = start(empty, createErpDb());
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(kPrefixo + "A base de configuração não contém as tabelas CONFIG, CONFIG_REPRES"))
+    EXPECT_TRUE(messages[0].startsWith(kPrefixo +
+                                       "A base de configuração não contém as tabelas CONFIG, CONFIG_REPRES"))
         << qPrintable(messages[0]);
     EXPECT_EQ(executed, QStringList());
     auto c = connectFb(empty);
@@ -700,9 +750,10 @@ TEST_F(Upgrade, DatabaseWithoutTheBaseTablesGetsOneMessageAndIsLeftAlone)
 
     // One base table missing is named alone.
     const QString partial = createConfigDb(QStringLiteral("DROP TABLE FAIXAS; COMMIT;"));
-    EXPECT_EQ(start(partial, createErpDb()),
-              QStringList({kPrefixo + "A base de configuração não contém as tabelas FAIXAS. "
-                                      "Verifique a base indicada em Config.ini; nenhuma alteração foi feita."}));
+    EXPECT_EQ(
+        start(partial, createErpDb()),
+        QStringList({kPrefixo + "A base de configuração não contém as tabelas FAIXAS. "
+                                "Verifique a base indicada em Config.ini; nenhuma alteração foi feita."}));
 }
 
 TEST_F(Upgrade, CatalogueErrorEndsOnlyItsStepAndIsShownOnce)
@@ -763,16 +814,20 @@ TEST_F(Upgrade, SizePositionBackFillWithoutTheErpEndsItsStepOnly)
     EXPECT_TRUE(messages[0].startsWith(kPrefixo)) << qPrintable(messages[0]);
     auto c = connectFb(config);
     EXPECT_SCHEMA_IS_CURRENT(*c);
-    EXPECT_EQ(column(*c, QStringLiteral("SELECT COUNT(*) FROM PA_ITEN WHERE PAIT_POS_TAM IS NOT NULL")), QStringList({"0"}));
+    EXPECT_EQ(column(*c, QStringLiteral("SELECT COUNT(*) FROM PA_ITEN WHERE PAIT_POS_TAM IS NOT NULL")),
+              QStringList({"0"}));
 }
 
 TEST_F(Upgrade, ScriptsHaveTheirSqlText)
 {
     // Statements are lines each followed by one blank; dates travel as MM/DD/YYYY.
     EXPECT_EQ(ScriptDataEntrega("CONF_DTATEENTREGA", 2050, 12, 31),
-              QStringLiteral("UPDATE CONFIG SET CONF_DTATEENTREGA = '12/31/2050' WHERE CONF_DTATEENTREGA IS NULL "));
-    EXPECT_EQ(ScriptAlteraColunas("CONFIG", {{false, "CONF_IDTPITEM", "VARCHAR(1)"}, {false, "CONF_IDCONVERTE", "VARCHAR(1)"}}),
-              QStringLiteral("ALTER TABLE CONFIG ADD CONF_IDTPITEM VARCHAR(1),  ADD CONF_IDCONVERTE VARCHAR(1); "));
+              QStringLiteral(
+                  "UPDATE CONFIG SET CONF_DTATEENTREGA = '12/31/2050' WHERE CONF_DTATEENTREGA IS NULL "));
+    EXPECT_EQ(
+        ScriptAlteraColunas(
+            "CONFIG", {{false, "CONF_IDTPITEM", "VARCHAR(1)"}, {false, "CONF_IDCONVERTE", "VARCHAR(1)"}}),
+        QStringLiteral("ALTER TABLE CONFIG ADD CONF_IDTPITEM VARCHAR(1),  ADD CONF_IDCONVERTE VARCHAR(1); "));
     EXPECT_EQ(ScriptAlteraColunas("PARAMETROS", {{true, "DSPASTAINSTALACAO", {}}}),
               QStringLiteral("ALTER TABLE PARAMETROS DROP DSPASTAINSTALACAO; "));
     // 56 steps in order, every script with a test.

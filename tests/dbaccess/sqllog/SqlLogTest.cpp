@@ -8,7 +8,10 @@
 #include <ostream>
 
 // Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,7 +58,8 @@ protected:
 TEST_F(SqlLogTest, FirstFailureCreatesTheDaysFileAndTheSecondAppends)
 {
     EXPECT_FALSE(QDir(m_dir.path() + "/Log").exists());
-    ASSERT_TRUE(SqlLog::write("PC01", "10.0.0.5", "ana", "ExecSQL (tabela inexistente): SELECT * FROM X\r\n", m_when));
+    ASSERT_TRUE(SqlLog::write("PC01", "10.0.0.5", "ana", "ExecSQL (tabela inexistente): SELECT * FROM X\r\n",
+                              m_when));
     const QString file = logDir() + "/PC01-20240305.log";
     EXPECT_EQ(read(file), QByteArray("|10.0.0.5|FmConfigInicial|ana|05/03/24 08:05:09|"
                                      "ExecSQL (tabela inexistente): SELECT * FROM X|\r\n"));
@@ -81,8 +85,10 @@ TEST_F(SqlLogTest, LineBreaksAndBarsNeverSplitAnEntry)
     EXPECT_EQ(bytes.count('\r'), 1);
     EXPECT_TRUE(bytes.endsWith("|\r\n"));
     // Windows-1252: "ß" is 0xDF, "ç" 0xE7, "ã" 0xE3.
-    EXPECT_EQ(bytes, QByteArray("|10.0.0.5|FmConfigInicial||05/03/24 08:05:09|ExecSQL (linha 1 linha 2 linha 3 fim "
-                                "\xDF c\xF3" "digo): UPDATE T SET A = 'a\xE7\xE3o'  WHERE B = 1|\r\n"));
+    EXPECT_EQ(bytes,
+              QByteArray("|10.0.0.5|FmConfigInicial||05/03/24 08:05:09|ExecSQL (linha 1 linha 2 linha 3 fim "
+                         "\xDF c\xF3"
+                         "digo): UPDATE T SET A = 'a\xE7\xE3o'  WHERE B = 1|\r\n"));
     // Every field is kept on the line, whatever the hook returns.
     EXPECT_EQ(SqlLog::formatLine("1.2.3.4", "Fm|A\nB", "u", m_when, "t"),
               QString::fromUtf8("|1.2.3.4|FmßA B|u|05/03/24 08:05:09|t|"));
@@ -92,20 +98,23 @@ TEST_F(SqlLogTest, EmptyComputerNameAndFormHook)
 {
     SqlLog::setActiveFormNameHook([]() -> QString { throw std::runtime_error("sem janela"); });
     ASSERT_TRUE(SqlLog::write("", "10.0.0.5", "", "x", m_when));
-    EXPECT_EQ(read(logDir() + "/MaqDesconhecida-20240305.log"), QByteArray("|10.0.0.5|||05/03/24 08:05:09|x|\r\n"));
+    EXPECT_EQ(read(logDir() + "/MaqDesconhecida-20240305.log"),
+              QByteArray("|10.0.0.5|||05/03/24 08:05:09|x|\r\n"));
     SqlLog::setActiveFormNameHook({});
     ASSERT_TRUE(SqlLog::write("", "10.0.0.5", "", "y", m_when));
-    EXPECT_TRUE(read(logDir() + "/MaqDesconhecida-20240305.log").endsWith("|10.0.0.5|||05/03/24 08:05:09|y|\r\n"));
+    EXPECT_TRUE(
+        read(logDir() + "/MaqDesconhecida-20240305.log").endsWith("|10.0.0.5|||05/03/24 08:05:09|y|\r\n"));
 }
 
 TEST_F(SqlLogTest, ProgramFolderWhenLogFolderCannotBeCreated)
 {
-    QFile blocker(m_dir.path() + "/Log");   // a file where the folder should be
+    QFile blocker(m_dir.path() + "/Log"); // a file where the folder should be
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_EQ(SqlLog::folder(), m_dir.path());
     ASSERT_TRUE(SqlLog::write("PC01", "10.0.0.5", "", "x", m_when));
-    EXPECT_EQ(read(m_dir.path() + "/PC01-20240305.log"), QByteArray("|10.0.0.5|FmConfigInicial||05/03/24 08:05:09|x|\r\n"));
+    EXPECT_EQ(read(m_dir.path() + "/PC01-20240305.log"),
+              QByteArray("|10.0.0.5|FmConfigInicial||05/03/24 08:05:09|x|\r\n"));
 }
 
 TEST_F(SqlLogTest, UnwritableFolderLeavesTheCallersErrorAlone)

@@ -7,7 +7,10 @@
 #include <ostream>
 
 // Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 using namespace vz::dbaccess;
 
@@ -36,7 +39,7 @@ TEST(TranslatorCache, SameTextRunsTheRewriteOnce)
     const QString second = cache.translate(sql, "Ora", lister.fn());
     EXPECT_EQ(lister.calls, 1);
     EXPECT_EQ(first, "SELECT DISTINCT C.CODIGO, C.NOME  FROM CLIENTE C WHERE C.DT = '02/01/2024'\r\n");
-    EXPECT_EQ(second, first);   // never the translation of the translation
+    EXPECT_EQ(second, first); // never the translation of the translation
     EXPECT_EQ(cache.sqlOriginal(), sql);
     EXPECT_EQ(cache.sqlAnterior(), first);
 }
@@ -77,7 +80,7 @@ TEST(TranslatorCache, StatementLogGetsEveryRunAndNeverStopsIt)
     QStringList logged;
     const StatementLogHook hook = [&](const QString& s) { logged << s; };
     cache.translate("SELECT UDF_LEN(A) FROM T", "PG", {}, hook);
-    cache.translate("SELECT UDF_LEN(A) FROM T", "PG", {}, hook);   // cache hit: logged too
+    cache.translate("SELECT UDF_LEN(A) FROM T", "PG", {}, hook); // cache hit: logged too
     EXPECT_EQ(logged, QStringList({"SELECT CHAR_LENGTH(A) FROM T", "SELECT CHAR_LENGTH(A) FROM T"}));
 
     const StatementLogHook failing = [](const QString&) { throw std::runtime_error("disco cheio"); };

@@ -7,7 +7,10 @@
 #include <ostream>
 
 // Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 #include <QMap>
 
@@ -17,8 +20,8 @@ namespace {
 
 struct Case {
     const char* input;
-    const char* expected;   // nullptr: refused
-    const char* refused = nullptr;   // the name the refusal must carry
+    const char* expected;          // nullptr: refused
+    const char* refused = nullptr; // the name the refusal must carry
 };
 
 const QString kRefusalHead = QString::fromUtf8("Função não reconhecida.\r\n\r\n");
@@ -58,168 +61,204 @@ void runTable(const char* driver, const std::vector<Case>& cases)
 
 TEST(TranslatorText, Firebird)
 {
-    runTable("FB", {
-        // No pseudo-function, nothing Firebird does not read itself: unchanged.
-        {"SELECT COALESCE(A, '') AS X, CURRENT_DATE FROM T WHERE D = '03/05/2024' AND B = ''\r\n",
-         "SELECT COALESCE(A, '') AS X, CURRENT_DATE FROM T WHERE D = '03/05/2024' AND B = ''\r\n"},
-        {"SELECT NOME FROM CLIENTE ORDER BY NOME DESCENDING, COD descending",
-         "SELECT NOME FROM CLIENTE ORDER BY NOME DESC, COD DESC"},
-        {"SELECT UDF_LEN(NOME) FROM CLIENTE", "SELECT CHAR_LENGTH(NOME) FROM CLIENTE"},
-        {"SELECT udf_trim(A), UDF_Replace(A,'x','y'), UDF_DAY(D), UDF_MONTH(D), UDF_YEAR(D), UDF_TRUNC(V), "
-         "UDF_UPPER(A), UDF_STRIP(A,'.',''), UDF_ROUNDDEC(V,2) FROM T",
-         "SELECT TRIM(A), REPLACE(A,'x','y'), EXTRACT(DAY FROM D), EXTRACT(MONTH FROM D), EXTRACT(YEAR FROM D), "
-         "TRUNC(V), UPPER(A), REPLACE(A,'.',''), ROUND(V,2) FROM T"},
-        {"SELECT UDF_HOUR(H), udf_hour(H2), UDF_MINUTE(H) FROM T",
-         "SELECT EXTRACT(HOUR FROM H), EXTRACT(HOUR FROM H2), EXTRACT(MINUTE FROM H) FROM T"},
-        {"SELECT UDF_MINUTESBETWEEN(A.FIM, A.INICIO), UDF_MINUTESBETWEEN(B, C) FROM T A",
-         "SELECT ABS(TRUNC(DATEDIFF(MILLISECOND FROM  A.INICIO TO A.FIM) / 60000)), "
-         "ABS(TRUNC(DATEDIFF(MILLISECOND FROM  C TO B) / 60000)) FROM T A"},
-        {"SELECT UDF_NVL(SUM(VALOR)) FROM T", nullptr, "UDF_NVL"},
-        {"SELECT UDF_DAYNAME(D) FROM T", nullptr, "UDF_DAYNAME"},
-        {"SELECT udf_copy(NOME, 1, 3) FROM T", nullptr, "udf_copy"},
-        {"SELECT UDF_FOO(X), UDF_BAR(Y) FROM T", nullptr, "UDF_FOO"},
-        {"SELECT UDF_MINUTESBETWEEN(A) FROM T", nullptr, "UDF_MINUTESBETWEEN"},
-        {"SELECT POSITION('-' IN CODIGO), SUBSTRING(NOME FROM 1 FOR 10), ASCII_CHAR(13) FROM T",
-         "SELECT POSITION('-' IN CODIGO), SUBSTRING(NOME FROM 1 FOR 10), ASCII_CHAR(13) FROM T"},
-        {"SELECT LIST[NOME, ', ', NOME] FROM T GROUP BY A", "SELECT LIST(NOME, ', ') FROM T GROUP BY A"},
-        {"SELECT LIST[DISTINCT COALESCE(A, B), ';', A] FROM T", "SELECT LIST(DISTINCT COALESCE(A, B), ';') FROM T"},
-        {"SELECT HORA[TIMESTAMP '10:30:00', False], HORA[H, True], HORA[H, 1] FROM T",
-         "SELECT '10:30:00', H, H FROM T"},
-        {"SELECT WEEK_NUMBER[ DATA ] FROM T", "SELECT EXTRACT(WEEK FROM DATA) FROM T"},
-        {"FIRST[(SELECT NOME FROM CLIENTE ORDER BY NOME), 'I', 1]", "SELECT FIRST 1  NOME FROM CLIENTE ORDER BY NOME"},
-        {"FIRST[(SELECT A FROM T) X, 'E', 5]", "SELECT FIRST 5  A FROM T"},
-        {"SELECT UDF_DAYSBETWEEN(A.DT1, A.DT2), UDF_DAYSPAN('03/05/2024', A.DT) FROM T A",
-         "SELECT ABS(CAST(A.DT1- A.DT2 AS INTEGER)), ABS(CAST(CAST('03/05/2024' AS DATE)- A.DT AS INTEGER)) FROM T A"},
-        {"SELECT UDF_WEEKDAY(A.DATA), UDF_WEEKDAY('03/05/2024') FROM T A",
-         "SELECT EXTRACT(WEEKDAY FROM A.DATA), EXTRACT(WEEKDAY FROM CAST('03/05/2024' AS DATE)) FROM T A"},
-        {"SELECT VZ_BLOB(P.OBS), dbms_lob.substr(P.OBS2) FROM P", "SELECT P.OBS, P.OBS2 FROM P"},
-        // Lower-case bracketed forms are not part of the dialect; malformed ones are left to the server.
-        {"SELECT list[NOME, ', ', NOME], first[(SELECT 1 FROM T), 'I', 1] FROM T",
-         "SELECT list[NOME, ', ', NOME], first[(SELECT 1 FROM T), 'I', 1] FROM T"},
-        {"SELECT LIST[NOME FROM T", "SELECT LIST[NOME FROM T"},
-        {"SELECT LIST[NOME] FROM T", "SELECT LIST[NOME] FROM T"},
-    });
+    runTable(
+        "FB",
+        {
+            // No pseudo-function, nothing Firebird does not read itself: unchanged.
+            {"SELECT COALESCE(A, '') AS X, CURRENT_DATE FROM T WHERE D = '03/05/2024' AND B = ''\r\n",
+             "SELECT COALESCE(A, '') AS X, CURRENT_DATE FROM T WHERE D = '03/05/2024' AND B = ''\r\n"},
+            {"SELECT NOME FROM CLIENTE ORDER BY NOME DESCENDING, COD descending",
+             "SELECT NOME FROM CLIENTE ORDER BY NOME DESC, COD DESC"},
+            {"SELECT UDF_LEN(NOME) FROM CLIENTE", "SELECT CHAR_LENGTH(NOME) FROM CLIENTE"},
+            {"SELECT udf_trim(A), UDF_Replace(A,'x','y'), UDF_DAY(D), UDF_MONTH(D), UDF_YEAR(D), "
+             "UDF_TRUNC(V), "
+             "UDF_UPPER(A), UDF_STRIP(A,'.',''), UDF_ROUNDDEC(V,2) FROM T",
+             "SELECT TRIM(A), REPLACE(A,'x','y'), EXTRACT(DAY FROM D), EXTRACT(MONTH FROM D), EXTRACT(YEAR "
+             "FROM D), "
+             "TRUNC(V), UPPER(A), REPLACE(A,'.',''), ROUND(V,2) FROM T"},
+            {"SELECT UDF_HOUR(H), udf_hour(H2), UDF_MINUTE(H) FROM T",
+             "SELECT EXTRACT(HOUR FROM H), EXTRACT(HOUR FROM H2), EXTRACT(MINUTE FROM H) FROM T"},
+            {"SELECT UDF_MINUTESBETWEEN(A.FIM, A.INICIO), UDF_MINUTESBETWEEN(B, C) FROM T A",
+             "SELECT ABS(TRUNC(DATEDIFF(MILLISECOND FROM  A.INICIO TO A.FIM) / 60000)), "
+             "ABS(TRUNC(DATEDIFF(MILLISECOND FROM  C TO B) / 60000)) FROM T A"},
+            {"SELECT UDF_NVL(SUM(VALOR)) FROM T", nullptr, "UDF_NVL"},
+            {"SELECT UDF_DAYNAME(D) FROM T", nullptr, "UDF_DAYNAME"},
+            {"SELECT udf_copy(NOME, 1, 3) FROM T", nullptr, "udf_copy"},
+            {"SELECT UDF_FOO(X), UDF_BAR(Y) FROM T", nullptr, "UDF_FOO"},
+            {"SELECT UDF_MINUTESBETWEEN(A) FROM T", nullptr, "UDF_MINUTESBETWEEN"},
+            {"SELECT POSITION('-' IN CODIGO), SUBSTRING(NOME FROM 1 FOR 10), ASCII_CHAR(13) FROM T",
+             "SELECT POSITION('-' IN CODIGO), SUBSTRING(NOME FROM 1 FOR 10), ASCII_CHAR(13) FROM T"},
+            {"SELECT LIST[NOME, ', ', NOME] FROM T GROUP BY A", "SELECT LIST(NOME, ', ') FROM T GROUP BY A"},
+            {"SELECT LIST[DISTINCT COALESCE(A, B), ';', A] FROM T",
+             "SELECT LIST(DISTINCT COALESCE(A, B), ';') FROM T"},
+            {"SELECT HORA[TIMESTAMP '10:30:00', False], HORA[H, True], HORA[H, 1] FROM T",
+             "SELECT '10:30:00', H, H FROM T"},
+            {"SELECT WEEK_NUMBER[ DATA ] FROM T", "SELECT EXTRACT(WEEK FROM DATA) FROM T"},
+            {"FIRST[(SELECT NOME FROM CLIENTE ORDER BY NOME), 'I', 1]",
+             "SELECT FIRST 1  NOME FROM CLIENTE ORDER BY NOME"},
+            {"FIRST[(SELECT A FROM T) X, 'E', 5]", "SELECT FIRST 5  A FROM T"},
+            {"SELECT UDF_DAYSBETWEEN(A.DT1, A.DT2), UDF_DAYSPAN('03/05/2024', A.DT) FROM T A",
+             "SELECT ABS(CAST(A.DT1- A.DT2 AS INTEGER)), ABS(CAST(CAST('03/05/2024' AS DATE)- A.DT AS "
+             "INTEGER)) FROM T A"},
+            {"SELECT UDF_WEEKDAY(A.DATA), UDF_WEEKDAY('03/05/2024') FROM T A",
+             "SELECT EXTRACT(WEEKDAY FROM A.DATA), EXTRACT(WEEKDAY FROM CAST('03/05/2024' AS DATE)) FROM T "
+             "A"},
+            {"SELECT VZ_BLOB(P.OBS), dbms_lob.substr(P.OBS2) FROM P", "SELECT P.OBS, P.OBS2 FROM P"},
+            // Lower-case bracketed forms are not part of the dialect; malformed ones are left to the server.
+            {"SELECT list[NOME, ', ', NOME], first[(SELECT 1 FROM T), 'I', 1] FROM T",
+             "SELECT list[NOME, ', ', NOME], first[(SELECT 1 FROM T), 'I', 1] FROM T"},
+            {"SELECT LIST[NOME FROM T", "SELECT LIST[NOME FROM T"},
+            {"SELECT LIST[NOME] FROM T", "SELECT LIST[NOME] FROM T"},
+        });
 }
 
 TEST(TranslatorText, PostgreSQL)
 {
-    runTable("PG", {
-        {"SELECT COALESCE(A, '') AS X, CURRENT_DATE FROM T WHERE B = ''\r\n",
-         "SELECT COALESCE(A, '') AS X, CURRENT_DATE FROM T WHERE B = ''\r\n"},
-        {"SELECT NOME FROM CLIENTE ORDER BY NOME DESCENDING", "SELECT NOME FROM CLIENTE ORDER BY NOME DESC"},
-        {"SELECT UDF_LEN(NOME), UDF_YEAR(D) FROM CLIENTE", "SELECT CHAR_LENGTH(NOME), EXTRACT(YEAR FROM D) FROM CLIENTE"},
-        {"SELECT UDF_NVL(SUM(VALOR)) FROM T", "SELECT COALESCE(SUM(VALOR),0) FROM T"},
-        {"SELECT UDF_NVL(A), UDF_NVL(B) FROM T", nullptr, "UDF_NVL"},
-        {"SELECT udf_copy(NOME, 1, 3), UDF_COPY(X, 2, 1) FROM T", "SELECT SUBSTR(NOME, 1, 3), SUBSTR(X, 2, 1) FROM T"},
-        {"SELECT POSITION('-', CODIGO) FROM T", "SELECT POSITION('-' IN  CODIGO) FROM T"},
-        {"SELECT POSITION('-' IN CODIGO), NOME FROM T", "SELECT POSITION('-' IN CODIGO), NOME FROM T"},
-        {"SELECT position ('-' in CODIGO) FROM T", "SELECT POSITION('-' IN CODIGO) FROM T"},
-        {"SELECT POSITION(',' IN NOME), POSITION('x', COALESCE(A, B)) FROM T",
-         "SELECT POSITION(',' IN NOME), POSITION('x' IN  COALESCE(A, B)) FROM T"},
-        {"SELECT SUBSTRING(NOME FROM 1 FOR 10), substring(nome from 2 for 3) FROM T",
-         "SELECT SUBSTR(NOME,1,10), SUBSTR(nome,2,3) FROM T"},
-        {"SELECT SUBSTRING(SUBSTRING(NOME FROM 1 FOR 5) FROM 2 FOR 2) FROM T", "SELECT SUBSTR(SUBSTR(NOME,1,5),2,2) FROM T"},
-        {"SELECT SUBSTRING(NOME FROM 2), SUBSTRING_X(A) FROM T", "SELECT SUBSTRING(NOME FROM 2), SUBSTRING_X(A) FROM T"},
-        {"SELECT ASCII_CHAR(13) || ascii_char(10) FROM T", "SELECT CHR(13) || CHR(10) FROM T"},
-        {"SELECT UDF_MINUTESBETWEEN(A.FIM, A.INICIO) FROM T A",
-         "SELECT ABS(TRUNC(EXTRACT(EPOCH FROM A.FIM -  A.INICIO) / 60))  FROM T A"},
-        {"SELECT UDF_HOUR(H), UDF_MINUTE(H), UDF_DAYNAME(D) FROM T",
-         "SELECT (TO_CHAR((H),'HH24')), (TO_CHAR((H),'MI')), (TO_CHAR((D),'DAY')) FROM T"},
-        {"SELECT UDF_HOUR(H), UDF_HOUR(H2) FROM T", nullptr, "UDF_HOUR"},
-        {"SELECT LIST[NOME, ', ', NOME] FROM T", "SELECT STRING_AGG(NOME, ', ') FROM T"},
-        {"SELECT WEEK_NUMBER[DATA] FROM T", "SELECT TO_CHAR(DATA,'IW') FROM T"},
-        {"SELECT HORA[TIMESTAMP '10:30:00', False] FROM T", "SELECT TIMESTAMP '10:30:00' FROM T"},
-        {"FIRST[(SELECT A FROM T) X, 'E', 5]", "SELECT * FROM (SELECT A FROM T LIMIT 5) X"},
-        {"FIRST[(SELECT NOME FROM CLIENTE ORDER BY NOME), 'I', 1]", "SELECT NOME FROM CLIENTE  ORDER BY NOME LIMIT 1"},
-        {"FIRST[(SELECT A FROM T), 'I', 3]", "SELECT A FROM T LIMIT 3"},
-        {"FIRST[(SELECT A\r\nFROM T\r\nWHERE B = 1 ORDER BY A), 'I', 2]", "SELECT A  FROM T   WHERE  B = 1 ORDER BY A LIMIT 2"},
-        // The mode is read after the select: an 'E' inside it does not count.
-        {"FIRST[(SELECT A FROM T WHERE K = 'E'), 'I', 2]", "SELECT A FROM T  WHERE  K = 'E' LIMIT 2"},
-        {"SELECT * FROM T WHERE D = '03/05/2024' OR H = '12/31/2024 08:05:09' OR X = ' 01/02/2024'",
-         "SELECT * FROM T WHERE D = '2024-3-5' OR H = '2024-12-31 8:5:9' OR X = ' 2024-1-2'"},
-        {"SELECT UDF_DAYSBETWEEN(A.DT1, A.DT2), UDF_DAYSPAN('03/05/2024', '01/01/2024') FROM T A",
-         "SELECT ABS(CAST(A.DT1- A.DT2 AS INTEGER)), "
-         "ABS(CAST(CAST('2024-3-5' AS DATE)- CAST('2024-1-1' AS DATE) AS INTEGER)) FROM T A"},
-        {"SELECT UDF_WEEKDAY(A.DATA) FROM T A", "SELECT CAST(TO_CHAR(A.DATA, 'D') AS INTEGER)-1 FROM T A"},
-        {"SELECT VZ_BLOB(P.OBS) AS OBS FROM P", "SELECT P.OBS AS OBS FROM P"},
-        {"SELECT UDF_FOO (X) FROM T", nullptr, "UDF_FOO"},
-    });
+    runTable(
+        "PG",
+        {
+            {"SELECT COALESCE(A, '') AS X, CURRENT_DATE FROM T WHERE B = ''\r\n",
+             "SELECT COALESCE(A, '') AS X, CURRENT_DATE FROM T WHERE B = ''\r\n"},
+            {"SELECT NOME FROM CLIENTE ORDER BY NOME DESCENDING",
+             "SELECT NOME FROM CLIENTE ORDER BY NOME DESC"},
+            {"SELECT UDF_LEN(NOME), UDF_YEAR(D) FROM CLIENTE",
+             "SELECT CHAR_LENGTH(NOME), EXTRACT(YEAR FROM D) FROM CLIENTE"},
+            {"SELECT UDF_NVL(SUM(VALOR)) FROM T", "SELECT COALESCE(SUM(VALOR),0) FROM T"},
+            {"SELECT UDF_NVL(A), UDF_NVL(B) FROM T", nullptr, "UDF_NVL"},
+            {"SELECT udf_copy(NOME, 1, 3), UDF_COPY(X, 2, 1) FROM T",
+             "SELECT SUBSTR(NOME, 1, 3), SUBSTR(X, 2, 1) FROM T"},
+            {"SELECT POSITION('-', CODIGO) FROM T", "SELECT POSITION('-' IN  CODIGO) FROM T"},
+            {"SELECT POSITION('-' IN CODIGO), NOME FROM T", "SELECT POSITION('-' IN CODIGO), NOME FROM T"},
+            {"SELECT position ('-' in CODIGO) FROM T", "SELECT POSITION('-' IN CODIGO) FROM T"},
+            {"SELECT POSITION(',' IN NOME), POSITION('x', COALESCE(A, B)) FROM T",
+             "SELECT POSITION(',' IN NOME), POSITION('x' IN  COALESCE(A, B)) FROM T"},
+            {"SELECT SUBSTRING(NOME FROM 1 FOR 10), substring(nome from 2 for 3) FROM T",
+             "SELECT SUBSTR(NOME,1,10), SUBSTR(nome,2,3) FROM T"},
+            {"SELECT SUBSTRING(SUBSTRING(NOME FROM 1 FOR 5) FROM 2 FOR 2) FROM T",
+             "SELECT SUBSTR(SUBSTR(NOME,1,5),2,2) FROM T"},
+            {"SELECT SUBSTRING(NOME FROM 2), SUBSTRING_X(A) FROM T",
+             "SELECT SUBSTRING(NOME FROM 2), SUBSTRING_X(A) FROM T"},
+            {"SELECT ASCII_CHAR(13) || ascii_char(10) FROM T", "SELECT CHR(13) || CHR(10) FROM T"},
+            {"SELECT UDF_MINUTESBETWEEN(A.FIM, A.INICIO) FROM T A",
+             "SELECT ABS(TRUNC(EXTRACT(EPOCH FROM A.FIM -  A.INICIO) / 60))  FROM T A"},
+            {"SELECT UDF_HOUR(H), UDF_MINUTE(H), UDF_DAYNAME(D) FROM T",
+             "SELECT (TO_CHAR((H),'HH24')), (TO_CHAR((H),'MI')), (TO_CHAR((D),'DAY')) FROM T"},
+            {"SELECT UDF_HOUR(H), UDF_HOUR(H2) FROM T", nullptr, "UDF_HOUR"},
+            {"SELECT LIST[NOME, ', ', NOME] FROM T", "SELECT STRING_AGG(NOME, ', ') FROM T"},
+            {"SELECT WEEK_NUMBER[DATA] FROM T", "SELECT TO_CHAR(DATA,'IW') FROM T"},
+            {"SELECT HORA[TIMESTAMP '10:30:00', False] FROM T", "SELECT TIMESTAMP '10:30:00' FROM T"},
+            {"FIRST[(SELECT A FROM T) X, 'E', 5]", "SELECT * FROM (SELECT A FROM T LIMIT 5) X"},
+            {"FIRST[(SELECT NOME FROM CLIENTE ORDER BY NOME), 'I', 1]",
+             "SELECT NOME FROM CLIENTE  ORDER BY NOME LIMIT 1"},
+            {"FIRST[(SELECT A FROM T), 'I', 3]", "SELECT A FROM T LIMIT 3"},
+            {"FIRST[(SELECT A\r\nFROM T\r\nWHERE B = 1 ORDER BY A), 'I', 2]",
+             "SELECT A  FROM T   WHERE  B = 1 ORDER BY A LIMIT 2"},
+            // The mode is read after the select: an 'E' inside it does not count.
+            {"FIRST[(SELECT A FROM T WHERE K = 'E'), 'I', 2]", "SELECT A FROM T  WHERE  K = 'E' LIMIT 2"},
+            {"SELECT * FROM T WHERE D = '03/05/2024' OR H = '12/31/2024 08:05:09' OR X = ' 01/02/2024'",
+             "SELECT * FROM T WHERE D = '2024-3-5' OR H = '2024-12-31 8:5:9' OR X = ' 2024-1-2'"},
+            {"SELECT UDF_DAYSBETWEEN(A.DT1, A.DT2), UDF_DAYSPAN('03/05/2024', '01/01/2024') FROM T A",
+             "SELECT ABS(CAST(A.DT1- A.DT2 AS INTEGER)), "
+             "ABS(CAST(CAST('2024-3-5' AS DATE)- CAST('2024-1-1' AS DATE) AS INTEGER)) FROM T A"},
+            {"SELECT UDF_WEEKDAY(A.DATA) FROM T A",
+             "SELECT CAST(TO_CHAR(A.DATA, 'D') AS INTEGER)-1 FROM T A"},
+            {"SELECT VZ_BLOB(P.OBS) AS OBS FROM P", "SELECT P.OBS AS OBS FROM P"},
+            {"SELECT UDF_FOO (X) FROM T", nullptr, "UDF_FOO"},
+        });
 }
 
 TEST(TranslatorText, Oracle)
 {
-    runTable("Ora", {
-        {"SELECT NOME FROM CLIENTE ORDER BY NOME DESCENDING", "SELECT NOME FROM CLIENTE ORDER BY NOME DESC"},
-        {"SELECT UDF_LEN(NOME) FROM CLIENTE", "SELECT length(NOME) FROM CLIENTE"},
-        {"SELECT current_date, CURRENT_TIMESTAMP, Current_Time, COALESCE(A, B, C) FROM T",
-         "SELECT sysdate, current_timestamp, current_timestamp, nvl(A, B, C) FROM T"},
-        {"SELECT UDF_NVL(SUM(VALOR)) FROM T", "SELECT NVL(SUM(VALOR),0) FROM T"},
-        {"SELECT UDF_NVL(A), UDF_NVL(B) FROM T", nullptr, "UDF_NVL"},
-        {"SELECT udf_copy(NOME,1,3) FROM T", "SELECT substr(NOME,1,3) FROM T"},
-        {"SELECT UDF_HOUR(H), UDF_MINUTE(H), UDF_DAYNAME(D) FROM T",
-         "SELECT (TO_CHAR((H),'HH24')), (TO_CHAR((H),'MI')), (TO_CHAR((D),'DAY')) FROM T"},
-        {"SELECT UDF_MINUTE(H), UDF_MINUTE(H2) FROM T", nullptr, "UDF_MINUTE"},
-        {"SELECT POSITION('-' IN CODIGO), POSITION ('-', CODIGO) FROM T",
-         "SELECT INSTR(CODIGO,'-'), INSTR( CODIGO,'-') FROM T"},
-        {"SELECT POSITION(',' IN TRIM(NOME)) FROM T", "SELECT INSTR(TRIM(NOME),',') FROM T"},
-        {"SELECT SUBSTRING(NOME FROM 1 FOR 10), ASCII_CHAR(13) FROM T", "SELECT SUBSTR(NOME,1,10), CHR(13) FROM T"},
-        {"SELECT UDF_MINUTESBETWEEN(A.FIM, A.INICIO) FROM T A",
-         "SELECT ABS(TRUNC((CAST(A.FIM AS DATE)-CAST( A.INICIO AS DATE))*1440)) FROM T A"},
-        {"SELECT LIST[NOME, ', ', NOME] FROM T",
-         "SELECT REGEXP_REPLACE( REGEXP_REPLACE( XMLAGG(XMLELEMENT(E,NOME,', ').EXTRACT('//text()') ORDER BY  NOME)"
-         ".GETCLOBVAL() ,'([^, ]+)(, \\1)*(, |$)', '\\1\\3') ,'(, , )','')  FROM T"},
-        {"SELECT LIST[DISTINCT NOME, ';', NOME DESC] FROM T",
-         "SELECT REGEXP_REPLACE( REGEXP_REPLACE( XMLAGG(XMLELEMENT(E, NOME,';').EXTRACT('//text()') ORDER BY  NOME DESC)"
-         ".GETCLOBVAL() ,'([^;]+)(;\\1)*(;|$)', '\\1\\3') ,'(;;)','')  FROM T"},
-        {"SELECT WEEK_NUMBER[DATA] FROM T", "SELECT TO_CHAR(DATA,'IW') FROM T"},
-        {"FIRST[(SELECT A FROM T) X, 'E', 5]", "SELECT * FROM (SELECT A FROM T) WHERE ROWNUM <= 5"},
-        {"FIRST[(SELECT NOME FROM CLIENTE ORDER BY NOME), 'I', 1]",
-         "SELECT NOME FROM CLIENTE  WHERE  ROWNUM <= 1 ORDER BY NOME"},
-        {"FIRST[(SELECT A FROM T GROUP BY A), 'I', 1]", "SELECT A FROM T  WHERE  ROWNUM <= 1 GROUP BY A"},
-        {"FIRST[(SELECT A FROM T), 'I', 3]", "SELECT A FROM T WHERE ROWNUM <= 3"},
-        {"FIRST[(SELECT A FROM T WHERE B = 1), 'I', 2]", "SELECT A FROM T WHERE ROWNUM <= 2 AND  B = 1"},
-        // Date literals: each literal once, where it stands.
-        {"SELECT * FROM T WHERE D = '03/05/2024' OR H = '12/31/2024 08:05:09'",
-         "SELECT * FROM T WHERE D = '05/03/2024' OR H = '31/12/2024 8:5:9'"},
-        {"SELECT * FROM T WHERE D IN ('01/02/2024', '02/01/2024')", "SELECT * FROM T WHERE D IN ('02/01/2024', '01/02/2024')"},
-        {"SELECT * FROM T WHERE D IN ('02/30/2024', '13/01/2024', 'ab/cd/efgh', '01/01/2024 25:00:00', "
-         "'01/01/2024 24:00:00', '1/5/2024')",
-         "SELECT * FROM T WHERE D IN ('02/30/2024', '13/01/2024', 'ab/cd/efgh', '01/01/2024 25:00:00', "
-         "'01/01/2024 24:0:0', '1/5/2024')"},
-        {"SELECT * FROM T WHERE OBS = 'Pedido de 03/05/2024' OR D = '03/05/2024'",
-         "SELECT * FROM T WHERE OBS = 'Pedido de 03/05/2024' OR D = '05/03/2024'"},
-        {"SELECT UDF_DAYSBETWEEN(A.DT1, A.DT2) FROM T A", "SELECT ABS(CAST(A.DT1- A.DT2 AS INTEGER)) FROM T A"},
-        {"SELECT UDF_WEEKDAY(A.DATA) FROM T A", "SELECT CAST(TO_CHAR(A.DATA, 'D') AS INTEGER)-1 FROM T A"},
-        {"SELECT VZ_BLOB(P.OBS), dbms_lob.substr(P.OBS2) FROM P",
-         "SELECT dbms_lob.substr(P.OBS) , dbms_lob.substr(P.OBS2)  FROM P"},
-        // Empty-string tests.
-        {"SELECT * FROM T WHERE NOME = '' AND X=''", "SELECT * FROM T WHERE NOME  IS NULL  AND X IS NULL "},
-        {"SELECT * FROM T WHERE NOME <> '' AND X<>'' AND Y >= '' AND Z != ''",
-         "SELECT * FROM T WHERE NOME  IS NOT NULL  AND X IS NOT NULL  AND Y  IS NOT NULL  AND Z  IS NOT NULL "},
-        {"UPDATE T SET OBS = '' WHERE COD = ''\r\n", "UPDATE T SET OBS = '' WHERE COD  IS NULL "},
-        {"UPDATE T SET OBS = ''\r\n", "UPDATE T SET OBS = ''\r\n"},
-        {"DELETE FROM T WHERE COD = ''\r\n", "DELETE FROM T WHERE COD  IS NULL "},
-        {"SELECT * FROM T WHERE A = '''X'''", "SELECT * FROM T WHERE A = '''X'''"},
-        // AS: dropped after ")" except before a type name or inside CAST; kept ones keep their letters.
-        {"SELECT SUM(VALOR) AS TOTAL, COUNT(*) as Qtd FROM T", "SELECT SUM(VALOR)  TOTAL, COUNT(*)  Qtd FROM T"},
-        {"SELECT X.A FROM (SELECT A FROM T) AS X", "SELECT X.A FROM (SELECT A FROM T)  X"},
-        {"SELECT X.A FROM (SELECT A FROM T) AS\r\nX", "SELECT X.A FROM (SELECT A FROM T) \r\nX"},
-        {"SELECT CAST(SUBSTR(X,1,2) AS INTEGER), CAST(X AS DATE), NOME AS N, NOME As M, CASE WHEN A THEN B END Cs FROM T",
-         "SELECT CAST(SUBSTR(X,1,2) AS INTEGER), CAST(X AS DATE), NOME AS N, NOME As M, CASE WHEN A THEN B END Cs FROM T"},
-        {"SELECT CAST(SUM(V) AS NUMBER(15,2)), CAST((A) AS DOUBLE PRECISION) FROM T",
-         "SELECT CAST(SUM(V) AS NUMBER(15,2)), CAST((A) AS DOUBLE PRECISION) FROM T"},
-        // alias.* in DISTINCT / GROUP BY selects.
-        {"SELECT DISTINCT C.* FROM CLIENTE C", "SELECT DISTINCT C.CODIGO, C.NOME  FROM CLIENTE C"},
-        {"SELECT C.* FROM CLIENTE C", "SELECT C.* FROM CLIENTE C"},
-        {"SELECT DISTINCT c.*,\r\np.* FROM CLIENTE c\r\nJOIN PEDIDO p ON p.CLIENTE = c.CODIGO",
-         "SELECT DISTINCT c.CODIGO, C.NOME ,\r\np.NUMERO, P.CLIENTE, P.DATA  FROM CLIENTE c\r\nJOIN PEDIDO p ON p.CLIENTE = c.CODIGO"},
-        {"SELECT DISTINCT C.*, P.* FROM CLIENTE C, PEDIDO P WHERE P.CLIENTE = C.CODIGO",
-         "SELECT DISTINCT C.CODIGO, C.NOME , P.NUMERO, P.CLIENTE, P.DATA  FROM CLIENTE C, PEDIDO P WHERE P.CLIENTE = C.CODIGO"},
-        {"SELECT DISTINCT CLIENTE.* FROM CLIENTE WHERE 1 = 1", "SELECT DISTINCT CLIENTE.CODIGO, CLIENTE.NOME  FROM CLIENTE WHERE 1 = 1"},
-        // Unknown alias, a table without listed columns, or a word holding ")": left as written.
-        {"SELECT DISTINCT X.*, V.*, F(A).* FROM CLIENTE C, VAZIA V", "SELECT DISTINCT X.*, V.*, F(A).* FROM CLIENTE C, VAZIA V"},
-        {"SELECT UDF_FOO(X) FROM T", nullptr, "UDF_FOO"},
-    });
+    runTable(
+        "Ora",
+        {
+            {"SELECT NOME FROM CLIENTE ORDER BY NOME DESCENDING",
+             "SELECT NOME FROM CLIENTE ORDER BY NOME DESC"},
+            {"SELECT UDF_LEN(NOME) FROM CLIENTE", "SELECT length(NOME) FROM CLIENTE"},
+            {"SELECT current_date, CURRENT_TIMESTAMP, Current_Time, COALESCE(A, B, C) FROM T",
+             "SELECT sysdate, current_timestamp, current_timestamp, nvl(A, B, C) FROM T"},
+            {"SELECT UDF_NVL(SUM(VALOR)) FROM T", "SELECT NVL(SUM(VALOR),0) FROM T"},
+            {"SELECT UDF_NVL(A), UDF_NVL(B) FROM T", nullptr, "UDF_NVL"},
+            {"SELECT udf_copy(NOME,1,3) FROM T", "SELECT substr(NOME,1,3) FROM T"},
+            {"SELECT UDF_HOUR(H), UDF_MINUTE(H), UDF_DAYNAME(D) FROM T",
+             "SELECT (TO_CHAR((H),'HH24')), (TO_CHAR((H),'MI')), (TO_CHAR((D),'DAY')) FROM T"},
+            {"SELECT UDF_MINUTE(H), UDF_MINUTE(H2) FROM T", nullptr, "UDF_MINUTE"},
+            {"SELECT POSITION('-' IN CODIGO), POSITION ('-', CODIGO) FROM T",
+             "SELECT INSTR(CODIGO,'-'), INSTR( CODIGO,'-') FROM T"},
+            {"SELECT POSITION(',' IN TRIM(NOME)) FROM T", "SELECT INSTR(TRIM(NOME),',') FROM T"},
+            {"SELECT SUBSTRING(NOME FROM 1 FOR 10), ASCII_CHAR(13) FROM T",
+             "SELECT SUBSTR(NOME,1,10), CHR(13) FROM T"},
+            {"SELECT UDF_MINUTESBETWEEN(A.FIM, A.INICIO) FROM T A",
+             "SELECT ABS(TRUNC((CAST(A.FIM AS DATE)-CAST( A.INICIO AS DATE))*1440)) FROM T A"},
+            {"SELECT LIST[NOME, ', ', NOME] FROM T",
+             "SELECT REGEXP_REPLACE( REGEXP_REPLACE( XMLAGG(XMLELEMENT(E,NOME,', ').EXTRACT('//text()') "
+             "ORDER BY  NOME)"
+             ".GETCLOBVAL() ,'([^, ]+)(, \\1)*(, |$)', '\\1\\3') ,'(, , )','')  FROM T"},
+            {"SELECT LIST[DISTINCT NOME, ';', NOME DESC] FROM T",
+             "SELECT REGEXP_REPLACE( REGEXP_REPLACE( XMLAGG(XMLELEMENT(E, NOME,';').EXTRACT('//text()') "
+             "ORDER BY  NOME DESC)"
+             ".GETCLOBVAL() ,'([^;]+)(;\\1)*(;|$)', '\\1\\3') ,'(;;)','')  FROM T"},
+            {"SELECT WEEK_NUMBER[DATA] FROM T", "SELECT TO_CHAR(DATA,'IW') FROM T"},
+            {"FIRST[(SELECT A FROM T) X, 'E', 5]", "SELECT * FROM (SELECT A FROM T) WHERE ROWNUM <= 5"},
+            {"FIRST[(SELECT NOME FROM CLIENTE ORDER BY NOME), 'I', 1]",
+             "SELECT NOME FROM CLIENTE  WHERE  ROWNUM <= 1 ORDER BY NOME"},
+            {"FIRST[(SELECT A FROM T GROUP BY A), 'I', 1]", "SELECT A FROM T  WHERE  ROWNUM <= 1 GROUP BY A"},
+            {"FIRST[(SELECT A FROM T), 'I', 3]", "SELECT A FROM T WHERE ROWNUM <= 3"},
+            {"FIRST[(SELECT A FROM T WHERE B = 1), 'I', 2]", "SELECT A FROM T WHERE ROWNUM <= 2 AND  B = 1"},
+            // Date literals: each literal once, where it stands.
+            {"SELECT * FROM T WHERE D = '03/05/2024' OR H = '12/31/2024 08:05:09'",
+             "SELECT * FROM T WHERE D = '05/03/2024' OR H = '31/12/2024 8:5:9'"},
+            {"SELECT * FROM T WHERE D IN ('01/02/2024', '02/01/2024')",
+             "SELECT * FROM T WHERE D IN ('02/01/2024', '01/02/2024')"},
+            {"SELECT * FROM T WHERE D IN ('02/30/2024', '13/01/2024', 'ab/cd/efgh', '01/01/2024 25:00:00', "
+             "'01/01/2024 24:00:00', '1/5/2024')",
+             "SELECT * FROM T WHERE D IN ('02/30/2024', '13/01/2024', 'ab/cd/efgh', '01/01/2024 25:00:00', "
+             "'01/01/2024 24:0:0', '1/5/2024')"},
+            {"SELECT * FROM T WHERE OBS = 'Pedido de 03/05/2024' OR D = '03/05/2024'",
+             "SELECT * FROM T WHERE OBS = 'Pedido de 03/05/2024' OR D = '05/03/2024'"},
+            {"SELECT UDF_DAYSBETWEEN(A.DT1, A.DT2) FROM T A",
+             "SELECT ABS(CAST(A.DT1- A.DT2 AS INTEGER)) FROM T A"},
+            {"SELECT UDF_WEEKDAY(A.DATA) FROM T A",
+             "SELECT CAST(TO_CHAR(A.DATA, 'D') AS INTEGER)-1 FROM T A"},
+            {"SELECT VZ_BLOB(P.OBS), dbms_lob.substr(P.OBS2) FROM P",
+             "SELECT dbms_lob.substr(P.OBS) , dbms_lob.substr(P.OBS2)  FROM P"},
+            // Empty-string tests.
+            {"SELECT * FROM T WHERE NOME = '' AND X=''",
+             "SELECT * FROM T WHERE NOME  IS NULL  AND X IS NULL "},
+            {"SELECT * FROM T WHERE NOME <> '' AND X<>'' AND Y >= '' AND Z != ''",
+             "SELECT * FROM T WHERE NOME  IS NOT NULL  AND X IS NOT NULL  AND Y  IS NOT NULL  AND Z  IS NOT "
+             "NULL "},
+            {"UPDATE T SET OBS = '' WHERE COD = ''\r\n", "UPDATE T SET OBS = '' WHERE COD  IS NULL "},
+            {"UPDATE T SET OBS = ''\r\n", "UPDATE T SET OBS = ''\r\n"},
+            {"DELETE FROM T WHERE COD = ''\r\n", "DELETE FROM T WHERE COD  IS NULL "},
+            {"SELECT * FROM T WHERE A = '''X'''", "SELECT * FROM T WHERE A = '''X'''"},
+            // AS: dropped after ")" except before a type name or inside CAST; kept ones keep their letters.
+            {"SELECT SUM(VALOR) AS TOTAL, COUNT(*) as Qtd FROM T",
+             "SELECT SUM(VALOR)  TOTAL, COUNT(*)  Qtd FROM T"},
+            {"SELECT X.A FROM (SELECT A FROM T) AS X", "SELECT X.A FROM (SELECT A FROM T)  X"},
+            {"SELECT X.A FROM (SELECT A FROM T) AS\r\nX", "SELECT X.A FROM (SELECT A FROM T) \r\nX"},
+            {"SELECT CAST(SUBSTR(X,1,2) AS INTEGER), CAST(X AS DATE), NOME AS N, NOME As M, CASE WHEN A THEN "
+             "B END Cs FROM T",
+             "SELECT CAST(SUBSTR(X,1,2) AS INTEGER), CAST(X AS DATE), NOME AS N, NOME As M, CASE WHEN A THEN "
+             "B END Cs FROM T"},
+            {"SELECT CAST(SUM(V) AS NUMBER(15,2)), CAST((A) AS DOUBLE PRECISION) FROM T",
+             "SELECT CAST(SUM(V) AS NUMBER(15,2)), CAST((A) AS DOUBLE PRECISION) FROM T"},
+            // alias.* in DISTINCT / GROUP BY selects.
+            {"SELECT DISTINCT C.* FROM CLIENTE C", "SELECT DISTINCT C.CODIGO, C.NOME  FROM CLIENTE C"},
+            {"SELECT C.* FROM CLIENTE C", "SELECT C.* FROM CLIENTE C"},
+            {"SELECT DISTINCT c.*,\r\np.* FROM CLIENTE c\r\nJOIN PEDIDO p ON p.CLIENTE = c.CODIGO",
+             "SELECT DISTINCT c.CODIGO, C.NOME ,\r\np.NUMERO, P.CLIENTE, P.DATA  FROM CLIENTE c\r\nJOIN "
+             "PEDIDO p ON p.CLIENTE = c.CODIGO"},
+            {"SELECT DISTINCT C.*, P.* FROM CLIENTE C, PEDIDO P WHERE P.CLIENTE = C.CODIGO",
+             "SELECT DISTINCT C.CODIGO, C.NOME , P.NUMERO, P.CLIENTE, P.DATA  FROM CLIENTE C, PEDIDO P WHERE "
+             "P.CLIENTE = C.CODIGO"},
+            {"SELECT DISTINCT CLIENTE.* FROM CLIENTE WHERE 1 = 1",
+             "SELECT DISTINCT CLIENTE.CODIGO, CLIENTE.NOME  FROM CLIENTE WHERE 1 = 1"},
+            // Unknown alias, a table without listed columns, or a word holding ")": left as written.
+            {"SELECT DISTINCT X.*, V.*, F(A).* FROM CLIENTE C, VAZIA V",
+             "SELECT DISTINCT X.*, V.*, F(A).* FROM CLIENTE C, VAZIA V"},
+            {"SELECT UDF_FOO(X) FROM T", nullptr, "UDF_FOO"},
+        });
 }
 
 TEST(TranslatorText, HoraFlagMustBeBoolean)
@@ -237,7 +276,8 @@ TEST(TranslatorText, AliasListerErrorsReachTheCaller)
     };
     EXPECT_THROW(TranslateSQL("SELECT DISTINCT C.* FROM CLIENTE C", "Ora", failing), vz::EDatabaseError);
     // Without a lister the column list stays as written.
-    EXPECT_EQ(TranslateSQL("SELECT DISTINCT C.* FROM CLIENTE C", "Ora"), "SELECT DISTINCT C.* FROM CLIENTE C");
+    EXPECT_EQ(TranslateSQL("SELECT DISTINCT C.* FROM CLIENTE C", "Ora"),
+              "SELECT DISTINCT C.* FROM CLIENTE C");
 }
 
 TEST(TranslatorText, DictionaryStatementBindsTheTableName)
@@ -255,16 +295,67 @@ TEST(TranslatorText, DictionaryStatementBindsTheTableName)
 TEST(TranslatorText, ArbitraryTokenSoupTerminates)
 {
     static const char* tokens[] = {
-        "SELECT ", "FROM ", "WHERE ", "UPDATE ", "SET ", "DELETE ", "DISTINCT ", "GROUP BY ", "ORDER BY ",
-        "AS ", " AS", "CAST(", "(", ")", ")", ",", ", ", "'", "''", "'03/05/2024'", "= ''", "<>''", "C.*", ".*",
-        "UDF_", "UDF_NVL(", "UDF_HOUR(", "UDF_MINUTESBETWEEN(", "UDF_WEEKDAY(", "UDF_DAYSPAN(", "udf_copy",
-        "POSITION(", "POSITION (", " IN ", "SUBSTRING(", " FROM ", " FOR ", "LIST[", "HORA[", "WEEK_NUMBER[",
-        "FIRST[", "]", "'E'", "'I'", "VZ_BLOB(", "dbms_lob.substr(", "DIFERENCAENTREDATAS", "X", "1", "\r\n",
-        "DESCENDING", "ASCII_CHAR", "True", "ção",
+        "SELECT ",
+        "FROM ",
+        "WHERE ",
+        "UPDATE ",
+        "SET ",
+        "DELETE ",
+        "DISTINCT ",
+        "GROUP BY ",
+        "ORDER BY ",
+        "AS ",
+        " AS",
+        "CAST(",
+        "(",
+        ")",
+        ")",
+        ",",
+        ", ",
+        "'",
+        "''",
+        "'03/05/2024'",
+        "= ''",
+        "<>''",
+        "C.*",
+        ".*",
+        "UDF_",
+        "UDF_NVL(",
+        "UDF_HOUR(",
+        "UDF_MINUTESBETWEEN(",
+        "UDF_WEEKDAY(",
+        "UDF_DAYSPAN(",
+        "udf_copy",
+        "POSITION(",
+        "POSITION (",
+        " IN ",
+        "SUBSTRING(",
+        " FROM ",
+        " FOR ",
+        "LIST[",
+        "HORA[",
+        "WEEK_NUMBER[",
+        "FIRST[",
+        "]",
+        "'E'",
+        "'I'",
+        "VZ_BLOB(",
+        "dbms_lob.substr(",
+        "DIFERENCAENTREDATAS",
+        "X",
+        "1",
+        "\r\n",
+        "DESCENDING",
+        "ASCII_CHAR",
+        "True",
+        "ção",
     };
     const int count = int(sizeof(tokens) / sizeof(tokens[0]));
     quint32 seed = 12345;
-    auto next = [&] { seed = seed * 1664525u + 1013904223u; return seed >> 8; };
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
     const ColumnLister lister = [](const QString&) { return QStringList{"A", "B"}; };
     for (int i = 0; i < 3000; ++i) {
         QString sql;

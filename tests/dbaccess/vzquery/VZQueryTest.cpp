@@ -76,7 +76,7 @@ TEST_P(ComponentsOnServer, AccentedTextKeepsOneBytePerCharacter)
     db->commitRetaining();
     EXPECT_EQ(scalar(*db, "SELECT NOME FROM T").toString(), QString::fromUtf8("Ação São José"));
     EXPECT_EQ(scalar(*db, "SELECT CHAR_LENGTH(NOME) FROM T").toInt(), 13);
-    EXPECT_EQ(scalar(*db, "SELECT OCTET_LENGTH(NOME) FROM T").toInt(), 13);   // Windows-1252 database
+    EXPECT_EQ(scalar(*db, "SELECT OCTET_LENGTH(NOME) FROM T").toInt(), 13); // Windows-1252 database
 }
 
 TEST_P(ComponentsOnServer, NumericIsReadExactlyAndTimestampsKeepTheirDate)
@@ -84,7 +84,8 @@ TEST_P(ComponentsOnServer, NumericIsReadExactlyAndTimestampsKeepTheirDate)
     VZ_REQUIRE_DB(*tdb);
     exec(*db, QString("CREATE TABLE N (V NUMERIC(18,4), P NUMERIC(15,2), TS TIMESTAMP, D DATE, M %1)")
                   .arg(pg() ? "TEXT" : "BLOB SUB_TYPE 1"));
-    exec(*db, "INSERT INTO N (V, P, TS, D, M) VALUES (12345678901234.5678, 10.50, '2024-03-05 14:30:15', '2024-03-05', 'memo')");
+    exec(*db, "INSERT INTO N (V, P, TS, D, M) VALUES (12345678901234.5678, 10.50, '2024-03-05 14:30:15', "
+              "'2024-03-05', 'memo')");
     TVZQuery q;
     q.setDatabase(db.get());
     q.sql().add("SELECT V, P, TS, D, M FROM N");
@@ -145,7 +146,8 @@ TEST_P(ComponentsOnServer, FailureAfterTwoInsertsFollowsTheServersTransactionRul
     EXPECT_THROW(q.ExecSQL(), EDatabaseError);
     ASSERT_EQ(log.lines.size(), 1);
     EXPECT_TRUE(log.lines[0].startsWith("ExecSQL (")) << log.lines[0].toStdString();
-    EXPECT_TRUE(log.lines[0].endsWith("): INSERT INTO F (ID) VALUES (:ID)\r\n")) << log.lines[0].toStdString();
+    EXPECT_TRUE(log.lines[0].endsWith("): INSERT INTO F (ID) VALUES (:ID)\r\n"))
+        << log.lines[0].toStdString();
     // The next statement runs in both cases.
     q.paramByName("ID").setAsInteger(3);
     q.ExecSQL();
@@ -242,7 +244,7 @@ TEST_P(ComponentsOnServer, ALockHeldElsewhereEndsWithTheDeadlockText)
     TVZQuery hold;
     hold.setDatabase(other.get());
     hold.sql().add("UPDATE L SET V = 1 WHERE ID = 1");
-    hold.ExecSQL();   // the row stays locked: no commit
+    hold.ExecSQL(); // the row stays locked: no commit
 
     ShortTimeouts fast(400);
     LogCapture log;
@@ -255,7 +257,8 @@ TEST_P(ComponentsOnServer, ALockHeldElsewhereEndsWithTheDeadlockText)
         q.ExecSQL();
         FAIL() << "the update should time out";
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.message(), QString::fromUtf8("ERRO PROVÁVEL DE DEADLOCK :\r\r") + "UPDATE L SET V = 2 WHERE ID = 1\r\n");
+        EXPECT_EQ(e.message(), QString::fromUtf8("ERRO PROVÁVEL DE DEADLOCK :\r\r") +
+                                   "UPDATE L SET V = 2 WHERE ID = 1\r\n");
     }
     EXPECT_GE(t.elapsed(), 300);
     // The short deadline counts also right after the hold's statement armed a long one.
@@ -350,7 +353,7 @@ TEST_P(ComponentsOnServer, ArrayExecutionInsertsEveryRow)
     }
     q.ExecSQL();
     db->commitRetaining();
-    EXPECT_EQ(q.rowsAffected(), -1);   // not counted for arrays (a round trip per row)
+    EXPECT_EQ(q.rowsAffected(), -1); // not counted for arrays (a round trip per row)
     EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM A").toInt(), 50);
     EXPECT_EQ(scalar(*db, "SELECT SUM(PRECO) FROM A").toDouble(), 1.25 * 49 * 50 / 2);
     EXPECT_EQ(scalar(*db, "SELECT NOME FROM A WHERE ID = 49").toString(), QString::fromUtf8("Ítem 49"));
@@ -400,7 +403,12 @@ VZ_INSTANTIATE_SERVERS(Servers, ComponentsOnServer);
 
 TEST(VZDatabase, AddressSplit)
 {
-    struct Case { const char* driver; const char* value; const char* host; const char* database; };
+    struct Case {
+        const char* driver;
+        const char* value;
+        const char* host;
+        const char* database;
+    };
     const Case cases[] = {
         {"FB", "srv:/data/erp.fdb", "srv", "/data/erp.fdb"},
         {"FB", ":C:\\base.fdb", "", "C:\\base.fdb"},
@@ -428,11 +436,32 @@ TEST(VZDatabase, AddressSplit)
 
 TEST(VZDatabase, ParameterListAndMapRulesAreRebuiltAtEveryConnect)
 {
-    struct Case { const char* driver; const char* host; int port; QStringList params; std::size_t rules; };
+    struct Case {
+        const char* driver;
+        const char* host;
+        int port;
+        QStringList params;
+        std::size_t rules;
+    };
     const Case cases[] = {
-        {"FB", "", 0, {"Database=" + vztest::scratchDir() + "/missing.fdb", "User_name=SYSDBA", "Password=pw", "PageSize=4096"}, 3},
-        {"FB", "127.0.0.1", 3050, {"Server=127.0.0.1", "Database=" + vztest::scratchDir() + "/missing.fdb", "User_name=SYSDBA", "Password=pw", "Port=3050", "Protocol=TCPIP", "PageSize=4096"}, 3},
-        {"Ora", "orasrv", 1521, {"Server=orasrv", "Database=" + vztest::scratchDir() + "/missing.fdb", "User_name=SYSDBA", "Password=pw", "Port=1521", "AuthMode=NORMAL"}, 6},
+        {"FB",
+         "",
+         0,
+         {"Database=" + vztest::scratchDir() + "/missing.fdb", "User_name=SYSDBA", "Password=pw",
+          "PageSize=4096"},
+         3},
+        {"FB",
+         "127.0.0.1",
+         3050,
+         {"Server=127.0.0.1", "Database=" + vztest::scratchDir() + "/missing.fdb", "User_name=SYSDBA",
+          "Password=pw", "Port=3050", "Protocol=TCPIP", "PageSize=4096"},
+         3},
+        {"Ora",
+         "orasrv",
+         1521,
+         {"Server=orasrv", "Database=" + vztest::scratchDir() + "/missing.fdb", "User_name=SYSDBA",
+          "Password=pw", "Port=1521", "AuthMode=NORMAL"},
+         6},
     };
     for (const Case& c : cases) {
         TVZDatabase db;
@@ -445,7 +474,7 @@ TEST(VZDatabase, ParameterListAndMapRulesAreRebuiltAtEveryConnect)
         for (int round = 0; round < 2; ++round) {
             // The embedded file does not exist, the server is closed or Oracle is missing: the
             // connect fails after the list was built.
-            if (QString(c.host) == "127.0.0.1") db.setPort(1);   // nothing listens there
+            if (QString(c.host) == "127.0.0.1") db.setPort(1); // nothing listens there
             EXPECT_THROW(db.setConnected(true), EDatabaseError) << c.driver;
             if (QString(c.host) == "127.0.0.1") {
                 QStringList expected = c.params;
@@ -552,7 +581,8 @@ TEST(VZTable, OracleTablesAreReadFromTheUsersSchema)
 TEST_P(ComponentsOnServer, WrongPasswordIsReportedWithoutThePassword)
 {
     VZ_REQUIRE_DB(*tdb);
-    if (GetParam() == Server::FirebirdEmbedded) GTEST_SKIP() << "the embedded engine does not check passwords";
+    if (GetParam() == Server::FirebirdEmbedded)
+        GTEST_SKIP() << "the embedded engine does not check passwords";
     auto bad = tdb->newConnection();
     bad->setPassword("Segredo#4711");
     try {

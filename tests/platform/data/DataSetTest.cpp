@@ -72,18 +72,46 @@ TEST(DataSet, EventsFireInThePlatformOrder)
     addPerson(*t, 1, "Ana", Value(1.0), Value());
     EventLog log;
     log.attach(*t);
-    struct Step { const char* what; std::function<void()> run; QStringList expected; };
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        QStringList expected;
+    };
     const std::vector<Step> steps = {
-        {"append", [&] { t->append(); }, {"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"}},
-        {"post", [&] { t->fieldByName("CODIGO")->setAsInteger(2); t->post(); }, {"BeforePost", "AfterPost"}},
-        {"insert+cancel", [&] { t->insert(); t->cancel(); },
-         {"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll", "BeforeCancel", "AfterCancel"}},
-        {"edit+post", [&] { t->edit(); t->fieldByName("NOME")->setAsString("B"); t->post(); },
+        {"append",
+         [&] { t->append(); },
+         {"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"}},
+        {"post",
+         [&] {
+             t->fieldByName("CODIGO")->setAsInteger(2);
+             t->post();
+         },
+         {"BeforePost", "AfterPost"}},
+        {"insert+cancel",
+         [&] {
+             t->insert();
+             t->cancel();
+         },
+         {"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll", "BeforeCancel",
+          "AfterCancel"}},
+        {"edit+post",
+         [&] {
+             t->edit();
+             t->fieldByName("NOME")->setAsString("B");
+             t->post();
+         },
          {"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost"}},
-        {"delete", [&] { t->deleteRecord(); }, {"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}},
+        {"delete",
+         [&] { t->deleteRecord(); },
+         {"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}},
         {"first", [&] { t->first(); }, {"BeforeScroll", "AfterScroll"}},
         // A pending change is posted before the cursor moves.
-        {"edit+next", [&] { t->edit(); t->fieldByName("NOME")->setAsString("C"); t->next(); },
+        {"edit+next",
+         [&] {
+             t->edit();
+             t->fieldByName("NOME")->setAsString("C");
+             t->next();
+         },
          {"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost", "BeforeScroll", "AfterScroll"}},
     };
     for (const Step& s : steps) {
@@ -110,7 +138,7 @@ TEST(DataSet, BeforeInsertAbortLeavesTheDataSetBrowsing)
     t->edit();
     t->fieldByName("NOME")->clear();
     EXPECT_THROW(t->post(), EDatabaseError);
-    EXPECT_EQ(t->state(), DataSetState::dsEdit);   // the edit stays open
+    EXPECT_EQ(t->state(), DataSetState::dsEdit); // the edit stays open
     t->cancel();
     EXPECT_EQ(t->fieldByName("NOME")->asString(), "P");
 }
@@ -138,7 +166,7 @@ TEST(DataSet, CursorFlagsFollowThePlatform)
     EXPECT_TRUE(t->bof());
     t->setRecNo(2);
     EXPECT_EQ(t->fieldByName("CODIGO")->asInteger(), 2);
-    t->setRecNo(9);   // out of range: stays
+    t->setRecNo(9); // out of range: stays
     EXPECT_EQ(t->recNo(), 2);
     EXPECT_EQ(column(*t, "NOME"), QStringList({"P1", "P2", "P3"}));
 }
@@ -239,7 +267,7 @@ TEST(DataSet, LoadingHooksKeepValuesAsGiven)
     LoadingDataSet q;
     q.setName("QryPreco");
     q.source = {{Value(1), Value::decimal(123456, 4), Value("Um")},
-                {Value(2), Value(2.5)},   // short row: NOME Null
+                {Value(2), Value(2.5)}, // short row: NOME Null
                 {Value(3), Value(), Value("Três")}};
     q.open();
     EXPECT_EQ(q.created, 3);
@@ -260,7 +288,8 @@ TEST(DataSet, LoadingHooksKeepValuesAsGiven)
 TEST(DataSet, CopyFromTakesStructureAndTheSourceView)
 {
     auto src = makePeople();
-    for (int i = 1; i <= 4; ++i) addPerson(*src, i, QString("P%1").arg(i), Value(i * 1.5), Value(QDate(2024, 1, i)));
+    for (int i = 1; i <= 4; ++i)
+        addPerson(*src, i, QString("P%1").arg(i), Value(i * 1.5), Value(QDate(2024, 1, i)));
     src->fieldByName("VALOR")->setDisplayFormat("0.00");
     src->setFilter("CODIGO > 2");
     src->setFiltered(true);
@@ -282,7 +311,8 @@ TEST(DataSet, CalculatedFieldsAreFilledOnPost)
     t.addField(fieldDef("PRECO", FieldType::ftFloat));
     t.addField(fieldDef("TOTAL", FieldType::ftFloat), FieldKind::fkCalculated);
     t.onCalcFields = [](DataSet& ds) {
-        ds.fieldByName("TOTAL")->setAsFloat(ds.fieldByName("QTD")->asInteger() * ds.fieldByName("PRECO")->asFloat());
+        ds.fieldByName("TOTAL")->setAsFloat(ds.fieldByName("QTD")->asInteger() *
+                                            ds.fieldByName("PRECO")->asFloat());
     };
     t.createDataSet();
     t.appendRecord({Value(3), Value(2.5)});
@@ -296,10 +326,12 @@ TEST(DataSet, DeleteDuringAnEditDeletesTheStoredRow)
     addPerson(*t, 1, "Ana", Value(), Value());
     addPerson(*t, 2, "Bia", Value(), Value());
     QString seen;
-    t->beforeDelete = [&](DataSet& ds) { seen = ds.fieldByName("CODIGO")->asString() + " " + ds.fieldByName("NOME")->asString(); };
+    t->beforeDelete = [&](DataSet& ds) {
+        seen = ds.fieldByName("CODIGO")->asString() + " " + ds.fieldByName("NOME")->asString();
+    };
     t->first();
     t->edit();
-    t->fieldByName("CODIGO")->setAsInteger(2);   // an edited key must not reach the delete
+    t->fieldByName("CODIGO")->setAsInteger(2); // an edited key must not reach the delete
     t->deleteRecord();
     EXPECT_EQ(seen, "1 Ana");
     EXPECT_EQ(t->state(), DataSetState::dsBrowse);

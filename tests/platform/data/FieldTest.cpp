@@ -31,13 +31,18 @@ std::unique_ptr<MemTable> makeTyped()
 TEST(Field, SetAsStringConvertsWithThePtBrRules)
 {
     auto t = makeTyped();
-    struct Case { const char* field; const char* text; const char* asString; ValueType type; };
+    struct Case {
+        const char* field;
+        const char* text;
+        const char* asString;
+        ValueType type;
+    };
     const Case cases[] = {
-        {"TXT", "abcdefgh", "abcde", ValueType::String},          // cut to Size
+        {"TXT", "abcdefgh", "abcde", ValueType::String}, // cut to Size
         {"INT", " 42 ", "42", ValueType::Integer},
-        {"INT", "", "", ValueType::Null},                          // empty clears
+        {"INT", "", "", ValueType::Null}, // empty clears
         {"FLT", "1,5", "1,5", ValueType::Float},
-        {"BCD", "-12,3456", "-12,3456", ValueType::Decimal},      // exact
+        {"BCD", "-12,3456", "-12,3456", ValueType::Decimal}, // exact
         {"DT", "05/03/2024", "05/03/2024", ValueType::Date},
         {"DTT", "05/03/2024 10:20:30", "05/03/2024 10:20:30", ValueType::DateTime},
         {"TM", "10:20", "10:20:00", ValueType::Time},
@@ -50,9 +55,12 @@ TEST(Field, SetAsStringConvertsWithThePtBrRules)
         EXPECT_EQ(f->asString(), QString::fromUtf8(c.asString)) << c.field << " " << c.text;
         EXPECT_EQ(f->value().type(), c.type) << c.field << " " << c.text;
     }
-    struct Bad { const char* field; const char* text; };
-    const Bad bad[] = {{"INT", "12a"}, {"INT", "1,5"}, {"FLT", "1.5"}, {"FLT", "abc"}, {"DT", "31/02/2024"},
-                       {"DT", "2024-03-05"}, {"BOOL", "sim"}, {"SMALL", "40000"}};
+    struct Bad {
+        const char* field;
+        const char* text;
+    };
+    const Bad bad[] = {{"INT", "12a"},       {"INT", "1,5"},       {"FLT", "1.5"},  {"FLT", "abc"},
+                       {"DT", "31/02/2024"}, {"DT", "2024-03-05"}, {"BOOL", "sim"}, {"SMALL", "40000"}};
     for (const Bad& b : bad) {
         Field* f = t->fieldByName(b.field);
         const Value before = f->value();
@@ -97,7 +105,7 @@ TEST(Field, DisplayAndEditTextUseFormatsAndOnGetText)
     EXPECT_EQ(flt->displayText(), "1234,5");
     flt->setDisplayFormat("#,##0.00");
     EXPECT_EQ(flt->displayText(), "1.234,50");
-    EXPECT_EQ(flt->text(), "1.234,50");   // edit text falls back to the display format
+    EXPECT_EQ(flt->text(), "1.234,50"); // edit text falls back to the display format
     flt->setEditFormat("0.00");
     EXPECT_EQ(flt->text(), "1234,50");
     Field* cur = t->fieldByName("CUR");
@@ -109,11 +117,13 @@ TEST(Field, DisplayAndEditTextUseFormatsAndOnGetText)
     dt->setDisplayFormat("dd/mm/yy");
     EXPECT_EQ(dt->displayText(), "05/03/24");
     EXPECT_EQ(dt->text(), "05/03/2024");
-    EXPECT_EQ(t->fieldByName("INT")->displayText(), "");   // Null shows nothing
+    EXPECT_EQ(t->fieldByName("INT")->displayText(), ""); // Null shows nothing
 
     Field* txt = t->fieldByName("TXT");
     txt->setAsString("3");
-    txt->onGetText = [](Field& f, QString& text, bool display) { text = (display ? "Op " : "") + f.asString(); };
+    txt->onGetText = [](Field& f, QString& text, bool display) {
+        text = (display ? "Op " : "") + f.asString();
+    };
     txt->onSetText = [](Field& f, const QString& text) { f.setAsString(text.right(1)); };
     EXPECT_EQ(txt->displayText(), "Op 3");
     EXPECT_EQ(txt->text(), "3");
@@ -158,5 +168,5 @@ TEST(Field, WritesNeedEditStateAndAWritableField)
         EXPECT_TRUE(e.message().contains("CDSPessoas"));
         EXPECT_TRUE(e.message().contains("não encontrado"));
     }
-    EXPECT_EQ(t->findField("nome"), t->fieldByName("NOME"));   // names ignore case
+    EXPECT_EQ(t->findField("nome"), t->fieldByName("NOME")); // names ignore case
 }

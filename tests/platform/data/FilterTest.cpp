@@ -29,7 +29,11 @@ QString codesOf(DataSet& t)
 TEST(Filter, ExpressionsOfTheScreens)
 {
     auto t = makeFilterSample();
-    struct Case { const char* expr; const char* codes; unsigned options; };
+    struct Case {
+        const char* expr;
+        const char* codes;
+        unsigned options;
+    };
     const Case cases[] = {
         {"IDSELECIONADO = 'S'", "1,3,5", 0},
         {"(IDSELECIONADO = 'S')", "1,3,5", 0},
@@ -39,22 +43,23 @@ TEST(Filter, ExpressionsOfTheScreens)
         {"NOME LIKE '%a'", "1,3,5", 0},
         {"NOME LIKE '_OÃO'", "2", 0},
         {"NOME LIKE 'J_Ã%'", "2", 0},
-        {"NOT NOME LIKE '%ana%'", "1,2,3,4", 0},   // Null compares false, NOT makes it true
-        {"NOME = 'D''Avila'", "3", 0},              // quote inside a literal
+        {"NOT NOME LIKE '%ana%'", "1,2,3,4", 0}, // Null compares false, NOT makes it true
+        {"NOME = 'D''Avila'", "3", 0},           // quote inside a literal
         {"DATA = '05/03/2024'", "1,3", 0},
         {"DATA >= '01/01/2024' AND DATA < '05/03/2024'", "2", 0},
         {"VALOR >= '10' OR VALOR < '2'", "1,4,5", 0},
-        {"(1=1) AND (3=3) AND   (UPPER(NOME) LIKE UPPER('%ana%')) AND (VALOR >= '10' OR VALOR < '2')", "1,5", 0},
-        {"VALOR <> 0", "1,2,4,5", 0},               // Null is never different either
+        {"(1=1) AND (3=3) AND   (UPPER(NOME) LIKE UPPER('%ana%')) AND (VALOR >= '10' OR VALOR < '2')", "1,5",
+         0},
+        {"VALOR <> 0", "1,2,4,5", 0}, // Null is never different either
         {"VALOR IS NULL", "3", 0},
-        {"NOME IS NOT NULL AND NOT (VALOR > 5)", "2,3", 0},   // NOT of a Null comparison is true
-        {"VALOR = 10,5", "1", 0},                   // number typed with the decimal comma
+        {"NOME IS NOT NULL AND NOT (VALOR > 5)", "2,3", 0}, // NOT of a Null comparison is true
+        {"VALOR = 10,5", "1", 0},                           // number typed with the decimal comma
         {"VALOR = 10.5", "1", 0},
         {"CODIGO  = '3'", "3", 0},
         {"CODIGO IN (1,3, 9)", "1,3", 0},
         {"CODIGO NOT IN (1, 3)", "2,4,5", 0},
         {"CODIGO * 2 > 6 AND CODIGO - 1 < 4", "4", 0},
-        {"NOME = 'Ana*'", "1", 0},                  // partial compare
+        {"NOME = 'Ana*'", "1", 0}, // partial compare
         {"NOME = 'Ana*'", "", foNoPartialCompare},
         {"NOME = 'ana maria'", "1", foCaseInsensitive},
         {"NOME LIKE '%ANA%'", "1,5", foCaseInsensitive},
@@ -68,7 +73,8 @@ TEST(Filter, ExpressionsOfTheScreens)
         t->setFilterOptions(c.options);
         t->setFilter(QString::fromUtf8(c.expr));
         EXPECT_EQ(codesOf(*t), QString::fromUtf8(c.codes)) << c.expr;
-        EXPECT_EQ(t->recordCount(), QString(c.codes).isEmpty() ? 0 : int(QString(c.codes).count(',')) + 1) << c.expr;
+        EXPECT_EQ(t->recordCount(), QString(c.codes).isEmpty() ? 0 : int(QString(c.codes).count(',')) + 1)
+            << c.expr;
     }
 }
 
@@ -77,7 +83,10 @@ TEST(Filter, RefusedExpressionsRaiseAndKeepThePreviousFilter)
     auto t = makeFilterSample();
     t->setFilter("IDSELECIONADO = 'S'");
     t->setFiltered(true);
-    struct Case { const char* expr; const char* says; };
+    struct Case {
+        const char* expr;
+        const char* says;
+    };
     const Case cases[] = {
         {"NOME = 'abc", "aspas"},
         {"(NOME = 'a'", "parêntese"},
@@ -97,8 +106,10 @@ TEST(Filter, RefusedExpressionsRaiseAndKeepThePreviousFilter)
             t->setFilter(QString::fromUtf8(c.expr));
             ADD_FAILURE() << "accepted: " << c.expr;
         } catch (const EDatabaseError& e) {
-            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("Expressão de filtro inválida"))) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << c.expr << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("Expressão de filtro inválida")))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says)))
+                << c.expr << ": " << e.message().toStdString();
         }
         EXPECT_EQ(t->filter(), "IDSELECIONADO = 'S'");
         EXPECT_EQ(codesOf(*t), "1,3,5") << c.expr;
@@ -143,12 +154,12 @@ TEST(Filter, PostedRowsEnterAndLeaveTheFilteredView)
     auto t = makeFilterSample();
     t->setFilter("IDSELECIONADO = 'S'");
     t->setFiltered(true);
-    t->first();   // row 1
+    t->first(); // row 1
     t->edit();
     t->fieldByName("IDSELECIONADO")->setAsString("N");
     t->post();
     EXPECT_EQ(t->recordCount(), 2);
-    EXPECT_EQ(t->fieldByName("CODIGO")->asInteger(), 3);   // the next row takes its place
+    EXPECT_EQ(t->fieldByName("CODIGO")->asInteger(), 3); // the next row takes its place
     t->append();
     t->fieldByName("CODIGO")->setAsInteger(6);
     t->fieldByName("IDSELECIONADO")->setAsString("S");

@@ -24,7 +24,10 @@ std::unique_ptr<MemTable> makeSample()
     return t;
 }
 
-QString codesOf(DataSet& t) { return column(t, "CODIGO").join(','); }
+QString codesOf(DataSet& t)
+{
+    return column(t, "CODIGO").join(',');
+}
 
 // Counts notifications.
 struct CountingLink : DataLink {
@@ -43,11 +46,14 @@ struct CountingLink : DataLink {
 TEST(Order, IndexFieldNamesAndIndexDefinitions)
 {
     auto t = makeSample();
-    struct Case { const char* fieldNames; const char* codes; };
+    struct Case {
+        const char* fieldNames;
+        const char* codes;
+    };
     const Case byNames[] = {
-        {"NOME", "4,1,6,3,2,5"},                 // Null first, then alphabetical
+        {"NOME", "4,1,6,3,2,5"}, // Null first, then alphabetical
         {"NOME:N", "4,1,6,3,2,5"},
-        {"VALOR:D", "4,1,5,2,6,3"},              // descending: Null last
+        {"VALOR:D", "4,1,5,2,6,3"}, // descending: Null last
         {"IDSELECIONADO; VALOR", "2,6,4,3,5,1"},
         {"IDSELECIONADO:D;CODIGO:D", "5,3,1,6,4,2"},
         {"DATA;NOME;", "4,5,2,6,1,3"},
@@ -57,10 +63,16 @@ TEST(Order, IndexFieldNamesAndIndexDefinitions)
         t->setIndexFieldNames(c.fieldNames);
         EXPECT_EQ(codesOf(*t), c.codes) << c.fieldNames;
     }
-    struct DefCase { const char* fields; const char* desc; const char* ci; unsigned options; const char* codes; };
+    struct DefCase {
+        const char* fields;
+        const char* desc;
+        const char* ci;
+        unsigned options;
+        const char* codes;
+    };
     const DefCase defs[] = {
         {"IDSELECIONADO;VALOR;", "VALOR;", "", ixDescending, "4,2,6,1,5,3"},
-        {"VALOR;CODIGO", "", "", ixDescending, "4,1,5,6,2,3"},   // no list: every field descending
+        {"VALOR;CODIGO", "", "", ixDescending, "4,1,5,6,2,3"}, // no list: every field descending
         {"NOME", "", "", ixCaseInsensitive, "4,1,6,3,2,5"},
         {"NOME", "", "NOME", 0, "4,1,6,3,2,5"},
     };
@@ -81,15 +93,17 @@ TEST(Order, TextOrderIsAlphabetical)
     MemTable t("CDSNomes");
     t.addFieldDef("NOME", FieldType::ftString, 30);
     t.createDataSet();
-    const char* names[] = {"Zélia", "álvaro", "Alvaro", "Álvaro", "beatriz", "Ângela", "Caio", "César", "Cecília",
-                           "D'Avila", "Davi", "10", "9", "", "alvaro"};
+    const char* names[] = {"Zélia",   "álvaro",  "Alvaro", "Álvaro", "beatriz", "Ângela", "Caio",  "César",
+                           "Cecília", "D'Avila", "Davi",   "10",     "9",       "",       "alvaro"};
     for (const char* n : names) t.appendRecord({Value(QString::fromUtf8(n))});
     t.setIndexFieldNames("NOME");
     EXPECT_EQ(column(t, "NOME").join('|'),
-              QString::fromUtf8("|10|9|alvaro|Alvaro|álvaro|Álvaro|Ângela|beatriz|Caio|Cecília|César|D'Avila|Davi|Zélia"));
+              QString::fromUtf8(
+                  "|10|9|alvaro|Alvaro|álvaro|Álvaro|Ângela|beatriz|Caio|Cecília|César|D'Avila|Davi|Zélia"));
     t.setIndexFieldNames("NOME:DN");
     EXPECT_EQ(column(t, "NOME").join('|'),
-              QString::fromUtf8("Zélia|Davi|D'Avila|César|Cecília|Caio|beatriz|Ângela|álvaro|Álvaro|Alvaro|alvaro|9|10|"));
+              QString::fromUtf8(
+                  "Zélia|Davi|D'Avila|César|Cecília|Caio|beatriz|Ângela|álvaro|Álvaro|Alvaro|alvaro|9|10|"));
     // (equal keys keep their insertion order)
 }
 
@@ -132,7 +146,7 @@ TEST(Order, KeptWhileRowsAreEditedInsertedAndDeleted)
     t->edit();
     t->fieldByName("VALOR")->setAsFloat(50);
     t->post();
-    EXPECT_EQ(t->fieldByName("CODIGO")->asInteger(), 2);   // the cursor follows the row
+    EXPECT_EQ(t->fieldByName("CODIGO")->asInteger(), 2); // the cursor follows the row
     EXPECT_EQ(t->recNo(), 2);
     EXPECT_EQ(codesOf(*t), "4,2,1,5,6,3");
     t->first();
@@ -153,7 +167,12 @@ TEST(Order, KeptWhileRowsAreEditedInsertedAndDeleted)
 TEST(Locate, KeysOptionsAndLookup)
 {
     auto t = makeSample();
-    struct Case { const char* fields; std::vector<Value> values; unsigned options; int code; };
+    struct Case {
+        const char* fields;
+        std::vector<Value> values;
+        unsigned options;
+        int code;
+    };
     const Case cases[] = {
         {"NOME", {Value("ana maria")}, loCaseInsensitive, 1},
         {"NOME", {Value("ana maria")}, 0, 0},
@@ -164,7 +183,7 @@ TEST(Locate, KeysOptionsAndLookup)
         {"DATA", {Value("05/03/2024")}, 0, 1},
         {"DATA", {Value(QDate(2024, 2, 1))}, 0, 6},
         {"VALOR", {Value()}, 0, 3},
-        {"CODIGO", {Value("abc")}, 0, 0},   // not a number: no row, no error
+        {"CODIGO", {Value("abc")}, 0, 0}, // not a number: no row, no error
         {"CODIGO", {Value(99)}, 0, 0},
     };
     for (const Case& c : cases) {
@@ -197,16 +216,16 @@ TEST(Clone, SharesRowsWithItsOwnCursorFilterAndOrder)
 {
     auto src = makeSample();
     src->setIndexFieldNames("NOME");
-    src->setRecNo(4);   // D'Avila
+    src->setRecNo(4); // D'Avila
     MemTable clone("Clone");
     clone.cloneCursor(*src);
-    EXPECT_EQ(clone.fieldByName("CODIGO")->asInteger(), 3);   // starts on the source's row
-    EXPECT_EQ(codesOf(clone), "1,2,3,4,5,6");                  // own settings: natural order
+    EXPECT_EQ(clone.fieldByName("CODIGO")->asInteger(), 3); // starts on the source's row
+    EXPECT_EQ(codesOf(clone), "1,2,3,4,5,6");               // own settings: natural order
     clone.setFilter("IDSELECIONADO = 'S'");
     clone.setFiltered(true);
     EXPECT_EQ(codesOf(clone), "1,3,5");
     EXPECT_EQ(src->recordCount(), 6);
-    EXPECT_EQ(src->fieldByName("CODIGO")->asInteger(), 3);    // the source's position stays
+    EXPECT_EQ(src->fieldByName("CODIGO")->asInteger(), 3); // the source's position stays
 
     // A change through one is seen by the other, each under its own filter and order.
     clone.first();
@@ -214,7 +233,7 @@ TEST(Clone, SharesRowsWithItsOwnCursorFilterAndOrder)
     clone.fieldByName("NOME")->setAsString("Zélia");
     clone.post();
     EXPECT_EQ(codesOf(*src), "4,6,3,2,5,1");
-    src->first();   // row 4 (no name)
+    src->first(); // row 4 (no name)
     src->edit();
     src->fieldByName("IDSELECIONADO")->setAsString("S");
     src->post();
@@ -256,15 +275,15 @@ TEST(Clone, SettingsAreKeptCopiedOrReset)
     src->setFiltered(true);
     src->setIndexFieldNames("VALOR;CODIGO");
     MemTable c("CDSRepres");
-    c.cloneCursor(*src, false, true);   // keepSettings: the source's filter and order
+    c.cloneCursor(*src, false, true); // keepSettings: the source's filter and order
     EXPECT_EQ(c.filter(), "IDSELECIONADO = 'N'");
     EXPECT_EQ(codesOf(c), "2,6,4");
     c.setFilter("IDSELECIONADO = 'S'");
-    EXPECT_EQ(codesOf(c), "3,5,1");        // the source's order, its own filter
+    EXPECT_EQ(codesOf(c), "3,5,1"); // the source's order, its own filter
     EXPECT_EQ(codesOf(*src), "2,6,4");
-    c.cloneCursor(*src);                   // neither: keeps its own settings
+    c.cloneCursor(*src); // neither: keeps its own settings
     EXPECT_EQ(codesOf(c), "3,5,1");
-    c.cloneCursor(*src, true);             // reset
+    c.cloneCursor(*src, true); // reset
     EXPECT_FALSE(c.filtered());
     EXPECT_EQ(codesOf(c), "1,2,3,4,5,6");
 }
@@ -335,11 +354,11 @@ TEST(Controls, LinksAndDataSetsMayGoFirst)
         t->addDataLink(link.get());
         auto second = std::make_unique<CountingLink>();
         t->addDataLink(second.get());
-        second.reset();   // detaches itself
+        second.reset(); // detaches itself
         t->first();
         EXPECT_EQ(link->scrolled, 1);
     }
-    link.reset();   // the dataset already went: nothing to detach
+    link.reset(); // the dataset already went: nothing to detach
 }
 
 TEST(Order, BulkSortAndIncrementalPlacementAgree)
@@ -371,14 +390,15 @@ TEST(Order, BulkSortAndIncrementalPlacementAgree)
     t.addFieldDef("INT", FieldType::ftInteger);
     t.addFieldDef("TXT2", FieldType::ftString, 10);
     t.createDataSet();
-    const char* orders[] = {"TXT", "TXT:D", "TXT:N", "TXT:DN", "NUM;TXT", "INT:D;TXT2;TXT", "TXT2:N;NUM:D", "NUM:D;INT"};
+    const char* orders[] = {"TXT",     "TXT:D",          "TXT:N",        "TXT:DN",
+                            "NUM;TXT", "INT:D;TXT2;TXT", "TXT2:N;NUM:D", "NUM:D;INT"};
     for (const char* order : orders) {
         t.emptyDataSet();
         t.setIndexFieldNames(order);
         for (int i = 0; i < 300; ++i)
             t.appendRecord({randomText(), randomNumber(), Value(qint64(rng() % 4)), randomText()});
         const std::vector<Bookmark> incremental = t.viewSnapshot();
-        t.refreshView();   // a full sort of the same rows
+        t.refreshView(); // a full sort of the same rows
         EXPECT_EQ(t.viewSnapshot(), incremental) << order;
     }
     // Texts alone: the bulk order is the one collateCompare gives.

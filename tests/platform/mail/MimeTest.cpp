@@ -30,7 +30,7 @@ struct TextCase {
     const char* name;
     QString subject;
     QString body;
-    const char* charset;   // expected charset of the text part
+    const char* charset; // expected charset of the text part
 };
 
 } // namespace
@@ -44,12 +44,14 @@ TEST(MailMime, SubjectAndBodyDecodeToWhatWasWritten)
         {"not latin1 goes utf-8", QStringLiteral("Preço € 10 – “oferta”"),
          QStringLiteral("Valor: € 10 – “aspas” ‘simples’ …\n"), "utf-8"},
         {"emoji kept whole", QStringLiteral("Olá 😀 mundo 🎉 fim"), QStringLiteral("😀\n"), "utf-8"},
-        {"long accented subject folds",
-         QStringLiteral("Instalação ").repeated(20), QStringLiteral("corpo"), "iso-8859-1"},
-        {"long ascii subject folds", QStringLiteral("word ").repeated(40).trimmed(), QStringLiteral("b"), "iso-8859-1"},
-        {"dots, From, trailing blanks, tabs, equals",
-         QStringLiteral("x"),
-         QStringLiteral(".\n.linha com ponto\nFrom here\nfim com espaços   \ntab\tno meio\t\n=3D literal =\n\n\n") + longLine,
+        {"long accented subject folds", QStringLiteral("Instalação ").repeated(20), QStringLiteral("corpo"),
+         "iso-8859-1"},
+        {"long ascii subject folds", QStringLiteral("word ").repeated(40).trimmed(), QStringLiteral("b"),
+         "iso-8859-1"},
+        {"dots, From, trailing blanks, tabs, equals", QStringLiteral("x"),
+         QStringLiteral(
+             ".\n.linha com ponto\nFrom here\nfim com espaços   \ntab\tno meio\t\n=3D literal =\n\n\n") +
+             longLine,
          "iso-8859-1"},
         {"mixed line breaks", QStringLiteral("x"), QStringLiteral("um\r\ndois\rtrês\nquatro"), "iso-8859-1"},
         {"empty body", QStringLiteral("só assunto"), QString(), "iso-8859-1"},
@@ -67,7 +69,8 @@ TEST(MailMime, SubjectAndBodyDecodeToWhatWasWritten)
         EXPECT_EQ(j["subject"].toString(), c.subject);
         EXPECT_EQ(j["body"].toString(), normalized(c.body) + QLatin1Char('\n'));
         EXPECT_EQ(j["charset"].toString(), QLatin1String(c.charset));
-        EXPECT_TRUE(j["defects"].toArray().isEmpty()) << QJsonDocument(j["defects"].toArray()).toJson().constData();
+        EXPECT_TRUE(j["defects"].toArray().isEmpty())
+            << QJsonDocument(j["defects"].toArray()).toJson().constData();
         EXPECT_EQ(j["bare_lf"].toInt(), 0);
         EXPECT_LE(j["max_line"].toInt(), 78);
         EXPECT_LE(longestBodyLine(e.data), 76);
@@ -98,21 +101,28 @@ TEST(MailMime, AddressesNamesAndEnvelope)
     const QJsonObject j = mailtest::parseMessage(e.data);
     EXPECT_EQ(mailtest::strings(j["from"]), QStringList{QStringLiteral("jose@exemplo.test")});
     EXPECT_EQ(mailtest::strings(j["from_name"]), QStringList{QStringLiteral("José da Silva")});
-    EXPECT_EQ(mailtest::strings(j["to"]), (QStringList{QStringLiteral("a@exemplo.test"), QStringLiteral("b@exemplo.test")}));
+    EXPECT_EQ(mailtest::strings(j["to"]),
+              (QStringList{QStringLiteral("a@exemplo.test"), QStringLiteral("b@exemplo.test")}));
     EXPECT_EQ(mailtest::strings(j["cc"]), QStringList{QStringLiteral("ana@exemplo.test")});
     EXPECT_FALSE(mailtest::strings(j["headers"]).contains(QStringLiteral("Bcc")));
     EXPECT_FALSE(e.data.contains("oculto"));
     EXPECT_EQ(e.sender, QByteArray("jose@exemplo.test"));
-    EXPECT_EQ(e.recipients, (QList<QByteArray>{"a@exemplo.test", "b@exemplo.test", "ana@exemplo.test", "oculto@exemplo.test"}));
+    EXPECT_EQ(e.recipients, (QList<QByteArray>{"a@exemplo.test", "b@exemplo.test", "ana@exemplo.test",
+                                               "oculto@exemplo.test"}));
     EXPECT_TRUE(j["message_id"].toString().endsWith(QLatin1String("@exemplo.test>")));
 }
 
 TEST(MailMime, MalformedAddressesAreRefusedBeforeSending)
 {
     const QStringList bad = {
-        QStringLiteral("a@b.test\r\nBcc: c@d.test"), QStringLiteral("sem-arroba"), QStringLiteral("@exemplo.test"),
-        QStringLiteral("a b@exemplo.test"), QStringLiteral("ação@exemplo.test"), QStringLiteral("Nome <a@exemplo.test"),
-        QStringLiteral("a@"), QStringLiteral("a@exemplo.test>"),
+        QStringLiteral("a@b.test\r\nBcc: c@d.test"),
+        QStringLiteral("sem-arroba"),
+        QStringLiteral("@exemplo.test"),
+        QStringLiteral("a b@exemplo.test"),
+        QStringLiteral("ação@exemplo.test"),
+        QStringLiteral("Nome <a@exemplo.test"),
+        QStringLiteral("a@"),
+        QStringLiteral("a@exemplo.test>"),
     };
     for (const QString& addr : bad) {
         SCOPED_TRACE(addr.toStdString());
@@ -172,7 +182,8 @@ TEST(MailMime, SplitAddresses)
         {QStringLiteral("  "), {}},
         {QStringLiteral("a@x.test"), {QStringLiteral("a@x.test")}},
         {QStringLiteral(" a@x.test , b@x.test,,c@x.test ; d@x.test;"),
-         {QStringLiteral("a@x.test"), QStringLiteral("b@x.test"), QStringLiteral("c@x.test"), QStringLiteral("d@x.test")}},
+         {QStringLiteral("a@x.test"), QStringLiteral("b@x.test"), QStringLiteral("c@x.test"),
+          QStringLiteral("d@x.test")}},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(MailMessage::splitAddresses(in), out) << in.toStdString();
 }
@@ -187,17 +198,24 @@ TEST(MailAccount, FromParameterFlags)
         bool authenticate;
     };
     const QList<Case> cases = {
-        {QStringLiteral(" smtp.office365.com "), 587, QStringLiteral("S"), QStringLiteral("S"), SmtpSecurity::StartTls, true},
-        {QStringLiteral("smtp.gmail.com"), 465, QStringLiteral("S"), QStringLiteral(" S "), SmtpSecurity::ImplicitTls, true},
-        {QStringLiteral("smtp.gmail.com"), 587, QStringLiteral("S"), QStringLiteral("S"), SmtpSecurity::StartTls, true},
-        {QStringLiteral("mail.empresa.test"), 25, QStringLiteral("S"), QStringLiteral("S"), SmtpSecurity::StartTls, true},
-        {QStringLiteral("mail.empresa.test"), 25, QStringLiteral("N"), QStringLiteral("N"), SmtpSecurity::None, false},
-        {QStringLiteral("mail.empresa.test"), 465, QStringLiteral(""), QStringLiteral("s"), SmtpSecurity::None, false},
+        {QStringLiteral(" smtp.office365.com "), 587, QStringLiteral("S"), QStringLiteral("S"),
+         SmtpSecurity::StartTls, true},
+        {QStringLiteral("smtp.gmail.com"), 465, QStringLiteral("S"), QStringLiteral(" S "),
+         SmtpSecurity::ImplicitTls, true},
+        {QStringLiteral("smtp.gmail.com"), 587, QStringLiteral("S"), QStringLiteral("S"),
+         SmtpSecurity::StartTls, true},
+        {QStringLiteral("mail.empresa.test"), 25, QStringLiteral("S"), QStringLiteral("S"),
+         SmtpSecurity::StartTls, true},
+        {QStringLiteral("mail.empresa.test"), 25, QStringLiteral("N"), QStringLiteral("N"),
+         SmtpSecurity::None, false},
+        {QStringLiteral("mail.empresa.test"), 465, QStringLiteral(""), QStringLiteral("s"),
+         SmtpSecurity::None, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host.toStdString() + ":" + std::to_string(c.port));
-        const SmtpAccount a = SmtpAccount::fromParameters(c.host, c.port, QStringLiteral(" u "), QStringLiteral(" p "),
-                                                          c.auth, c.secure, QStringLiteral(" de@x.test "));
+        const SmtpAccount a =
+            SmtpAccount::fromParameters(c.host, c.port, QStringLiteral(" u "), QStringLiteral(" p "), c.auth,
+                                        c.secure, QStringLiteral(" de@x.test "));
         EXPECT_EQ(a.host, c.host.trimmed());
         EXPECT_EQ(a.security, c.security);
         EXPECT_EQ(a.authenticate, c.authenticate);

@@ -1,6 +1,6 @@
 // Sending through the real SMTP test server on loopback (scripts/test-servers.sh).
-#include "MailTestHelpers.h"
 #include "platform/mail/SmtpClient.h"
+#include "MailTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -73,10 +73,12 @@ TEST_F(SmtpServerTest, AccentedMessageWithAttachmentArrivesByteForByte)
     m.cc = {QStringLiteral("Gerência Comercial <gerencia@tralvo.test>")};
     m.bcc = {QStringLiteral("arquivo@tralvo.test")};
     m.subject = QStringLiteral("Instalação do Sistema de Tralvo");
-    m.body = QStringLiteral("Prezado representante, segue a instalação.\n.\n..\n.linha iniciada por ponto\n"
-                            "\nLink para download:\n\nhttp://exemplo.test/instalador.exe\n\n"
-                            "Endereço do Servidor...: servidor.tralvo.test\nSenha..................: ÁÉÍÓÚ çã\n");
-    m.attachments = {{QStringLiteral("configuração.ini"), binary, QStringLiteral("application/octet-stream")}};
+    m.body =
+        QStringLiteral("Prezado representante, segue a instalação.\n.\n..\n.linha iniciada por ponto\n"
+                       "\nLink para download:\n\nhttp://exemplo.test/instalador.exe\n\n"
+                       "Endereço do Servidor...: servidor.tralvo.test\nSenha..................: ÁÉÍÓÚ çã\n");
+    m.attachments = {
+        {QStringLiteral("configuração.ini"), binary, QStringLiteral("application/octet-stream")}};
     m.messageId = QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral("@tralvo.test");
     m.date = QDateTime::currentDateTime();
 
@@ -112,24 +114,24 @@ TEST_F(SmtpServerTest, StartTlsAndImplicitTlsBothConnectAndSend)
 {
     // The certificate names both the address and "localhost".
     for (const QString& host : {server.host, QStringLiteral("localhost")})
-    for (SmtpSecurity s : {SmtpSecurity::StartTls, SmtpSecurity::ImplicitTls}) {
-        SCOPED_TRACE((s == SmtpSecurity::StartTls ? "STARTTLS " : "implicit TLS ") + host.toStdString());
-        if (s == SmtpSecurity::ImplicitTls && server.tlsPort == 0) continue;
-        SmtpAccount a = account(s);
-        a.host = host;
-        const SmtpClient client(a);
-        EXPECT_NO_THROW(client.testConnection());
-        const MailMessage m = simpleMessage();
-        QByteArray id;
-        ASSERT_NO_THROW(id = client.send(m));
-        EXPECT_EQ(mailtest::findStored(server.maildir, id).size(), 1);
-    }
+        for (SmtpSecurity s : {SmtpSecurity::StartTls, SmtpSecurity::ImplicitTls}) {
+            SCOPED_TRACE((s == SmtpSecurity::StartTls ? "STARTTLS " : "implicit TLS ") + host.toStdString());
+            if (s == SmtpSecurity::ImplicitTls && server.tlsPort == 0) continue;
+            SmtpAccount a = account(s);
+            a.host = host;
+            const SmtpClient client(a);
+            EXPECT_NO_THROW(client.testConnection());
+            const MailMessage m = simpleMessage();
+            QByteArray id;
+            ASSERT_NO_THROW(id = client.send(m));
+            EXPECT_EQ(mailtest::findStored(server.maildir, id).size(), 1);
+        }
 }
 
 TEST_F(SmtpServerTest, FailuresGiveClearTextsWithoutThePassword)
 {
     const QString wrongPassword = QStringLiteral("Errada-Senha-9731");
-    QTcpServer silent;   // accepts connections and never greets
+    QTcpServer silent; // accepts connections and never greets
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     const int closedPort = [] {
         QTcpServer s;
@@ -140,22 +142,29 @@ TEST_F(SmtpServerTest, FailuresGiveClearTextsWithoutThePassword)
     struct Case {
         const char* name;
         std::function<void(SmtpAccount&)> change;
-        MailErrorKind testKind;   // from testConnection
-        MailErrorKind sendKind;   // from send
-        const char* mentions;     // a piece of the expected text
+        MailErrorKind testKind; // from testConnection
+        MailErrorKind sendKind; // from send
+        const char* mentions;   // a piece of the expected text
     };
     const QList<Case> cases = {
         {"wrong password (STARTTLS)", [&](SmtpAccount& a) { a.password = wrongPassword; },
          MailErrorKind::LoginDenied, MailErrorKind::LoginDenied, "senha"},
         {"wrong password (implicit TLS)",
-         [&](SmtpAccount& a) { a.password = wrongPassword; a.security = SmtpSecurity::ImplicitTls; a.port = server.tlsPort; },
+         [&](SmtpAccount& a) {
+             a.password = wrongPassword;
+             a.security = SmtpSecurity::ImplicitTls;
+             a.port = server.tlsPort;
+         },
          MailErrorKind::LoginDenied, MailErrorKind::LoginDenied, "senha"},
         {"unknown host", [](SmtpAccount& a) { a.host = QStringLiteral("servidor-inexistente.invalid"); },
          MailErrorKind::HostNotFound, MailErrorKind::HostNotFound, "servidor-inexistente.invalid"},
-        {"closed port", [&](SmtpAccount& a) { a.port = closedPort; },
-         MailErrorKind::ConnectFailed, MailErrorKind::ConnectFailed, "Não foi possível conectar"},
+        {"closed port", [&](SmtpAccount& a) { a.port = closedPort; }, MailErrorKind::ConnectFailed,
+         MailErrorKind::ConnectFailed, "Não foi possível conectar"},
         {"server never answers",
-         [&](SmtpAccount& a) { a.port = silent.serverPort(); a.timeoutMs = 1500; },
+         [&](SmtpAccount& a) {
+             a.port = silent.serverPort();
+             a.timeoutMs = 1500;
+         },
          MailErrorKind::Timeout, MailErrorKind::Timeout, "tempo limite"},
         {"certificate not trusted (no CA file)", [](SmtpAccount& a) { a.caFile.clear(); },
          MailErrorKind::CertificateRejected, MailErrorKind::CertificateRejected, "certificado"},
@@ -163,10 +172,11 @@ TEST_F(SmtpServerTest, FailuresGiveClearTextsWithoutThePassword)
          MailErrorKind::InvalidSettings, MailErrorKind::InvalidSettings, "/nonexistent/ca.pem"},
         {"implicit TLS on the STARTTLS port", [](SmtpAccount& a) { a.security = SmtpSecurity::ImplicitTls; },
          MailErrorKind::TlsFailed, MailErrorKind::TlsFailed, "TLS"},
-        {"plain connection to a server that wants TLS first", [](SmtpAccount& a) { a.security = SmtpSecurity::None; },
-         MailErrorKind::AuthNotOffered, MailErrorKind::SenderRefused, "autenticação"},
-        {"port out of range", [](SmtpAccount& a) { a.port = 70000; },
-         MailErrorKind::InvalidSettings, MailErrorKind::InvalidSettings, "70000"},
+        {"plain connection to a server that wants TLS first",
+         [](SmtpAccount& a) { a.security = SmtpSecurity::None; }, MailErrorKind::AuthNotOffered,
+         MailErrorKind::SenderRefused, "autenticação"},
+        {"port out of range", [](SmtpAccount& a) { a.port = 70000; }, MailErrorKind::InvalidSettings,
+         MailErrorKind::InvalidSettings, "70000"},
         {"host with URL pieces", [](SmtpAccount& a) { a.host = QStringLiteral("evil.test/x?y"); },
          MailErrorKind::InvalidSettings, MailErrorKind::InvalidSettings, "evil.test"},
     };
@@ -212,7 +222,8 @@ TEST_F(SmtpServerTest, RefusedRecipientStopsTheMessage)
     } catch (const MailError& e) {
         EXPECT_EQ(e.kind(), MailErrorKind::RecipientRefused);
         EXPECT_FALSE(e.beforeSending());
-        EXPECT_TRUE(e.message().contains(QLatin1String("ninguem@recusado.invalid"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QLatin1String("ninguem@recusado.invalid")))
+            << e.message().toStdString();
         EXPECT_FALSE(e.message().contains(server.password));
     }
     EXPECT_TRUE(mailtest::findStored(server.maildir, m.messageId.toLatin1()).isEmpty());
@@ -224,7 +235,7 @@ TEST_F(SmtpServerTest, NoAuthenticationIsRefusedByAServerThatRequiresIt)
     a.authenticate = false;
     a.password = QStringLiteral("nao-deve-ser-usada");
     const SmtpClient client(a);
-    EXPECT_NO_THROW(client.testConnection());   // connecting and TLS work without a login
+    EXPECT_NO_THROW(client.testConnection()); // connecting and TLS work without a login
     try {
         client.send(simpleMessage());
         FAIL() << "sent without login";
@@ -259,13 +270,15 @@ TEST_F(SmtpServerTest, CertificateForAnotherHostIsRefused)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString cert = dir.filePath(QStringLiteral("cert.pem")), key = dir.filePath(QStringLiteral("key.pem"));
+    const QString cert = dir.filePath(QStringLiteral("cert.pem")),
+                  key = dir.filePath(QStringLiteral("key.pem"));
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
-                   QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=outro.test"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:outro.test")});
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
+                   QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=outro.test"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=DNS:outro.test")});
     ASSERT_TRUE(openssl.waitForFinished(60000));
     ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
 
@@ -279,9 +292,10 @@ TEST_F(SmtpServerTest, CertificateForAnotherHostIsRefused)
     env.insert(QStringLiteral("VZ_SMTP_PASSWORD"), server.password);
     smtp.setProcessEnvironment(env);
     smtp.start(QStringLiteral("/usr/bin/python3"),
-               {vztest::sourceDir() + QStringLiteral("/scripts/smtp-test-server.py"), QStringLiteral("--port"),
-                QString::number(port), QStringLiteral("--user"), server.user, QStringLiteral("--cert"), cert,
-                QStringLiteral("--key"), key, QStringLiteral("--maildir"), dir.filePath(QStringLiteral("maildir"))});
+               {vztest::sourceDir() + QStringLiteral("/scripts/smtp-test-server.py"),
+                QStringLiteral("--port"), QString::number(port), QStringLiteral("--user"), server.user,
+                QStringLiteral("--cert"), cert, QStringLiteral("--key"), key, QStringLiteral("--maildir"),
+                dir.filePath(QStringLiteral("maildir"))});
     ASSERT_TRUE(smtp.waitForStarted());
     bool up = false;
     for (int i = 0; i < 200 && !up; ++i) {
@@ -294,7 +308,7 @@ TEST_F(SmtpServerTest, CertificateForAnotherHostIsRefused)
 
     SmtpAccount a = account();
     a.port = port;
-    a.caFile = cert;   // the certificate itself is trusted; its name is not the host's
+    a.caFile = cert; // the certificate itself is trusted; its name is not the host's
     const SmtpClient client(a);
     try {
         client.testConnection();

@@ -10,22 +10,42 @@ TEST(NamedParams, PlaceholdersSkipLiteralsCommentsAndCasts)
 {
     struct Case {
         const char* sql;
-        const char* question;   // QuestionMark style
-        const char* dollar;     // DollarNumber style
+        const char* question; // QuestionMark style
+        const char* dollar;   // DollarNumber style
         QStringList occurrences;
         QStringList names;
     };
     const Case cases[] = {
-        {"SELECT * FROM T WHERE A = :A AND B = :b", "SELECT * FROM T WHERE A = ? AND B = ?",
-         "SELECT * FROM T WHERE A = $1 AND B = $2", {"A", "B"}, {"A", "b"}},
-        {"UPDATE T SET X = :V WHERE Y = :V", "UPDATE T SET X = ? WHERE Y = ?", "UPDATE T SET X = $1 WHERE Y = $2",
-         {"V", "V"}, {"V"}},
-        {"SELECT ':A', \":B\" FROM T WHERE C = :C", "SELECT ':A', \":B\" FROM T WHERE C = ?",
-         "SELECT ':A', \":B\" FROM T WHERE C = $1", {"C"}, {"C"}},
-        {"SELECT 'it''s :X' FROM T -- :Y\r\nWHERE Z=:Z /* :W */", "SELECT 'it''s :X' FROM T -- :Y\r\nWHERE Z=? /* :W */",
-         "SELECT 'it''s :X' FROM T -- :Y\r\nWHERE Z=$1 /* :W */", {"Z"}, {"Z"}},
-        {"SELECT x::text, '12:30' FROM t", "SELECT x::text, '12:30' FROM t", "SELECT x::text, '12:30' FROM t", {}, {}},
-        {"INSERT INTO T (A) VALUES (:P_1)", "INSERT INTO T (A) VALUES (?)", "INSERT INTO T (A) VALUES ($1)", {"P_1"}, {"P_1"}},
+        {"SELECT * FROM T WHERE A = :A AND B = :b",
+         "SELECT * FROM T WHERE A = ? AND B = ?",
+         "SELECT * FROM T WHERE A = $1 AND B = $2",
+         {"A", "B"},
+         {"A", "b"}},
+        {"UPDATE T SET X = :V WHERE Y = :V",
+         "UPDATE T SET X = ? WHERE Y = ?",
+         "UPDATE T SET X = $1 WHERE Y = $2",
+         {"V", "V"},
+         {"V"}},
+        {"SELECT ':A', \":B\" FROM T WHERE C = :C",
+         "SELECT ':A', \":B\" FROM T WHERE C = ?",
+         "SELECT ':A', \":B\" FROM T WHERE C = $1",
+         {"C"},
+         {"C"}},
+        {"SELECT 'it''s :X' FROM T -- :Y\r\nWHERE Z=:Z /* :W */",
+         "SELECT 'it''s :X' FROM T -- :Y\r\nWHERE Z=? /* :W */",
+         "SELECT 'it''s :X' FROM T -- :Y\r\nWHERE Z=$1 /* :W */",
+         {"Z"},
+         {"Z"}},
+        {"SELECT x::text, '12:30' FROM t",
+         "SELECT x::text, '12:30' FROM t",
+         "SELECT x::text, '12:30' FROM t",
+         {},
+         {}},
+        {"INSERT INTO T (A) VALUES (:P_1)",
+         "INSERT INTO T (A) VALUES (?)",
+         "INSERT INTO T (A) VALUES ($1)",
+         {"P_1"},
+         {"P_1"}},
     };
     for (const Case& c : cases) {
         const ParsedSql q = parseSql(c.sql, {PlaceholderStyle::QuestionMark});
@@ -52,7 +72,8 @@ TEST(NamedParams, MacrosAreFoundAndExpanded)
     const ParsedSql q = parseSql("SELECT * FROM T WHERE A IN (&LISTA) AND B = :COD AND C = '&NOT'", o);
     EXPECT_EQ(q.macros, QStringList{"LISTA"});
     EXPECT_EQ(q.names, QStringList{"COD"});
-    EXPECT_EQ(expandMacros("A IN (&LISTA) AND '&LISTA'", {{"lista", "'1','2'"}}), "A IN ('1','2') AND '&LISTA'");
+    EXPECT_EQ(expandMacros("A IN (&LISTA) AND '&LISTA'", {{"lista", "'1','2'"}}),
+              "A IN ('1','2') AND '&LISTA'");
 }
 
 TEST(Params, RebuildKeepsValuesOfNamesThatStay)

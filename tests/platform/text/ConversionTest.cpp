@@ -23,11 +23,24 @@ TEST(Win1252, RoundTripsEveryByteAndMapsTheHighRange)
 
 TEST(DelphiConv, FloatToStrUsesFifteenDigitsAndDecimalComma)
 {
-    struct Case { double v; const char* text; };
+    struct Case {
+        double v;
+        const char* text;
+    };
     const Case cases[] = {
-        {0, "0"}, {1.5, "1,5"}, {-2.25, "-2,25"}, {100, "100"}, {0.1 + 0.2, "0,3"},
-        {1.0 / 3.0, "0,333333333333333"}, {123456789012345.0, "123456789012345"},
-        {1e15, "1E15"}, {1e20, "1E20"}, {0.0001, "0,0001"}, {0.00001, "0,00001"}, {0.000001, "1E-6"}, {1.5e-7, "1,5E-7"},
+        {0, "0"},
+        {1.5, "1,5"},
+        {-2.25, "-2,25"},
+        {100, "100"},
+        {0.1 + 0.2, "0,3"},
+        {1.0 / 3.0, "0,333333333333333"},
+        {123456789012345.0, "123456789012345"},
+        {1e15, "1E15"},
+        {1e20, "1E20"},
+        {0.0001, "0,0001"},
+        {0.00001, "0,00001"},
+        {0.000001, "1E-6"},
+        {1.5e-7, "1,5E-7"},
         {12345678901234.5678, "12345678901234,6"},
     };
     for (const Case& c : cases) EXPECT_EQ(floatToStr(c.v), QString::fromUtf8(c.text)) << c.v;
@@ -69,14 +82,29 @@ TEST(DelphiConv, DatesUseDayMonthYearAndDateZero)
 
 TEST(DelphiConv, FormatFloatPlacesDigitsAndSeparators)
 {
-    struct Case { const char* fmt; double v; const char* text; };
-    const Case cases[] = {
-        {"#,##0.00", 1234567.891, "1.234.567,89"}, {"#,##0.00", 0, "0,00"}, {"#,##0.00", -1234.5, "-1.234,50"},
-        {"0.00", 2.675, "2,68"}, {"0.##", 1, "1"}, {"0.##", 1.5, "1,5"}, {"000", 7, "007"},
-        {"00000-000", 1234567, "01234-567"}, {"R$ #,##0.00", 10, "R$ 10,00"}, {"#,##0.00;(#,##0.00)", -5, "(5,00)"},
-        {"0.00;-0.00;zero", 0, "zero"}, {"#", 0, ""}, {"0", 0.5, "1"}, {"0.0000", 12345678901234.5678, "12345678901234,6000"},
+    struct Case {
+        const char* fmt;
+        double v;
+        const char* text;
     };
-    for (const Case& c : cases) EXPECT_EQ(formatFloat(c.fmt, c.v), QString::fromUtf8(c.text)) << c.fmt << " " << c.v;
+    const Case cases[] = {
+        {"#,##0.00", 1234567.891, "1.234.567,89"},
+        {"#,##0.00", 0, "0,00"},
+        {"#,##0.00", -1234.5, "-1.234,50"},
+        {"0.00", 2.675, "2,68"},
+        {"0.##", 1, "1"},
+        {"0.##", 1.5, "1,5"},
+        {"000", 7, "007"},
+        {"00000-000", 1234567, "01234-567"},
+        {"R$ #,##0.00", 10, "R$ 10,00"},
+        {"#,##0.00;(#,##0.00)", -5, "(5,00)"},
+        {"0.00;-0.00;zero", 0, "zero"},
+        {"#", 0, ""},
+        {"0", 0.5, "1"},
+        {"0.0000", 12345678901234.5678, "12345678901234,6000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatFloat(c.fmt, c.v), QString::fromUtf8(c.text)) << c.fmt << " " << c.v;
 }
 
 TEST(DelphiConv, ColorsAreBlueGreenRed)
@@ -97,7 +125,7 @@ TEST(ValueConversions, NullReadsAsEmptyZeroAndDateZero)
     EXPECT_THROW(Value("").toInt(), EConvertError);
     EXPECT_THROW(Value("").toDouble(), EConvertError);
     EXPECT_EQ(Value("1,5").toDouble(), 1.5);
-    EXPECT_EQ(Value(2.5).toInt(), 2);   // banker's rounding
+    EXPECT_EQ(Value(2.5).toInt(), 2); // banker's rounding
     EXPECT_EQ(Value(3.5).toInt(), 4);
 }
 
@@ -108,7 +136,7 @@ TEST(ValueConversions, DecimalsStayExact)
     EXPECT_EQ(d.toString(), "12345678901234,5678");
     EXPECT_EQ(Value::decimal(1050, 2).toString(), "10,5");
     EXPECT_EQ(Value::decimal(-5, 2).toSqlText(), "-0.05");
-    EXPECT_EQ(Value::decimal(125, 1).toInt(), 12);   // 12.5 -> 12 (even)
+    EXPECT_EQ(Value::decimal(125, 1).toInt(), 12); // 12.5 -> 12 (even)
     EXPECT_EQ(Value::decimal(135, 1).toInt(), 14);
     EXPECT_EQ(Value::compare(Value::decimal(100, 2), Value(1)), 0);
 }

@@ -1,5 +1,5 @@
-#include "platform/data/MemTable.h"
 #include "platform/ui/DataSetModel.h"
+#include "platform/data/MemTable.h"
 #include "platform/ui/DataSetViewBinder.h"
 
 #include <QAbstractItemModelTester>
@@ -40,9 +40,11 @@ struct ModelTesterGuard {
     ModelTesterGuard()
     {
         failures.clear();
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-            if (type != QtDebugMsg && QString(ctx.category ? ctx.category : "").contains("modeltest")) failures << msg;
-        });
+        previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+                if (type != QtDebugMsg && QString(ctx.category ? ctx.category : "").contains("modeltest"))
+                    failures << msg;
+            });
     }
     ~ModelTesterGuard() { qInstallMessageHandler(previous); }
 };
@@ -65,25 +67,86 @@ TEST(DataSetModel, PassesTheModelTesterThroughEveryKindOfChange)
     MemTable clone("Clone");
     clone.cloneCursor(*t);
 
-    struct Step { const char* what; std::function<void()> run; };
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
     const std::vector<Step> steps = {
         {"append", [&] { t->append(); }},
-        {"type in the new row", [&] { t->fieldByName("NOME")->setAsString("Zeca"); t->fieldByName("CODIGO")->setAsInteger(9); }},
+        {"type in the new row",
+         [&] {
+             t->fieldByName("NOME")->setAsString("Zeca");
+             t->fieldByName("CODIGO")->setAsInteger(9);
+         }},
         {"post", [&] { t->post(); }},
-        {"insert and cancel", [&] { t->setRecNo(2); t->insert(); t->cancel(); }},
-        {"delete", [&] { t->setRecNo(3); t->deleteRecord(); }},
-        {"filter", [&] { t->setFilter("IDSELECIONADO = 'S'"); t->setFiltered(true); }},
-        {"edit out of the filter", [&] { t->first(); t->edit(); t->fieldByName("IDSELECIONADO")->setAsString("N"); t->post(); }},
-        {"sort", [&] { t->setFiltered(false); t->setIndexFieldNames("NOME:D"); }},
-        {"edit moving a row", [&] { t->last(); t->edit(); t->fieldByName("NOME")->setAsString("Zzz"); t->post(); }},
-        {"insert in a sorted view", [&] { t->insert(); t->fieldByName("NOME")->setAsString("Bia"); t->post(); }},
-        {"changes through a clone", [&] {
-             clone.append(); clone.fieldByName("NOME")->setAsString("Clara"); clone.post();
-             clone.first(); clone.deleteRecord();
-             clone.first(); clone.edit(); clone.fieldByName("NOME")->setAsString("Aaa"); clone.post(); }},
-        {"disabled controls", [&] { t->disableControls(); t->first(); t->deleteRecord(); t->setIndexFieldNames(""); t->enableControls(); }},
+        {"insert and cancel",
+         [&] {
+             t->setRecNo(2);
+             t->insert();
+             t->cancel();
+         }},
+        {"delete",
+         [&] {
+             t->setRecNo(3);
+             t->deleteRecord();
+         }},
+        {"filter",
+         [&] {
+             t->setFilter("IDSELECIONADO = 'S'");
+             t->setFiltered(true);
+         }},
+        {"edit out of the filter",
+         [&] {
+             t->first();
+             t->edit();
+             t->fieldByName("IDSELECIONADO")->setAsString("N");
+             t->post();
+         }},
+        {"sort",
+         [&] {
+             t->setFiltered(false);
+             t->setIndexFieldNames("NOME:D");
+         }},
+        {"edit moving a row",
+         [&] {
+             t->last();
+             t->edit();
+             t->fieldByName("NOME")->setAsString("Zzz");
+             t->post();
+         }},
+        {"insert in a sorted view",
+         [&] {
+             t->insert();
+             t->fieldByName("NOME")->setAsString("Bia");
+             t->post();
+         }},
+        {"changes through a clone",
+         [&] {
+             clone.append();
+             clone.fieldByName("NOME")->setAsString("Clara");
+             clone.post();
+             clone.first();
+             clone.deleteRecord();
+             clone.first();
+             clone.edit();
+             clone.fieldByName("NOME")->setAsString("Aaa");
+             clone.post();
+         }},
+        {"disabled controls",
+         [&] {
+             t->disableControls();
+             t->first();
+             t->deleteRecord();
+             t->setIndexFieldNames("");
+             t->enableControls();
+         }},
         {"empty", [&] { t->emptyDataSet(); }},
-        {"append into empty, close, reopen", [&] { t->appendRecord({Value("S"), Value(1)}); t->close(); t->createDataSet(); }},
+        {"append into empty, close, reopen",
+         [&] {
+             t->appendRecord({Value("S"), Value(1)});
+             t->close();
+             t->createDataSet();
+         }},
     };
     for (const Step& s : steps) {
         s.run();
@@ -96,21 +159,23 @@ TEST(DataSetModel, ShowsFormattedTextLabelsAndCheckColumns)
 {
     auto t = makeTable();
     DataSetModel model(t.get());
-    EXPECT_EQ(model.columnCount(), 5);   // INTERNO is hidden
+    EXPECT_EQ(model.columnCount(), 5); // INTERNO is hidden
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Sel.");
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QString::fromUtf8("Código"));
     EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), "NOME");
     const int preco = model.columnOf("PRECO");
     EXPECT_EQ(model.data(model.index(1, preco)).toString(), "2.001,00");
     EXPECT_EQ(model.data(model.index(1, preco), Qt::EditRole).toString(), "2.001,00");
-    EXPECT_EQ(model.data(model.index(1, preco), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(model.data(model.index(1, preco), Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignRight | Qt::AlignVCenter));
     EXPECT_EQ(model.data(model.index(0, model.columnOf("DATA"))).toString(), "01/03/2024");
     EXPECT_EQ(model.data(model.index(0, preco), DataSetModel::ValueRole).toDouble(), 1000.5);
 
     t->fieldByName("NOME")->onGetText = [](Field& f, QString& text, bool display) {
         if (display) text = "<" + f.asString() + ">";
     };
-    EXPECT_EQ(model.data(model.index(3, model.columnOf("NOME"))).toString(), "<Daniel>");   // read without moving
+    EXPECT_EQ(model.data(model.index(3, model.columnOf("NOME"))).toString(),
+              "<Daniel>"); // read without moving
     EXPECT_EQ(t->recNo(), 5);
 
     model.setCheckField("IDSELECIONADO");
@@ -118,7 +183,7 @@ TEST(DataSetModel, ShowsFormattedTextLabelsAndCheckColumns)
     EXPECT_EQ(model.data(sel, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
     EXPECT_TRUE(model.flags(sel) & Qt::ItemIsUserCheckable);
     EXPECT_TRUE(model.setData(sel, Qt::Checked, Qt::CheckStateRole));
-    EXPECT_EQ(t->state(), DataSetState::dsBrowse);   // a tick posts at once
+    EXPECT_EQ(t->state(), DataSetState::dsBrowse); // a tick posts at once
     EXPECT_EQ(t->recNo(), 1);
     EXPECT_EQ(t->fieldByName("IDSELECIONADO")->asString(), "S");
     EXPECT_EQ(model.data(sel, Qt::CheckStateRole).toInt(), int(Qt::Checked));
@@ -141,7 +206,7 @@ TEST(DataSetModel, EditsGoThroughTheFieldsAndRefusalsAreReported)
     EXPECT_TRUE(model.setData(model.index(2, cod), "77"));
     EXPECT_EQ(t->state(), DataSetState::dsEdit);
     EXPECT_EQ(t->recNo(), 3);
-    EXPECT_EQ(model.data(model.index(2, cod)).toString(), "77");   // the edit buffer shows
+    EXPECT_EQ(model.data(model.index(2, cod)).toString(), "77"); // the edit buffer shows
     EXPECT_FALSE(model.setData(model.index(2, cod), "sete"));
     ASSERT_EQ(errors.count(), 1);
     EXPECT_TRUE(errors.at(0).at(0).toString().contains("'sete'"));

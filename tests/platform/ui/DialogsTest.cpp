@@ -14,8 +14,8 @@
 
 #include <functional>
 
-using vz::ui::DlgIcon;
 using vz::ui::Dialogs;
+using vz::ui::DlgIcon;
 using vz::ui::ScriptedDialogs;
 
 namespace {
@@ -73,8 +73,10 @@ TEST(ScriptedDialogsTest, ChoosersAndPromptsTakeScriptedAnswersOrCancel)
     ScriptedDialogs d;
     d.files = {{"/tmp/a.txt"}, {"/tmp/b.txt", "/tmp/c.txt"}};
     EXPECT_EQ(Dialogs().openFileName(nullptr, "Abrir", "/tmp", "*.txt"), "/tmp/a.txt");
-    EXPECT_EQ(Dialogs().openFileNames(nullptr, "Abrir", "/tmp", "*.txt"), QStringList({"/tmp/b.txt", "/tmp/c.txt"}));
-    EXPECT_TRUE(Dialogs().saveFileName(nullptr, "Salvar", "/tmp", "*.pdf").isEmpty()) << "no answer: cancelled";
+    EXPECT_EQ(Dialogs().openFileNames(nullptr, "Abrir", "/tmp", "*.txt"),
+              QStringList({"/tmp/b.txt", "/tmp/c.txt"}));
+    EXPECT_TRUE(Dialogs().saveFileName(nullptr, "Salvar", "/tmp", "*.pdf").isEmpty())
+        << "no answer: cancelled";
 
     d.prompts = {QStringLiteral("25/12/2024"), std::nullopt};
     QString value = QStringLiteral("01/01/2024");

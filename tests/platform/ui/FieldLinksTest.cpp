@@ -1,5 +1,5 @@
-#include "platform/data/MemTable.h"
 #include "platform/ui/FieldLinks.h"
+#include "platform/data/MemTable.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -32,7 +32,8 @@ std::unique_ptr<MemTable> makeHeader()
     t->addFieldDef("CONF_EMPPAT", FieldType::ftString, 4);
     t->addFieldDef("CONF_VLRMINIMO", FieldType::ftFloat);
     t->createDataSet();
-    t->appendRecord({Value(1), Value("Verão"), Value(QDate(2024, 12, 31)), Value("S"), Value("P"), Value("_001"), Value(10.0)});
+    t->appendRecord({Value(1), Value("Verão"), Value(QDate(2024, 12, 31)), Value("S"), Value("P"),
+                     Value("_001"), Value(10.0)});
     t->appendRecord({Value(2), Value("Inverno"), Value(), Value("N"), Value("M"), Value("_002"), Value()});
     t->first();
     return t;
@@ -61,19 +62,19 @@ TEST(LineEditLink, TypingEditsAndThePostWritesTheText)
 
     edit.selectAll();
     QTest::keyClicks(&edit, "Outono");
-    EXPECT_EQ(t->state(), DataSetState::dsEdit);                          // typing puts it in edit
-    EXPECT_EQ(t->fieldByName("CONF_DESCRICAO")->asString(), QString::fromUtf8("Verão"));   // pending
-    t->post();                                                           // the post takes the text
+    EXPECT_EQ(t->state(), DataSetState::dsEdit); // typing puts it in edit
+    EXPECT_EQ(t->fieldByName("CONF_DESCRICAO")->asString(), QString::fromUtf8("Verão")); // pending
+    t->post(); // the post takes the text
     EXPECT_EQ(t->fieldByName("CONF_DESCRICAO")->asString(), "Outono");
 
     t->next();
     EXPECT_EQ(edit.text(), "Inverno");
     edit.selectAll();
     QTest::keyClicks(&edit, "Primavera");
-    QTest::keyClick(&edit, Qt::Key_Return);                              // editingFinished writes
+    QTest::keyClick(&edit, Qt::Key_Return); // editingFinished writes
     EXPECT_EQ(t->fieldByName("CONF_DESCRICAO")->asString(), "Primavera");
     t->cancel();
-    EXPECT_EQ(edit.text(), "Inverno");                                   // cancel shows the stored value
+    EXPECT_EQ(edit.text(), "Inverno"); // cancel shows the stored value
 
     t->fieldByName("CONF_DESCRICAO")->setReadOnly(true);
     link.refresh();
@@ -95,7 +96,7 @@ TEST(LineEditLink, BadTextIsReportedAndStopsThePost)
     QTest::keyClick(&edit, Qt::Key_Return);
     ASSERT_EQ(errors.count(), 1);
     EXPECT_TRUE(errors.at(0).at(0).toString().contains("'dez'"));
-    EXPECT_EQ(edit.text(), "dez");                 // kept for the user to correct
+    EXPECT_EQ(edit.text(), "dez"); // kept for the user to correct
     EXPECT_THROW(t->post(), EConvertError);
     EXPECT_EQ(t->state(), DataSetState::dsEdit);
     edit.selectAll();
@@ -124,7 +125,7 @@ TEST(LineEditLink, TypingIntoAnEmptyTableInsertsUnlessRefused)
     QTest::keyClicks(&edit, "7");
     EXPECT_EQ(t.state(), DataSetState::dsBrowse);
     EXPECT_TRUE(edit.text().isEmpty());
-    EXPECT_EQ(errors.count(), 0);   // a silent abort
+    EXPECT_EQ(errors.count(), 0); // a silent abort
 }
 
 TEST(DateEditLink, ShowsAndWritesDatesAndNull)
@@ -137,14 +138,14 @@ TEST(DateEditLink, ShowsAndWritesDatesAndNull)
     EXPECT_EQ(edit.date(), QDate(2024, 12, 31));
     EXPECT_EQ(edit.text(), "31/12/2024");
     t->next();
-    EXPECT_EQ(edit.text().trimmed(), "");          // Null
+    EXPECT_EQ(edit.text().trimmed(), ""); // Null
     t->prior();
     edit.setFocus();
     edit.setSelectedSection(QDateTimeEdit::DaySection);
     QTest::keyClicks(&edit, "15");
     EXPECT_EQ(t->state(), DataSetState::dsEdit);
     EXPECT_EQ(t->fieldByName("CONF_DTVALIDADE")->asDate(), QDate(2024, 12, 15));
-    edit.setDate(edit.minimumDate());              // the empty date clears the field
+    edit.setDate(edit.minimumDate()); // the empty date clears the field
     EXPECT_TRUE(t->fieldByName("CONF_DTVALIDADE")->isNull());
     t->cancel();
     EXPECT_EQ(edit.date(), QDate(2024, 12, 31));
@@ -163,7 +164,7 @@ TEST(CheckBoxLink, StoresSAndN)
     EXPECT_EQ(t->fieldByName("CONF_IDCONVERTE")->asString(), "N");
     QTest::mouseClick(&box, Qt::LeftButton);
     EXPECT_EQ(t->fieldByName("CONF_IDCONVERTE")->asString(), "S");
-    t->fieldByName("CONF_IDCONVERTE")->setAsString("X");   // anything but "S" shows unchecked
+    t->fieldByName("CONF_IDCONVERTE")->setAsString("X"); // anything but "S" shows unchecked
     EXPECT_FALSE(box.isChecked());
     t->cancel();
     t->next();
@@ -216,7 +217,7 @@ TEST(LookupComboLink, ListsTheListDataSetAndStoresTheKey)
     EXPECT_EQ(combo.count(), 3);
     EXPECT_EQ(combo.currentText(), "Filial Sul");
     t->edit();
-    t->fieldByName("CONF_EMPPAT")->setAsString("_009");   // not in the list
+    t->fieldByName("CONF_EMPPAT")->setAsString("_009"); // not in the list
     EXPECT_EQ(combo.currentIndex(), -1);
     t->cancel();
     companies->close();

@@ -71,11 +71,12 @@ TEST(DataMatrix, EncodesAndDecodes)
         QSize size; // empty: not checked
     };
     const Case cases[] = {
-        {u"A", true, "A", QSize(32, 32)},                       // 10 x 10 modules x 3 + 2 x 1
-        {u"A", false, "A", QSize(70, 70)},                      // 10 x 5 + 2 x 10
+        {u"A", true, "A", QSize(32, 32)},  // 10 x 10 modules x 3 + 2 x 1
+        {u"A", false, "A", QSize(70, 70)}, // 10 x 5 + 2 x 10
         {u"Pedido 123456", true, "Pedido 123456", QSize()},
         {u"ção €", true, "\xE7\xE3o \x80", QSize()},
-        {u"0123456789012345678901234567890123456789", false, "0123456789012345678901234567890123456789", QSize()},
+        {u"0123456789012345678901234567890123456789", false, "0123456789012345678901234567890123456789",
+         QSize()},
         {u"Representante: José; Cliente: Conceição Ltda.", false,
          "Representante: Jos\xE9; Cliente: Concei\xE7\xE3o Ltda.", QSize()},
     };
@@ -184,15 +185,19 @@ TEST(DataMatrix, LongTextIsCut)
 // The library missing, or present without an entry point the encoder calls: a clear message, no call.
 TEST(DataMatrix, LibraryNotLoaded)
 {
-    struct Case { const char* file; const char* inMessage; };
-    for (const Case& c : {Case{"libdmtx-nao-existe.so.0", "não foi encontrada"},
-                          Case{"libz.so.1", "dmtxEncodeCreate"}}) {
+    struct Case {
+        const char* file;
+        const char* inMessage;
+    };
+    for (const Case& c :
+         {Case{"libdmtx-nao-existe.so.0", "não foi encontrada"}, Case{"libz.so.1", "dmtxEncodeCreate"}}) {
         SCOPED_TRACE(c.file);
         dmtx::TDmtxLibrary::ReloadInstanceForTesting(c.file);
         EXPECT_FALSE(dmtx::DmtxLoaded());
         EXPECT_EQ(dmtx::TDmtxLibrary::Instance().Api().EncodeCreate, nullptr);
         QImage bmp;
-        const QString msg = messageOf([&] { EncodeDataMatrix(QStringLiteral("A"), bmp, reportImageOptions()); });
+        const QString msg =
+            messageOf([&] { EncodeDataMatrix(QStringLiteral("A"), bmp, reportImageOptions()); });
         EXPECT_TRUE(msg.contains(QString::fromLatin1(c.file))) << msg.toStdString();
         EXPECT_TRUE(msg.contains(QString::fromUtf8(c.inMessage))) << msg.toStdString();
         EXPECT_TRUE(bmp.isNull());

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-using vz::TPDF417BarcodeVCL;
 using pdf417test::decode;
+using vz::TPDF417BarcodeVCL;
 
 namespace {
 
@@ -266,7 +266,8 @@ TEST(PDF417BarcodeVCL, PaintPlacesTheSymbol)
         QPoint symbolAt;
     };
     const Case cases[] = {
-        {"auto size takes the symbol's size", true, QRect(7, 9, 10, 10), QRect(QPoint(7, 9), size), QPoint(7, 9)},
+        {"auto size takes the symbol's size", true, QRect(7, 9, 10, 10), QRect(QPoint(7, 9), size),
+         QPoint(7, 9)},
         {"larger control centres it", false, QRect(10, 20, size.width() + 40, size.height() + 20),
          QRect(10, 20, size.width() + 40, size.height() + 20), QPoint(30, 30)},
         {"narrower control draws at the corner", false, QRect(4, 6, size.width() - 10, size.height() + 50),
@@ -311,7 +312,8 @@ TEST(PDF417BarcodeVCL, DrawToAndDrawToRect)
     p.end();
     for (int y = 0; y < 2 * h; ++y)
         for (int x = 0; x < 2 * w; ++x)
-            ASSERT_EQ(isBlack(canvas, 3 + x, 5 + y), isBlack(sym, x / 2, y / (2 * c.LineHeight()))) << x << "," << y;
+            ASSERT_EQ(isBlack(canvas, 3 + x, 5 + y), isBlack(sym, x / 2, y / (2 * c.LineHeight())))
+                << x << "," << y;
     EXPECT_FALSE(isBlack(canvas, 2, 5));
     EXPECT_FALSE(isBlack(canvas, 3 + 2 * w, 5));
 

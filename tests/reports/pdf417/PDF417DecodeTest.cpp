@@ -47,7 +47,8 @@ TEST(PDF417Decode, InputsOfEveryCompaction)
         {"default text", "PDF417 BARCODE"},
         {"one letter", "A"},
         {"sentence", "Pedido 4711 do cliente Casa Nova Ltda, entregar ate 15/03."},
-        {"every printable ASCII", [] {
+        {"every printable ASCII",
+         [] {
              QByteArray b;
              for (int c = 32; c < 127; ++c) b.append(static_cast<char>(c));
              return b;
@@ -64,7 +65,10 @@ TEST(PDF417Decode, InputsOfEveryCompaction)
         {"bytes 0x80-0xFF", allHighBytes()},
         {"every byte value", everyByte()},
         {"six bytes", "\x81\x82\x83\x84\x85\x86"},
-        {"lone bytes inside text", "Jos\xE9 da Silva, S\xE3o Paulo; caf\xE9 (\xBD) ABC\x80" "DEF ab\x80" "cd ;\x80; 1\x80" "2 \x80"},
+        {"lone bytes inside text", "Jos\xE9 da Silva, S\xE3o Paulo; caf\xE9 (\xBD) ABC\x80"
+                                   "DEF ab\x80"
+                                   "cd ;\x80; 1\x80"
+                                   "2 \x80"},
         {"mixed modes", QByteArray("Nota ") + "\x01\x02\x03" + "12345678901234567890" + "fim \xFF\xFE texto" +
                             "9876543210987" + "\x80"},
     };
@@ -79,8 +83,9 @@ TEST(PDF417Decode, GeneratedMixturesOfCharacterClasses)
     // Strings drawn from every class the compaction distinguishes, so that sub-mode latches and
     // shifts, byte shifts, byte and numeric segments follow each other in many orders.
     const char* classes[] = {
-        "ABCXYZ", "abcxyz", "0123456789", "&#+%=^", ",:-.$/*", ";<>@[\\]_`~!\"|(){}?'", " ", "\r\n\t",
-        "\x80\xA9\xE7\xE3\xFF\x01\x00",
+        "ABCXYZ", "abcxyz",  "0123456789",
+        "&#+%=^", ",:-.$/*", ";<>@[\\]_`~!\"|(){}?'",
+        " ",      "\r\n\t",  "\x80\xA9\xE7\xE3\xFF\x01\x00",
     };
     quint32 seed = 12345;
     auto rnd = [&](int n) {
@@ -108,7 +113,7 @@ TEST(PDF417Decode, EveryErrorCorrectionLevel)
     struct Case {
         int columns, rows, level;
     };
-    const Case cases[] = {{1, 4, 0}, {1, 6, 1}, {1, 10, 2}, {1, 18, 3}, {2, 17, 4},
+    const Case cases[] = {{1, 4, 0},  {1, 6, 1},  {1, 10, 2}, {1, 18, 3}, {2, 17, 4},
                           {3, 22, 5}, {5, 26, 6}, {6, 43, 7}, {10, 52, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);

@@ -77,20 +77,31 @@ TEST(PDF417Compaction, CodewordsOfEachMode)
         {"CR LF", "A\r\nB", {0 * 30 + 28, 25 * 30 + 11, 15 * 30 + 29, 1 * 30 + 29}},
         // "1" + digits in base 900.
         {"13 digits", "1234567890123", {902, 17, 110, 836, 811, 223}},
-        {"45 digits in two groups", QByteArray("1234567890").repeated(4) + "12345",
+        {"45 digits in two groups",
+         QByteArray("1234567890").repeated(4) + "12345",
          {902, 491, 81, 137, 450, 302, 67, 15, 174, 492, 862, 667, 475, 869, 12, 434, 15}},
         {"one byte", bytesOf({0x80}), {901, 128}},
         // 0x808182838485 in base 900, under the six-byte latch.
         {"six bytes", bytesOf({0x80, 0x81, 0x82, 0x83, 0x84, 0x85}), {924, 215, 318, 502, 193, 33}},
-        {"seven bytes", bytesOf({0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x00}), {901, 215, 318, 502, 193, 33, 0}},
-        {"byte then text", QByteArray("\xE9") + "ABCDE", {901, 0xE9, 900, 0 * 30 + 1, 2 * 30 + 3, 4 * 30 + 29}},
-        {"short text between bytes stays bytes", QByteArray("\xE9") + "AB" + "\xE9", {901, 0xE9, 'A', 'B', 0xE9}},
+        {"seven bytes",
+         bytesOf({0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x00}),
+         {901, 215, 318, 502, 193, 33, 0}},
+        {"byte then text",
+         QByteArray("\xE9") + "ABCDE",
+         {901, 0xE9, 900, 0 * 30 + 1, 2 * 30 + 3, 4 * 30 + 29}},
+        {"short text between bytes stays bytes",
+         QByteArray("\xE9") + "AB" + "\xE9",
+         {901, 0xE9, 'A', 'B', 0xE9}},
         // A lone byte inside text is shifted in (913); an odd count before it is padded with a latch
         // towards the next character's sub-mode.
-        {"shifted byte after an even count", QByteArray("AB") + "\x80" + "CD", {0 * 30 + 1, 913, 0x80, 2 * 30 + 3}},
-        {"shifted byte, capitals around", QByteArray("ABC") + "\x80" + "DEF",
+        {"shifted byte after an even count",
+         QByteArray("AB") + "\x80" + "CD",
+         {0 * 30 + 1, 913, 0x80, 2 * 30 + 3}},
+        {"shifted byte, capitals around",
+         QByteArray("ABC") + "\x80" + "DEF",
          {0 * 30 + 1, 2 * 30 + 28, 913, 0x80, 28 * 30 + 3, 4 * 30 + 5}},
-        {"shifted byte, lower case around", QByteArray("ab") + "\x80" + "cd",
+        {"shifted byte, lower case around",
+         QByteArray("ab") + "\x80" + "cd",
          {27 * 30 + 0, 1 * 30 + 28, 913, 0x80, 27 * 30 + 2, 3 * 30 + 29}},
     };
     for (const Case& c : cases) {
@@ -164,7 +175,8 @@ TEST(PDF417Sizing, RowsColumnsAndLevel)
 
 TEST(PDF417Sizing, RecommendedLevels)
 {
-    const std::pair<int, int> cases[] = {{1, 2}, {40, 2}, {41, 3}, {160, 3}, {161, 4}, {320, 4}, {321, 5}, {864, 5}};
+    const std::pair<int, int> cases[] = {{1, 2},   {40, 2},  {41, 3},  {160, 3},
+                                         {161, 4}, {320, 4}, {321, 5}, {864, 5}};
     for (auto [count, level] : cases) EXPECT_EQ(recommendedErrorLevel(count), level) << count;
 }
 

@@ -17,10 +17,8 @@ std::vector<int> widths(std::uint32_t pattern, int modules)
     int prev = -1;
     for (int m = modules - 1; m >= 0; --m) {
         const int bit = (pattern >> m) & 1;
-        if (bit == prev)
-            ++w.back();
-        else
-            w.push_back(1);
+        if (bit == prev) ++w.back();
+        else w.push_back(1);
         prev = bit;
     }
     return w;

@@ -41,7 +41,8 @@ inline Decoded decode(const QImage& symbol, int rowHeight, int scale = 2, int qu
     const ZXing::Result r = ZXing::ReadBarcode(view, hints);
     if (!r.isValid()) return d;
     d.ok = true;
-    d.bytes = QByteArray(reinterpret_cast<const char*>(r.bytes().data()), static_cast<qsizetype>(r.bytes().size()));
+    d.bytes =
+        QByteArray(reinterpret_cast<const char*>(r.bytes().data()), static_cast<qsizetype>(r.bytes().size()));
     d.ecLevel = QString::fromStdString(r.ecLevel());
     return d;
 }

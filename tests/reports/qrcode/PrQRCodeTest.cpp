@@ -1,6 +1,6 @@
 // TprQRCode: modes and bytes chosen from the text, sizes, quiet zone, the painted bitmap.
-#include "reports/qrcode/pr_QRCode.h"
 #include "reports/qrcode/ZXingDecode.h"
+#include "reports/qrcode/pr_QRCode.h"
 
 #include <gtest/gtest.h>
 
@@ -88,11 +88,14 @@ TEST(TprQRCode, IsBlackAndQuietZone)
     TprQRCode q;
     q.SetData(QStringLiteral("ABC"));
     ASSERT_EQ(q.Rows(), 29);
-    struct Case { int row, col; bool black; };
-    for (const Case& c : {Case{0, 0, false}, Case{3, 4, false}, Case{4, 4, true}, Case{5, 5, false},
-                          Case{6, 6, true}, Case{4, 24, true}, Case{24, 4, true}, Case{10, 10, true}, Case{24, 25, false},
-                          Case{25, 25, false}, Case{28, 28, false}, Case{29, 10, false}, Case{-1, 5, false},
-                          Case{10, 100, false}})
+    struct Case {
+        int row, col;
+        bool black;
+    };
+    for (const Case& c :
+         {Case{0, 0, false}, Case{3, 4, false}, Case{4, 4, true}, Case{5, 5, false}, Case{6, 6, true},
+          Case{4, 24, true}, Case{24, 4, true}, Case{10, 10, true}, Case{24, 25, false}, Case{25, 25, false},
+          Case{28, 28, false}, Case{29, 10, false}, Case{-1, 5, false}, Case{10, 100, false}})
         EXPECT_EQ(q.IsBlack(c.row, c.col), c.black) << c.row << "," << c.col;
 
     q.SetQuietZone(101); // ignored

@@ -87,9 +87,14 @@ TEST(QREncoder, KnownSymbolCodewords)
 
 TEST(QREncoder, FormatAndVersionInformation)
 {
-    struct Case { EccLevel ecc; int mask; uint32_t bits; };
-    for (const Case& c : {Case{EccLevel::M, 0, 0x5412}, Case{EccLevel::L, 0, 0x77C4}, Case{EccLevel::Q, 0, 0x355F},
-                          Case{EccLevel::H, 0, 0x1689}, Case{EccLevel::M, 5, 0x40CE}})
+    struct Case {
+        EccLevel ecc;
+        int mask;
+        uint32_t bits;
+    };
+    for (const Case& c :
+         {Case{EccLevel::M, 0, 0x5412}, Case{EccLevel::L, 0, 0x77C4}, Case{EccLevel::Q, 0, 0x355F},
+          Case{EccLevel::H, 0, 0x1689}, Case{EccLevel::M, 5, 0x40CE}})
         EXPECT_EQ(formatBits(c.ecc, c.mask), c.bits) << levelName(c.ecc) << c.mask;
     EXPECT_EQ(versionBits(7), 0x07C94u);
     EXPECT_EQ(versionBits(21), 0x15683u);
@@ -117,11 +122,13 @@ TEST(QREncoder, ErrorCorrectionBlocksAreCodewords)
                     const int idx = i < shortData ? i * blocks + b : shortData * blocks + (b - shortBlocks);
                     word.push_back(all[size_t(idx)]);
                 }
-                for (int i = 0; i < eccLen; ++i) word.push_back(all[size_t(total - blocks * eccLen + i * blocks + b)]);
+                for (int i = 0; i < eccLen; ++i)
+                    word.push_back(all[size_t(total - blocks * eccLen + i * blocks + b)]);
                 // Data codewords of block b are the b-th slice of the input.
                 int start = 0;
                 for (int k = 0; k < b; ++k) start += shortData + (k < shortBlocks ? 0 : 1);
-                EXPECT_TRUE(std::equal(word.begin(), word.begin() + len, data.begin() + start)) << v << levelName(ecc);
+                EXPECT_TRUE(std::equal(word.begin(), word.begin() + len, data.begin() + start))
+                    << v << levelName(ecc);
                 for (int root = 0; root < eccLen; ++root) {
                     const uint8_t x = uint8_t(gfPow2(root));
                     uint8_t acc = 0;
@@ -136,15 +143,20 @@ TEST(QREncoder, ErrorCorrectionBlocksAreCodewords)
 // Capacities of the standard's table at a few corners (characters per version and level).
 TEST(QREncoder, CapacityLimits)
 {
-    struct Case { Mode mode; int version; EccLevel ecc; int chars; };
+    struct Case {
+        Mode mode;
+        int version;
+        EccLevel ecc;
+        int chars;
+    };
     const Case cases[] = {
-        {Mode::Numeric, 1, EccLevel::L, 41},       {Mode::Alphanumeric, 1, EccLevel::L, 25},
-        {Mode::Byte, 1, EccLevel::L, 17},          {Mode::Numeric, 1, EccLevel::H, 17},
-        {Mode::Alphanumeric, 1, EccLevel::H, 10},  {Mode::Byte, 1, EccLevel::H, 7},
-        {Mode::Byte, 10, EccLevel::M, 213},        {Mode::Numeric, 10, EccLevel::Q, 364},
-        {Mode::Byte, 40, EccLevel::L, 2953},       {Mode::Byte, 40, EccLevel::M, 2331},
-        {Mode::Byte, 40, EccLevel::Q, 1663},       {Mode::Byte, 40, EccLevel::H, 1273},
-        {Mode::Numeric, 40, EccLevel::L, 7089},    {Mode::Alphanumeric, 40, EccLevel::L, 4296},
+        {Mode::Numeric, 1, EccLevel::L, 41},      {Mode::Alphanumeric, 1, EccLevel::L, 25},
+        {Mode::Byte, 1, EccLevel::L, 17},         {Mode::Numeric, 1, EccLevel::H, 17},
+        {Mode::Alphanumeric, 1, EccLevel::H, 10}, {Mode::Byte, 1, EccLevel::H, 7},
+        {Mode::Byte, 10, EccLevel::M, 213},       {Mode::Numeric, 10, EccLevel::Q, 364},
+        {Mode::Byte, 40, EccLevel::L, 2953},      {Mode::Byte, 40, EccLevel::M, 2331},
+        {Mode::Byte, 40, EccLevel::Q, 1663},      {Mode::Byte, 40, EccLevel::H, 1273},
+        {Mode::Numeric, 40, EccLevel::L, 7089},   {Mode::Alphanumeric, 40, EccLevel::L, 4296},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(capacity(c.mode, c.version, c.ecc), c.chars) << c.version << levelName(c.ecc);
@@ -267,7 +279,8 @@ TEST(QREncoder, PenaltyMatchesPlainRules)
         }
         for (int r = 0; r + 1 < n; ++r)
             for (int c = 0; c + 1 < n; ++c)
-                if (at(r, c) == at(r, c + 1) && at(r, c) == at(r + 1, c) && at(r, c) == at(r + 1, c + 1)) score += 3;
+                if (at(r, c) == at(r, c + 1) && at(r, c) == at(r + 1, c) && at(r, c) == at(r + 1, c + 1))
+                    score += 3;
         int dark = 0;
         for (int r = 0; r < n; ++r)
             for (int c = 0; c < n; ++c) dark += at(r, c);
@@ -285,8 +298,9 @@ TEST(QREncoder, PenaltyMatchesPlainRules)
     }
     for (int v : {1, 7, 22, 40})
         for (int mask = 0; mask < 8; ++mask) {
-            const Symbol s = encodeSegment(Mode::Byte, content(Mode::Byte, capacity(Mode::Byte, v, EccLevel::L) / 2, unsigned(v)),
-                                           EccLevel::L, mask, v, v);
+            const Symbol s = encodeSegment(
+                Mode::Byte, content(Mode::Byte, capacity(Mode::Byte, v, EccLevel::L) / 2, unsigned(v)),
+                EccLevel::L, mask, v, v);
             ASSERT_EQ(penaltyScore(s), plain(s)) << v << " mask " << mask;
         }
 }

@@ -21,8 +21,10 @@ struct DecodedSymbol {
 inline DecodedSymbol decodeSymbol(const QImage& image, ZXing::BarcodeFormat format, int scale = 4)
 {
     QImage g = image.convertToFormat(QImage::Format_Grayscale8);
-    if (scale > 1) g = g.scaled(g.width() * scale, g.height() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    ZXing::ImageView view(g.constBits(), g.width(), g.height(), ZXing::ImageFormat::Lum, int(g.bytesPerLine()));
+    if (scale > 1)
+        g = g.scaled(g.width() * scale, g.height() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    ZXing::ImageView view(g.constBits(), g.width(), g.height(), ZXing::ImageFormat::Lum,
+                          int(g.bytesPerLine()));
     ZXing::DecodeHints hints;
     hints.setFormats(format);
     hints.setTryHarder(true);

@@ -10,7 +10,7 @@ void createDatabase(const ConnectionParams& params, int pageSize)
 {
     Firebird::IAttachment* att = detail::attach(params, true, pageSize);
     Status st;
-    att->detach(st.get());   // releases the interface on success
+    att->detach(st.get()); // releases the interface on success
     if (st.failed()) {
         att->release();
         throw detail::makeError(st, nullptr, SqlError::Kind::Connection);
@@ -21,7 +21,7 @@ void dropDatabase(const ConnectionParams& params)
 {
     Firebird::IAttachment* att = detail::attach(params, false);
     Status st;
-    att->dropDatabase(st.get());   // releases the interface on success
+    att->dropDatabase(st.get()); // releases the interface on success
     if (st.failed()) {
         const SqlError error = detail::makeError(st, nullptr);
         Status quiet;

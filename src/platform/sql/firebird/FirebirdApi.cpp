@@ -47,7 +47,9 @@ void forEachCode(const ISC_STATUS* v, F&& f)
 ISC_STATUS firstCode(const ISC_STATUS* v)
 {
     ISC_STATUS first = 0;
-    forEachCode(v, [&](ISC_STATUS c) { if (!first) first = c; });
+    forEachCode(v, [&](ISC_STATUS c) {
+        if (!first) first = c;
+    });
     return first;
 }
 
@@ -57,7 +59,8 @@ bool Status::has(ISC_STATUS code) const
 {
     if (!failed()) return false;
     bool found = false;
-    forEachCode(const_cast<CheckStatusWrapper&>(m_wrapper).getErrors(), [&](ISC_STATUS c) { found = found || c == code; });
+    forEachCode(const_cast<CheckStatusWrapper&>(m_wrapper).getErrors(),
+                [&](ISC_STATUS c) { found = found || c == code; });
     return found;
 }
 
@@ -160,7 +163,8 @@ Dpb::Dpb(const ConnectionParams& params, bool create, int pageSize)
     m_builder->insertTag(st, isc_dpb_utf8_filename);
     const QString user = params.user.trimmed();
     if (!user.isEmpty()) m_builder->insertString(st, isc_dpb_user_name, user.toUtf8().constData());
-    if (!params.password.isEmpty()) m_builder->insertString(st, isc_dpb_password, params.password.toUtf8().constData());
+    if (!params.password.isEmpty())
+        m_builder->insertString(st, isc_dpb_password, params.password.toUtf8().constData());
     QString charset = params.characterSet.trimmed();
     if (charset.isEmpty()) charset = QStringLiteral("WIN1252");
     m_builder->insertString(st, isc_dpb_lc_ctype, charset.toLatin1().constData());

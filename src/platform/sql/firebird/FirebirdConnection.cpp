@@ -77,7 +77,7 @@ void FbConnection::commit()
     if (!m_tra) return;
     closeCursors();
     m_status.clear();
-    m_tra->commit(m_status.get());   // releases the interface on success
+    m_tra->commit(m_status.get()); // releases the interface on success
     if (m_status.failed()) raise();
     m_tra = nullptr;
 }

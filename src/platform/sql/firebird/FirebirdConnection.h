@@ -30,7 +30,11 @@ public:
     // --- for statements ---
     Firebird::IAttachment* attachment() const { return m_att; }
     Firebird::ITransaction* transaction() const { return m_tra; }
-    Firebird::ITransaction* ensureTransaction() { if (!m_tra) startTransaction(); return m_tra; }
+    Firebird::ITransaction* ensureTransaction()
+    {
+        if (!m_tra) startTransaction();
+        return m_tra;
+    }
     detail::Status& status() { return m_status; }
     const detail::TextCodec& codec() const { return m_codec; }
     // Raises the error held by status().

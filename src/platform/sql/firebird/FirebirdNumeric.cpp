@@ -8,13 +8,30 @@ namespace vz::sql::firebird {
 
 namespace {
 
-constexpr qint64 kPow10[19] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL,
-                               100000000LL, 1000000000LL, 10000000000LL, 100000000000LL,
-                               1000000000000LL, 10000000000000LL, 100000000000000LL,
-                               1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
+constexpr qint64 kPow10[19] = {1LL,
+                               10LL,
+                               100LL,
+                               1000LL,
+                               10000LL,
+                               100000LL,
+                               1000000LL,
+                               10000000LL,
+                               100000000LL,
+                               1000000000LL,
+                               10000000000LL,
+                               100000000000LL,
+                               1000000000000LL,
+                               10000000000000LL,
+                               100000000000000LL,
+                               1000000000000000LL,
+                               10000000000000000LL,
+                               100000000000000000LL,
                                1000000000000000000LL};
 
-inline bool isBlank(char16_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+inline bool isBlank(char16_t c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // Core parser over any character sequence: [blanks][sign]digits[sep digits][blanks].
 template <typename Ch>
@@ -25,7 +42,10 @@ NumberStatus parseScaled(const Ch* p, std::size_t n, int scale, qint64& out)
     while (i < n && isBlank(char16_t(p[i]))) ++i;
     while (n > i && isBlank(char16_t(p[n - 1]))) --n;
     bool neg = false;
-    if (i < n && (p[i] == Ch('-') || p[i] == Ch('+'))) { neg = p[i] == Ch('-'); ++i; }
+    if (i < n && (p[i] == Ch('-') || p[i] == Ch('+'))) {
+        neg = p[i] == Ch('-');
+        ++i;
+    }
     // The magnitude is built in 128 bits so that overflow is seen, not wrapped.
     unsigned __int128 mag = 0;
     constexpr unsigned __int128 kLimit = (unsigned __int128)1 << 64;
@@ -41,7 +61,10 @@ NumberStatus parseScaled(const Ch* p, std::size_t n, int scale, qint64& out)
             const unsigned d = unsigned(c - Ch('0'));
             if (inFraction && fracTaken >= scale) {
                 // The first dropped digit decides: the text is exact, so >= 5 means >= half.
-                if (!roundDecided) { roundUp = d >= 5; roundDecided = true; }
+                if (!roundDecided) {
+                    roundUp = d >= 5;
+                    roundDecided = true;
+                }
                 continue;
             }
             mag = mag * 10 + d;
@@ -97,7 +120,10 @@ NumberStatus scaledFromDouble(double value, int scale, qint64& out)
 NumberStatus rescale(qint64 unscaled, int fromScale, int toScale, qint64& out)
 {
     if (fromScale < 0 || fromScale > 18 || toScale < 0 || toScale > 18) return NumberStatus::Invalid;
-    if (fromScale == toScale) { out = unscaled; return NumberStatus::Ok; }
+    if (fromScale == toScale) {
+        out = unscaled;
+        return NumberStatus::Ok;
+    }
     if (fromScale < toScale) {
         qint64 r = 0;
         if (__builtin_mul_overflow(unscaled, kPow10[toScale - fromScale], &r)) return NumberStatus::Overflow;

@@ -49,9 +49,16 @@ inline void store(unsigned char* p, T v)
 int bytesPerChar(unsigned charset)
 {
     switch (charset) {
-    case 3: return 3;                                        // UNICODE_FSS
-    case 4: case 69: return 4;                               // UTF8, GB18030
-    case 5: case 6: case 44: case 56: case 57: case 67: case 68: return 2;   // double-byte sets
+    case 3: return 3; // UNICODE_FSS
+    case 4:
+    case 69: return 4; // UTF8, GB18030
+    case 5:
+    case 6:
+    case 44:
+    case 56:
+    case 57:
+    case 67:
+    case 68: return 2; // double-byte sets
     default: return 1;
     }
 }
@@ -109,7 +116,7 @@ bool isoMsecs(const QString& text, qint64& out)
 
 FbStatement::FbStatement(FbConnection* conn, const QString& sql) : m_conn(conn)
 {
-    ITransaction* tra = conn->ensureTransaction();   // the engine prepares inside a transaction
+    ITransaction* tra = conn->ensureTransaction(); // the engine prepares inside a transaction
     const QByteArray text = conn->codec().encode(sql);
     Status& st = conn->status();
     st.clear();
@@ -155,11 +162,20 @@ void FbStatement::release()
         m_rs = nullptr;
         st.clear();
     }
-    if (m_inBuilder) { m_inBuilder->release(); m_inBuilder = nullptr; }
-    if (m_inMeta) { m_inMeta->release(); m_inMeta = nullptr; }
-    if (m_outMeta) { m_outMeta->release(); m_outMeta = nullptr; }
+    if (m_inBuilder) {
+        m_inBuilder->release();
+        m_inBuilder = nullptr;
+    }
+    if (m_inMeta) {
+        m_inMeta->release();
+        m_inMeta = nullptr;
+    }
+    if (m_outMeta) {
+        m_outMeta->release();
+        m_outMeta = nullptr;
+    }
     if (m_stmt) {
-        m_stmt->free(st.get());   // releases the interface on success
+        m_stmt->free(st.get()); // releases the interface on success
         if (st.failed()) m_stmt->release();
         m_stmt = nullptr;
     }
@@ -170,8 +186,9 @@ void FbStatement::release()
 FbConnection& FbStatement::conn() const
 {
     if (!m_conn)
-        throw SqlError(QStringLiteral("O comando não pode ser usado: a conexão com o banco de dados foi fechada."),
-                       SqlError::Kind::Connection);
+        throw SqlError(
+            QStringLiteral("O comando não pode ser usado: a conexão com o banco de dados foi fechada."),
+            SqlError::Kind::Connection);
     return *m_conn;
 }
 
@@ -201,7 +218,8 @@ void FbStatement::readLayout(IMessageMetadata* meta, std::vector<Slot>& layout, 
         case SQL_LONG: s.kind = Kind::Long; break;
         case SQL_INT64: s.kind = Kind::Int64; break;
         case SQL_FLOAT: s.kind = Kind::Float; break;
-        case SQL_DOUBLE: case SQL_D_FLOAT: s.kind = Kind::Double; break;
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: s.kind = Kind::Double; break;
         case SQL_TYPE_DATE: s.kind = Kind::Date; break;
         case SQL_TYPE_TIME: s.kind = Kind::Time; break;
         case SQL_TIMESTAMP: s.kind = Kind::Timestamp; break;
@@ -239,7 +257,9 @@ void FbStatement::readLayout(IMessageMetadata* meta, std::vector<Slot>& layout, 
         case Kind::Long:
         case Kind::Int64:
             if (s.scale == 0) {
-                c.type = s.kind == Kind::Short ? DataType::Int16 : s.kind == Kind::Long ? DataType::Int32 : DataType::Int64;
+                c.type = s.kind == Kind::Short  ? DataType::Int16
+                         : s.kind == Kind::Long ? DataType::Int32
+                                                : DataType::Int64;
             } else {
                 c.precision = s.kind == Kind::Short ? 4 : s.kind == Kind::Long ? 9 : 18;
                 c.scale = s.scale;
@@ -375,7 +395,7 @@ void FbStatement::writeParam(unsigned i, const Value& v, ITransaction* tra)
         switch (v.type()) {
         case ValueType::Integer: r = rescale(v.decimalUnscaled(), 0, s.scale, out); break;
         case ValueType::Decimal: r = rescale(v.decimalUnscaled(), v.decimalScale(), s.scale, out); break;
-        case ValueType::Boolean: r = rescale(v.toBool() ? 1 : 0, 0, s.scale, out); break;   // flags: 1/0
+        case ValueType::Boolean: r = rescale(v.toBool() ? 1 : 0, 0, s.scale, out); break; // flags: 1/0
         case ValueType::Float:
         case ValueType::Date:
         case ValueType::Time:
@@ -388,7 +408,8 @@ void FbStatement::writeParam(unsigned i, const Value& v, ITransaction* tra)
         default: paramError(i, badType());
         }
         if (r != NumberStatus::Ok)
-            paramError(i, QStringLiteral("o valor %1 está fora do intervalo do parâmetro.").arg(paramText(v)));
+            paramError(i,
+                       QStringLiteral("o valor %1 está fora do intervalo do parâmetro.").arg(paramText(v)));
         return out;
     };
     auto real = [&]() -> double {
@@ -422,7 +443,7 @@ void FbStatement::writeParam(unsigned i, const Value& v, ITransaction* tra)
                 paramError(i, QStringLiteral("'%1' não é uma data ou hora válida.").arg(v.stringRef()));
             }
         }
-        [[fallthrough]];
+            [[fallthrough]];
         default: paramError(i, badType());
         }
     };
@@ -441,9 +462,10 @@ void FbStatement::writeParam(unsigned i, const Value& v, ITransaction* tra)
         } else {
             const QByteArray b = bytesOf();
             if (b.size() > qsizetype(s.length))
-                paramError(i, QStringLiteral("um texto de %1 bytes excede o limite de %2 bytes de um parâmetro.")
-                                  .arg(b.size())
-                                  .arg(s.length));
+                paramError(i,
+                           QStringLiteral("um texto de %1 bytes excede o limite de %2 bytes de um parâmetro.")
+                               .arg(b.size())
+                               .arg(s.length));
             n = b.size();
             if (n) std::memcpy(dst + 2, b.constData(), size_t(n));
         }
@@ -453,21 +475,25 @@ void FbStatement::writeParam(unsigned i, const Value& v, ITransaction* tra)
     case Kind::Short: {
         const qint64 x = scaled();
         if (x < std::numeric_limits<short>::min() || x > std::numeric_limits<short>::max())
-            paramError(i, QStringLiteral("o valor %1 está fora do intervalo do parâmetro.").arg(paramText(v)));
+            paramError(i,
+                       QStringLiteral("o valor %1 está fora do intervalo do parâmetro.").arg(paramText(v)));
         store<short>(dst, short(x));
         break;
     }
     case Kind::Long: {
         const qint64 x = scaled();
         if (x < std::numeric_limits<ISC_LONG>::min() || x > std::numeric_limits<ISC_LONG>::max())
-            paramError(i, QStringLiteral("o valor %1 está fora do intervalo do parâmetro.").arg(paramText(v)));
+            paramError(i,
+                       QStringLiteral("o valor %1 está fora do intervalo do parâmetro.").arg(paramText(v)));
         store<ISC_LONG>(dst, ISC_LONG(x));
         break;
     }
     case Kind::Int64: store<ISC_INT64>(dst, scaled()); break;
     case Kind::Float: store<float>(dst, float(real())); break;
     case Kind::Double: store<double>(dst, real()); break;
-    case Kind::Date: store<ISC_DATE>(dst, ISC_DATE(floorDiv(msecs(), kMsecsPerDay) + kIscDateOfDateZero)); break;
+    case Kind::Date:
+        store<ISC_DATE>(dst, ISC_DATE(floorDiv(msecs(), kMsecsPerDay) + kIscDateOfDateZero));
+        break;
     case Kind::Time: {
         const qint64 ms = msecs();
         store<ISC_TIME>(dst, ISC_TIME((ms - floorDiv(ms, kMsecsPerDay) * kMsecsPerDay) * 10));
@@ -494,7 +520,7 @@ void FbStatement::writeParam(unsigned i, const Value& v, ITransaction* tra)
     }
     case Kind::TextBlob:
     case Kind::BinaryBlob: writeBlob(s, bytesOf(), tra, dst); break;
-    case Kind::Null: break;   // only the null flag matters
+    case Kind::Null: break; // only the null flag matters
     case Kind::Text:
     case Kind::TextBytes:
     case Kind::Unsupported:
@@ -517,7 +543,7 @@ void FbStatement::writeBlob(const Slot&, const QByteArray& bytes, ITransaction* 
         p += n;
         left -= n;
     }
-    if (!st.failed()) blob->close(st.get());   // releases the interface on success
+    if (!st.failed()) blob->close(st.get()); // releases the interface on success
     if (st.failed()) {
         const SqlError error = detail::makeError(st, m_conn);
         Status quiet;
@@ -539,15 +565,18 @@ void FbStatement::execute()
     switch (m_stmtType) {
     case isc_info_sql_stmt_commit:
         m_rowsAffected = 0;
-        if (m_retaining) c.commitRetaining(); else c.commit();
+        if (m_retaining) c.commitRetaining();
+        else c.commit();
         return;
     case isc_info_sql_stmt_rollback:
         m_rowsAffected = 0;
-        if (m_retaining) c.rollbackRetaining(); else c.rollback();
+        if (m_retaining) c.rollbackRetaining();
+        else c.rollback();
         return;
     case isc_info_sql_stmt_start_trans:
-        throw SqlError(QStringLiteral("SET TRANSACTION não é aceito aqui: a conexão inicia a sua própria transação."),
-                       SqlError::Kind::Unsupported);
+        throw SqlError(
+            QStringLiteral("SET TRANSACTION não é aceito aqui: a conexão inicia a sua própria transação."),
+            SqlError::Kind::Unsupported);
     default: break;
     }
     ITransaction* tra = c.ensureTransaction();
@@ -590,7 +619,7 @@ bool FbStatement::fetch(std::vector<Value>& row)
         closeCursor();
         throw error;
     }
-    closeCursor();   // end of the rows: free the server cursor now
+    closeCursor(); // end of the rows: free the server cursor now
     return false;
 }
 
@@ -604,7 +633,7 @@ void FbStatement::closeServerCursor()
 {
     if (!m_rs) return;
     Status st;
-    m_rs->close(st.get());   // releases the interface on success
+    m_rs->close(st.get()); // releases the interface on success
     if (st.failed()) m_rs->release();
     m_rs = nullptr;
 }
@@ -643,7 +672,9 @@ void FbStatement::decodeRow(std::vector<Value>& row)
         case Kind::Varying:
             out = Value(codec.decode(reinterpret_cast<const char*>(p + 2), load<unsigned short>(p)));
             break;
-        case Kind::TextBytes: out = Value::bytes(QByteArray(reinterpret_cast<const char*>(p), s.length)); break;
+        case Kind::TextBytes:
+            out = Value::bytes(QByteArray(reinterpret_cast<const char*>(p), s.length));
+            break;
         case Kind::VaryingBytes:
             out = Value::bytes(QByteArray(reinterpret_cast<const char*>(p + 2), load<unsigned short>(p)));
             break;
@@ -697,13 +728,14 @@ QByteArray FbStatement::readBlob(const ISC_QUAD& idRef)
     QByteArray out;
     qsizetype used = 0;
     for (;;) {
-        if (out.size() - used < qsizetype(kSegment)) out.resize(std::max<qsizetype>(out.size() * 2, used + kSegment));
+        if (out.size() - used < qsizetype(kSegment))
+            out.resize(std::max<qsizetype>(out.size() * 2, used + kSegment));
         unsigned got = 0;
         const int r = blob->getSegment(st.get(), kSegment, out.data() + used, &got);
         if (r == IStatus::RESULT_NO_DATA || st.failed()) break;
         used += got;
     }
-    if (!st.failed()) blob->close(st.get());   // releases the interface on success
+    if (!st.failed()) blob->close(st.get()); // releases the interface on success
     if (st.failed()) {
         const SqlError error = detail::makeError(st, m_conn);
         blob->release();

@@ -43,14 +43,29 @@ public:
     void closeServerCursor();
 
     enum class Kind : std::uint8_t {
-        Text, Varying, TextBytes, VaryingBytes, Short, Long, Int64, Float, Double, Date, Time,
-        Timestamp, TextBlob, BinaryBlob, Boolean, Null, Unsupported,
+        Text,
+        Varying,
+        TextBytes,
+        VaryingBytes,
+        Short,
+        Long,
+        Int64,
+        Float,
+        Double,
+        Date,
+        Time,
+        Timestamp,
+        TextBlob,
+        BinaryBlob,
+        Boolean,
+        Null,
+        Unsupported,
     };
     struct Slot {
         Kind kind = Kind::Unsupported;
         unsigned type = 0;
-        unsigned length = 0;     // bytes
-        int scale = 0;           // digits after the point (0 or more)
+        unsigned length = 0; // bytes
+        int scale = 0;       // digits after the point (0 or more)
         unsigned offset = 0;
         unsigned nullOffset = 0;
     };
@@ -71,14 +86,14 @@ private:
     Firebird::IStatement* m_stmt = nullptr;
     unsigned m_stmtType = 0;
     bool m_hasCursor = false;
-    bool m_retaining = false;     // COMMIT RETAIN / ROLLBACK RETAIN
+    bool m_retaining = false; // COMMIT RETAIN / ROLLBACK RETAIN
 
     // Input: the server's metadata with text parameters turned into VARCHAR of growing length.
     Firebird::IMessageMetadata* m_inMeta = nullptr;
     Firebird::IMetadataBuilder* m_inBuilder = nullptr;
     std::vector<Slot> m_in;
     std::vector<Value> m_values;
-    std::vector<unsigned> m_textParams;    // indexes of VARCHAR parameters
+    std::vector<unsigned> m_textParams; // indexes of VARCHAR parameters
     MessageBuffer m_inBuf;
 
     // Output.

@@ -65,7 +65,8 @@ void PgConnection::commitRetaining()
         startTransaction();
         return;
     }
-    const std::vector<QByteArray> tags = m_session->runCommands("COMMIT; BEGIN ISOLATION LEVEL READ COMMITTED");
+    const std::vector<QByteArray> tags =
+        m_session->runCommands("COMMIT; BEGIN ISOLATION LEVEL READ COMMITTED");
     m_session->flushDeallocations();
     if (!tags.empty() && tags.front() == "ROLLBACK") raiseAborted();
 }
@@ -95,8 +96,8 @@ std::unique_ptr<Statement> PgConnection::prepare(const QString& sql)
     const QByteArray text = s.codec.encode(sql);
     // Parse and describe in one round trip (pipeline mode).
     if (!PQenterPipelineMode(s.conn)) s.raise(nullptr);
-    if (!PQsendPrepare(s.conn, name.constData(), text.constData(), 0, nullptr)
-        || !PQsendDescribePrepared(s.conn, name.constData()) || !PQpipelineSync(s.conn)) {
+    if (!PQsendPrepare(s.conn, name.constData(), text.constData(), 0, nullptr) ||
+        !PQsendDescribePrepared(s.conn, name.constData()) || !PQpipelineSync(s.conn)) {
         PQexitPipelineMode(s.conn);
         s.raise(nullptr);
     }
@@ -147,6 +148,9 @@ void PgConnection::cancel()
     if (m_session->cancel) PQcancel(m_session->cancel, err, int(sizeof err));
 }
 
-int PgConnection::backendPid() const { return m_session->conn ? PQbackendPID(m_session->conn) : 0; }
+int PgConnection::backendPid() const
+{
+    return m_session->conn ? PQbackendPID(m_session->conn) : 0;
+}
 
 } // namespace vz::sql::postgres

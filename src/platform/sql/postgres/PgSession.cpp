@@ -31,7 +31,10 @@ bool isWin1252Name(const QString& cs)
 
 } // namespace
 
-Session::~Session() { close(); }
+Session::~Session()
+{
+    close();
+}
 
 void Session::close()
 {
@@ -41,7 +44,7 @@ void Session::close()
         cancel = nullptr;
     }
     if (conn) {
-        PQfinish(conn);   // the server rolls back an open transaction
+        PQfinish(conn); // the server rolls back an open transaction
         conn = nullptr;
     }
     pendingDeallocate.clear();
@@ -96,8 +99,7 @@ void Session::deallocate(const QByteArray& name)
     const PGTransactionStatusType st = transactionStatus();
     if (st == PQTRANS_IDLE || st == PQTRANS_INTRANS)
         answerPending = PQsendQuery(conn, QByteArray("DEALLOCATE " + name).constData()) == 1;
-    else
-        pendingDeallocate.push_back(name);   // refused inside an aborted transaction
+    else pendingDeallocate.push_back(name); // refused inside an aborted transaction
 }
 
 void Session::raise(const PGresult* res) const
@@ -121,7 +123,8 @@ void Session::raise(const PGresult* res) const
     SqlError::Kind kind = SqlError::Kind::General;
     if (state == QLatin1String("57014")) {
         // A cancel asked for by a time-out, or the server's own statement_timeout.
-        const bool timeout = (owner && owner->takeTimeout()) || text.contains(QLatin1String("statement timeout"));
+        const bool timeout =
+            (owner && owner->takeTimeout()) || text.contains(QLatin1String("statement timeout"));
         kind = timeout ? SqlError::Kind::Timeout : SqlError::Kind::Cancelled;
         if (timeout) text = QString::fromLatin1(kTimeoutText) + ": " + text;
     } else if (state == QLatin1String("40P01") || state == QLatin1String("55P03")) {
@@ -144,10 +147,11 @@ PGconn* openConnection(const ConnectionParams& p, const QString& database)
     if (isWin1252Name(cs)) encoding = "WIN1252";
     else if (cs == "UTF8" || cs == "UTF-8") encoding = "UTF8";
     else
-        throw SqlError(QStringLiteral("O conjunto de caracteres \"%1\" não é suportado nas conexões PostgreSQL "
-                                      "(use WIN1252).")
-                           .arg(p.characterSet),
-                       SqlError::Kind::Unsupported);
+        throw SqlError(
+            QStringLiteral("O conjunto de caracteres \"%1\" não é suportado nas conexões PostgreSQL "
+                           "(use WIN1252).")
+                .arg(p.characterSet),
+            SqlError::Kind::Unsupported);
 
     const QByteArray host = p.host.trimmed().toUtf8();
     const QByteArray port = QByteArray::number(p.port > 0 ? p.port : 5432);
@@ -161,10 +165,19 @@ PGconn* openConnection(const ConnectionParams& p, const QString& database)
     // literals; shortest exact float text.
     const char* options = "-c DateStyle=ISO,MDY -c extra_float_digits=3";
 
-    const char* keys[] = {"host", "port", "dbname", "user", "password", "client_encoding", "application_name",
-                          "connect_timeout", "options", nullptr};
-    const char* values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
-                            password.constData(), encoding.constData(), app.constData(), "15", options, nullptr};
+    const char* keys[] = {"host",
+                          "port",
+                          "dbname",
+                          "user",
+                          "password",
+                          "client_encoding",
+                          "application_name",
+                          "connect_timeout",
+                          "options",
+                          nullptr};
+    const char* values[] = {
+        host.constData(),     port.constData(), db.constData(), user.constData(), password.constData(),
+        encoding.constData(), app.constData(),  "15",           options,          nullptr};
     // expand_dbname = 0: the database name is never read as a connection string.
     PGconn* conn = PQconnectdbParams(keys, values, 0);
     if (conn && PQstatus(conn) == CONNECTION_OK) {
@@ -174,11 +187,15 @@ PGconn* openConnection(const ConnectionParams& p, const QString& database)
     QString reason = conn ? libpqText(PQerrorMessage(conn)) : QStringLiteral("memória insuficiente");
     if (conn) PQfinish(conn);
     if (p.password.size() >= 3) reason.replace(p.password, QStringLiteral("****"));
-    const QString where = p.host.trimmed().isEmpty() ? QStringLiteral("no servidor local")
-                                                      : QStringLiteral("em %1:%2").arg(p.host.trimmed()).arg(p.port > 0 ? p.port : 5432);
-    throw SqlError(QStringLiteral("Não foi possível conectar ao banco de dados PostgreSQL \"%1\" %2 (usuário \"%3\"): %4")
-                       .arg(database, where, p.user, reason),
-                   SqlError::Kind::Connection, 0, QStringLiteral("08001"));
+    const QString where =
+        p.host.trimmed().isEmpty()
+            ? QStringLiteral("no servidor local")
+            : QStringLiteral("em %1:%2").arg(p.host.trimmed()).arg(p.port > 0 ? p.port : 5432);
+    throw SqlError(
+        QStringLiteral(
+            "Não foi possível conectar ao banco de dados PostgreSQL \"%1\" %2 (usuário \"%3\"): %4")
+            .arg(database, where, p.user, reason),
+        SqlError::Kind::Connection, 0, QStringLiteral("08001"));
 }
 
 } // namespace vz::sql::postgres::detail

@@ -19,7 +19,7 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 struct Session {
     PGconn* conn = nullptr;
     PGcancel* cancel = nullptr;
-    Connection* owner = nullptr;   // cleared when the connection object goes
+    Connection* owner = nullptr; // cleared when the connection object goes
     Codec codec;
     quint64 statementCounter = 0;
     // Prepared statements whose DEALLOCATE waits for the aborted transaction to end.

@@ -28,7 +28,8 @@ const std::array<char16_t, 256>& win1252Table()
 
 // Text into a row cell. When the cell already holds a string nobody else shares, its buffer is
 // reused: no allocation per row when the caller reads rows one by one into the same vector.
-inline void readText(Value& cell, const char* p, int len, const Codec& codec, const std::array<char16_t, 256>& table)
+inline void readText(Value& cell, const char* p, int len, const Codec& codec,
+                     const std::array<char16_t, 256>& table)
 {
     if (!codec.utf8 && cell.type() == ValueType::String) {
         // The cell is not a const object; stringRef() is only the read accessor.
@@ -74,7 +75,8 @@ void PgStatement::describeColumns(const PGresult* res)
     for (int i = 0; i < n; ++i) {
         const char* name = PQfname(res, i);
         const unsigned type = PQftype(res, i);
-        m_columns.push_back(columnInfo(m_session->codec.decode(name, qsizetype(std::strlen(name))), type, PQfmod(res, i)));
+        m_columns.push_back(
+            columnInfo(m_session->codec.decode(name, qsizetype(std::strlen(name))), type, PQfmod(res, i)));
         m_decode.push_back(decodeFor(type));
     }
 }
@@ -102,8 +104,8 @@ void PgStatement::execute()
         m_lengths[i] = int(p.data.size());
         m_formats[i] = p.binary ? 1 : 0;
     }
-    PGresult* r = PQexecPrepared(s.conn, m_name.constData(), n, m_values.data(), m_lengths.data(),
-                                 m_formats.data(), 0);
+    PGresult* r =
+        PQexecPrepared(s.conn, m_name.constData(), n, m_values.data(), m_lengths.data(), m_formats.data(), 0);
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
         Result guard(r);
@@ -130,7 +132,8 @@ bool PgStatement::fetch(std::vector<Value>& row)
     for (int c = 0; c < n; ++c) {
         Value& cell = row[c];
         if (PQgetisnull(r, m_row, c)) cell = Value();
-        else if (m_decode[c] == Decode::Text) readText(cell, PQgetvalue(r, m_row, c), PQgetlength(r, m_row, c), codec, table);
+        else if (m_decode[c] == Decode::Text)
+            readText(cell, PQgetvalue(r, m_row, c), PQgetlength(r, m_row, c), codec, table);
         else cell = decodeValue(m_decode[c], PQgetvalue(r, m_row, c), PQgetlength(r, m_row, c), codec);
     }
     ++m_row;

@@ -43,14 +43,23 @@ constexpr Civil civilFromDays(qint64 z)
     return {yoe + era * 400 + (m <= 2), m, d};
 }
 
-inline qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+inline qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Fixed-width unsigned decimal into `out` (no terminator).
 inline char* putNumber(char* out, qint64 v, int width)
 {
-    for (int i = width - 1; i >= 0; --i) { out[i] = char('0' + v % 10); v /= 10; }
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = char('0' + v % 10);
+        v /= 10;
+    }
     return out + width;
 }
 
@@ -91,7 +100,10 @@ void appendTime(QByteArray& out, qint64 msOfDay)
 bool parseInt(const char* p, const char* e, qint64& out)
 {
     bool neg = false;
-    if (p < e && (*p == '-' || *p == '+')) { neg = *p == '-'; ++p; }
+    if (p < e && (*p == '-' || *p == '+')) {
+        neg = *p == '-';
+        ++p;
+    }
     if (p == e) return false;
     quint64 acc = 0;
     for (; p < e; ++p) {
@@ -117,7 +129,10 @@ Value numericValue(const char* p, int len, const Codec& codec)
     const char* s = p;
     const char* e = p + len;
     bool neg = false;
-    if (s < e && (*s == '-' || *s == '+')) { neg = *s == '-'; ++s; }
+    if (s < e && (*s == '-' || *s == '+')) {
+        neg = *s == '-';
+        ++s;
+    }
     const char* intBeg = s;
     while (s < e && isDigit(*s)) ++s;
     const char* intEnd = s;
@@ -128,7 +143,7 @@ Value numericValue(const char* p, int len, const Codec& codec)
         while (s < e && isDigit(*s)) ++s;
         fracEnd = s;
     }
-    if (s != e || (intBeg == intEnd && fracBeg == fracEnd)) return floatValue(p, e, codec);   // NaN, Infinity
+    if (s != e || (intBeg == intEnd && fracBeg == fracEnd)) return floatValue(p, e, codec); // NaN, Infinity
     while (intBeg < intEnd && *intBeg == '0') ++intBeg;
     qsizetype intLen = intEnd - intBeg;
     qsizetype fracLen = fracEnd - fracBeg;
@@ -170,8 +185,8 @@ bool parseDatePart(const char*& p, const char* e, qint64& y, int& m, int& d)
     const char* s = p;
     y = 0;
     while (s < e && isDigit(*s)) y = y * 10 + (*s++ - '0');
-    if (s == p || e - s < 6 || s[0] != '-' || s[3] != '-' || !isDigit(s[1]) || !isDigit(s[2]) || !isDigit(s[4])
-        || !isDigit(s[5]))
+    if (s == p || e - s < 6 || s[0] != '-' || s[3] != '-' || !isDigit(s[1]) || !isDigit(s[2]) ||
+        !isDigit(s[4]) || !isDigit(s[5]))
         return false;
     m = (s[1] - '0') * 10 + (s[2] - '0');
     d = (s[4] - '0') * 10 + (s[5] - '0');
@@ -186,25 +201,34 @@ bool parseTimePart(const char*& p, const char* e, qint64& ms)
     if (e - s < 8 || s[2] != ':' || s[5] != ':') return false;
     for (int i : {0, 1, 3, 4, 6, 7})
         if (!isDigit(s[i])) return false;
-    ms = (((s[0] - '0') * 10 + (s[1] - '0')) * 3600LL + ((s[3] - '0') * 10 + (s[4] - '0')) * 60LL
-          + ((s[6] - '0') * 10 + (s[7] - '0')))
-         * 1000LL;
+    ms = (((s[0] - '0') * 10 + (s[1] - '0')) * 3600LL + ((s[3] - '0') * 10 + (s[4] - '0')) * 60LL +
+          ((s[6] - '0') * 10 + (s[7] - '0'))) *
+         1000LL;
     s += 8;
     if (s < e && *s == '.') {
         ++s;
         int n = 0, frac = 0;
         while (s < e && isDigit(*s)) {
-            if (n < 3) { frac = frac * 10 + (*s - '0'); ++n; }
+            if (n < 3) {
+                frac = frac * 10 + (*s - '0');
+                ++n;
+            }
             ++s;
         }
-        while (n < 3) { frac *= 10; ++n; }
+        while (n < 3) {
+            frac *= 10;
+            ++n;
+        }
         ms += frac;
     }
     p = s;
     return true;
 }
 
-inline bool endsWithBC(const char* p, int len) { return len >= 3 && p[len - 3] == ' ' && p[len - 2] == 'B' && p[len - 1] == 'C'; }
+inline bool endsWithBC(const char* p, int len)
+{
+    return len >= 3 && p[len - 3] == ' ' && p[len - 2] == 'B' && p[len - 1] == 'C';
+}
 
 inline qint64 dayNumber(qint64 y, int m, int d, bool bc)
 {
@@ -216,7 +240,7 @@ Value dateValue(const char* p, int len, const Codec& codec)
     const char* s = p;
     qint64 y;
     int m, d;
-    if (!parseDatePart(s, p + len, y, m, d)) return Value(codec.decode(p, len));   // infinity
+    if (!parseDatePart(s, p + len, y, m, d)) return Value(codec.decode(p, len)); // infinity
     return Value::dateFromMsecs(dayNumber(y, m, d, endsWithBC(p, len)) * kMsecsPerDay);
 }
 
@@ -257,7 +281,7 @@ Value byteaValue(const char* p, int len)
         const char* s = p + 2;
         for (int i = 0; i < n; ++i) {
             const int hi = hexNibble(s[2 * i]), lo = hexNibble(s[2 * i + 1]);
-            if (hi < 0 || lo < 0) break;   // never produced by the server
+            if (hi < 0 || lo < 0) break; // never produced by the server
             o[i] = char((hi << 4) | lo);
         }
         return Value::bytes(out);
@@ -266,8 +290,10 @@ Value byteaValue(const char* p, int len)
     QByteArray out;
     out.reserve(len);
     for (int i = 0; i < len; ++i) {
-        if (p[i] == '\\' && i + 1 < len && p[i + 1] == '\\') { out.append('\\'); ++i; }
-        else if (p[i] == '\\' && i + 3 < len) {
+        if (p[i] == '\\' && i + 1 < len && p[i + 1] == '\\') {
+            out.append('\\');
+            ++i;
+        } else if (p[i] == '\\' && i + 3 < len) {
             out.append(char(((p[i + 1] - '0') << 6) | ((p[i + 2] - '0') << 3) | (p[i + 3] - '0')));
             i += 3;
         } else {
@@ -282,7 +308,7 @@ QByteArray floatText(double d)
     if (std::isnan(d)) return QByteArrayLiteral("NaN");
     if (std::isinf(d)) return d > 0 ? QByteArrayLiteral("Infinity") : QByteArrayLiteral("-Infinity");
     char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, d);   // shortest exact form
+    const auto r = std::to_chars(buf, buf + sizeof buf, d); // shortest exact form
     return QByteArray(buf, r.ptr - buf);
 }
 
@@ -307,7 +333,10 @@ bool isIntegerText(const QString& s)
 
 // --- public helpers ----------------------------------------------------------------------------
 
-QByteArray Codec::encode(QStringView s) const { return utf8 ? s.toUtf8() : text::toWin1252(s); }
+QByteArray Codec::encode(QStringView s) const
+{
+    return utf8 ? s.toUtf8() : text::toWin1252(s);
+}
 
 QString Codec::decode(const char* p, qsizetype n) const
 {
@@ -378,7 +407,7 @@ ColumnInfo columnInfo(QString name, unsigned t, int typmod)
         if (typmod >= 4) {
             const int m = typmod - 4;
             c.precision = (m >> 16) & 0xffff;
-            c.scale = ((m & 0x7ff) ^ 1024) - 1024;   // 11-bit signed since PostgreSQL 15
+            c.scale = ((m & 0x7ff) ^ 1024) - 1024; // 11-bit signed since PostgreSQL 15
             c.type = c.precision <= 18 && c.scale >= 0 && c.scale <= 4 ? DataType::BCD : DataType::FmtBCD;
         } else {
             c.type = DataType::FmtBCD;
@@ -459,13 +488,15 @@ void encodeParam(unsigned t, const Value& v, int number, const Codec& codec, Par
         case oid::Int8:
             if (vt == ValueType::String) {
                 if (!isIntegerText(v.stringRef()))
-                    badParam(number, QStringLiteral("o servidor espera um número inteiro e recebeu o texto '%1'.")
-                                         .arg(v.stringRef()));
+                    badParam(number,
+                             QStringLiteral("o servidor espera um número inteiro e recebeu o texto '%1'.")
+                                 .arg(v.stringRef()));
                 out.data = v.stringRef().trimmed().toLatin1();
             } else if (vt == ValueType::Boolean) {
                 out.data = v.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
             } else if (vt == ValueType::Bytes) {
-                badParam(number, QStringLiteral("o servidor espera um número inteiro e recebeu dados binários."));
+                badParam(number,
+                         QStringLiteral("o servidor espera um número inteiro e recebeu dados binários."));
             } else {
                 out.data = QByteArray::number(v.toInt64());
             }
@@ -494,7 +525,9 @@ void encodeParam(unsigned t, const Value& v, int number, const Codec& codec, Par
             }
             if (vt == ValueType::Boolean || vt == ValueType::Bytes)
                 badParam(number, QStringLiteral("o servidor espera uma data ou hora."));
-            out.data = t == oid::Date ? dateText(v.toMsecs()) : t == oid::Time ? timeText(v.toMsecs()) : timestampText(v.toMsecs());
+            out.data = t == oid::Date   ? dateText(v.toMsecs())
+                       : t == oid::Time ? timeText(v.toMsecs())
+                                        : timestampText(v.toMsecs());
             return;
         case oid::Bytea:
             out.binary = true;
@@ -507,7 +540,9 @@ void encodeParam(unsigned t, const Value& v, int number, const Codec& codec, Par
         // Text and every other type: the value's own text form.
         switch (vt) {
         case ValueType::Null: break;
-        case ValueType::Boolean: out.data = v.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false"); break;
+        case ValueType::Boolean:
+            out.data = v.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+            break;
         case ValueType::Integer:
         case ValueType::Decimal: out.data = v.toSqlText().toLatin1(); break;
         case ValueType::Float: out.data = floatText(v.toDouble()); break;

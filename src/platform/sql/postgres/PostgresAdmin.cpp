@@ -14,7 +14,8 @@ void checkName(const QString& what, const QString& value)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_]+$"));
     if (!re.match(value).hasMatch())
-        throw SqlError(QStringLiteral("%1 inválido: \"%2\" (use apenas letras, dígitos e \"_\").").arg(what, value));
+        throw SqlError(
+            QStringLiteral("%1 inválido: \"%2\" (use apenas letras, dígitos e \"_\").").arg(what, value));
 }
 
 // Runs one command outside any transaction block on the "postgres" database.
@@ -38,8 +39,8 @@ void createDatabase(const ConnectionParams& adminParams, const QString& name, co
 {
     checkName(QStringLiteral("Nome de banco de dados"), name);
     checkName(QStringLiteral("Codificação"), encoding);
-    const QByteArray sql = "CREATE DATABASE \"" + name.toLatin1() + "\" ENCODING '" + encoding.toLatin1()
-                           + "' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0";
+    const QByteArray sql = "CREATE DATABASE \"" + name.toLatin1() + "\" ENCODING '" + encoding.toLatin1() +
+                           "' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0";
     runAdmin(adminParams, sql, QStringLiteral("Não foi possível criar o banco de dados \"%1\": ").arg(name));
 }
 
@@ -47,14 +48,16 @@ void dropDatabase(const ConnectionParams& adminParams, const QString& name)
 {
     checkName(QStringLiteral("Nome de banco de dados"), name);
     const QByteArray sql = "DROP DATABASE IF EXISTS \"" + name.toLatin1() + "\" WITH (FORCE)";
-    runAdmin(adminParams, sql, QStringLiteral("Não foi possível excluir o banco de dados \"%1\": ").arg(name));
+    runAdmin(adminParams, sql,
+             QStringLiteral("Não foi possível excluir o banco de dados \"%1\": ").arg(name));
 }
 
 bool databaseExists(const ConnectionParams& adminParams, const QString& name)
 {
     checkName(QStringLiteral("Nome de banco de dados"), name);
     const QByteArray sql = "SELECT 1 FROM pg_database WHERE datname = '" + name.toLatin1() + "'";
-    Result r = runAdmin(adminParams, sql, QStringLiteral("Não foi possível consultar o banco de dados \"%1\": ").arg(name),
+    Result r = runAdmin(adminParams, sql,
+                        QStringLiteral("Não foi possível consultar o banco de dados \"%1\": ").arg(name),
                         PGRES_TUPLES_OK);
     return PQntuples(r.get()) > 0;
 }

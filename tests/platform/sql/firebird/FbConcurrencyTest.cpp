@@ -40,8 +40,7 @@ protected:
                       c.cancel();
                   }
               })
-        {
-        }
+        {}
         ~Canceller() { stop(); }
         void stop()
         {
@@ -61,7 +60,7 @@ protected:
         for (int i = 0; i < 200; ++i) {
             const Value n = scalar(*watcher, "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
                                              "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
-            watcher->commit();   // a new monitoring snapshot per look
+            watcher->commit(); // a new monitoring snapshot per look
             if (n.toInt() > 0) return;
             std::this_thread::sleep_for(25ms);
         }
@@ -84,7 +83,7 @@ TEST_P(FbConcurrency, UpdateOfARowChangedByACommittedTransactionIsALockConflict)
     db->commit();
     const SqlError e = blocked.get();
     EXPECT_EQ(e.kind(), Kind::LockConflict);
-    EXPECT_EQ(e.code(), 335544336);   // isc_deadlock
+    EXPECT_EQ(e.code(), 335544336); // isc_deadlock
     EXPECT_TRUE(e.message().contains("update conflicts with concurrent update")) << e.message().toStdString();
     // Its transaction is still usable.
     run(*other, "UPDATE T SET V = 3 WHERE ID = 2");
@@ -94,7 +93,7 @@ TEST_P(FbConcurrency, UpdateOfARowChangedByACommittedTransactionIsALockConflict)
 
 TEST_P(FbConcurrency, TimedOutStatementIsCancelledAndTheConnectionGoesOn)
 {
-    run("UPDATE T SET V = 1 WHERE ID = 1");   // holds the row lock
+    run("UPDATE T SET V = 1 WHERE ID = 1"); // holds the row lock
     run(*other, "UPDATE T SET V = 5 WHERE ID = 2");
     SqlError e(QString{});
     {
@@ -102,7 +101,8 @@ TEST_P(FbConcurrency, TimedOutStatementIsCancelledAndTheConnectionGoesOn)
         e = expectSqlError([&] { run(*other, "UPDATE T SET V = 2 WHERE ID = 1"); });
     }
     EXPECT_EQ(e.kind(), Kind::Timeout);
-    EXPECT_TRUE(e.message().startsWith(QString::fromLatin1(vz::sql::kTimeoutText) + "\n")) << e.message().toStdString();
+    EXPECT_TRUE(e.message().startsWith(QString::fromLatin1(vz::sql::kTimeoutText) + "\n"))
+        << e.message().toStdString();
     EXPECT_TRUE(e.message().contains("operation was cancelled")) << e.message().toStdString();
     EXPECT_FALSE(other->takeTimeout());
 
@@ -132,6 +132,6 @@ TEST_P(FbConcurrency, CancelWithNothingRunningHasNoEffect)
 {
     other->markTimeout();
     other->cancel();
-    EXPECT_FALSE(other->takeTimeout());   // the mark does not stick to a later statement
+    EXPECT_FALSE(other->takeTimeout()); // the mark does not stick to a later statement
     EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM T"), Value(2));
 }

@@ -11,8 +11,10 @@ TEST_P(FbErrors, SyntaxErrorCarriesTheServerText)
 {
     const SqlError e = expectSqlError([&] { db->prepare("SELEC 1 FROM RDB$DATABASE"); });
     EXPECT_EQ(e.kind(), Kind::General);
-    EXPECT_EQ(e.message(), QString("Dynamic SQL Error\n-SQL error code = -104\n-Token unknown - line 1, column 1\n-SELEC"));
-    EXPECT_EQ(e.code(), 335544569);   // isc_dsql_error
+    EXPECT_EQ(
+        e.message(),
+        QString("Dynamic SQL Error\n-SQL error code = -104\n-Token unknown - line 1, column 1\n-SELEC"));
+    EXPECT_EQ(e.code(), 335544569); // isc_dsql_error
     EXPECT_EQ(e.sqlState(), QString("42000"));
 }
 
@@ -36,7 +38,8 @@ TEST_P(FbErrors, WrongPasswordIsAConnectionErrorWithoutThePassword)
     p.password = QStringLiteral("Senha#Errada-123");
     const SqlError e = expectSqlError([&] { Connection::connect(p); });
     EXPECT_EQ(e.kind(), Kind::Connection);
-    EXPECT_TRUE(e.message().startsWith("Your user name and password are not defined")) << e.message().toStdString();
+    EXPECT_TRUE(e.message().startsWith("Your user name and password are not defined"))
+        << e.message().toStdString();
     EXPECT_FALSE(e.message().contains(p.password));
 }
 
@@ -68,7 +71,7 @@ TEST_P(FbErrors, ExplicitPortAndRoleAreUsed)
     auto c = Connection::connect(p);
     EXPECT_EQ(scalar(*c, "SELECT TRIM(CURRENT_ROLE) FROM RDB$DATABASE"), Value("VENDAS"));
     if (isServer()) {
-        p.port = 3;   // nothing listens there
+        p.port = 3; // nothing listens there
         EXPECT_EQ(expectSqlError([&] { Connection::connect(p); }).kind(), Kind::Connection);
     }
 }

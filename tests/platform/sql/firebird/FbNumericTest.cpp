@@ -43,7 +43,7 @@ TEST(FbNumeric, ScaledFromTextAndDouble)
     }
 
     qint64 out = 0;
-    ASSERT_EQ(scaledFromDouble(0.285, 2, out), NumberStatus::Ok);   // 28.499999... as a product
+    ASSERT_EQ(scaledFromDouble(0.285, 2, out), NumberStatus::Ok); // 28.499999... as a product
     EXPECT_EQ(out, 29);
     ASSERT_EQ(scaledFromDouble(-1e-30, 4, out), NumberStatus::Ok);
     EXPECT_EQ(out, 0);

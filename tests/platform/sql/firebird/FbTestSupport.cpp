@@ -4,7 +4,10 @@
 
 namespace fbtest {
 
-std::string targetName(const testing::TestParamInfo<Target>& info) { return info.param.name; }
+std::string targetName(const testing::TestParamInfo<Target>& info)
+{
+    return info.param.name;
+}
 
 void FbFixture::SetUp()
 {
@@ -39,7 +42,10 @@ void FbFixture::TearDown()
     }
 }
 
-std::unique_ptr<Connection> FbFixture::connectAgain() const { return Connection::connect(params); }
+std::unique_ptr<Connection> FbFixture::connectAgain() const
+{
+    return Connection::connect(params);
+}
 
 std::vector<Row> FbFixture::run(Connection& c, const QString& sql, const std::vector<Value>& args)
 {

@@ -24,7 +24,10 @@ struct Target {
 };
 
 std::string targetName(const testing::TestParamInfo<Target>& info);
-inline void PrintTo(const Target& t, std::ostream* os) { *os << t.name; }
+inline void PrintTo(const Target& t, std::ostream* os)
+{
+    *os << t.name;
+}
 
 class FbFixture : public testing::TestWithParam<Target> {
 protected:
@@ -37,7 +40,10 @@ protected:
 
     // Prepares, binds and executes on `c` (db when null); returns all rows when there are any.
     static std::vector<Row> run(Connection& c, const QString& sql, const std::vector<Value>& args = {});
-    std::vector<Row> run(const QString& sql, const std::vector<Value>& args = {}) { return run(*db, sql, args); }
+    std::vector<Row> run(const QString& sql, const std::vector<Value>& args = {})
+    {
+        return run(*db, sql, args);
+    }
     static Value scalar(Connection& c, const QString& sql, const std::vector<Value>& args = {});
     Value scalar(const QString& sql, const std::vector<Value>& args = {}) { return scalar(*db, sql, args); }
     // Runs DDL and commits it.
@@ -66,15 +72,21 @@ SqlError expectSqlError(F&& f)
 } // namespace fbtest
 
 // Runs a suite derived from FbFixture against both targets.
-#define FB_INSTANTIATE(Suite)                                                                        \
-    INSTANTIATE_TEST_SUITE_P(Fb, Suite,                                                              \
-                             testing::Values(fbtest::Target{"Embedded", false}, fbtest::Target{"Server", true}), \
-                             fbtest::targetName)
+#define FB_INSTANTIATE(Suite)                                                                                \
+    INSTANTIATE_TEST_SUITE_P(                                                                                \
+        Fb, Suite, testing::Values(fbtest::Target{"Embedded", false}, fbtest::Target{"Server", true}),       \
+        fbtest::targetName)
 
 // gtest printing of values and strings.
 namespace vz {
-inline void PrintTo(const Value& v, std::ostream* os) { *os << debugText(v).toStdString(); }
+inline void PrintTo(const Value& v, std::ostream* os)
+{
+    *os << debugText(v).toStdString();
 }
+} // namespace vz
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 QT_END_NAMESPACE

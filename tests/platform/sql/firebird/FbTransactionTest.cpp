@@ -32,7 +32,7 @@ TEST_P(FbTransactions, StatementsStartOneThatStaysUntilCommit)
     EXPECT_TRUE(db->inTransaction());
     db->commit();
     EXPECT_FALSE(db->inTransaction());
-    EXPECT_NO_THROW(db->commit());      // nothing active: no-op
+    EXPECT_NO_THROW(db->commit()); // nothing active: no-op
     EXPECT_NO_THROW(db->rollback());
     db->startTransaction();
     EXPECT_TRUE(db->inTransaction());
@@ -45,7 +45,7 @@ TEST_P(FbTransactions, CommitRetainingPublishesRowsAndKeepsTheTransaction)
     EXPECT_EQ(countOn(*other), Value(0));
     db->commitRetaining();
     EXPECT_TRUE(db->inTransaction());
-    EXPECT_EQ(countOn(*other), Value(1));   // read committed: the other side sees it at once
+    EXPECT_EQ(countOn(*other), Value(1)); // read committed: the other side sees it at once
 
     // The retained transaction also sees what the other connection commits.
     run(*other, "INSERT INTO T VALUES (2, 'b')");
@@ -94,7 +94,7 @@ TEST_P(FbTransactions, CommitClosesCursorsAndCommitRetainingKeepsThem)
     EXPECT_EQ(row[0], Value(2));
     db->commit();
     EXPECT_FALSE(st->fetch(row));
-    st->execute();   // a new transaction starts for it
+    st->execute(); // a new transaction starts for it
     EXPECT_TRUE(db->inTransaction());
     ASSERT_TRUE(st->fetch(row));
     EXPECT_EQ(row[0], Value(1));
@@ -120,7 +120,7 @@ TEST_P(FbTransactions, ClosingTheConnectionRollsBack)
     run("INSERT INTO T VALUES (1, 'a')");
     auto st = db->prepare("SELECT ID FROM T");
     st->execute();
-    db.reset();   // open statement and transaction: both go
+    db.reset(); // open statement and transaction: both go
     EXPECT_THROW(st->execute(), SqlError);
     st.reset();
     EXPECT_EQ(countOn(*other), Value(0));

@@ -14,14 +14,26 @@ using vz::sql::dataTypeName;
 
 namespace {
 
-Value dec(qint64 unscaled, int scale) { return Value::decimal(unscaled, scale); }
-Value date(int y, int m, int d) { return Value(QDate(y, m, d)); }
-Value time(int h, int mi, int s, int ms = 0) { return Value(QTime(h, mi, s, ms)); }
+Value dec(qint64 unscaled, int scale)
+{
+    return Value::decimal(unscaled, scale);
+}
+Value date(int y, int m, int d)
+{
+    return Value(QDate(y, m, d));
+}
+Value time(int h, int mi, int s, int ms = 0)
+{
+    return Value(QTime(h, mi, s, ms));
+}
 Value stamp(int y, int m, int d, int h, int mi, int s, int ms = 0)
 {
     return Value(QDateTime(QDate(y, m, d), QTime(h, mi, s, ms), Qt::UTC));
 }
-Value str(const char* utf8) { return Value(QString::fromUtf8(utf8)); }
+Value str(const char* utf8)
+{
+    return Value(QString::fromUtf8(utf8));
+}
 
 QString bigText()
 {
@@ -53,7 +65,8 @@ std::vector<RoundTrip> roundTrips()
     return {
         {"smallint max", "SMALLINT", Value(32767), Value(32767)},
         {"smallint min", "SMALLINT", Value(-32768), Value(-32768)},
-        {"integer min", "INTEGER", Value(qint64(std::numeric_limits<int>::min())), Value(std::numeric_limits<int>::min())},
+        {"integer min", "INTEGER", Value(qint64(std::numeric_limits<int>::min())),
+         Value(std::numeric_limits<int>::min())},
         {"integer from text", "INTEGER", str(" 42 "), Value(42)},
         {"integer rounds float", "INTEGER", Value(2.5), Value(3)},
         {"smallint from boolean", "SMALLINT", Value(true), Value(1)},
@@ -63,7 +76,8 @@ std::vector<RoundTrip> roundTrips()
         {"numeric(18,4) max", "NUMERIC(18,4)", dec(i64max, 4), dec(i64max, 4)},
         {"numeric(18,4) min", "NUMERIC(18,4)", dec(i64min, 4), dec(i64min, 4)},
         {"numeric(18,4) from integer", "NUMERIC(18,4)", Value(5), dec(50000, 4)},
-        {"numeric(18,4) from text", "NUMERIC(18,4)", str("12345678901234.5678"), dec(123456789012345678LL, 4)},
+        {"numeric(18,4) from text", "NUMERIC(18,4)", str("12345678901234.5678"),
+         dec(123456789012345678LL, 4)},
         {"numeric(9,2) float half up", "NUMERIC(9,2)", Value(1.005), dec(101, 2)},
         {"numeric(9,2) float half away", "NUMERIC(9,2)", Value(-1.005), dec(-101, 2)},
         {"numeric(9,2) float 2.675", "NUMERIC(9,2)", Value(2.675), dec(268, 2)},
@@ -87,10 +101,13 @@ std::vector<RoundTrip> roundTrips()
         {"time", "TIME", time(23, 59, 59, 999), time(23, 59, 59, 999)},
         {"time from date-time", "TIME", stamp(1850, 1, 2, 8, 30, 0), time(8, 30, 0)},
         {"timestamp date zero", "TIMESTAMP", stamp(1899, 12, 30, 0, 0, 0), stamp(1899, 12, 30, 0, 0, 0)},
-        {"timestamp before 1899", "TIMESTAMP", stamp(1700, 1, 1, 12, 0, 0, 123), stamp(1700, 1, 1, 12, 0, 0, 123)},
-        {"timestamp last", "TIMESTAMP", stamp(9999, 12, 31, 23, 59, 59, 999), stamp(9999, 12, 31, 23, 59, 59, 999)},
+        {"timestamp before 1899", "TIMESTAMP", stamp(1700, 1, 1, 12, 0, 0, 123),
+         stamp(1700, 1, 1, 12, 0, 0, 123)},
+        {"timestamp last", "TIMESTAMP", stamp(9999, 12, 31, 23, 59, 59, 999),
+         stamp(9999, 12, 31, 23, 59, 59, 999)},
         {"timestamp from date", "TIMESTAMP", date(2001, 2, 3), stamp(2001, 2, 3, 0, 0, 0)},
-        {"timestamp from ISO text", "TIMESTAMP", str("2020-12-31 10:11:12.5"), stamp(2020, 12, 31, 10, 11, 12, 500)},
+        {"timestamp from ISO text", "TIMESTAMP", str("2020-12-31 10:11:12.5"),
+         stamp(2020, 12, 31, 10, 11, 12, 500)},
         {"char pads", "CHAR(5)", str("ab"), str("ab   ")},
         {"varchar accents", "VARCHAR(20)", str("Ação € “x”"), str("Ação € “x”")},
         {"varchar trailing blanks beyond size", "VARCHAR(5)", str("abc      "), str("abc  ")},
@@ -164,9 +181,9 @@ TEST_P(FbTypes, RoundTripOfEveryType)
             const Value got = scalar(QStringLiteral("SELECT %1 FROM RT WHERE ID = ?").arg(col), {Value(id)});
             EXPECT_EQ(got.type(), c.expected.type()) << vz::debugText(got).left(80).toStdString();
             if (got.type() == vz::ValueType::String || got.type() == vz::ValueType::Bytes)
-                EXPECT_TRUE(got == c.expected) << "size " << got.toBytes().size() << " vs " << c.expected.toBytes().size();
-            else
-                EXPECT_EQ(got, c.expected);
+                EXPECT_TRUE(got == c.expected)
+                    << "size " << got.toBytes().size() << " vs " << c.expected.toBytes().size();
+            else EXPECT_EQ(got, c.expected);
         } catch (const SqlError& e) {
             ADD_FAILURE() << e.message().toStdString();
         }
@@ -192,7 +209,8 @@ TEST_P(FbTypes, ParameterConversionErrorsAreClearAndLeaveTheStatementUsable)
         {"DOUBLE PRECISION", str("x"), "Parâmetro 2: 'x' não é um valor numérico válido."},
         {"DATE", str("32/13/2020"), "Parâmetro 2: '32/13/2020' não é uma data ou hora válida."},
         {"BOOLEAN", str("talvez"), "Parâmetro 2: 'talvez' não é um valor booleano válido."},
-        {"INTEGER", Value::bytes("ab"), "Parâmetro 2: um valor do tipo Bytes não pode ser convertido para o tipo do parâmetro."},
+        {"INTEGER", Value::bytes("ab"),
+         "Parâmetro 2: um valor do tipo Bytes não pode ser convertido para o tipo do parâmetro."},
     };
     std::vector<std::string> types;
     for (const auto& c : cases) types.push_back(c.sqlType);
@@ -200,7 +218,8 @@ TEST_P(FbTypes, ParameterConversionErrorsAreClearAndLeaveTheStatementUsable)
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sqlType);
-        auto st = db->prepare(QStringLiteral("INSERT INTO RT (ID, %1) VALUES (?, ?)").arg(columns.at(c.sqlType)));
+        auto st =
+            db->prepare(QStringLiteral("INSERT INTO RT (ID, %1) VALUES (?, ?)").arg(columns.at(c.sqlType)));
         st->setParam(0, Value(1));
         st->setParam(1, c.value);
         const SqlError e = expectSqlError([&] { st->execute(); });
@@ -221,7 +240,8 @@ TEST_P(FbTypes, TooLongTextIsRefusedByTheServer)
 
 TEST_P(FbTypes, ColumnDescriptions)
 {
-    ddl("CREATE TABLE CI (A CHAR(10), B VARCHAR(20) NOT NULL, C SMALLINT, D INTEGER, E BIGINT, F NUMERIC(4,2), "
+    ddl("CREATE TABLE CI (A CHAR(10), B VARCHAR(20) NOT NULL, C SMALLINT, D INTEGER, E BIGINT, F "
+        "NUMERIC(4,2), "
         "G NUMERIC(9,3), H NUMERIC(18,4), I NUMERIC(18,6), J FLOAT, K DOUBLE PRECISION, L DATE, M TIME, "
         "N TIMESTAMP, O BLOB SUB_TYPE 1, P BLOB SUB_TYPE 0, Q BOOLEAN, R VARCHAR(10) CHARACTER SET NONE, "
         "S DECIMAL(15,2), U VARCHAR(10) CHARACTER SET UTF8)");
@@ -255,7 +275,7 @@ TEST_P(FbTypes, ColumnDescriptions)
         {"APELIDO", DataType::Int32, 0, 0, 0, false, true},
     };
     auto st = db->prepare("SELECT CI.*, D AS APELIDO FROM CI");
-    ASSERT_TRUE(st->hasResultSet());   // known right after prepare
+    ASSERT_TRUE(st->hasResultSet()); // known right after prepare
     const auto& cols = st->columns();
     ASSERT_EQ(cols.size(), expected.size());
     for (size_t i = 0; i < cols.size(); ++i) {
@@ -283,10 +303,11 @@ TEST_P(FbTypes, ConnectionCharacterSetIsWin1252)
     run(QString::fromUtf8("INSERT INTO CS VALUES (2, 'Ação', 'Ação', 'Ação')"));
     for (int id : {1, 2}) {
         SCOPED_TRACE(id);
-        const auto rows = run("SELECT CHAR_LENGTH(W), OCTET_LENGTH(W), CHAR_LENGTH(N), OCTET_LENGTH(N), "
-                              "CHAR_LENGTH(U), OCTET_LENGTH(U), W, N, U, CAST(N AS VARCHAR(10) CHARACTER SET OCTETS) "
-                              "FROM CS WHERE ID = ?",
-                              {Value(id)});
+        const auto rows =
+            run("SELECT CHAR_LENGTH(W), OCTET_LENGTH(W), CHAR_LENGTH(N), OCTET_LENGTH(N), "
+                "CHAR_LENGTH(U), OCTET_LENGTH(U), W, N, U, CAST(N AS VARCHAR(10) CHARACTER SET OCTETS) "
+                "FROM CS WHERE ID = ?",
+                {Value(id)});
         ASSERT_EQ(rows.size(), 1u);
         const Row& r = rows[0];
         EXPECT_EQ(r[0], Value(4));
@@ -294,7 +315,7 @@ TEST_P(FbTypes, ConnectionCharacterSetIsWin1252)
         EXPECT_EQ(r[2], Value(4));
         EXPECT_EQ(r[3], Value(4));
         EXPECT_EQ(r[4], Value(4));
-        EXPECT_EQ(r[5], Value(6));   // the server converts to UTF-8 itself
+        EXPECT_EQ(r[5], Value(6)); // the server converts to UTF-8 itself
         EXPECT_EQ(r[6], acao);
         EXPECT_EQ(r[7], acao);
         EXPECT_EQ(r[8], acao);

@@ -28,7 +28,7 @@ TEST_F(PgEncoding, AccentedTextInUtf8AndWin1252Databases)
         QString database;
         const char* encoding;
         int euroBytes;
-        int acaoBytes;   // 'A', 'ç', 'ã', 'o': two bytes each for the accented ones in UTF-8
+        int acaoBytes; // 'A', 'ç', 'ã', 'o': two bytes each for the accented ones in UTF-8
     };
     const Case cases[] = {{database(), "UTF8", 3, 6}, {winDb, "WIN1252", 1, 4}};
     for (const Case& tc : cases) {
@@ -77,7 +77,8 @@ TEST_F(PgEncoding, AdminChecksNames)
     EXPECT_TRUE(postgres::databaseExists(pgtest::params(), database()));
     EXPECT_FALSE(postgres::databaseExists(pgtest::params(), "vz_no_such_database"));
     // Creating an existing database reports the server's text.
-    const SqlError e = pgtest::expectSqlError([&] { postgres::createDatabase(pgtest::params(), database()); });
+    const SqlError e =
+        pgtest::expectSqlError([&] { postgres::createDatabase(pgtest::params(), database()); });
     EXPECT_TRUE(e.message().contains("already exists")) << e.message().toStdString();
     EXPECT_EQ(e.sqlState(), "42P04");
 }

@@ -31,18 +31,22 @@ TEST_F(PgErrors, StatementErrorsCarryServerTextAndSqlState)
 {
     auto c = open();
     const SqlError syntax = pgtest::expectSqlError([&] { c->prepare("SELEC * FROM er"); });
-    EXPECT_TRUE(syntax.message().contains("syntax error at or near \"SELEC\"")) << syntax.message().toStdString();
+    EXPECT_TRUE(syntax.message().contains("syntax error at or near \"SELEC\""))
+        << syntax.message().toStdString();
     EXPECT_EQ(syntax.sqlState(), "42601");
     EXPECT_EQ(syntax.kind(), SqlError::Kind::General);
     EXPECT_EQ(syntax.code(), 0);
 
-    const SqlError dup = pgtest::expectSqlError([&] { exec(*c, "INSERT INTO er VALUES ($1, 0)", {Value(1)}); });
-    EXPECT_EQ(dup.message(), "duplicate key value violates unique constraint \"er_pkey\"\nKey (id)=(1) already exists.");
+    const SqlError dup =
+        pgtest::expectSqlError([&] { exec(*c, "INSERT INTO er VALUES ($1, 0)", {Value(1)}); });
+    EXPECT_EQ(dup.message(),
+              "duplicate key value violates unique constraint \"er_pkey\"\nKey (id)=(1) already exists.");
     EXPECT_EQ(dup.sqlState(), "23505");
     c->rollback();
 
     const SqlError missing = pgtest::expectSqlError([&] { c->prepare("SELECT * FROM nao_existe"); });
-    EXPECT_TRUE(missing.message().contains("relation \"nao_existe\" does not exist")) << missing.message().toStdString();
+    EXPECT_TRUE(missing.message().contains("relation \"nao_existe\" does not exist"))
+        << missing.message().toStdString();
     EXPECT_EQ(missing.sqlState(), "42P01");
 
     // The server refuses comparing a varchar with a bare number in the statement text.
@@ -68,7 +72,7 @@ TEST_F(PgErrors, ConnectionFailuresSayWhatFailed)
     wrongPassword.password = "Segredo#Muito$Forte123";
     ConnectionParams missingDb = pgtest::params("vz_banco_inexistente");
     ConnectionParams closedPort = pgtest::params(database());
-    closedPort.port = 1;   // nothing listens there
+    closedPort.port = 1; // nothing listens there
     const Case cases[] = {
         {"wrong password", wrongPassword, "password authentication failed"},
         {"missing database", missingDb, "database \"vz_banco_inexistente\" does not exist"},
@@ -78,8 +82,8 @@ TEST_F(PgErrors, ConnectionFailuresSayWhatFailed)
         SCOPED_TRACE(tc.what);
         const SqlError e = pgtest::expectSqlError([&] { Connection::connect(tc.params); });
         EXPECT_EQ(e.kind(), SqlError::Kind::Connection);
-        EXPECT_TRUE(e.message().startsWith("Não foi possível conectar ao banco de dados PostgreSQL \""
-                                           + tc.params.database + "\""))
+        EXPECT_TRUE(e.message().startsWith("Não foi possível conectar ao banco de dados PostgreSQL \"" +
+                                           tc.params.database + "\""))
             << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(tc.serverText)) << e.message().toStdString();
         EXPECT_FALSE(e.message().contains(wrongPassword.password));
@@ -87,7 +91,8 @@ TEST_F(PgErrors, ConnectionFailuresSayWhatFailed)
     }
     ConnectionParams badCharset = pgtest::params(database());
     badCharset.characterSet = "LATIN2";
-    EXPECT_EQ(pgtest::expectSqlError([&] { Connection::connect(badCharset); }).kind(), SqlError::Kind::Unsupported);
+    EXPECT_EQ(pgtest::expectSqlError([&] { Connection::connect(badCharset); }).kind(),
+              SqlError::Kind::Unsupported);
 }
 
 TEST_F(PgErrors, LostConnectionIsAConnectionError)
@@ -99,9 +104,11 @@ TEST_F(PgErrors, LostConnectionIsAConnectionError)
     scalar(*killer, "SELECT pg_terminate_backend($1)", {Value(pid)});
     const SqlError e = pgtest::expectSqlError([&] { scalar(*victim, "SELECT 1"); });
     EXPECT_EQ(e.kind(), SqlError::Kind::Connection);
-    EXPECT_TRUE(e.message().startsWith("A conexão com o servidor PostgreSQL foi perdida")) << e.message().toStdString();
+    EXPECT_TRUE(e.message().startsWith("A conexão com o servidor PostgreSQL foi perdida"))
+        << e.message().toStdString();
     EXPECT_FALSE(victim->inTransaction());
-    EXPECT_EQ(pgtest::expectSqlError([&] { victim->prepare("SELECT 1"); }).kind(), SqlError::Kind::Connection);
+    EXPECT_EQ(pgtest::expectSqlError([&] { victim->prepare("SELECT 1"); }).kind(),
+              SqlError::Kind::Connection);
     EXPECT_NO_THROW(victim->rollback());
 }
 
@@ -109,15 +116,17 @@ TEST_F(PgErrors, LockConflicts)
 {
     auto holder = open();
     auto other = open();
-    exec(*holder, "UPDATE er SET v = 11 WHERE id = 1");   // row lock until the end of the transaction
+    exec(*holder, "UPDATE er SET v = 11 WHERE id = 1"); // row lock until the end of the transaction
 
-    const SqlError nowait = pgtest::expectSqlError([&] { exec(*other, "SELECT * FROM er WHERE id = 1 FOR UPDATE NOWAIT"); });
+    const SqlError nowait =
+        pgtest::expectSqlError([&] { exec(*other, "SELECT * FROM er WHERE id = 1 FOR UPDATE NOWAIT"); });
     EXPECT_EQ(nowait.kind(), SqlError::Kind::LockConflict);
     EXPECT_EQ(nowait.sqlState(), "55P03");
     other->rollbackRetaining();
 
     other->executeImmediate("SET lock_timeout = '100ms'");
-    const SqlError lockTimeout = pgtest::expectSqlError([&] { exec(*other, "UPDATE er SET v = 12 WHERE id = 1"); });
+    const SqlError lockTimeout =
+        pgtest::expectSqlError([&] { exec(*other, "UPDATE er SET v = 12 WHERE id = 1"); });
     EXPECT_EQ(lockTimeout.kind(), SqlError::Kind::LockConflict);
     EXPECT_TRUE(lockTimeout.message().contains("lock timeout")) << lockTimeout.message().toStdString();
     other->rollback();
@@ -137,7 +146,7 @@ TEST_F(PgErrors, LockConflicts)
         return SqlError(QString());
     });
     auto watch = open();
-    EXPECT_TRUE(pgtest::waitUntilBlocked(*watch, pgtest::backendPid(*holder)));   // holder waits on `other`
+    EXPECT_TRUE(pgtest::waitUntilBlocked(*watch, pgtest::backendPid(*holder))); // holder waits on `other`
     std::optional<SqlError> deadlock;
     try {
         exec(*other, "UPDATE er SET v = 0 WHERE id = 1");
@@ -148,7 +157,7 @@ TEST_F(PgErrors, LockConflicts)
     EXPECT_EQ(deadlock->kind(), SqlError::Kind::LockConflict);
     EXPECT_EQ(deadlock->sqlState(), "40P01");
     EXPECT_TRUE(deadlock->message().contains("deadlock detected")) << deadlock->message().toStdString();
-    other->rollback();   // releases row 2: holder goes on
+    other->rollback(); // releases row 2: holder goes on
     EXPECT_TRUE(waiting.get().message().isEmpty());
     holder->rollback();
 }
@@ -166,11 +175,11 @@ TEST_F(PgErrors, CancelFromAnotherThread)
     };
     auto holder = open();
     auto c = open();
-    auto watch = open();   // used by the watchdog thread only
+    auto watch = open(); // used by the watchdog thread only
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.what);
         exec(*holder, "UPDATE er SET v = 99 WHERE id = 2");
-        auto update = c->prepare("UPDATE er SET v = 98 WHERE id = 2");   // blocks on the row lock
+        auto update = c->prepare("UPDATE er SET v = 98 WHERE id = 2"); // blocks on the row lock
         std::thread watchdog([&, pid = pgtest::backendPid(*c)] {
             EXPECT_TRUE(pgtest::waitUntilBlocked(*watch, pid));
             if (tc.markTimeout) c->markTimeout();
@@ -182,16 +191,18 @@ TEST_F(PgErrors, CancelFromAnotherThread)
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
         EXPECT_EQ(e.kind(), tc.kind);
         EXPECT_EQ(e.sqlState(), "57014");
-        EXPECT_TRUE(e.message().contains("canceling statement due to user request")) << e.message().toStdString();
-        if (tc.markTimeout) EXPECT_TRUE(e.message().startsWith(QString(kTimeoutText) + ": ")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("canceling statement due to user request"))
+            << e.message().toStdString();
+        if (tc.markTimeout)
+            EXPECT_TRUE(e.message().startsWith(QString(kTimeoutText) + ": ")) << e.message().toStdString();
         else EXPECT_FALSE(e.message().contains(kTimeoutText, Qt::CaseInsensitive));
-        EXPECT_FALSE(c->takeTimeout());   // consumed by the error
+        EXPECT_FALSE(c->takeTimeout()); // consumed by the error
         // The connection stays usable after rolling back.
         EXPECT_TRUE(c->inTransaction());
         c->rollbackRetaining();
         EXPECT_EQ(scalar(*c, "SELECT v FROM er WHERE id = 1"), Value(10));
         holder->rollback();
-        update->execute();   // the lock is gone now
+        update->execute(); // the lock is gone now
         EXPECT_EQ(update->rowsAffected(), 1);
         c->rollback();
     }

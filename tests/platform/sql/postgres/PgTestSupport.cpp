@@ -27,13 +27,18 @@ ConnectionParams params(const QString& database)
 
 QString createSuiteDatabase(const char* suite, const QString& encoding)
 {
-    const QString name = QStringLiteral("vzpg_%1_%2").arg(QString::fromLatin1(suite).toLower()).arg(QCoreApplication::applicationPid());
+    const QString name = QStringLiteral("vzpg_%1_%2")
+                             .arg(QString::fromLatin1(suite).toLower())
+                             .arg(QCoreApplication::applicationPid());
     postgres::dropDatabase(params(), name);
     postgres::createDatabase(params(), name, encoding);
     return name;
 }
 
-void dropSuiteDatabase(const QString& name) { postgres::dropDatabase(params(), name); }
+void dropSuiteDatabase(const QString& name)
+{
+    postgres::dropDatabase(params(), name);
+}
 
 std::vector<std::vector<Value>> query(Connection& c, const QString& sql, const std::vector<Value>& values)
 {
@@ -64,15 +69,19 @@ qint64 exec(Connection& c, const QString& sql, const std::vector<Value>& values)
     return st->rowsAffected();
 }
 
-int backendPid(Connection& c) { return dynamic_cast<postgres::PgConnection&>(c).backendPid(); }
+int backendPid(Connection& c)
+{
+    return dynamic_cast<postgres::PgConnection&>(c).backendPid();
+}
 
 bool waitUntilBlocked(Connection& observer, int pid, int timeoutMs)
 {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {
-        const Value wait = scalar(observer, "SELECT wait_event_type FROM pg_stat_activity WHERE pid = $1", {Value(pid)});
-        observer.rollback();   // statistics are a snapshot per transaction
+        const Value wait =
+            scalar(observer, "SELECT wait_event_type FROM pg_stat_activity WHERE pid = $1", {Value(pid)});
+        observer.rollback(); // statistics are a snapshot per transaction
         if (wait == Value("Lock")) return true;
         QThread::msleep(20);
     }
@@ -104,6 +113,9 @@ void PgSuite::SetUp()
     ASSERT_FALSE(database().isEmpty());
 }
 
-std::unique_ptr<Connection> PgSuite::open() const { return Connection::connect(params(database())); }
+std::unique_ptr<Connection> PgSuite::open() const
+{
+    return Connection::connect(params(database()));
+}
 
 } // namespace pgtest

@@ -12,8 +12,11 @@
 
 namespace vz {
 // Readable values in test failures.
-inline void PrintTo(const Value& v, std::ostream* os) { *os << debugText(v).toStdString(); }
+inline void PrintTo(const Value& v, std::ostream* os)
+{
+    *os << debugText(v).toStdString();
 }
+} // namespace vz
 
 namespace pgtest {
 
@@ -62,6 +65,12 @@ protected:
 
 } // namespace pgtest
 
-#define PG_SUITE_DATABASE(Fixture, Encoding)                                                     \
-    static void SetUpTestSuite() { createDatabaseFor(#Fixture, Encoding); }                     \
-    static void TearDownTestSuite() { dropDatabase(); }
+#define PG_SUITE_DATABASE(Fixture, Encoding)                                                                 \
+    static void SetUpTestSuite()                                                                             \
+    {                                                                                                        \
+        createDatabaseFor(#Fixture, Encoding);                                                               \
+    }                                                                                                        \
+    static void TearDownTestSuite()                                                                          \
+    {                                                                                                        \
+        dropDatabase();                                                                                      \
+    }

@@ -37,13 +37,13 @@ TEST_F(PgTransaction, StatementsStartOneThatStaysUntilEnded)
     EXPECT_EQ(scalar(*c, "SELECT current_setting('transaction_isolation')"), Value("read committed"));
     const Value txid = scalar(*c, "SELECT txid_current()");
     scalar(*c, "SELECT 2");
-    EXPECT_EQ(scalar(*c, "SELECT txid_current()"), txid);   // still the same transaction
-    c->startTransaction();                                     // no-op when one is active
+    EXPECT_EQ(scalar(*c, "SELECT txid_current()"), txid); // still the same transaction
+    c->startTransaction();                                // no-op when one is active
     EXPECT_EQ(scalar(*c, "SELECT txid_current()"), txid);
     c->commit();
     EXPECT_FALSE(c->inTransaction());
-    c->commit();     // nothing to do
-    c->rollback();   // nothing to do
+    c->commit();   // nothing to do
+    c->rollback(); // nothing to do
     c->startTransaction();
     EXPECT_TRUE(c->inTransaction());
     c->executeImmediate("SELECT 1");
@@ -57,7 +57,7 @@ TEST_F(PgTransaction, CommitRetainingMakesRowsVisibleToAnotherConnection)
     EXPECT_EQ(countIn(*b), 0);
     a->commitRetaining();
     EXPECT_TRUE(a->inTransaction());
-    EXPECT_EQ(countIn(*b), 1);   // b's open read-committed transaction sees the commit
+    EXPECT_EQ(countIn(*b), 1); // b's open read-committed transaction sees the commit
     exec(*a, "INSERT INTO tx VALUES ($1, $2)", {Value(2), Value("dois")});
     a->rollbackRetaining();
     EXPECT_TRUE(a->inTransaction());
@@ -119,7 +119,7 @@ TEST_F(PgTransaction, StatementsSurviveTheTransactionsAroundThem)
     {
         auto doomed = a->prepare("SELECT 1");
         EXPECT_THROW(exec(*a, "SELECT 1/0"), SqlError);
-    }   // destroyed while the transaction is aborted
+    } // destroyed while the transaction is aborted
     a->rollback();
     // `ins` and the counting statement itself.
     EXPECT_EQ(scalar(*a, "SELECT count(*) FROM pg_prepared_statements"), Value(2));

@@ -17,12 +17,18 @@ using pgtest::scalar;
 
 namespace {
 
-Value date(int y, int m, int d) { return Value(QDate(y, m, d)); }
+Value date(int y, int m, int d)
+{
+    return Value(QDate(y, m, d));
+}
 Value dateTime(int y, int m, int d, int h, int mi, int s, int ms)
 {
     return Value(QDateTime(QDate(y, m, d), QTime(h, mi, s, ms), Qt::UTC));
 }
-Value time(int h, int mi, int s, int ms) { return Value(QTime(h, mi, s, ms)); }
+Value time(int h, int mi, int s, int ms)
+{
+    return Value(QTime(h, mi, s, ms));
+}
 
 QByteArray randomBytes(int n)
 {
@@ -35,7 +41,7 @@ struct RoundTrip {
     const char* what;
     const char* columnType;
     Value sent;
-    Value expected;   // Null: the same as sent
+    Value expected; // Null: the same as sent
 };
 
 } // namespace
@@ -67,7 +73,8 @@ TEST_F(PgTypes, EveryTypeRoundTrips)
         {"numeric(15,2) keeps its scale", "numeric(15,2)", Value::decimal(123, 1), Value::decimal(1230, 2)},
         {"numeric(18,4) max", "numeric(18,4)", Value::decimal(999999999999999999LL, 4), {}},
         {"numeric(18,0) max", "numeric(18,0)", Value::decimal(999999999999999999LL, 0), {}},
-        {"numeric(30,10) small", "numeric(30,10)", Value::decimal(-12345, 3), Value::decimal(-123450000000LL, 10)},
+        {"numeric(30,10) small", "numeric(30,10)", Value::decimal(-12345, 3),
+         Value::decimal(-123450000000LL, 10)},
         {"numeric(38,0) beyond 18 digits", "numeric(38,0)", Value("12345678901234567890123"),
          Value(1.2345678901234568e22)},
         {"numeric(38,20) tiny", "numeric(38,20)", Value("0.00000000000000000001"), Value(1e-20)},
@@ -102,12 +109,14 @@ TEST_F(PgTypes, EveryTypeRoundTrips)
         SCOPED_TRACE(tc.what);
         const QString table = QStringLiteral("rt%1").arg(++n);
         c->executeImmediate(QStringLiteral("CREATE TABLE %1 (k integer, v %2)").arg(table, tc.columnType));
-        EXPECT_EQ(exec(*c, QStringLiteral("INSERT INTO %1 VALUES (1, $1), (2, $2)").arg(table), {tc.sent, Value()}), 2);
+        EXPECT_EQ(
+            exec(*c, QStringLiteral("INSERT INTO %1 VALUES (1, $1), (2, $2)").arg(table), {tc.sent, Value()}),
+            2);
         const auto rows = query(*c, QStringLiteral("SELECT v FROM %1 ORDER BY k").arg(table));
         ASSERT_EQ(rows.size(), 2u);
         const Value& expected = tc.expected.isNull() ? tc.sent : tc.expected;
-        EXPECT_EQ(rows[0][0], expected) << debugText(rows[0][0]).toStdString() << " != "
-                                        << debugText(expected).toStdString();
+        EXPECT_EQ(rows[0][0], expected)
+            << debugText(rows[0][0]).toStdString() << " != " << debugText(expected).toStdString();
         EXPECT_TRUE(rows[1][0].isNull()) << "Null of " << tc.columnType;
     }
     c->commit();
@@ -126,8 +135,8 @@ TEST_F(PgTypes, SpecialAndBcValuesAreRead)
     EXPECT_EQ(row[2].toMsecs() / 86400000, text::dateZero().daysTo(QDate(-44, 3, 15)));
     EXPECT_EQ(row[3].toDateTime(), QDateTime(QDate(-1, 1, 1), QTime(10, 0), Qt::UTC));
     EXPECT_EQ(row[4], Value::timeFromMsecs(86400000));
-    EXPECT_EQ(row[5], Value("infinity"));   // no date value for it: kept as text
-    EXPECT_EQ(row[6], time(12, 30, 0, 999));   // truncated to milliseconds
+    EXPECT_EQ(row[5], Value("infinity"));    // no date value for it: kept as text
+    EXPECT_EQ(row[6], time(12, 30, 0, 999)); // truncated to milliseconds
     EXPECT_EQ(row[7], Value(0.001));
     // A BC date goes back the same way.
     EXPECT_EQ(scalar(*c, "SELECT $1::date::text", {row[2]}), Value("0044-03-15 BC"));
@@ -149,16 +158,16 @@ TEST_F(PgTypes, ColumnsDescribeTheServerTypes)
         bool fixed;
     };
     const Expect expected[] = {
-        {"b", DataType::Boolean, 0, 0, 0, false},     {"i2", DataType::Int16, 0, 0, 0, false},
-        {"i4", DataType::Int32, 0, 0, 0, false},      {"i8", DataType::Int64, 0, 0, 0, false},
-        {"f4", DataType::Single, 0, 0, 0, false},     {"f8", DataType::Double, 0, 0, 0, false},
-        {"n184", DataType::BCD, 0, 18, 4, false},     {"n185", DataType::FmtBCD, 0, 18, 5, false},
-        {"n192", DataType::FmtBCD, 0, 19, 2, false},  {"n", DataType::FmtBCD, 0, 0, 0, false},
-        {"m", DataType::Currency, 0, 19, 2, false},   {"ch", DataType::AnsiString, 3, 0, 0, true},
-        {"vc", DataType::WideString, 60, 0, 0, false}, {"tx", DataType::WideMemo, 0, 0, 0, false},
-        {"d", DataType::Date, 0, 0, 0, false},        {"t", DataType::Time, 0, 0, 0, false},
+        {"b", DataType::Boolean, 0, 0, 0, false},        {"i2", DataType::Int16, 0, 0, 0, false},
+        {"i4", DataType::Int32, 0, 0, 0, false},         {"i8", DataType::Int64, 0, 0, 0, false},
+        {"f4", DataType::Single, 0, 0, 0, false},        {"f8", DataType::Double, 0, 0, 0, false},
+        {"n184", DataType::BCD, 0, 18, 4, false},        {"n185", DataType::FmtBCD, 0, 18, 5, false},
+        {"n192", DataType::FmtBCD, 0, 19, 2, false},     {"n", DataType::FmtBCD, 0, 0, 0, false},
+        {"m", DataType::Currency, 0, 19, 2, false},      {"ch", DataType::AnsiString, 3, 0, 0, true},
+        {"vc", DataType::WideString, 60, 0, 0, false},   {"tx", DataType::WideMemo, 0, 0, 0, false},
+        {"d", DataType::Date, 0, 0, 0, false},           {"t", DataType::Time, 0, 0, 0, false},
         {"ts", DataType::DateTimeStamp, 0, 0, 0, false}, {"tz", DataType::DateTimeStamp, 0, 0, 0, false},
-        {"bin", DataType::Blob, 0, 0, 0, false},       {"u", DataType::WideString, 0, 0, 0, false},
+        {"bin", DataType::Blob, 0, 0, 0, false},         {"u", DataType::WideString, 0, 0, 0, false},
         {"MixedCase", DataType::Int32, 0, 0, 0, false},
     };
     const auto& cols = st->columns();
@@ -173,7 +182,8 @@ TEST_F(PgTypes, ColumnsDescribeTheServerTypes)
         EXPECT_EQ(cols[i].fixedLength, expected[i].fixed);
     }
     // Unquoted aliases come back in lower case; a uuid reads as text.
-    auto st2 = c->prepare("SELECT 1 AS Codigo, 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'::uuid AS Id, 1.5 AS Valor");
+    auto st2 =
+        c->prepare("SELECT 1 AS Codigo, 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'::uuid AS Id, 1.5 AS Valor");
     EXPECT_EQ(st2->columns()[0].name, "codigo");
     st2->execute();
     std::vector<Value> row;
@@ -262,7 +272,7 @@ TEST_F(PgTypes, ParametersFollowTheTypeTheServerInfers)
 
     // A varchar column compared with a parameter given as Integer: the value goes as text.
     EXPECT_EQ(scalar(*c, "SELECT id FROM pv WHERE code = $1", {Value(10)}), Value(1));
-    EXPECT_TRUE(query(*c, "SELECT id FROM pv WHERE code = $1", {Value(7)}).empty());   // '7' <> '007'
+    EXPECT_TRUE(query(*c, "SELECT id FROM pv WHERE code = $1", {Value(7)}).empty()); // '7' <> '007'
     // An integer parameter accepts integer text, and refuses other text with a clear message.
     EXPECT_EQ(scalar(*c, "SELECT code FROM pv WHERE id = $1", {Value(" 2 ")}), Value("007"));
     auto st = c->prepare("SELECT code FROM pv WHERE id = $1");
