@@ -215,6 +215,7 @@ TfmRepresentante::TfmRepresentante(QWidget* parent) : TForm(parent, ui::TFormSty
     PqRepresenConfig = new TPesquisa(pnIncCliente);
     PqRepresenConfig->setObjectName(QStringLiteral("PqRepresenConfig"));
     PqRepresenConfig->setBuscaTipo(1);
+    PqRepresenConfig->setCamposMascarados({QStringLiteral("DSSENHA")});
     PqRepresenConfig->setVisible(false);
     for (QWidget* w :
          std::initializer_list<QWidget*>{btnIncluir, btAlterar, btnConsultar, btFechar, PqRepresenConfig})

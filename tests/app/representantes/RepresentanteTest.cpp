@@ -367,6 +367,30 @@ TEST_P(RepresentanteTest, ExportsAndPrintsOfTheListNeverHoldAPassword)
     const QString rotulo = QString::fromUtf8("<Versão_Rep. rotulo=\"Versão Rep.\"");
     EXPECT_TRUE(x.contains(rotulo)) << x.toStdString();
     EXPECT_TRUE(x.contains("<Senha>********</Senha>")) << x.toStdString();
+
+    // "Consultar" lists every column of REPRESEN: the password is masked there too, and in the
+    // exports of the search form's grid.
+    bool rodou = false;
+    TPesquisa::ModalRunner = [&](TfrmCpoBusca& form) {
+        form.show();
+        QApplication::processEvents();
+        const vz::data::Field* senha = form.DBGrid1->DataSet()->findField(QStringLiteral("DSSENHA"));
+        ASSERT_NE(senha, nullptr);
+        EXPECT_TRUE(senha->masked());
+        const QString arquivo = dir.filePath(QStringLiteral("busca.xlsx"));
+        dialogs.clear();
+        dialogs.files = {QStringList{arquivo}};
+        form.DBGrid1->ExpXLS();
+        const QString planilha = saida("unzip", {"-p", arquivo, "xl/worksheets/sheet1.xml"});
+        EXPECT_TRUE(planilha.contains("maria"));
+        EXPECT_FALSE(planilha.contains("Qz8senha"));
+        EXPECT_FALSE(planilha.contains("Kp4outra"));
+        rodou = true;
+        form.close();
+    };
+    f->btnConsultar->click();
+    TPesquisa::ModalRunner = nullptr;
+    EXPECT_TRUE(rodou);
 }
 
 // ---- maintenance -------------------------------------------------------------------------------------------
