@@ -356,6 +356,62 @@ TEST(GridExport, SpreadsheetHasTheVisibleColumnsInGridOrderWithTypedCells)
     EXPECT_TRUE(QDir(fx.dir.path()).entryList({"*.tmp"}, QDir::Files).isEmpty());
 }
 
+// Amounts reach the spreadsheet as numbers whatever their display (thousands separators
+// included), rounded to five decimals as the text "0.00000" rounds them; dates and times on their day.
+TEST(GridExport, SpreadsheetWritesAmountsAsNumbersAndDatesOnTheirDay)
+{
+    QTemporaryDir dir;
+    MemTable t;
+    t.addFieldDef("PRECO", FieldType::ftCurrency);
+    FieldDef& total = t.addFieldDef("TOTAL", FieldType::ftFloat);
+    total.displayFormat = "#,##0.00";
+    t.addFieldDef("EXATO", FieldType::ftFMTBcd, 6);
+    t.addFieldDef("GRANDE", FieldType::ftFloat);
+    t.addFieldDef("QUANDO", FieldType::ftDateTime);
+    t.addFieldDef("ANTIGA", FieldType::ftDate);
+    t.createDataSet();
+    t.appendRecord({Value(12345.67), Value(9876543.21), Value::decimal(1123455, 6), Value(123456789.1234567),
+                    Value(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59))),
+                    Value(QDateTime(QDate(1899, 12, 30), QTime(0, 0)))});
+    t.appendRecord(
+        {Value(-0.000004), Value(-2.5), Value::decimal(-1123455, 6), Value(1e20), Value(), Value()});
+    TVZDBGrid g;
+    g.setDataSet(&t);
+    ui::ScriptedDialogs dialogs;
+    dialogs.files = {QStringList{dir.filePath("n.xlsx")}};
+    g.ExpXLS();
+    EXPECT_EQ(dialogs.messages(), QStringList{kSucesso});
+    const QString sheet = unzip(dir.filePath("n.xlsx"), "xl/worksheets/sheet1.xml");
+    QMap<QString, QString> cel;
+    QMap<QString, bool> numero;
+    QXmlStreamReader r(sheet);
+    QString ref;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == QLatin1String("c")) {
+            ref = r.attributes().value("r").toString();
+            numero[ref] = r.attributes().value("t").isEmpty();
+        } else if (r.isStartElement() && (r.name() == QLatin1String("v") || r.name() == QLatin1String("t"))) {
+            cel[ref] = r.readElementText();
+        }
+    }
+    ASSERT_FALSE(r.hasError());
+    const struct {
+        const char* ref;
+        double valor;
+    } numeros[] = {{"A2", 12345.67}, {"B2", 9876543.21}, {"C2", 1.12346},  {"D2", 123456789.12346},
+                   {"A3", -0.0},     {"B3", -2.5},       {"C3", -1.12346}, {"D3", 1e20}};
+    for (const auto& n : numeros) {
+        EXPECT_TRUE(numero[n.ref]) << n.ref << " " << cel[n.ref].toStdString();
+        EXPECT_DOUBLE_EQ(cel[n.ref].toDouble(), n.valor) << n.ref << " " << cel[n.ref].toStdString();
+    }
+    const double dia = QDate(1899, 12, 30).daysTo(QDate(2024, 2, 29));
+    EXPECT_NEAR(cel["E2"].toDouble(), dia + (86399.0 / 86400.0), 1e-9);
+    EXPECT_FALSE(numero["F2"]); // the date zero stays text
+    EXPECT_EQ(cel["F2"], "30/12/1899");
+    EXPECT_FALSE(cel.contains("E3"));
+}
+
 TEST(GridExport, SpreadsheetFailureSaysSoAndGivesTheCursorAndControlsBack)
 {
     Fixture fx;
