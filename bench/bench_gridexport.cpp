@@ -4,6 +4,8 @@
 // the same typed cells (same formats, widths and options) from ready C values: both sides run
 // alternately after a warm-up; prints the medians and the ratio's median and spread.
 //   bench_gridexport [rows (default 100000)] [xlsx rows (default 5000)] [rounds (default 9)]
+#include "BenchCompare.h"
+
 #include "components/grid/VZDBGrid.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/Dialogs.h"
@@ -144,13 +146,6 @@ void bare(const std::vector<Linha>& linhas, const QString& arquivo)
     if (workbook_close(wb) != LXW_NO_ERROR) std::fprintf(stderr, "bare: workbook_close failed\n");
 }
 
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // The grid's .xlsx export against bare libxlsxwriter, alternately after a warm-up of each.
 void razaoXlsx(int rows, int rodadas, const QTemporaryDir& dir)
 {
@@ -164,38 +159,16 @@ void razaoXlsx(int rows, int rodadas, const QTemporaryDir& dir)
     vz::ui::ScriptedDialogs dialogs;
     const QString nosso = dir.filePath("grade.xlsx");
     const QString puro = dir.filePath("bare.xlsx");
-    auto grade = [&] {
-        dialogs.clear();
-        dialogs.files = {QStringList{nosso}};
-        return ms([&] { grid.ExpXLS(); });
-    };
-    auto semGrade = [&] { return ms([&] { bare(linhas, puro); }); };
-    grade();
-    semGrade();
-    std::vector<double> tg, tb, razao;
-    for (int i = 0; i < rodadas; ++i) {
-        double g = 0, b = 0;
-        if (i % 2 == 0) {
-            g = grade();
-            b = semGrade();
-        } else {
-            b = semGrade();
-            g = grade();
-        }
-        tg.push_back(g);
-        tb.push_back(b);
-        razao.push_back(g / b);
-    }
-    std::printf("\nxlsx %d x 6, %d alternating rounds after a warm-up (%s)\n", rows, rodadas,
-                dialogs.messages().value(0).toUtf8().constData());
-    std::printf("  grid export        median %8.2f ms (%.2f-%.2f)  %.2f MB\n", mediana(tg),
-                *std::min_element(tg.begin(), tg.end()), *std::max_element(tg.begin(), tg.end()),
-                double(QFileInfo(nosso).size()) / 1e6);
-    std::printf("  bare libxlsxwriter median %8.2f ms (%.2f-%.2f)  %.2f MB\n", mediana(tb),
-                *std::min_element(tb.begin(), tb.end()), *std::max_element(tb.begin(), tb.end()),
-                double(QFileInfo(puro).size()) / 1e6);
-    std::printf("  ratio grid/bare    median %.2fx, spread %.2f-%.2fx\n", mediana(razao),
-                *std::min_element(razao.begin(), razao.end()), *std::max_element(razao.begin(), razao.end()));
+    std::printf("\n");
+    vzbench::compare(QStringLiteral("xlsx %1 x 6: grid export / bare libxlsxwriter").arg(rows).toUtf8(),
+                     vzbench::Side{[&] {
+                                       dialogs.clear();
+                                       dialogs.files = {QStringList{nosso}};
+                                   },
+                                   [&] { grid.ExpXLS(); }},
+                     vzbench::Side{nullptr, [&] { bare(linhas, puro); }}, rodadas);
+    std::printf("  %s; files %.2f MB and %.2f MB\n", dialogs.messages().value(0).toUtf8().constData(),
+                double(QFileInfo(nosso).size()) / 1e6, double(QFileInfo(puro).size()) / 1e6);
 }
 
 } // namespace
