@@ -6,15 +6,18 @@
 #include "Screens.h"
 #include "UntMensagem.h"
 #include "datamodule/UntDMConfig.h"
+#include "platform/text/StartTiming.h"
 #include "platform/ui/Dialogs.h"
 #include "untMenu.h"
 
 #include <QDir>
+#include <QTimer>
 
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
+    vz::text::startMark("main");
     // The embedded Firebird engine needs a lock folder of its own for a user other than root
     // (the same one the demo set-up uses).
     if (::geteuid() != 0 && qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
@@ -31,11 +34,14 @@ int main(int argc, char** argv)
     vz::ui::SetApplicationTitle(QStringLiteral("VZ Vevezuzozuze Tralvo"));
     vz::app::InstallApplicationServices();
     vz::app::RegisterScreens();
+    vz::text::startMark("application");
 
     int rc = 1;
     try {
         vz::DMConfig = new vz::TDMConfig;
+        vz::text::startMark("datamodule");
         auto* menu = new vz::app::TfmMenu(QCoreApplication::arguments().mid(1));
+        vz::text::startMark("main-form");
         vz::app::FmMensagem = new vz::app::TFmMensagem;
         // The delivery-periods step keeps one hidden instance (the wizard makes its own).
         vz::ui::TForm* fmPrazos = nullptr;
@@ -43,7 +49,14 @@ int main(int argc, char** argv)
             fmPrazos = vz::app::CreateForm(QStringLiteral("TFmPrazos"));
             if (fmPrazos) fmPrazos->hide();
         }
+        vz::text::startMark("forms-created");
         menu->Show();
+        // Timed start: the shown window is the end; the program stops once its events are done.
+        if (vz::text::startTimingOn())
+            QTimer::singleShot(0, &app, [&app] {
+                vz::text::startMark("shown");
+                app.quit();
+            });
         rc = app.exec();
         delete fmPrazos;
         delete vz::app::FmMensagem.data();

@@ -8,6 +8,7 @@
 #include "platform/text/Exceptions.h"
 #include "platform/text/IniFile.h"
 #include "platform/text/ProgramDir.h"
+#include "platform/text/StartTiming.h"
 #include "platform/text/TColor.h"
 #include "platform/ui/Dialogs.h"
 
@@ -366,11 +367,13 @@ void TfmMenu::FormCreate(const QStringList& args)
 
     // 8. Prices per size band and colour group. Read only from a connected ERP: a failed start
     // shows its one message and ends.
+    text::startMark("connections");
     if (DMConfig->VZDtERP.Connected()) {
         DMConfig->sParamVEN180 = DMConfig->BuscaParametro(QStringLiteral("VEN"), 180, false);
         DMConfig->sParamVEN190 = DMConfig->BuscaParametro(QStringLiteral("VEN"), 190, false);
     }
     TimerBarTimer();
+    text::startMark("parameters");
 }
 
 void TfmMenu::FormShow()
