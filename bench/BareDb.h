@@ -60,7 +60,7 @@ public:
         for (const QByteArray& v : params) values.push_back(v.constData());
         PGresult* r = PQexecParams(m_pg, text.constData(), int(values.size()), nullptr, values.data(),
                                    nullptr, nullptr, 0);
-        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK) {
             std::fprintf(stderr, "bare pg: %s\n", PQresultErrorMessage(r));
             std::exit(1);
         }
@@ -90,6 +90,16 @@ public:
         }
         PQclear(r);
         return out;
+    }
+
+    // Commits and goes on in a new transaction (Firebird: commit retaining).
+    void commitRetaining()
+    {
+        if (m_fb) m_fb->commitRetaining();
+        else {
+            PQclear(PQexec(m_pg, "COMMIT"));
+            PQclear(PQexec(m_pg, "BEGIN"));
+        }
     }
 
 private:

@@ -49,6 +49,11 @@ public:
         m_att->execute(&m_st, m_tra, 0, sql.constData(), 3, nullptr, nullptr, nullptr, nullptr);
         check(sql.constData());
     }
+    void commitRetaining()
+    {
+        m_tra->commitRetaining(&m_st);
+        check("commit retaining");
+    }
     void commit()
     {
         m_tra->commit(&m_st);
@@ -57,7 +62,7 @@ public:
         start();
     }
 
-    // Runs `sql` with text parameters and returns every row, columns read as text (decoded from
+    // Runs `sql` (a query, DML or DML with RETURNING) with text parameters and returns every row, columns read as text (decoded from
     // Windows-1252) or as 64-bit integers / doubles as the server sends them.
     std::vector<std::vector<QVariant>> query(const QByteArray& sql,
                                              const std::vector<QByteArray>& params = {})
@@ -86,12 +91,10 @@ public:
             }
         }
         IMessageMetadata* out = stmt->getOutputMetadata(&m_st);
-        IResultSet* rs = stmt->openCursor(&m_st, m_tra, in, in ? inBuf.data() : nullptr, out, 0);
-        check(sql.constData());
         const unsigned n = out->getCount(&m_st);
         std::vector<unsigned char> buf(out->getMessageLength(&m_st));
         std::vector<std::vector<QVariant>> rows;
-        while (rs->fetchNext(&m_st, buf.data()) == IStatus::RESULT_OK) {
+        auto keep = [&] {
             std::vector<QVariant> row(n);
             for (unsigned i = 0; i < n; ++i) {
                 short isNull;
@@ -137,9 +140,20 @@ public:
                 }
             }
             rows.push_back(std::move(row));
+        };
+        if (stmt->getFlags(&m_st) & IStatement::FLAG_HAS_CURSOR) {
+            IResultSet* rs = stmt->openCursor(&m_st, m_tra, in, in ? inBuf.data() : nullptr, out, 0);
+            check(sql.constData());
+            while (rs->fetchNext(&m_st, buf.data()) == IStatus::RESULT_OK) keep();
+            check("fetch");
+            rs->close(&m_st);
+        } else {
+            // A statement without a cursor (DML, RETURNING): at most one row.
+            stmt->execute(&m_st, m_tra, in, in ? inBuf.data() : nullptr, n ? out : nullptr,
+                          n ? buf.data() : nullptr);
+            check(sql.constData());
+            if (n) keep();
         }
-        check("fetch");
-        rs->close(&m_st);
         out->release();
         if (in) in->release();
         stmt->free(&m_st);
