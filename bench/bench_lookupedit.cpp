@@ -7,12 +7,11 @@
 // OO API / libpq), the rows kept and shown in a bare QTableView over a table model of the
 // drop-down's size.
 // Each pair runs alternately after a warm-up; prints the median ratio and its spread.
-#include "BareDb.h"
+#include "BareTable.h"
 #include "BenchCompare.h"
 #include "components/lookupedit/VZEditGridPesquisa.h"
 #include "support/TestDatabases.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
@@ -46,25 +45,6 @@ void fill(vz::TVZDatabase& db)
     }
     db.commitRetaining();
 }
-
-// The drop-down's rows for a bare QTableView.
-class RowsModel : public QAbstractTableModel {
-public:
-    vzbench::Rows rows;
-    void reset(vzbench::Rows r)
-    {
-        beginResetModel();
-        rows = std::move(r);
-        endResetModel();
-    }
-    int rowCount(const QModelIndex& = {}) const override { return int(rows.size()); }
-    int columnCount(const QModelIndex& = {}) const override { return 3; }
-    QVariant data(const QModelIndex& i, int role) const override
-    {
-        if (role != Qt::DisplayRole) return {};
-        return rows[std::size_t(i.row())][std::size_t(i.column())];
-    }
-};
 
 // The statement the edit builds for `typed`: three patterns per word, bound.
 QByteArray bareStatement(const QString& typed, std::vector<QByteArray>& params)
@@ -109,7 +89,7 @@ int main(int argc, char** argv)
 
         vzbench::BareDb bare(p);
         QTableView view(&form);
-        RowsModel model;
+        vzbench::RowsModel model(3);
         view.setModel(&model);
         view.setGeometry(80, 32, 200, 150);
         view.show();
