@@ -5,6 +5,13 @@
 #include "pedidos/untEnvioPedERP.h"
 #include "pedtextos/untPedTextos.h"
 #include "representantes/UntRepresentante.h"
+#include "wizard/UntCadConfigRep.h"
+#include "wizard/UntColecao.h"
+#include "wizard/UntCondicao.h"
+#include "wizard/UntConfigInicial.h"
+#include "wizard/UntCotas.h"
+#include "wizard/UntPrazos.h"
+#include "wizard/UntPrincipal.h"
 
 #include <QStringList>
 
@@ -34,10 +41,17 @@ void RegisterScreens()
     //   TfmPedTextos, TfmParametros, TFmItensEsgotados, TFmPrazos, TFmGeraRel, TFmRelatorios.
     // Screens of a layer above this one (reports) are registered by the program's main through
     // the same registry (RegisterClass / RegisterFormClass).
+    RegisterUntConfigInicial();
+    RegisterUntPrincipal();
+    RegisterUntCadConfigRep();
+    RegisterUntColecao();
+    RegisterUntCondicao();
+    RegisterUntCotas();
     RegisterUntRepresentante();
     RegisterUntEnvioPedERP();
     RegisterUntPedTextos();
     RegisterUntParametros();
+    RegisterUntPrazos();
     track(before);
 }
 
