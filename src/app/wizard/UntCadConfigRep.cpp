@@ -40,11 +40,11 @@ void TFmCadConfigRep::FormShow(QObject*)
     const bool visualiza = Visualizando();
     DBGPadrao->setReadOnly(visualiza);
     if (visualiza) {
-        DBEDDESCRICAO->setEnabled(false);
-        DBLCBNomeEmpresa->setEnabled(false);
-        DBRGTipoItem->setEnabled(false);
+        Habilita(DBEDDESCRICAO, false);
+        Habilita(DBLCBNomeEmpresa, false);
+        Habilita(DBRGTipoItem, false);
     } else if (Alterando()) {
-        DBRGTipoItem->setEnabled(true);
+        Habilita(DBRGTipoItem, true);
     }
     dm.SelectVZQRepres();
     const Value codigo = CodigoConfig();

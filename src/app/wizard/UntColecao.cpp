@@ -30,7 +30,7 @@ void TFmColecao::FormShow(QObject*)
     TDMConfig& dm = *DMConfig;
     TFmPadrao::FormShow(this);
     DBGPadrao->setReadOnly(Visualizando());
-    if (Visualizando()) DBRGTipoItem->setEnabled(false);
+    if (Visualizando()) Habilita(DBRGTipoItem, false);
     else if (Alterando()) DesabilitaCabecalho();
     dm.SelectVZQColecao();
     const Value codigo = CodigoConfig();

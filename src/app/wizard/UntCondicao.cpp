@@ -44,9 +44,9 @@ void TFmCondicao::FormShow(QObject*)
     TDMConfig& dm = *DMConfig;
     DBGPadrao->setReadOnly(Visualizando());
     if (Visualizando()) {
-        DBEDDESCRICAO->setEnabled(false);
-        DBLCBNomeEmpresa->setEnabled(false);
-        DBRGTipoItem->setEnabled(false);
+        Habilita(DBEDDESCRICAO, false);
+        Habilita(DBLCBNomeEmpresa, false);
+        Habilita(DBRGTipoItem, false);
     } else if (Alterando()) {
         DesabilitaCabecalho();
     }

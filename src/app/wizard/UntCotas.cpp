@@ -92,7 +92,7 @@ void TFmCotas::FormShow(QObject*)
     const bool visualiza = Visualizando();
     DBGrid1->setReadOnly(true);
     DBGTabPrecos->setReadOnly(visualiza);
-    if (visualiza) DBRGTipoItem->setEnabled(false);
+    if (visualiza) Habilita(DBRGTipoItem, false);
     else if (Alterando()) DesabilitaCabecalho();
     bCarregando = true;
     CDSRepres.afterScroll = nullptr;

@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -121,15 +122,22 @@ void TFmPadrao::FormShow(QObject* Sender)
 {
     const auto* form = qobject_cast<TForm*>(Sender);
     const bool passo2 = form && form->ClassName() == QLatin1String("TFmCadConfigRep");
-    DBEDDESCRICAO->setEnabled(passo2);
-    DBLCBNomeEmpresa->setEnabled(passo2);
+    Habilita(DBEDDESCRICAO, passo2);
+    Habilita(DBLCBNomeEmpresa, passo2);
+}
+
+void TFmPadrao::Habilita(QWidget* controle, bool habilitado)
+{
+    for (ui::FieldLink* link : controle->findChildren<ui::FieldLink*>(Qt::FindDirectChildrenOnly))
+        link->setReadOnly(!habilitado);
+    controle->setEnabled(habilitado);
 }
 
 void TFmPadrao::DesabilitaCabecalho()
 {
     for (QWidget* w : std::initializer_list<QWidget*>{DBEdit1, DBEDDESCRICAO, DBLCBNomeEmpresa, DBDateEdit1,
                                                       DBDateEdit2, DBCheckBox1, DBRGTipoItem})
-        w->setEnabled(false);
+        Habilita(w, false);
 }
 
 data::DataSet* TFmPadrao::DataSetByName(const QString& name) const
@@ -194,6 +202,12 @@ void TFmPadraoGrid::PrepareConfigRecord()
         if (!dm.VZQCadConfig.active() || codigoDe(dm.VZQConfigs).isNull()) {
             dm.SelectVZQCadConfig(-9);
             dm.VZQCadConfig.append();
+            // The delivery period is required; a new configuration starts with the whole period
+            // the release step offers for a configuration without one.
+            dm.VZQCadConfig.fieldByName(QStringLiteral("CONF_DTDEENTREGA"))
+                ->setValue(Value(QDateTime(QDate(2000, 1, 1), QTime())));
+            dm.VZQCadConfig.fieldByName(QStringLiteral("CONF_DTATEENTREGA"))
+                ->setValue(Value(QDateTime(QDate(2050, 12, 31), QTime())));
         }
         break;
     case coCopia: {

@@ -37,6 +37,8 @@ public:
 
     // Base show handler: description and company are editable on the representatives step only.
     void FormShow(QObject* Sender);
+    // Enables or disables a header control; a disabled one stays so whatever the record's state.
+    static void Habilita(QWidget* controle, bool habilitado);
     // Enables or disables the header controls the steps switch (code, description, company, both
     // dates, "Converte Itens", item type).
     void DesabilitaCabecalho();

@@ -36,7 +36,7 @@ void TFmPrazos::FormShow(QObject*)
     TDMConfig& dm = *DMConfig;
     TFmPadrao::FormShow(this);
     DBGPadrao->setReadOnly(Visualizando());
-    if (Visualizando()) DBRGTipoItem->setEnabled(false);
+    if (Visualizando()) Habilita(DBRGTipoItem, false);
     else if (Alterando()) DesabilitaCabecalho();
     dm.SelectVZPrazos();
     const Value codigo = CodigoConfig();

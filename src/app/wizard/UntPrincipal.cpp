@@ -246,7 +246,7 @@ bool TFmPrincipal::ValidateStep(data::DataSet* pDataSet, const QString& pNome)
     data::MemTable clone;
     clone.cloneCursor(*pDataSet, false, true);
     QString filtro = QStringLiteral("IDSELECIONADO = 'S'");
-    if (pNome == QLatin1String("a Tabela de Preço")) filtro = QStringLiteral("IDSEL = 'S'");
+    if (pNome == QStringLiteral("a Tabela de Preço")) filtro = QStringLiteral("IDSEL = 'S'");
     else if (pNome == QLatin1String(" Item")) filtro = QStringLiteral("IDRETIRA = 'N'");
     clone.setFiltered(false);
     clone.setFilter(filtro);
