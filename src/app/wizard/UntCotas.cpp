@@ -50,7 +50,7 @@ TFmCotas::TFmCotas(QWidget* parent) : TFmPadrao(parent)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setTituloAutomatico(false);
     DBGrid1->setReadOnly(true);
-    DBGrid1->AddColumn(QStringLiteral("CODREP"), QStringLiteral("CODREP"))->setWidth(45);
+    DBGrid1->AddColumn(QStringLiteral("CODREP"), QStringLiteral("CODREP"))->setWidth(60);
     DBGrid1->AddColumn(QStringLiteral("NOMREP"), QStringLiteral("Representante"))->setWidth(350);
     lr->addWidget(DBGrid1);
     auto* gbProd = new QGroupBox(QStringLiteral("Produtos"), split);

@@ -56,6 +56,33 @@ protected:
     }
 };
 
+// The step tabs: 150 pixels wide when the window has room for all nine, narrower (texts elided)
+// when it has not, so that every step stays in sight.
+class AbasPassos : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        const int n = qMax(1, count());
+        const int largura = width() - 2;
+        QSize s = QTabBar::tabSizeHint(index);
+        s.setHeight(23);
+        if (n * 150 <= largura) {
+            s.setWidth(150);
+            return s;
+        }
+        // Each tab its text's width and an even share of what is left, while the texts fit.
+        int soma = 0;
+        for (int i = 0; i < n; ++i) soma += QTabBar::tabSizeHint(i).width();
+        if (soma <= largura) s.setWidth(s.width() + (largura - soma) / n);
+        else s.setWidth(qMax(60, largura / n));
+        return s;
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+};
+
 void informa(QWidget* parent, const QString& texto)
 {
     ui::Dialogs().information(kTitulo, texto, parent);
@@ -106,12 +133,12 @@ TFmPrincipal::TFmPrincipal(QWidget* parent) : TForm(parent, ui::TFormStyle::fsMD
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(4, 4, 4, 4);
     raiz->setSpacing(0);
-    TCPrincipal = new QTabBar(this);
+    TCPrincipal = new AbasPassos(this);
     TCPrincipal->setObjectName(QStringLiteral("TCPrincipal"));
     TCPrincipal->setExpanding(false);
     TCPrincipal->setDrawBase(true);
-    TCPrincipal->setUsesScrollButtons(true);
-    TCPrincipal->setStyleSheet(QStringLiteral("QTabBar::tab { width: 150px; height: 23px; }"));
+    TCPrincipal->setUsesScrollButtons(false);
+    TCPrincipal->setElideMode(Qt::ElideRight);
     for (const char* a : kAbas) TCPrincipal->addTab(QString::fromUtf8(a));
     TCPrincipal->installEventFilter(new TravaAbas(TCPrincipal));
     TCPrincipal->setFocusPolicy(Qt::NoFocus);

@@ -607,3 +607,55 @@ TEST(WizardChecks, PriceBandMaximum)
         EXPECT_EQ(dialogs.messages(), c.passa ? QStringList() : QStringList{mensagem});
     }
 }
+
+// Pictures of every step at the two screen sizes, for a person to look at: only when
+// VZ_WIZARD_SHOTS names a folder (run under xvfb-run with QT_QPA_PLATFORM=xcb).
+TEST_F(WizardTest, Pictures)
+{
+    const QString pasta = qEnvironmentVariable("VZ_WIZARD_SHOTS");
+    if (pasta.isEmpty()) GTEST_SKIP() << "VZ_WIZARD_SHOTS not set";
+    comPasso5();
+    configuracaoCompleta("Carga Inverno 2025 – Região Sul");
+    configuracaoCompleta("Coleção Alto Verão – Nordeste");
+    for (const QSize tamanho : {QSize(1280, 800), QSize(1024, 768)}) {
+        main->form->resize(tamanho);
+        TFmPrincipal* w = abreWizard();
+        ASSERT_NE(w, nullptr);
+        auto foto = [&](const QString& nome) {
+            shelltest::settle();
+            QTest::qWait(50);
+            main->form->grab().save(QStringLiteral("%1/%2x%3-%4.png")
+                                        .arg(pasta)
+                                        .arg(tamanho.width())
+                                        .arg(tamanho.height())
+                                        .arg(nome));
+        };
+        foto(QStringLiteral("1-inicial"));
+        opcao(0);
+        avanca();
+        auto* p2 = passo<TFmCadConfigRep>();
+        ASSERT_NE(p2, nullptr);
+        cabecalho(p2, QStringLiteral("Carga Primavera – São Paulo"));
+        marca(p2->CDSRepres, "CODREP", Value(QStringLiteral("00001")));
+        marca(p2->CDSRepres, "CODREP", Value(QStringLiteral("00005")));
+        foto(QStringLiteral("2-representantes"));
+        avanca();
+        marca(passo<TFmColecao>()->CDSColecao, "CODIGO", Value(QStringLiteral("0001")));
+        foto(QStringLiteral("3-colecoes"));
+        avanca();
+        marca(passo<TFmCondicao>()->CDSCondicao, "CODCOND", Value(qint64(2)));
+        foto(QStringLiteral("4-condicoes"));
+        avanca();
+        avanca();
+        foto(QStringLiteral("6-prazos"));
+        avanca();
+        foto(QStringLiteral("7-cotas"));
+        vz::app::TFmPrincipal::MostraMensagem(QStringLiteral("Aguarde... Atualizando Clientes."));
+        shelltest::settle();
+        vz::app::FmMensagem->grab().save(pasta + QStringLiteral("/aguarde.png"));
+        vz::app::TFmPrincipal::EscondeMensagem();
+        w->Close();
+        shelltest::settle();
+        dm->setOpcaoSel(vz::coNova);
+    }
+}
