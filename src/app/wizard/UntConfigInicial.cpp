@@ -694,7 +694,7 @@ void TFmConfigInicial::RefreshPrices()
         data::Field* regiao = erp.fieldByName(QStringLiteral("REGIAO"));
         data::Field* peso = erp.fieldByName(QStringLiteral("PESO"));
         data::Field* faixa = erp.fieldByName(QStringLiteral("FAIXA_TAM"));
-        QSet<QString> inseridas;
+        QSet<QString> inseridas, descritos;
         const Value config{qint64(codigo)};
         for (erp.first(); !erp.eof(); erp.next()) {
             const QString produto = cod->asString();
@@ -713,7 +713,11 @@ void TFmConfigInicial::RefreshPrices()
                                  Value(qint64(0)), Value(qint64(99999999)), Value(convertido),
                                  Value(original), Value(QStringLiteral("UU"))});
             }
-            descricao.adiciona({texto(desc), config, Value(produto)});
+            // One description per product (the rows of its tables and bands carry the same one).
+            if (!descritos.contains(chave(produto))) {
+                descritos.insert(chave(produto));
+                descricao.adiciona({texto(desc), config, Value(produto)});
+            }
         }
         erp.close();
         descricao.executa();

@@ -7,6 +7,7 @@
 #include "datamodule/UntDMConfig.h"
 
 #include <QGroupBox>
+#include <QSet>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -148,32 +149,54 @@ void TFmCotas::CarregaCotas()
             FCotas.insert(chaveCota(rep->asString(), prod->asString()), qtd->asFloat());
     }
 
-    // The products once, then one row per representative and product.
-    struct Produto {
-        Value codigo, descricao, colecao;
-    };
-    std::vector<Produto> produtos;
+    // The products once. Each representative's rows are made when the representative is first
+    // shown; until then only its saved quotas are rows (what the save writes is the same).
+    FProdutos.clear();
+    FIndiceProduto.clear();
+    FCompletos.clear();
     TVZQuery& cotas = dm.VZQCotas;
-    produtos.reserve(std::size_t(cotas.recordCount()));
+    FProdutos.reserve(std::size_t(cotas.recordCount()));
     {
         data::Field* c = cotas.fieldByName(QStringLiteral("CODIGO"));
         data::Field* d = cotas.fieldByName(QStringLiteral("DESCRICAO"));
         data::Field* n = cotas.fieldByName(QStringLiteral("NMCOLECAO"));
-        for (cotas.first(); !cotas.eof(); cotas.next())
-            produtos.push_back({Value(c->asString()), Value(d->asString()), Value(n->asString())});
+        for (cotas.first(); !cotas.eof(); cotas.next()) {
+            FIndiceProduto.insert(c->asString(), int(FProdutos.size()));
+            FProdutos.push_back({Value(c->asString()), Value(d->asString()), Value(n->asString())});
+        }
     }
-    CDSTABPRODUTOS.iniciaCarga(std::size_t(CDSRepres.recordCount()) * produtos.size());
+    CDSTABPRODUTOS.iniciaCarga(FProdutos.size() + std::size_t(FCotas.size()));
+    QSet<QString> representantes;
     data::Field* codrep = CDSRepres.fieldByName(QStringLiteral("CODREP"));
-    for (CDSRepres.first(); !CDSRepres.eof(); CDSRepres.next()) {
-        const QString rep = codrep->asString();
-        const Value vRep(rep);
-        for (const Produto& p : produtos)
-            CDSTABPRODUTOS.carrega(
-                {p.colecao, vRep, p.codigo, p.descricao, Value(BuscaCotaConfig(rep, p.codigo.toString()))});
+    for (CDSRepres.first(); !CDSRepres.eof(); CDSRepres.next()) representantes.insert(codrep->asString());
+    for (auto it = FCotas.cbegin(); it != FCotas.cend(); ++it) {
+        const QString rep = it.key().section(QChar(0x1f), 0, 0);
+        const auto p = FIndiceProduto.constFind(it.key().section(QChar(0x1f), 1));
+        if (it.value() == 0.0 || p == FIndiceProduto.cend() || !representantes.contains(rep)) continue;
+        const Produto& prod = FProdutos[std::size_t(*p)];
+        CDSTABPRODUTOS.carrega({prod.colecao, Value(rep), prod.codigo, prod.descricao, Value(it.value())});
     }
-    CDSTABPRODUTOS.concluiCarga();
     CDSRepres.first();
+    if (!CDSRepres.isEmpty()) CompletaRepresentante(codrep->asString());
+    CDSTABPRODUTOS.concluiCarga();
     FiltraRepresentante();
+}
+
+void TFmCotas::CompletaRepresentante(const QString& codRep)
+{
+    if (FCompletos.contains(codRep)) return;
+    FCompletos.insert(codRep);
+    const Value vRep(codRep);
+    for (const Produto& p : FProdutos) {
+        const double cota = BuscaCotaConfig(codRep, p.codigo.toString());
+        if (cota != 0.0) continue; // a row already
+        CDSTABPRODUTOS.carrega({p.colecao, vRep, p.codigo, p.descricao, Value(cota)});
+    }
+}
+
+int TFmCotas::LinhasPrevistas() const
+{
+    return int(FProdutos.size()) * (CDSRepres.active() ? CDSRepres.recordCount() : 0);
 }
 
 void TFmCotas::FiltraRepresentante()
@@ -181,6 +204,13 @@ void TFmCotas::FiltraRepresentante()
     const QString rep = CDSRepres.active() && !CDSRepres.isEmpty()
                             ? CDSRepres.fieldByName(QStringLiteral("CODREP"))->asString()
                             : QString();
+    if (!rep.isEmpty() && !FCompletos.contains(rep)) {
+        CDSTABPRODUTOS.checkBrowseMode();
+        CDSTABPRODUTOS.disableControls();
+        CompletaRepresentante(rep);
+        CDSTABPRODUTOS.concluiCarga();
+        CDSTABPRODUTOS.enableControls();
+    }
     CDSTABPRODUTOS.setFilter(QStringLiteral("CODREP  = ") + TDMConfig::QuotedStr(rep));
     CDSTABPRODUTOS.setFiltered(true);
     CDSTABPRODUTOS.setIndexFieldNames(QStringLiteral("NMCOLECAO;CODIGO"));

@@ -5,6 +5,9 @@
 #include "UntPadrao.h"
 
 #include <QHash>
+#include <QSet>
+
+#include <vector>
 
 namespace vz::app {
 
@@ -26,9 +29,21 @@ public:
     // The saved quota of the representative for the product; 0 when none.
     double BuscaCotaConfig(const QString& codRep, const QString& produto) const;
 
+    // Rows the step stands for: one per representative and product (those of a representative not
+    // shown yet are made when it is first shown).
+    int LinhasPrevistas() const;
+
 private:
+    struct Produto {
+        Value codigo, descricao, colecao;
+    };
+    void CompletaRepresentante(const QString& codRep);
+
     bool bCarregando = false;
     QHash<QString, double> FCotas; // saved quotas by representative and product
+    std::vector<Produto> FProdutos;
+    QHash<QString, int> FIndiceProduto;
+    QSet<QString> FCompletos; // representatives whose every product is a row
 };
 
 void RegisterUntCotas();

@@ -279,6 +279,7 @@ TEST_F(WizardTest, NewConfigurationThroughTheSteps)
     EXPECT_EQ(p7->CDSRepres.fieldByName("CODREP")->asString(), "00001");
     const int produtos = p7->CDSTABPRODUTOS.recordCount();
     EXPECT_GT(produtos, 0);
+    EXPECT_EQ(p7->LinhasPrevistas(), 2 * produtos);
     p7->CDSRepres.next();
     EXPECT_EQ(p7->CDSTABPRODUTOS.recordCount(), produtos);
     ASSERT_TRUE(p7->CDSTABPRODUTOS.locate(QStringLiteral("Codigo"), Value(QStringLiteral("1001"))));
@@ -298,6 +299,54 @@ TEST_F(WizardTest, NewConfigurationThroughTheSteps)
     EXPECT_EQ(w->NrPasso, 7);
 }
 
+// Saved quotas of a representative the user does not look at are written back unchanged; typed
+// quotas of every representative shown are kept while the user moves between them.
+TEST_F(WizardTest, QuotasOfEveryRepresentativeAreSaved)
+{
+    comPasso5();
+    const int c = configuracaoCompleta("Cotas");
+    for (const char* r : {"00002", "00005"})
+        exec("INSERT INTO CONFIG_REPRES (CONF_CODIGO, CODREP) VALUES (:C, :R)",
+             {{"C", Value(c)}, {"R", Value(QString::fromLatin1(r))}});
+    exec("INSERT INTO COTAS (COTAS_CONFIG, COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA) VALUES (:C, '00005', "
+         "'1002', 7)",
+         {{"C", Value(c)}});
+    exec("INSERT INTO COTAS (COTAS_CONFIG, COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA) VALUES (:C, '00001', "
+         "'1001', 3)",
+         {{"C", Value(c)}});
+    TFmPrincipal* w = abreWizard();
+    ASSERT_NE(w, nullptr);
+    opcao(2);
+    for (int i = 1; i < 7; ++i) avanca();
+    auto* p7 = passo<TFmCotas>();
+    ASSERT_NE(p7, nullptr) << dialogs.messages().join(" / ").toStdString();
+    // Step 2's order: by name.
+    QStringList reps;
+    for (p7->CDSRepres.first(); !p7->CDSRepres.eof(); p7->CDSRepres.next())
+        reps << p7->CDSRepres.fieldByName("CODREP")->asString();
+    EXPECT_EQ(reps, QStringList({"00001", "00002", "00005"}));
+    p7->CDSRepres.first();
+    ASSERT_TRUE(p7->CDSTABPRODUTOS.locate(QStringLiteral("Codigo"), Value(QStringLiteral("1001"))));
+    EXPECT_EQ(p7->CDSTABPRODUTOS.fieldByName("QtdCota")->asFloat(), 3.0);
+    // 00002 gets a quota; 00005 is never shown.
+    p7->CDSRepres.next();
+    ASSERT_TRUE(p7->CDSTABPRODUTOS.locate(QStringLiteral("Codigo"), Value(QStringLiteral("1003"))));
+    EXPECT_EQ(p7->CDSTABPRODUTOS.fieldByName("CODREP")->asString(), "00002");
+    p7->CDSTABPRODUTOS.edit();
+    p7->CDSTABPRODUTOS.fieldByName("QtdCota")->setAsFloat(5);
+    p7->CDSTABPRODUTOS.post();
+    p7->CDSRepres.first();
+    EXPECT_EQ(p7->CDSTABPRODUTOS.fieldByName("CODREP")->asString(), "00001");
+    p7->CDSRepres.next();
+    ASSERT_TRUE(p7->CDSTABPRODUTOS.locate(QStringLiteral("Codigo"), Value(QStringLiteral("1003"))));
+    EXPECT_EQ(p7->CDSTABPRODUTOS.fieldByName("QtdCota")->asFloat(), 5.0);
+    avanca();
+    EXPECT_EQ(linhas("SELECT COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA FROM COTAS WHERE COTAS_CONFIG = :C "
+                     "ORDER BY 1, 2",
+                     {{"C", Value(c)}}),
+              QStringList({"00001|1001|3", "00002|1003|5", "00005|1002|7"}));
+}
+
 TEST_F(WizardTest, ForwardFromStepFourEndsAtAClearMessageWithoutThePriceStep)
 {
     const int c = configuracaoCompleta("Sem preço");
@@ -315,6 +364,35 @@ TEST_F(WizardTest, ForwardFromStepFourEndsAtAClearMessageWithoutThePriceStep)
     EXPECT_NE(passo<TFmCondicao>(), nullptr);
     EXPECT_EQ(w->NrPasso, 4);
     EXPECT_EQ(w->btnAvancar->text(), "Avançar");
+}
+
+TEST_F(WizardTest, OpensOnceWithItsTabAndClosesClean)
+{
+    TFmPrincipal* w = abreWizard();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->MdiSubWindow()->isMaximized());
+    EXPECT_EQ(shelltest::tabTexts(main->bar), QStringList{kTitulo});
+    // Asked again (the "Envio de Carga" icon): the same window in front, no second tab.
+    vz::app::AbreTela(QStringLiteral("TFmPrincipal"));
+    EXPECT_EQ(shelltest::frontForm(main->area), w);
+    EXPECT_EQ(shelltest::tabTexts(main->bar), QStringList{kTitulo});
+    avanca();
+    auto* p2 = passo<TFmCadConfigRep>();
+    ASSERT_NE(p2, nullptr);
+    QPointer<TFmCadConfigRep> vigia(p2);
+    // "Fechar": the window, its tab and its step forms go; the data module's queries are closed.
+    w->btnSair->click();
+    shelltest::settle();
+    EXPECT_TRUE(vigia.isNull());
+    EXPECT_TRUE(shelltest::tabTexts(main->bar).isEmpty());
+    EXPECT_FALSE(dm->VZQCadConfig.active());
+    EXPECT_FALSE(dm->VZQConfigs.active());
+    EXPECT_EQ(vz::app::FmPrincipal, nullptr);
+    // A new wizard starts from step 1.
+    w = abreWizard();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->NrPasso, 1);
+    EXPECT_NE(passo1(), nullptr);
 }
 
 // ---- copy, change, view, delete -------------------------------------------------------------------------
