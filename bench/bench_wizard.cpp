@@ -28,6 +28,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -515,28 +516,31 @@ int main(int argc, char** argv)
                 }
                 auto* p7 = new app::TFmCotas;
                 int linhas = 0;
+                dm.SelectVZQCotas();
+                const QString textoCotas = dm.VZQCotas.TranslatedSQL();
                 vzbench::compare(
                     "step 7: 200 representatives x 5,000 products", {nullptr, [&] { p7->FormShow(p7); }},
                     {nullptr,
                      [&] {
-                         linhas = readAll(dm.VZDtERP, QStringLiteral("SELECT PR.CODIGO FROM PRODUTO_001 PR "
-                                                                     "WHERE PR.COLECAO = '0001'"));
+                         // The same statement the step opens.
+                         linhas = readAll(dm.VZDtERP, textoCotas);
                          readAll(dm.VZDtConfig, QStringLiteral("SELECT * FROM COTAS WHERE COTAS_CONFIG = ") +
                                                     QString::number(codigo));
-                         // The rows of the grid: one vector row per representative and product.
+                         // The rows of the representative shown, in the grid's order.
                          std::vector<std::vector<Value>> v;
-                         v.reserve(std::size_t(kReps) * std::size_t(linhas));
-                         for (int r = 0; r < kReps; ++r)
-                             for (int p = 0; p < linhas; ++p)
-                                 v.push_back({Value(QStringLiteral("Verão")), Value(rep(r)),
-                                              Value(produto(p)), Value(QStringLiteral("Produto")),
-                                              Value(0.0)});
+                         v.reserve(std::size_t(linhas));
+                         for (int p = 0; p < linhas; ++p)
+                             v.push_back({Value(QStringLiteral("Verão")), Value(rep(0)), Value(produto(p)),
+                                          Value(QStringLiteral("Produto")), Value(0.0)});
+                         std::sort(v.begin(), v.end(), [](const auto& x, const auto& y) {
+                             return x[2].toString() < y[2].toString();
+                         });
                      }},
                     rodadas);
-                std::printf("   step 7 rows: %d (shown for the first representative: %d)\n",
-                            p7->CDSTABPRODUTOS.displayRowCount() * 0 + kReps * linhas,
-                            p7->CDSTABPRODUTOS.recordCount());
-                vzbench::compare("step 7: next representative (filter)",
+                std::printf("   step 7 stands for %d rows; shown for the first representative: %d\n",
+                            p7->LinhasPrevistas(), p7->CDSTABPRODUTOS.recordCount());
+                int proximo = 0;
+                vzbench::compare("step 7: another representative shown the first time",
                                  {nullptr,
                                   [&] {
                                       if (p7->CDSRepres.eof()) p7->CDSRepres.first();
@@ -544,9 +548,16 @@ int main(int argc, char** argv)
                                   }},
                                  {nullptr,
                                   [&] {
-                                      int n = 0;
-                                      for (int r = 0; r < kReps * linhas; ++r) n += (r % kReps) == 3;
-                                      (void)n;
+                                      std::vector<std::vector<Value>> v;
+                                      v.reserve(std::size_t(linhas));
+                                      ++proximo;
+                                      for (int p = 0; p < linhas; ++p)
+                                          v.push_back({Value(QStringLiteral("Verão")),
+                                                       Value(rep(proximo % kReps)), Value(produto(p)),
+                                                       Value(QStringLiteral("Produto")), Value(0.0)});
+                                      std::sort(v.begin(), v.end(), [](const auto& x, const auto& y) {
+                                          return x[2].toString() < y[2].toString();
+                                      });
                                   }},
                                  rodadas);
                 delete p7;

@@ -297,6 +297,15 @@ TEST_F(WizardTest, NewConfigurationThroughTheSteps)
               QStringList{"A etapa \"Itens Esgotados\" ainda não está disponível nesta versão. "
                           "Impossível Continuar."});
     EXPECT_EQ(w->NrPasso, 7);
+
+    // Back to step 6: a new form every visit, the saved periods read again.
+    QPointer<TFmPrazos> antigo(p6);
+    w->btnVoltar->click();
+    auto* p6b = passo<TFmPrazos>();
+    ASSERT_NE(p6b, nullptr);
+    EXPECT_NE(p6b, antigo.data());
+    EXPECT_EQ(w->NrPasso, 6);
+    EXPECT_EQ(selecao(p6b->CDSPrazos, "CODIGO"), QStringList({"0001=S", "0002=S", "0003=S", "0004=N"}));
 }
 
 // Saved quotas of a representative the user does not look at are written back unchanged; typed
@@ -627,8 +636,20 @@ TEST_F(WizardTest, CheckMessagesOfTheSteps)
              desmarcaTudo(t.passo<TFmCondicao>()->CDSCondicao);
          },
          "Favor selecionar pelo menos uma Condição de Pagamento na grade", 4},
+        {"last quantity band ending at 99999",
+         [&](WizardTest& t) {
+             StubTabPreco::maximo = 99999;
+             ate(t, 5);
+         },
+         QString::fromUtf8(
+             "No cadastro de faixas, deve haver um registro com a quantidade máxima 999999\r\n\r\n"
+             "Exemplo:\r\n\r\nQtde. Mínima                   Qtde. Máxima\r\n"
+             "        0                                         500\r\n"
+             "      501                                   999999"),
+         5},
         {"no delivery period",
          [&](WizardTest& t) {
+             StubTabPreco::maximo = 999999;
              ate(t, 6);
              desmarcaTudo(t.passo<TFmPrazos>()->CDSPrazos);
          },
