@@ -54,7 +54,7 @@ TFmPadrao::TFmPadrao(QWidget* parent) : TForm(parent)
 
     DBEdit1 = novoEdit(gbConfig, "DBEdit1", 70);
     DBEDDESCRICAO = novoEdit(gbConfig, "DBEDDESCRICAO", 0);
-    DBEDDESCRICAO->setMaxLength(50);
+    DBEDDESCRICAO->setMaxLength(60);
     DBEDDESCRICAO->setMinimumWidth(220);
     DBDateEdit1 = novoEdit(gbConfig, "DBDateEdit1", 90);
     DBLCBNomeEmpresa = new QComboBox(gbConfig);

@@ -557,6 +557,22 @@ TEST_F(WizardTest, BackFromStepThreeKeepsTheTicksOfStepTwo)
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" / ").toStdString();
 }
 
+TEST_F(WizardTest, ChangingTheCompanyReloadsTheRepresentatives)
+{
+    TFmPrincipal* w = abreWizard();
+    ASSERT_NE(w, nullptr);
+    avanca();
+    auto* p2 = passo<TFmCadConfigRep>();
+    ASSERT_NE(p2, nullptr);
+    cabecalho(p2, QStringLiteral("Empresa"));
+    marca(p2->CDSRepres, "CODREP", Value(QStringLiteral("00001")));
+    EXPECT_EQ(selecao(p2->CDSRepres, "NOMREP").filter("=S"), QStringList{"João Carlos Pereira=S"});
+    cabecalho(p2, QStringLiteral("Empresa"), QStringLiteral("_002"), -1);
+    EXPECT_EQ(dm->EmpresaPat(), "_002");
+    EXPECT_EQ(selecao(p2->CDSRepres, "NOMREP"),
+              QStringList({"Cláudio Hoffmann=N", "Fernanda Schütz Lemos=N"}));
+}
+
 // ---- the check messages ---------------------------------------------------------------------------------------
 
 TEST_F(WizardTest, CheckMessagesOfTheSteps)
