@@ -1,67 +1,79 @@
 #pragma once
-// Side-by-side timing for the benchmarks: two sides doing the same work run in alternating order
-// after an untimed warm-up; the ratio of each round is kept, so the median and the spread (lowest
-// and highest round) of the ratio are printed, not a ratio of medians.
+// Side-by-side timing for the benchmarks: the project's code and a bare baseline doing the same
+// work run in alternating order (AB, BA, AB, ...) after an untimed warm-up of both, and the ratio
+// is printed as the median of the per-round ratios with its spread.
+#include <QByteArray>
+#include <QElapsedTimer>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace vzbench {
 
-struct Stats {
-    double median = 0, min = 0, max = 0;
+struct Side {
+    std::function<void()> setup; // untimed, before every run (may be empty)
+    std::function<void()> run;   // timed
 };
-
-inline Stats stats(std::vector<double> v)
-{
-    if (v.empty()) return {};
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.front(), v.back()};
-}
-
-// Microseconds per call of `f` over `calls` calls.
-template <typename F>
-double microsPerCall(int calls, F&& f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i) f(i);
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / calls;
-}
 
 struct Comparison {
-    Stats a, b, ratio; // microseconds per call of each side, and a / b per round
+    double project = 0; // median ms
+    double bare = 0;    // median ms
+    double ratio = 0;   // median of the per-round ratios
+    double ratioMin = 0;
+    double ratioMax = 0;
 };
 
-// `rounds` rounds of `calls` calls of each side, the side that goes first changing every round,
-// after one untimed round of each.
-template <typename A, typename B>
-Comparison compare(int rounds, int calls, A&& a, B&& b)
+inline double timeOnce(const Side& s)
 {
-    microsPerCall(calls, a);
-    microsPerCall(calls, b);
-    std::vector<double> ta, tb, r;
-    for (int i = 0; i < rounds; ++i) {
-        double x, y;
-        if (i % 2 == 0) {
-            x = microsPerCall(calls, a);
-            y = microsPerCall(calls, b);
-        } else {
-            y = microsPerCall(calls, b);
-            x = microsPerCall(calls, a);
-        }
-        ta.push_back(x);
-        tb.push_back(y);
-        r.push_back(x / y);
-    }
-    return {stats(ta), stats(tb), stats(r)};
+    if (s.setup) s.setup();
+    QElapsedTimer t;
+    t.start();
+    s.run();
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
-// "label  a us  b us  ratio median [min-max]"
-inline void print(const char* label, const Comparison& c)
+inline double median(std::vector<double> v)
 {
-    std::printf("%-34s %9.2f us %9.2f us   ratio %5.2f [%5.2f-%5.2f]\n", label, c.a.median, c.b.median,
-                c.ratio.median, c.ratio.min, c.ratio.max);
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Times `project` against `bare` over `rounds` alternating rounds and prints one line.
+inline Comparison compare(const QByteArray& what, const Side& project, const Side& bare, int rounds = 9,
+                          int warmup = 1)
+{
+    for (int i = 0; i < warmup; ++i) {
+        timeOnce(project);
+        timeOnce(bare);
+    }
+    std::vector<double> p, b, r;
+    for (int i = 0; i < rounds; ++i) {
+        double tp, tb;
+        if (i % 2 == 0) {
+            tp = timeOnce(project);
+            tb = timeOnce(bare);
+        } else {
+            tb = timeOnce(bare);
+            tp = timeOnce(project);
+        }
+        p.push_back(tp);
+        b.push_back(tb);
+        r.push_back(tb > 0 ? tp / tb : 0);
+    }
+    Comparison c;
+    c.project = median(p);
+    c.bare = median(b);
+    c.ratio = median(r);
+    c.ratioMin = *std::min_element(r.begin(), r.end());
+    c.ratioMax = *std::max_element(r.begin(), r.end());
+    std::printf("%-56s project %9.3f ms  bare %9.3f ms  ratio %5.2f (median of %d, spread %.2f-%.2f)\n",
+                what.constData(), c.project, c.bare, c.ratio, rounds, c.ratioMin, c.ratioMax);
+    std::fflush(stdout);
+    return c;
 }
 
 } // namespace vzbench
