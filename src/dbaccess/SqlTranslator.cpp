@@ -288,7 +288,7 @@ private:
         if (qsizetype(m_close.size()) < n) m_close.resize(size_t(n));
         m_open.clear();
         const char* d = o.constData();
-        for (qsizetype i = 0; (i = findAny(d, i, n, '(', ')', '(', ')')) < n; ++i) {
+        auto paren = [&](qsizetype i) {
             if (d[i] == '(') {
                 m_close[size_t(i)] = -1; // until closed
                 m_open.push_back(qint32(i));
@@ -296,7 +296,19 @@ private:
                 m_close[size_t(m_open.back())] = qint32(i);
                 m_open.pop_back();
             }
+        };
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        const __m128i lp = _mm_set1_epi8('('), rp = _mm_set1_epi8(')');
+        for (; i + 16 <= n; i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            unsigned m =
+                unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, lp), _mm_cmpeq_epi8(x, rp))));
+            for (; m; m &= m - 1) paren(i + __builtin_ctz(m));
         }
+#endif
+        for (; i < n; ++i)
+            if (d[i] == '(' || d[i] == ')') paren(i);
         m_parens = true;
     }
 
