@@ -726,7 +726,18 @@ QString firstForm(const QString& written, const QString& driver)
     if (driver == L("Ora")) {
         if (external) return L("SELECT * FROM (") + select + L(") WHERE ROWNUM <= ") + n;
         const QString lim = L("ROWNUM <= ") + n;
-        if (w >= 0) return select.left(w + 5) + L(" ") + lim + L(" AND ") + select.mid(w + 5);
+        if (w >= 0) {
+            // A condition with an OR of its own is bracketed, so that the limit holds for all of it.
+            qsizetype condEnd = len;
+            for (QLatin1String kw : {L("GROUP BY"), L("HAVING"), L("ORDER BY"), L("UNION")}) {
+                const qsizetype k = findKeywordTop(sel, kw, w + 5, condEnd);
+                if (k >= 0) condEnd = k;
+            }
+            if (findKeywordTop(sel, L("OR"), w + 5, condEnd) >= 0)
+                return select.left(w + 5) + L(" ") + lim + L(" AND (") + select.mid(w + 5, condEnd - w - 5) +
+                       L(") ") + select.mid(condEnd);
+            return select.left(w + 5) + L(" ") + lim + L(" AND ") + select.mid(w + 5);
+        }
         if (g >= 0) return select.left(g) + L(" WHERE  ") + lim + L(" ") + select.mid(g);
         return select + L(" WHERE ") + lim;
     }

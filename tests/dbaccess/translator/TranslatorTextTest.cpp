@@ -547,6 +547,12 @@ TEST(TranslatorLiterals, Oracle)
              "SELECT A FROM T /* WHERE */ -- GROUP BY\r\n WHERE  ROWNUM <= 3 ORDER BY A", nullptr, "'I'"},
             {"FIRST[(SELECT A, NOWHERE FROM T), 'I', 3]", "SELECT A, NOWHERE FROM T WHERE ROWNUM <= 3",
              nullptr, "'I'"},
+            // A condition with an OR keeps the limit on all of it.
+            {"FIRST[(SELECT A FROM T WHERE B = 1 OR C = 'OR' ORDER BY A), 'I', 2]",
+             "SELECT A FROM T WHERE ROWNUM <= 2 AND ( B = 1 OR C = 'OR' ) ORDER BY A", nullptr, "'I'"},
+            {"FIRST[(SELECT A FROM T WHERE B IN (SELECT X FROM U WHERE Y = 1 OR Z = 2)), 'I', 2]",
+             "SELECT A FROM T WHERE ROWNUM <= 2 AND  B IN (SELECT X FROM U WHERE Y = 1 OR Z = 2)", nullptr,
+             "'I'"},
             // Empty-string tests read the code only.
             {"SELECT * FROM T WHERE OBS = 'x <> '''' y' AND NOME <> ''",
              "SELECT * FROM T WHERE OBS = 'x <> '''' y' AND NOME  IS NOT NULL "},
