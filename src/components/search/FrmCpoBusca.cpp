@@ -515,8 +515,7 @@ QString TfrmCpoBusca::conditionFor(bool* hasCondition, int patternLength) const
     const QString k = CbChave->currentText();
     TVZDatabase* db = m_qryBusca->Database();
     const QString p = LikeParam(db, kTexto, patternLength);
-    // PostgreSQL compares with LIKE only texts: other columns are converted to text first.
-    if (!db || db->server().id != sql::DriverId::PG) return QStringLiteral("AND UPPER(%1) LIKE %2").arg(k, p);
+    if (!db || !db->server().likeTextOnly) return QStringLiteral("AND UPPER(%1) LIKE %2").arg(k, p);
     const QString type = CbDataTypes->currentText();
     const FieldType t = data::fieldTypeFromName(type);
     if (data::isStringType(t) || data::isMemoType(t))

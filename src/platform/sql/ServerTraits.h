@@ -29,6 +29,8 @@ struct ServerTraits {
     // A text parameter compared with a column (LIKE, =) needs a type of its own:
     // CAST(:p AS VARCHAR(n)).
     bool castTextParams = false;
+    // LIKE compares texts only: other columns are converted to text first.
+    bool likeTextOnly = false;
     // Default TCP port.
     int defaultPort = 0;
     // The dialect the SQL translator writes for this server (its driver-id text).
