@@ -231,8 +231,7 @@ void TfmParametros::btFecharClick()
 
 void TfmParametros::LoadParameters()
 {
-    if (!DMConfig) throw EDatabaseError(QStringLiteral("Base de configuração não conectada."));
-    QryParametros.setDatabase(&DMConfig->VZDtConfig);
+    QryParametros.setDatabase(&DM().VZDtConfig);
     if (QryParametros.active()) QryParametros.close();
     QryParametros.sql().clear();
     QryParametros.sql().add(QStringLiteral("SELECT DSHOSTSERV, NRPORTASERV, NMEMAILUSUARIO, DSEMAILSENHA, "
@@ -301,11 +300,11 @@ bool TfmParametros::ValidateParameters()
 bool TfmParametros::SaveParameters()
 {
     if (!ValidateParameters()) return false;
-    if (!DMConfig) throw EDatabaseError(QStringLiteral("Base de configuração não conectada."));
-    TVZTransaction& transacao = DMConfig->VZTransactionConfig;
+    TDMConfig& d = DM();
+    TVZTransaction& transacao = d.VZTransactionConfig;
 
     TVZQuery qry;
-    qry.setDatabase(&DMConfig->VZDtConfig);
+    qry.setDatabase(&d.VZDtConfig);
     qry.sql().add(QStringLiteral("DELETE FROM PARAMETROS"));
     try {
         qry.ExecSQL();

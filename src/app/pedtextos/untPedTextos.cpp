@@ -26,12 +26,6 @@ namespace {
 
 const QString kTituloPergunta = QStringLiteral("Pedidos em Arquivo Txt");
 
-TDMConfig& dm()
-{
-    if (!DMConfig) throw Exception(QStringLiteral("O módulo de dados não foi criado."));
-    return *DMConfig;
-}
-
 } // namespace
 
 // ---- construction ---------------------------------------------------------------------------------------
@@ -220,7 +214,7 @@ void TfmPedTextos::BtnFecharClick()
 
 void TfmPedTextos::FillCompanies()
 {
-    CarregaEmpresas(dm(), *CBEmpresa, oLstEmpresas);
+    CarregaEmpresas(DM(), *CBEmpresa, oLstEmpresas);
     if (!oLstEmpresas.isEmpty()) {
         CBEmpresa->setCurrentIndex(0);
         SelectCompany(0);
@@ -230,7 +224,7 @@ void TfmPedTextos::FillCompanies()
 void TfmPedTextos::SelectCompany(int index)
 {
     if (index < 0 || index >= oLstEmpresas.size()) return;
-    dm().setEmpresaPat(oLstEmpresas.at(index)->CodPath);
+    DM().setEmpresaPat(oLstEmpresas.at(index)->CodPath);
 }
 
 void TfmPedTextos::CBEmpresaCloseUp(int index)
@@ -353,7 +347,7 @@ void TfmPedTextos::btnDesmarcarClick()
 
 QString TfmPedTextos::ImportOrderFile(const QString& pArquivo)
 {
-    TImportaPedidoTXT importa(dm());
+    TImportaPedidoTXT importa(DM());
     const TResultadoTXT r = importa.Importa(pArquivo);
     if (!r.Mensagem.isEmpty()) ui::Dialogs().showMessage(r.Mensagem, this);
     return r.Texto();

@@ -28,12 +28,6 @@ namespace {
 const QString kTitulo = QString::fromUtf8(TfmRepresentante::Titulo);
 const QString kSubject = QStringLiteral("Instalação do Sistema de Tralvo");
 
-TDMConfig& dm()
-{
-    if (!DMConfig) throw EDatabaseError(QStringLiteral("Base de configuração não conectada."));
-    return *DMConfig;
-}
-
 void desfaz(TVZTransaction& t)
 {
     try {
@@ -308,7 +302,7 @@ void TfmRepresentante::FormCreate()
 
 void TfmRepresentante::LoadRows()
 {
-    TDMConfig& d = dm();
+    TDMConfig& d = DM();
     QryRepresen.setDatabase(&d.VZDtConfig);
     if (QryRepresen.active()) QryRepresen.close();
     QryRepresen.sql().clear();
@@ -323,7 +317,7 @@ void TfmRepresentante::FormShow(QObject*)
     if (QMdiSubWindow* sw = MdiSubWindow()) sw->showMaximized();
     if (FShowing) return; // shown again (restored): the list and any edit stay
     FShowing = true;
-    TDMConfig& d = dm();
+    TDMConfig& d = DM();
     LoadRows();
     CDSRepresen.afterScroll = [this](data::DataSet& ds) { CDSRepresenAfterScroll(ds); };
     PqRepresenConfig->setBuscaSQL({d.BuscaRepresentantes()});
@@ -339,7 +333,7 @@ void TfmRepresentante::FormShow(QObject*)
 
 void TfmRepresentante::ImportFromErp()
 {
-    TDMConfig& d = dm();
+    TDMConfig& d = DM();
     QryRepresenERP.setDatabase(&d.VZDtERP);
     if (QryRepresenERP.active()) QryRepresenERP.close();
     QryRepresenERP.sql().clear();
@@ -558,7 +552,7 @@ void TfmRepresentante::PqRepresenERPFechaPesquisa(QObject*)
 
 bool TfmRepresentante::SaveRepresentative()
 {
-    TDMConfig& d = dm();
+    TDMConfig& d = DM();
     const QString ativo = cbAtivo->isChecked() ? QStringLiteral("S") : QStringLiteral("N");
     const bool alterando = CDSRepresen.state() == data::DataSetState::dsEdit;
     const QString codigo = edtCodRepresen->text(), usuario = edtUsuario->text(), senha = edtSenha->text(),
@@ -736,7 +730,7 @@ QStringList TfmRepresentante::MailBody(const QString& corpo, const QString& host
 
 void TfmRepresentante::BtnEnvioClick()
 {
-    TDMConfig& d = dm();
+    TDMConfig& d = DM();
     auto linha = [this](const char* n) {
         return CDSRepresen.fieldByName(QString::fromLatin1(n))->asString();
     };

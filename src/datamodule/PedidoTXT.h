@@ -1,7 +1,7 @@
 #pragma once
 // Fixed-width order files: reading one file (one client, one order header, its items) and
-// importing it into the ERP as one unit of work. No widgets here: the screen (untPedTextos) and
-// the benchmark drive these classes.
+// importing it into the ERP as one unit of work. The import screen (app/pedtextos) shows the
+// results; the benchmark drives these classes alone.
 //
 // Layout (positions from 1, each field cut at its position and length and trimmed):
 //   "000" client (first line): CNPJ/CPF 4/18, name 23/50, state registration 73/15, address 88/50,
@@ -20,10 +20,8 @@
 #include <QStringList>
 
 namespace vz {
-class TDMConfig;
-}
 
-namespace vz::app {
+class TDMConfig;
 
 struct TClienteTXT {
     QString CNPJ;
@@ -119,7 +117,8 @@ struct TResultadoTXT {
 
 // Imports order files into the ERP of dm (company EmpresaPat). Each file is one unit of work on
 // VZDtERP: the contact, the client, the header and every item are committed together
-// (CommitRetaining on VZTransactionERP) or, on any failure, rolled back (RollbackRetaining).
+// (CommitRetaining on VZTransactionERP) or, on any failure, rolled back (RollbackRetaining, by a
+// transaction guard).
 // New client codes and order numbers are the highest existing value plus one (Proximo).
 //
 // An order already imported is recognised by its ERP header: same client, representative, order
@@ -133,10 +132,10 @@ public:
     TResultadoTXT Importa(const TArquivoPedidoTXT& pArquivo, const QString& pNome = QString());
 
 private:
-    // Writes the order; returns its number. Raises on failure (the caller rolls back).
+    // Writes the order and commits it; returns its number. Raises on failure, rolled back.
     QString Grava(const TArquivoPedidoTXT& a, QString& pJaImportado);
 
     TDMConfig& m_dm;
 };
 
-} // namespace vz::app
+} // namespace vz

@@ -1,13 +1,12 @@
 // Reading order files: the fields of each record, what a malformed line of each kind gives (with
 // the line named), the encodings, the payment days of a condition's description.
-#include "app/pedtextos/PedidoTXT.h"
-#include "app/pedtextos/OrderFileBuilder.h"
+#include "datamodule/PedidoTXT.h"
+#include "datamodule/pedidotxt/OrderFileBuilder.h"
 #include "platform/text/Win1252.h"
 
 #include <gtest/gtest.h>
 
 using namespace vz;
-using namespace vz::app;
 using pedtxt::Arquivo;
 using pedtxt::ClienteLinha;
 using pedtxt::ItemLinha;

@@ -1,7 +1,7 @@
 #include "PedidoTXT.h"
 
-#include "app/AppServices.h"
-#include "datamodule/UntDMConfig.h"
+#include "UntDMConfig.h"
+#include "dbaccess/VZTransactionGuard.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
 #include "platform/text/Win1252.h"
@@ -12,7 +12,7 @@
 
 #include <memory>
 
-namespace vz::app {
+namespace vz {
 
 namespace {
 
@@ -34,7 +34,7 @@ QStringList linhasDe(const QString& texto)
 }
 
 // First line (1-based) whose record type is pTipo; 0 when none.
-int FindRecordLine(const QStringList& linhas, const QString& pTipo)
+int findRecordLine(const QStringList& linhas, const QString& pTipo)
 {
     for (int i = 0; i < linhas.size(); ++i)
         if (linhas.at(i).left(3) == pTipo) return i + 1;
@@ -57,6 +57,20 @@ std::unique_ptr<TVZQuery> consulta(TVZDatabase& db, const QString& texto)
 void setTexto(sql::Param& p, const QString& s)
 {
     p.setAsString(s);
+}
+
+// The text of the exception being handled.
+QString mensagemDoErro()
+{
+    try {
+        throw;
+    } catch (const Exception& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Erro desconhecido.");
+    }
 }
 
 } // namespace
@@ -173,7 +187,7 @@ TArquivoPedidoTXT TArquivoPedidoTXT::LeConteudo(const QByteArray& pConteudo)
     if (c.CNPJ.isEmpty()) a.Erros << QStringLiteral("Linha 1: o CNPJ/CPF do cliente (posição 4) está vazio.");
 
     // Header.
-    const int lPed = FindRecordLine(linhas, kRegPedido);
+    const int lPed = findRecordLine(linhas, kRegPedido);
     if (lPed == 0) {
         a.Erros << QStringLiteral("O arquivo não tem o registro do pedido (010).");
     } else {
@@ -197,13 +211,13 @@ TArquivoPedidoTXT TArquivoPedidoTXT::LeConteudo(const QByteArray& pConteudo)
         data(19, QStringLiteral("data de emissão"), p.Emissao);
         data(70, QStringLiteral("data de entrega"), p.Entrega);
     }
-    const int lObs1 = FindRecordLine(linhas, kRegObs1);
-    const int lObs2 = FindRecordLine(linhas, kRegObs2);
+    const int lObs1 = findRecordLine(linhas, kRegObs1);
+    const int lObs2 = findRecordLine(linhas, kRegObs2);
     if (lObs1 > 0) a.Pedido.Obs = linhas.at(lObs1 - 1).mid(3).trimmed();
     if (lObs2 > 0) a.Pedido.Obs += linhas.at(lObs2 - 1).mid(3).trimmed();
 
     // Items, from the first one on.
-    const int lItem = FindRecordLine(linhas, kRegItem);
+    const int lItem = findRecordLine(linhas, kRegItem);
     if (lItem > 0) {
         for (int i = lItem - 1; i < linhas.size(); ++i) {
             const QString& l = linhas.at(i);
@@ -320,11 +334,8 @@ TResultadoTXT TImportaPedidoTXT::Importa(const TArquivoPedidoTXT& a, const QStri
             r.Situacao = TResultadoTXT::TSituacao::Importado;
         }
     } catch (...) {
-        const QString erro = ExceptionMessage(std::current_exception());
-        try {
-            m_dm.VZTransactionERP.RollbackRetaining();
-        } catch (...) {
-        }
+        // Grava's guard has rolled the order back.
+        const QString erro = mensagemDoErro();
         r.Situacao = TResultadoTXT::TSituacao::Erro;
         r.Numero.clear();
         r.Mensagem = cabeca +
@@ -338,6 +349,7 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
 {
     TDMConfig& dm = m_dm;
     TVZDatabase& erp = dm.VZDtERP;
+    TVZTransactionGuard unidade(dm.VZTransactionERP);
     const TClienteTXT& c = a.Cliente;
     const TPedidoTXT& p = a.Pedido;
     const QDate hoje = QDate::currentDate();
@@ -360,6 +372,8 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
         q->paramByName(QStringLiteral("ENTREGA")).setAsDate(p.Entrega);
         q->Open();
         if (!q->isEmpty()) {
+            // Nothing was written: the transaction is left as it is.
+            unidade.Dismiss();
             pJaImportado = q->fieldByName(QStringLiteral("NUMERO"))->asString();
             return QString();
         }
@@ -423,10 +437,10 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
     if (cli->isEmpty()) throw EDatabaseError(QStringLiteral("Cliente %1 não encontrado no ERP.").arg(codCli));
 
     // Header.
-    const QString bloqueio =
-        QString::number(text::strToIntDef(dm.BuscaParametro(QStringLiteral("VEN"), 160, false).trimmed(), 0));
-    const QString financeiro =
-        QString::number(text::strToIntDef(dm.BuscaParametro(QStringLiteral("VEN"), 210, false).trimmed(), 0));
+    const QString bloqueio = QString::number(
+        text::strToIntDef(dm.BuscaParametro(ParametroERP::kVEN160BloqueioPadrao).trimmed(), 0));
+    const QString financeiro = QString::number(
+        text::strToIntDef(dm.BuscaParametro(ParametroERP::kVEN210AnaliseFinanceira).trimmed(), 0));
     const QString pgto = MontaDiasPagamentoTXT(dm, p.CdPagto);
     const QString colecao =
         a.Itens.isEmpty() ? QString() : dm.PegaColecaoItem(a.Itens.first().Codigo, QStringLiteral("P"));
@@ -508,12 +522,12 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
         } catch (...) {
             throw EDatabaseError(
                 QStringLiteral("Gravação do Item (linha %1, produto %2): ").arg(it.Linha).arg(it.Codigo) +
-                ExceptionMessage(std::current_exception()));
+                mensagemDoErro());
         }
     }
 
-    dm.VZTransactionERP.CommitRetaining();
+    unidade.Commit();
     return numero;
 }
 
-} // namespace vz::app
+} // namespace vz
