@@ -274,14 +274,13 @@ QString MontaDiasPagamentoDescricao(const QString& pDescricao, bool pExiste)
     return out + s;
 }
 
-QString MontaDiasPagamentoTXT(TDMConfig& dm, const QString& pCdPagto)
+QString TDMConfig::MontaDiasPagamentoTXT(const QString& pCdPagto)
 {
-    const auto q =
-        consulta(dm.VZDtERP, TDMConfig::MontaString({
-                                 QStringLiteral("SELECT DESCRICAO FROM ") +
-                                     dm.DBLocal(QStringLiteral("CONDICAO")) + QStringLiteral(" CD"),
-                                 QStringLiteral("WHERE CD.CODCOND = :CONDICAO"),
-                             }));
+    const auto q = consulta(VZDtERP, MontaString({
+                                         QStringLiteral("SELECT DESCRICAO FROM ") +
+                                             DBLocal(QStringLiteral("CONDICAO")) + QStringLiteral(" CD"),
+                                         QStringLiteral("WHERE CD.CODCOND = :CONDICAO"),
+                                     }));
     q->paramByName(QStringLiteral("CONDICAO")).setAsInteger(text::strToIntDef(pCdPagto.trimmed(), 0));
     q->Open();
     if (q->isEmpty()) return MontaDiasPagamentoDescricao(QString(), false);
@@ -441,7 +440,7 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
         text::strToIntDef(dm.BuscaParametro(ParametroERP::kVEN160BloqueioPadrao).trimmed(), 0));
     const QString financeiro = QString::number(
         text::strToIntDef(dm.BuscaParametro(ParametroERP::kVEN210AnaliseFinanceira).trimmed(), 0));
-    const QString pgto = MontaDiasPagamentoTXT(dm, p.CdPagto);
+    const QString pgto = dm.MontaDiasPagamentoTXT(p.CdPagto);
     const QString colecao =
         a.Itens.isEmpty() ? QString() : dm.PegaColecaoItem(a.Itens.first().Codigo, QStringLiteral("P"));
 

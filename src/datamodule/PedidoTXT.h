@@ -87,11 +87,10 @@ QString CampoTXT(const QString& pLinha, int pPos, int pTam);
 QString PadPriceDecimals(const QString& pPreco);
 // The day text cut to its first 3 characters, right-aligned in 3 with blanks.
 QString AlinhaDiaTXT(const QString& pDia);
-// PGTO of an order from the description of payment condition pCdPagto of the company's CONDICAO
-// (the code read as an integer, 0 when not a number): "0" without a row or for a description
-// containing "VISTA"; else the days of the description ("30/60/90 DIAS" -> " 30 6090").
-QString MontaDiasPagamentoTXT(TDMConfig& dm, const QString& pCdPagto);
-// The same from a description already read (empty: "0").
+// PGTO of an order from the description of a payment condition (TDMConfig::MontaDiasPagamentoTXT
+// reads it from the company's CONDICAO by the code read as an integer, 0 when not a number): "0"
+// without a row or for a description containing "VISTA"; else the days of the description
+// ("30/60/90 DIAS" -> " 30 6090").
 QString MontaDiasPagamentoDescricao(const QString& pDescricao, bool pExiste = true);
 
 // Result of importing one file.

@@ -680,6 +680,9 @@ public:
     bool LeCEPERP(const QString& pCEP);
     // True when the configuration database has a contact of client sCodCli.
     bool ExisteCFGContato(const QString& sCodCli);
+    // PGTO of an order imported from a text file: the days of payment condition pCdPagto of the
+    // company's CONDICAO (PedidoTXT.cpp, with the rest of the text import).
+    QString MontaDiasPagamentoTXT(const QString& pCdPagto);
 
     // While a send batch runs (TEnvioPedidosERP), the company parameters, the region rates, the
     // item IPI, collections and commission rates, the configurations' item types and terms, the
