@@ -59,20 +59,6 @@ void setTexto(sql::Param& p, const QString& s)
     p.setAsString(s);
 }
 
-// The text of the exception being handled.
-QString mensagemDoErro()
-{
-    try {
-        throw;
-    } catch (const Exception& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Erro desconhecido.");
-    }
-}
-
 } // namespace
 
 // ---- reading ----------------------------------------------------------------------------------------------
@@ -334,7 +320,7 @@ TResultadoTXT TImportaPedidoTXT::Importa(const TArquivoPedidoTXT& a, const QStri
         }
     } catch (...) {
         // Grava's guard has rolled the order back.
-        const QString erro = mensagemDoErro();
+        const QString erro = ExceptionMessage(std::current_exception());
         r.Situacao = TResultadoTXT::TSituacao::Erro;
         r.Numero.clear();
         r.Mensagem = cabeca +
@@ -521,7 +507,7 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
         } catch (...) {
             throw EDatabaseError(
                 QStringLiteral("Gravação do Item (linha %1, produto %2): ").arg(it.Linha).arg(it.Codigo) +
-                mensagemDoErro());
+                ExceptionMessage(std::current_exception()));
         }
     }
 
