@@ -367,8 +367,8 @@ void TfmMenu::FormCreate(const QStringList& args)
     // 8. Prices per size band and colour group. Read only from a connected ERP: a failed start
     // shows its one message and ends.
     if (dm.VZDtERP.Connected()) {
-        dm.sParamVEN180 = dm.BuscaParametro(ParametroERP::kVEN180PrecoFaixaTamanho);
-        dm.sParamVEN190 = dm.BuscaParametro(ParametroERP::kVEN190PrecoGrupoCor);
+        dm.sParamVEN180 = dm.BuscaParametro(kVEN180PrecoFaixaTamanho);
+        dm.sParamVEN190 = dm.BuscaParametro(kVEN190PrecoGrupoCor);
     }
     TimerBarTimer();
 }

@@ -9,8 +9,6 @@ struct TParametroERP {
     int Codigo;
 };
 
-namespace ParametroERP {
-
 // "S": an order is blocked when the client has overdue open receivables.
 inline constexpr TParametroERP kVEN30BloqueiaAtraso{"VEN", 30};
 // "S": an order is blocked when the client has no receivable at all.
@@ -37,7 +35,5 @@ inline constexpr TParametroERP kFIN10ComissaoMedia{"FIN", 10};
 inline constexpr TParametroERP kFIN90TodasEmpresas{"FIN", 90};
 // "N": only receivables of STATUS "N" are open (else "N", "CH" and "CD").
 inline constexpr TParametroERP kFIN130SoStatusN{"FIN", 130};
-
-} // namespace ParametroERP
 
 } // namespace vz

@@ -422,10 +422,10 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
     if (cli->isEmpty()) throw EDatabaseError(QStringLiteral("Cliente %1 não encontrado no ERP.").arg(codCli));
 
     // Header.
-    const QString bloqueio = QString::number(
-        text::strToIntDef(dm.BuscaParametro(ParametroERP::kVEN160BloqueioPadrao).trimmed(), 0));
-    const QString financeiro = QString::number(
-        text::strToIntDef(dm.BuscaParametro(ParametroERP::kVEN210AnaliseFinanceira).trimmed(), 0));
+    const QString bloqueio =
+        QString::number(text::strToIntDef(dm.BuscaParametro(kVEN160BloqueioPadrao).trimmed(), 0));
+    const QString financeiro =
+        QString::number(text::strToIntDef(dm.BuscaParametro(kVEN210AnaliseFinanceira).trimmed(), 0));
     const QString pgto = dm.MontaDiasPagamentoTXT(p.CdPagto);
     const QString colecao =
         a.Itens.isEmpty() ? QString() : dm.PegaColecaoItem(a.Itens.first().Codigo, QStringLiteral("P"));
