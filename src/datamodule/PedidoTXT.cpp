@@ -6,6 +6,7 @@
 #include "platform/text/Exceptions.h"
 #include "platform/text/Win1252.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -233,6 +234,39 @@ TArquivoPedidoTXT TArquivoPedidoTXT::LeConteudo(const QByteArray& pConteudo)
 
     if (a.Erros.isEmpty()) a.Situacao = TSituacao::Valido;
     return a;
+}
+
+// ---- the folder of imported files -------------------------------------------------------------------------
+
+bool MoveArquivoParaLidos(const QString& pArquivoCompleto, QString& pErro)
+{
+    pErro.clear();
+    const QFileInfo origem(pArquivoCompleto);
+    if (!origem.isFile()) return false;
+    const QDir lidos(origem.absoluteDir().filePath(QStringLiteral("Lidos")));
+    const QString destino = lidos.filePath(origem.fileName());
+    if (!lidos.exists() && !QDir().mkpath(lidos.absolutePath()))
+        pErro = QStringLiteral("não foi possível criar a pasta %1")
+                    .arg(QDir::toNativeSeparators(lidos.absolutePath()));
+    if (pErro.isEmpty()) {
+        // The copy goes beside the target first: the file of the same name is replaced only by a
+        // complete copy.
+        const QString temporario = destino + QStringLiteral(".tmp-importacao");
+        QFile::remove(temporario);
+        QFile in(origem.absoluteFilePath());
+        if (!in.copy(temporario)) {
+            pErro = in.errorString();
+        } else {
+            QFile::remove(destino);
+            if (!QFile::rename(temporario, destino)) {
+                QFile::remove(temporario);
+                pErro = QStringLiteral("não foi possível gravar %1").arg(QDir::toNativeSeparators(destino));
+            }
+        }
+    }
+    if (pErro.isEmpty() && QFile::remove(origem.absoluteFilePath())) return true;
+    if (pErro.isEmpty()) pErro = QStringLiteral("não foi possível apagar o arquivo original");
+    return false;
 }
 
 // ---- payment condition -------------------------------------------------------------------------------------

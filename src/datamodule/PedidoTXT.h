@@ -1,7 +1,7 @@
 #pragma once
-// Fixed-width order files: reading one file (one client, one order header, its items) and
-// importing it into the ERP as one unit of work. The import screen (app/pedtextos) shows the
-// results; the benchmark drives these classes alone.
+// Fixed-width order files: reading one file (one client, one order header, its items), importing
+// it into the ERP as one unit of work, and moving it into the "Lidos" folder afterwards. The
+// import screen (app/pedtextos) shows the results; the benchmark drives these classes alone.
 //
 // Layout (positions from 1, each field cut at its position and length and trimmed):
 //   "000" client (first line): CNPJ/CPF 4/18, name 23/50, state registration 73/15, address 88/50,
@@ -92,6 +92,11 @@ QString AlinhaDiaTXT(const QString& pDia);
 // without a row or for a description containing "VISTA"; else the days of the description
 // ("30/60/90 DIAS" -> " 30 6090").
 QString MontaDiasPagamentoDescricao(const QString& pDescricao, bool pExiste = true);
+
+// Moves an imported file into "Lidos" beside it (created when missing; a file of the same name
+// there is replaced, only by a complete copy). False when there is no such file (pErro empty) or
+// it could not be moved (pErro says why).
+bool MoveArquivoParaLidos(const QString& pArquivoCompleto, QString& pErro);
 
 // Result of importing one file.
 struct TResultadoTXT {

@@ -8,7 +8,6 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -355,32 +354,9 @@ QString TfmPedTextos::ImportOrderFile(const QString& pArquivo)
 
 bool TfmPedTextos::MoveParaLidos(const QString& pArquivoCompleto)
 {
-    const QFileInfo origem(pArquivoCompleto);
-    if (!origem.isFile()) return false;
-    const QDir lidos(origem.absoluteDir().filePath(QStringLiteral("Lidos")));
-    const QString destino = lidos.filePath(origem.fileName());
     QString erro;
-    if (!lidos.exists() && !QDir().mkpath(lidos.absolutePath()))
-        erro = QStringLiteral("não foi possível criar a pasta %1")
-                   .arg(QDir::toNativeSeparators(lidos.absolutePath()));
-    if (erro.isEmpty()) {
-        // The copy goes beside the target first: the file of the same name is replaced only by a
-        // complete copy.
-        const QString temporario = destino + QStringLiteral(".tmp-importacao");
-        QFile::remove(temporario);
-        QFile in(origem.absoluteFilePath());
-        if (!in.copy(temporario)) {
-            erro = in.errorString();
-        } else {
-            QFile::remove(destino);
-            if (!QFile::rename(temporario, destino)) {
-                QFile::remove(temporario);
-                erro = QStringLiteral("não foi possível gravar %1").arg(QDir::toNativeSeparators(destino));
-            }
-        }
-    }
-    if (erro.isEmpty() && QFile::remove(origem.absoluteFilePath())) return true;
-    if (erro.isEmpty()) erro = QStringLiteral("não foi possível apagar o arquivo original");
+    if (MoveArquivoParaLidos(pArquivoCompleto, erro)) return true;
+    if (erro.isEmpty()) return false; // no such file
     ui::Dialogs().showMessage(
         QStringLiteral("Arquivo: ") + QDir::toNativeSeparators(pArquivoCompleto) + u'\r' +
             QStringLiteral("O pedido foi importado, mas o arquivo não foi movido para a pasta "
