@@ -10,20 +10,6 @@
 
 namespace vz::app {
 
-QString ExceptionMessage(std::exception_ptr error)
-{
-    if (!error) return QString();
-    try {
-        std::rethrow_exception(error);
-    } catch (const vz::Exception& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Erro desconhecido.");
-    }
-}
-
 void ShowException(const QString& message)
 {
     QString text = message;

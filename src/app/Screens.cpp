@@ -32,8 +32,7 @@ void RegisterScreens()
     //   TFmSReport (SReport), TFmConfigInicial, TFmPrincipal, TFmCadConfigRep, TFmColecao,
     //   TFmCondicao, TFmTabPreco, TFmCotas, TFmLiberacao, TfmRepresentante, TfmEnvioPedERP,
     //   TfmPedTextos, TfmParametros, TFmItensEsgotados, TFmPrazos, TFmGeraRel, TFmRelatorios.
-    // Screens of a layer above this one (reports) are registered by the program's main through
-    // the same registry (RegisterClass / RegisterFormClass).
+    // The report layer sits below this one: its screens' units are called from here too.
     RegisterUntRepresentante();
     RegisterUntEnvioPedERP();
     RegisterUntPedTextos();

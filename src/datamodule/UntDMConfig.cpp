@@ -8,6 +8,12 @@ namespace vz {
 
 TDMConfig* DMConfig = nullptr;
 
+TDMConfig& DM()
+{
+    if (!DMConfig) throw Exception(QStringLiteral("O módulo de dados não foi criado."));
+    return *DMConfig;
+}
+
 TDMConfig::TDMConfig()
 {
     VZDtERP.setName("VZDtERP");

@@ -5,6 +5,7 @@
 // The operations are implemented by topic in several files (UntDMConfig*.cpp); each topic keeps
 // its declarations in its own block below.
 #include "DMServices.h"
+#include "ParametrosERP.h"
 #include "dbaccess/VZDatabase.h"
 #include "dbaccess/VZQuery.h"
 #include "dbaccess/VZTransaction.h"
@@ -126,6 +127,11 @@ public:
     // Company parameter of EMP_PARAM for the current company; one blank when missing. While a send
     // batch runs each parameter is read once (FCacheEnvio).
     QString BuscaParametro(const QString& pTipo, int pCodigo, bool pbMostraMsg = false);
+    // The same for one of the named parameters (ParametrosERP.h).
+    QString BuscaParametro(const TParametroERP& p, bool pbMostraMsg = false)
+    {
+        return BuscaParametro(QString::fromLatin1(p.Tipo), p.Codigo, pbMostraMsg);
+    }
 
     // Generic lookups: the value of sCampoBusca (several fields separated by ';' give a
     // QVariantList) in the first row whose fields sCampoNome (';'-separated) are "like" the values
@@ -675,6 +681,9 @@ public:
     bool LeCEPERP(const QString& pCEP);
     // True when the configuration database has a contact of client sCodCli.
     bool ExisteCFGContato(const QString& sCodCli);
+    // PGTO of an order imported from a text file: the days of payment condition pCdPagto of the
+    // company's CONDICAO (PedidoTXT.cpp, with the rest of the text import).
+    QString MontaDiasPagamentoTXT(const QString& pCdPagto);
 
     // While a send batch runs (TEnvioPedidosERP), the company parameters, the region rates, the
     // item IPI, collections and commission rates, the configurations' item types and terms, the
@@ -707,5 +716,7 @@ private:
 
 // The one instance (created by the program before the main window).
 extern TDMConfig* DMConfig;
+// The way screens reach it: DMConfig, or an error when the program has not created it.
+TDMConfig& DM();
 
 } // namespace vz

@@ -505,7 +505,7 @@ QString TDMConfig::BuscaTipoItemConfig(int pConfig)
 
 QString TDMConfig::PegaColecaoItem(const QString& pCdProduto, const QString& psTpItem)
 {
-    if (psTpItem != QLatin1String("P")) return BuscaParametro(QStringLiteral("VEN"), 230, false);
+    if (psTpItem != QLatin1String("P")) return BuscaParametro(kVEN230ColecaoNaoProduto);
     const auto q =
         novaConsulta(VZDtERP, {QStringLiteral("SELECT COLECAO FROM ") + DBLocal(QStringLiteral("PRODUTO")),
                                QStringLiteral("WHERE CODIGO = :CODIGO")});
@@ -672,7 +672,7 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
 
     // 3.-6. Parameters, item type, average term and order rates.
     auto* textos = cache ? &cache->textos : nullptr;
-    const QString fin10 = BuscaParametro(QStringLiteral("FIN"), 10, false);
+    const QString fin10 = BuscaParametro(kFIN10ComissaoMedia);
     const QString tipoItem =
         lembra(textos, QStringLiteral("TIPO|%1").arg(config), [&] { return BuscaTipoItemConfig(config); });
     const QString chaveCond = QString::number(config) + u'|' + condicao;
@@ -770,7 +770,7 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
     // 10. Financial block.
     QString financeiro = QStringLiteral("0");
     QString motivo;
-    const QString ven210 = BuscaParametro(QStringLiteral("VEN"), 210, false);
+    const QString ven210 = BuscaParametro(kVEN210AnaliseFinanceira);
     if (text::strToIntDef(ven210.trimmed(), 0) == 1) {
         const double total = BuscaPrecoTotalPedido(pNumPedido, pCodRep);
         const bool bloqueado = BloqueioPedidoFinanceiroERP(
