@@ -3,10 +3,10 @@
 // doing the same work (the same ERP read, one read of the stored pairs, one keyed array update of
 // the same columns and values, one commit). ERP on every server set up here (source
 // /tmp/vz-test-servers/servers.env for the Firebird server and PostgreSQL); the configuration
-// database is a Firebird embedded file. Both sides run alternately after a warm-up; the ratio is
-// release / bare. Once per server at the first size, the update keyed on representative and CNPJ
+// database is a Firebird embedded file. Both sides run alternately after a warm-up (BenchCompare.h). Once per server at the first size, the update keyed on representative and CNPJ
 // (no index serves it) is timed for reference.
-//   bench_clientes [runs (default 5)] [clients ... (default 5000 50000)]
+//   bench_clientes [rounds (default 7)] [clients ... (default 5000 50000)]
+#include "BenchCompare.h"
 #include "datamodule/UntDMConfig.h"
 #include "support/TestDataModule.h"
 
@@ -31,13 +31,6 @@ double ms(const std::function<void()>& f)
     t.start();
     f();
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 QString cod(int i)
@@ -158,7 +151,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int vezes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int vezes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     std::vector<int> tamanhos;
     for (int a = 2; a < argc; ++a) tamanhos.push_back(std::atoi(argv[a]));
     if (tamanhos.empty()) tamanhos = {5000, 50000};
@@ -167,10 +160,7 @@ int main(int argc, char** argv)
     try {
         const vztest::SharedDatabase& modelo = vztest::erpFixture(vztest::Server::FirebirdEmbedded);
         if (!modelo.error.isEmpty()) throw vz::Exception(modelo.error);
-        std::printf(
-            "Client refresh (reload) of a release, %d alternate runs after a warm-up; ratio = release / "
-            "bare statements\n",
-            vezes);
+        std::printf("Client refresh (reload) of a release, %d alternating rounds after a warm-up\n", vezes);
         bool referencia = true;
         for (const int n : tamanhos) {
             vztest::forEachServer(QStringLiteral("bench-clientes"), [&](const char* title,
@@ -199,21 +189,8 @@ int main(int argc, char** argv)
                 std::printf("%s ERP, %d clients (first release inserting them: %.0f ms)\n", title, gravados,
                             primeira);
 
-                grava(true); // warm-up of both sides
-                nuaReload(*dm, texto, false);
-                std::vector<double> tLib, tNua, razao;
-                for (int v = 0; v < vezes; ++v) {
-                    const double a = ms([&] { grava(true); });
-                    const double b = ms([&] { nuaReload(*dm, texto, false); });
-                    tLib.push_back(a);
-                    tNua.push_back(b);
-                    razao.push_back(a / b);
-                }
-                const auto [rmin, rmax] = std::minmax_element(razao.begin(), razao.end());
-                std::printf(
-                    "  release reload %9.1f ms  bare keyed update %9.1f ms  ratio median %.2f (min %.2f, "
-                    "max %.2f)\n",
-                    mediana(tLib), mediana(tNua), mediana(razao), *rmin, *rmax);
+                vzbench::compare("  release reload / bare keyed update", {nullptr, [&] { grava(true); }},
+                                 {nullptr, [&] { nuaReload(*dm, texto, false); }}, vezes);
                 if (referencia)
                     std::printf(
                         "  reference, bare update keyed on representative and CNPJ: %9.1f ms (one run)\n",

@@ -195,6 +195,55 @@ void executa(TDMConfig& dm, TVZQuery& ins, int n, const Insercao& def)
     }
 }
 
+// The three inserts of the release, their parameters by column.
+const Insercao kProdutos{"Erro ao gravar os produtos da carga.",
+                         "PRODUTO",
+                         {{"CODIGO", "PROD_CONF"},
+                          {"PRODUTO", "PROD_CODI"},
+                          {"DESCRICAO", "PROD_DESC"},
+                          {"UNIDADE", "PROD_UNID"},
+                          {"PESO", "PROD_PESO"},
+                          {"COLECAO", "PROD_COLECAO"},
+                          {"LINHA", "PROD_LINHA"},
+                          {"DESCLINHA", "PROD_DESCLINHA"},
+                          {"DTENTREGA", "PROD_DT_ENTREGA"},
+                          {"MARCA", "PROD_MARCA"},
+                          {"DESCMARCA", "PROD_DESCMARCA"},
+                          {"GRUPO", "PROD_GRUPO"},
+                          {"DESCGRUPO", "PROD_DESCGRUPO"}},
+                         {QStringLiteral("PRODUTO")},
+                         "PRODUTO"};
+
+const Insercao kItens{"Erro ao gravar os dados adicionais dos produtos (itens) da carga.",
+                      "PA_ITEN",
+                      {{"PAIT_CONFIG", "PAIT_CONFIG"},
+                       {"PAIT_CODI", "PAIT_CODI"},
+                       {"PAIT_COR", "PAIT_COR"},
+                       {"PAIT_TAM", "PAIT_TAM"},
+                       {"PAIT_DSCOR", "PAIT_DSCOR"},
+                       {"PAIT_IDESGOTADO", "PAIT_IDESGOTADO"},
+                       {"PAIT_BLOQUEIA_EST", "PAIT_BLOQUEIA_EST"},
+                       {"PAIT_FAIXA_TAM", "PAIT_FAIXA_TAM"},
+                       {"PAIT_POS_TAM", "PAIT_POS_TAM"},
+                       {"PAIT_GRUPO_COR", "PAIT_GRUPO_COR"}},
+                      {QStringLiteral("PAIT_CODI"), QStringLiteral("PAIT_COR"), QStringLiteral("PAIT_TAM")},
+                      "PAIT_CODI",
+                      "PAIT_COR",
+                      "PAIT_TAM"};
+
+const Insercao kOrdem{
+    "Erro ao gravar a ordem de proporções de produtos da carga.",
+    "PRODUTO_ORDEM",
+    {{"CONFIGURACAO", "COD_CONFIG"},
+     {"ITEM", "COD_PAITEM"},
+     {"COR", "COR"},
+     {"TAMANHO", "TAM"},
+     {"ORDEM", "ORDEM"}},
+    {QStringLiteral("ITEM"), QStringLiteral("COR"), QStringLiteral("TAMANHO"), QStringLiteral("ORDEM")},
+    "ITEM",
+    "COR",
+    "TAMANHO"};
+
 } // namespace
 
 // ---- ERP reads ------------------------------------------------------------------------------------------
@@ -387,25 +436,7 @@ bool TDMConfig::GravaCfgProdutos(IProgressSink* poProgresso)
                              ++i;
                              barra.posicao(i);
                          }
-                         if (i > 0)
-                             executa(*this, ins, i,
-                                     {"Erro ao gravar os produtos da carga.",
-                                      "PRODUTO",
-                                      {{"CODIGO", "PROD_CONF"},
-                                       {"PRODUTO", "PROD_CODI"},
-                                       {"DESCRICAO", "PROD_DESC"},
-                                       {"UNIDADE", "PROD_UNID"},
-                                       {"PESO", "PROD_PESO"},
-                                       {"COLECAO", "PROD_COLECAO"},
-                                       {"LINHA", "PROD_LINHA"},
-                                       {"DESCLINHA", "PROD_DESCLINHA"},
-                                       {"DTENTREGA", "PROD_DT_ENTREGA"},
-                                       {"MARCA", "PROD_MARCA"},
-                                       {"DESCMARCA", "PROD_DESCMARCA"},
-                                       {"GRUPO", "PROD_GRUPO"},
-                                       {"DESCGRUPO", "PROD_DESCGRUPO"}},
-                                      {QStringLiteral("PRODUTO")},
-                                      "PRODUTO"});
+                         if (i > 0) executa(*this, ins, i, kProdutos);
                      });
 }
 
@@ -423,89 +454,74 @@ bool TDMConfig::GravaCfgPAITEN(IProgressSink* poProgresso)
          QStringLiteral(":PAIT_DSCOR, :PAIT_IDESGOTADO, :PAIT_BLOQUEIA_EST, :PAIT_FAIXA_TAM, :PAIT_POS_TAM, "
                         ":PAIT_GRUPO_COR)")});
     const Progresso barra{poProgresso};
-    return reescreve(
-        *this, poProgresso, QStringLiteral("Gravando os Dados Adicionais dos Produtos"), "PA_ITEN",
-        "PAIT_CONFIG", {&VZQPAITENS, &VZQTabTam}, [&](const Value& codigo) {
-            const int conf = int(codigo.toInt64());
-            SelectVZQCfgItensEsgotados(conf);
-            SelectVZQCfgItensBloqEst(conf);
-            SelectVZPAITENS();
-            SelectVZQTabTam();
-            SelectVZQGrupoCor();
+    return reescreve(*this, poProgresso, QStringLiteral("Gravando os Dados Adicionais dos Produtos"),
+                     "PA_ITEN", "PAIT_CONFIG", {&VZQPAITENS, &VZQTabTam}, [&](const Value& codigo) {
+                         const int conf = int(codigo.toInt64());
+                         SelectVZQCfgItensEsgotados(conf);
+                         SelectVZQCfgItensBloqEst(conf);
+                         SelectVZPAITENS();
+                         SelectVZQTabTam();
+                         SelectVZQGrupoCor();
 
-            const QSet<QString> esgotados = chaves(VZQCfgItensEsgotados, "CIE_CODI", "CIE_COR", "CIE_TAM");
-            const QSet<QString> bloqueados = chaves(VZQCfgItensBloqEst, "CIB_CODI", "CIB_COR", "CIB_TAM");
-            // Size bands by size and colour groups by colour; the first row of each wins.
-            const bool porFaixa = sParamVEN180 == QLatin1String("S") && produtos(*this);
-            const bool porGrupo = sParamVEN190 == QLatin1String("S");
-            QHash<QString, QString> faixas;
-            QHash<QString, QString> grupos;
-            if (porFaixa) {
-                data::Field* tam = VZQTabTam.fieldByName(QStringLiteral("TAM"));
-                data::Field* faixa = VZQTabTam.fieldByName(QStringLiteral("FAIXA_PRECO"));
-                for (VZQTabTam.first(); !VZQTabTam.eof(); VZQTabTam.next())
-                    if (!faixas.contains(tam->asString())) faixas.insert(tam->asString(), faixa->asString());
-            }
-            if (porGrupo) {
-                data::Field* cor = VZQGrupoCor.fieldByName(QStringLiteral("COR"));
-                data::Field* grupo = VZQGrupoCor.fieldByName(QStringLiteral("GRUPO"));
-                for (VZQGrupoCor.first(); !VZQGrupoCor.eof(); VZQGrupoCor.next())
-                    if (!grupos.contains(cor->asString())) grupos.insert(cor->asString(), grupo->asString());
-            }
-            const QString uu = QStringLiteral("UU");
-            const Value sim(QStringLiteral("S"));
-            const Value nao(QStringLiteral("N"));
+                         const QSet<QString> esgotados =
+                             chaves(VZQCfgItensEsgotados, "CIE_CODI", "CIE_COR", "CIE_TAM");
+                         const QSet<QString> bloqueados =
+                             chaves(VZQCfgItensBloqEst, "CIB_CODI", "CIB_COR", "CIB_TAM");
+                         // Size bands by size and colour groups by colour; the first row of each wins.
+                         const bool porFaixa = sParamVEN180 == QLatin1String("S") && produtos(*this);
+                         const bool porGrupo = sParamVEN190 == QLatin1String("S");
+                         QHash<QString, QString> faixas;
+                         QHash<QString, QString> grupos;
+                         if (porFaixa) {
+                             data::Field* tam = VZQTabTam.fieldByName(QStringLiteral("TAM"));
+                             data::Field* faixa = VZQTabTam.fieldByName(QStringLiteral("FAIXA_PRECO"));
+                             for (VZQTabTam.first(); !VZQTabTam.eof(); VZQTabTam.next())
+                                 if (!faixas.contains(tam->asString()))
+                                     faixas.insert(tam->asString(), faixa->asString());
+                         }
+                         if (porGrupo) {
+                             data::Field* cor = VZQGrupoCor.fieldByName(QStringLiteral("COR"));
+                             data::Field* grupo = VZQGrupoCor.fieldByName(QStringLiteral("GRUPO"));
+                             for (VZQGrupoCor.first(); !VZQGrupoCor.eof(); VZQGrupoCor.next())
+                                 if (!grupos.contains(cor->asString()))
+                                     grupos.insert(cor->asString(), grupo->asString());
+                         }
+                         const QString uu = QStringLiteral("UU");
+                         const Value sim(QStringLiteral("S"));
+                         const Value nao(QStringLiteral("N"));
 
-            const int linhas = VZQPAITENS.recordCount();
-            barra.maximo(linhas);
-            ins.params().setArraySize(linhas);
-            data::Field* fCodigo = VZQPAITENS.fieldByName(QStringLiteral("CODIGO"));
-            data::Field* fCor = VZQPAITENS.fieldByName(QStringLiteral("COR"));
-            data::Field* fTam = VZQPAITENS.fieldByName(QStringLiteral("TAM"));
-            data::Field* fDescricao = VZQPAITENS.fieldByName(QStringLiteral("DESCRICAO"));
-            data::Field* fPosicao = VZQPAITENS.fieldByName(QStringLiteral("POSICAO"));
-            int i = 0;
-            for (VZQPAITENS.first(); !VZQPAITENS.eof(); VZQPAITENS.next()) {
-                const auto poe = [&](const char* nome, const Value& v) {
-                    ins.paramByName(QLatin1String(nome)).setValueAt(i, v);
-                };
-                const QString item = fCodigo->asString();
-                const QString cor = fCor->asString();
-                const QString tam = fTam->asString();
-                const QString chave = chaveItem(item, cor, tam);
-                poe("PAIT_CONFIG", codigo);
-                poe("PAIT_CODI", Value(item));
-                poe("PAIT_COR", Value(cor));
-                poe("PAIT_TAM", Value(tam));
-                poe("PAIT_DSCOR", texto(fDescricao));
-                poe("PAIT_IDESGOTADO", esgotados.contains(chave) ? sim : nao);
-                poe("PAIT_BLOQUEIA_EST", bloqueados.contains(chave) ? sim : nao);
-                poe("PAIT_FAIXA_TAM", Value(porFaixa ? faixas.value(tam, uu) : uu));
-                poe("PAIT_POS_TAM", Value(fPosicao->asInteger()));
-                poe("PAIT_GRUPO_COR", Value(porGrupo ? grupos.value(cor, uu) : uu));
-                ++i;
-                barra.posicao(i);
-            }
-            if (i > 0)
-                executa(
-                    *this, ins, i,
-                    {"Erro ao gravar os dados adicionais dos produtos (itens) da carga.",
-                     "PA_ITEN",
-                     {{"PAIT_CONFIG", "PAIT_CONFIG"},
-                      {"PAIT_CODI", "PAIT_CODI"},
-                      {"PAIT_COR", "PAIT_COR"},
-                      {"PAIT_TAM", "PAIT_TAM"},
-                      {"PAIT_DSCOR", "PAIT_DSCOR"},
-                      {"PAIT_IDESGOTADO", "PAIT_IDESGOTADO"},
-                      {"PAIT_BLOQUEIA_EST", "PAIT_BLOQUEIA_EST"},
-                      {"PAIT_FAIXA_TAM", "PAIT_FAIXA_TAM"},
-                      {"PAIT_POS_TAM", "PAIT_POS_TAM"},
-                      {"PAIT_GRUPO_COR", "PAIT_GRUPO_COR"}},
-                     {QStringLiteral("PAIT_CODI"), QStringLiteral("PAIT_COR"), QStringLiteral("PAIT_TAM")},
-                     "PAIT_CODI",
-                     "PAIT_COR",
-                     "PAIT_TAM"});
-        });
+                         const int linhas = VZQPAITENS.recordCount();
+                         barra.maximo(linhas);
+                         ins.params().setArraySize(linhas);
+                         data::Field* fCodigo = VZQPAITENS.fieldByName(QStringLiteral("CODIGO"));
+                         data::Field* fCor = VZQPAITENS.fieldByName(QStringLiteral("COR"));
+                         data::Field* fTam = VZQPAITENS.fieldByName(QStringLiteral("TAM"));
+                         data::Field* fDescricao = VZQPAITENS.fieldByName(QStringLiteral("DESCRICAO"));
+                         data::Field* fPosicao = VZQPAITENS.fieldByName(QStringLiteral("POSICAO"));
+                         int i = 0;
+                         for (VZQPAITENS.first(); !VZQPAITENS.eof(); VZQPAITENS.next()) {
+                             const auto poe = [&](const char* nome, const Value& v) {
+                                 ins.paramByName(QLatin1String(nome)).setValueAt(i, v);
+                             };
+                             const QString item = fCodigo->asString();
+                             const QString cor = fCor->asString();
+                             const QString tam = fTam->asString();
+                             const QString chave = chaveItem(item, cor, tam);
+                             poe("PAIT_CONFIG", codigo);
+                             poe("PAIT_CODI", Value(item));
+                             poe("PAIT_COR", Value(cor));
+                             poe("PAIT_TAM", Value(tam));
+                             poe("PAIT_DSCOR", texto(fDescricao));
+                             poe("PAIT_IDESGOTADO", esgotados.contains(chave) ? sim : nao);
+                             poe("PAIT_BLOQUEIA_EST", bloqueados.contains(chave) ? sim : nao);
+                             poe("PAIT_FAIXA_TAM", Value(porFaixa ? faixas.value(tam, uu) : uu));
+                             poe("PAIT_POS_TAM", Value(fPosicao->asInteger()));
+                             poe("PAIT_GRUPO_COR", Value(porGrupo ? grupos.value(cor, uu) : uu));
+                             ++i;
+                             barra.posicao(i);
+                         }
+                         if (i > 0) executa(*this, ins, i, kItens);
+                     });
 }
 
 bool TDMConfig::GravaCfgOrdemProdutos(IProgressSink* poProgresso)
@@ -538,20 +554,7 @@ bool TDMConfig::GravaCfgOrdemProdutos(IProgressSink* poProgresso)
                              ++i;
                              barra.posicao(i);
                          }
-                         if (i > 0)
-                             executa(*this, ins, i,
-                                     {"Erro ao gravar a ordem de proporções de produtos da carga.",
-                                      "PRODUTO_ORDEM",
-                                      {{"CONFIGURACAO", "COD_CONFIG"},
-                                       {"ITEM", "COD_PAITEM"},
-                                       {"COR", "COR"},
-                                       {"TAMANHO", "TAM"},
-                                       {"ORDEM", "ORDEM"}},
-                                      {QStringLiteral("ITEM"), QStringLiteral("COR"),
-                                       QStringLiteral("TAMANHO"), QStringLiteral("ORDEM")},
-                                      "ITEM",
-                                      "COR",
-                                      "TAMANHO"});
+                         if (i > 0) executa(*this, ins, i, kOrdem);
                      });
 }
 
