@@ -299,8 +299,9 @@ bool TDMConfig::OkElimina(int pCodigo)
 
 bool TDMConfig::EliminaConfig(int pCodigo)
 {
-    // Children before CONFIG (foreign keys). The delivery periods and the item order go with the
-    // configuration too: left behind, they would belong to no configuration.
+    // Children before CONFIG (foreign keys). The delivery periods (TABPRZ) and the item order
+    // (PRODUTO_ORDEM) stay under the deleted code: stored databases and the representatives'
+    // application may still read them.
     static const char* const kDeletes[] = {
         "DELETE FROM ENTREGA_PROD WHERE ENPR_CONFIG = :CODIGO",
         "DELETE FROM CONFIG_ITENS_BLOQ_EST WHERE CIB_CONFIG = :CODIGO",
@@ -314,8 +315,6 @@ bool TDMConfig::EliminaConfig(int pCodigo)
         "DELETE FROM COLECAO WHERE COL_CONFIG = :CODIGO",
         "DELETE FROM CONFIG_REPRES WHERE CONF_CODIGO = :CODIGO",
         "DELETE FROM CONFIG_IMAGEM WHERE CNFIMG_CONFIG = :CODIGO",
-        "DELETE FROM TABPRZ WHERE TABP_CONFIG = :CODIGO",
-        "DELETE FROM PRODUTO_ORDEM WHERE COD_CONFIG = :CODIGO",
         "DELETE FROM CONFIG WHERE CONF_CODIGO = :CODIGO",
     };
     return unidade::grava(*this, [&] {
