@@ -4,6 +4,7 @@
 #include "parametros/UntParametros.h"
 #include "pedidos/untEnvioPedERP.h"
 #include "pedtextos/untPedTextos.h"
+#include "reports/sreport/SReport.h"
 #include "representantes/UntRepresentante.h"
 
 #include <QStringList>
@@ -32,8 +33,7 @@ void RegisterScreens()
     //   TFmSReport (SReport), TFmConfigInicial, TFmPrincipal, TFmCadConfigRep, TFmColecao,
     //   TFmCondicao, TFmTabPreco, TFmCotas, TFmLiberacao, TfmRepresentante, TfmEnvioPedERP,
     //   TfmPedTextos, TfmParametros, TFmItensEsgotados, TFmPrazos, TFmGeraRel, TFmRelatorios.
-    // Screens of a layer above this one (reports) are registered by the program's main through
-    // the same registry (RegisterClass / RegisterFormClass).
+    RegisterFormClass<TFmSReport>(QStringLiteral("TFmSReport"));
     RegisterUntRepresentante();
     RegisterUntEnvioPedERP();
     RegisterUntPedTextos();
