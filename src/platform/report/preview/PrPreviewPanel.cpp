@@ -45,7 +45,7 @@ void TprPreviewPanel::UpdatePages()
     FPageIndex = 0;
     FFitPending = true;
     FMatchPage = FMatchPrimitive = -1;
-    if (viewport()->width() > 2 * kGap && currentPage()) {
+    if (isVisible() && viewport()->width() > 2 * kGap && currentPage()) {
         FScalePercent = FitWidthPercent();
         FFitPending = false;
     }
@@ -158,7 +158,7 @@ void TprPreviewPanel::paintEvent(QPaintEvent*)
 void TprPreviewPanel::resizeEvent(QResizeEvent* e)
 {
     QAbstractScrollArea::resizeEvent(e);
-    if (FFitPending && currentPage() && viewport()->width() > 2 * kGap) {
+    if (FFitPending && isVisible() && currentPage() && viewport()->width() > 2 * kGap) {
         FScalePercent = FitWidthPercent();
         FFitPending = false;
         refresh();
