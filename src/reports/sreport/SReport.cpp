@@ -123,7 +123,8 @@ void TFmSReport::CriaReport()
 {
     if (!vForm) vForm = this;
     prPreviewPanel->MainPopupMenu = false;
-    prPreviewPanel->SetReport(vReport);
+    // The panel shows the report once it is prepared from this template, never older pages.
+    prPreviewPanel->SetReport(nullptr);
     QDir().mkpath(PastaLayout());
     const QString arquivo = ArquivoLayout(vLayout);
     if (arquivo.isEmpty()) {
@@ -151,12 +152,11 @@ void TFmSReport::CriaReport()
     } catch (...) {
         vReport->OnProgress = previous;
         ProgressBar->hide();
-        prPreviewPanel->UpdatePages();
         throw;
     }
     vReport->OnProgress = previous;
     ProgressBar->hide();
-    prPreviewPanel->UpdatePages();
+    prPreviewPanel->SetReport(vReport);
 }
 
 QPrinter& TFmSReport::Printer()

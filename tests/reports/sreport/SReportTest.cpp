@@ -1,11 +1,11 @@
 // The preview window on its own (offscreen): layout folder and file, missing and refused layout
 // names, toolbar and keys, printing.
+#include "reports/sreport/SReport.h"
 #include "platform/data/MemTable.h"
 #include "platform/report/core/PrTemplateFile.h"
-#include "platform/report/preview/PrPrint.h"
 #include "platform/report/preview/PrPreviewPanel.h"
+#include "platform/report/preview/PrPrint.h"
 #include "platform/ui/Dialogs.h"
-#include "reports/sreport/SReport.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,8 +41,9 @@ protected:
     {
         TprTemplate tpl;
         tpl.AddBand(TprBandType::MasterData, 27.7, QStringLiteral("QryRelatorio"))
-            .Add<TprMemoObj>(QRectF(0, 0, 100, 8))
-            ->Lines << QStringLiteral("[QryRelatorio.NOME]");
+                .Add<TprMemoObj>(QRectF(0, 0, 100, 8))
+                ->Lines
+            << QStringLiteral("[QryRelatorio.NOME]");
         const QString d = folder.isEmpty() ? QDir(program).filePath(QStringLiteral("layout")) : folder;
         QDir().mkpath(d);
         QFile f(QDir(d).filePath(file));
@@ -94,7 +95,8 @@ TEST_F(SReport, LayoutNamesWithAPathAreRefused)
         EXPECT_EQ(fm->prPreviewPanel->PageCount(), 0);
         ASSERT_EQ(dialogs.messages().size(), 1);
         EXPECT_EQ(dialogs.messages().front(),
-                  QStringLiteral("Relatório não foi criado. Nome de layout inválido: ") + QString::fromLatin1(name));
+                  QStringLiteral("Relatório não foi criado. Nome de layout inválido: ") +
+                      QString::fromLatin1(name));
     }
 }
 
