@@ -8,6 +8,7 @@
 #include "reports/datamatrix/pr_DataMatrixBar.h"
 #include "reports/qrcode/ZXingDecode.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -165,4 +166,23 @@ TEST_F(Bar2D, DataMatrixWithoutTheLibraryDrawsTheRedCrossedBox)
     EXPECT_LT(drawn.pixelColor(centre).green(), 80);
     EXPECT_EQ(drawn.pixelColor(centre + QPoint(40, 0)), QColor(Qt::white));
     dmtx::TDmtxLibrary::ReloadInstanceForTesting(dmtx::DefaultLibraryFile);
+}
+
+TEST_F(Bar2D, QrCodeInThePdfExportDecodes)
+{
+    image(isQrCode, QStringLiteral("12.345.678/0001-95"));
+    ASSERT_TRUE(r.PrepareReport());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("qr.pdf"));
+    ExportToPdf(r.PreparedPages(), pdf);
+    QProcess pp;
+    pp.start(QStringLiteral("pdftoppm"),
+             {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+              QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("p"))});
+    if (!pp.waitForFinished(30000) || pp.exitCode() != 0) GTEST_SKIP() << "pdftoppm indisponível";
+    const QImage page(dir.filePath(QStringLiteral("p.png")));
+    ASSERT_FALSE(page.isNull());
+    const vz::test::DecodedSymbol d = vz::test::decodeSymbol(page, ZXing::BarcodeFormat::QRCode, 1);
+    ASSERT_TRUE(d.valid) << d.error;
+    EXPECT_EQ(d.bytes, QByteArray("12.345.678/0001-95"));
 }

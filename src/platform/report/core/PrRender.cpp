@@ -8,6 +8,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -123,7 +124,9 @@ void drawImage(QPainter& p, const TprPrimitive& t, double s, QPointF o)
         QSizeF size = QSizeF(t.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
         const QRectF target(r.center().x() - size.width() / 2, r.center().y() - size.height() / 2,
                             size.width(), size.height());
-        if (t.bar2D == isQrCode) {
+        // On PDF the symbol stays one pixel per module and is scaled without smoothing by the viewer.
+        const bool pdf = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf;
+        if (t.bar2D == isQrCode && !pdf) {
             // Scaled to the device pixels first, module edges stay sharp.
             const QSize px(std::max(1, int(size.width())), std::max(1, int(size.height())));
             const QImage scaled = t.image.convertToFormat(QImage::Format_RGB32)
