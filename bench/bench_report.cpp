@@ -5,9 +5,10 @@
 //            document from the data set and write the file)
 //   qr       500 rows with a QR code image of a field per row (no baseline: the kit's own cost)
 //   switch   preview panel: going to another page of the 5,000-row report and drawing it
-// Both sides of a comparison run alternately after a warm-up; prints the medians, their spread
-// (min-max) and the ratio of the medians with the spread of the per-round ratios.
-//   bench_report [rounds (default 7)]
+// Both sides of the comparison run alternately after a warm-up (BenchCompare.h): the medians and
+// the median of the per-round ratios with its spread; the others print their median and min-max.
+//   bench_report [rounds (default 5)]
+#include "BenchCompare.h"
 #include "platform/data/MemTable.h"
 #include "platform/report/core/PrRender.h"
 #include "platform/report/core/PrReport.h"
@@ -126,7 +127,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 7;
+    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 5;
     QTemporaryDir dir;
     InstallBar2D();
 
@@ -142,26 +143,16 @@ int main(int argc, char** argv)
         ExportToPdf(r.PreparedPages(), kitPdf);
     };
     auto doc = [&] { textDocumentPdf(*rows, docPdf); };
-    kit();
-    doc(); // warm-up
-    std::vector<double> tk, td, ratio, prep;
-    for (int i = 0; i < rounds; ++i) {
-        const double a = ms(kit);
-        const double b = ms(doc);
-        tk.push_back(a);
-        td.push_back(b);
-        ratio.push_back(a / b);
-        prep.push_back(ms([&] { r.PrepareReport(); }));
-    }
-    const Stats k = stats(tk), d = stats(td), q = stats(ratio), p = stats(prep);
-    std::printf("rows    5000 rows, %zu pages (%.0f KB)   kit prepare+PDF  median %7.1f ms  (%.1f-%.1f)\n",
-                r.PreparedPages().size(), double(QFileInfo(kitPdf).size()) / 1024, k.median, k.min, k.max);
-    std::printf("        of which prepare                           median %7.1f ms  (%.1f-%.1f)\n", p.median,
-                p.min, p.max);
-    std::printf("        QTextDocument table to PDF (%.0f KB)          median %7.1f ms  (%.1f-%.1f)\n",
-                double(QFileInfo(docPdf).size()) / 1024, d.median, d.min, d.max);
-    std::printf("        ratio kit/QTextDocument                    median %7.2f     (%.2f-%.2f)\n", q.median,
-                q.min, q.max);
+    const vzbench::Comparison c = vzbench::compare("rows: 5,000 rows to PDF, kit against QTextDocument",
+                                                   {nullptr, kit}, {nullptr, doc}, rounds);
+    std::vector<double> prep;
+    for (int i = 0; i < rounds; ++i) prep.push_back(ms([&] { r.PrepareReport(); }));
+    const Stats p = stats(prep);
+    std::printf(
+        "        %zu pages (kit %.0f KB, QTextDocument %.0f KB); kit %.1f ms of which prepare %.1f ms "
+        "(%.1f-%.1f)\n",
+        r.PreparedPages().size(), double(QFileInfo(kitPdf).size()) / 1024,
+        double(QFileInfo(docPdf).size()) / 1024, c.project, p.median, p.min, p.max);
 
     // ---- 500 rows with a QR code each -------------------------------------------------------------
     auto qrRows = makeRows(500);
