@@ -146,6 +146,7 @@ void TFmSReport::CriaReport()
         ProgressBar->setVisible(true);
         ProgressBar->setMaximum(std::max(1, total));
         ProgressBar->setValue(done);
+        ProgressBar->repaint();
     };
     try {
         vReport->PrepareReport();
