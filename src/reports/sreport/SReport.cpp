@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QStyle>
@@ -20,6 +22,29 @@ namespace vz {
 
 namespace {
 const QString kTituloMensagem = QStringLiteral("ORVEK Vevezuzozuze");
+
+// A printer: paper coming out of a dark body.
+QIcon iconeImpressora()
+{
+    QPixmap pm(30, 30);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(64, 64, 64), 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(8, 3, 14, 9));
+    p.setBrush(QColor(64, 64, 64));
+    p.drawRoundedRect(QRectF(3, 11, 24, 11), 2, 2);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(8, 18, 14, 9));
+    p.setPen(QPen(QColor(64, 64, 64), 1));
+    p.drawLine(QPointF(10, 21.5), QPointF(20, 21.5));
+    p.drawLine(QPointF(10, 24), QPointF(18, 24));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 170, 80));
+    p.drawEllipse(QPointF(23, 14.5), 1.5, 1.5);
+    return QIcon(pm);
+}
 } // namespace
 
 TFmSReport::TFmSReport(QWidget* parent) : ui::TForm(parent, ui::TFormStyle::fsMDIChild)
@@ -65,7 +90,7 @@ TFmSReport::TFmSReport(QWidget* parent) : ui::TForm(parent, ui::TFormStyle::fsMD
         auto* tb = new QToolButton(ToolBar1);
         tb->setObjectName(QLatin1String(b.name));
         tb->setToolTip(QString::fromUtf8(b.hint));
-        tb->setIcon(style()->standardIcon(b.icon));
+        tb->setIcon(b.button == &ToolButton1 ? iconeImpressora() : style()->standardIcon(b.icon));
         tb->setFixedSize(37, 36);
         tb->setFocusPolicy(Qt::NoFocus);
         ToolBar1->addWidget(tb);
