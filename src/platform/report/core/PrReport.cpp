@@ -3,6 +3,7 @@
 #include "PrTemplateFile.h"
 #include "PrText.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/FieldType.h"
 #include "platform/text/ProgramDir.h"
 
 #include <QDir>
@@ -183,7 +184,7 @@ std::optional<QImage> TprReport::DefaultBuildImagePicture(TprImageObjRecVersion&
         data::DataSet* ds = report.FindDataSet(version.DBFieldName.left(dot).trimmed());
         if (!ds || !ds->active()) return std::nullopt;
         data::Field* f = ds->findField(version.DBFieldName.mid(dot + 1).trimmed());
-        if (!f || f->isNull()) return std::nullopt;
+        if (!f || !data::isBlobType(f->dataType()) || f->isNull()) return std::nullopt;
         const QByteArray bytes = f->value().toBytes();
         QImage img;
         if (!img.loadFromData(bytes)) return std::nullopt;

@@ -7,6 +7,7 @@
 #include "platform/text/ProgramDir.h"
 #include "support/TestDatabases.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -465,4 +466,55 @@ TEST(PdfExport, LandscapePagesKeepTheirShape)
     // 297 x 210 mm in points.
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Page size:\\s+84[12](\\.\\d+)? x 595"))))
         << out.toStdString();
+}
+
+TEST(ImageObjects, AssignCopiesEveryPropertyAndBinaryFieldsGivePictures)
+{
+    TprImageObjRecVersion a;
+    a.ImageSource = TprImageSource::isDBFieldName;
+    a.Picture = QImage(3, 2, QImage::Format_RGB32);
+    a.FileName = QStringLiteral("f.png");
+    a.DBFieldName = QStringLiteral("QryRelatorio.FOTO");
+    a.DrawMode = TprImageDrawMode::prdmStretchProp;
+    a.FillColor = QColor(Qt::red);
+    a.Bar2D = isDataMatrix;
+    a.Frame.Top = true;
+    TprImageObjRecVersion b;
+    b.Assign(a);
+    EXPECT_EQ(b.ImageSource, a.ImageSource);
+    EXPECT_EQ(b.Picture.size(), QSize(3, 2));
+    EXPECT_EQ(b.FileName, a.FileName);
+    EXPECT_EQ(b.DBFieldName, a.DBFieldName);
+    EXPECT_EQ(b.DrawMode, a.DrawMode);
+    EXPECT_EQ(b.FillColor, a.FillColor);
+    EXPECT_EQ(b.Bar2D, isDataMatrix);
+    EXPECT_EQ(b.Frame, a.Frame);
+
+    // A picture from a binary field; a text field or bytes that are no picture give none.
+    data::MemTable t(QStringLiteral("QryRelatorio"));
+    t.addFieldDef(QStringLiteral("FOTO"), data::FieldType::ftBlob);
+    t.addFieldDef(QStringLiteral("NOME"), data::FieldType::ftString, 10);
+    t.createDataSet();
+    QImage img(6, 4, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    t.appendRecord({Value::bytes(png), Value(QStringLiteral("x"))});
+    t.appendRecord({Value::bytes(QByteArray("nada")), Value(QStringLiteral("y"))});
+    t.first();
+    TprReport r;
+    r.AddDataSet(&t);
+    TprImageObjRecVersion v;
+    v.ImageSource = TprImageSource::isDBFieldName;
+    v.DBFieldName = QStringLiteral("QryRelatorio.FOTO");
+    std::optional<QImage> pic = TprReport::DefaultBuildImagePicture(v, r);
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->size(), QSize(6, 4));
+    v.DBFieldName = QStringLiteral("QryRelatorio.NOME");
+    EXPECT_FALSE(TprReport::DefaultBuildImagePicture(v, r));
+    t.next();
+    v.DBFieldName = QStringLiteral("QryRelatorio.FOTO");
+    EXPECT_FALSE(TprReport::DefaultBuildImagePicture(v, r));
 }
