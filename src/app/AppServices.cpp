@@ -1,5 +1,8 @@
 #include "AppServices.h"
 
+#include "RelatorioWin.h"
+#include "reports/bar2d/PrBar2D.h"
+
 #include "DMConfigTelas.h"
 #include "dbaccess/SqlLog.h"
 #include "platform/text/Exceptions.h"
@@ -113,6 +116,9 @@ void InstallApplicationServices()
 {
     static TDMUserInterface ui;
     SetDMUserInterface(&ui);
+    static TReportWindows reportWindows;
+    SetReportWindows(&reportWindows);
+    InstallBar2D();
     dbaccess::SqlLog::setActiveFormNameHook([] { return ActiveFormName(); });
 }
 

@@ -4,6 +4,7 @@
 #include "parametros/UntParametros.h"
 #include "pedidos/untEnvioPedERP.h"
 #include "pedtextos/untPedTextos.h"
+#include "reports/sreport/SReport.h"
 #include "representantes/UntRepresentante.h"
 
 #include <QStringList>
@@ -33,6 +34,7 @@ void RegisterScreens()
     //   TFmCondicao, TFmTabPreco, TFmCotas, TFmLiberacao, TfmRepresentante, TfmEnvioPedERP,
     //   TfmPedTextos, TfmParametros, TFmItensEsgotados, TFmPrazos, TFmGeraRel, TFmRelatorios.
     // The report layer sits below this one: its screens' units are called from here too.
+    RegisterFormClass<TFmSReport>(QStringLiteral("TFmSReport"));
     RegisterUntRepresentante();
     RegisterUntEnvioPedERP();
     RegisterUntPedTextos();

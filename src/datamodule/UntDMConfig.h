@@ -451,6 +451,14 @@ public:
     // pBloqueio is exactly "N", else "S".
     static QString StatusCliente(const QString& pAtivo, const QString& pBloqueio);
 
+    // ---- reports ----------------------------------------------------------------------------------------
+    // (implemented in UntDMConfigRelatorios.cpp)
+    // Opens the preview of `Report` prepared from the template "layout/<Arquivo>.prt": an older
+    // preview of the same screen `Tela` (the active window when null) is closed first, the new one
+    // is owned by that screen and gets its tab. The window itself belongs to the user interface,
+    // which installs it (IReportWindows); without one a message says so.
+    void Chama_RelatorioWin(report::TprReport* Report, const QString& Arquivo, QObject* Tela = nullptr);
+
 private:
     // The configuration's representative codes quoted (quotes doubled), ", "-separated; 'zz' when none.
     QString ListaRepresConfig();
