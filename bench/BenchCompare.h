@@ -2,6 +2,7 @@
 // Side-by-side timing for the benchmarks: the project's code and a bare baseline doing the same
 // work run in alternating order (AB, BA, AB, ...) after an untimed warm-up of both, and the ratio
 // is printed as the median of the per-round ratios with its spread.
+#include <QByteArray>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -42,7 +43,7 @@ inline double median(std::vector<double> v)
 }
 
 // Times `project` against `bare` over `rounds` alternating rounds and prints one line.
-inline Comparison compare(const char* what, const Side& project, const Side& bare, int rounds = 9,
+inline Comparison compare(const QByteArray& what, const Side& project, const Side& bare, int rounds = 9,
                           int warmup = 1)
 {
     for (int i = 0; i < warmup; ++i) {
@@ -69,8 +70,8 @@ inline Comparison compare(const char* what, const Side& project, const Side& bar
     c.ratio = median(r);
     c.ratioMin = *std::min_element(r.begin(), r.end());
     c.ratioMax = *std::max_element(r.begin(), r.end());
-    std::printf("%-56s project %9.3f ms  bare %9.3f ms  ratio %5.2f (median of %d, spread %.2f-%.2f)\n", what,
-                c.project, c.bare, c.ratio, rounds, c.ratioMin, c.ratioMax);
+    std::printf("%-56s project %9.3f ms  bare %9.3f ms  ratio %5.2f (median of %d, spread %.2f-%.2f)\n",
+                what.constData(), c.project, c.bare, c.ratio, rounds, c.ratioMin, c.ratioMax);
     std::fflush(stdout);
     return c;
 }

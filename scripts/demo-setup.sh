@@ -21,6 +21,9 @@ ERP_DATA="$REPO/tests/fixtures/erp/erp_demo_data.sql"
 # Base tables of the configuration database; loaded when the file exists (the program's own
 # upgrade creates the rest at its first start).
 CONFIG_BASE="$REPO/tests/fixtures/config/config_base_firebird.sql"
+# The demo report: its definition and clients (loaded after the base tables) and its layout.
+CONFIG_DEMO="$REPO/tests/fixtures/config/config_demo_reports.sql"
+LAYOUTS="$REPO/tests/fixtures/config/layout"
 
 usage() {
   echo "uso: $0 [--force] [pasta]   (pasta padrão: $REPO/demo)" >&2
@@ -116,12 +119,23 @@ if [ -e "$CONFIG_DB" ]; then
   echo "demo-setup: $CONFIG_DB já existe (use --force para recriar)"
 else
   echo "demo-setup: criando $CONFIG_DB"
-  if [ -r "$CONFIG_BASE" ]; then
+  if [ -r "$CONFIG_BASE" ] && [ -r "$CONFIG_DEMO" ]; then
+    create_db "$CONFIG_DB" "$CONFIG_BASE" "$CONFIG_DEMO" || fail "falha ao criar $CONFIG_DB"
+  elif [ -r "$CONFIG_BASE" ]; then
     create_db "$CONFIG_DB" "$CONFIG_BASE" || fail "falha ao criar $CONFIG_DB"
   else
     create_db "$CONFIG_DB" || fail "falha ao criar $CONFIG_DB"
   fi
 fi
+
+# Report layouts beside the program ("layout/<ARQUIVO>.prt"); --force brings them back as shipped.
+mkdir -p "$DIR/layout" || fail "não foi possível criar a pasta $DIR/layout"
+for f in "$LAYOUTS"/*.prt; do
+  [ -e "$f" ] || continue
+  if [ "$FORCE" -eq 1 ] || [ ! -e "$DIR/layout/$(basename "$f")" ]; then
+    cp "$f" "$DIR/layout/" || fail "não foi possível copiar $f"
+  fi
+done
 
 [ -e "$DIR/VZ.ini" ] || write_ini "$DIR/VZ.ini" "$ERP_DB"
 [ -e "$DIR/Config.ini" ] || write_ini "$DIR/Config.ini" "$CONFIG_DB"
@@ -130,6 +144,7 @@ chmod 600 "$DIR/VZ.ini" "$DIR/Config.ini"
 # Run through sudo: the files belong to the calling user, who runs the program.
 if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_UID:-}" ]; then
   chown "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" "$DIR" "$ERP_DB" "$CONFIG_DB" "$DIR/VZ.ini" "$DIR/Config.ini"
+  chown -R "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" "$DIR/layout"
 fi
 
 tables=$(printf "SET LIST ON;\nSELECT COUNT(*) AS TABELAS FROM RDB\$RELATIONS WHERE RDB\$SYSTEM_FLAG = 0;\n" \

@@ -1,5 +1,8 @@
 #include "AppServices.h"
 
+#include "RelatorioWin.h"
+#include "reports/bar2d/PrBar2D.h"
+
 #include "DMConfigTelas.h"
 #include "dbaccess/SqlLog.h"
 #include "platform/text/Exceptions.h"
@@ -9,20 +12,6 @@
 #include <QThread>
 
 namespace vz::app {
-
-QString ExceptionMessage(std::exception_ptr error)
-{
-    if (!error) return QString();
-    try {
-        std::rethrow_exception(error);
-    } catch (const vz::Exception& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Erro desconhecido.");
-    }
-}
 
 void ShowException(const QString& message)
 {
@@ -127,6 +116,9 @@ void InstallApplicationServices()
 {
     static TDMUserInterface ui;
     SetDMUserInterface(&ui);
+    static TReportWindows reportWindows;
+    SetReportWindows(&reportWindows);
+    InstallBar2D();
     dbaccess::SqlLog::setActiveFormNameHook([] { return ActiveFormName(); });
 }
 

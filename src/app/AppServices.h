@@ -3,6 +3,7 @@
 // escaping an event handler into that display instead of a crash, and what the data module and
 // the database layer need from the user interface (messages, busy cursor, active form name).
 #include "datamodule/DMServices.h"
+#include "platform/text/Exceptions.h"
 
 #include <QApplication>
 #include <QString>
@@ -11,9 +12,6 @@
 #include <functional>
 
 namespace vz::app {
-
-// The text of an exception (vz::Exception's message, std::exception's what(), or a generic text).
-QString ExceptionMessage(std::exception_ptr error);
 
 // The default error display: the message (a full stop added when it ends in none) in an error
 // box titled with the application's title.

@@ -4,6 +4,7 @@
 #include "parametros/UntParametros.h"
 #include "pedidos/untEnvioPedERP.h"
 #include "pedtextos/untPedTextos.h"
+#include "reports/sreport/SReport.h"
 #include "representantes/UntRepresentante.h"
 #include "wizard/UntCadConfigRep.h"
 #include "wizard/UntColecao.h"
@@ -39,8 +40,8 @@ void RegisterScreens()
     //   TFmSReport (SReport), TFmConfigInicial, TFmPrincipal, TFmCadConfigRep, TFmColecao,
     //   TFmCondicao, TFmTabPreco, TFmCotas, TFmLiberacao, TfmRepresentante, TfmEnvioPedERP,
     //   TfmPedTextos, TfmParametros, TFmItensEsgotados, TFmPrazos, TFmGeraRel, TFmRelatorios.
-    // Screens of a layer above this one (reports) are registered by the program's main through
-    // the same registry (RegisterClass / RegisterFormClass).
+    // The report layer sits below this one: its screens' units are called from here too.
+    RegisterFormClass<TFmSReport>(QStringLiteral("TFmSReport"));
     RegisterUntConfigInicial();
     RegisterUntPrincipal();
     RegisterUntCadConfigRep();

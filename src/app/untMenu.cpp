@@ -341,7 +341,7 @@ void TfmMenu::FormCreate(const QStringList& args)
     }
     // 2. The window-tab manager.
     SetFormPrincipal(this);
-    if (!DMConfig) throw vz::Exception(QStringLiteral("O módulo de dados não foi criado."));
+    TDMConfig& dm = DM();
 
     // 3. "VZ.ini" in the program's folder, else in its parent folder.
     const QString dir = text::programDir();
@@ -352,8 +352,8 @@ void TfmMenu::FormCreate(const QStringList& args)
 
     // 4-5. The ERP first; the configuration database (and its upgrade) only when the ERP is up.
     QString pErro;
-    bool ok = DMConfig->ConectaBaseINI(iniERP, QStringLiteral("E"), pErro);
-    if (ok) ok = DMConfig->ConectaBaseINI(iniConfig, QStringLiteral("C"), pErro);
+    bool ok = dm.ConectaBaseINI(iniERP, QStringLiteral("E"), pErro);
+    if (ok) ok = dm.ConectaBaseINI(iniConfig, QStringLiteral("C"), pErro);
     FbLogin = ok;
 
     // 6. A missing INI file.
@@ -366,9 +366,9 @@ void TfmMenu::FormCreate(const QStringList& args)
 
     // 8. Prices per size band and colour group. Read only from a connected ERP: a failed start
     // shows its one message and ends.
-    if (DMConfig->VZDtERP.Connected()) {
-        DMConfig->sParamVEN180 = DMConfig->BuscaParametro(QStringLiteral("VEN"), 180, false);
-        DMConfig->sParamVEN190 = DMConfig->BuscaParametro(QStringLiteral("VEN"), 190, false);
+    if (dm.VZDtERP.Connected()) {
+        dm.sParamVEN180 = dm.BuscaParametro(kVEN180PrecoFaixaTamanho);
+        dm.sParamVEN190 = dm.BuscaParametro(kVEN190PrecoGrupoCor);
     }
     TimerBarTimer();
 }

@@ -2,7 +2,9 @@
 
 #include "app/AppServices.h"
 #include "app/FormRegistry.h"
+#include "datamodule/ParametrosConfig.h"
 #include "datamodule/UntDMConfig.h"
+#include "platform/data/FieldType.h"
 #include "platform/mail/SmtpClient.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
@@ -27,6 +29,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+#include <utility>
+
 namespace vz::app {
 
 namespace {
@@ -40,15 +45,6 @@ struct CursorOcupado {
     CursorOcupado(const CursorOcupado&) = delete;
     CursorOcupado& operator=(const CursorOcupado&) = delete;
 };
-
-void desfaz(TVZTransaction& t)
-{
-    try {
-        t.RollbackRetaining();
-    } catch (...) {
-        // A connection that is gone has nothing pending any more.
-    }
-}
 
 // The memo keeps lines with LF; the row keeps them as the Windows program writes them (CR LF).
 QString textoGravado(const QString& memo)
@@ -134,6 +130,11 @@ TfmParametros::TfmParametros(QWidget* parent) : TForm(parent, ui::TFormStyle::fs
     edtSenhaEmail->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     edtProvedor = novoEdit(gbEmail, "edtProvedor");
     edtPorta = novoEdit(gbEmail, "edtPorta");
+    // Each text edit takes no more characters than its PARAMETROS column holds (the widths the
+    // upgrade guarantees; LoadParameters takes them from the database itself).
+    for (const auto& [edit, largura] : std::initializer_list<std::pair<QLineEdit*, int>>{
+             {edtEndServ, 125}, {edtNomeUsu, 80}, {edtSenhaEmail, 20}, {edtEmail, 128}, {edtProvedor, 128}})
+        edit->setMaxLength(largura);
     gridMail->addWidget(rotulo(QStringLiteral("Nome do Usuário"), edtNomeUsu, gbEmail), 0, 0);
     gridMail->addWidget(edtNomeUsu, 1, 0);
     gridMail->addWidget(rotulo(QStringLiteral("E-Mail"), edtEmail, gbEmail), 0, 1);
@@ -231,8 +232,7 @@ void TfmParametros::btFecharClick()
 
 void TfmParametros::LoadParameters()
 {
-    if (!DMConfig) throw EDatabaseError(QStringLiteral("Base de configuração não conectada."));
-    QryParametros.setDatabase(&DMConfig->VZDtConfig);
+    QryParametros.setDatabase(&DM().VZDtConfig);
     if (QryParametros.active()) QryParametros.close();
     QryParametros.sql().clear();
     QryParametros.sql().add(QStringLiteral("SELECT DSHOSTSERV, NRPORTASERV, NMEMAILUSUARIO, DSEMAILSENHA, "
@@ -240,6 +240,15 @@ void TfmParametros::LoadParameters()
     QryParametros.sql().add(QStringLiteral("IDEMAILAUTENTICACAO, IDEMAILSEGURA, DSEMAILCORPO "));
     QryParametros.sql().add(QStringLiteral("FROM PARAMETROS"));
     QryParametros.Open();
+    for (const auto& [edit, coluna] :
+         std::initializer_list<std::pair<QLineEdit*, const char*>>{{edtEndServ, "DSHOSTSERV"},
+                                                                   {edtNomeUsu, "NMEMAILUSUARIO"},
+                                                                   {edtSenhaEmail, "DSEMAILSENHA"},
+                                                                   {edtEmail, "DSEMAILENVIO"},
+                                                                   {edtProvedor, "DSEMAILHOST"}}) {
+        const data::Field* f = QryParametros.findField(QString::fromLatin1(coluna));
+        if (f && data::isStringType(f->dataType()) && f->size() > 0) edit->setMaxLength(f->size());
+    }
     if (QryParametros.isEmpty()) return;
     QryParametros.first();
     const auto campo = [this](const char* nome) {
@@ -301,55 +310,20 @@ bool TfmParametros::ValidateParameters()
 bool TfmParametros::SaveParameters()
 {
     if (!ValidateParameters()) return false;
-    if (!DMConfig) throw EDatabaseError(QStringLiteral("Base de configuração não conectada."));
-    TVZTransaction& transacao = DMConfig->VZTransactionConfig;
-
-    TVZQuery qry;
-    qry.setDatabase(&DMConfig->VZDtConfig);
-    qry.sql().add(QStringLiteral("DELETE FROM PARAMETROS"));
-    try {
-        qry.ExecSQL();
-    } catch (...) {
-        desfaz(transacao);
-        throw;
-    }
-
-    // Values are bound: a quote typed in a field is stored as typed, and neither the statement nor
-    // the SQL log ever carries the password.
-    qry.sql().clear();
-    qry.sql().add(QStringLiteral("INSERT INTO PARAMETROS "));
-    qry.sql().add(QStringLiteral(
-        "(DSHOSTSERV,NRPORTASERV,NMEMAILUSUARIO,DSEMAILSENHA,DSEMAILENVIO,DSEMAILHOST,NREMAILPORTA, "));
-    qry.sql().add(QStringLiteral("DSEMAILCORPO, IDEMAILAUTENTICACAO,IDEMAILSEGURA,IDTIPOITEM)"));
-    qry.sql().add(QStringLiteral("VALUES ("));
-    qry.sql().add(QStringLiteral(":DSHOSTSERV, :NRPORTASERV, :NMEMAILUSUARIO, :DSEMAILSENHA, :DSEMAILENVIO, "
-                                 ":DSEMAILHOST, :NREMAILPORTA,"));
-    qry.sql().add(QStringLiteral(":DSEMAILCORPO, :IDEMAILAUTENTICACAO, :IDEMAILSEGURA, :IDTIPOITEM"));
-    qry.sql().add(QStringLiteral(")"));
     // The ports go in as text that the database converts (blanks around a number are accepted).
-    qry.paramByName(QStringLiteral("DSHOSTSERV")).setAsString(edtEndServ->text());
-    qry.paramByName(QStringLiteral("NRPORTASERV")).setAsString(EdtPortaAcesso->text().trimmed());
-    qry.paramByName(QStringLiteral("NMEMAILUSUARIO")).setAsString(edtNomeUsu->text());
-    qry.paramByName(QStringLiteral("DSEMAILSENHA")).setAsString(edtSenhaEmail->text());
-    qry.paramByName(QStringLiteral("DSEMAILENVIO")).setAsString(edtEmail->text());
-    qry.paramByName(QStringLiteral("DSEMAILHOST")).setAsString(edtProvedor->text());
-    qry.paramByName(QStringLiteral("NREMAILPORTA")).setAsString(edtPorta->text().trimmed());
-    qry.paramByName(QStringLiteral("DSEMAILCORPO")).setAsMemo(textoGravado(mmCorpoEmail->toPlainText()));
-    qry.paramByName(QStringLiteral("IDEMAILAUTENTICACAO"))
-        .setAsString(cbAut->isChecked() ? QStringLiteral("S") : QStringLiteral("N"));
-    qry.paramByName(QStringLiteral("IDEMAILSEGURA"))
-        .setAsString(cbConSegura->isChecked() ? QStringLiteral("S") : QStringLiteral("N"));
-    qry.paramByName(QStringLiteral("IDTIPOITEM"))
-        .setAsString(TipoItemIndex() == 0 ? QStringLiteral("P") : QStringLiteral("M"));
-    try {
-        qry.ExecSQL();
-        transacao.CommitRetaining();
-    } catch (const EAbort&) {
-        desfaz(transacao);
-        throw;
-    } catch (const std::exception&) {
-        // The delete goes with it: the old row stays.
-        desfaz(transacao);
+    TParametrosConfig p;
+    p.DSHOSTSERV = edtEndServ->text();
+    p.NRPORTASERV = EdtPortaAcesso->text().trimmed();
+    p.NMEMAILUSUARIO = edtNomeUsu->text();
+    p.DSEMAILSENHA = edtSenhaEmail->text();
+    p.DSEMAILENVIO = edtEmail->text();
+    p.DSEMAILHOST = edtProvedor->text();
+    p.NREMAILPORTA = edtPorta->text().trimmed();
+    p.DSEMAILCORPO = textoGravado(mmCorpoEmail->toPlainText());
+    p.IDEMAILAUTENTICACAO = cbAut->isChecked() ? QStringLiteral("S") : QStringLiteral("N");
+    p.IDEMAILSEGURA = cbConSegura->isChecked() ? QStringLiteral("S") : QStringLiteral("N");
+    p.IDTIPOITEM = TipoItemIndex() == 0 ? QStringLiteral("P") : QStringLiteral("M");
+    if (!GravaParametros(DM(), p)) {
         ui::Dialogs().information(kTitulo, QStringLiteral("Problema na Alteração dos Dados."), this);
         return false;
     }

@@ -505,9 +505,7 @@ QString TfrmCpoBusca::whereFor(const QString& part) const
 
 QString TfrmCpoBusca::LikeParam(const TVZDatabase* db, const QString& name, int length)
 {
-    if (db && db->DriverID() == QStringLiteral("FB"))
-        return QStringLiteral("CAST(:%1 AS VARCHAR(%2))").arg(name).arg(std::max(length, 1));
-    return QLatin1Char(':') + name;
+    return db ? db->server().textParam(name, length) : QLatin1Char(':') + name;
 }
 
 QString TfrmCpoBusca::conditionFor(bool* hasCondition, int patternLength) const
@@ -517,8 +515,7 @@ QString TfrmCpoBusca::conditionFor(bool* hasCondition, int patternLength) const
     const QString k = CbChave->currentText();
     TVZDatabase* db = m_qryBusca->Database();
     const QString p = LikeParam(db, kTexto, patternLength);
-    if (!db || db->DriverID() != QStringLiteral("PG"))
-        return QStringLiteral("AND UPPER(%1) LIKE %2").arg(k, p);
+    if (!db || !db->server().likeTextOnly) return QStringLiteral("AND UPPER(%1) LIKE %2").arg(k, p);
     const QString type = CbDataTypes->currentText();
     const FieldType t = data::fieldTypeFromName(type);
     if (data::isStringType(t) || data::isMemoType(t))
@@ -598,6 +595,7 @@ void TfrmCpoBusca::RunSearch(const QStringList& statement, const QString& sortFi
 void TfrmCpoBusca::rebuildColumns()
 {
     TVZQuery& q = *m_qryBusca;
+    mascaraCampos();
     DBGrid1->setDataSet(nullptr);
     DBGrid1->ClearColumns();
     const int base = FMultiCel ? 1 : 0;
@@ -636,10 +634,19 @@ void TfrmCpoBusca::rebuildColumns()
     }
 }
 
+void TfrmCpoBusca::mascaraCampos()
+{
+    for (int i = 0; i < m_qryBusca->fieldCount(); ++i) {
+        data::Field* f = m_qryBusca->field(i);
+        if (FMascarados.contains(f->fieldName(), Qt::CaseInsensitive)) f->setMasked(true);
+    }
+}
+
 void TfrmCpoBusca::PrepareSelectionTable()
 {
     TVZQuery& q = *m_qryBusca;
     if (!q.active()) q.open();
+    mascaraCampos(); // the selection table's fields copy the mark
     data::MemTable& tb = *m_tbBusca;
     if (tb.active()) tb.emptyDataSet();
     tb.close();

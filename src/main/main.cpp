@@ -1,13 +1,13 @@
 // Program start: the application object, the data module, the main form (which connects both
 // databases), the wait panel and the hidden delivery-periods screen; then the message loop.
-#include "AppIcons.h"
-#include "AppServices.h"
-#include "FormRegistry.h"
-#include "Screens.h"
-#include "UntMensagem.h"
+#include "app/AppIcons.h"
+#include "app/AppServices.h"
+#include "app/FormRegistry.h"
+#include "app/Screens.h"
+#include "app/UntMensagem.h"
+#include "app/untMenu.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/ui/Dialogs.h"
-#include "untMenu.h"
 
 #include <QDir>
 
