@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Creates the demo program folder: the ERP database erp.fdb (schema and demo data), an empty
-# configuration database config.fdb, and VZ.ini / Config.ini pointing at both files, opened
-# through the embedded Firebird engine (empty "Servidor").
+# Creates the demo program folder: the ERP database erp.fdb (schema and demo data), the
+# configuration database config.fdb (base tables with a released configuration and the orders four
+# representatives sent back, ready for "Manutenção dos Pedidos"), and VZ.ini / Config.ini pointing
+# at both files, opened through the embedded Firebird engine (empty "Servidor").
 #
 #   scripts/demo-setup.sh [--force] [folder]        folder: default <repo>/demo
 #
@@ -21,6 +22,8 @@ ERP_DATA="$REPO/tests/fixtures/erp/erp_demo_data.sql"
 # Base tables of the configuration database; loaded when the file exists (the program's own
 # upgrade creates the rest at its first start).
 CONFIG_BASE="$REPO/tests/fixtures/config/config_base_firebird.sql"
+# The representatives' orders waiting to be sent to the ERP (loaded with the base tables).
+CONFIG_DEMO="$REPO/tests/fixtures/config/config_demo_orders.sql"
 
 usage() {
   echo "uso: $0 [--force] [pasta]   (pasta padrão: $REPO/demo)" >&2
@@ -116,7 +119,9 @@ if [ -e "$CONFIG_DB" ]; then
   echo "demo-setup: $CONFIG_DB já existe (use --force para recriar)"
 else
   echo "demo-setup: criando $CONFIG_DB"
-  if [ -r "$CONFIG_BASE" ]; then
+  if [ -r "$CONFIG_BASE" ] && [ -r "$CONFIG_DEMO" ]; then
+    create_db "$CONFIG_DB" "$CONFIG_BASE" "$CONFIG_DEMO" || fail "falha ao criar $CONFIG_DB"
+  elif [ -r "$CONFIG_BASE" ]; then
     create_db "$CONFIG_DB" "$CONFIG_BASE" || fail "falha ao criar $CONFIG_DB"
   else
     create_db "$CONFIG_DB" || fail "falha ao criar $CONFIG_DB"
@@ -134,5 +139,7 @@ fi
 
 tables=$(printf "SET LIST ON;\nSELECT COUNT(*) AS TABELAS FROM RDB\$RELATIONS WHERE RDB\$SYSTEM_FLAG = 0;\n" \
   | isql-fb -q -user "$DB_USER" -password "$DB_PASSWORD" "$ERP_DB" 2>/dev/null | awk '/TABELAS/ {print $2}')
-echo "demo-setup: pronto em $DIR (ERP com ${tables:-?} tabelas)"
+orders=$(printf "SET LIST ON;\nSELECT COUNT(*) AS PEDIDOS FROM PEDIDO WHERE COALESCE(PED_NRLOTEERP, 0) = 0;\n" \
+  | isql-fb -q -user "$DB_USER" -password "$DB_PASSWORD" "$CONFIG_DB" 2>/dev/null | awk '/PEDIDOS/ {print $2}')
+echo "demo-setup: pronto em $DIR (ERP com ${tables:-?} tabelas, ${orders:-?} pedidos a enviar)"
 echo "demo-setup: inicie o programa com VZ_PROGRAM_DIR=$DIR"

@@ -26,6 +26,8 @@ int main(int argc, char** argv)
     vz::app::TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("vzconfig"));
     app.setWindowIcon(vz::app::ApplicationIcon());
+    // Standard buttons, file choosers and print dialogs in Portuguese.
+    vz::app::InstallQtTranslations();
     // Hiding the main form in the notification area must not end the program.
     app.setQuitOnLastWindowClosed(false);
     vz::ui::SetApplicationTitle(QStringLiteral("VZ Vevezuzozuze Tralvo"));

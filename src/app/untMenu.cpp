@@ -3,6 +3,7 @@
 #include "AppIcons.h"
 #include "AppServices.h"
 #include "DMConfigTelas.h"
+#include "ShutdownSignals.h"
 #include "components/enterkey/QKEnter.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/text/Exceptions.h"
@@ -355,6 +356,12 @@ void TfmMenu::FormCreate(const QStringList& args)
     bool ok = DMConfig->ConectaBaseINI(iniERP, QStringLiteral("E"), pErro);
     if (ok) ok = DMConfig->ConectaBaseINI(iniConfig, QStringLiteral("C"), pErro);
     FbLogin = ok;
+    // The database client put its own SIGTERM and SIGINT handlers in place at the first attach
+    // (they leave the program running on dead connections): a logout or a kill ends it as "Sair".
+    InstallShutdownSignals([](int) {
+        if (fmMenu) fmMenu->Fechar1Click();
+        else QCoreApplication::exit(0);
+    });
 
     // 6. A missing INI file.
     if (!pErro.isEmpty())

@@ -5,6 +5,7 @@
 #include "app/AppServices.h"
 #include "app/DMConfigTelas.h"
 #include "app/FormRegistry.h"
+#include "app/Screens.h"
 #include "app/untMenu.h"
 #include "datamodule/UntDMConfig.h"
 #include "dbaccess/VZQuery.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace shelltest;
+using vz::app::TClickImage;
 using vz::app::TfmMenu;
 using vz::ui::ScriptedDialogs;
 using vz::ui::TForm;
@@ -301,6 +303,37 @@ TEST(ExceptionGuardTest, DataModuleMessagesGoThroughTheDialogService)
     vz::DMUI().SetBusy(false);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     vz::SetDMUserInterface(nullptr);
+}
+
+// The real screens, opened one after the other from the icon bar: the tab of the window shown is
+// the highlighted one each time, also when an open screen is asked for again.
+TEST_F(MainFormTest, HighlightedTabFollowsTheWindowShown)
+{
+    vz::app::RegisterScreens();
+    struct Passo {
+        TClickImage* icone;
+        const char* classe;
+        int aba;
+    };
+    const Passo passos[] = {{menu->Image12, "TfmParametros", 0},
+                            {menu->Image8, "TfmRepresentante", 1},
+                            {menu->Image9, "TfmEnvioPedERP", 2},
+                            {menu->Image12, "TfmParametros", 0},
+                            {menu->Image9, "TfmEnvioPedERP", 2}};
+    for (const Passo& p : passos) {
+        SCOPED_TRACE(p.classe);
+        QTest::mouseClick(p.icone, Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+        TForm* front = frontForm(menu->ClientArea());
+        ASSERT_NE(front, nullptr);
+        EXPECT_EQ(front->ClassName(), QString::fromLatin1(p.classe));
+        EXPECT_EQ(menu->VZTabs1->ActiveTab(), p.aba);
+    }
+    EXPECT_EQ(menu->VZTabs1->TabCount(), 3);
+    menu.reset();
+    settle();
+    vz::app::UnregisterScreens();
 }
 
 } // namespace

@@ -11,9 +11,11 @@
 #include "platform/ui/Dialogs.h"
 #include "support/TestDatabases.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -198,6 +200,19 @@ TEST_F(StartupTest, FullStartConnectsBothUpgradesAndShowsTheVersion)
     m->hide();
     m->Show();
     EXPECT_EQ(m->Caption(), "Vevezuzozuze Orvek ZEL (1.0.0.0)");
+}
+
+// Qt's own texts (standard buttons, file and print dialogs) come in Portuguese once the program
+// has loaded Qt's translations at start.
+TEST(QtTranslationsTest, StandardButtonsReadInPortuguese)
+{
+    ASSERT_TRUE(vz::app::InstallQtTranslations()) << "qtbase_pt_BR.qm (qt6-translations-l10n) not found";
+    QDialogButtonBox box(QDialogButtonBox::Save | QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+    EXPECT_EQ(box.button(QDialogButtonBox::Save)->text().remove('&'), "Salvar");
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove('&'), "Cancelar");
+    EXPECT_EQ(box.button(QDialogButtonBox::Open)->text().remove('&'), "Abrir");
+    // A second call keeps the one translator.
+    EXPECT_TRUE(vz::app::InstallQtTranslations());
 }
 
 } // namespace
