@@ -4,6 +4,7 @@
 #include "AppServices.h"
 #include "FormRegistry.h"
 #include "Screens.h"
+#include "ShutdownSignals.h"
 #include "UntMensagem.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/ui/Dialogs.h"
@@ -33,6 +34,9 @@ int main(int argc, char** argv)
     vz::ui::SetApplicationTitle(QStringLiteral("VZ Vevezuzozuze Tralvo"));
     vz::app::InstallApplicationServices();
     vz::app::RegisterScreens();
+    // SIGTERM and SIGINT end the program through its event loop (installed again by the main
+    // form once the databases are attached).
+    vz::app::InstallShutdownSignals([](int) { QCoreApplication::exit(0); });
 
     int rc = 1;
     try {
