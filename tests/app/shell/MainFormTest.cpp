@@ -49,6 +49,15 @@ public:
     }
 };
 
+// A screen whose creation fails (as a screen does when its queries are refused).
+class TTelaRecusada : public TForm {
+public:
+    TTelaRecusada() : TForm(nullptr, vz::ui::TFormStyle::fsMDIChild)
+    {
+        throw vz::EDatabaseError(QStringLiteral("no permission for SELECT access to TABLE REPRESEN"));
+    }
+};
+
 // One started program (both databases) for the whole suite; a new main form per test.
 class MainFormTest : public ::testing::Test {
 protected:
@@ -303,6 +312,18 @@ TEST(ExceptionGuardTest, DataModuleMessagesGoThroughTheDialogService)
     vz::DMUI().SetBusy(false);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     vz::SetDMUserInterface(nullptr);
+}
+
+// A screen that cannot be loaded from the icon bar: its error reaches the user once.
+TEST_F(MainFormTest, ScreenThatFailsToLoadShowsItsErrorOnce)
+{
+    vz::app::RegisterFormClass<TTelaRecusada>(QStringLiteral("TfmParametros"));
+    QTest::mouseClick(menu->Image12, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(dialogs.messages(), QStringList({"Não foi possível carregar Tela!\nno permission for SELECT "
+                                               "access to TABLE REPRESEN"}));
+    EXPECT_EQ(menu->VZTabs1->TabCount(), 0);
+    EXPECT_TRUE(menu->ClientArea()->subWindowList().isEmpty());
 }
 
 // The real screens, opened one after the other from the icon bar: the tab of the window shown is
