@@ -13,8 +13,10 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTime>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -179,6 +181,7 @@ TVZDBGrid::TVZDBGrid(QWidget* parent) : QTableView(parent)
     verticalHeader()->setMinimumSectionSize(8);
     verticalHeader()->setDefaultSectionSize(rowH);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setResizeContentsPrecision(LinhasAjusteAuto);
     verticalHeader()->setFixedWidth(12);
     FHeader->setSectionsClickable(true);
     FHeader->setSectionsMovable(true);
@@ -319,6 +322,7 @@ void TVZDBGrid::rebuildModelColumns()
     applyColumnWidths();
     FApplyingLayout = false;
     fitTitles();
+    agendaAjusteLarguras();
     UpdateScrollBar();
     viewport()->update();
     FHeader->viewport()->update();
@@ -330,6 +334,37 @@ void TVZDBGrid::applyColumnWidths()
         const TVZColumn* c = FModelColumns[std::size_t(i)];
         if (c->FWidth >= 0) setColumnWidth(i, c->FWidth);
     }
+}
+
+void TVZDBGrid::agendaAjusteLarguras()
+{
+    if (FAjustePendente) return;
+    FAjustePendente = true;
+    QPointer<TVZDBGrid> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->FAjustePendente) return;
+        self->AjustaLarguras();
+    });
+}
+
+void TVZDBGrid::AjustaLarguras()
+{
+    FAjustePendente = false;
+    if (!FDataSet) return;
+    const QFontMetrics fm(FHeader->font());
+    FApplyingLayout = true;
+    for (int i = 0; i < int(FModelColumns.size()); ++i) {
+        const TVZColumn* c = FModelColumns[std::size_t(i)];
+        if (c->FWidth >= 0 || !c->FVisible) continue;
+        // The title with room for its check box or marks, and the widest of the rows looked at.
+        int largura = fm.horizontalAdvance(c->TitleCaption()) + 16;
+        if (c->FCheckBox && c->FCheckAll) largura += 18;
+        if (FDataSet->active()) largura = std::max(largura, sizeHintForColumn(i));
+        setColumnWidth(i, std::clamp(largura, 24, LarguraMaximaAuto));
+    }
+    FApplyingLayout = false;
+    fitTitles();
+    UpdateScrollBar();
 }
 
 void TVZDBGrid::dataSetEvent(bool layout)
@@ -344,6 +379,7 @@ void TVZDBGrid::dataSetEvent(bool layout)
         rebuildModelColumns();
         return;
     }
+    agendaAjusteLarguras();
     UpdateScrollBar();
     FHeader->viewport()->update();
 }

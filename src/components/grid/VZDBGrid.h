@@ -83,7 +83,8 @@ public:
     // Position in the grid's column collection (0-based); setting moves the column.
     int Index() const;
     void setIndex(int v);
-    // Width in pixels (-1: the grid's default).
+    // Width in pixels; -1 (not set): the grid fits the column to its title and content, at most
+    // TVZDBGrid::LarguraMaximaAuto pixels. A width set here or by the user stays.
     int Width() const;
     void setWidth(int v);
     bool ReadOnly() const { return FReadOnly; }
@@ -155,6 +156,14 @@ public:
 
     explicit TVZDBGrid(QWidget* parent = nullptr);
     ~TVZDBGrid() override;
+
+    // Widest a column without a set width is made to show its content.
+    static constexpr int LarguraMaximaAuto = 300;
+    // Rows looked at to fit a column (the visible ones first).
+    static constexpr int LinhasAjusteAuto = 200;
+    // Fits every shown column without a set width to its title and content now (the grid does it
+    // by itself after its data or columns change, once events run).
+    void AjustaLarguras();
 
     // --- data source -----------------------------------------------------------------------------
     data::DataSet* DataSet() const { return FDataSet; }
@@ -416,6 +425,8 @@ private:
     void reportError(const QString& message);
     void fitTitles();
     void invalidateScale();
+    // AjustaLarguras once the current batch of changes is over.
+    void agendaAjusteLarguras();
 
     data::DataSet* FDataSet = nullptr;
     grid_detail::GridModel* FModel = nullptr;
@@ -462,6 +473,7 @@ private:
     Qt::KeyboardModifiers FPressModifiers;
     QModelIndex FPressIndex;
     bool FApplyingLayout = false;
+    bool FAjustePendente = false;
     bool FResizable = false;
     bool FResizableSet = false;
     bool FSyncing = false;

@@ -12,9 +12,13 @@
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDate>
 #include <QDir>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -324,6 +328,45 @@ TEST_F(MainFormTest, ScreenThatFailsToLoadShowsItsErrorOnce)
                                                "access to TABLE REPRESEN"}));
     EXPECT_EQ(menu->VZTabs1->TabCount(), 0);
     EXPECT_TRUE(menu->ClientArea()->subWindowList().isEmpty());
+}
+
+// Every screen, at the main window's smallest size: each of its controls lies whole inside the
+// part of the client area that shows (nothing cut by the window's edge).
+TEST_F(MainFormTest, NoControlIsCutAtTheSmallestWindow)
+{
+    vz::app::RegisterScreens();
+    menu->setWindowState(Qt::WindowNoState);
+    menu->resize(menu->minimumSize());
+    settle();
+    ASSERT_EQ(menu->size(), QSize(950, 498));
+    for (const char* classe : {"TfmParametros", "TfmRepresentante", "TfmEnvioPedERP"}) {
+        SCOPED_TRACE(classe);
+        vz::app::AbreTela(QString::fromLatin1(classe));
+        settle();
+        TForm* tela = frontForm(menu->ClientArea());
+        ASSERT_NE(tela, nullptr);
+        ASSERT_EQ(tela->ClassName(), QString::fromLatin1(classe));
+        QWidget* area = menu->ClientArea()->viewport();
+        const QRect visivel = area->rect();
+        int vistos = 0;
+        for (QWidget* w : tela->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(tela) || w->isWindow()) continue;
+            if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
+                !qobject_cast<QAbstractScrollArea*>(w) && !qobject_cast<QComboBox*>(w))
+                continue;
+            if (qobject_cast<QAbstractScrollArea*>(w->parentWidget())) continue; // a grid's own parts
+            const QRect r(w->mapTo(area, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(visivel.contains(r))
+                << w->objectName().toStdString() << " " << w->metaObject()->className() << " at (" << r.x()
+                << "," << r.y() << " " << r.width() << "x" << r.height() << ") outside " << visivel.width()
+                << "x" << visivel.height();
+            ++vistos;
+        }
+        EXPECT_GT(vistos, 5);
+    }
+    menu.reset();
+    settle();
+    vz::app::UnregisterScreens();
 }
 
 // The real screens, opened one after the other from the icon bar: the tab of the window shown is
