@@ -8,7 +8,8 @@
 //            filling the message buffer by hand and IStatement::execute
 //   component the same two jobs through the query component: TVZQuery::Open loading every row
 //            into the dataset, and TVZQuery::ExecSQL of a 10,000-row parameter array
-// Prints the median of several runs and the ratio driver / bare.
+// Each pair runs alternately after a warm-up; prints the median ratio and its spread.
+#include "BenchCompare.h"
 #include "dbaccess/VZQuery.h"
 #include "platform/sql/Driver.h"
 #include "platform/sql/firebird/FirebirdAdmin.h"
@@ -33,23 +34,9 @@ using namespace Firebird;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRows = 100000;
 constexpr int kInserts = 10000;
-constexpr int kRuns = 5;
-
-double millis(const std::function<void()>& f)
-{
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+constexpr int kRuns = 9;
 
 IMaster* master()
 {
@@ -342,30 +329,28 @@ void runTarget(const char* name, const ConnectionParams& p)
         db.setUser(p.user);
         db.setPassword(p.password);
         db.setConnected(true);
-        std::vector<double> dFetch, bFetch, tFetch, dIns, bIns, cFetch, cIns, kFetch;
-        for (int r = 0; r < kRuns; ++r) {
-            bFetch.push_back(millis([&] { bareFetch(bare, false); }));
-            tFetch.push_back(millis([&] { bareFetch(bare, true); }));
-            dFetch.push_back(millis([&] { driverFetch(*c); }));
-            bIns.push_back(millis([&] { bareReexec(bare, 1000000 * (2 * r + 1)); }));
-            dIns.push_back(millis([&] { driverReexec(*c, 1000000 * (2 * r + 2)); }));
-            kFetch.push_back(millis([&] { bareFetchKeep(bare); }));
-            cFetch.push_back(millis([&] { componentFetch(db); }));
-            cIns.push_back(millis([&] { componentInsert(db, 1000000 * (2 * r + 1) + 500000); }));
-        }
-        const double d = median(dFetch), b = median(bFetch), t = median(tFetch);
-        std::printf(
-            "%-9s fetch  driver %8.2f ms   bare %8.2f ms (ratio %.2f)   bare+text %8.2f ms (ratio %.2f)\n",
-            name, d, b, d / b, t, d / t);
-        const double di = median(dIns), bi = median(bIns);
-        std::printf("%-9s reexec driver %8.2f ms   bare %8.2f ms (ratio %.2f)\n", name, di, bi, di / bi);
-        const double cf = median(cFetch), ci = median(cIns);
-        const double kf = median(kFetch);
-        std::printf("%-9s component fetch  %8.2f ms   vs bare+text %8.2f ms (ratio %.2f)   vs bare keeping "
-                    "rows %8.2f ms (ratio %.2f)\n",
-                    name, cf, t, cf / t, kf, cf / kf);
-        std::printf("%-9s component insert %8.2f ms   vs bare      %8.2f ms (ratio %.2f)\n", name, ci, bi,
-                    ci / bi);
+        // Each pair runs in alternating order after a warm-up of both sides; the fetches are
+        // compared only after a first untimed read of the table that follows the inserts.
+        driverFetch(*c);
+        using vzbench::compare;
+        using vzbench::Side;
+        const QByteArray tag = QByteArray(name) + " ";
+        int base = 1000000;
+        compare(tag + "fetch: driver into Values vs bare (no text decode)",
+                Side{nullptr, [&] { driverFetch(*c); }}, Side{nullptr, [&] { bareFetch(bare, false); }},
+                kRuns);
+        compare(tag + "fetch: driver into Values vs bare + text decode",
+                Side{nullptr, [&] { driverFetch(*c); }}, Side{nullptr, [&] { bareFetch(bare, true); }},
+                kRuns);
+        compare(tag + "re-executed insert x10,000: driver vs bare",
+                Side{nullptr, [&] { driverReexec(*c, base += kInserts); }},
+                Side{nullptr, [&] { bareReexec(bare, base += kInserts); }}, kRuns);
+        compare(tag + "TVZQuery::Open (dataset) vs bare keeping the rows",
+                Side{nullptr, [&] { componentFetch(db); }}, Side{nullptr, [&] { bareFetchKeep(bare); }},
+                kRuns);
+        compare(tag + "TVZQuery::ExecSQL array x10,000 vs bare re-executed",
+                Side{nullptr, [&] { componentInsert(db, base += kInserts); }},
+                Side{nullptr, [&] { bareReexec(bare, base += kInserts); }}, kRuns);
         db.rollback();
         c->rollback();
     }

@@ -1,5 +1,7 @@
 // Timing of the in-memory dataset on 100,000 rows of 8 fields: loading, filtering by an
 // expression, sorting by two fields, locate, and a full scan through the Qt model.
+#include "BenchCompare.h"
+#include "platform/data/Collation.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/DataSetModel.h"
 
@@ -79,21 +81,6 @@ std::vector<std::vector<Value>> makeRows()
     return rows;
 }
 
-// Best and median of several runs, in milliseconds.
-void report(const char* what, int runs, const std::function<void()>& setup, const std::function<void()>& f)
-{
-    std::vector<double> ms;
-    for (int r = 0; r < runs; ++r) {
-        if (setup) setup();
-        QElapsedTimer t;
-        t.start();
-        f();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    std::printf("%-58s best %8.2f ms   median %8.2f ms\n", what, ms.front(), ms[ms.size() / 2]);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,80 +88,215 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    std::printf("MemTable benchmark: %d rows x 8 fields\n", kRows);
+    std::printf("MemTable benchmark: %d rows x 8 fields; bare = the same work on a std::vector of rows\n",
+                kRows);
     const auto rows = makeRows();
+    using vzbench::compare;
+    using vzbench::Side;
 
     BenchTable t;
-    report(
-        "load through the query hooks", 5, [&] { t.close(); }, [&] { t.load(rows); });
+    std::vector<std::vector<Value>> copy;
+    compare("load through the query hooks", Side{[&] { t.close(); }, [&] { t.load(rows); }},
+            Side{[&] { copy.clear(); },
+                 [&] {
+                     copy.reserve(rows.size());
+                     for (const auto& r : rows) copy.push_back(std::vector<Value>(r));
+                 }},
+            5);
+    t.close();
+    t.load(rows);
 
-    report(
-        "filter: IDSELECIONADO = 'S' AND UPPER(NOME) LIKE '%ANA%'", 7, [&] { t.setFiltered(false); },
-        [&] {
-            t.setFilter("IDSELECIONADO = 'S' AND UPPER(NOME) LIKE '%ANA%'");
-            t.setFiltered(true);
-        });
-    std::printf("  (%d rows pass)\n", t.recordCount());
-    report(
-        "filter: VALOR >= '500,5' AND DATA < '01/01/2022'", 7, [&] { t.setFiltered(false); },
-        [&] {
-            t.setFilter("VALOR >= '500,5' AND DATA < '01/01/2022'");
-            t.setFiltered(true);
-        });
-    std::printf("  (%d rows pass)\n", t.recordCount());
+    std::vector<const std::vector<Value>*> sel;
+    compare("filter: IDSELECIONADO = 'S' AND UPPER(NOME) LIKE '%ANA%'",
+            Side{[&] { t.setFiltered(false); },
+                 [&] {
+                     t.setFilter("IDSELECIONADO = 'S' AND UPPER(NOME) LIKE '%ANA%'");
+                     t.setFiltered(true);
+                 }},
+            Side{[&] { sel.clear(); },
+                 [&] {
+                     for (const auto& r : rows)
+                         if (r[6].stringRef() == QLatin1String("S") &&
+                             r[1].stringRef().toUpper().contains(QLatin1String("ANA")))
+                             sel.push_back(&r);
+                 }});
+    std::printf("  (%d rows pass, bare %zu)\n", t.recordCount(), sel.size());
+    const QDate limit(2022, 1, 1);
+    compare("filter: VALOR >= '500,5' AND DATA < '01/01/2022'",
+            Side{[&] { t.setFiltered(false); },
+                 [&] {
+                     t.setFilter("VALOR >= '500,5' AND DATA < '01/01/2022'");
+                     t.setFiltered(true);
+                 }},
+            Side{[&] { sel.clear(); },
+                 [&] {
+                     for (const auto& r : rows)
+                         if (r[4].toDouble() >= 500.5 && r[5].toDate() < limit) sel.push_back(&r);
+                 }});
+    std::printf("  (%d rows pass, bare %zu)\n", t.recordCount(), sel.size());
     t.setFiltered(false);
 
-    report(
-        "sort: NOME (unique texts)", 5, [&] { t.setIndexFieldNames(""); },
-        [&] { t.setIndexFieldNames("NOME"); });
-    report(
-        "sort: UF (6 short texts)", 5, [&] { t.setIndexFieldNames(""); },
-        [&] { t.setIndexFieldNames("UF"); });
-    report(
-        "sort: CIDADE (6 long texts)", 5, [&] { t.setIndexFieldNames(""); },
-        [&] { t.setIndexFieldNames("CIDADE"); });
-    report(
-        "sort: UF;NOME (text, text)", 7, [&] { t.setIndexFieldNames(""); },
-        [&] { t.setIndexFieldNames("UF;NOME"); });
-    report(
-        "sort: VALOR:D;CODIGO (float desc, integer)", 7, [&] { t.setIndexFieldNames(""); },
-        [&] { t.setIndexFieldNames("VALOR:D;CODIGO"); });
-    report(
-        "sort: CIDADE;DATA (text, date)", 7, [&] { t.setIndexFieldNames(""); },
-        [&] { t.setIndexFieldNames("CIDADE;DATA"); });
+    // Sorting: bare is a stable sort of row pointers with the same comparison of the same values.
+    std::vector<const std::vector<Value>*> order;
+    auto bareSort = [&](std::vector<std::pair<int, bool>> keys) {
+        return Side{[&] {
+                        order.clear();
+                        for (const auto& r : rows) order.push_back(&r);
+                    },
+                    [&order, keys] {
+                        std::stable_sort(order.begin(), order.end(), [&](const auto* a, const auto* b) {
+                            for (const auto& [f, desc] : keys) {
+                                const Value& x = (*a)[std::size_t(f)];
+                                const Value& y = (*b)[std::size_t(f)];
+                                const int c = (x.type() == ValueType::String && y.type() == ValueType::String)
+                                                  ? collateCompare(x.stringRef(), y.stringRef(), false)
+                                                  : Value::compare(x, y);
+                                if (c != 0) return desc ? c > 0 : c < 0;
+                            }
+                            return false;
+                        });
+                    }};
+    };
+    auto sortCase = [&](const char* what, const char* fields, std::vector<std::pair<int, bool>> keys) {
+        compare(what, Side{[&] { t.setIndexFieldNames(""); }, [&, fields] { t.setIndexFieldNames(fields); }},
+                bareSort(std::move(keys)), 5);
+    };
+    sortCase("sort: NOME (unique texts)", "NOME", {{1, false}});
+    sortCase("sort: UF (6 short texts)", "UF", {{3, false}});
+    sortCase("sort: CIDADE (6 long texts)", "CIDADE", {{2, false}});
+    sortCase("sort: UF;NOME (text, text)", "UF;NOME", {{3, false}, {1, false}});
+    sortCase("sort: VALOR:D;CODIGO (float desc, integer)", "VALOR:D;CODIGO", {{4, true}, {0, false}});
+    sortCase("sort: CIDADE;DATA (text, date)", "CIDADE;DATA", {{2, false}, {5, false}});
 
-    t.setIndexFieldNames("UF;NOME");
+    // Locate without a matching order: a scan; the row looked for is near the end of the rows.
+    t.setIndexFieldNames("");
     const QString target = rows[kRows - 10][1].toString();
+    const QString upper = target.toUpper();
     bool found = false;
-    report(
-        "locate NOME (case-insensitive), row near the end of the scan", 9, [&] { t.first(); },
-        [&] { found = t.locate("NOME", Value(target.toUpper()), loCaseInsensitive); });
-    std::printf("  (found: %s)\n", found ? "yes" : "no");
-    report(
-        "locate CODIGO (integer)", 9, [&] { t.first(); },
-        [&] { found = t.locate("CODIGO", Value(kRows - 5)); });
-    report(
-        "locate IDSELECIONADO;UF;QTD (three keys)", 9, [&] { t.first(); },
-        [&] {
-            found = t.locate("IDSELECIONADO;UF;QTD", {Value("S"), Value("SP"), Value(49)});
-        });
+    const std::vector<Value>* hit = nullptr;
+    compare("locate NOME (case-insensitive), 10th row from the end",
+            Side{[&] { t.first(); }, [&] { found = t.locate("NOME", Value(upper), loCaseInsensitive); }},
+            Side{nullptr, [&] {
+                     hit = nullptr;
+                     for (const auto& r : rows)
+                         if (QString::compare(r[1].stringRef(), upper, Qt::CaseInsensitive) == 0) {
+                             hit = &r;
+                             break;
+                         }
+                 }});
+    std::printf("  (found: %s, at record %d of %d; bare %s)\n", found ? "yes" : "no", t.recNo(),
+                t.recordCount(), hit ? "yes" : "no");
+    compare("locate CODIGO (integer, no order), 5th row from the end",
+            Side{[&] { t.first(); }, [&] { found = t.locate("CODIGO", Value(kRows - 5)); }},
+            Side{nullptr, [&] {
+                     hit = nullptr;
+                     for (const auto& r : rows)
+                         if (r[0].toInt64() == kRows - 5) {
+                             hit = &r;
+                             break;
+                         }
+                 }});
+    compare("locate IDSELECIONADO;UF;QTD (three keys, no order)",
+            Side{[&] { t.first(); },
+                 [&] {
+                     found = t.locate("IDSELECIONADO;UF;QTD", {Value("S"), Value("SP"), Value(49)});
+                 }},
+            Side{nullptr, [&] {
+                     hit = nullptr;
+                     for (const auto& r : rows)
+                         if (r[6].stringRef() == QLatin1String("S") &&
+                             r[3].stringRef() == QLatin1String("SP") && r[7].toInt64() == 49) {
+                             hit = &r;
+                             break;
+                         }
+                 }});
 
-    // Edits keep the order: one post moves a row inside the sorted view.
-    report("edit + post of a sort key (row moves in the view)", 9, nullptr, [&] {
-        t.setRecNo(kRows / 2);
-        t.edit();
-        t.fieldByName("NOME")->setAsString(QStringLiteral("Aaa %1").arg(t.recNo()));
-        t.post();
+    // Locate on the fields of the current order: a search by halves. Bare: std::lower_bound over
+    // the same rows sorted the same way.
+    t.setIndexFieldNames("CODIGO");
+    std::vector<const std::vector<Value>*> byCode;
+    for (const auto& r : rows) byCode.push_back(&r);
+    std::stable_sort(byCode.begin(), byCode.end(),
+                     [](const auto* a, const auto* b) { return (*a)[0].toInt64() < (*b)[0].toInt64(); });
+    for (int missing : {kRows + 7, kRows - 3}) {
+        const Value key(missing);
+        compare(missing > kRows ? "locate CODIGO ordered by CODIGO, value no row holds"
+                                : "locate CODIGO ordered by CODIGO, 3rd row from the end",
+                Side{[&] { t.first(); }, [&] { found = t.locate("CODIGO", key); }},
+                Side{nullptr,
+                     [&] {
+                         auto it = std::lower_bound(
+                             byCode.begin(), byCode.end(), key,
+                             [](const auto* r, const Value& k) { return Value::compare((*r)[0], k) < 0; });
+                         hit = (it != byCode.end() && Value::compare((**it)[0], key) == 0) ? *it : nullptr;
+                     }},
+                15);
+        std::printf("  (found: %s; bare %s)\n", found ? "yes" : "no", hit ? "yes" : "no");
+    }
+    t.setIndexFieldNames("UF;NOME");
+    std::vector<const std::vector<Value>*> byUfNome;
+    for (const auto& r : rows) byUfNome.push_back(&r);
+    auto ufNomeLess = [](const Value& ua, const Value& na, const Value& ub, const Value& nb) {
+        const int c = collateCompare(ua.stringRef(), ub.stringRef(), false);
+        return c != 0 ? c < 0 : collateCompare(na.stringRef(), nb.stringRef(), false) < 0;
+    };
+    std::stable_sort(byUfNome.begin(), byUfNome.end(), [&](const auto* a, const auto* b) {
+        return ufNomeLess((*a)[3], (*a)[1], (*b)[3], (*b)[1]);
     });
+    const Value uf = rows[kRows - 10][3], nome = rows[kRows - 10][1];
+    compare("locate UF;NOME ordered by UF;NOME (two texts)",
+            Side{[&] { t.first(); },
+                 [&] {
+                     found = t.locate("UF;NOME", {uf, nome});
+                 }},
+            Side{nullptr,
+                 [&] {
+                     auto it = std::partition_point(byUfNome.begin(), byUfNome.end(), [&](const auto* r) {
+                         return ufNomeLess((*r)[3], (*r)[1], uf, nome);
+                     });
+                     hit =
+                         (it != byUfNome.end() && (**it)[1].stringRef() == nome.stringRef()) ? *it : nullptr;
+                 }},
+            15);
+    std::printf("  (found: %s; bare %s)\n", found ? "yes" : "no", hit ? "yes" : "no");
 
-    // Model scan: every cell's display text, and the cost per row at the start and at the end.
+    // Edits keep the order: one post moves a row inside the sorted view. Bare: erase and insert
+    // the row pointer at its new place in a sorted vector.
+    int edits = 0;
+    compare("edit + post of a sort key (row moves in the view)",
+            Side{nullptr,
+                 [&] {
+                     t.setRecNo(kRows / 2);
+                     t.edit();
+                     t.fieldByName("NOME")->setAsString(QStringLiteral("Aaa %1").arg(++edits));
+                     t.post();
+                 }},
+            Side{nullptr, [&] {
+                     const auto* r = byUfNome[std::size_t(kRows / 2)];
+                     byUfNome.erase(byUfNome.begin() + kRows / 2);
+                     auto it = std::partition_point(byUfNome.begin(), byUfNome.end(), [&](const auto* x) {
+                         return ufNomeLess((*x)[3], (*x)[1], (*r)[3], (*r)[1]);
+                     });
+                     byUfNome.insert(it, r);
+                 }});
+
+    // Model scan: every cell's display text; bare reads each value's text.
     vz::ui::DataSetModel model(&t);
     const int cols = model.columnCount();
     long long chars = 0;
-    report("model: display text of every cell (100,000 x 8)", 3, nullptr, [&] {
-        for (int r = 0; r < model.rowCount(); ++r)
-            for (int c = 0; c < cols; ++c) chars += model.data(model.index(r, c)).toString().size();
-    });
+    compare("model: display text of every cell (100,000 x 8)",
+            Side{nullptr,
+                 [&] {
+                     for (int r = 0; r < model.rowCount(); ++r)
+                         for (int c = 0; c < cols; ++c)
+                             chars += model.data(model.index(r, c)).toString().size();
+                 }},
+            Side{nullptr,
+                 [&] {
+                     for (const auto* r : byUfNome)
+                         for (const Value& v : *r) chars += v.toString().size();
+                 }},
+            3);
     auto perRow = [&](int from) {
         QElapsedTimer e;
         e.start();

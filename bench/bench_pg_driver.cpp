@@ -6,14 +6,18 @@
 //   adhoc     1,000 prepare + execute + free cycles of a one-row select
 //   component the fetch and the inserts through the query component: TVZQuery::Open loading
 //             every row into the dataset, TVZQuery::ExecSQL of a 10,000-row parameter array
-// Prints the median of several runs of each and the ratio driver / libpq.
+// The bare side converts every cell to its type and keeps the rows, as the driver does. Each pair
+// runs alternately after a warm-up; prints the median ratio and its spread.
+#include "BenchCompare.h"
 #include "dbaccess/VZQuery.h"
 #include "platform/sql/Driver.h"
 #include "platform/sql/postgres/PostgresAdmin.h"
+#include "platform/text/Win1252.h"
 
 #include <libpq-fe.h>
 
 #include <QCoreApplication>
+#include <QDate>
 
 #include <algorithm>
 #include <chrono>
@@ -26,19 +30,73 @@ using namespace vz::sql;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// One row read by hand from a libpq result, each column in its type.
+struct TypedRow {
+    int id = 0;
+    QString code, name;
+    qint64 priceCents = 0; // numeric(15,2) as a scaled integer
+    qint64 qty = 0;
+    qint64 changedMs = 0; // timestamp as milliseconds
+    bool active = false;
+    unsigned nulls = 0;
+};
 
-double millis(const std::function<void()>& f)
+qint64 parseScaled(const char* s, int scale)
 {
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    bool neg = *s == '-';
+    if (neg || *s == '+') ++s;
+    qint64 v = 0;
+    int frac = -1;
+    for (; *s; ++s) {
+        if (*s == '.') {
+            frac = 0;
+            continue;
+        }
+        if (frac >= 0 && frac == scale) break;
+        v = v * 10 + (*s - '0');
+        if (frac >= 0) ++frac;
+    }
+    for (int k = frac < 0 ? 0 : frac; k < scale; ++k) v *= 10;
+    return neg ? -v : v;
 }
 
-double median(std::vector<double> v)
+// "YYYY-MM-DD HH:MM:SS[.ffffff]" to milliseconds since 30/12/1899.
+qint64 parseTimestamp(const char* s)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    auto num = [](const char* p, int n) {
+        int v = 0;
+        for (int i = 0; i < n; ++i) v = v * 10 + (p[i] - '0');
+        return v;
+    };
+    const qint64 days = QDate(num(s, 4), num(s + 5, 2), num(s + 8, 2)).toJulianDay() - 2415019;
+    qint64 ms = ((num(s + 11, 2) * 60 + num(s + 14, 2)) * 60 + num(s + 17, 2)) * 1000LL;
+    if (s[19] == '.') ms += num(s + 20, 3);
+    return days * 86400000LL + ms;
+}
+
+void readTyped(PGresult* r, std::vector<TypedRow>& keep)
+{
+    const int rows = PQntuples(r);
+    keep.resize(std::size_t(rows));
+    for (int row = 0; row < rows; ++row) {
+        TypedRow& t = keep[std::size_t(row)];
+        for (int col = 0; col < 7; ++col) {
+            if (PQgetisnull(r, row, col)) {
+                t.nulls |= 1u << col;
+                continue;
+            }
+            const char* v = PQgetvalue(r, row, col);
+            switch (col) {
+            case 0: t.id = int(std::strtol(v, nullptr, 10)); break;
+            case 1: t.code = vz::text::fromWin1252(v, PQgetlength(r, row, col)); break;
+            case 2: t.name = vz::text::fromWin1252(v, PQgetlength(r, row, col)); break;
+            case 3: t.priceCents = parseScaled(v, 2); break;
+            case 4: t.qty = std::strtoll(v, nullptr, 10); break;
+            case 5: t.changedMs = parseTimestamp(v); break;
+            case 6: t.active = v[0] == 't'; break;
+            }
+        }
+    }
 }
 
 PGconn* bareConnect(const ConnectionParams& p)
@@ -64,12 +122,6 @@ void bareExec(PGconn* c, const char* sql)
         std::exit(1);
     }
     PQclear(r);
-}
-
-void report(const char* what, const std::vector<double>& driver, const std::vector<double>& bare)
-{
-    const double d = median(driver), b = median(bare);
-    std::printf("%-8s driver %9.2f ms   libpq %9.2f ms   ratio %.2f\n", what, d, b, d / b);
 }
 
 } // namespace
@@ -105,104 +157,97 @@ int main(int argc, char** argv)
         c->executeImmediate("ANALYZE item");
         c->commit();
     }
-    std::printf("runs: %d (median)\n", runs);
+    std::printf("rounds: %d per pair, alternating after a warm-up\n", runs);
     {
+        using vzbench::compare;
+        using vzbench::Side;
         auto c = Connection::connect(p);
         PGconn* bare = bareConnect(p);
         const char* sql = "SELECT id, code, name, price, qty, changed, active FROM item";
         auto st = c->prepare(sql);
         PQclear(PQprepare(bare, "s1", sql, 0, nullptr));
-        std::vector<double> d, b, dRead, bRead;
         qint64 sink = 0;
-        for (int i = 0; i < runs; ++i) {
-            // Whole fetch, and the part spent reading the rows once the result is in.
-            d.push_back(millis([&] {
-                st->execute();
-                dRead.push_back(millis([&] {
-                    std::vector<Value> row;
-                    qint64 n = 0;
-                    while (st->fetch(row)) ++n;
-                    sink += n;
-                }));
-                st->closeCursor();
-            }));
-            b.push_back(millis([&] {
-                PGresult* r = PQexecPrepared(bare, "s1", 0, nullptr, nullptr, nullptr, 0);
-                bRead.push_back(millis([&] {
-                    const int rows = PQntuples(r), cols = PQnfields(r);
-                    qint64 n = 0;
-                    for (int row = 0; row < rows; ++row)
-                        for (int col = 0; col < cols; ++col)
-                            if (!PQgetisnull(r, row, col))
-                                n += PQgetlength(r, row, col) + *PQgetvalue(r, row, col);
-                    sink += n;
-                }));
-                PQclear(r);
-            }));
-        }
-        report("fetch", d, b);
-        report("  rows", dRead, bRead);
 
-        d.clear();
-        b.clear();
+        // Fetch: the driver's Values against libpq with every cell converted to its type (texts
+        // decoded, numeric as scaled integer, timestamp as milliseconds, boolean), rows kept.
+        compare("fetch 100,000 x 7: driver Values vs libpq typed",
+                Side{nullptr,
+                     [&] {
+                         st->execute();
+                         std::vector<std::vector<Value>> keep;
+                         keep.reserve(100000);
+                         std::vector<Value> row;
+                         while (st->fetch(row)) keep.push_back(row);
+                         st->closeCursor();
+                         sink += qint64(keep.size());
+                     }},
+                Side{nullptr,
+                     [&] {
+                         PGresult* r = PQexecPrepared(bare, "s1", 0, nullptr, nullptr, nullptr, 0);
+                         std::vector<TypedRow> keep;
+                         readTyped(r, keep);
+                         sink += qint64(keep.size());
+                         PQclear(r);
+                     }},
+                runs);
+
         auto ins = c->prepare("INSERT INTO sink VALUES ($1, $2, $3)");
         PQclear(PQprepare(bare, "s2", "INSERT INTO sink VALUES ($1, $2, $3)", 0, nullptr));
-        for (int i = 0; i < runs; ++i) {
-            d.push_back(millis([&] {
-                for (int k = 0; k < 10000; ++k) {
-                    ins->setParam(0, Value(k));
-                    ins->setParam(1, Value(QStringLiteral("Nome %1 ção").arg(k)));
-                    ins->setParam(2, Value::decimal(k * 125LL, 2));
-                    ins->execute();
-                }
-                c->rollback();
-            }));
-            b.push_back(millis([&] {
-                bareExec(bare, "BEGIN");
-                for (int k = 0; k < 10000; ++k) {
-                    const QByteArray id = QByteArray::number(k);
-                    const QByteArray name = QStringLiteral("Nome %1 ção").arg(k).toLatin1();
-                    const QByteArray price = QByteArray::number(k * 1.25, 'f', 2);
-                    const char* vals[] = {id.constData(), name.constData(), price.constData()};
-                    PGresult* r = PQexecPrepared(bare, "s2", 3, vals, nullptr, nullptr, 0);
-                    if (PQresultStatus(r) != PGRES_COMMAND_OK)
-                        std::fprintf(stderr, "%s", PQresultErrorMessage(r));
-                    PQclear(r);
-                }
-                bareExec(bare, "ROLLBACK");
-            }));
-        }
-        report("reexec", d, b);
+        auto bareInserts = [&] {
+            bareExec(bare, "BEGIN");
+            for (int k = 0; k < 10000; ++k) {
+                const QByteArray id = QByteArray::number(k);
+                const QByteArray name = vz::text::toWin1252(QStringLiteral("Nome %1 ção").arg(k));
+                const QByteArray price = QByteArray::number(k * 1.25, 'f', 2);
+                const char* vals[] = {id.constData(), name.constData(), price.constData()};
+                PGresult* r = PQexecPrepared(bare, "s2", 3, vals, nullptr, nullptr, 0);
+                if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                    std::fprintf(stderr, "%s", PQresultErrorMessage(r));
+                PQclear(r);
+            }
+            bareExec(bare, "ROLLBACK");
+        };
+        compare("re-executed insert x10,000: driver vs libpq",
+                Side{nullptr,
+                     [&] {
+                         for (int k = 0; k < 10000; ++k) {
+                             ins->setParam(0, Value(k));
+                             ins->setParam(1, Value(QStringLiteral("Nome %1 ção").arg(k)));
+                             ins->setParam(2, Value::decimal(k * 125LL, 2));
+                             ins->execute();
+                         }
+                         c->rollback();
+                     }},
+                Side{nullptr, bareInserts}, runs);
 
-        d.clear();
-        b.clear();
-        for (int i = 0; i < runs; ++i) {
-            d.push_back(millis([&] {
-                for (int k = 0; k < 1000; ++k) {
-                    auto q = c->prepare("SELECT name FROM item WHERE id = $1");
-                    q->setParam(0, Value(k + 1));
-                    q->execute();
-                    std::vector<Value> row;
-                    while (q->fetch(row)) ++sink;
-                }
-                c->rollback();
-            }));
-            b.push_back(millis([&] {
-                bareExec(bare, "BEGIN");
-                for (int k = 0; k < 1000; ++k) {
-                    const QByteArray id = QByteArray::number(k + 1);
-                    const char* vals[] = {id.constData()};
-                    PGresult* r = PQexecParams(bare, "SELECT name FROM item WHERE id = $1", 1, nullptr, vals,
-                                               nullptr, nullptr, 0);
-                    sink += PQntuples(r);
-                    PQclear(r);
-                }
-                bareExec(bare, "ROLLBACK");
-            }));
-        }
-        report("adhoc", d, b);
+        compare("ad hoc prepare+execute x1,000: driver vs libpq",
+                Side{nullptr,
+                     [&] {
+                         for (int k = 0; k < 1000; ++k) {
+                             auto q = c->prepare("SELECT name FROM item WHERE id = $1");
+                             q->setParam(0, Value(k + 1));
+                             q->execute();
+                             std::vector<Value> row;
+                             while (q->fetch(row)) ++sink;
+                         }
+                         c->rollback();
+                     }},
+                Side{nullptr,
+                     [&] {
+                         bareExec(bare, "BEGIN");
+                         for (int k = 0; k < 1000; ++k) {
+                             const QByteArray id = QByteArray::number(k + 1);
+                             const char* vals[] = {id.constData()};
+                             PGresult* r = PQexecParams(bare, "SELECT name FROM item WHERE id = $1", 1,
+                                                        nullptr, vals, nullptr, nullptr, 0);
+                             sink += PQntuples(r);
+                             PQclear(r);
+                         }
+                         bareExec(bare, "ROLLBACK");
+                     }},
+                runs);
 
-        // The query component against the same bare calls (fetch: libpq with texts decoded).
+        // The query component against the same bare work.
         TVZDatabase db;
         db.setDriverID("PG");
         db.setHostName(p.host);
@@ -211,58 +256,41 @@ int main(int argc, char** argv)
         db.setUser(p.user);
         db.setPassword(p.password);
         db.setConnected(true);
-        std::vector<double> cf, bf, ci, bi;
-        for (int i = 0; i < runs; ++i) {
-            cf.push_back(millis([&] {
-                TVZQuery q;
-                q.setDatabase(&db);
-                q.sql().add(QString::fromLatin1(sql));
-                q.Open();
-                sink += q.recordCount();
-            }));
-            bf.push_back(millis([&] {
-                PGresult* r = PQexecPrepared(bare, "s1", 0, nullptr, nullptr, nullptr, 0);
-                const int rows = PQntuples(r), cols = PQnfields(r);
-                std::vector<std::vector<QString>> keep(static_cast<std::size_t>(rows));
-                for (int row = 0; row < rows; ++row) {
-                    keep[std::size_t(row)].reserve(std::size_t(cols));
-                    for (int col = 0; col < cols; ++col)
-                        keep[std::size_t(row)].push_back(
-                            PQgetisnull(r, row, col)
-                                ? QString()
-                                : QString::fromLatin1(PQgetvalue(r, row, col), PQgetlength(r, row, col)));
-                }
-                sink += qint64(keep.size());
-                PQclear(r);
-            }));
-            ci.push_back(millis([&] {
-                TVZQuery q;
-                q.setDatabase(&db);
-                q.sql().add("INSERT INTO sink VALUES (:ID, :NAME, :PRICE)");
-                q.params().setArraySize(10000);
-                for (int k = 0; k < 10000; ++k) {
-                    q.paramByName("ID").setValueAt(k, Value(k));
-                    q.paramByName("NAME").setValueAt(k, Value(QStringLiteral("Nome %1 ção").arg(k)));
-                    q.paramByName("PRICE").setValueAt(k, Value::decimal(k * 125LL, 2));
-                }
-                q.ExecSQL();
-                db.rollback();
-            }));
-            bi.push_back(millis([&] {
-                bareExec(bare, "BEGIN");
-                for (int k = 0; k < 10000; ++k) {
-                    const QByteArray id = QByteArray::number(k);
-                    const QByteArray name = QStringLiteral("Nome %1 ção").arg(k).toLatin1();
-                    const QByteArray price = QByteArray::number(k * 1.25, 'f', 2);
-                    const char* vals[] = {id.constData(), name.constData(), price.constData()};
-                    PGresult* r = PQexecPrepared(bare, "s2", 3, vals, nullptr, nullptr, 0);
-                    PQclear(r);
-                }
-                bareExec(bare, "ROLLBACK");
-            }));
-        }
-        report("component fetch (bare keeps texts)", cf, bf);
-        report("component array insert", ci, bi);
+        compare("TVZQuery::Open (dataset) vs libpq typed, rows kept",
+                Side{nullptr,
+                     [&] {
+                         TVZQuery q;
+                         q.setDatabase(&db);
+                         q.sql().add(QString::fromLatin1(sql));
+                         q.Open();
+                         sink += q.recordCount();
+                     }},
+                Side{nullptr,
+                     [&] {
+                         PGresult* r = PQexecPrepared(bare, "s1", 0, nullptr, nullptr, nullptr, 0);
+                         std::vector<TypedRow> keep;
+                         readTyped(r, keep);
+                         sink += qint64(keep.size());
+                         PQclear(r);
+                     }},
+                runs);
+        compare("TVZQuery::ExecSQL array x10,000 vs libpq re-executed",
+                Side{nullptr,
+                     [&] {
+                         TVZQuery q;
+                         q.setDatabase(&db);
+                         q.sql().add("INSERT INTO sink VALUES "
+                                     "(:ID, :NAME, :PRICE)");
+                         q.params().setArraySize(10000);
+                         for (int k = 0; k < 10000; ++k) {
+                             q.paramByName("ID").setValueAt(k, Value(k));
+                             q.paramByName("NAME").setValueAt(k, Value(QStringLiteral("Nome %1 ção").arg(k)));
+                             q.paramByName("PRICE").setValueAt(k, Value::decimal(k * 125LL, 2));
+                         }
+                         q.ExecSQL();
+                         db.rollback();
+                     }},
+                Side{nullptr, bareInserts}, runs);
         db.setConnected(false);
         std::printf("(checksum %lld)\n", static_cast<long long>(sink));
         PQfinish(bare);

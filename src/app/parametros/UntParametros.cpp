@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/FormRegistry.h"
 #include "datamodule/UntDMConfig.h"
+#include "platform/data/FieldType.h"
 #include "platform/mail/SmtpClient.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
@@ -26,6 +27,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <initializer_list>
+#include <utility>
 
 namespace vz::app {
 
@@ -134,6 +138,11 @@ TfmParametros::TfmParametros(QWidget* parent) : TForm(parent, ui::TFormStyle::fs
     edtSenhaEmail->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     edtProvedor = novoEdit(gbEmail, "edtProvedor");
     edtPorta = novoEdit(gbEmail, "edtPorta");
+    // Each text edit takes no more characters than its PARAMETROS column holds (the widths the
+    // upgrade guarantees; LoadParameters takes them from the database itself).
+    for (const auto& [edit, largura] : std::initializer_list<std::pair<QLineEdit*, int>>{
+             {edtEndServ, 125}, {edtNomeUsu, 80}, {edtSenhaEmail, 20}, {edtEmail, 128}, {edtProvedor, 128}})
+        edit->setMaxLength(largura);
     gridMail->addWidget(rotulo(QStringLiteral("Nome do Usuário"), edtNomeUsu, gbEmail), 0, 0);
     gridMail->addWidget(edtNomeUsu, 1, 0);
     gridMail->addWidget(rotulo(QStringLiteral("E-Mail"), edtEmail, gbEmail), 0, 1);
@@ -242,6 +251,15 @@ void TfmParametros::LoadParameters()
     QryParametros.sql().add(QStringLiteral("IDEMAILAUTENTICACAO, IDEMAILSEGURA, DSEMAILCORPO "));
     QryParametros.sql().add(QStringLiteral("FROM PARAMETROS"));
     QryParametros.Open();
+    for (const auto& [edit, coluna] :
+         std::initializer_list<std::pair<QLineEdit*, const char*>>{{edtEndServ, "DSHOSTSERV"},
+                                                                   {edtNomeUsu, "NMEMAILUSUARIO"},
+                                                                   {edtSenhaEmail, "DSEMAILSENHA"},
+                                                                   {edtEmail, "DSEMAILENVIO"},
+                                                                   {edtProvedor, "DSEMAILHOST"}}) {
+        const data::Field* f = QryParametros.findField(QString::fromLatin1(coluna));
+        if (f && data::isStringType(f->dataType()) && f->size() > 0) edit->setMaxLength(f->size());
+    }
     if (QryParametros.isEmpty()) return;
     QryParametros.first();
     const auto campo = [this](const char* nome) {

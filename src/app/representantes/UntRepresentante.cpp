@@ -215,6 +215,7 @@ TfmRepresentante::TfmRepresentante(QWidget* parent) : TForm(parent, ui::TFormSty
     PqRepresenConfig = new TPesquisa(pnIncCliente);
     PqRepresenConfig->setObjectName(QStringLiteral("PqRepresenConfig"));
     PqRepresenConfig->setBuscaTipo(1);
+    PqRepresenConfig->setCamposMascarados({QStringLiteral("DSSENHA")});
     PqRepresenConfig->setVisible(false);
     for (QWidget* w :
          std::initializer_list<QWidget*>{btnIncluir, btAlterar, btnConsultar, btFechar, PqRepresenConfig})
@@ -282,13 +283,10 @@ void TfmRepresentante::FormCreate()
         data::FieldDef& f =
             CDSRepresen.addFieldDef(QString::fromLatin1(d.nome), data::FieldType::ftString, d.tamanho);
         f.displayLabel = QString::fromUtf8(d.rotulo);
+        // The password never shows: not in the list, nor in any export or print of it.
+        f.masked = qstrcmp(d.nome, "DSSENHA") == 0;
     }
     CDSRepresen.createDataSet();
-    // The password never shows in the list (nor in what the grid copies or exports).
-    CDSRepresen.fieldByName(QStringLiteral("DSSENHA"))->onGetText = [](data::Field& f, QString& text,
-                                                                       bool display) {
-        text = display ? QString(f.asString().size(), QLatin1Char('*')) : f.asString();
-    };
 
     const struct {
         const char* campo;

@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QSaveFile>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 namespace vz {
@@ -156,12 +155,41 @@ QString html(const QString& s)
     return s.toHtmlEscaped();
 }
 
-bool nomeXmlValido(const QString& nome)
+// Element name for a label: ASCII letters, digits, "_", "-", "." and the accented Latin letters
+// stay (a name every XML parser accepts); any other character becomes "_". A name that would
+// start with a digit, "-", "." or the reserved "xml" gets a leading "_".
+QString nomeElemento(const QString& rotulo)
 {
-    if (nome.isEmpty()) return false;
-    QXmlStreamReader r(QStringLiteral("<%1/>").arg(nome));
-    while (!r.atEnd()) r.readNext();
-    return !r.hasError();
+    auto latino = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0xC0 && u <= 0x24F && u != 0xD7 && u != 0xF7 && c.isLetter();
+    };
+    QString nome;
+    nome.reserve(rotulo.size() + 1);
+    for (const QChar c : rotulo) {
+        const char16_t u = c.unicode();
+        const bool ascii = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+                           u == '_' || u == '-' || u == '.';
+        nome += ascii || latino(c) ? c : QLatin1Char('_');
+    }
+    const QChar c0 = nome.isEmpty() ? QChar() : nome.at(0);
+    const bool inicioValido = (c0 >= QLatin1Char('A') && c0 <= QLatin1Char('Z')) ||
+                              (c0 >= QLatin1Char('a') && c0 <= QLatin1Char('z')) || c0 == QLatin1Char('_') ||
+                              (!c0.isNull() && latino(c0));
+    if (!inicioValido || nome.startsWith(QLatin1String("xml"), Qt::CaseInsensitive))
+        nome.prepend(QLatin1Char('_'));
+    return nome;
+}
+
+// Text without the control characters XML 1.0 cannot carry (tab and line breaks stay).
+QString textoXml(QString s)
+{
+    for (QChar& c : s) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF)
+            c = QChar::ReplacementCharacter;
+    }
+    return s;
 }
 
 } // namespace
@@ -255,12 +283,16 @@ void TVZDBGrid::ExpTXT(QObject*)
 void TVZDBGrid::ExpXML(QObject*)
 {
     exporta(this, QStringLiteral("XML (*.xml)"), QString(), [](data::DataSet& ds, const QString& arquivo) {
+        // Each field's element is named after its label; a label that is no valid name gives a
+        // name derived from it and is kept whole in the attribute "rotulo".
+        struct Elemento {
+            QString nome, rotulo;
+        };
+        std::vector<Elemento> elementos;
         for (int i = 0; i < ds.fieldCount(); ++i) {
             const QString rotulo = ds.field(i)->displayLabel();
-            if (!nomeXmlValido(rotulo))
-                throw Exception(
-                    QString::fromUtf8("O rótulo \"%1\" do campo %2 não é um nome de elemento XML válido.")
-                        .arg(rotulo, ds.field(i)->fieldName()));
+            const QString nome = nomeElemento(rotulo);
+            elementos.push_back({nome, nome == rotulo ? QString() : textoXml(rotulo)});
         }
         QByteArray bytes;
         QXmlStreamWriter w(&bytes);
@@ -269,12 +301,18 @@ void TVZDBGrid::ExpXML(QObject*)
         w.writeStartElement(QStringLiteral("DataSet"));
         for (ds.first(); !ds.eof(); ds.next()) {
             w.writeStartElement(QStringLiteral("row"));
-            for (int i = 0; i < ds.fieldCount(); ++i)
-                w.writeTextElement(ds.field(i)->displayLabel(), textoExibido(ds.field(i)));
+            for (int i = 0; i < ds.fieldCount(); ++i) {
+                const Elemento& e = elementos[std::size_t(i)];
+                w.writeStartElement(e.nome);
+                if (!e.rotulo.isNull()) w.writeAttribute(QStringLiteral("rotulo"), e.rotulo);
+                w.writeCharacters(textoXml(textoExibido(ds.field(i))));
+                w.writeEndElement();
+            }
             w.writeEndElement();
         }
         w.writeEndElement();
         w.writeEndDocument();
+        if (w.hasError()) throw Exception(QString::fromUtf8("Não foi possível montar o arquivo XML."));
         grava(comExtensao(arquivo, QStringLiteral(".xml")), bytes);
     });
 }

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace vz {
@@ -61,8 +62,9 @@ public:
                 const int mc = grid->ModelColumnOf(c);
                 w = mc >= 0 ? grid->columnWidth(mc) : c->Width();
             }
-            m_colunas.push_back(
-                {c, w, grid->DataSet() ? grid->DataSet()->findField(c->FieldName()) : nullptr});
+            data::Field* f = grid->DataSet() ? grid->DataSet()->findField(c->FieldName()) : nullptr;
+            const bool inteiro = f && !f->masked() && (f->isNumeric() || data::isDateTimeType(f->dataType()));
+            m_colunas.push_back({c, w, f, inteiro});
         }
     }
 
@@ -124,20 +126,77 @@ public:
         fonte(f);
     }
 
+    // Widens the columns of numbers and dates whose widest value does not fit, as far as the page
+    // has room to the right of the last column (columns from left to right).
+    void alarga(data::DataSet* ds)
+    {
+        if (!ds) return;
+        std::vector<int> precisa(m_colunas.size(), 0);
+        std::vector<qsizetype> maisLongo(m_colunas.size(), 0);
+        bool algum = false;
+        for (const Coluna& c : m_colunas) algum = algum || (c.inteiro && c.largura > 0);
+        if (!algum) return;
+        for (ds->first(); !ds->eof(); ds->next())
+            for (std::size_t k = 0; k < m_colunas.size(); ++k) {
+                const Coluna& c = m_colunas[k];
+                if (!c.inteiro || c.largura <= 0) continue;
+                const QString t = valor(c.campo);
+                // Digits and separators are about as wide as each other: only the longest
+                // texts can be the widest.
+                if (t.size() + 2 < maisLongo[k]) continue;
+                maisLongo[k] = std::max(maisLongo[k], t.size());
+                precisa[k] = std::max(precisa[k], m_fm.horizontalAdvance(t));
+            }
+        int direita = 25;
+        for (const Coluna& c : m_colunas) direita += c.largura + 2;
+        int folga = (m_W - 25) - (direita - 2);
+        for (std::size_t k = 0; k < m_colunas.size() && folga > 0; ++k) {
+            Coluna& c = m_colunas[k];
+            if (precisa[k] <= c.largura) continue;
+            const int mais = std::min(precisa[k] - c.largura, folga);
+            c.largura += mais;
+            folga -= mais;
+        }
+    }
+
     void linhas(data::DataSet* ds)
     {
         int y = m_s + 78;
         if (!ds) return;
+        const int passo = m_s + 3;
+        const int limite = m_H - 2 * m_s - 32;
+        static const QRegularExpression quebra(QStringLiteral("\r\n|\r|\n"));
+        std::vector<QStringList> celulas(m_colunas.size());
         ds->last();
         ds->first();
         for (; !ds->eof(); ds->next()) {
-            int x = 25;
-            for (const Coluna& c : m_colunas) {
-                texto(x, y, encurta(valor(c.campo), c.largura, x));
-                x += c.largura + 2;
+            // A text with line breaks takes one printed line per line of text.
+            qsizetype n = 1;
+            for (std::size_t k = 0; k < m_colunas.size(); ++k) {
+                const Coluna& c = m_colunas[k];
+                const QString t = c.largura > 0 ? valor(c.campo) : QString();
+                celulas[k] = !c.inteiro && t.contains(quebra) ? t.split(quebra) : QStringList{t};
+                n = std::max(n, celulas[k].size());
             }
-            y += m_s + 3;
-            if (y >= m_H - 2 * m_s - 32 && ds->recNo() < ds->recordCount()) {
+            // A record of several lines starts on a new page when the rest of this one cannot hold it.
+            if (n > 1 && y > m_s + 78 && y + (n - 1) * passo >= limite) {
+                PdfNewPage();
+                y = m_s + 78;
+            }
+            for (qsizetype linha = 0; linha < n; ++linha) {
+                if (linha > 0 && y >= limite) {
+                    PdfNewPage();
+                    y = m_s + 78;
+                }
+                int x = 25;
+                for (std::size_t k = 0; k < m_colunas.size(); ++k) {
+                    const Coluna& c = m_colunas[k];
+                    if (linha < celulas[k].size()) texto(x, y, cela(c, celulas[k].at(linha), x));
+                    x += c.largura + 2;
+                }
+                y += passo;
+            }
+            if (y >= limite && ds->recNo() < ds->recordCount()) {
                 PdfNewPage();
                 y = m_s + 78;
             }
@@ -151,11 +210,13 @@ private:
         TVZColumn* coluna;
         int largura;
         data::Field* campo;
+        bool inteiro; // numbers and dates: drawn whole or as the fill mark, never cut
     };
 
     static QString valor(const data::Field* f)
     {
         if (!f) return QString();
+        if (f->masked()) return f->displayText();
         const QString t = f->text();
         double v = 0;
         if (f->isNumeric() && !f->displayFormat().isEmpty() && tryStrToFloat(t, v))
@@ -163,6 +224,17 @@ private:
         if ((f->currency() || f->dataType() == data::FieldType::ftCurrency) && tryStrToFloat(t, v))
             return formatFloat(QStringLiteral("0.00"), v);
         return t.trimmed();
+    }
+
+    // What a cell prints: a text by the shortening rule; a number or a date whole when it fits
+    // in its column and on the page, else the fill mark "###" as wide as the room allows.
+    QString cela(const Coluna& c, const QString& t, int x) const
+    {
+        if (!c.inteiro) return encurta(t, c.largura, x);
+        const int cabe = std::min(c.largura, m_W - 25 - x);
+        if (t.isEmpty() || m_fm.horizontalAdvance(t) <= cabe) return cabe > 0 ? t : QString();
+        const int largo = m_fm.horizontalAdvance(QLatin1Char('#'));
+        return largo > 0 && cabe >= largo ? QString(cabe / largo, QLatin1Char('#')) : QString();
     }
 
     // Cuts a text to the column's width (no ellipsis); widths are measured in the grid's font.
@@ -234,6 +306,7 @@ void TVZDBGrid::ExpPDF(bool pbPaisagem)
             writer.setTitle(window() ? window()->windowTitle() : QString());
             writer.setCreator(titulo());
             PdfGrade pdf(this, writer, arquivo, pbPaisagem);
+            pdf.alarga(ds);
             pdf.PdfNewPage();
             pdf.linhas(ds);
             pdf.fim();

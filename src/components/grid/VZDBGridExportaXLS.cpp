@@ -14,6 +14,8 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <memory>
 
 namespace vz {
@@ -47,6 +49,51 @@ QString nomePlanilha(const QString& arquivo)
 struct ApagaTemporario {
     QString arquivo;
     ~ApagaTemporario() { QFile::remove(arquivo); }
+};
+
+constexpr qint64 kMsDia = 86400000;
+
+// A number rounded to five decimals as the text "0.00000" would round it (the shortest text of
+// 15 significant digits, halves away from zero). Directly when no half is near; else through the text.
+double cincoDecimais(double v)
+{
+    if (!std::isfinite(v) || (v == std::trunc(v) && std::fabs(v) < 9e15)) return v;
+    if (std::fabs(v) < 1e7) {
+        const double x = v * 1e5;
+        const double frac = std::fabs(x - std::trunc(x));
+        if (std::fabs(frac - 0.5) > 0.01) return std::round(x) / 1e5;
+    }
+    return strToFloat(formatFloat(QStringLiteral("0.00000"), v));
+}
+
+// Characters of a number as the cell shows it (for the column width).
+int larguraNumero(double v)
+{
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return r.ec == std::errc() ? int(r.ptr - buf) : 12;
+}
+
+// How a column's cells are written: texts, numbers and dates typed from the field's value; a
+// masked field or one whose text comes from a handler through its text.
+struct Celula {
+    enum Modo { Texto, Numero, Data, PorTexto };
+    data::Field* campo = nullptr;
+    Modo modo = PorTexto;
+
+    static Celula de(data::Field* f)
+    {
+        Celula c;
+        c.campo = f;
+        if (!f || f->masked() || f->onGetText) return c;
+        const data::FieldType t = f->dataType();
+        if (data::isStringType(t)) c.modo = Texto;
+        else if (f->isNumeric()) c.modo = Numero;
+        else if (t == data::FieldType::ftDate || t == data::FieldType::ftDateTime ||
+                 t == data::FieldType::ftTimeStamp)
+            c.modo = Data;
+        return c;
+    }
 };
 
 struct FechaWorkbook {
@@ -97,52 +144,90 @@ void TVZDBGrid::ExpXLS(QObject*)
             format_set_bold(fmtTitulo);
 
             std::vector<int> larguras(colunas.size(), 8);
-            auto mede = [&](std::size_t k, const QString& s) {
-                larguras[k] = std::max(larguras[k], std::min(int(s.size()) + 2, 80));
+            auto mede = [&](std::size_t k, qsizetype n) {
+                larguras[k] = std::max(larguras[k], std::min(int(n) + 2, 80));
             };
             // Titles in row 0 (constant-memory workbooks take rows in order).
             for (std::size_t k = 0; k < colunas.size(); ++k) {
                 const QString t = colunas[k]->TitleCaption();
-                mede(k, t);
+                mede(k, t.size());
                 verifica(worksheet_write_string(ws, 0, lxw_col_t(k), t.toUtf8().constData(), fmtTitulo),
                          "worksheet_write_string");
             }
-            std::vector<data::Field*> campos;
-            for (TVZColumn* c : colunas) campos.push_back(ds.findField(c->FieldName()));
+            std::vector<Celula> celulas;
+            for (TVZColumn* c : colunas) celulas.push_back(Celula::de(ds.findField(c->FieldName())));
 
             lxw_row_t linha = 0;
+            QByteArray u;
             for (ds.first(); !ds.eof(); ds.next()) {
                 ++linha;
-                for (std::size_t k = 0; k < campos.size(); ++k) {
-                    data::Field* f = campos[k];
-                    if (!f) continue;
-                    const QString t = f->text();
+                for (std::size_t k = 0; k < celulas.size(); ++k) {
+                    const Celula& cel = celulas[k];
+                    if (!cel.campo) continue;
                     const lxw_col_t col = lxw_col_t(k);
-                    const data::FieldType tipo = f->dataType();
+                    // Typed values straight from the field; the text only where the field's
+                    // text is what the cell shows (masked fields, texts from a handler).
+                    if (cel.modo != Celula::PorTexto) {
+                        const Value v = cel.campo->value();
+                        if (v.isNull()) continue;
+                        if (cel.modo == Celula::Texto) {
+                            const QString t = v.type() == ValueType::String ? v.stringRef() : v.toString();
+                            mede(k, t.size());
+                            if (t.isEmpty()) continue;
+                            u = t.left(32767).toUtf8();
+                            verifica(worksheet_write_string(ws, linha, col, u.constData(), fmtTexto),
+                                     "worksheet_write_string");
+                            continue;
+                        }
+                        if (cel.modo == Celula::Numero) {
+                            const double d = cincoDecimais(v.toDouble());
+                            mede(k, larguraNumero(d));
+                            verifica(worksheet_write_number(ws, linha, col, d, nullptr),
+                                     "worksheet_write_number");
+                            continue;
+                        }
+                        // Dates after 30/12/1899 as dates; others as the field's text.
+                        const qint64 ms = v.toMsecs();
+                        if (ms >= kMsDia) {
+                            const QDate dia = dateZero().addDays(ms / kMsDia);
+                            const qint64 resto = ms % kMsDia;
+                            lxw_datetime d{dia.year(),
+                                           dia.month(),
+                                           dia.day(),
+                                           int(resto / 3600000),
+                                           int(resto / 60000 % 60),
+                                           double(resto % 60000) / 1000.0};
+                            verifica(worksheet_write_datetime(ws, linha, col, &d, fmtData),
+                                     "worksheet_write_datetime");
+                            mede(k, 10);
+                            continue;
+                        }
+                    }
+                    const QString t = cel.campo->masked() ? cel.campo->displayText() : cel.campo->text();
+                    const data::FieldType tipo = cel.campo->dataType();
                     QDateTime dt;
-                    if (data::isDateTimeType(tipo) && !t.trimmed().isEmpty() && tryStrToDateTime(t, dt) &&
-                        dt.date() > dateZero()) {
+                    if (cel.modo == Celula::PorTexto && !cel.campo->masked() && data::isDateTimeType(tipo) &&
+                        !t.trimmed().isEmpty() && tryStrToDateTime(t, dt) && dt.date() > dateZero()) {
                         lxw_datetime d{dt.date().year(),   dt.date().month(),
                                        dt.date().day(),    dt.time().hour(),
                                        dt.time().minute(), dt.time().second() + dt.time().msec() / 1000.0};
                         verifica(worksheet_write_datetime(ws, linha, col, &d, fmtData),
                                  "worksheet_write_datetime");
-                        mede(k, QStringLiteral("00/00/0000"));
+                        mede(k, 10);
                         continue;
                     }
-                    mede(k, t);
+                    mede(k, t.size());
                     if (t.isEmpty()) continue;
                     // A cell holds at most 32,767 characters.
-                    const QByteArray u = t.left(32767).toUtf8();
-                    if (data::isStringType(tipo)) {
+                    u = t.left(32767).toUtf8();
+                    if (data::isStringType(tipo) || cel.campo->masked()) {
                         verifica(worksheet_write_string(ws, linha, col, u.constData(), fmtTexto),
                                  "worksheet_write_string");
                         continue;
                     }
                     double v = 0;
                     if (!data::isDateTimeType(tipo) && tryStrToFloat(t, v)) {
-                        v = strToFloat(formatFloat(QStringLiteral("0.00000"), v));
-                        verifica(worksheet_write_number(ws, linha, col, v, nullptr),
+                        verifica(worksheet_write_number(ws, linha, col, cincoDecimais(v), nullptr),
                                  "worksheet_write_number");
                     } else {
                         verifica(worksheet_write_string(ws, linha, col, u.constData(), nullptr),

@@ -1,7 +1,9 @@
 #include "VZDBGridInternals.h"
 
+#include "platform/data/FieldType.h"
 #include "platform/text/Exceptions.h"
 
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -113,6 +115,20 @@ void drawCheckBox(QPainter* p, QWidget* w, const QRect& r, bool checked)
 
 // --- cells ------------------------------------------------------------------------------------------------------------------
 GridDelegate::GridDelegate(TVZDBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const
+{
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    const TVZColumn* col = m_grid->ColumnAtModel(index.column());
+    const data::Field* f = col ? col->Field() : nullptr;
+    if (edit && f) {
+        if (data::isStringType(f->dataType()) && f->size() > 0) edit->setMaxLength(f->size());
+        if (f->masked()) edit->setEchoMode(QLineEdit::Password);
+    }
+    return editor;
+}
 
 QString GridDelegate::cutMemoText(const QString& text, const QFontMetrics& fm, int width)
 {

@@ -26,6 +26,10 @@ class GridDelegate : public QStyledItemDelegate {
 public:
     explicit GridDelegate(TVZDBGrid* grid);
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The cell's text editor takes no more characters than a sized text field holds, and hides
+    // what is typed into a masked field.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
 
     // Memo text cut to fit `width` pixels by the grid's rule ("..." endings).
     static QString cutMemoText(const QString& text, const QFontMetrics& fm, int width);

@@ -598,6 +598,7 @@ void TfrmCpoBusca::RunSearch(const QStringList& statement, const QString& sortFi
 void TfrmCpoBusca::rebuildColumns()
 {
     TVZQuery& q = *m_qryBusca;
+    mascaraCampos();
     DBGrid1->setDataSet(nullptr);
     DBGrid1->ClearColumns();
     const int base = FMultiCel ? 1 : 0;
@@ -636,10 +637,19 @@ void TfrmCpoBusca::rebuildColumns()
     }
 }
 
+void TfrmCpoBusca::mascaraCampos()
+{
+    for (int i = 0; i < m_qryBusca->fieldCount(); ++i) {
+        data::Field* f = m_qryBusca->field(i);
+        if (FMascarados.contains(f->fieldName(), Qt::CaseInsensitive)) f->setMasked(true);
+    }
+}
+
 void TfrmCpoBusca::PrepareSelectionTable()
 {
     TVZQuery& q = *m_qryBusca;
     if (!q.active()) q.open();
+    mascaraCampos(); // the selection table's fields copy the mark
     data::MemTable& tb = *m_tbBusca;
     if (tb.active()) tb.emptyDataSet();
     tb.close();

@@ -56,6 +56,7 @@ public:
     QStringList FSQL;             // search statement
     TVZTable* FTable = nullptr;   // positioned on the chosen key
     bool FMultiCel = false;       // multi-selection
+    QStringList FMascarados;      // fields shown masked (passwords)
     TNotifyEvent EOnFecha;        // raised on confirmation
     QObject* fPesquisa = nullptr; // the calling button (Sender of EOnFecha)
 
@@ -74,6 +75,9 @@ public:
     void setsTable(TVZTable* v) { FTable = v; }
     bool bMultiCel() const { return FMultiCel; }
     void setbMultiCel(bool v) { FMultiCel = v; }
+    // Fields of the search shown masked, in the grid and in its exports (names ignoring case).
+    QStringList CamposMascarados() const { return FMascarados; }
+    void setCamposMascarados(const QStringList& v) { FMascarados = v; }
     TNotifyEvent EFecha() const { return EOnFecha; }
     void setEFecha(const TNotifyEvent& v) { EOnFecha = v; }
     // Kept for the callers; no effect on the search.
@@ -149,6 +153,8 @@ protected:
 private:
     void buildWidgets();
     void rebuildColumns();
+    // Marks the fields named in CamposMascarados masked.
+    void mascaraCampos();
     void filterSelection();
     void showSearchError(const QString& message);
     QString whereFor(const QString& part) const;

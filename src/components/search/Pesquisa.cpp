@@ -77,6 +77,7 @@ void TPesquisa::AbrePesquisa()
         form->CbTipo->setCurrentIndex(vIndex);
         form->fPesquisa = this;
         form->setbMultiCel(vMultiSel);
+        form->setCamposMascarados(vMascarados);
         form->setSLWhere(vCampoList);
         form->setSLSQL(vSQLList);
 

@@ -55,6 +55,9 @@ public:
     void setBplCadastro(const QString& v) { vBplCad = v; }
     bool MultiSelecao() const { return vMultiSel; }
     void setMultiSelecao(bool v) { vMultiSel = v; }
+    // Fields the search form shows masked (passwords), in its grid and in the grid's exports.
+    QStringList CamposMascarados() const { return vMascarados; }
+    void setCamposMascarados(const QStringList& v) { vMascarados = v; }
     // Raised by the search form on confirmation (Sender: this button), before it closes.
     TNotifyEvent OnFechaPesquisa;
 
@@ -92,6 +95,7 @@ private:
     QString vFormCad;
     QString vBplCad;
     bool vMultiSel = false;
+    QStringList vMascarados;
 };
 
 } // namespace vz

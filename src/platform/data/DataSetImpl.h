@@ -71,6 +71,13 @@ struct SortKey {
     bool ci = false;
 };
 
+// One located field and the value looked for (converted to the field's type; text as text).
+struct LocateKey {
+    int field = -1;
+    Value key;
+    bool text = false;
+};
+
 struct DataSet::Impl {
     explicit Impl(DataSet& owner) : q(owner) {}
 
@@ -110,6 +117,7 @@ struct DataSet::Impl {
     bool less(const Row* a, const Row* b) const;
     void sortView(); // sorts `view` by `keys` (same order as less)
     Row* firstInView(const std::function<bool(const Row*)>& match);
+    bool locateInOrder(const std::vector<LocateKey>& lk, unsigned options, int& found) const;
     bool passes(Row* r);
     int insertPosition(const Row* r) const;
     int indexOf(const Row* r) const;

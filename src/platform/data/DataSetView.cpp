@@ -634,11 +634,6 @@ void DataSet::refreshView()
 
 // --- locate and lookup ---------------------------------------------------------------------------------------
 namespace {
-struct LocateKey {
-    int field = -1;
-    Value key;
-    bool text = false;
-};
 
 // False when a key value cannot be a value of its field (nothing can match).
 bool buildLocateKeys(const DataSet& ds, const QString& keyFields, const std::vector<Value>& keyValues,
@@ -707,6 +702,43 @@ bool rowMatches(const std::vector<Value>& values, const std::vector<LocateKey>& 
 }
 } // namespace
 
+// Binary search of a view ordered by the located fields: the first sort keys are exactly the
+// key fields. Gives false when the order cannot serve the search (the caller scans instead).
+bool DataSet::Impl::locateInOrder(const std::vector<LocateKey>& lk, unsigned options, int& found) const
+{
+    found = -1;
+    if (options != 0 || keys.size() < lk.size() || !viewReady) return false;
+    std::vector<const LocateKey*> byKey(lk.size(), nullptr);
+    for (std::size_t k = 0; k < lk.size(); ++k) {
+        const SortKey& sk = keys[k];
+        for (const LocateKey& x : lk)
+            if (x.field == sk.field) byKey[k] = &x;
+        if (!byKey[k]) return false;
+        const FieldType t = q.field(sk.field)->dataType();
+        if (t == FieldType::ftUnknown || byKey[k]->text != (isStringType(t) || isMemoType(t))) return false;
+    }
+    // Row against the key, in the view's own order (compareKey with the located value).
+    auto cmp = [&](const Row* r) {
+        for (std::size_t k = 0; k < byKey.size(); ++k) {
+            const SortKey& sk = keys[k];
+            const Value& x = r->values[std::size_t(sk.field)];
+            const Value& y = byKey[k]->key;
+            const int c = (x.type() == ValueType::String && y.type() == ValueType::String)
+                              ? collateCompare(x.stringRef(), y.stringRef(), sk.ci)
+                              : Value::compare(x, y, sk.ci);
+            if (c != 0) return sk.desc ? -c : c;
+        }
+        return 0;
+    };
+    auto it = std::partition_point(view.begin(), view.end(), [&](const Row* r) { return cmp(r) < 0; });
+    for (; it != view.end() && cmp(*it) == 0; ++it)
+        if (rowMatches((*it)->values, lk, options)) {
+            found = int(it - view.begin());
+            break;
+        }
+    return true;
+}
+
 bool DataSet::locate(const QString& keyFields, const std::vector<Value>& keyValues, unsigned options)
 {
     checkActive();
@@ -715,8 +747,11 @@ bool DataSet::locate(const QString& keyFields, const std::vector<Value>& keyValu
     const bool possible = buildLocateKeys(*this, keyFields, keyValues, keys);
     if (beforeScroll) beforeScroll(*this);
     if (!possible) return false;
-    Row* row = d->firstInView([&](const Row* r) { return rowMatches(r->values, keys, options); });
-    const int found = row ? d->indexOf(row) : -1;
+    int found = -1;
+    if (!d->locateInOrder(keys, options, found)) {
+        Row* row = d->firstInView([&](const Row* r) { return rowMatches(r->values, keys, options); });
+        found = row ? d->indexOf(row) : -1;
+    }
     if (found < 0) return false;
     const int old = d->cur;
     d->cur = found;
@@ -736,7 +771,10 @@ std::vector<Value> DataSet::lookup(const QString& keyFields, const std::vector<V
     std::vector<Value> out(resultIndex.size());
     std::vector<LocateKey> keys;
     if (!buildLocateKeys(*this, keyFields, keyValues, keys)) return out;
-    Row* row = d->firstInView([&](const Row* r) { return rowMatches(r->values, keys, 0); });
+    Row* row = nullptr;
+    int at = -1;
+    if (d->locateInOrder(keys, 0, at)) row = at >= 0 ? d->view[std::size_t(at)] : nullptr;
+    else row = d->firstInView([&](const Row* r) { return rowMatches(r->values, keys, 0); });
     if (row)
         for (std::size_t k = 0; k < resultIndex.size(); ++k)
             out[k] = row->values[std::size_t(resultIndex[k])];

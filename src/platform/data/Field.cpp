@@ -86,7 +86,8 @@ Field::Field(const FieldDef& def)
     : m_name(def.name), m_dataType(def.dataType), m_size(def.size), m_precision(def.precision),
       m_scale(def.scale), m_displayLabel(def.displayLabel), m_displayFormat(def.displayFormat),
       m_editFormat(def.editFormat), m_origin(def.origin), m_readOnly(def.readOnly), m_visible(def.visible),
-      m_required(def.required), m_currency(def.dataType == FieldType::ftCurrency), m_kind(def.kind)
+      m_required(def.required), m_currency(def.dataType == FieldType::ftCurrency), m_masked(def.masked),
+      m_kind(def.kind)
 {}
 
 Field::~Field() = default;
@@ -140,6 +141,7 @@ FieldDef Field::toDef() const
     d.displayFormat = m_displayFormat;
     d.editFormat = m_editFormat;
     d.visible = m_visible;
+    d.masked = m_masked;
     d.kind = m_kind;
     return d;
 }
@@ -245,12 +247,9 @@ void Field::setAsString(const QString& s)
 
 QString Field::displayText() const
 {
-    if (onGetText) {
-        QString text = formatText(value(), true);
-        onGetText(const_cast<Field&>(*this), text, true);
-        return text;
-    }
-    return formatText(value(), true);
+    QString text = formatText(value(), true);
+    if (onGetText) onGetText(const_cast<Field&>(*this), text, true);
+    return m_masked ? maskOf(text) : text;
 }
 
 QString Field::text() const

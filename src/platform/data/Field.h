@@ -25,6 +25,7 @@ struct FieldDef {
     QString displayFormat;
     QString editFormat;
     bool visible = true;
+    bool masked = false;                // a password: see Field::masked()
     FieldKind kind = FieldKind::fkData; // fkCalculated: filled by the dataset's onCalcFields
 };
 
@@ -73,6 +74,11 @@ public:
     void setRequired(bool b) { m_required = b; }
     bool currency() const { return m_currency; }
     void setCurrency(bool b) { m_currency = b; }
+    // A masked field (a password) never shows its value: its display text is one "*" per
+    // character, in the grid, in every export and on paper. The edit text stays the value.
+    bool masked() const { return m_masked; }
+    void setMasked(bool b) { m_masked = b; }
+    static QString maskOf(const QString& s) { return QString(s.size(), QLatin1Char('*')); }
     FieldKind fieldKind() const { return m_kind; }
     void setFieldKind(FieldKind k) { m_kind = k; }
     bool calculated() const
@@ -112,7 +118,8 @@ public:
     void setAsBoolean(bool b) { setValue(Value(b)); }
     QByteArray asBytes() const { return value().toBytes(); }
 
-    // Display text (DisplayFormat, OnGetText) and edit text (EditFormat, OnGetText with false).
+    // Display text (DisplayFormat, OnGetText; masked when the field is) and edit text (EditFormat,
+    // OnGetText with false).
     QString displayText() const;
     QString text() const;
     void setText(const QString& s); // OnSetText when assigned, else setAsString
@@ -152,6 +159,7 @@ private:
     bool m_visible = true;
     bool m_required = false;
     bool m_currency = false;
+    bool m_masked = false;
     FieldKind m_kind = FieldKind::fkData;
     unsigned m_providerFlags = pfInUpdate | pfInWhere;
     int m_index = -1;

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTcpServer>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -370,8 +371,6 @@ TEST_F(ParametrosTest, FailedInsertKeepsTheOldRowAndNeverLogsThePassword)
     } casos[] = {
         {"porta de acesso não numérica", [](Tela& t) { t.portaAcesso = "abc"; }},
         {"porta de envio fora do intervalo", [](Tela& t) { t.porta = "70000"; }},
-        {"senha maior que a coluna", [](Tela& t) { t.senha = "SenhaMuitoLongaDemais-123"; }},
-        {"endereço maior que a coluna", [](Tela& t) { t.endServ = QString(126, u'x'); }},
     };
     TfmParametros* f = abre();
     ASSERT_NE(f, nullptr);
@@ -391,11 +390,43 @@ TEST_F(ParametrosTest, FailedInsertKeepsTheOldRowAndNeverLogsThePassword)
         EXPECT_EQ(linhas(), antes);
         for (const QString& l : log) {
             EXPECT_FALSE(l.contains("Segredo#77")) << l.toStdString();
-            EXPECT_FALSE(l.contains("SenhaMuitoLonga")) << l.toStdString();
         }
     }
     vz::TVZQueryHooks::logError = hookAntigo;
     EXPECT_FALSE(log.isEmpty());
+}
+
+// Each text edit takes no more characters than its PARAMETROS column holds: typing or pasting
+// more keeps the first ones, and the row saved holds exactly what the edit shows.
+TEST_F(ParametrosTest, TextEditsTakeNoMoreThanTheirColumnHolds)
+{
+    TfmParametros* f = abre();
+    ASSERT_NE(f, nullptr);
+    const struct {
+        QLineEdit* edit;
+        int largura;
+        int coluna; // position in the row as linhas() gives it
+    } casos[] = {{f->edtEndServ, 125, 0},
+                 {f->edtNomeUsu, 80, 2},
+                 {f->edtSenhaEmail, 20, 3},
+                 {f->edtEmail, 128, 4},
+                 {f->edtProvedor, 128, 5}};
+    preenche(*f, completa());
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.edit->objectName().toStdString());
+        EXPECT_EQ(c.edit->maxLength(), c.largura);
+        c.edit->clear();
+        c.edit->setFocus();
+        QTest::keyClicks(c.edit, QString(c.largura, u'a') + QStringLiteral("bcdef"));
+        EXPECT_EQ(c.edit->text(), QString(c.largura, u'a'));
+        c.edit->setText(QString(c.largura - 1, u'z') + QStringLiteral("XYZ")); // a paste
+        EXPECT_EQ(c.edit->text(), QString(c.largura - 1, u'z') + u'X');
+    }
+    ASSERT_TRUE(f->SaveParameters());
+    EXPECT_TRUE(dialogs.requests.isEmpty());
+    ASSERT_EQ(linhas().size(), 1);
+    const QStringList row = linhas()[0].split(u'|');
+    for (const auto& c : casos) EXPECT_EQ(row.value(c.coluna), QString(c.largura - 1, u'z') + u'X');
 }
 
 // The delete itself refused: the default error display, nothing written.

@@ -7,6 +7,7 @@
 #include "app/FormRegistry.h"
 #include "app/Screens.h"
 #include "app/representantes/UntRepresentante.h"
+#include "components/grid/VZDBGrid.h"
 #include "components/search/FrmCpoBusca.h"
 #include "components/tabs/VZTabs.h"
 #include "datamodule/UntDMConfig.h"
@@ -21,11 +22,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -310,6 +314,83 @@ TEST_P(RepresentanteTest, ExistingRowsAreListedWithoutImport)
     EXPECT_TRUE(f->cbAtivo->isChecked());
     EXPECT_EQ(f->edtDescRepresen->text(), "Maria da Conceição Araújo"); // the ERP's name
     EXPECT_EQ(f->CDSRepresen.fieldByName("DSSENHA")->displayText(), "**");
+}
+
+// The list's password column is masked in every export and print of the grid: no file holds a
+// stored password. The XML export takes the grid's labels ("Versão Rep.", "E-Mail") as they are.
+TEST_P(RepresentanteTest, ExportsAndPrintsOfTheListNeverHoldAPassword)
+{
+    representante("00002", "maria", "Qz8senha", "Maria", "maria@tralvo.com.br");
+    representante("00003", "jose", "Kp4outra", "José", nullptr);
+    TfmRepresentante* f = abre();
+    ASSERT_NE(f, nullptr);
+    QTemporaryDir dir;
+    vz::TVZDBGrid::PdfPrinter() = nullptr;
+    const struct {
+        void (vz::TVZDBGrid::*exporta)(QObject*);
+        const char* arquivo;
+    } exportacoes[] = {{&vz::TVZDBGrid::ExpTXT, "r.txt"},        {&vz::TVZDBGrid::ExpXML, "r.xml"},
+                       {&vz::TVZDBGrid::ExpHTML, "r.htm"},       {&vz::TVZDBGrid::ExpDOC, "r.doc"},
+                       {&vz::TVZDBGrid::ExpXLS, "r.xlsx"},       {&vz::TVZDBGrid::ExpPDFRetrato, "r.pdf"},
+                       {&vz::TVZDBGrid::ExpPDFPaisagem, "p.pdf"}};
+    auto saida = [](const QString& programa, const QStringList& args) {
+        QProcess p;
+        p.start(programa, args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    for (const auto& e : exportacoes) {
+        SCOPED_TRACE(e.arquivo);
+        const QString arquivo = dir.filePath(QString::fromLatin1(e.arquivo));
+        dialogs.clear();
+        dialogs.files = {QStringList{arquivo}};
+        (f->DBGrid2->*e.exporta)(nullptr);
+        ASSERT_EQ(dialogs.messageRequests().size(), 1);
+        EXPECT_NE(dialogs.messageRequests()[0].icon, vz::ui::DlgIcon::Error)
+            << dialogs.messages()[0].toStdString();
+        QFile file(arquivo);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QString conteudo = QString::fromLatin1(bytes);
+        if (arquivo.endsWith(".xlsx")) conteudo = saida("unzip", {"-p", arquivo, "xl/worksheets/sheet1.xml"});
+        else if (arquivo.endsWith(".pdf")) conteudo = saida("pdftotext", {arquivo, "-"});
+        for (const char* senha : {"Qz8senha", "Kp4outra"}) {
+            EXPECT_FALSE(bytes.contains(senha)) << senha;
+            EXPECT_FALSE(conteudo.contains(QLatin1String(senha))) << senha;
+        }
+        EXPECT_TRUE(conteudo.contains("maria")); // the other columns are there
+        EXPECT_TRUE(conteudo.contains("********"));
+    }
+    QFile xml(dir.filePath("r.xml"));
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    const QString x = QString::fromUtf8(xml.readAll());
+    const QString rotulo = QString::fromUtf8("<Versão_Rep. rotulo=\"Versão Rep.\"");
+    EXPECT_TRUE(x.contains(rotulo)) << x.toStdString();
+    EXPECT_TRUE(x.contains("<Senha>********</Senha>")) << x.toStdString();
+
+    // "Consultar" lists every column of REPRESEN: the password is masked there too, and in the
+    // exports of the search form's grid.
+    bool rodou = false;
+    TPesquisa::ModalRunner = [&](TfrmCpoBusca& form) {
+        form.show();
+        QApplication::processEvents();
+        const vz::data::Field* senha = form.DBGrid1->DataSet()->findField(QStringLiteral("DSSENHA"));
+        ASSERT_NE(senha, nullptr);
+        EXPECT_TRUE(senha->masked());
+        const QString arquivo = dir.filePath(QStringLiteral("busca.xlsx"));
+        dialogs.clear();
+        dialogs.files = {QStringList{arquivo}};
+        form.DBGrid1->ExpXLS();
+        const QString planilha = saida("unzip", {"-p", arquivo, "xl/worksheets/sheet1.xml"});
+        EXPECT_TRUE(planilha.contains("maria"));
+        EXPECT_FALSE(planilha.contains("Qz8senha"));
+        EXPECT_FALSE(planilha.contains("Kp4outra"));
+        rodou = true;
+        form.close();
+    };
+    f->btnConsultar->click();
+    TPesquisa::ModalRunner = nullptr;
+    EXPECT_TRUE(rodou);
 }
 
 // ---- maintenance -------------------------------------------------------------------------------------------

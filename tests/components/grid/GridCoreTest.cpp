@@ -1,5 +1,7 @@
 #include "GridTestUtil.h"
 
+#include <QLineEdit>
+
 #include <gtest/gtest.h>
 
 using namespace gridtest;
@@ -195,4 +197,36 @@ TEST(GridCore, ColourScaleSwitchesPerColumnAndFollowsTheData)
     g->setColumnIndex(valor->Index());
     g->EscalaCor();
     EXPECT_FALSE(valor->EscalaCorLigada());
+}
+
+// The grid's own text editor takes no more characters than the cell's text field holds, and
+// hides what is typed into a masked field.
+TEST(GridCore, CellEditorKeepsToTheFieldSizeAndHidesAMaskedField)
+{
+    Grid g(fiveCustomers()); // NOME: 30 characters
+    g.table->fieldByName("MARCA")->setMasked(true);
+    g.grid->GetColumn("MARCA")->setCheckBox(false);
+    const struct {
+        const char* campo;
+        int largura;
+        QLineEdit::EchoMode eco;
+    } casos[] = {{"NOME", 30, QLineEdit::Normal}, {"MARCA", 1, QLineEdit::Password}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.campo);
+        g.grid->setFocus();
+        g.grid->setCurrentIndex(g.index(0, c.campo));
+        static_cast<QAbstractItemView*>(g.grid.get())->edit(g.index(0, c.campo));
+        QApplication::processEvents();
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : g.grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->maxLength(), c.largura);
+        EXPECT_EQ(editor->echoMode(), c.eco);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString(c.largura + 5, u'x'));
+        EXPECT_EQ(editor->text(), QString(c.largura, u'x'));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QApplication::processEvents();
+    }
 }

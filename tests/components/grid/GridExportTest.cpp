@@ -180,17 +180,71 @@ TEST(GridExport, XmlAndHtmlHoldEveryFieldWithItsDisplayText)
     EXPECT_EQ(fx.dialogs.messages(), QStringList({kSucesso, kSucesso}));
 }
 
-TEST(GridExport, XmlRefusesALabelThatIsNoElementName)
+// Labels with blanks, accents, digits and signs give valid element names derived from them; the
+// label itself stays whole in the attribute "rotulo". The file parses with Qt's reader and xmllint.
+TEST(GridExport, XmlNamesElementsAfterAnyLabelAndKeepsTheLabel)
 {
-    Fixture fx;
-    fx.table->fieldByName("VALOR")->setDisplayLabel("Valor total");
-    fx.run(&TVZDBGrid::ExpXML, "c.xml");
-    EXPECT_FALSE(QFile::exists(fx.path("c.xml")));
-    ASSERT_EQ(fx.dialogs.messageRequests().size(), 1);
-    EXPECT_EQ(fx.dialogs.messageRequests()[0].icon, ui::DlgIcon::Error);
-    EXPECT_TRUE(fx.dialogs.messages()[0].contains("Valor total"));
-    EXPECT_FALSE(fx.table->controlsDisabled());
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    struct Case {
+        QString rotulo, elemento; // elemento: the name derived
+    } cases[] = {
+        {"Nome Cliente", "Nome_Cliente"},
+        {QString::fromUtf8("Versão Rep."), QString::fromUtf8("Versão_Rep.")},
+        {"2024", "_2024"},
+        {QString::fromUtf8("1º Valor (R$)"), "_1__Valor__R__"},
+        {"-x", "_-x"},
+        {"xmlDado", "_xmlDado"},
+        {"a:b/c<d>&\"e'", "a_b_c_d___e_"},
+        {"ok", "ok"},
+    };
+    QTemporaryDir dir;
+    MemTable t;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        FieldDef& d = t.addFieldDef(QStringLiteral("C%1").arg(i), FieldType::ftString, 20);
+        d.displayLabel = cases[i].rotulo;
+    }
+    t.createDataSet();
+    std::vector<Value> linha;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        linha.push_back(Value(QStringLiteral("v%1 <&>").arg(i)));
+    t.appendRecord(linha);
+    t.appendRecord(std::vector<Value>(std::size(cases), Value(QString::fromUtf8("ç\x01ã"))));
+    TVZDBGrid g;
+    g.setDataSet(&t);
+    ui::ScriptedDialogs dialogs;
+    dialogs.files = {QStringList{dir.filePath("r.xml")}};
+    g.ExpXML();
+    EXPECT_EQ(dialogs.messages(), QStringList{kSucesso});
+
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), dir.filePath("r.xml")});
+    ASSERT_TRUE(xmllint.waitForFinished(30000));
+    EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
+
+    QXmlStreamReader r(ler(dir.filePath("r.xml")));
+    QList<QStringList> nomes, rotulos, valores;
+    while (r.readNextStartElement()) {
+        if (r.name() == QLatin1String("DataSet")) continue;
+        if (r.name() != QLatin1String("row")) break;
+        nomes.append(QStringList());
+        rotulos.append(QStringList());
+        valores.append(QStringList());
+        while (r.readNextStartElement()) {
+            nomes.last() << r.name().toString();
+            rotulos.last() << (r.attributes().hasAttribute("rotulo")
+                                   ? r.attributes().value("rotulo").toString()
+                                   : r.name().toString());
+            valores.last() << r.readElementText();
+        }
+    }
+    ASSERT_FALSE(r.hasError()) << r.errorString().toStdString();
+    ASSERT_EQ(nomes.size(), 2);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(nomes[0].value(int(i)), cases[i].elemento) << cases[i].rotulo.toStdString();
+        EXPECT_EQ(rotulos[0].value(int(i)), cases[i].rotulo);
+        EXPECT_EQ(valores[0].value(int(i)), QStringLiteral("v%1 <&>").arg(i));
+    }
+    EXPECT_EQ(nomes[1], nomes[0]);
+    EXPECT_EQ(valores[1].value(0), QString::fromUtf8("ç\uFFFDã")); // a control character cannot be XML
 }
 
 TEST(GridExport, WordTableWithFileNameRules)
@@ -302,6 +356,62 @@ TEST(GridExport, SpreadsheetHasTheVisibleColumnsInGridOrderWithTypedCells)
     EXPECT_TRUE(QDir(fx.dir.path()).entryList({"*.tmp"}, QDir::Files).isEmpty());
 }
 
+// Amounts reach the spreadsheet as numbers whatever their display (thousands separators
+// included), rounded to five decimals as the text "0.00000" rounds them; dates and times on their day.
+TEST(GridExport, SpreadsheetWritesAmountsAsNumbersAndDatesOnTheirDay)
+{
+    QTemporaryDir dir;
+    MemTable t;
+    t.addFieldDef("PRECO", FieldType::ftCurrency);
+    FieldDef& total = t.addFieldDef("TOTAL", FieldType::ftFloat);
+    total.displayFormat = "#,##0.00";
+    t.addFieldDef("EXATO", FieldType::ftFMTBcd, 6);
+    t.addFieldDef("GRANDE", FieldType::ftFloat);
+    t.addFieldDef("QUANDO", FieldType::ftDateTime);
+    t.addFieldDef("ANTIGA", FieldType::ftDate);
+    t.createDataSet();
+    t.appendRecord({Value(12345.67), Value(9876543.21), Value::decimal(1123455, 6), Value(123456789.1234567),
+                    Value(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59))),
+                    Value(QDateTime(QDate(1899, 12, 30), QTime(0, 0)))});
+    t.appendRecord(
+        {Value(-0.000004), Value(-2.5), Value::decimal(-1123455, 6), Value(1e20), Value(), Value()});
+    TVZDBGrid g;
+    g.setDataSet(&t);
+    ui::ScriptedDialogs dialogs;
+    dialogs.files = {QStringList{dir.filePath("n.xlsx")}};
+    g.ExpXLS();
+    EXPECT_EQ(dialogs.messages(), QStringList{kSucesso});
+    const QString sheet = unzip(dir.filePath("n.xlsx"), "xl/worksheets/sheet1.xml");
+    QMap<QString, QString> cel;
+    QMap<QString, bool> numero;
+    QXmlStreamReader r(sheet);
+    QString ref;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == QLatin1String("c")) {
+            ref = r.attributes().value("r").toString();
+            numero[ref] = r.attributes().value("t").isEmpty();
+        } else if (r.isStartElement() && (r.name() == QLatin1String("v") || r.name() == QLatin1String("t"))) {
+            cel[ref] = r.readElementText();
+        }
+    }
+    ASSERT_FALSE(r.hasError());
+    const struct {
+        const char* ref;
+        double valor;
+    } numeros[] = {{"A2", 12345.67}, {"B2", 9876543.21}, {"C2", 1.12346},  {"D2", 123456789.12346},
+                   {"A3", -0.0},     {"B3", -2.5},       {"C3", -1.12346}, {"D3", 1e20}};
+    for (const auto& n : numeros) {
+        EXPECT_TRUE(numero[n.ref]) << n.ref << " " << cel[n.ref].toStdString();
+        EXPECT_DOUBLE_EQ(cel[n.ref].toDouble(), n.valor) << n.ref << " " << cel[n.ref].toStdString();
+    }
+    const double dia = QDate(1899, 12, 30).daysTo(QDate(2024, 2, 29));
+    EXPECT_NEAR(cel["E2"].toDouble(), dia + (86399.0 / 86400.0), 1e-9);
+    EXPECT_FALSE(numero["F2"]); // the date zero stays text
+    EXPECT_EQ(cel["F2"], "30/12/1899");
+    EXPECT_FALSE(cel.contains("E3"));
+}
+
 TEST(GridExport, SpreadsheetFailureSaysSoAndGivesTheCursorAndControlsBack)
 {
     Fixture fx;
@@ -385,6 +495,146 @@ TEST(GridExport, TitlesAndValuesAreCutToTheColumnWidth)
     EXPECT_FALSE(t.contains("Nome do cliente"));
     EXPECT_FALSE(t.contains(QString::fromUtf8("José Ñandú")));
     EXPECT_TRUE(t.contains("Nome") || t.contains("Nom")) << t.toStdString();
+}
+
+// Amounts and dates wider than their column print whole (the column widened within the page) or,
+// where the page has no room, as the fill mark: never as a different amount.
+TEST(GridExport, PdfPrintsNumbersAndDatesWholeOrAsTheFillMark)
+{
+    const QString grande = QStringLiteral("12345678901234,5678");
+    const QString medio = QStringLiteral("1234567890123,45");
+    auto tabela = [] {
+        auto t = std::make_unique<MemTable>("CDSValores");
+        t->addFieldDef("NOME", FieldType::ftString, 60);
+        t->addFieldDef("VALOR", FieldType::ftFMTBcd, 4);
+        t->addFieldDef("TOTAL", FieldType::ftFloat);
+        t->addFieldDef("DATA", FieldType::ftDate);
+        t->createDataSet();
+        t->appendRecord({Value("a"), Value::decimal(123456789012345678LL, 4), Value(1234567890123.45),
+                         Value(QDateTime(QDate(2024, 3, 15), QTime(0, 0)))});
+        t->appendRecord({Value("b"), Value::decimal(12345, 4), Value(7.5), Value()});
+        t->first();
+        return t;
+    };
+    // Room on the page: every amount and date whole.
+    {
+        QTemporaryDir dir;
+        auto t = tabela();
+        TVZDBGrid g;
+        g.AddColumn("NOME", "Nome")->setWidth(40);
+        g.AddColumn("VALOR", "Valor")->setWidth(30);
+        g.AddColumn("TOTAL", "Total")->setWidth(30);
+        g.AddColumn("DATA", "Data")->setWidth(20);
+        g.setDataSet(t.get());
+        ui::ScriptedDialogs dialogs;
+        TVZDBGrid::PdfPrinter() = nullptr;
+        dialogs.files = {QStringList{dir.filePath("v.pdf")}};
+        g.ExpPDFRetrato();
+        const QString txt = pdfTexto(dir.filePath("v.pdf"));
+        for (const QString& s :
+             {grande, medio, QStringLiteral("1,2345"), QStringLiteral("7,5"), QStringLiteral("15/03/2024")})
+            EXPECT_TRUE(txt.contains(s)) << s.toStdString() << "\n" << txt.toStdString();
+        EXPECT_FALSE(txt.contains("###"));
+    }
+    // No room: the columns before the amounts fill the page; the amounts become the fill mark and
+    // no digit of them is printed.
+    {
+        QTemporaryDir dir;
+        auto t = tabela();
+        TVZDBGrid g;
+        g.AddColumn("NOME", "Nome")->setWidth(680);
+        g.AddColumn("VALOR", "Valor")->setWidth(30);
+        g.AddColumn("TOTAL", "Total")->setWidth(30);
+        g.setDataSet(t.get());
+        ui::ScriptedDialogs dialogs;
+        TVZDBGrid::PdfPrinter() = nullptr;
+        dialogs.files = {QStringList{dir.filePath("c.pdf")}};
+        g.ExpPDFRetrato();
+        const QString txt = pdfTexto(dir.filePath("c.pdf"));
+        EXPECT_TRUE(txt.contains("###")) << txt.toStdString();
+        for (const QString& s : {QStringLiteral("1234"), QStringLiteral("5678"), QStringLiteral(",45")})
+            EXPECT_FALSE(txt.contains(s)) << s.toStdString() << "\n" << txt.toStdString();
+        EXPECT_TRUE(txt.contains("7,5")); // a small amount still fits
+    }
+}
+
+TEST(GridExport, PdfKeepsTheLineBreaksOfAMemo)
+{
+    QTemporaryDir dir;
+    MemTable t;
+    t.addFieldDef("ID", FieldType::ftInteger);
+    t.addFieldDef("OBS", FieldType::ftMemo);
+    t.createDataSet();
+    t.appendRecord({Value(1), Value(QStringLiteral("primeira linha\r\nsegunda linha\nterceira"))});
+    t.appendRecord({Value(2), Value(QStringLiteral("depois"))});
+    TVZDBGrid g;
+    g.AddColumn("ID", "Id")->setWidth(40);
+    g.AddColumn("OBS", "Obs")->setWidth(300);
+    g.setDataSet(&t);
+    ui::ScriptedDialogs dialogs;
+    TVZDBGrid::PdfPrinter() = nullptr;
+    dialogs.files = {QStringList{dir.filePath("m.pdf")}};
+    g.ExpPDFRetrato();
+    const QStringList linhas = pdfTexto(dir.filePath("m.pdf"), true).split(QLatin1Char('\n'));
+    auto linhaDe = [&](const QString& s) {
+        for (int i = 0; i < linhas.size(); ++i)
+            if (linhas[i].contains(s)) return i;
+        return -1;
+    };
+    const int a = linhaDe("primeira linha"), b = linhaDe("segunda linha"), c = linhaDe("terceira"),
+              d = linhaDe("depois");
+    ASSERT_GE(a, 0);
+    EXPECT_EQ(b, a + 1) << linhas.join('\n').toStdString();
+    EXPECT_EQ(c, a + 2);
+    EXPECT_EQ(d, a + 3);
+    EXPECT_FALSE(linhas[a].contains("segunda"));
+}
+
+// A masked column (a password) shows "*" in every export and on paper; its value is in no file.
+TEST(GridExport, MaskedColumnIsMaskedInEveryExportAndPrint)
+{
+    const QString senha = QStringLiteral("Sg7qXw");
+    Fixture fx;
+    fx.table->fieldByName("NOME")->setMasked(true);
+    fx.table->first();
+    fx.table->edit();
+    fx.table->fieldByName("NOME")->setAsString(senha);
+    fx.table->post();
+    fx.grid->AddColumn("NOME", "Senha de novo"); // the same field twice
+    fx.run(&TVZDBGrid::ExpTXT, "m.txt");
+    fx.run(&TVZDBGrid::ExpXML, "m.xml");
+    fx.run(&TVZDBGrid::ExpHTML, "m.htm");
+    fx.run(&TVZDBGrid::ExpDOC, "m.doc");
+    fx.run(&TVZDBGrid::ExpXLS, "m.xlsx");
+    fx.run(&TVZDBGrid::ExpPDFRetrato, "m.pdf");
+    fx.run(&TVZDBGrid::ExpPDFPaisagem, "p.pdf");
+    EXPECT_EQ(fx.dialogs.messages().size(), 7);
+    const QString mascara(senha.size(), QLatin1Char('*'));
+    struct Arquivo {
+        const char* nome;
+        QString texto;
+    } arquivos[] = {
+        {"txt", text::fromWin1252(ler(fx.path("m.txt")))},
+        {"xml", QString::fromUtf8(ler(fx.path("m.xml")))},
+        {"htm", QString::fromUtf8(ler(fx.path("m.htm")))},
+        {"doc", text::fromWin1252(ler(fx.path("m.doc")))},
+        {"xlsx", unzip(fx.path("m.xlsx"), "xl/worksheets/sheet1.xml") +
+                     unzip(fx.path("m.xlsx"), "xl/sharedStrings.xml")},
+        {"pdf", pdfTexto(fx.path("m.pdf"))},
+        {"pdf paisagem", pdfTexto(fx.path("p.pdf"))},
+    };
+    for (const Arquivo& a : arquivos) {
+        EXPECT_FALSE(a.texto.isEmpty()) << a.nome;
+        EXPECT_FALSE(a.texto.contains(senha)) << a.nome;
+        EXPECT_TRUE(a.texto.contains(mascara)) << a.nome;
+        EXPECT_TRUE(a.texto.contains("1234")) << a.nome; // the other values are still there
+    }
+    // Every PDF file is compressed: its raw bytes hold no clear text either.
+    EXPECT_FALSE(ler(fx.path("m.pdf")).contains(senha.toLatin1()));
+    // The grid shows the mask too; the edit text stays the value.
+    EXPECT_EQ(fx.grid->model()->index(0, 0).data().toString(), mascara);
+    fx.table->first();
+    EXPECT_EQ(fx.table->fieldByName("NOME")->text(), senha);
 }
 
 // --- import ------------------------------------------------------------------------------------

@@ -418,3 +418,77 @@ TEST(Order, BulkSortAndIncrementalPlacementAgree)
     for (const QString& s : texts) expected << s;
     EXPECT_EQ(column(t, "TXT"), expected);
 }
+
+// A view ordered by the located fields is searched by halves: whatever the order, the row found is
+// the first row of the view whose values equal the keys exactly (Null, duplicates, accents, case).
+TEST(Locate, OrderedViewFindsTheFirstExactMatchOfTheView)
+{
+    auto t = makePeople();
+    const char* names[] = {"Ana", "ana", "Ána", "Bruno", "bruno", "", "Zé", "Ze"};
+    for (int i = 0; i < 400; ++i) {
+        const Value nome = (i % 17 == 0) ? Value() : Value(QString::fromUtf8(names[(i * 7) % 8]));
+        const Value valor = (i % 13 == 0) ? Value() : Value(double((i * 31) % 23) / 2.0);
+        addPerson(*t, i % 50, nome.isNull() ? QString() : nome.toString(), valor,
+                  Value(QDate(2024, 1, 1).addDays((i * 11) % 9)), (i % 3) ? QStringLiteral("S") : "N");
+    }
+    struct Probe {
+        const char* fields;
+        std::vector<Value> values;
+    };
+    std::vector<Probe> probes;
+    for (int c : {0, 7, 49, 50, -1}) probes.push_back({"CODIGO", {Value(c)}});
+    for (const char* n : names) probes.push_back({"NOME", {Value(QString::fromUtf8(n))}});
+    probes.push_back({"NOME", {Value()}});
+    probes.push_back({"NOME", {Value("Carla")}});
+    for (double v : {0.0, 5.5, 11.0, 99.0}) probes.push_back({"VALOR", {Value(v)}});
+    probes.push_back({"VALOR", {Value()}});
+    probes.push_back({"NOME;CODIGO", {Value("bruno"), Value(4)}});
+    probes.push_back({"CODIGO;NOME", {Value(21), Value("Ana")}});
+    probes.push_back({"IDSELECIONADO;VALOR", {Value("S"), Value(3.0)}});
+    probes.push_back({"DATA;IDSELECIONADO", {Value(QDate(2024, 1, 3)), Value("N")}});
+
+    const char* orders[] = {"",
+                            "CODIGO",
+                            "NOME",
+                            "NOME:D;CODIGO",
+                            "CODIGO;NOME",
+                            "VALOR:D",
+                            "IDSELECIONADO;VALOR",
+                            "DATA;IDSELECIONADO;CODIGO",
+                            "NOME:CN"};
+    for (const char* order : orders) {
+        t->setIndexFieldNames(order);
+        // Edits move rows inside the ordered view; the search must still see them in place.
+        t->setRecNo(10);
+        t->edit();
+        t->fieldByName("NOME")->setAsString("Ana");
+        t->post();
+        for (const Probe& p : probes) {
+            // Expected: the first row along the view with exactly these values.
+            const QStringList names = QString::fromLatin1(p.fields).split(';');
+            int expected = 0;
+            int rec = 0;
+            for (t->first(); !t->eof(); t->next()) {
+                ++rec;
+                bool all = true;
+                for (int k = 0; k < names.size() && all; ++k) {
+                    const Value v = t->fieldByName(names[k])->value();
+                    const Value& key = p.values[std::size_t(k)];
+                    all = key.isNull() ? v.isNull()
+                                       : (!v.isNull() && Value::compare(v, key) == 0 &&
+                                          v.toString() == key.toString());
+                }
+                if (all) {
+                    expected = rec;
+                    break;
+                }
+            }
+            t->first();
+            const bool found = t->locate(p.fields, p.values);
+            EXPECT_EQ(found, expected != 0) << order << " / " << p.fields;
+            if (found) {
+                EXPECT_EQ(t->recNo(), expected) << order << " / " << p.fields;
+            }
+        }
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Side-by-side timing for the benchmarks: the project's code and a bare baseline doing the same
+// work run in alternating order (AB, BA, AB, ...) after an untimed warm-up of both, and the ratio
+// is printed as the median of the per-round ratios with its spread.
+#include <QByteArray>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace vzbench {
+
+struct Side {
+    std::function<void()> setup; // untimed, before every run (may be empty)
+    std::function<void()> run;   // timed
+};
+
+struct Comparison {
+    double project = 0; // median ms
+    double bare = 0;    // median ms
+    double ratio = 0;   // median of the per-round ratios
+    double ratioMin = 0;
+    double ratioMax = 0;
+};
+
+inline double timeOnce(const Side& s)
+{
+    if (s.setup) s.setup();
+    QElapsedTimer t;
+    t.start();
+    s.run();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Times `project` against `bare` over `rounds` alternating rounds and prints one line.
+inline Comparison compare(const QByteArray& what, const Side& project, const Side& bare, int rounds = 9,
+                          int warmup = 1)
+{
+    for (int i = 0; i < warmup; ++i) {
+        timeOnce(project);
+        timeOnce(bare);
+    }
+    std::vector<double> p, b, r;
+    for (int i = 0; i < rounds; ++i) {
+        double tp, tb;
+        if (i % 2 == 0) {
+            tp = timeOnce(project);
+            tb = timeOnce(bare);
+        } else {
+            tb = timeOnce(bare);
+            tp = timeOnce(project);
+        }
+        p.push_back(tp);
+        b.push_back(tb);
+        r.push_back(tb > 0 ? tp / tb : 0);
+    }
+    Comparison c;
+    c.project = median(p);
+    c.bare = median(b);
+    c.ratio = median(r);
+    c.ratioMin = *std::min_element(r.begin(), r.end());
+    c.ratioMax = *std::max_element(r.begin(), r.end());
+    std::printf("%-56s project %9.3f ms  bare %9.3f ms  ratio %5.2f (median of %d, spread %.2f-%.2f)\n",
+                what.constData(), c.project, c.bare, c.ratio, rounds, c.ratioMin, c.ratioMax);
+    std::fflush(stdout);
+    return c;
+}
+
+} // namespace vzbench
