@@ -308,6 +308,8 @@ void TVZDBGrid::rebuildModelColumns()
 {
     FApplyingLayout = true;
     FModelColumns.clear();
+    // New columns or a reopened data set: the columns are fitted afresh.
+    for (const auto& c : FColumns) c->FLarguraAuto = 0;
     QStringList names;
     for (const auto& c : FColumns) {
         if (!FDataSet || !FDataSet->findField(c->FFieldName)) continue;
@@ -354,13 +356,16 @@ void TVZDBGrid::AjustaLarguras()
     const QFontMetrics fm(FHeader->font());
     FApplyingLayout = true;
     for (int i = 0; i < int(FModelColumns.size()); ++i) {
-        const TVZColumn* c = FModelColumns[std::size_t(i)];
+        TVZColumn* c = FModelColumns[std::size_t(i)];
         if (c->FWidth >= 0 || !c->FVisible) continue;
-        // The title with room for its check box or marks, and the widest of the rows looked at.
+        // The title with room for its check box or marks, and the widest of the rows looked at;
+        // new rows only widen the column, so it does not jump as the rows change.
         int largura = fm.horizontalAdvance(c->TitleCaption()) + 16;
         if (c->FCheckBox && c->FCheckAll) largura += 18;
         if (FDataSet->active()) largura = std::max(largura, sizeHintForColumn(i));
-        setColumnWidth(i, std::clamp(largura, 24, LarguraMaximaAuto));
+        largura = std::max(std::clamp(largura, 24, LarguraMaximaAuto), c->FLarguraAuto);
+        c->FLarguraAuto = largura;
+        setColumnWidth(i, largura);
     }
     FApplyingLayout = false;
     fitTitles();

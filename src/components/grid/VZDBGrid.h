@@ -123,6 +123,8 @@ private:
     bool FVisible = true;
     bool FReadOnly = false;
     int FWidth = -1;
+    // Width the grid last fitted the column to (0: not yet); a reload only widens it.
+    int FLarguraAuto = 0;
     text::TColor FColor = text::clWindow;
     bool FDefault = false;
     bool FCheckBox = false;

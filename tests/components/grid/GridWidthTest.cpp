@@ -39,6 +39,13 @@ TEST(GridWidth, ColumnsFitTitleAndContentUpToTheCap)
     EXPECT_GE(largura(g, "NOME"), std::min(texto(g, QString(30, u'W')), TVZDBGrid::LarguraMaximaAuto));
     EXPECT_LE(largura(g, "NOME"), TVZDBGrid::LarguraMaximaAuto);
 
+    // Shorter rows later leave the width as it is (the columns do not jump from load to load).
+    const int larga = largura(g, "NOME");
+    g.table->emptyDataSet();
+    g.table->appendRecord({Value(5), Value("Bia"), Value("N"), Value(2.0), Value("y")});
+    QApplication::processEvents();
+    EXPECT_EQ(largura(g, "NOME"), larga);
+
     // A column the user resized keeps its width through reloads.
     g->horizontalHeader()->resizeSection(g->ModelColumnOf(g->GetColumn("NOME")), 55);
     g.table->emptyDataSet();
