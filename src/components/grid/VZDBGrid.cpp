@@ -218,6 +218,7 @@ void TVZDBGrid::setDataSet(data::DataSet* ds)
     invalidateScale();
     FbEmptyGrid = false;
     FDataSet = ds;
+    esqueceLargurasAuto();
     if (FDataSet) FDataSet->addDataLink(FLink.get());
     if (FDataSet && FStateLink) FDataSet->addDataLink(FStateLink.get());
     FModel->setDataSet(ds);
@@ -298,8 +299,14 @@ void TVZDBGrid::createDefaultColumns()
     }
 }
 
+void TVZDBGrid::esqueceLargurasAuto()
+{
+    for (const auto& c : FColumns) c->FLarguraAuto = 0;
+}
+
 void TVZDBGrid::columnsChanged()
 {
+    esqueceLargurasAuto();
     invalidateScale();
     rebuildModelColumns();
 }
@@ -308,8 +315,6 @@ void TVZDBGrid::rebuildModelColumns()
 {
     FApplyingLayout = true;
     FModelColumns.clear();
-    // New columns or a reopened data set: the columns are fitted afresh.
-    for (const auto& c : FColumns) c->FLarguraAuto = 0;
     QStringList names;
     for (const auto& c : FColumns) {
         if (!FDataSet || !FDataSet->findField(c->FFieldName)) continue;

@@ -429,6 +429,8 @@ private:
     void invalidateScale();
     // AjustaLarguras once the current batch of changes is over.
     void agendaAjusteLarguras();
+    // New columns or another (or reopened) data set: the columns are fitted afresh.
+    void esqueceLargurasAuto();
 
     data::DataSet* FDataSet = nullptr;
     grid_detail::GridModel* FModel = nullptr;

@@ -92,7 +92,7 @@ bool esperaPronto(const QProcess& p, const QString& file, int timeoutMs)
     qint64 antes = cpuTicks(pid);
     QElapsedTimer parado;
     parado.start();
-    while (parado.elapsed() < 800) {
+    while (parado.elapsed() < 1200) {
         if (relogio.elapsed() > timeoutMs) return false;
         QThread::msleep(100);
         const qint64 agora = cpuTicks(pid);
