@@ -28,7 +28,11 @@ protected:
         delete dir;
         delete erro;
     }
-    void SetUp() override { ASSERT_TRUE(erro->isEmpty()) << erro->toStdString(); }
+    void SetUp() override
+    {
+        ASSERT_FALSE(programa().isEmpty()) << "the build did not tell the tests where the program is";
+        ASSERT_TRUE(erro->isEmpty()) << erro->toStdString();
+    }
 
     static QString config() { return dir->path() + QStringLiteral("/config.fdb"); }
 

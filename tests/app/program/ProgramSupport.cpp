@@ -10,6 +10,11 @@
 #include <QRegularExpression>
 #include <QThread>
 
+// The built program, given by the build (tests/app/CMakeLists.txt).
+#ifndef VZ_PROGRAM_EXE
+#define VZ_PROGRAM_EXE ""
+#endif
+
 namespace programtest {
 
 namespace {
@@ -68,6 +73,11 @@ Cabecalho cabecalho(const QString& file)
     return c;
 }
 
+QString programa()
+{
+    return QStringLiteral(VZ_PROGRAM_EXE);
+}
+
 void iniciaPrograma(QProcess& p, const QString& dir)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -75,7 +85,7 @@ void iniciaPrograma(QProcess& p, const QString& dir)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(VZ_PROGRAM_EXE), {});
+    p.start(programa(), {});
 }
 
 bool esperaPronto(const QProcess& p, const QString& file, int timeoutMs)

@@ -16,6 +16,8 @@ struct Cabecalho {
 };
 Cabecalho cabecalho(const QString& file);
 
+// Path of the built program (empty when the build did not give it to the tests).
+QString programa();
 // Starts the program offscreen on the program folder `dir`.
 void iniciaPrograma(QProcess& p, const QString& dir);
 // Waits until the running program holds `file` open and has gone idle in its event loop.
