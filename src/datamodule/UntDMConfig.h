@@ -8,6 +8,7 @@
 #include "dbaccess/VZDatabase.h"
 #include "dbaccess/VZQuery.h"
 #include "dbaccess/VZTransaction.h"
+#include "dbaccess/VZTransactionGuard.h"
 #include "platform/data/DataSet.h"
 
 #include <QDate>

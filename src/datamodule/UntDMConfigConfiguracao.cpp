@@ -9,8 +9,6 @@ namespace vz {
 
 namespace {
 
-using unidade::desfaz;
-
 // A date-time parameter; an invalid date writes NULL.
 void parData(TVZQuery& q, const char* nome, const QDateTime& valor)
 {
@@ -235,14 +233,9 @@ bool TDMConfig::GravaConfiguracao(const QString& pDescricao, const QDateTime& pD
                       pBloqueia,     pRefer,        pTpItem,     pIdConverte,   pIdDigPreco,  pIdCliEmailObr,
                       pIdRelEstoque, pIdImgProduto, pObservacao, pIdDigColecao, pDtDeEntrega, pDtAteEntrega};
     const bool novo = codigoAtual(*this).isNull();
-    Value codigo;
-    try {
-        codigo = escreveCabecalho(*this, c);
-        VZTransactionConfig.CommitRetaining();
-    } catch (...) {
-        desfaz(VZTransactionConfig);
-        throw;
-    }
+    TVZTransactionGuard unidade(VZTransactionConfig);
+    const Value codigo = escreveCabecalho(*this, c);
+    unidade.Commit();
     if (novo) SelectVZQCadConfig(int(codigo.toInt64()));
     return true;
 }
@@ -251,14 +244,11 @@ bool TDMConfig::GravaCfgRepres(TClientDataSet& pCDSRepres)
 {
     const Cabecalho c = cabecalhoDaTela(VZQCadConfig);
     const bool novo = codigoAtual(*this).isNull();
-    Value codigo;
-    try {
-        codigo = escreveCabecalho(*this, c);
-    } catch (...) {
-        desfaz(VZTransactionConfig);
-        throw;
-    }
-    // A failure takes the header back too: the screen still holds what the user typed.
+    TVZTransactionGuard cabecalho(VZTransactionConfig);
+    const Value codigo = escreveCabecalho(*this, c);
+    // Committed or rolled back with the representatives: a failure takes the header back too,
+    // and the screen still holds what the user typed.
+    cabecalho.Dismiss();
     if (!unidade::grava(*this, [&] { ReescreveRepresentantes(codigo, pCDSRepres); })) return false;
     if (novo) SelectVZQCadConfig(int(codigo.toInt64()));
     return true;

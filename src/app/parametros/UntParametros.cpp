@@ -45,15 +45,6 @@ struct CursorOcupado {
     CursorOcupado& operator=(const CursorOcupado&) = delete;
 };
 
-void desfaz(TVZTransaction& t)
-{
-    try {
-        t.RollbackRetaining();
-    } catch (...) {
-        // A connection that is gone has nothing pending any more.
-    }
-}
-
 // The memo keeps lines with LF; the row keeps them as the Windows program writes them (CR LF).
 QString textoGravado(const QString& memo)
 {
@@ -322,17 +313,13 @@ bool TfmParametros::SaveParameters()
 {
     if (!ValidateParameters()) return false;
     if (!DMConfig) throw EDatabaseError(QStringLiteral("Base de configuração não conectada."));
-    TVZTransaction& transacao = DMConfig->VZTransactionConfig;
+    // The delete and the insert are one unit of work: the old row stays unless both succeed.
+    TVZTransactionGuard unidade(DMConfig->VZTransactionConfig);
 
     TVZQuery qry;
     qry.setDatabase(&DMConfig->VZDtConfig);
     qry.sql().add(QStringLiteral("DELETE FROM PARAMETROS"));
-    try {
-        qry.ExecSQL();
-    } catch (...) {
-        desfaz(transacao);
-        throw;
-    }
+    qry.ExecSQL();
 
     // Values are bound: a quote typed in a field is stored as typed, and neither the statement nor
     // the SQL log ever carries the password.
@@ -363,13 +350,12 @@ bool TfmParametros::SaveParameters()
         .setAsString(TipoItemIndex() == 0 ? QStringLiteral("P") : QStringLiteral("M"));
     try {
         qry.ExecSQL();
-        transacao.CommitRetaining();
+        unidade.Commit();
     } catch (const EAbort&) {
-        desfaz(transacao);
         throw;
     } catch (const std::exception&) {
         // The delete goes with it: the old row stays.
-        desfaz(transacao);
+        unidade.Rollback();
         ui::Dialogs().information(kTitulo, QStringLiteral("Problema na Alteração dos Dados."), this);
         return false;
     }

@@ -34,15 +34,6 @@ TDMConfig& dm()
     return *DMConfig;
 }
 
-void desfaz(TVZTransaction& t)
-{
-    try {
-        t.RollbackRetaining();
-    } catch (...) {
-        // A connection that is gone has nothing pending any more.
-    }
-}
-
 // Hourglass and a disabled button for the scope, both restored however it ends.
 struct EnvioOcupado {
     explicit EnvioOcupado(QPushButton* b) : botao(b)
@@ -358,8 +349,9 @@ void TfmRepresentante::ImportFromErp()
                               FirstWord(nome), senha, nome, QStringLiteral("S")};
     }
     QryRepresenERP.close();
-    TVZTransaction& transacao = d.VZTransactionConfig;
-    try {
+    {
+        // All or nothing: a refused row leaves the table empty.
+        TVZTransactionGuard unidade(d.VZTransactionConfig);
         if (!linhas.isEmpty()) {
             const char* nomes[] = {"CODREP", "NMUSUARIO", "DSSENHA", "NMREPRESENTANTE", "IDATIVO"};
             ins.params().setArraySize(int(linhas.size()));
@@ -370,11 +362,7 @@ void TfmRepresentante::ImportFromErp()
             }
             ins.ExecSQL(int(linhas.size()));
         }
-        transacao.CommitRetaining();
-    } catch (...) {
-        // All or nothing: a refused row leaves the table empty.
-        desfaz(transacao);
-        throw;
+        unidade.Commit();
     }
 }
 
@@ -583,15 +571,13 @@ bool TfmRepresentante::SaveRepresentative()
     qry.paramByName(QStringLiteral("DSSENHA")).setAsString(senha);
     qry.paramByName(QStringLiteral("IDATIVO")).setAsString(ativo);
     qry.paramByName(QStringLiteral("DSEMAIL")).setAsString(email);
-    TVZTransaction& transacao = d.VZTransactionConfig;
     try {
+        TVZTransactionGuard unidade(d.VZTransactionConfig);
         qry.ExecSQL();
-        transacao.CommitRetaining();
+        unidade.Commit();
     } catch (const EAbort&) {
-        desfaz(transacao);
         throw;
     } catch (const std::exception&) {
-        desfaz(transacao);
         ui::Dialogs().information(kTitulo, QStringLiteral("Problema na gravação do representante."), this);
         return false;
     }
@@ -800,15 +786,13 @@ void TfmRepresentante::BtnEnvioClick()
     upd.sql().add(QStringLiteral("IDINSTALACAO = 'S'"));
     upd.sql().add(QStringLiteral("WHERE CODREP = :CODREP"));
     upd.paramByName(QStringLiteral("CODREP")).setAsString(edtCodRepresen->text());
-    TVZTransaction& transacao = d.VZTransactionConfig;
     try {
+        TVZTransactionGuard unidade(d.VZTransactionConfig);
         upd.ExecSQL();
-        transacao.CommitRetaining();
+        unidade.Commit();
     } catch (const EAbort&) {
-        desfaz(transacao);
         throw;
     } catch (const std::exception&) {
-        desfaz(transacao);
         ui::Dialogs().information(kTitulo,
                                   QStringLiteral("Erro na formação de envio do E-Mail: ") +
                                       ExceptionMessage(std::current_exception()),
