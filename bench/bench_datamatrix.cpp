@@ -1,31 +1,62 @@
-// DataMatrix through libdmtx: time for one report image (module 3, margin 1, ASCII, any shape)
-// by text length, and a turn by 90 degrees of the largest picture.
-// Prints the median time of several runs.
+// DataMatrix through libdmtx (module 3, margin 1, ASCII, any shape) by text length:
+//   the binding (text to Windows-1252, libdmtx, picture copied into a QImage) against bare libdmtx
+//     with the same options whose picture is copied into a plain buffer; target: at most 1.05;
+//   zint's DataMatrix of the same bytes, for information only (Debian libzint-dev, used when the
+//     benchmark was built with it; scripts/bench-setup.sh installs it): matrix only;
+//   a turn by 90 degrees of the largest picture.
+// Prints microseconds per symbol and the ratios: median and spread over rounds in alternating
+// order after a warm-up.
+#include "BenchCompare.h"
+#include "platform/text/Win1252.h"
 #include "reports/datamatrix/DmtxLibrary.h"
 #include "reports/datamatrix/pr_DataMatrixBar.h"
 
-#include <algorithm>
-#include <chrono>
+#include <dmtx.h>
+#ifdef VZ_BENCH_ZINT
+#include <zint.h>
+#endif
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace vz;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <class F>
-double medianMicros(int runs, int perRun, F&& f)
+// Runs `calls` calls of each side per round through the shared side-by-side helper and adds the
+// microseconds per symbol of each side.
+template <typename A, typename B>
+void compareCalls(const char* what, int calls, A&& project, B&& bare, int rounds = 9)
 {
-    std::vector<double> t;
-    for (int r = 0; r < runs; ++r) {
-        const auto a = Clock::now();
-        for (int i = 0; i < perRun; ++i) f(i);
-        t.push_back(std::chrono::duration<double, std::micro>(Clock::now() - a).count() / perRun);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    const vzbench::Comparison c = vzbench::compare(what,
+                                                   {nullptr,
+                                                    [&] {
+                                                        for (int i = 0; i < calls; ++i) project(i);
+                                                    }},
+                                                   {nullptr,
+                                                    [&] {
+                                                        for (int i = 0; i < calls; ++i) bare(i);
+                                                    }},
+                                                   rounds);
+    std::printf("%-56s project %9.2f us  bare %9.2f us per symbol\n", "", c.project * 1000 / calls,
+                c.bare * 1000 / calls);
+}
+
+// Microseconds per call of `f` over `calls` calls.
+template <typename F>
+double microsPerCall(int calls, F&& f)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < calls; ++i) f(i);
+    return double(t.nsecsElapsed()) / 1e3 / calls;
+}
+
+double medianOf(std::vector<double> v)
+{
+    return vzbench::median(std::move(v));
 }
 
 } // namespace
@@ -36,6 +67,7 @@ int main()
         std::printf("%s\n", qPrintable(dmtx::TDmtxLibrary::Instance().ErrorMessage()));
         return 1;
     }
+    const dmtx::TDmtxEntryPoints& api = dmtx::TDmtxLibrary::Instance().Api();
     TDataMatrixOptions o;
     DataMatrixDefaultOptions(o);
     o.ModuleSize = 3;
@@ -43,21 +75,66 @@ int main()
     o.Scheme = 0;
     o.SizeRequest = -1;
     const QString sample = QStringLiteral("Pedido 123456 - Cliente: José da Conceição Ltda.; ");
-    std::printf("%-8s %10s %10s\n", "chars", "picture", "image us");
+    int sink = 0;
     QImage largest;
     for (int len : {1, 44, 200, 1000}) {
         QString text;
         while (text.size() < len) text += sample;
         text = text.left(len);
+        const QByteArray bytes = text::toWin1252(text);
+        const int calls = len > 500 ? 3 : 20;
         QImage bmp;
-        const double us = medianMicros(7, len > 500 ? 3 : 20, [&](int) { EncodeDataMatrix(text, bmp, o); });
-        std::printf("%-8d %4dx%-5d %10.1f\n", len, bmp.width(), bmp.height(), us);
+        auto binding = [&](int) {
+            EncodeDataMatrix(text, bmp, o);
+            sink += bmp.width();
+        };
+        std::vector<unsigned char> pixels;
+        auto bare = [&](int) {
+            DmtxEncode* enc = api.EncodeCreate();
+            api.EncodeSetProp(enc, DmtxPropPixelPacking, DmtxPack24bppRGB);
+            api.EncodeSetProp(enc, DmtxPropImageFlip, DmtxFlipNone);
+            api.EncodeSetProp(enc, DmtxPropRowPadBytes, 0);
+            api.EncodeSetProp(enc, DmtxPropMarginSize, o.MarginSize);
+            api.EncodeSetProp(enc, DmtxPropModuleSize, o.ModuleSize);
+            api.EncodeSetProp(enc, DmtxPropScheme, o.Scheme);
+            api.EncodeSetProp(enc, DmtxPropSizeRequest, o.SizeRequest);
+            QByteArray in = bytes;
+            if (api.EncodeDataMatrix(enc, int(in.size()), reinterpret_cast<unsigned char*>(in.data())) ==
+                DmtxFail)
+                std::abort();
+            const DmtxImage* img = enc->image;
+            pixels.resize(size_t(img->rowSizeBytes) * img->height);
+            std::memcpy(pixels.data(), img->pxl, pixels.size());
+            sink += img->width;
+            api.EncodeDestroy(&enc);
+        };
+        binding(0);
+        std::printf("%4d characters, picture %dx%d\n", len, bmp.width(), bmp.height());
+        compareCalls("  binding / bare libdmtx", calls, binding, bare, 15);
+#ifdef VZ_BENCH_ZINT
+        auto zint = [&](int) {
+            zint_symbol* z = ZBarcode_Create();
+            z->symbology = BARCODE_DATAMATRIX;
+            z->input_mode = DATA_MODE;
+            z->option_3 = DM_SQUARE * 0; // any shape
+            if (ZBarcode_Encode(z, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                int(bytes.size())) >= ZINT_ERROR)
+                std::abort();
+            sink += z->rows;
+            ZBarcode_Delete(z);
+        };
+        compareCalls("  (information) bare libdmtx / zint", calls, bare, zint, 9);
+#endif
         largest = bmp;
     }
-    const double turn = medianMicros(7, 10, [&](int) {
-        QImage b = largest;
-        RotateDataMatrixBitmap(90, b);
-    });
-    std::printf("rotate 90 of %dx%d: %.1f us\n", largest.width(), largest.height(), turn);
+    std::vector<double> turn;
+    for (int r = 0; r < 7; ++r)
+        turn.push_back(microsPerCall(10, [&](int) {
+            QImage b = largest;
+            RotateDataMatrixBitmap(90, b);
+            sink += b.width();
+        }));
+    std::printf("rotate 90 of %dx%d: %.1f us\n", largest.width(), largest.height(), medianOf(turn));
+    std::printf("(sink %d)\n", sink);
     return 0;
 }

@@ -1,35 +1,61 @@
-// PDF417: time to encode a 300-byte text into the report image's bitmap (default control settings:
-// automatic level, shape by aspect ratio, one pixel per module, rows three pixels high), and the
-// encoding core alone (codewords, error correction and module rows). Prints the median of several runs.
+// PDF417 of a 300-byte text (default control settings: automatic level, shape by aspect ratio, one
+// pixel per module, rows three pixels high):
+//   encoding to module rows (codewords, error correction, rows) against zint's PDF417 of the same
+//     bytes at the same level and columns, measured in the same process (Debian libzint-dev, used
+//     when the benchmark was built with it; scripts/bench-setup.sh installs it);
+//   drawing: the report image (control, text, bitmap) less the encoding.
+// Prints microseconds per symbol and the ratio ours / zint: median and spread over rounds in
+// alternating order after a warm-up.
+#include "BenchCompare.h"
 #include "platform/text/Win1252.h"
 #include "reports/pdf417/PDF417BarcodeVCL.h"
 #include "reports/pdf417/PDF417Encoder.h"
 
+#ifdef VZ_BENCH_ZINT
+#include <zint.h>
+#endif
+
 #include <QGuiApplication>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 using namespace vz;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <class F>
-double medianMicros(int runs, int perRun, F&& f)
+// Runs `calls` calls of each side per round through the shared side-by-side helper and adds the
+// microseconds per symbol of each side.
+template <typename A, typename B>
+void compareCalls(const char* what, int calls, A&& project, B&& bare, int rounds = 9)
 {
-    std::vector<double> t;
-    for (int r = 0; r < runs; ++r) {
-        const auto a = Clock::now();
-        for (int i = 0; i < perRun; ++i) f(i);
-        t.push_back(std::chrono::duration<double, std::micro>(Clock::now() - a).count() / perRun);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    const vzbench::Comparison c = vzbench::compare(what,
+                                                   {nullptr,
+                                                    [&] {
+                                                        for (int i = 0; i < calls; ++i) project(i);
+                                                    }},
+                                                   {nullptr,
+                                                    [&] {
+                                                        for (int i = 0; i < calls; ++i) bare(i);
+                                                    }},
+                                                   rounds);
+    std::printf("%-56s project %9.2f us  bare %9.2f us per symbol\n", "", c.project * 1000 / calls,
+                c.bare * 1000 / calls);
+}
+
+// Microseconds per call of `f` over `calls` calls.
+template <typename F>
+double microsPerCall(int calls, F&& f)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < calls; ++i) f(i);
+    return double(t.nsecsElapsed()) / 1e3 / calls;
+}
+
+double medianOf(std::vector<double> v)
+{
+    return vzbench::median(std::move(v));
 }
 
 // An order summary as a report would print it: words, codes, amounts, accents.
@@ -52,26 +78,59 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
 
     const QString text = text300();
-    TPDF417BarcodeVCL control;
-    control.SetLinesText(text);
-    const QImage& bmp = control.GetBitmap();
-    std::printf("300-byte text: %d columns x %d rows, level %d, bitmap %d x %d\n", control.SymbolColumns(),
-                control.SymbolRows(), control.SymbolErrorLevel(), bmp.width(), bmp.height());
-
-    // As the report image does it: a new control, its text, its bitmap.
-    const double full = medianMicros(15, 200, [&](int) {
-        TPDF417BarcodeVCL c;
-        c.SetLinesText(text);
-        const QImage& b = c.GetBitmap();
-        if (b.isNull()) std::abort();
-    });
-    std::printf("control + text + bitmap: %.1f us/symbol\n", full);
-
     const QByteArray bytes = text::toWin1252(text);
-    const double core = medianMicros(15, 200, [&](int) {
+    const pdf417::Symbol ours = pdf417::encode(bytes, {});
+    std::printf("300-byte text: %d columns x %d rows, level %d\n", ours.columns, ours.rows, ours.errorLevel);
+    int sink = 0;
+    auto encodeOurs = [&](int) {
         const pdf417::Symbol s = pdf417::encode(bytes, {});
         if (s.error) std::abort();
-    });
-    std::printf("encoding core only:      %.1f us/symbol\n", core);
+        sink += s.rows;
+    };
+#ifdef VZ_BENCH_ZINT
+    auto encodeZint = [&](int) {
+        zint_symbol* z = ZBarcode_Create();
+        z->symbology = BARCODE_PDF417;
+        z->option_1 = ours.errorLevel;
+        z->option_2 = ours.columns;
+        z->input_mode = DATA_MODE;
+        if (ZBarcode_Encode(z, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                            int(bytes.size())) >= ZINT_ERROR)
+            std::abort();
+        sink += z->rows;
+        ZBarcode_Delete(z);
+    };
+    {
+        zint_symbol* z = ZBarcode_Create();
+        z->symbology = BARCODE_PDF417;
+        z->option_1 = ours.errorLevel;
+        z->option_2 = ours.columns;
+        z->input_mode = DATA_MODE;
+        ZBarcode_Encode(z, reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
+        std::printf("zint: %d rows of %d modules\n", z->rows, z->width);
+        ZBarcode_Delete(z);
+    }
+    compareCalls("encoding: ours / zint", 200, encodeOurs, encodeZint, 15);
+#else
+    std::printf("encoding: ours %.2f us (no reference encoder: run scripts/bench-setup.sh)\n",
+                microsPerCall(2000, encodeOurs));
+#endif
+
+    // As the report image does it: a new control, its text, its bitmap.
+    std::vector<double> full, core;
+    for (int r = 0; r < 15; ++r) {
+        full.push_back(microsPerCall(200, [&](int) {
+            TPDF417BarcodeVCL c;
+            c.SetLinesText(text);
+            const QImage& b = c.GetBitmap();
+            if (b.isNull()) std::abort();
+        }));
+        core.push_back(microsPerCall(200, encodeOurs));
+    }
+    const double f = medianOf(full), e = medianOf(core);
+    std::printf(
+        "report image (control + text + bitmap): %.2f us, of which encoding %.2f us and drawing %.2f us\n", f,
+        e, f - e);
+    std::printf("(sink %d)\n", sink);
     return 0;
 }

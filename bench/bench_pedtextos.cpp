@@ -6,9 +6,9 @@
 //             items, one commit per order
 //   again     the same files once more: every order is recognised as already imported
 // Usage: bench_pedtextos [orders] [items]   (default 500 orders of 10 items)
-#include "app/pedtextos/OrderFileBuilder.h"
-#include "app/pedtextos/PedidoTXT.h"
+#include "datamodule/PedidoTXT.h"
 #include "datamodule/UntDMConfig.h"
+#include "datamodule/pedidotxt/OrderFileBuilder.h"
 #include "support/TestDataModule.h"
 
 #include <QCoreApplication>
@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     t.start();
     int validos = 0;
     for (const QString& f : arquivos)
-        if (app::TArquivoPedidoTXT::Le(f).Situacao == app::TArquivoPedidoTXT::TSituacao::Valido) ++validos;
+        if (TArquivoPedidoTXT::Le(f).Situacao == TArquivoPedidoTXT::TSituacao::Valido) ++validos;
     std::printf("read     %d files of %d items: %.1f ms (%d valid)\n", pedidos, itens, t.nsecsElapsed() / 1e6,
                 validos);
 
@@ -59,18 +59,18 @@ int main(int argc, char** argv)
         QStringLiteral("pedtxt"), [](const vztest::ConnectionParams& p) { vztest::loadErpFixture(p); },
         [&](const char* titulo, TDMConfig& dm) {
             DMConfig = &dm;
-            app::TImportaPedidoTXT importa(dm);
+            TImportaPedidoTXT importa(dm);
             int ok = 0;
             QElapsedTimer t1;
             t1.start();
             for (const QString& f : arquivos)
-                if (importa.Importa(f).Situacao == app::TResultadoTXT::TSituacao::Importado) ++ok;
+                if (importa.Importa(f).Situacao == TResultadoTXT::TSituacao::Importado) ++ok;
             const double ms1 = t1.nsecsElapsed() / 1e6;
             int repetidos = 0;
             QElapsedTimer t2;
             t2.start();
             for (const QString& f : arquivos)
-                if (importa.Importa(f).Situacao == app::TResultadoTXT::TSituacao::JaImportado) ++repetidos;
+                if (importa.Importa(f).Situacao == TResultadoTXT::TSituacao::JaImportado) ++repetidos;
             const double ms2 = t2.nsecsElapsed() / 1e6;
             std::printf("%-18s import %d orders: %.0f ms (%.2f ms/order, %d imported); again: %.0f ms "
                         "(%d recognised)\n",

@@ -1,79 +1,160 @@
-// QR code: time for one report image (Data, qrISO88591, quiet zone 4, Gerar) by text length,
-// and the encoding core alone (eight masks scored) for the largest symbol.
-//   short   44 digits as text (version 3)
-//   url     120 characters with accents (version 6)
-//   medium  600 characters (version 17)
-//   full    2953 characters (version 40, the largest)
-// Prints the median time of several runs.
+// QR code, level L, one segment: encoding to a module matrix (the eight masks scored) against the
+// reference encoders measured in the same process, then the drawing of the report image alone.
+//   44 digits   numeric mode (version 2)      115 bytes   byte mode (version 5)
+//   600 bytes   byte mode (version 17)        2953 bytes  byte mode (version 40, the largest)
+// Reference encoders (Debian libqrencode-dev, libzint-dev) are used when the benchmark was built
+// with them (scripts/bench-setup.sh installs them); they never link into the program.
+// Prints microseconds per symbol and the ratio ours / reference: median and spread over rounds in
+// alternating order after a warm-up.
+#include "BenchCompare.h"
 #include "reports/qrcode/pr_QRCode.h"
 
-#include <algorithm>
-#include <chrono>
+#ifdef VZ_BENCH_QRENCODE
+#include <qrencode.h>
+#endif
+#ifdef VZ_BENCH_ZINT
+#include <zint.h>
+#endif
+
 #include <cstdio>
-#include <vector>
+#include <cstdlib>
+#include <random>
 
 using namespace vz;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <class F>
-double medianMicros(int runs, int perRun, F&& f)
+// Runs `calls` calls of each side per round through the shared side-by-side helper and adds the
+// microseconds per symbol of each side.
+template <typename A, typename B>
+void compareCalls(const char* what, int calls, A&& project, B&& bare, int rounds = 9)
 {
-    std::vector<double> t;
-    for (int r = 0; r < runs; ++r) {
-        const auto a = Clock::now();
-        for (int i = 0; i < perRun; ++i) f(i);
-        t.push_back(std::chrono::duration<double, std::micro>(Clock::now() - a).count() / perRun);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    const vzbench::Comparison c = vzbench::compare(what,
+                                                   {nullptr,
+                                                    [&] {
+                                                        for (int i = 0; i < calls; ++i) project(i);
+                                                    }},
+                                                   {nullptr,
+                                                    [&] {
+                                                        for (int i = 0; i < calls; ++i) bare(i);
+                                                    }},
+                                                   rounds);
+    std::printf("%-56s project %9.2f us  bare %9.2f us per symbol\n", "", c.project * 1000 / calls,
+                c.bare * 1000 / calls);
 }
 
-QString text(int length)
+// Microseconds per call of `f` over `calls` calls.
+template <typename F>
+double microsPerCall(int calls, F&& f)
 {
-    static const QString sample =
-        QStringLiteral("Pedido 123456 - Cliente: José da Conceição Ltda., Av. Paulista 1000; ");
-    QString s;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < calls; ++i) f(i);
+    return double(t.nsecsElapsed()) / 1e3 / calls;
+}
+
+double medianOf(std::vector<double> v)
+{
+    return vzbench::median(std::move(v));
+}
+
+QByteArray bytes(int length)
+{
+    static const QByteArray sample =
+        QByteArray("Pedido 123456 - Cliente: Jos\xe9 da Concei\xe7\xe3o Ltda., Av. Paulista 1000; ");
+    QByteArray s;
     while (s.size() < length) s += sample;
     return s.left(length);
 }
+
+struct Case {
+    const char* name;
+    qr::Mode mode;
+    QByteArray data;
+    int calls;
+};
+
+#ifdef VZ_BENCH_ZINT
+// zint's QR code of the same data at level L, matrix only.
+int zintQr(const QByteArray& data, int symbology, int option1, int option2 = 0)
+{
+    zint_symbol* z = ZBarcode_Create();
+    z->symbology = symbology;
+    z->option_1 = option1;
+    z->option_2 = option2;
+    z->input_mode = DATA_MODE;
+    const int rc =
+        ZBarcode_Encode(z, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
+    const int rows = z->rows;
+    ZBarcode_Delete(z);
+    if (rc >= ZINT_ERROR) std::abort();
+    return rows;
+}
+#endif
 
 } // namespace
 
 int main()
 {
-    struct Case {
-        const char* name;
-        QString data;
-        int perRun;
-    };
     const Case cases[] = {
-        {"short", QStringLiteral("35201212345678000190550010000012341000012345"), 200},
-        {"url", text(120), 100},
-        {"medium", text(600), 20},
-        {"full", text(2953), 5},
+        {"44 digits", qr::Mode::Numeric, "35201212345678000190550010000012341000012345", 300},
+        {"115 bytes", qr::Mode::Byte, bytes(115), 200},
+        {"600 bytes", qr::Mode::Byte, bytes(600), 40},
+        {"2953 bytes", qr::Mode::Byte, bytes(2953), 8},
     };
-    std::printf("%-8s %8s %10s\n", "case", "version", "image us");
+    int sink = 0;
+    std::printf("encoding to a module matrix, ours vs reference (us per symbol)\n");
     for (const Case& c : cases) {
-        int version = 0;
-        const double us = medianMicros(7, c.perRun, [&](int i) {
-            TprQRCode q;
-            // A different text every time so that nothing is reused.
-            q.SetData(c.data.left(c.data.size() - 1) + QChar(u'0' + i % 10));
-            q.SetEncoding(TQRCodeEncoding::qrISO88591);
-            q.SetQuietZone(4);
-            q.Gerar();
-            version = q.Symbol().version;
-        });
-        std::printf("%-8s %8d %10.1f\n", c.name, version, us);
+        const qr::Symbol ours = qr::encodeSegment(c.mode, c.data, qr::EccLevel::L);
+        std::printf("%s: version %d, mask %d\n", c.name, ours.version, ours.mask);
+        auto encodeOurs = [&](int) { sink += qr::encodeSegment(c.mode, c.data, qr::EccLevel::L).size; };
+#ifdef VZ_BENCH_QRENCODE
+        const QByteArray zeroTerminated = c.data; // digits hold no NUL
+        auto encodeQrencode = [&](int) {
+            QRcode* q = c.mode == qr::Mode::Numeric
+                            ? QRcode_encodeString(zeroTerminated.constData(), 0, QR_ECLEVEL_L, QR_MODE_8, 1)
+                            : QRcode_encodeData(int(c.data.size()),
+                                                reinterpret_cast<const unsigned char*>(c.data.constData()), 0,
+                                                QR_ECLEVEL_L);
+            if (!q) std::abort();
+            sink += q->width;
+            QRcode_free(q);
+        };
+        QRcode* check = c.mode == qr::Mode::Numeric
+                            ? QRcode_encodeString(zeroTerminated.constData(), 0, QR_ECLEVEL_L, QR_MODE_8, 1)
+                            : QRcode_encodeData(int(c.data.size()),
+                                                reinterpret_cast<const unsigned char*>(c.data.constData()), 0,
+                                                QR_ECLEVEL_L);
+        std::printf("  libqrencode: version %d\n", check->version);
+        QRcode_free(check);
+        compareCalls("  ours / libqrencode", c.calls, encodeOurs, encodeQrencode, 9);
+#endif
+#ifdef VZ_BENCH_ZINT
+        auto encodeZint = [&](int) { sink += zintQr(c.data, BARCODE_QRCODE, 1); };
+        compareCalls("  ours / zint", c.calls, encodeOurs, encodeZint, 9);
+#endif
+#if !defined(VZ_BENCH_QRENCODE) && !defined(VZ_BENCH_ZINT)
+        std::printf("  ours %.2f us (no reference encoder: run scripts/bench-setup.sh)\n",
+                    medianOf({microsPerCall(c.calls, encodeOurs), microsPerCall(c.calls, encodeOurs),
+                              microsPerCall(c.calls, encodeOurs)}));
+#endif
     }
-    const QByteArray full = text(2953).toLatin1();
-    const double core =
-        medianMicros(7, 5, [&](int) { qr::encodeSegment(qr::Mode::Byte, full, qr::EccLevel::L); });
-    const double fixedMask =
-        medianMicros(7, 5, [&](int) { qr::encodeSegment(qr::Mode::Byte, full, qr::EccLevel::L, 0); });
-    std::printf("core v40: %.1f us with mask choice, %.1f us with a fixed mask\n", core, fixedMask);
+
+    std::printf("\ndrawing the report image of an encoded symbol (quiet zone 4)\n");
+    for (const Case& c : cases) {
+        TprQRCode q;
+        q.SetData(QString::fromLatin1(c.data));
+        q.SetEncoding(c.mode == qr::Mode::Numeric ? TQRCodeEncoding::qrNumeric : TQRCodeEncoding::qrISO88591);
+        q.SetQuietZone(4);
+        sink += q.Symbol().size; // encoded here, outside the timing
+        std::vector<double> t;
+        for (int r = 0; r < 7; ++r)
+            t.push_back(microsPerCall(c.calls, [&](int) {
+                q.Gerar();
+                sink += q.Bitmap().width();
+            }));
+        std::printf("  %-12s %4dx%-4d %9.2f us\n", c.name, q.Columns(), q.Rows(), medianOf(t));
+    }
+    std::printf("(sink %d)\n", sink);
     return 0;
 }

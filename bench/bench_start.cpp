@@ -128,7 +128,7 @@ void printPhases(const char* title, const std::vector<Marks>& runs)
         {"configuration connection", "config-connected"},
         {"upgrade check / upgrade", "upgrade-checked"},
         {"main form's rest (INI, status bar)", "connections"},
-        {"ERP parameter reads", "parameters"},
+        {"ERP parameter reads, configuration check", "parameters"},
         {"main form's remainder", "main-form"},
         {"other forms (message, delivery periods)", "forms-created"},
         {"window shown", "shown"},
@@ -165,7 +165,8 @@ int main(int argc, char** argv)
                              "VZ_PROGRAM_DIR\n");
         return 1;
     }
-    const QString program = QCoreApplication::applicationDirPath() + "/../src/app/vzconfig";
+    QString program = QCoreApplication::applicationDirPath() + "/../src/main/vzconfig";
+    if (!QFile::exists(program)) program = QCoreApplication::applicationDirPath() + "/../src/app/vzconfig";
     const QString self = QCoreApplication::applicationFilePath();
     QTemporaryDir tmp;
     // Two folders: "later" keeps an upgraded configuration database, "first" gets a fresh copy of

@@ -264,8 +264,8 @@ void lookups(TDMConfig& dm, int n)
          }},
         {"parameters FIN 10, VEN 210",
          [&](int) {
-             dm.BuscaParametro("FIN", 10);
-             dm.BuscaParametro("VEN", 210);
+             dm.BuscaParametro(kFIN10ComissaoMedia);
+             dm.BuscaParametro(kVEN210AnaliseFinanceira);
          }},
         {"item type, term, PGTO (config)",
          [&](int) {

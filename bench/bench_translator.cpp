@@ -2,7 +2,13 @@
 //   hit   the query's one-entry cache already holds the statement
 //   miss  full translation (two statements alternate, so every call misses)
 // Prints the median time per statement of several runs.
+// malformed  10,000 unclosed or nested pseudo-function calls per statement, against a well-formed
+//   statement of the same length (the report statement repeated): both sides alternate after a
+//   warm-up; the ratio of their times, its median and spread (min-max) over the rounds, and how
+//   the time grows from 1,000 to 10,000 calls (10x for a linear cost, 100x for a quadratic one).
 #include "dbaccess/SqlTranslator.h"
+
+#include "platform/text/Exceptions.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -69,6 +75,104 @@ double nsPerCall(int n, F f)
     return runs[runs.size() / 2];
 }
 
+// One translation, refusals included (a malformed statement is often refused).
+qsizetype translateOnce(const QString& sql, const QString& driver)
+{
+    try {
+        return TranslateSQL(sql, driver, columns).size();
+    } catch (const vz::Exception&) {
+        return 1;
+    }
+}
+
+double msOnce(const QString& sql, const QString& driver, qsizetype& sink)
+{
+    const auto t0 = Clock::now();
+    sink += translateOnce(sql, driver);
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// The report statement repeated to at least `chars` characters.
+QString wellFormed(const QString& report, qsizetype chars)
+{
+    QString s;
+    while (s.size() < chars) s += report;
+    return s;
+}
+
+struct Spread {
+    double median, min, max;
+};
+Spread spread(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v.back()};
+}
+
+void malformed(const QString& report, qsizetype& sink)
+{
+    struct Pattern {
+        const char* name;
+        const char* open;  // repeated, then
+        const char* close; // repeated as often (nested calls), or nothing (unclosed calls)
+    };
+    static const Pattern patterns[] = {
+        {"UDF_MINUTESBETWEEN( unclosed", "UDF_MINUTESBETWEEN(A, ", ""},
+        {"UDF_MINUTESBETWEEN( nested", "UDF_MINUTESBETWEEN(A, ", ")"},
+        {"POSITION( nested", "POSITION(',' IN ", ")"},
+        {"SUBSTRING( nested", "SUBSTRING(", " FROM 1 FOR 2)"},
+        {"SUBSTRING( unclosed", "SUBSTRING(A FROM 1 FOR ", ""},
+        {"VZ_BLOB( nested", "VZ_BLOB(", ")"},
+        {"UDF_DAYSPAN( nested", "UDF_DAYSPAN(A, ", ")"},
+        {"UDF_WEEKDAY( unclosed", "UDF_WEEKDAY(", ""},
+        {"UDF_NVL( nested", "UDF_NVL(", ")"},
+        {"LIST[ unclosed", "LIST[(A, ", "]"},
+        {"FIRST[ nested", "FIRST[(SELECT A FROM T WHERE B IN (", "))]"},
+        {"C.* without separators", "C.*", ""},
+        {"CAST((X) AS unclosed", "CAST((X) AS ", ""},
+        {"= '' and quotes", "A = '' AND B = ''' ", ""},
+    };
+    std::printf("\nmalformed statements: 10,000 calls, time vs a well-formed statement of the same length\n");
+    std::printf("%-30s %-3s %9s %9s %7s %7s %7s %9s\n", "pattern", "srv", "ms", "base ms", "ratio", "min",
+                "max", "1k->10k");
+    for (const Pattern& p : patterns) {
+        auto build = [&](int n) {
+            QString s = QStringLiteral("SELECT DISTINCT ");
+            for (int i = 0; i < n; ++i) s += QLatin1String(p.open);
+            for (int i = 0; i < n; ++i) s += QLatin1String(p.close);
+            return s + QStringLiteral(" FROM CLIENTE C\r\n");
+        };
+        const QString big = build(10000);
+        const QString small = build(1000);
+        const QString base = wellFormed(report, big.size());
+        for (const char* driver : {"FB", "PG", "Ora"}) {
+            const QString d = QString::fromLatin1(driver);
+            msOnce(big, d, sink); // warm-up
+            msOnce(base, d, sink);
+            std::vector<double> ratios, times, bases, grows;
+            for (int r = 0; r < 7; ++r) {
+                double a, b;
+                if (r % 2) {
+                    a = msOnce(big, d, sink);
+                    b = msOnce(base, d, sink);
+                } else {
+                    b = msOnce(base, d, sink);
+                    a = msOnce(big, d, sink);
+                }
+                const double s = msOnce(small, d, sink);
+                times.push_back(a);
+                bases.push_back(b);
+                ratios.push_back(a / b);
+                grows.push_back(a / s);
+            }
+            const Spread ra = spread(ratios);
+            std::printf("%-30s %-3s %9.2f %9.2f %7.2f %7.2f %7.2f %9.1f\n", p.name, driver,
+                        spread(times).median, spread(bases).median, ra.median, ra.min, ra.max,
+                        spread(grows).median);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -96,6 +200,7 @@ int main(int argc, char** argv)
         std::printf("%-3s  cache hit %8.3f us   full translation %8.2f us\n", driver, hit / 1000.0,
                     miss / 1000.0);
     }
+    malformed(a, sink);
     std::printf("(sink %lld)\n", qlonglong(sink));
     return 0;
 }

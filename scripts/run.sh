@@ -13,7 +13,7 @@ if [ -f scripts/demo-setup.sh ]; then
   bash scripts/demo-setup.sh "$DEMO_DIR"
 fi
 export VZ_PROGRAM_DIR="$DEMO_DIR"
-APP="$BUILD_DIR/src/app/vzconfig"
+APP="$BUILD_DIR/src/main/vzconfig"
 if [ ! -x "$APP" ]; then
   echo "run: the program's main window is not built yet; the demo databases are ready in $DEMO_DIR"
   exit 0

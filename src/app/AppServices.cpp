@@ -1,28 +1,20 @@
 #include "AppServices.h"
 
+#include "RelatorioWin.h"
+#include "reports/bar2d/PrBar2D.h"
+
 #include "DMConfigTelas.h"
 #include "dbaccess/SqlLog.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QThread>
+#include <QTranslator>
 
 namespace vz::app {
-
-QString ExceptionMessage(std::exception_ptr error)
-{
-    if (!error) return QString();
-    try {
-        std::rethrow_exception(error);
-    } catch (const vz::Exception& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Erro desconhecido.");
-    }
-}
 
 void ShowException(const QString& message)
 {
@@ -127,7 +119,32 @@ void InstallApplicationServices()
 {
     static TDMUserInterface ui;
     SetDMUserInterface(&ui);
+    static TReportWindows reportWindows;
+    SetReportWindows(&reportWindows);
+    InstallBar2D();
     dbaccess::SqlLog::setActiveFormNameHook([] { return ActiveFormName(); });
+}
+
+bool InstallQtTranslations(const QString& folder)
+{
+    const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
+    QStringList folders;
+    if (!folder.isEmpty()) folders << folder;
+    folders << QLibraryInfo::path(QLibraryInfo::TranslationsPath)
+            << QStringLiteral("/usr/share/qt6/translations");
+    // qtbase holds the standard buttons and dialogs; installed once per process.
+    static QTranslator* translator = nullptr;
+    if (translator) return true;
+    auto* t = new QTranslator(qApp);
+    for (const QString& f : folders) {
+        if (t->load(ptBR, QStringLiteral("qtbase"), QStringLiteral("_"), f)) {
+            QCoreApplication::installTranslator(t);
+            translator = t;
+            return true;
+        }
+    }
+    delete t;
+    return false;
 }
 
 // ---- application ---------------------------------------------------------------------------

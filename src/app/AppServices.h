@@ -3,6 +3,7 @@
 // escaping an event handler into that display instead of a crash, and what the data module and
 // the database layer need from the user interface (messages, busy cursor, active form name).
 #include "datamodule/DMServices.h"
+#include "platform/text/Exceptions.h"
 
 #include <QApplication>
 #include <QString>
@@ -11,9 +12,6 @@
 #include <functional>
 
 namespace vz::app {
-
-// The text of an exception (vz::Exception's message, std::exception's what(), or a generic text).
-QString ExceptionMessage(std::exception_ptr error);
 
 // The default error display: the message (a full stop added when it ends in none) in an error
 // box titled with the application's title.
@@ -42,6 +40,10 @@ private:
 
 // Installs the data module's user interface and the SQL log's active-form hook.
 void InstallApplicationServices();
+
+// Loads Qt's own Brazilian Portuguese texts (standard buttons, file and print dialogs) from Qt's
+// translations folder, else from `folder` when given. False when none could be loaded.
+bool InstallQtTranslations(const QString& folder = QString());
 
 // The application object: an exception that escapes an event handler becomes the default error
 // display; the program goes on.

@@ -4,7 +4,15 @@
 #include "parametros/UntParametros.h"
 #include "pedidos/untEnvioPedERP.h"
 #include "pedtextos/untPedTextos.h"
+#include "reports/sreport/SReport.h"
 #include "representantes/UntRepresentante.h"
+#include "wizard/UntCadConfigRep.h"
+#include "wizard/UntColecao.h"
+#include "wizard/UntCondicao.h"
+#include "wizard/UntConfigInicial.h"
+#include "wizard/UntCotas.h"
+#include "wizard/UntPrazos.h"
+#include "wizard/UntPrincipal.h"
 
 #include <QStringList>
 
@@ -32,12 +40,19 @@ void RegisterScreens()
     //   TFmSReport (SReport), TFmConfigInicial, TFmPrincipal, TFmCadConfigRep, TFmColecao,
     //   TFmCondicao, TFmTabPreco, TFmCotas, TFmLiberacao, TfmRepresentante, TfmEnvioPedERP,
     //   TfmPedTextos, TfmParametros, TFmItensEsgotados, TFmPrazos, TFmGeraRel, TFmRelatorios.
-    // Screens of a layer above this one (reports) are registered by the program's main through
-    // the same registry (RegisterClass / RegisterFormClass).
+    // The report layer sits below this one: its screens' units are called from here too.
+    RegisterFormClass<TFmSReport>(QStringLiteral("TFmSReport"));
+    RegisterUntConfigInicial();
+    RegisterUntPrincipal();
+    RegisterUntCadConfigRep();
+    RegisterUntColecao();
+    RegisterUntCondicao();
+    RegisterUntCotas();
     RegisterUntRepresentante();
     RegisterUntEnvioPedERP();
     RegisterUntPedTextos();
     RegisterUntParametros();
+    RegisterUntPrazos();
     track(before);
 }
 

@@ -31,6 +31,26 @@ struct TDMConfig::TCacheEnvio {
 
 namespace envio {
 
+// INSERT INTO `tabela` with a named parameter per column (":COLUNA").
+inline QString insertCom(const QString& tabela, const QStringList& colunas)
+{
+    QStringList marcas;
+    for (const QString& c : colunas) marcas << QLatin1Char(':') + c;
+    return TDMConfig::MontaString({QStringLiteral("INSERT INTO ") + tabela + QStringLiteral(" ("),
+                                   colunas.join(QStringLiteral(", ")), QStringLiteral(") VALUES ("),
+                                   marcas.join(QStringLiteral(", ")), QStringLiteral(")")});
+}
+
+// CNPJ digits as the ERP lookups compare them: no ".", "-", "/" nor blanks.
+inline QString digitosCNPJ(QString cnpj)
+{
+    cnpj.remove(u'.');
+    cnpj.remove(u'-');
+    cnpj.remove(u'/');
+    cnpj.remove(u' ');
+    return cnpj;
+}
+
 // A query on `db` with the given lines.
 template <class Linhas>
 std::unique_ptr<TVZQuery> novaConsulta(TVZDatabase& db, const Linhas& linhas)

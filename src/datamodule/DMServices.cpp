@@ -34,7 +34,18 @@ RecordingUserInterface& defaultUi()
     return ui;
 }
 IDMUserInterface* g_ui = nullptr;
+IReportWindows* g_reportWindows = nullptr;
 } // namespace
+
+IReportWindows* ReportWindows()
+{
+    return g_reportWindows;
+}
+
+void SetReportWindows(IReportWindows* windows)
+{
+    g_reportWindows = windows;
+}
 
 IDMUserInterface& DMUI()
 {

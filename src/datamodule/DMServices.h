@@ -4,6 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
+
+namespace vz::report {
+class TprReport;
+}
+
 namespace vz {
 
 enum class MsgIcon { None, Information, Warning, Error, Question };
@@ -49,6 +55,18 @@ public:
     bool busy_ = false;
     bool echo = false; // also print to the debug log
 };
+
+// Opens report previews (a window of the user interface). The application layer installs it.
+class IReportWindows {
+public:
+    virtual ~IReportWindows() = default;
+    // Shows the report prepared from the layout in a preview owned by `Tela` (the active window
+    // when null); see TDMConfig::Chama_RelatorioWin.
+    virtual void Chama_RelatorioWin(report::TprReport* Report, const QString& Arquivo, QObject* Tela) = 0;
+};
+// The installed opener (nullptr when none); installing nullptr removes it.
+IReportWindows* ReportWindows();
+void SetReportWindows(IReportWindows* windows);
 
 // The installed interface (never null).
 IDMUserInterface& DMUI();

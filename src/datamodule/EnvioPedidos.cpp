@@ -16,8 +16,7 @@ int TResultadoEnvio::Conta(TSituacaoEnvio s) const
 
 QString TEnvioPedidosERP::BloqueioPadrao()
 {
-    return QString::number(
-        text::strToIntDef(m_dm.BuscaParametro(QStringLiteral("VEN"), 160, false).trimmed(), 0));
+    return QString::number(text::strToIntDef(m_dm.BuscaParametro(kVEN160BloqueioPadrao).trimmed(), 0));
 }
 
 QList<TPedidoEnvio> TEnvioPedidosERP::PedidosDaLista(const QString& pBloqueio)

@@ -7,29 +7,19 @@
 
 namespace vz::unidade {
 
-// Rolls the transaction back; a connection that is gone has nothing pending any more.
-inline void desfaz(TVZTransaction& t)
-{
-    try {
-        t.RollbackRetaining();
-    } catch (...) {
-    }
-}
-
 // Runs `escrita` on the configuration connection as one unit of work: committed when it returns,
 // rolled back when it raises. An error is shown in the plain message dialog and gives false; an
 // abort is rolled back and goes on.
 inline bool grava(TDMConfig& dm, const std::function<void()>& escrita)
 {
     try {
+        TVZTransactionGuard unidade(dm.VZTransactionConfig);
         escrita();
-        dm.VZTransactionConfig.CommitRetaining();
+        unidade.Commit();
         return true;
     } catch (const EAbort&) {
-        desfaz(dm.VZTransactionConfig);
         throw;
     } catch (const Exception& e) {
-        desfaz(dm.VZTransactionConfig);
         DMUI().ShowMessage(e.message());
         return false;
     }

@@ -9,6 +9,12 @@ namespace vz {
 
 TDMConfig* DMConfig = nullptr;
 
+TDMConfig& DM()
+{
+    if (!DMConfig) throw Exception(QStringLiteral("O módulo de dados não foi criado."));
+    return *DMConfig;
+}
+
 TDMConfig::TDMConfig()
 {
     VZDtERP.setName("VZDtERP");
@@ -119,9 +125,11 @@ void TDMConfig::DesconectaBases()
 QString TDMConfig::DriverBanco(const QString& pBanco, const QString& /*pVersao*/)
 {
     const QString banco = pBanco.trimmed();
-    if (banco.compare(QLatin1String("ORACLE"), Qt::CaseInsensitive) == 0) return QStringLiteral("Ora");
-    if (banco.compare(QLatin1String("POSTGRES"), Qt::CaseInsensitive) == 0) return QStringLiteral("PG");
-    return QStringLiteral("FB");
+    if (banco.compare(QLatin1String("ORACLE"), Qt::CaseInsensitive) == 0)
+        return sql::driverIdText(sql::DriverId::Ora);
+    if (banco.compare(QLatin1String("POSTGRES"), Qt::CaseInsensitive) == 0)
+        return sql::driverIdText(sql::DriverId::PG);
+    return sql::driverIdText(sql::DriverId::FB);
 }
 
 namespace {
@@ -212,14 +220,15 @@ bool TDMConfig::ConectaBaseINI(const QString& pNmAplicacao, const QString& pBase
     db.setUser(usuario);
     db.setPassword(senha);
     db.setPort(0);
-    if (driver == QLatin1String("Ora")) {
+    const sql::ServerTraits& servidorBanco = db.server();
+    if (servidorBanco.id == sql::DriverId::Ora) {
         db.setDatabaseName(base);
         db.setHostName(servidor);
-        db.setPort(text::strToIntDef(porta, 1521));
-    } else if (driver == QLatin1String("PG")) {
+        db.setPort(text::strToIntDef(porta, servidorBanco.defaultPort));
+    } else if (servidorBanco.id == sql::DriverId::PG) {
         db.setDatabaseName(base);
         db.setDatabase(base);
-        db.setPort(text::strToIntDef(porta, 5432));
+        db.setPort(text::strToIntDef(porta, servidorBanco.defaultPort));
     }
     db.setHostName(host);
 

@@ -5,9 +5,11 @@
 // The operations are implemented by topic in several files (UntDMConfig*.cpp); each topic keeps
 // its declarations in its own block below.
 #include "DMServices.h"
+#include "ParametrosERP.h"
 #include "dbaccess/VZDatabase.h"
 #include "dbaccess/VZQuery.h"
 #include "dbaccess/VZTransaction.h"
+#include "dbaccess/VZTransactionGuard.h"
 #include "platform/data/DataSet.h"
 
 #include <QDate>
@@ -125,6 +127,11 @@ public:
     // Company parameter of EMP_PARAM for the current company; one blank when missing. While a send
     // batch runs each parameter is read once (FCacheEnvio).
     QString BuscaParametro(const QString& pTipo, int pCodigo, bool pbMostraMsg = false);
+    // The same for one of the named parameters (ParametrosERP.h).
+    QString BuscaParametro(const TParametroERP& p, bool pbMostraMsg = false)
+    {
+        return BuscaParametro(QString::fromLatin1(p.Tipo), p.Codigo, pbMostraMsg);
+    }
 
     // Generic lookups: the value of sCampoBusca (several fields separated by ';' give a
     // QVariantList) in the first row whose fields sCampoNome (';'-separated) are "like" the values
@@ -444,6 +451,14 @@ public:
     // pBloqueio is exactly "N", else "S".
     static QString StatusCliente(const QString& pAtivo, const QString& pBloqueio);
 
+    // ---- reports ----------------------------------------------------------------------------------------
+    // (implemented in UntDMConfigRelatorios.cpp)
+    // Opens the preview of `Report` prepared from the template "layout/<Arquivo>.prt": an older
+    // preview of the same screen `Tela` (the active window when null) is closed first, the new one
+    // is owned by that screen and gets its tab. The window itself belongs to the user interface,
+    // which installs it (IReportWindows); without one a message says so.
+    void Chama_RelatorioWin(report::TprReport* Report, const QString& Arquivo, QObject* Tela = nullptr);
+
 private:
     // The configuration's representative codes quoted (quotes doubled), ", "-separated; 'zz' when none.
     QString ListaRepresConfig();
@@ -674,6 +689,9 @@ public:
     bool LeCEPERP(const QString& pCEP);
     // True when the configuration database has a contact of client sCodCli.
     bool ExisteCFGContato(const QString& sCodCli);
+    // PGTO of an order imported from a text file: the days of payment condition pCdPagto of the
+    // company's CONDICAO (PedidoTXT.cpp, with the rest of the text import).
+    QString MontaDiasPagamentoTXT(const QString& pCdPagto);
 
     // While a send batch runs (TEnvioPedidosERP), the company parameters, the region rates, the
     // item IPI, collections and commission rates, the configurations' item types and terms, the
@@ -706,5 +724,7 @@ private:
 
 // The one instance (created by the program before the main window).
 extern TDMConfig* DMConfig;
+// The way screens reach it: DMConfig, or an error when the program has not created it.
+TDMConfig& DM();
 
 } // namespace vz

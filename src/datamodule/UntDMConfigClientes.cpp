@@ -28,15 +28,6 @@ bool soDigitos(const QString& s)
     return true;
 }
 
-QString semPontuacao(QString cnpj)
-{
-    cnpj.remove(u' ');
-    cnpj.remove(u'.');
-    cnpj.remove(u'/');
-    cnpj.remove(u'-');
-    return cnpj;
-}
-
 const QStringList& colunasCliente()
 {
     static const QStringList c = {
@@ -53,15 +44,6 @@ const QStringList& colunasCliente()
         QStringLiteral("NUM_END"),    QStringLiteral("NUM_ENT"),    QStringLiteral("NUM_COB"),
         QStringLiteral("CEP"),        QStringLiteral("CEP_COB"),    QStringLiteral("CEP_ENT")};
     return c;
-}
-
-QString insertCom(const QString& tabela, const QStringList& colunas)
-{
-    QStringList marcas;
-    for (const QString& c : colunas) marcas << QLatin1Char(':') + c;
-    return TDMConfig::MontaString({QStringLiteral("INSERT INTO ") + tabela + QStringLiteral(" ("),
-                                   colunas.join(QStringLiteral(", ")), QStringLiteral(") VALUES ("),
-                                   marcas.join(QStringLiteral(", ")), QStringLiteral(")")});
 }
 
 } // namespace
@@ -108,12 +90,12 @@ QString TDMConfig::SelectContatosConfig()
 
 QString TDMConfig::InsertClienteERP()
 {
-    return insertCom(DBLocal(QStringLiteral("ENTIDADE")), colunasCliente());
+    return envio::insertCom(DBLocal(QStringLiteral("ENTIDADE")), colunasCliente());
 }
 
 QString TDMConfig::InsertContatoERP()
 {
-    return insertCom(DBLocal(QStringLiteral("CONTATO")),
+    return envio::insertCom(DBLocal(QStringLiteral("CONTATO")),
                      {QStringLiteral("CODCLI"), QStringLiteral("TIPO"), QStringLiteral("NOME"),
                       QStringLiteral("FONE"), QStringLiteral("EMAIL"), QStringLiteral("DT_NASC"),
                       QStringLiteral("OBS"), QStringLiteral("TEXTO")});
@@ -133,7 +115,7 @@ bool TDMConfig::LeClienteERP(const QString& pCodcli, const QString& pCNPJ, QStri
     else linhas << QStringLiteral("WHERE 1 = 2 ");
     envio::Consulta q(FCacheEnvio, VZDtERP, linhas);
     if (porCodigo) q->paramByName(QStringLiteral("CODCLI")).setAsString(pCodcli);
-    else if (porCNPJ) q->paramByName(QStringLiteral("CNPJ")).setAsString(semPontuacao(pCNPJ));
+    else if (porCNPJ) q->paramByName(QStringLiteral("CNPJ")).setAsString(envio::digitosCNPJ(pCNPJ));
     q->Open();
     if (q->isEmpty()) return false;
     pCodRetorno = q->fieldByName(QStringLiteral("CODCLI"))->asString();
@@ -147,16 +129,9 @@ void TDMConfig::UpdateClienteConfig(const QString& pCodCliConfig, const QString&
                        QStringLiteral("WHERE CLI_CODI = :CLIENTE")});
     q->paramByName(QStringLiteral("CODERP")).setAsString(pCodCliERP);
     q->paramByName(QStringLiteral("CLIENTE")).setAsString(pCodCliConfig);
-    try {
-        q->ExecSQL();
-        VZTransactionConfig.CommitRetaining();
-    } catch (...) {
-        try {
-            VZTransactionConfig.RollbackRetaining();
-        } catch (...) {
-        }
-        throw;
-    }
+    TVZTransactionGuard unidade(VZTransactionConfig);
+    q->ExecSQL();
+    unidade.Commit();
 }
 
 bool TDMConfig::TransClienteERP(const QString& pCodCliConfig)
@@ -178,7 +153,8 @@ bool TDMConfig::TransClienteERP(const QString& pCodCliConfig)
         envio::Consulta insCli(FCacheEnvio, VZDtERP, {InsertClienteERP()});
         envio::Consulta insCont(FCacheEnvio, VZDtERP, {InsertContatoERP()});
         codigo = ProximoERP(QStringLiteral("ENTIDADE"), QStringLiteral("CODCLI"), 5);
-        try {
+        {
+            TVZTransactionGuard unidade(VZTransactionERP);
             auto par = [&](const char* nome) -> sql::Param& {
                 return insCli->paramByName(QString::fromLatin1(nome));
             };
@@ -246,13 +222,7 @@ bool TDMConfig::TransClienteERP(const QString& pCodCliConfig)
                 insCont->paramByName(QStringLiteral("TEXTO")).setValue(c("CONT_TEXT"));
                 insCont->ExecSQL();
             }
-            VZTransactionERP.CommitRetaining();
-        } catch (...) {
-            try {
-                VZTransactionERP.RollbackRetaining();
-            } catch (...) {
-            }
-            throw;
+            unidade.Commit();
         }
     }
     UpdateClienteConfig(pCodCliConfig, codigo);

@@ -9,8 +9,6 @@ namespace vz {
 
 namespace {
 
-using unidade::desfaz;
-
 // A date-time parameter; an invalid date writes NULL.
 void parData(TVZQuery& q, const char* nome, const QDateTime& valor)
 {
@@ -235,14 +233,9 @@ bool TDMConfig::GravaConfiguracao(const QString& pDescricao, const QDateTime& pD
                       pBloqueia,     pRefer,        pTpItem,     pIdConverte,   pIdDigPreco,  pIdCliEmailObr,
                       pIdRelEstoque, pIdImgProduto, pObservacao, pIdDigColecao, pDtDeEntrega, pDtAteEntrega};
     const bool novo = codigoAtual(*this).isNull();
-    Value codigo;
-    try {
-        codigo = escreveCabecalho(*this, c);
-        VZTransactionConfig.CommitRetaining();
-    } catch (...) {
-        desfaz(VZTransactionConfig);
-        throw;
-    }
+    TVZTransactionGuard unidade(VZTransactionConfig);
+    const Value codigo = escreveCabecalho(*this, c);
+    unidade.Commit();
     if (novo) SelectVZQCadConfig(int(codigo.toInt64()));
     return true;
 }
@@ -251,14 +244,11 @@ bool TDMConfig::GravaCfgRepres(TClientDataSet& pCDSRepres)
 {
     const Cabecalho c = cabecalhoDaTela(VZQCadConfig);
     const bool novo = codigoAtual(*this).isNull();
-    Value codigo;
-    try {
-        codigo = escreveCabecalho(*this, c);
-    } catch (...) {
-        desfaz(VZTransactionConfig);
-        throw;
-    }
-    // A failure takes the header back too: the screen still holds what the user typed.
+    TVZTransactionGuard cabecalho(VZTransactionConfig);
+    const Value codigo = escreveCabecalho(*this, c);
+    // Committed or rolled back with the representatives: a failure takes the header back too,
+    // and the screen still holds what the user typed.
+    cabecalho.Dismiss();
     if (!unidade::grava(*this, [&] { ReescreveRepresentantes(codigo, pCDSRepres); })) return false;
     if (novo) SelectVZQCadConfig(int(codigo.toInt64()));
     return true;
@@ -309,8 +299,9 @@ bool TDMConfig::OkElimina(int pCodigo)
 
 bool TDMConfig::EliminaConfig(int pCodigo)
 {
-    // Children before CONFIG (foreign keys). The delivery periods and the item order go with the
-    // configuration too: left behind, they would belong to no configuration.
+    // Children before CONFIG (foreign keys). The delivery periods (TABPRZ) and the item order
+    // (PRODUTO_ORDEM) stay under the deleted code: stored databases and the representatives'
+    // application may still read them.
     static const char* const kDeletes[] = {
         "DELETE FROM ENTREGA_PROD WHERE ENPR_CONFIG = :CODIGO",
         "DELETE FROM CONFIG_ITENS_BLOQ_EST WHERE CIB_CONFIG = :CODIGO",
@@ -324,8 +315,6 @@ bool TDMConfig::EliminaConfig(int pCodigo)
         "DELETE FROM COLECAO WHERE COL_CONFIG = :CODIGO",
         "DELETE FROM CONFIG_REPRES WHERE CONF_CODIGO = :CODIGO",
         "DELETE FROM CONFIG_IMAGEM WHERE CNFIMG_CONFIG = :CODIGO",
-        "DELETE FROM TABPRZ WHERE TABP_CONFIG = :CODIGO",
-        "DELETE FROM PRODUTO_ORDEM WHERE COD_CONFIG = :CODIGO",
         "DELETE FROM CONFIG WHERE CONF_CODIGO = :CODIGO",
     };
     return unidade::grava(*this, [&] {

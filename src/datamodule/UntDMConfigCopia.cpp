@@ -10,8 +10,6 @@ namespace vz {
 
 namespace {
 
-using unidade::desfaz;
-
 // Columns that a copied representative never carries over: the copy was never downloaded.
 bool colunaSincronizacao(const QString& nome)
 {
@@ -220,8 +218,9 @@ bool TDMConfig::CopiaConfiguracao(bool bDuplicaPrecoCarga)
 
     // The tables are written in one unit of work with the header: a copy that fails takes its
     // header away again, so no half-copied configuration is left in the list.
+    TVZTransactionGuard unidade(VZTransactionConfig);
     const auto descarta = [&] {
-        desfaz(VZTransactionConfig);
+        unidade.Rollback();
         EliminaConfig(destino);
         SelectVZQCadConfig(-9);
     };
@@ -273,7 +272,7 @@ bool TDMConfig::CopiaConfiguracao(bool bDuplicaPrecoCarga)
         throw;
     }
     try {
-        VZTransactionConfig.CommitRetaining();
+        unidade.Commit();
     } catch (const Exception& e) {
         descarta();
         DMUI().ShowMessage(e.message());

@@ -41,8 +41,8 @@ public:
     // then sees the new row).
     std::optional<LinhaContador> trava()
     {
-        const bool fb = m_db.DriverID() == QLatin1String("FB");
-        const bool retorna = fb || m_db.DriverID() == QLatin1String("PG");
+        const sql::ServerTraits& servidor = m_db.server();
+        const bool retorna = servidor.returning;
         QStringList linhas{QStringLiteral("UPDATE ") + m_codigos + QStringLiteral(" SET PROXIMO = PROXIMO"),
                            QStringLiteral("WHERE TABELA = ") + texto("TABELA") +
                                QStringLiteral(" AND CAMPO = ") + texto("CAMPO")};
@@ -50,7 +50,8 @@ public:
         envio::Consulta q(m_cache, m_db, linhas);
         q->paramByName(QStringLiteral("TABELA")).setAsString(m_tabela);
         q->paramByName(QStringLiteral("CAMPO")).setAsString(m_campo);
-        const int limite = fb ? TVZQueryHooks::firebirdTimeoutMs : TVZQueryHooks::otherTimeoutMs;
+        const int limite =
+            servidor.watchdogTimeout ? TVZQueryHooks::firebirdTimeoutMs : TVZQueryHooks::otherTimeoutMs;
         q->setCommandTimeout(limite);
         QElapsedTimer desde;
         desde.start();
@@ -69,7 +70,7 @@ public:
             } catch (const sql::SqlError& e) {
                 if (e.kind() != sql::SqlError::Kind::LockConflict || desde.elapsed() > limite) throw;
                 // PostgreSQL aborts the transaction on an error; Firebird keeps it.
-                if (!fb) m_db.rollbackRetaining();
+                if (servidor.errorAbortsTransaction) m_db.rollbackRetaining();
                 QThread::msleep(5 + QRandomGenerator::global()->bounded(20));
             }
         }
@@ -176,7 +177,9 @@ QString TDMConfig::ProximoERP(const QString& pTabela, const QString& pCampo, int
     const QString alvo = DBLocal(tabela);
     Contador contador(FCacheEnvio, VZDtERP, codigos, tabela, campo);
 
-    try {
+    // A failed draw releases the counter's lock: nothing of it may reach a later commit.
+    TVZTransactionGuard unidade(VZTransactionERP);
+    {
         int tamanho = pTamanho;
         std::optional<LinhaContador> linha = contador.trava();
         if (!linha) {
@@ -191,15 +194,8 @@ QString TDMConfig::ProximoERP(const QString& pTabela, const QString& pCampo, int
         if (linha) tamanho = linha->tamanho;
         QString codigo = contador.pegaProximoLivre(alvo, linha);
         while (codigo.size() < tamanho) codigo.prepend(u'0');
-        VZTransactionERP.CommitRetaining();
+        unidade.Commit();
         return codigo;
-    } catch (...) {
-        // Release the counter's lock: nothing of a failed draw may reach a later commit.
-        try {
-            VZTransactionERP.RollbackRetaining();
-        } catch (...) {
-        }
-        throw;
     }
 }
 

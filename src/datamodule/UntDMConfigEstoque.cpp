@@ -132,6 +132,9 @@ void TDMConfig::SelectVZQProdutosEsgotar()
           << QStringLiteral("GROUP BY MI.CODIGO, MT.DESCRICAO, MI.COR, COR.DESCRICAO")
           << QStringLiteral("ORDER BY MI.CODIGO, MI.COR");
     } else {
+        const QString ordem = QStringLiteral("SELECT 1 FROM ") + tab("PRODUTO_ORDEM") +
+                              QStringLiteral(" PO WHERE PO.CODIGO = PA.CODIGO AND PO.COR = PA.COR "
+                                             "AND PO.TIPO = 'V'");
         l << QStringLiteral("SELECT CODIGO, DESCRICAO, COR_COD, COR_DESC , TAM, "
                             "(QTDE_PA+QTDE_P3+QTDE_OF1-QTDE_PED_ITEN) AS SALDO, MARCA, DESC_MARCA FROM (")
           << QStringLiteral(
@@ -159,10 +162,6 @@ void TDMConfig::SelectVZQProdutosEsgotar()
           << QStringLiteral("LEFT JOIN ") + tab("MARCA") +
                  QStringLiteral(" MARCA ON (PR.MARCA = MARCA.CODIGO)")
           << QStringLiteral("INNER JOIN ") + tab("CADCOR") + QStringLiteral(" COR ON (COR.COR = PA.COR)")
-          << QStringLiteral("LEFT JOIN ") + tab("PRODUTO_ORDEM") +
-                 QStringLiteral(" PRODUTO_ORDEM ON (PA.CODIGO = PRODUTO_ORDEM.CODIGO")
-          << QStringLiteral("AND PA.COR = PRODUTO_ORDEM.COR")
-          << QStringLiteral("AND PRODUTO_ORDEM.TIPO = 'V')")
           << QStringLiteral("INNER JOIN ") + tab("TABTAM") + QStringLiteral(" TAM ON (TAM.TAM = PA.TAM)")
           << QStringLiteral("LEFT JOIN ") + tab("DEPOSITO") +
                  QStringLiteral(" DEPOSITO ON (PA.DEPOSITO = DEPOSITO.CODIGO)")
@@ -172,10 +171,14 @@ void TDMConfig::SelectVZQProdutosEsgotar()
           << QStringLiteral("AND EXISTS (SELECT DISTINCT 1 FROM ") + tab("TABPRECO") + QStringLiteral(" TP")
           << QStringLiteral("WHERE TP.REGIAO IN (") + regioes + QStringLiteral(") AND TP.CODIGO = PR.CODIGO")
           << QStringLiteral("AND TP.TIPO = 'P')")
+          // The proportion order of the code and colour is tested for, not joined: joined, each stock
+          // row would be summed once per proportion-order row (one per size in the ERP).
           << QStringLiteral("AND (((PA.ATIVO <> 'N' OR PA.ATIVO IS NULL) AND")
-          << QStringLiteral(
-                 "(PRODUTO_ORDEM.ATIVO = 'S' OR PRODUTO_ORDEM.ATIVO = '' OR PRODUTO_ORDEM.ATIVO IS NULL))")
-          << QStringLiteral("OR (((PA.ATIVO = 'N') AND") << QStringLiteral("(PRODUTO_ORDEM.ATIVO = 'S'))))")
+          << QStringLiteral("(NOT EXISTS (") + ordem + QStringLiteral(")")
+          << QStringLiteral("OR EXISTS (") + ordem +
+                 QStringLiteral(" AND (PO.ATIVO = 'S' OR PO.ATIVO = '' OR PO.ATIVO IS NULL))))")
+          << QStringLiteral("OR ((PA.ATIVO = 'N') AND")
+          << QStringLiteral("EXISTS (") + ordem + QStringLiteral(" AND PO.ATIVO = 'S')))")
           << QStringLiteral(
                  "GROUP BY PA.CODIGO, PR.DESCRICAO, PA.COR, COR.DESCRICAO, PA.TAM, TAM.ACRESCIMO, PR.MARCA, "
                  "MARCA.DESCRICAO")

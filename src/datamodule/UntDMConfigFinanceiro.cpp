@@ -154,8 +154,8 @@ bool duplicatasAtraso(TDMConfig& dm, const QString& sCliente, const ClienteFinan
 
 double valorEmAberto(TDMConfig& dm, const QString& sCodCli, const ClienteFinanceiro& cliente)
 {
-    const QString fin90 = dm.BuscaParametro(QStringLiteral("FIN"), 90);
-    const QString fin130 = dm.BuscaParametro(QStringLiteral("FIN"), 130);
+    const QString fin90 = dm.BuscaParametro(kFIN90TodasEmpresas);
+    const QString fin130 = dm.BuscaParametro(kFIN130SoStatusN);
 
     Comando c;
     const auto parte = [&](const QString& receber, const QString& entidade, const QString& param,
@@ -197,7 +197,7 @@ double valorEmAberto(TDMConfig& dm, const QString& sCodCli, const ClienteFinance
 // `cliente` is read only when the sum runs over every company (null: read here when needed).
 double valorPedidos(TDMConfig& dm, const QString& sCodCli, const ClienteFinanceiro* cliente)
 {
-    const QString fin90 = dm.BuscaParametro(QStringLiteral("FIN"), 90);
+    const QString fin90 = dm.BuscaParametro(kFIN90TodasEmpresas);
 
     Comando c;
     // One company's orders: the client's own (by code) in the current company; in another company
@@ -311,29 +311,29 @@ bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& /*sPedido*/, const QS
     if (!cliente.dtAnalise.isNull()) {
         const QDate analise = cliente.dtAnalise.toDate();
         if (analise.isValid() && cliente.dtAnalise.toDelphiDateTime() > 0) {
-            const int dias = inteiroDoParametro(BuscaParametro(QStringLiteral("VEN"), 60));
+            const int dias = inteiroDoParametro(BuscaParametro(kVEN60DiasAnaliseCredito));
             if (hoje > analise.addDays(dias)) aplica(QStringLiteral("1"));
         }
     }
 
     // 2: overdue open receivables.
-    if (BuscaParametro(QStringLiteral("VEN"), 30) == QLatin1String("S") &&
+    if (BuscaParametro(kVEN30BloqueiaAtraso) == QLatin1String("S") &&
         duplicatasAtraso(*this, sCliente, cliente))
         aplica(QStringLiteral("2"));
 
     // 3: no receivable at all (by client code). A failing read raises like every other one: on
     // PostgreSQL it has already rolled back the caller's pending rows, which must not be followed
     // by the rest of the transfer.
-    if (BuscaParametro(QStringLiteral("VEN"), 40) == QLatin1String("S") && !temDuplicatas(*this, sCliente))
+    if (BuscaParametro(kVEN40BloqueiaSemDuplicata) == QLatin1String("S") && !temDuplicatas(*this, sCliente))
         aplica(QStringLiteral("3"));
 
     // 4: credit limit.
-    if (BuscaParametro(QStringLiteral("VEN"), 50) == QLatin1String("S") &&
+    if (BuscaParametro(kVEN50BloqueiaLimite) == QLatin1String("S") &&
         !limiteCredito(*this, QStringLiteral("P"), sCliente, vValorPedido, cliente))
         aplica(QStringLiteral("4"));
 
     // 5: too long since the last receivable was issued.
-    const int maxDias = inteiroDoParametro(BuscaParametro(QStringLiteral("VEN"), 240));
+    const int maxDias = inteiroDoParametro(BuscaParametro(kVEN240DiasUltimaDuplicata));
     if (maxDias > 0) {
         const QString sqlBase =
             QStringLiteral("SELECT CAST(COALESCE(MAX(RECEBER.DT_EMISSAO), '01/01/1980') AS DATE) DT_EMISSAO");

@@ -190,8 +190,9 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
                "CLI_DTCA = :CLI_DTCA, CLI_CODREP = :CLI_CODREP,",
                "CLI_CODCLIERP = :CLI_CODCLIERP, CLI_NOMCID = :CLI_NOMCID,",
                "CLI_OBSERVACAO = :CLI_OBSERVACAO, CLI_NRDIAS = :CLI_NRDIAS, CLI_IDSTATUS = :CLI_IDSTATUS,",
-               "CLI_IDENVIADO = :CLI_IDENVIADO, CLI_PRZMEDIO = :CLI_PRZMEDIO", "WHERE CLI_CNPJ = :CLI_CNPJ",
-               "AND CLI_CODREP = :CLI_CODREP"});
+               "CLI_IDENVIADO = :CLI_IDENVIADO, CLI_PRZMEDIO = :CLI_PRZMEDIO",
+               // Keyed on the stored row's code (no index serves representative and CNPJ).
+               "WHERE CLI_CODI = :CLI_CODI", "AND CLI_CNPJ = :CLI_CNPJ", "AND CLI_CODREP = :CLI_CODREP"});
 
     const liberacao::Fecha fecha{{&VZQClientes, &VZQContatos}};
 
@@ -246,7 +247,8 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
         };
 
         // What the configuration database held before the run, read once: the lookups of the loop
-        // see the same rows SelectVZCfgClientes would (the run's own inserts come after the loop).
+        // see the same rows SelectVZCfgClientes would (the run's own inserts come after the loop),
+        // and the update reaches every stored row of the pair through its code.
         // Firebird compares texts without their trailing blanks; so does the key.
         const auto chave = [](const QString& rep, const QString& cnpj) {
             QString k = rep;
@@ -255,20 +257,27 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
             while (k.endsWith(u' ')) k.chop(1);
             return k;
         };
-        QHash<QString, QString> gravados;
+        struct Gravado {
+            QString status; // of the first row read, as the lookup gives it
+            QList<Value> codigos;
+        };
+        QHash<QString, Gravado> gravados;
         {
             TVZQuery q;
             q.setDatabase(&VZDtConfig);
-            q.sql().add(QStringLiteral("SELECT CLI_CODREP, CLI_CNPJ, CLI_IDSTATUS FROM CLIENTE"));
+            q.sql().add(QStringLiteral("SELECT CLI_CODI, CLI_CODREP, CLI_CNPJ, CLI_IDSTATUS FROM CLIENTE"));
             q.sql().add(QStringLiteral("WHERE CLI_CODREP IN (") + ListaRepresConfig() + QStringLiteral(")"));
             q.Open();
+            data::Field* codi = q.fieldByName(QStringLiteral("CLI_CODI"));
             data::Field* rep = q.fieldByName(QStringLiteral("CLI_CODREP"));
             data::Field* cnpj = q.fieldByName(QStringLiteral("CLI_CNPJ"));
             data::Field* st = q.fieldByName(QStringLiteral("CLI_IDSTATUS"));
             for (q.first(); !q.eof(); q.next()) {
                 if (rep->isNull() || cnpj->isNull()) continue; // no equality matches a Null
                 const QString k = chave(rep->asString(), cnpj->asString());
-                if (!gravados.contains(k)) gravados.insert(k, st->asString());
+                auto g = gravados.find(k);
+                if (g == gravados.end()) g = gravados.insert(k, Gravado{st->asString(), {}});
+                g->codigos << codi->value();
             }
         }
 
@@ -286,7 +295,6 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
                 tratados.insert(par);
                 const QString status = StatusCliente(fAtivo->asString(), fBloqueio->asString());
                 const auto achado = gravados.constFind(chave(codrep, fCnpj->asString()));
-                const QString gravado = achado == gravados.cend() ? QString() : *achado;
                 if (achado == gravados.cend()) {
                     if (fAtivo->asString() == QLatin1String("S")) {
                         const QString codigo = CompletaZeros(proximo, 5);
@@ -325,12 +333,18 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
                         ++proximo;
                         ++inseridos;
                     }
-                } else if (pbRecarrega || status != gravado) {
-                    updCliente.paramByName(QStringLiteral("CLI_IDENVIADO"))
-                        .setValueAt(alterados,
-                                    Value(pbRecarrega ? QStringLiteral("S") : QStringLiteral("R")));
-                    comuns(updCliente, alterados, status);
-                    ++alterados;
+                } else if (pbRecarrega || status != achado->status) {
+                    // One update per stored row of the pair, as the pair's WHERE would reach them.
+                    for (const Value& codi : achado->codigos) {
+                        if (alterados == updCliente.params().arraySize())
+                            updCliente.params().setArraySize(qMax(16, 2 * alterados));
+                        updCliente.paramByName(QStringLiteral("CLI_CODI")).setValueAt(alterados, codi);
+                        updCliente.paramByName(QStringLiteral("CLI_IDENVIADO"))
+                            .setValueAt(alterados,
+                                        Value(pbRecarrega ? QStringLiteral("S") : QStringLiteral("R")));
+                        comuns(updCliente, alterados, status);
+                        ++alterados;
+                    }
                 }
             }
             barra.posicao(linha);

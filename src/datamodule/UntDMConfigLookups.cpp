@@ -83,8 +83,7 @@ QStringList nomesCampos(const QString& lista)
 // so there the parameter is given a type of its own.
 QString TDMConfig::ParametroTexto(const TVZDatabase& db, const QString& nome)
 {
-    if (db.DriverID() == QLatin1String("FB")) return QStringLiteral("CAST(:%1 AS VARCHAR(4000))").arg(nome);
-    return QLatin1Char(':') + nome;
+    return db.server().textParam(nome, 4000);
 }
 
 namespace {
@@ -491,22 +490,15 @@ void TDMConfig::DeletaDadosSemCommit(int pCodigo, const QString& pTabela, const 
 
 bool TDMConfig::DeletaDados(int pCodigo, const QString& pTabela, const QString& pCampoChave, TVZQuery* pQuery)
 {
-    bool executado = false;
     try {
         DeletaDadosSemCommit(pCodigo, pTabela, pCampoChave, pQuery);
-        executado = true;
-        VZTransactionConfig.CommitRetaining();
+        // A delete that ran but could not be committed must not reach a later commit.
+        TVZTransactionGuard unidade(VZTransactionConfig);
+        unidade.Commit();
         return true;
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        // A delete that ran but could not be committed must not reach a later commit.
-        if (executado) {
-            try {
-                VZTransactionConfig.RollbackRetaining();
-            } catch (...) {
-            }
-        }
         DMUI().ShowMessage(e.message());
         return false;
     }

@@ -20,6 +20,7 @@ namespace vz {
 namespace {
 
 using envio::Consulta;
+using envio::digitosCNPJ;
 using envio::lembra;
 using envio::novaConsulta;
 
@@ -39,25 +40,12 @@ void TDMConfig::EncerraCacheEnvio()
 
 namespace {
 
-void rollbackSilencioso(TVZTransaction& t)
-{
-    try {
-        t.RollbackRetaining();
-    } catch (...) {
-        // The connection is gone: nothing is pending any more.
-    }
-}
-
 // Runs a write on the configuration database and commits; a failure rolls back and raises.
 void executaConfig(TDMConfig& dm, TVZQuery& q)
 {
-    try {
-        q.ExecSQL();
-        dm.VZTransactionConfig.CommitRetaining();
-    } catch (...) {
-        rollbackSilencioso(dm.VZTransactionConfig);
-        throw;
-    }
+    TVZTransactionGuard unidade(dm.VZTransactionConfig);
+    q.ExecSQL();
+    unidade.Commit();
 }
 
 // Codes of a collection list written as the screen writes it ('0001', '0002').
@@ -70,16 +58,6 @@ QStringList codigosDaLista(const QString& lista)
         if (!c.isEmpty()) out << c;
     }
     return out;
-}
-
-// CNPJ digits as the ERP lookup compares them: no ".", "-", "/" nor blanks.
-QString digitosCNPJ(QString cnpj)
-{
-    cnpj.remove(u'.');
-    cnpj.remove(u'-');
-    cnpj.remove(u'/');
-    cnpj.remove(u' ');
-    return cnpj;
 }
 
 // While an order is transferred, errors that an operation only reports (the plain message
@@ -307,7 +285,7 @@ TDMConfig::TReservaPedido TDMConfig::ReservaPedidoConfig(const QString& pCodRep,
         } catch (const Exception&) {
             // Another workstation held the row and has committed it (update conflict): the row
             // is read again in a fresh transaction.
-            rollbackSilencioso(VZTransactionConfig);
+            TVZTransactionGuard(VZTransactionConfig).Rollback();
             if (tentativa == 2) throw;
         }
     }
@@ -323,7 +301,7 @@ TDMConfig::TReservaPedido TDMConfig::ReservaPedidoConfig(const QString& pCodRep,
 
 void TDMConfig::LiberaPedidoConfig()
 {
-    rollbackSilencioso(VZTransactionConfig);
+    TVZTransactionGuard(VZTransactionConfig).Rollback();
 }
 
 bool TDMConfig::EliminaPedido(const QString& pCodRep, const QString& pNumPed)
@@ -498,12 +476,7 @@ QString TDMConfig::InsertPedidoERP()
         QStringLiteral("ENTREGA"),   QStringLiteral("MOEDA"),     QStringLiteral("FINANCEIRO"),
         QStringLiteral("SIT_DUP"),   QStringLiteral("TIPO"),      QStringLiteral("DESCONTO"),
         QStringLiteral("RIS"),       QStringLiteral("MOTIVO")};
-    QStringList marcas;
-    for (const QString& c : colunas) marcas << QLatin1Char(':') + c;
-    return MontaString(
-        {QStringLiteral("INSERT INTO ") + DBLocal(QStringLiteral("PEDIDO")) + QStringLiteral(" ("),
-         colunas.join(QStringLiteral(", ")), QStringLiteral(") VALUES ("), marcas.join(QStringLiteral(", ")),
-         QStringLiteral(")")});
+    return envio::insertCom(DBLocal(QStringLiteral("PEDIDO")), colunas);
 }
 
 QString TDMConfig::InsertItPedidoERP()
@@ -515,12 +488,7 @@ QString TDMConfig::InsertItPedidoERP()
         QStringLiteral("QTDE_PACKS"), QStringLiteral("QUALIDADE"),    QStringLiteral("QTDE_ORIG"),
         QStringLiteral("PRECO_ORIG"), QStringLiteral("TIPO"),         QStringLiteral("DT_ENTREGA"),
         QStringLiteral("IPI"),        QStringLiteral("PERC_COMISSAO")};
-    QStringList marcas;
-    for (const QString& c : colunas) marcas << QLatin1Char(':') + c;
-    return MontaString(
-        {QStringLiteral("INSERT INTO ") + DBLocal(QStringLiteral("PED_ITEN")) + QStringLiteral(" ("),
-         colunas.join(QStringLiteral(", ")), QStringLiteral(") VALUES ("), marcas.join(QStringLiteral(", ")),
-         QStringLiteral(")")});
+    return envio::insertCom(DBLocal(QStringLiteral("PED_ITEN")), colunas);
 }
 
 // ---- small lookups ----------------------------------------------------------------------------------
@@ -537,7 +505,7 @@ QString TDMConfig::BuscaTipoItemConfig(int pConfig)
 
 QString TDMConfig::PegaColecaoItem(const QString& pCdProduto, const QString& psTpItem)
 {
-    if (psTpItem != QLatin1String("P")) return BuscaParametro(QStringLiteral("VEN"), 230, false);
+    if (psTpItem != QLatin1String("P")) return BuscaParametro(kVEN230ColecaoNaoProduto);
     const auto q =
         novaConsulta(VZDtERP, {QStringLiteral("SELECT COLECAO FROM ") + DBLocal(QStringLiteral("PRODUTO")),
                                QStringLiteral("WHERE CODIGO = :CODIGO")});
@@ -704,7 +672,7 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
 
     // 3.-6. Parameters, item type, average term and order rates.
     auto* textos = cache ? &cache->textos : nullptr;
-    const QString fin10 = BuscaParametro(QStringLiteral("FIN"), 10, false);
+    const QString fin10 = BuscaParametro(kFIN10ComissaoMedia);
     const QString tipoItem =
         lembra(textos, QStringLiteral("TIPO|%1").arg(config), [&] { return BuscaTipoItemConfig(config); });
     const QString chaveCond = QString::number(config) + u'|' + condicao;
@@ -802,7 +770,7 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
     // 10. Financial block.
     QString financeiro = QStringLiteral("0");
     QString motivo;
-    const QString ven210 = BuscaParametro(QStringLiteral("VEN"), 210, false);
+    const QString ven210 = BuscaParametro(kVEN210AnaliseFinanceira);
     if (text::strToIntDef(ven210.trimmed(), 0) == 1) {
         const double total = BuscaPrecoTotalPedido(pNumPedido, pCodRep);
         const bool bloqueado = BloqueioPedidoFinanceiroERP(
@@ -827,7 +795,8 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
 
     // 4. The ERP order number (the counter commits itself; from here on everything is one unit).
     const QString numero = ProximoERP(QStringLiteral("PEDIDO"), QStringLiteral("NUMERO"), 5);
-    try {
+    {
+        TVZTransactionGuard unidade(VZTransactionERP);
         // 8. Items.
         Consulta insItem(cache, VZDtERP, {InsertItPedidoERP()});
         for (const ItemPedido& it : linhas) {
@@ -910,10 +879,7 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
                 QStringLiteral("O pedido %1 do representante %2 não foi gravado por inteiro no ERP; "
                                "a gravação foi desfeita.")
                     .arg(pNumPedido, pCodRep));
-        VZTransactionERP.CommitRetaining();
-    } catch (...) {
-        rollbackSilencioso(VZTransactionERP);
-        throw;
+        unidade.Commit();
     }
 
     // 14. The configuration's mark.

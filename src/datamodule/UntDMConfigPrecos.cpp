@@ -241,13 +241,9 @@ bool TDMConfig::GravaFaixa(int pFaixa, int pQtdMinima, int pQtdMaxima)
     q.paramByName(QStringLiteral("FAIXA")).setAsInteger(pFaixa);
     q.paramByName(QStringLiteral("MINIMA")).setAsInteger(pQtdMinima);
     q.paramByName(QStringLiteral("MAXIMA")).setAsInteger(pQtdMaxima);
-    try {
-        q.ExecSQL();
-        VZTransactionConfig.CommitRetaining();
-    } catch (...) {
-        unidade::desfaz(VZTransactionConfig);
-        throw;
-    }
+    TVZTransactionGuard unidade(VZTransactionConfig);
+    q.ExecSQL();
+    unidade.Commit();
     return true;
 }
 

@@ -228,10 +228,14 @@ bool TAtualizaBaseCfg::AlteraSoLinhas(const TScriptCfg& s, const QString& sql)
 
 void TAtualizaBaseCfg::ExecutaScript(const TScriptCfg& s)
 {
+    // Whatever a failed step left pending (Firebird checks some DDL only at commit) goes, so that
+    // the next commit does not fail again.
+    TVZTransactionGuard unidade(FDM.VZTransactionConfig, TVZTransactionGuard::Fim::Hard);
     const QVector<TAcaoColunaCfg> adicoes =
         s.tipo == TTipoScriptCfg::AlteraColunas ? AcoesPendentes(s) : QVector<TAcaoColunaCfg>();
     if (s.tipo == TTipoScriptCfg::AlimentaPosTam) {
-        FDM.AlimentaPosTam();
+        FDM.AlimentaPosTam(); // commits its own unit of work
+        unidade.Dismiss();
         return;
     }
     const QString sql = TextoScript(s);
@@ -244,7 +248,7 @@ void TAtualizaBaseCfg::ExecutaScript(const TScriptCfg& s)
     // A hard commit: while a retained transaction keeps the rows' older versions alive, Firebird
     // refuses a key on a column that was added and filled just before ("validation error ...
     // null"), because the older versions lack the column.
-    FDM.VZTransactionConfig.Commit();
+    unidade.Commit();
     if (s.tipo == TTipoScriptCfg::Texto && s.teste == TTesteCfg::CampoNaoExiste)
         FColunasNovas.insert(s.tabela + QLatin1Char('.') + s.campo);
     for (const TAcaoColunaCfg& a : adicoes)
@@ -303,12 +307,6 @@ void TAtualizaBaseCfg::Executa()
             try {
                 ExecutaScript(s);
             } catch (const Exception& e) {
-                // Whatever the failed script left pending (Firebird checks some DDL only at commit)
-                // goes, so that the next commit does not fail again.
-                try {
-                    FDM.VZTransactionConfig.Rollback();
-                } catch (const Exception&) {
-                }
                 FCatalogoValido = false;
                 MostraErro(e.message());
                 break;
@@ -345,7 +343,8 @@ void TDMConfig::AlimentaPosTam()
     qUpd.sql().add(QStringLiteral("UPDATE PA_ITEN SET PAIT_POS_TAM = :POSICAO"));
     qUpd.sql().add(QStringLiteral("WHERE PAIT_CODI = :CODIGO AND PAIT_TAM = :TAM"));
 
-    try {
+    TVZTransactionGuard unidade(VZTransactionConfig);
+    {
         qItens.Open();
         for (qItens.first(); !qItens.eof(); qItens.next()) {
             const QString codigo = qItens.fieldByName(QStringLiteral("PAIT_CODI"))->asString();
@@ -372,13 +371,7 @@ void TDMConfig::AlimentaPosTam()
         }
         qERP.close();
         qItens.close();
-        VZTransactionConfig.CommitRetaining();
-    } catch (const Exception&) {
-        try {
-            VZTransactionConfig.RollbackRetaining();
-        } catch (const Exception&) {
-        }
-        throw;
+        unidade.Commit();
     }
 }
 

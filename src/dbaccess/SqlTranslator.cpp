@@ -21,8 +21,14 @@ using L = QLatin1String;
 // --- Text helpers -------------------------------------------------------------------------------
 //
 // Searches run on 8-bit images of the statement with the same indexes: every character above
-// 0xFF becomes 0x1A, and the upper-case image folds the letters a to z only. Patterns are ASCII,
+// 0xFF becomes a byte that is never ASCII, and the upper-case image folds the letters a to z only.
+// In both images the contents of quoted literals and quoted names are masked (their quotes stay)
+// and comments are masked whole, so a search only ever finds statement code. Patterns are ASCII,
 // so a match in an image is a match in the text.
+
+constexpr char kLiteral = '\x01'; // inside '...' or "..."
+constexpr char kBlock = '\x02';   // a /* */ comment
+constexpr char kLine = '\x03';    // a -- comment (its line break stays code)
 
 // Characters above 0x7FFF become 0x00, other characters above 0xFF become 0xFF: never ASCII.
 void narrowInto(const char16_t* in, qsizetype n, char* po, char* pu)
@@ -49,22 +55,82 @@ void narrowInto(const char16_t* in, qsizetype n, char* po, char* pu)
     }
 }
 
+// First index >= i of `p` (of size n) holding a, b, c or d; n when none.
+qsizetype findAny(const char* p, qsizetype i, qsizetype n, char a, char b, char c, char d)
+{
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c), vd = _mm_set1_epi8(d);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(x, vc), _mm_cmpeq_epi8(x, vd)));
+        const int m = _mm_movemask_epi8(hit);
+        if (m) return i + __builtin_ctz(unsigned(m));
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == a || p[i] == b || p[i] == c || p[i] == d) return i;
+    return n;
+}
+
+// Masks literal contents and comments in both images (read from `po`); an unclosed literal or
+// comment runs to the end.
+void maskInto(char* po, char* pu, qsizetype n)
+{
+    auto mask = [&](qsizetype from, qsizetype to, char with) {
+        if (to <= from) return;
+        memset(po + from, with, size_t(to - from));
+        memset(pu + from, with, size_t(to - from));
+    };
+    qsizetype i = 0;
+    while ((i = findAny(po, i, n, '\'', '"', '-', '/')) < n) {
+        const char c = po[i];
+        if (c == '\'' || c == '"') {
+            qsizetype k = i + 1;
+            while (true) {
+                const void* q = memchr(po + k, c, size_t(n - k));
+                k = q ? static_cast<const char*>(q) - po : n;
+                if (k + 1 < n && po[k + 1] == c) { // a doubled quote belongs to the literal
+                    k += 2;
+                    continue;
+                }
+                break;
+            }
+            mask(i + 1, k, kLiteral);
+            i = k + 1;
+        } else if (c == '-' && i + 1 < n && po[i + 1] == '-') {
+            const qsizetype k = findAny(po, i + 2, n, '\n', '\r', '\n', '\r');
+            mask(i, k, kLine);
+            i = k;
+        } else if (c == '/' && i + 1 < n && po[i + 1] == '*') {
+            qsizetype k = i + 2;
+            while (k + 1 < n && !(po[k] == '*' && po[k + 1] == '/')) ++k;
+            k = k + 1 < n ? k + 2 : n;
+            mask(i, k, kBlock);
+            i = k;
+        } else {
+            ++i;
+        }
+    }
+}
+
 void narrow(QStringView s, QByteArray* orig, QByteArray* upper)
 {
     const qsizetype n = s.size();
-    QByteArray scratch;
-    if (!orig) orig = &scratch;
-    if (!upper) upper = &scratch;
     orig->resize(n);
-    if (upper != orig) upper->resize(n);
+    upper->resize(n);
     narrowInto(s.utf16(), n, orig->data(), upper->data());
+    maskInto(orig->data(), upper->data(), n);
 }
 
-QByteArray upper8(QStringView s)
+// A text that holds nothing a lexer reads (quotes, comment marks): its images need no masking.
+bool plainCode(QStringView s)
 {
-    QByteArray u;
-    narrow(s, nullptr, &u);
-    return u;
+    for (QChar ch : s) {
+        const char16_t c = ch.unicode();
+        if (c == '\'' || c == '"' || c == '-' || c == '/' || c == '*') return false;
+    }
+    return !s.isEmpty();
 }
 
 // Upper case of the letters a to z only.
@@ -77,19 +143,22 @@ QString asciiUpper(const QString& s)
     return r;
 }
 
-qsizetype find8(const QByteArray& hay, const char* pattern, qsizetype plen, qsizetype from = 0)
+// First `pattern` in hay[from, to); -1 when none.
+qsizetype find8(const QByteArray& hay, const char* pattern, qsizetype plen, qsizetype from = 0,
+                qsizetype to = -1)
 {
+    if (to < 0 || to > hay.size()) to = hay.size();
     if (from < 0) from = 0;
-    if (plen == 0 || from + plen > hay.size()) return -1;
+    if (plen == 0 || from + plen > to) return -1;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overread"
-    const void* p = memmem(hay.constData() + from, size_t(hay.size() - from), pattern, size_t(plen));
+    const void* p = memmem(hay.constData() + from, size_t(to - from), pattern, size_t(plen));
 #pragma GCC diagnostic pop
     return p ? static_cast<const char*>(p) - hay.constData() : -1;
 }
-inline qsizetype find8(const QByteArray& hay, QLatin1String pattern, qsizetype from = 0)
+inline qsizetype find8(const QByteArray& hay, QLatin1String pattern, qsizetype from = 0, qsizetype to = -1)
 {
-    return find8(hay, pattern.data(), pattern.size(), from);
+    return find8(hay, pattern.data(), pattern.size(), from, to);
 }
 
 inline bool isBlank(QChar c)
@@ -107,72 +176,12 @@ inline bool isIdentChar(QChar c)
     const char16_t u = c.unicode();
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_';
 }
-
-// End of the single-quoted literal opening at `open` (index of its closing quote, a doubled quote
-// being part of the literal), or -1 when it is not closed.
-template <typename S>
-qsizetype literalEnd(const S& s, qsizetype open)
+inline bool isIdent8(char c)
 {
-    using Ch = std::remove_cvref_t<decltype(s.at(0))>;
-    qsizetype k = open + 1;
-    const qsizetype n = s.size();
-    while (true) {
-        k = s.indexOf(Ch('\''), k);
-        if (k < 0) return -1;
-        if (k + 1 < n && s.at(k + 1) == Ch('\'')) {
-            k += 2;
-            continue;
-        }
-        return k;
-    }
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// The parenthesis closing the one at `open`; nested pairs and quoted literals are skipped.
-qsizetype matchParen(const QString& s, qsizetype open)
-{
-    const qsizetype n = s.size();
-    int depth = 0;
-    for (qsizetype i = open; i < n; ++i) {
-        const char16_t c = s.at(i).unicode();
-        if (c == '\'') {
-            const qsizetype e = literalEnd(s, i);
-            if (e < 0) return -1;
-            i = e;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            if (--depth == 0) return i;
-        }
-    }
-    return -1;
-}
-
-// First occurrence of `pattern` (upper case) in the upper image `u` within [from, to), outside
-// parentheses opened in that range and outside quoted literals; -1 when none.
-qsizetype findTopLevel(const QByteArray& u, QLatin1String pattern, qsizetype from, qsizetype to)
-{
-    int depth = 0;
-    const qsizetype plen = pattern.size();
-    const char* d = u.constData();
-    for (qsizetype i = from; i < to; ++i) {
-        const char c = d[i];
-        if (depth == 0 && c == pattern.at(0).toLatin1() && i + plen <= to &&
-            memcmp(d + i, pattern.data(), size_t(plen)) == 0)
-            return i;
-        if (c == '\'') {
-            const qsizetype e = literalEnd(u, i);
-            if (e < 0 || e >= to) return -1;
-            i = e;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            if (depth > 0) --depth;
-        }
-    }
-    return -1;
-}
-
-// The statement being rewritten, with its search images kept in step.
+// The statement being rewritten, with its search images and parenthesis matches kept in step.
 class Text {
 public:
     explicit Text(QString s) : m_s(std::move(s)) {}
@@ -187,21 +196,28 @@ public:
         ensure();
         return m_o8;
     }
+    // The code parenthesis closing the one at `open`, or -1 (not a code "(", or never closed).
+    qsizetype close(qsizetype open) const
+    {
+        ensureParens();
+        return open >= 0 && open < m_s.size() && orig().at(open) == '(' ? m_close[size_t(open)] : -1;
+    }
 
     void set(QString s)
     {
         if (s.isSharedWith(m_s) || s == m_s) return;
         m_s = std::move(s);
         m_valid = false;
+        m_parens = false;
     }
-    void replace(qsizetype pos, qsizetype len, const QString& with)
+    // A new text with its images, built by the caller.
+    void set(QString s, QByteArray orig, QByteArray upper)
     {
-        m_s.replace(pos, len, with);
-        if (!m_valid) return;
-        QByteArray o, u;
-        narrow(with, &o, &u);
-        m_o8.replace(pos, len, o);
-        m_u8.replace(pos, len, u);
+        m_s = std::move(s);
+        m_o8 = std::move(orig);
+        m_u8 = std::move(upper);
+        m_valid = true;
+        m_parens = false;
     }
     bool hasCI(QLatin1String upperPattern) const { return findCI(upperPattern) >= 0; }
     qsizetype findCI(QLatin1String upperPattern, qsizetype from = 0) const
@@ -211,17 +227,50 @@ public:
     qsizetype find(QLatin1String pattern, qsizetype from = 0) const { return find8(orig(), pattern, from); }
     bool has(QLatin1String pattern) const { return find(pattern) >= 0; }
 
-    // Replace-all ignoring case; `upperPattern` is written in capitals.
+    // Replace-all in the code, ignoring case; `upperPattern` is written in capitals.
     bool replaceAllCI(QLatin1String upperPattern, QStringView with)
     {
-        return replaceAllAt(upperPattern.data(), upperPattern.size(), with);
-    }
-    // Replace-all ignoring case of a text that is not known in advance.
-    void replaceAllCI(const QString& what, const QString& with)
-    {
-        if (what.isEmpty()) return;
-        const QByteArray uw = upper8(what);
-        replaceAllAt(uw.constData(), uw.size(), with);
+        const QByteArray& u = upper();
+        const qsizetype plen = upperPattern.size();
+        qsizetype i = find8(u, upperPattern);
+        if (i < 0) return false;
+        // A replacement a lexer reads differently, or one that joins its neighbours, is
+        // re-read once at the end.
+        const bool keepImages = plainCode(with);
+        QByteArray wo, wu;
+        if (keepImages) narrow(with, &wo, &wu);
+        QString out;
+        QByteArray oo, ou;
+        out.reserve(m_s.size() + 16);
+        if (keepImages) {
+            oo.reserve(m_s.size() + 16);
+            ou.reserve(m_s.size() + 16);
+        }
+        qsizetype from = 0;
+        while (i >= 0) {
+            out.append(QStringView(m_s).mid(from, i - from));
+            out.append(with);
+            if (keepImages) {
+                oo.append(m_o8.constData() + from, i - from);
+                ou.append(u.constData() + from, i - from);
+                oo.append(wo);
+                ou.append(wu);
+            }
+            from = i + plen;
+            i = find8(u, upperPattern, from);
+        }
+        out.append(QStringView(m_s).mid(from));
+        m_s = std::move(out);
+        m_parens = false;
+        if (keepImages) {
+            oo.append(m_o8.constData() + from, m_o8.size() - from);
+            ou.append(u.constData() + from, u.size() - from);
+            m_o8 = std::move(oo);
+            m_u8 = std::move(ou);
+        } else {
+            m_valid = false;
+        }
+        return true;
     }
 
 private:
@@ -231,68 +280,90 @@ private:
         narrow(m_s, &m_o8, &m_u8);
         m_valid = true;
     }
-    bool replaceAllAt(const char* pat, qsizetype plen, QStringView with)
+    void ensureParens() const
     {
-        const QByteArray& u = upper();
-        qsizetype i = find8(u, pat, plen);
-        if (i < 0) return false;
-        QByteArray wo, wu;
-        narrow(with, &wo, &wu);
-        QString out;
-        QByteArray oo, ou;
-        out.reserve(m_s.size() + 16);
-        oo.reserve(m_s.size() + 16);
-        ou.reserve(m_s.size() + 16);
-        qsizetype from = 0;
-        while (i >= 0) {
-            out.append(QStringView(m_s).mid(from, i - from));
-            oo.append(m_o8.constData() + from, i - from);
-            ou.append(u.constData() + from, i - from);
-            out.append(with);
-            oo.append(wo);
-            ou.append(wu);
-            from = i + plen;
-            i = find8(u, pat, plen, from);
+        if (m_parens) return;
+        const QByteArray& o = orig();
+        const qsizetype n = o.size();
+        if (qsizetype(m_close.size()) < n) m_close.resize(size_t(n));
+        m_open.clear();
+        const char* d = o.constData();
+        auto paren = [&](qsizetype i) {
+            if (d[i] == '(') {
+                m_close[size_t(i)] = -1; // until closed
+                m_open.push_back(qint32(i));
+            } else if (!m_open.empty()) {
+                m_close[size_t(m_open.back())] = qint32(i);
+                m_open.pop_back();
+            }
+        };
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        const __m128i lp = _mm_set1_epi8('('), rp = _mm_set1_epi8(')');
+        for (; i + 16 <= n; i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            unsigned m =
+                unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, lp), _mm_cmpeq_epi8(x, rp))));
+            for (; m; m &= m - 1) paren(i + __builtin_ctz(m));
         }
-        out.append(QStringView(m_s).mid(from));
-        oo.append(m_o8.constData() + from, m_o8.size() - from);
-        ou.append(u.constData() + from, u.size() - from);
-        m_s = std::move(out);
-        m_o8 = std::move(oo);
-        m_u8 = std::move(ou);
-        return true;
+#endif
+        for (; i < n; ++i)
+            if (d[i] == '(' || d[i] == ')') paren(i);
+        m_parens = true;
     }
 
     QString m_s;
     mutable QByteArray m_o8;
     mutable QByteArray m_u8;
     mutable bool m_valid = false;
+    mutable std::vector<qint32> m_close; // meaningful at code "(" only
+    mutable std::vector<qint32> m_open;
+    mutable bool m_parens = false;
 };
+
+// First `pattern` (upper case) of the code in [from, to) outside the parentheses opened in that
+// range; -1 when none, or when a parenthesis opened there is not closed before `to`.
+qsizetype findTopLevel(const Text& t, QLatin1String pattern, qsizetype from, qsizetype to)
+{
+    const QByteArray& u = t.upper();
+    const qsizetype plen = pattern.size();
+    const char first = pattern.at(0).toLatin1();
+    const char* d = u.constData();
+    for (qsizetype i = from; i < to; ++i) {
+        const char c = d[i];
+        if (c == first && i + plen <= to && memcmp(d + i, pattern.data(), size_t(plen)) == 0) return i;
+        if (c == '(') {
+            const qsizetype e = t.close(i);
+            if (e < 0 || e >= to) return -1;
+            i = e;
+        }
+    }
+    return -1;
+}
+
+// As findTopLevel, for a keyword standing as a word of its own.
+qsizetype findKeywordTop(const Text& t, QLatin1String keyword, qsizetype from, qsizetype to)
+{
+    const QByteArray& u = t.upper();
+    while (from < to) {
+        const qsizetype k = findTopLevel(t, keyword, from, to);
+        if (k < 0) return -1;
+        const qsizetype e = k + keyword.size();
+        if ((k == 0 || !isIdent8(u.at(k - 1))) && (e >= u.size() || !isIdent8(u.at(e)))) return k;
+        from = k + 1;
+    }
+    return -1;
+}
+
+// Index of the quote closing the literal whose opening quote is at `open` (code image), or -1.
+qsizetype literalEnd(const QByteArray& img, qsizetype open)
+{
+    return img.indexOf(img.at(open), open + 1);
+}
 
 QString quoted(const QString& s)
 {
     return QLatin1Char('\'') + s + QLatin1Char('\'');
-}
-
-// Each single-quoted literal 'x' of `s` becomes CAST('x' AS DATE).
-QString castLiterals(const QString& s)
-{
-    if (!s.contains(QLatin1Char('\''))) return s;
-    QString out;
-    qsizetype from = 0;
-    qsizetype q = s.indexOf(QLatin1Char('\''));
-    while (q >= 0) {
-        const qsizetype e = literalEnd(s, q);
-        if (e < 0) break;
-        out += QStringView(s).mid(from, q - from);
-        out += L("CAST(");
-        out += QStringView(s).mid(q, e - q + 1);
-        out += L(" AS DATE)");
-        from = e + 1;
-        q = s.indexOf(QLatin1Char('\''), from);
-    }
-    out += QStringView(s).mid(from);
-    return out;
 }
 
 // The text-to-Boolean conversion: "True"/"False" in any case, or a number (not 0 is true).
@@ -307,35 +378,132 @@ bool strToBool(const QString& text)
     throw vz::EConvertError(QStringLiteral("'%1' não é um valor booleano válido").arg(text));
 }
 
+// --- Calls rewritten in one pass ------------------------------------------------------------------
+//
+// A rewrite gives, for a call found at `idx`, the pieces of its replacement: fixed texts and
+// ranges of the statement, which are rewritten in turn (calls nested in the arguments). Every
+// range is read once, so nested or unclosed calls cost no rescans, and no recursion is needed.
+
+struct Piece {
+    QLatin1String text;  // a fixed text, when `from` < 0
+    qsizetype from = -1; // else the statement range [from, to), itself rewritten
+    qsizetype to = -1;
+};
+using Pieces = std::vector<Piece>;
+
+inline Piece fixed(QLatin1String s)
+{
+    return Piece{s, -1, -1};
+}
+inline Piece range(qsizetype from, qsizetype to)
+{
+    return Piece{QLatin1String(), from, to};
+}
+
+// `find(from, to)` gives the next candidate name in [from, to) or -1; `rewrite(idx, to, pieces,
+// end)` returns false to leave the name as written, else fills the pieces and the end of the call
+// (at most `to`). Returns whether anything changed.
+template <typename Find, typename Rewrite>
+bool rewriteCalls(Text& t, qsizetype nameLen, Find find, Rewrite rewrite)
+{
+    const QString& s = t.str();
+    const QByteArray& so = t.orig();
+    const QByteArray& su = t.upper();
+    // The result and its images, built together; `joined` tells whether two pieces meet where a
+    // lexer would read them as one token (a comment mark, a doubled quote).
+    QString out;
+    QByteArray oo, ou, fo, fu;
+    bool joined = false;
+    auto append = [&](auto text, const char* o, const char* u) {
+        if (text.isEmpty()) return;
+        if (!oo.isEmpty()) {
+            const char a = oo.back(), b = *o;
+            joined |= (a == '-' && b == '-') || (a == '/' && b == '*') || (a == '\'' && b == '\'') ||
+                      (a == '"' && b == '"');
+        }
+        out += text;
+        oo.append(o, text.size());
+        ou.append(u, text.size());
+    };
+    auto appendRange = [&](qsizetype from, qsizetype to) {
+        append(QStringView(s).mid(from, to - from), so.constData() + from, su.constData() + from);
+    };
+    bool changed = false;
+    std::vector<Piece> stack;
+    stack.push_back(range(0, s.size()));
+    Pieces pieces;
+    while (!stack.empty()) {
+        Piece p = std::move(stack.back());
+        stack.pop_back();
+        if (p.from < 0) { // fixed texts are whole tokens
+            const qsizetype n = p.text.size();
+            fo.resize(n);
+            fu.resize(n);
+            for (qsizetype i = 0; i < n; ++i) {
+                const char c = p.text.at(i).toLatin1();
+                fo[i] = c;
+                fu[i] = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+            }
+            maskInto(fo.data(), fu.data(), n);
+            append(p.text, fo.constData(), fu.constData());
+            continue;
+        }
+        const qsizetype idx = find(p.from, p.to);
+        if (idx < 0) {
+            appendRange(p.from, p.to);
+            continue;
+        }
+        if (!changed) {
+            out.reserve(s.size() + 64);
+            oo.reserve(s.size() + 64);
+            ou.reserve(s.size() + 64);
+        }
+        appendRange(p.from, idx);
+        pieces.clear();
+        qsizetype end = -1;
+        if (rewrite(idx, p.to, pieces, end)) {
+            changed = true;
+            stack.push_back(range(end, p.to));
+            for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) stack.push_back(std::move(*it));
+        } else {
+            appendRange(idx, idx + nameLen);
+            stack.push_back(range(idx + nameLen, p.to));
+        }
+    }
+    if (!changed) return false;
+    if (joined) t.set(std::move(out));
+    else t.set(std::move(out), std::move(oo), std::move(ou));
+    return true;
+}
+
 // --- Pseudo-functions with arguments ---------------------------------------------------------------
 
 // UDF_MINUTESBETWEEN(a, b), every occurrence.
 void minutesBetween(Text& t, const QString& driver)
 {
     static const L name("UDF_MINUTESBETWEEN(");
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype idx = t.findCI(name, from);
-        if (idx < 0) return;
-        const QString& s = t.str();
-        const qsizetype open = idx + name.size() - 1;
-        const qsizetype close = matchParen(s, open);
-        const qsizetype comma = close < 0 ? -1 : findTopLevel(t.upper(), L(","), open + 1, close);
-        if (comma < 0) {
-            from = idx + 1;
-            continue;
-        } // malformed: left for the refusal
-        const QString a = s.mid(open + 1, comma - open - 1);
-        const QString b = s.mid(comma + 1, close - comma - 1);
-        QString repl;
-        if (driver == L("FB")) // whole minutes for TIME and TIMESTAMP arguments alike
-            repl = L("ABS(TRUNC(DATEDIFF(MILLISECOND FROM ") + b + L(" TO ") + a + L(") / 60000))");
-        else if (driver == L("Ora"))
-            repl = L("ABS(TRUNC((CAST(") + a + L(" AS DATE)-CAST(") + b + L(" AS DATE))*1440))");
-        else repl = L("ABS(TRUNC(EXTRACT(EPOCH FROM ") + a + L(" - ") + b + L(") / 60)) ");
-        t.replace(idx, close - idx + 1, repl);
-        from = idx; // nested calls in the arguments come next
-    }
+    const int kind = driver == L("FB") ? 0 : (driver == L("Ora") ? 1 : 2);
+    rewriteCalls(
+        t, name.size(), [&](qsizetype from, qsizetype to) { return find8(t.upper(), name, from, to); },
+        [&](qsizetype idx, qsizetype to, Pieces& p, qsizetype& end) {
+            const qsizetype open = idx + name.size() - 1;
+            const qsizetype close = t.close(open);
+            if (close < 0 || close >= to) return false;
+            const qsizetype comma = findTopLevel(t, L(","), open + 1, close);
+            if (comma < 0) return false; // malformed: left for the refusal
+            const Piece a = range(open + 1, comma);
+            const Piece b = range(comma + 1, close);
+            if (kind == 0) // whole minutes for TIME and TIMESTAMP arguments alike
+                p = {fixed(L("ABS(TRUNC(DATEDIFF(MILLISECOND FROM ")), b, fixed(L(" TO ")), a,
+                     fixed(L(") / 60000))"))};
+            else if (kind == 1)
+                p = {fixed(L("ABS(TRUNC((CAST(")), a, fixed(L(" AS DATE)-CAST(")), b,
+                     fixed(L(" AS DATE))*1440))"))};
+            else
+                p = {fixed(L("ABS(TRUNC(EXTRACT(EPOCH FROM ")), a, fixed(L(" - ")), b, fixed(L(") / 60)) "))};
+            end = close + 1;
+            return true;
+        });
 }
 
 // First UDF_NVL(x): fn(x,0).
@@ -345,10 +513,10 @@ void firstNvl(Text& t, QLatin1String fn)
     const qsizetype idx = t.findCI(name);
     if (idx < 0) return;
     const qsizetype open = idx + name.size() - 1;
-    const qsizetype close = matchParen(t.str(), open);
+    const qsizetype close = t.close(open);
     if (close < 0) return;
-    const QString x = t.str().mid(open + 1, close - open - 1);
-    t.replace(idx, close - idx + 1, fn + L("(") + x + L(",0)"));
+    const QString& s = t.str();
+    t.set(s.left(idx) + fn + L("(") + s.mid(open + 1, close - open - 1) + L(",0)") + s.mid(close + 1));
 }
 
 // First NAME(x): (TO_CHAR((x),'fmt')).
@@ -357,113 +525,126 @@ void firstToChar(Text& t, QLatin1String nameParen, QLatin1String fmt)
     const qsizetype idx = t.findCI(nameParen);
     if (idx < 0) return;
     const qsizetype open = idx + nameParen.size() - 1;
-    const qsizetype close = matchParen(t.str(), open);
+    const qsizetype close = t.close(open);
     if (close < 0) return;
-    const QString x = t.str().mid(open, close - open + 1);
-    t.replace(idx, close - idx + 1, L("(TO_CHAR(") + x + L(",'") + fmt + L("'))"));
+    const QString& s = t.str();
+    t.set(s.left(idx) + L("(TO_CHAR(") + s.mid(open, close - open + 1) + L(",'") + fmt + L("'))") +
+          s.mid(close + 1));
 }
 
 // POSITION(a IN b) / POSITION(a, b) written in capitals; the call ends at its own closing
 // parenthesis and its arguments are split at the first comma or " IN " outside nested calls.
-QString rewritePositions(const QString& s, bool oracle)
-{
-    static const L name("POSITION(");
-    qsizetype idx = s.indexOf(name);
-    if (idx < 0) return s;
-    const QByteArray u = upper8(s);
-    QString out;
-    qsizetype from = 0;
-    while (idx >= 0) {
-        const qsizetype open = idx + name.size() - 1;
-        const qsizetype close = matchParen(s, open);
-        qsizetype sep = close < 0 ? -1 : findTopLevel(u, L(","), open + 1, close);
-        qsizetype sepLen = 1;
-        if (close >= 0 && sep < 0) {
-            sep = findTopLevel(u, L(" IN "), open + 1, close);
-            sepLen = 4;
-        }
-        if (sep < 0) { // not a call this rewrite understands: left as written
-            idx = s.indexOf(name, idx + 1);
-            continue;
-        }
-        const QString a = rewritePositions(s.mid(open + 1, sep - open - 1), oracle);
-        const QString b = rewritePositions(s.mid(sep + sepLen, close - sep - sepLen), oracle);
-        out += QStringView(s).mid(from, idx - from);
-        if (oracle) out += L("INSTR(") + b + L(",") + a + L(")");
-        else out += L("POSITION(") + a + L(" IN ") + b + L(")");
-        from = close + 1;
-        idx = s.indexOf(name, from);
-    }
-    out += QStringView(s).mid(from);
-    return out;
-}
-
 void position(Text& t, bool oracle)
 {
+    static const L name("POSITION(");
     t.replaceAllCI(L("POSITION ("), u"POSITION(");
-    if (!t.has(L("POSITION("))) return;
-    t.set(rewritePositions(t.str(), oracle));
+    if (!t.has(name)) return;
+    rewriteCalls(
+        t, name.size(), [&](qsizetype from, qsizetype to) { return find8(t.orig(), name, from, to); },
+        [&](qsizetype idx, qsizetype to, Pieces& p, qsizetype& end) {
+            const qsizetype open = idx + name.size() - 1;
+            const qsizetype close = t.close(open);
+            if (close < 0 || close >= to) return false;
+            qsizetype sep = findTopLevel(t, L(","), open + 1, close);
+            qsizetype sepLen = 1;
+            if (sep < 0) {
+                sep = findTopLevel(t, L(" IN "), open + 1, close);
+                sepLen = 4;
+            }
+            if (sep < 0) return false; // not a call this rewrite understands: left as written
+            const Piece a = range(open + 1, sep);
+            const Piece b = range(sep + sepLen, close);
+            if (oracle) p = {fixed(L("INSTR(")), b, fixed(L(",")), a, fixed(L(")"))};
+            else p = {fixed(L("POSITION(")), a, fixed(L(" IN ")), b, fixed(L(")"))};
+            end = close + 1;
+            return true;
+        });
 }
 
 // SUBSTRING(x FROM a FOR b) -> SUBSTR(x,a,b), any letter case.
 void substring(Text& t)
 {
     static const L name("SUBSTRING");
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype idx = t.findCI(name, from);
-        if (idx < 0) return;
-        const QString& s = t.str();
-        qsizetype open = idx + name.size();
-        while (open < s.size() && isBlank(s.at(open))) ++open;
-        const qsizetype close =
-            (open < s.size() && s.at(open) == QLatin1Char('(')) ? matchParen(s, open) : -1;
-        const qsizetype fromKw = close < 0 ? -1 : findTopLevel(t.upper(), L(" FROM "), open + 1, close);
-        const qsizetype forKw = fromKw < 0 ? -1 : findTopLevel(t.upper(), L(" FOR "), fromKw + 6, close);
-        if (forKw < 0) {
-            from = idx + name.size();
-            continue;
-        }
-        const QString x = s.mid(idx + name.size(), fromKw - idx - name.size());
-        const QString a = s.mid(fromKw + 6, forKw - fromKw - 6);
-        const QString b = s.mid(forKw + 5, close - forKw - 5);
-        t.replace(idx, close - idx + 1, L("SUBSTR") + x + L(",") + a + L(",") + b + L(")"));
-        from = idx; // a SUBSTRING inside the first argument comes next
-    }
+    rewriteCalls(
+        t, name.size(), [&](qsizetype from, qsizetype to) { return find8(t.upper(), name, from, to); },
+        [&](qsizetype idx, qsizetype to, Pieces& p, qsizetype& end) {
+            const QByteArray& u = t.upper();
+            qsizetype open = idx + name.size();
+            while (open < to && isBlank8(u.at(open))) ++open;
+            if (open >= to || u.at(open) != '(') return false;
+            const qsizetype close = t.close(open);
+            if (close < 0 || close >= to) return false;
+            const qsizetype fromKw = findTopLevel(t, L(" FROM "), open + 1, close);
+            const qsizetype forKw = fromKw < 0 ? -1 : findTopLevel(t, L(" FOR "), fromKw + 6, close);
+            if (forKw < 0) return false;
+            p = {
+                fixed(L("SUBSTR")), range(idx + name.size(), fromKw), fixed(L(",")), range(fromKw + 6, forKw),
+                fixed(L(",")),      range(forKw + 5, close),          fixed(L(")"))};
+            end = close + 1;
+            return true;
+        });
 }
 
 // --- Bracketed pseudo-functions -------------------------------------------------------------------
 
-// Calls `rewrite(inner)` for each NAME[inner] written in capitals; a null result leaves the form.
+// Calls `rewrite(inner)` for each NAME[inner] of the code written in capitals; the form ends at
+// the first "]" of the code after it. A null result leaves the form as written.
 template <typename F>
 void bracketed(Text& t, QLatin1String nameBracket, F rewrite)
 {
     qsizetype idx = t.find(nameBracket);
+    if (idx < 0) return;
+    const QString& s = t.str();
+    const QByteArray& o = t.orig();
+    QString out;
+    qsizetype copied = 0;
+    bool changed = false;
     while (idx >= 0) {
-        const QString& s = t.str();
-        const qsizetype end = s.indexOf(QLatin1Char(']'), idx);
-        if (end < 0) return;
+        const qsizetype end = o.indexOf(']', idx);
+        if (end < 0) break;
         const qsizetype innerStart = idx + nameBracket.size();
         const QString repl = rewrite(s.mid(innerStart, end - innerStart));
-        if (repl.isNull()) {
-            idx = t.find(nameBracket, idx + 1);
-            continue;
+        if (!repl.isNull()) {
+            out += QStringView(s).mid(copied, idx - copied);
+            out += repl;
+            copied = end + 1;
+            changed = true;
         }
-        t.replace(idx, end - idx + 1, repl);
-        idx = t.find(nameBracket, idx + repl.size());
+        // A form holds no "]": one left as written is passed over whole.
+        idx = t.find(nameBracket, end + 1);
     }
+    if (!changed) return;
+    out += QStringView(s).mid(copied);
+    t.set(std::move(out));
+}
+
+// The first literal of `t` in [from, to) whose text (quotes included) is `lit`; -1 when none.
+qsizetype findLiteral(const Text& t, QLatin1String lit, qsizetype from, qsizetype to)
+{
+    const QByteArray& o = t.orig();
+    while (from < to) {
+        const qsizetype q = o.indexOf('\'', from);
+        if (q < 0 || q >= to) return -1;
+        const qsizetype e = literalEnd(o, q);
+        if (e < 0) return -1;
+        if (QStringView(t.str()).mid(q, e - q + 1) == lit) return q;
+        from = e + 1;
+    }
+    return -1;
 }
 
 QString listForm(const QString& inner, const QString& driver)
 {
-    const qsizetype comma = findTopLevel(upper8(inner), L(","), 0, inner.size());
+    const Text in(inner);
+    const qsizetype comma = findTopLevel(in, L(","), 0, inner.size());
     if (comma < 0) return {};
     QString expr = inner.left(comma);
-    const qsizetype q1 = inner.indexOf(QLatin1Char('\''), comma + 1);
-    const qsizetype q2 = q1 < 0 ? -1 : inner.indexOf(QLatin1Char('\''), q1 + 1);
+    const QByteArray& o = in.orig();
+    const qsizetype q1 = o.indexOf('\'', comma + 1);
+    const qsizetype q2 = q1 < 0 ? -1 : literalEnd(o, q1);
     if (q2 < 0) return {};
     const QString sep = inner.mid(q1 + 1, q2 - q1 - 1);
-    const qsizetype c2 = inner.indexOf(QLatin1Char(','), q2 + 1);
+    const qsizetype c2 = o.indexOf(',', q2 + 1);
     const QString order = c2 < 0 ? QString() : inner.mid(c2 + 1);
     if (driver == L("FB")) return L("LIST(") + expr + L(", ") + quoted(sep) + L(")");
     if (driver == L("PG")) return L("STRING_AGG(") + expr + L(", ") + quoted(sep) + L(")");
@@ -482,7 +663,8 @@ QString listForm(const QString& inner, const QString& driver)
 
 QString horaForm(const QString& inner, const QString& driver)
 {
-    const qsizetype comma = findTopLevel(upper8(inner), L(","), 0, inner.size());
+    const Text in(inner);
+    const qsizetype comma = findTopLevel(in, L(","), 0, inner.size());
     if (comma < 0) return {};
     const QString expr = inner.left(comma);
     const bool flag = strToBool(inner.mid(comma + 1));
@@ -497,42 +679,72 @@ QString weekNumberForm(const QString& inner, const QString& driver)
     return L("TO_CHAR(") + e + L(",'IW')");
 }
 
-QString firstForm(QString inner, const QString& driver)
+// Line breaks of the code become blanks; the one ending a "--" comment stays.
+QString blankLineBreaks(const QString& s)
 {
-    inner.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    inner.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const qsizetype open = inner.indexOf(QLatin1Char('('));
-    const qsizetype close = open < 0 ? -1 : matchParen(inner, open);
+    const QByteArray o = Text(s).orig();
+    QString r = s;
+    for (qsizetype i = 0; i < r.size(); ++i) {
+        const char c = o.at(i);
+        if (c != '\r' && c != '\n') continue;
+        qsizetype k = i - 1;
+        if (c == '\n' && k >= 0 && o.at(k) == '\r') --k;
+        if (k >= 0 && o.at(k) == kLine) continue;
+        r[i] = QLatin1Char(' ');
+    }
+    return r;
+}
+
+QString firstForm(const QString& written, const QString& driver)
+{
+    const QString inner = blankLineBreaks(written);
+    const Text in(inner);
+    const qsizetype open = in.orig().indexOf('(');
+    const qsizetype close = open < 0 ? -1 : in.close(open);
     if (close < 0) return {};
     const QString select = inner.mid(open + 1, close - open - 1).trimmed();
-    const QString rest = inner.mid(close + 1); // alias, 'mode', n
-    const bool external = rest.contains(L("'E'"));
-    const qsizetype modePos = rest.indexOf(external ? L("'E'") : L("'I'"));
+    // After the select: alias, 'mode', n.
+    const qsizetype restFrom = close + 1;
+    const qsizetype restTo = inner.size();
+    const qsizetype modeE = findLiteral(in, L("'E'"), restFrom, restTo);
+    const bool external = modeE >= 0;
+    const qsizetype modePos = external ? modeE : findLiteral(in, L("'I'"), restFrom, restTo);
     if (modePos < 0) return {};
-    const qsizetype countComma = rest.indexOf(QLatin1Char(','), modePos + 3);
+    const qsizetype countComma = in.orig().indexOf(',', modePos + 3);
     if (countComma < 0) return {};
-    const QString n = rest.mid(countComma + 1).trimmed();
-    const QString alias = rest.left(rest.indexOf(QLatin1Char(','))).trimmed();
-    const QString u = asciiUpper(select);
+    const QString n = inner.mid(countComma + 1).trimmed();
+    const qsizetype aliasEnd = in.orig().indexOf(',', restFrom);
+    const QString alias = inner.mid(restFrom, aliasEnd - restFrom).trimmed();
 
     if (driver == L("FB")) return L("SELECT FIRST ") + n + L(" ") + select.mid(6);
+    // The row limit goes into the select's own clauses: not into a literal, a comment or a subquery.
+    const Text sel(select);
+    const qsizetype len = select.size();
+    const qsizetype w = findKeywordTop(sel, L("WHERE"), 0, len);
+    qsizetype g = w >= 0 ? -1 : findKeywordTop(sel, L("GROUP BY"), 0, len);
+    if (w < 0 && g < 0) g = findKeywordTop(sel, L("ORDER BY"), 0, len);
     if (driver == L("Ora")) {
         if (external) return L("SELECT * FROM (") + select + L(") WHERE ROWNUM <= ") + n;
         const QString lim = L("ROWNUM <= ") + n;
-        const qsizetype w = u.indexOf(L("WHERE"));
-        if (w >= 0) return select.left(w + 5) + L(" ") + lim + L(" AND ") + select.mid(w + 5);
-        qsizetype g = u.indexOf(L("GROUP BY"));
-        if (g < 0) g = u.indexOf(L("ORDER BY"));
+        if (w >= 0) {
+            // A condition with an OR of its own is bracketed, so that the limit holds for all of it.
+            qsizetype condEnd = len;
+            for (QLatin1String kw : {L("GROUP BY"), L("HAVING"), L("ORDER BY"), L("UNION")}) {
+                const qsizetype k = findKeywordTop(sel, kw, w + 5, condEnd);
+                if (k >= 0) condEnd = k;
+            }
+            if (findKeywordTop(sel, L("OR"), w + 5, condEnd) >= 0)
+                return select.left(w + 5) + L(" ") + lim + L(" AND (") + select.mid(w + 5, condEnd - w - 5) +
+                       L(") ") + select.mid(condEnd);
+            return select.left(w + 5) + L(" ") + lim + L(" AND ") + select.mid(w + 5);
+        }
         if (g >= 0) return select.left(g) + L(" WHERE  ") + lim + L(" ") + select.mid(g);
         return select + L(" WHERE ") + lim;
     }
     if (driver == L("PG")) {
         if (external) return L("SELECT * FROM (") + select + L(" LIMIT ") + n + L(") ") + alias;
         const QString lim = L("LIMIT ") + n;
-        const qsizetype w = u.indexOf(L("WHERE"));
         if (w >= 0) return select.left(w) + L(" WHERE ") + select.mid(w + 5) + L(" ") + lim;
-        qsizetype g = u.indexOf(L("GROUP BY"));
-        if (g < 0) g = u.indexOf(L("ORDER BY"));
         if (g >= 0) return select.left(g) + L(" ") + select.mid(g) + L(" ") + lim;
         return select + L(" ") + lim;
     }
@@ -590,16 +802,18 @@ QString serverDate(QStringView txt, bool oracle)
     return out;
 }
 
-// Each literal is rewritten where it stands (never a replace-all that could reach other text).
-QString convertLiterals(const QString& s, bool oracle)
+// Each literal of the code is rewritten where it stands (never a replace-all that could reach
+// other text); literals in comments are not read.
+void convertLiterals(Text& t, bool oracle)
 {
-    qsizetype q = s.indexOf(QLatin1Char('\''));
-    if (q < 0) return s;
+    const QString& s = t.str();
+    const QByteArray& o = t.orig();
+    qsizetype q = o.indexOf('\'');
     bool changed = false;
     QString out;
     qsizetype from = 0;
     while (q >= 0) {
-        const qsizetype e = literalEnd(s, q);
+        const qsizetype e = literalEnd(o, q);
         if (e < 0) break;
         qsizetype b = q + 1;
         while (b < e &&
@@ -612,67 +826,88 @@ QString convertLiterals(const QString& s, bool oracle)
             from = e;
             changed = true;
         }
-        q = s.indexOf(QLatin1Char('\''), e + 1);
+        q = o.indexOf('\'', e + 1);
     }
-    if (!changed) return s;
+    if (!changed) return;
     out += QStringView(s).mid(from);
-    return out;
+    t.set(std::move(out));
 }
 
-// NAME(args) up to the first ")" -> form(x), x being args without parentheses; all occurrences.
+// NAME(args) of the code, NAME written in capitals, each call to its own closing parenthesis:
+// `form` receives the blanks before "(" and the argument text as pieces (commas becoming "-" when
+// `commasToMinus`, each literal standing as an argument wrapped in CAST( AS DATE) when
+// `castLiterals`) and returns the replacement around them.
 template <typename F>
-void callToFirstParen(Text& t, QLatin1String name, F form)
+void callArguments(Text& t, QLatin1String name, bool commasToMinus, bool castLiterals, F form)
 {
-    while (true) {
-        const qsizetype idx = t.find(name);
-        if (idx < 0) return;
-        const qsizetype close = t.str().indexOf(QLatin1Char(')'), idx);
-        if (close < 0) return;
-        const QString call = t.str().mid(idx, close - idx + 1);
-        QString x = call;
-        x.remove(name);
-        x.remove(QLatin1Char(')'));
-        x.remove(QLatin1Char('('));
-        t.replaceAllCI(call, form(x));
-    }
+    if (!t.has(name)) return;
+    rewriteCalls(
+        t, name.size(), [&](qsizetype from, qsizetype to) { return find8(t.orig(), name, from, to); },
+        [&](qsizetype idx, qsizetype to, Pieces& p, qsizetype& end) {
+            const QByteArray& o = t.orig();
+            qsizetype open = idx + name.size();
+            while (open < to && isBlank8(o.at(open))) ++open;
+            if (open >= to || o.at(open) != '(') return false;
+            const qsizetype close = t.close(open);
+            if (close < 0 || close >= to) return false;
+            Pieces args;
+            args.push_back(range(idx + name.size(), open));
+            qsizetype seg = open + 1;
+            for (qsizetype i = open + 1; i < close; ++i) {
+                const char c = o.at(i);
+                if (c == '(') {
+                    i = t.close(i);
+                } else if (c == '\'' && castLiterals) {
+                    const qsizetype e = literalEnd(o, i);
+                    args.push_back(range(seg, i));
+                    args.push_back(fixed(L("CAST(")));
+                    args.push_back(range(i, e + 1));
+                    args.push_back(fixed(L(" AS DATE)")));
+                    seg = e + 1;
+                    i = e;
+                } else if (c == ',' && commasToMinus) {
+                    args.push_back(range(seg, i));
+                    // "-" before a "-" would open a comment
+                    args.push_back(fixed(i + 1 < close && o.at(i + 1) == '-' ? L("- ") : L("-")));
+                    seg = i + 1;
+                }
+            }
+            args.push_back(range(seg, close));
+            p = form(std::move(args));
+            end = close + 1;
+            return true;
+        });
 }
 
-void diferencaEntreDatas(Text& t)
+Pieces around(QLatin1String before, Pieces args, QLatin1String after)
 {
-    t.replaceAllCI(L("UDF_DAYSPAN"), u"DIFERENCAENTREDATAS");
-    t.replaceAllCI(L("UDF_DAYSBETWEEN"), u"DIFERENCAENTREDATAS");
-    callToFirstParen(t, L("DIFERENCAENTREDATAS"), [](QString x) {
-        x.replace(QLatin1Char(','), QLatin1Char('-'));
-        return L("ABS(CAST(") + castLiterals(x) + L(" AS INTEGER))");
-    });
-}
-
-void weekday(Text& t, const QString& driver)
-{
-    const bool fb = driver == L("FB");
-    callToFirstParen(t, L("UDF_WEEKDAY"), [fb](const QString& args) {
-        const QString x = castLiterals(args);
-        return fb ? L("EXTRACT(WEEKDAY FROM ") + x + L(")")
-                  : L("CAST(TO_CHAR(") + x + L(", 'D') AS INTEGER)-1");
-    });
-}
-
-void blob(Text& t, const QString& driver)
-{
-    t.replaceAllCI(L("DBMS_LOB.SUBSTR"), u"VZ_BLOB");
-    const bool oracle = driver == L("Ora");
-    callToFirstParen(t, L("VZ_BLOB"),
-                     [oracle](const QString& x) { return oracle ? L("dbms_lob.substr(") + x + L(") ") : x; });
+    Pieces p;
+    p.reserve(args.size() + 2);
+    p.push_back(fixed(before));
+    for (Piece& a : args) p.push_back(std::move(a));
+    p.push_back(fixed(after));
+    return p;
 }
 
 void convertDates(Text& t, const QString& driver)
 {
-    if (driver == L("Ora") || driver == L("PG")) t.set(convertLiterals(t.str(), driver == L("Ora")));
+    const bool fb = driver == L("FB");
+    const bool oracle = driver == L("Ora");
+    if (oracle || driver == L("PG")) convertLiterals(t, oracle);
     if (t.hasCI(L("UDF_"))) {
-        diferencaEntreDatas(t);
-        weekday(t, driver);
+        t.replaceAllCI(L("UDF_DAYSPAN"), u"DIFERENCAENTREDATAS");
+        t.replaceAllCI(L("UDF_DAYSBETWEEN"), u"DIFERENCAENTREDATAS");
+        callArguments(t, L("DIFERENCAENTREDATAS"), true, true,
+                      [](Pieces x) { return around(L("ABS(CAST("), std::move(x), L(" AS INTEGER))")); });
+        callArguments(t, L("UDF_WEEKDAY"), false, true, [fb](Pieces x) {
+            return fb ? around(L("EXTRACT(WEEKDAY FROM "), std::move(x), L(")"))
+                      : around(L("CAST(TO_CHAR("), std::move(x), L(", 'D') AS INTEGER)-1"));
+        });
     }
-    blob(t, driver);
+    t.replaceAllCI(L("DBMS_LOB.SUBSTR"), u"VZ_BLOB");
+    callArguments(t, L("VZ_BLOB"), false, false, [oracle](Pieces x) {
+        return oracle ? around(L("dbms_lob.substr("), std::move(x), L(") ")) : std::move(x);
+    });
 }
 
 // --- Oracle ---------------------------------------------------------------------------------------
@@ -683,44 +918,42 @@ void emptyStringTests(Text& t)
     t.replaceAllCI(L("<>''"), u" IS NOT NULL ");
     if (!t.has(L("''"))) return;
 
+    const QString& s = t.str();
     const QByteArray& u = t.upper();
     const bool update = find8(u, L("UPDATE")) >= 0 && find8(u, L("SET")) >= 0;
     const bool del = find8(u, L("DELETE")) >= 0 && find8(u, L("FROM")) >= 0;
     const qsizetype where = find8(u, L("WHERE"));
-    QString head;
-    QString body = t.str();
+    qsizetype begin = 0;
+    qsizetype stop = s.size();
     if ((update || del) && where >= 0) {
-        head = body.left(where);
-        body = body.mid(where);
-        if (body.endsWith(L("\r\n"))) body.chop(2);
+        begin = where; // the text before it (the SET part) stays as written
+        if (s.endsWith(L("\r\n")) && stop - 2 >= begin) stop -= 2;
     } else if (update) {
         return; // no WHERE: all of it is the SET part, whose '' assigns NULL as written
     }
 
-    // Each "= ''" / "=''" that is a whole empty literal.
-    QString out;
-    qsizetype from = 0;
-    qsizetype eq = body.indexOf(QLatin1Char('='));
-    while (eq >= 0) {
+    // Each "= ''" / "=''" of the code whose quotes are a whole empty literal.
+    QString out = s.left(begin);
+    qsizetype from = begin;
+    qsizetype eq = u.indexOf('=', begin);
+    while (eq >= 0 && eq < stop) {
         qsizetype q = eq + 1;
-        if (q < body.size() && body.at(q) == QLatin1Char(' ')) ++q;
-        const bool empty = QStringView(body).mid(q, 2) == L("''") &&
-                           !(q + 2 < body.size() && body.at(q + 2) == QLatin1Char('\''));
+        if (q < stop && u.at(q) == ' ') ++q;
+        const bool empty = q + 1 < stop && u.at(q) == '\'' && u.at(q + 1) == '\'';
         if (empty) {
-            const QChar before = eq > 0 ? body.at(eq - 1) : QChar();
-            const bool negated =
-                before == QLatin1Char('<') || before == QLatin1Char('>') || before == QLatin1Char('!');
+            const char before = eq > begin ? u.at(eq - 1) : '\0';
+            const bool negated = before == '<' || before == '>' || before == '!';
             const qsizetype start = negated ? eq - 1 : eq;
-            out += QStringView(body).mid(from, start - from);
+            out += QStringView(s).mid(from, start - from);
             out += negated ? L(" IS NOT NULL ") : L(" IS NULL ");
             from = q + 2;
-            eq = body.indexOf(QLatin1Char('='), from);
+            eq = u.indexOf('=', from);
         } else {
-            eq = body.indexOf(QLatin1Char('='), eq + 1);
+            eq = u.indexOf('=', eq + 1);
         }
     }
-    out += QStringView(body).mid(from);
-    t.set(head + out);
+    out += QStringView(s).mid(from, stop - from);
+    t.set(std::move(out));
 }
 
 // Letters of a type name right after an AS (CAST's target).
@@ -742,24 +975,18 @@ void removeAliasAs(Text& t)
     qsizetype idx = find8(u, L("AS"));
     if (idx < 0) return;
 
-    // Parenthesis context up to `idx`: for each open "(", whether it is CAST's; quoted literals skipped.
+    // Parenthesis context up to `idx`: for each open "(", whether it is CAST's.
     std::vector<bool> stack;
     qsizetype scan = 0;
-    bool inLiteral = false;
     const char* d = u.constData();
     auto advance = [&](qsizetype to) {
         for (; scan < to; ++scan) {
             const char c = d[scan];
-            if (c == '\'') {
-                inLiteral = !inLiteral;
-                continue;
-            }
-            if (inLiteral) continue;
             if (c == '(') {
                 qsizetype k = scan - 1;
                 while (k >= 0 && isBlank8(d[k])) --k;
-                const bool cast = k >= 3 && memcmp(d + k - 3, "CAST", 4) == 0 &&
-                                  (k < 4 || !isIdentChar(QLatin1Char(d[k - 4])));
+                const bool cast =
+                    k >= 3 && memcmp(d + k - 3, "CAST", 4) == 0 && (k < 4 || !isIdent8(d[k - 4]));
                 stack.push_back(cast);
             } else if (c == ')') {
                 if (!stack.empty()) stack.pop_back();
@@ -767,27 +994,32 @@ void removeAliasAs(Text& t)
         }
     };
 
+    // The output and its code image, to look back over what is kept.
     QString out;
+    QByteArray outImage;
     out.reserve(n);
+    outImage.reserve(n);
     qsizetype copied = 0;
     bool changed = false;
     while (idx >= 0) {
         if (idx == 0 || idx >= n - 3) break;
         out += QStringView(s).mid(copied, idx - copied);
+        outImage.append(d + copied, idx - copied);
         copied = idx;
         advance(idx);
 
-        qsizetype k = out.size() - 1;
-        while (k >= 0 && isBlank(out.at(k))) --k;
-        const bool afterParen = k >= 0 && out.at(k) == QLatin1Char(')');
-        const QChar next = s.at(idx + 2);
-        const bool separated = isBlank(next) || next == QLatin1Char('(');
+        qsizetype k = outImage.size() - 1;
+        while (k >= 0 && isBlank8(outImage.at(k))) --k;
+        const bool afterParen = k >= 0 && outImage.at(k) == ')';
+        const char next = d[idx + 2];
+        const bool separated = isBlank8(next) || next == '(';
         const bool inCast = !stack.empty() && stack.back();
-        if (afterParen && separated && !inLiteral && !inCast && !typeNameFollows(u, idx + 2)) {
+        if (afterParen && separated && !inCast && !typeNameFollows(u, idx + 2)) {
             copied = idx + 2; // dropped
             changed = true;
         } else {
             out += QStringView(s).mid(idx, 2); // kept with its own letters
+            outImage.append(d + idx, 2);
             copied = idx + 2;
         }
         idx = find8(u, L("AS"), idx + 2);
@@ -816,8 +1048,9 @@ void expandAliasStar(Text& t, const ColumnLister& lister)
     if (!t.hasCI(L("DISTINCT")) && !t.hasCI(L("GROUP BY"))) return;
     if (!t.has(L(".*"))) return;
 
-    // Alias -> table from "FROM t a", "JOIN t a" and "FROM t a, u b"; a table is also its own alias.
-    QString flat = asciiUpper(t.str());
+    // Alias -> table from "FROM t a", "JOIN t a" and "FROM t a, u b" of the code; a table is also
+    // its own alias.
+    QString flat = QString::fromLatin1(t.upper());
     flat.replace(QLatin1Char('\r'), QLatin1Char(' '));
     flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
     flat.replace(QLatin1Char('\t'), QLatin1Char(' '));
@@ -825,10 +1058,12 @@ void expandAliasStar(Text& t, const ColumnLister& lister)
     QHash<QString, QString> aliases;
     QHash<QString, QString> tables;
     qsizetype pos = 0;
+    qsizetype nextFrom = flat.indexOf(L(" FROM "));
+    qsizetype nextJoin = flat.indexOf(L(" JOIN "));
     while (true) {
-        const qsizetype f = flat.indexOf(L(" FROM "), pos);
-        const qsizetype j = flat.indexOf(L(" JOIN "), pos);
-        qsizetype k = (f < 0) ? j : (j < 0 ? f : qMin(f, j));
+        if (nextFrom >= 0 && nextFrom < pos) nextFrom = flat.indexOf(L(" FROM "), pos);
+        if (nextJoin >= 0 && nextJoin < pos) nextJoin = flat.indexOf(L(" JOIN "), pos);
+        const qsizetype k = (nextFrom < 0) ? nextJoin : (nextJoin < 0 ? nextFrom : qMin(nextFrom, nextJoin));
         if (k < 0) break;
         pos = k + 6;
         while (true) {
@@ -854,27 +1089,44 @@ void expandAliasStar(Text& t, const ColumnLister& lister)
         }
     }
 
-    QString s = t.str();
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype d = s.indexOf(L(".*"), from);
-        if (d < 0) break;
-        qsizetype b = d;
-        while (b > 0 && !isBlank(s.at(b - 1)) && s.at(b - 1) != QLatin1Char(',') &&
-               s.at(b - 1) != QLatin1Char('('))
-            --b;
-        const QString word = asciiUpper(s.mid(b, d - b));
-        from = d + 2;
+    // Each ".*" of the code; the word before it runs back to a blank, "," or "(". A word longer
+    // than every alias and table name is no alias.
+    qsizetype longest = 0;
+    for (auto it = aliases.cbegin(); it != aliases.cend(); ++it) longest = qMax(longest, it.key().size());
+    for (auto it = tables.cbegin(); it != tables.cend(); ++it) longest = qMax(longest, it.key().size());
+    const QString& s = t.str();
+    const QByteArray& o = t.orig();
+    QHash<QString, QStringList> listed; // one dictionary read per table
+    QString out;
+    qsizetype copied = 0;
+    qsizetype wordStart = 0; // just after the last separator met so far
+    qsizetype scanned = 0;
+    bool changed = false;
+    for (qsizetype d = find8(o, L(".*")); d >= 0; d = find8(o, L(".*"), d + 2)) {
+        for (; scanned < d; ++scanned) {
+            const QChar c = s.at(scanned);
+            if (isBlank(c) || c == QLatin1Char(',') || c == QLatin1Char('(')) wordStart = scanned + 1;
+        }
+        if (d - wordStart > longest) continue;
+        const QString word = asciiUpper(s.mid(wordStart, d - wordStart));
         if (word.isEmpty() || word.contains(QLatin1Char(')'))) continue;
         QString table = aliases.value(word);
         if (table.isEmpty()) table = tables.value(word);
         if (table.isEmpty() || !lister) continue; // unknown alias: left as written
-        const QString cols = ListTableColumnsText(lister(table), word);
+        auto it = listed.find(table);
+        if (it == listed.end()) it = listed.insert(table, lister(table));
+        const QString cols = ListTableColumnsText(it.value(), word);
         if (cols.isEmpty()) continue; // no columns listed: left as written
-        s.replace(d, 2, cols);
-        from = d + cols.size();
+        out += QStringView(s).mid(copied, d - copied);
+        out += cols;
+        copied = d + 2;
+        wordStart = d + 2; // the column list ends with a blank
+        scanned = d + 2;
+        changed = true;
     }
-    t.set(std::move(s));
+    if (!changed) return;
+    out += QStringView(s).mid(copied);
+    t.set(std::move(out));
 }
 
 // The refusal of a "UDF_" name no rewrite knows.

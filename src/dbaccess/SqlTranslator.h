@@ -18,6 +18,9 @@ using ColumnLister = std::function<QStringList(const QString& table)>;
 using StatementLogHook = std::function<void(const QString& translatedSql)>;
 
 // Translates `statement` for `driverId` ("FB", "Ora", "PG"; compared as written).
+// Every rewrite reads the statement's code only: quoted literals, quoted names and comments stay
+// byte for byte (date literals and the tests against '' are rewritten as literals), and a call
+// ends at its own closing parenthesis. The cost is linear in the text, also for malformed input.
 // Throws:
 //  - vz::Exception "Função não reconhecida.\r\n\r\n<name>\r\n\r\nImpossível continuar." when a
 //    "UDF_" name is left after all rewrites;

@@ -77,7 +77,7 @@ void TVZCustomDatabase::setDatabaseName(const QString& value)
     FDatabaseName = value;
     if (value.trimmed().isEmpty()) return;
     const int colon = int(value.indexOf(':'));
-    if (colon >= 0 && driverName() != QLatin1String("SQLite")) {
+    if (colon >= 0 && server().hostInDatabaseName) {
         FHostName = value.left(colon);
         FDatabase = value.mid(colon + 1).trimmed();
         return;
@@ -109,15 +109,19 @@ void TVZCustomDatabase::rebuildParams()
     if (!FPassword.trimmed().isEmpty()) p << "Password=" + FPassword.trimmed();
     if (FPort != 0) p << "Port=" + QString::number(FPort);
 
-    if (driver == QLatin1String("Ora")) {
+    switch (server().id) {
+    case sql::DriverId::Ora:
         p << QStringLiteral("AuthMode=NORMAL");
         installMapRules(oracleMapRules());
-    } else if (driver == QLatin1String("PG")) {
-        installMapRules(postgresMapRules());
-    } else if (driver == QLatin1String("FB")) {
+        break;
+    case sql::DriverId::PG: installMapRules(postgresMapRules()); break;
+    case sql::DriverId::FB:
         if (!host.isEmpty()) p << QStringLiteral("Protocol=TCPIP");
         p << QStringLiteral("PageSize=4096");
         installMapRules(firebirdMapRules());
+        break;
+    case sql::DriverId::SQLite:
+    case sql::DriverId::Unknown: break;
     }
 }
 
@@ -147,7 +151,7 @@ void TVZCustomDatabase::GetDatabase(TVZCustomDatabase* ADatabase)
     try {
         setConnected(true);
     } catch (const EDatabaseError& e) {
-        throw EDatabaseError(QStringLiteral("Erro ao abrir a base \r") + e.message());
+        throw sql::SqlError::from(e, QStringLiteral("Erro ao abrir a base \r") + e.message());
     }
 }
 

@@ -50,9 +50,9 @@ void TVZCustomQuery::setActive(bool value)
 // --- TVZQuery --------------------------------------------------------------------------------------
 TVZQuery::TVZQuery() = default;
 
-QString TVZQuery::driverId() const
+const sql::ServerTraits& TVZQuery::server() const
 {
-    return FDatabase ? FDatabase->driverName() : QString();
+    return FDatabase ? FDatabase->server() : sql::serverTraits(sql::DriverId::Unknown);
 }
 
 bool TVZQuery::IsSelectStatement(const QString& statement)
@@ -87,7 +87,8 @@ QString TVZQuery::TranslateSQL()
         };
     }
     FTranslated = FCache.translate(
-        sqlText(), driverId(), [this](const QString& t) { return listColumns(t); }, statementLog);
+        sqlText(), QString::fromLatin1(server().dialect), [this](const QString& t) { return listColumns(t); },
+        statementLog);
     return FTranslated;
 }
 
@@ -99,8 +100,7 @@ QString TVZQuery::commandText()
 int TVZQuery::executionTimeout() const
 {
     if (!FTempoLimite) return 0;
-    return driverId() == QLatin1String("FB") ? TVZQueryHooks::firebirdTimeoutMs
-                                             : TVZQueryHooks::otherTimeoutMs;
+    return server().watchdogTimeout ? TVZQueryHooks::firebirdTimeoutMs : TVZQueryHooks::otherTimeoutMs;
 }
 
 void TVZQuery::logFailure(const QString& text)
@@ -113,41 +113,44 @@ void TVZQuery::logFailure(const QString& text)
     }
 }
 
+void TVZQuery::rollbackAbortedTransaction() noexcept
+{
+    if (!FDatabase || !server().errorAbortsTransaction) return;
+    try {
+        FDatabase->rollbackRetaining();
+    } catch (...) {
+    }
+}
+
 void TVZQuery::ExecSQL(int arraySize)
 {
     if (!FDatabase) throw EDatabaseError(QStringLiteral("VZQuery: propriedade Database não definida"));
     const QString statement = TranslateSQL(); // a refusal here reaches the caller unchanged
     setCommandTimeout(executionTimeout());
-    const bool pg = driverId() == QLatin1String("PG");
     if (arraySize < 0) arraySize = params().arraySize() > 1 ? params().arraySize() : 0;
     try {
-        if (pg && !FDatabase->inTransaction()) FDatabase->startTransaction();
+        if (server().explicitTransactionStart && !FDatabase->inTransaction()) FDatabase->startTransaction();
         runCommand(statement, arraySize);
     } catch (const EDatabaseError& e) {
-        QString message = e.message();
-        if (pg) {
-            try {
-                FDatabase->rollbackRetaining();
-            } catch (...) {
-            }
-        }
-        logFailure(QStringLiteral("ExecSQL (") + message + QStringLiteral("): ") + statement);
-        if (message.toUpper().contains(QLatin1String("TIMEOUT EXPIRED")))
-            message = QStringLiteral("ERRO PROVÁVEL DE DEADLOCK :\r\r") + statement;
-        throw EDatabaseError(message);
+        rollbackAbortedTransaction();
+        logFailure(QStringLiteral("ExecSQL (") + e.message() + QStringLiteral("): ") + statement);
+        // A time-out is most likely a lock held elsewhere: the user is shown the statement.
+        if (ErrorKind(e) == sql::SqlError::Kind::Timeout)
+            throw sql::SqlError::from(e, QStringLiteral("ERRO PROVÁVEL DE DEADLOCK :\r\r") + statement);
+        throw sql::SqlError::from(e, e.message());
     }
 }
 
 void TVZQuery::Open()
 {
-    if (!FTimeOutOpen || driverId() == QLatin1String("PG")) setCommandTimeout(0);
+    if (!FTimeOutOpen || !server().timeoutOnOpen) setCommandTimeout(0);
     try {
         if (IsSelectStatement(sqlText())) open();
         else ExecSQL();
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        if (driverId() == QLatin1String("PG") && FDatabase && FDatabase->inTransaction()) {
+        if (server().errorAbortsTransaction && FDatabase && FDatabase->inTransaction()) {
             try {
                 FDatabase->rollbackRetaining();
             } catch (...) {
@@ -157,7 +160,7 @@ void TVZQuery::Open()
                 }
             }
         }
-        throw EDatabaseError(QStringLiteral("Erro VZQuery.Open: ") + e.message());
+        throw sql::SqlError::from(e, QStringLiteral("Erro VZQuery.Open: ") + e.message());
     }
 }
 
@@ -166,33 +169,33 @@ void TVZQuery::TryExecSQL()
     if (!FDatabase) throw EDatabaseError(QStringLiteral("VZQuery: propriedade Database não definida"));
     const QString statement = TranslateSQL();
     setCommandTimeout(executionTimeout());
-    const bool pg = driverId() == QLatin1String("PG");
     int n = 0;
     while (n <= 3) {
         if (n > 0) QThread::msleep(TVZQueryHooks::retryPauseMs);
         try {
-            if (pg && !FDatabase->inTransaction()) FDatabase->startTransaction();
+            if (server().explicitTransactionStart && !FDatabase->inTransaction())
+                FDatabase->startTransaction();
             runCommand(statement, 0);
             return;
         } catch (const EDatabaseError& e) {
             ++n;
-            const QString upper = e.message().toUpper();
+            const sql::SqlError::Kind kind = ErrorKind(e);
             const bool retry =
-                upper.contains(QLatin1String("TIMEOUT EXPIRED")) || upper.contains(QLatin1String("DEADLOCK"));
+                kind == sql::SqlError::Kind::Timeout || kind == sql::SqlError::Kind::LockConflict;
             if (!retry || n > 3) {
                 logFailure(QStringLiteral("TryExecSQL (Tentativa: %1) (").arg(n) + e.message() +
                            QStringLiteral("): ") + statement);
-                throw EDatabaseError(e.message());
+                throw sql::SqlError::from(e, e.message());
             }
-            // A PostgreSQL transaction is unusable after an error until it is rolled back.
-            if (pg) {
-                try {
-                    FDatabase->rollbackRetaining();
-                } catch (...) {
-                }
-            }
+            rollbackAbortedTransaction();
         }
     }
+}
+
+sql::SqlError::Kind ErrorKind(const Exception& e)
+{
+    const auto* se = dynamic_cast<const sql::SqlError*>(&e);
+    return se ? se->kind() : sql::SqlError::Kind::General;
 }
 
 void TVZQuery::doBeforeDelete()

@@ -2,7 +2,8 @@
 // Query component: every statement of the program runs here. The statement is rewritten for
 // the connected server, executed statements get a time-out, PostgreSQL transactions are started
 // and rolled back explicitly, and failed executions are logged and reported with the program's
-// own wording.
+// own wording. Failures reach the caller as sql::SqlError: the driver's kind, GDS code and
+// SQLSTATE are kept under the program's wording.
 #include "SqlTranslator.h"
 #include "VZDatabase.h"
 #include "platform/sql/Query.h"
@@ -38,6 +39,9 @@ protected:
     bool FTimeOutOpen = false;
 };
 
+// The kind of a failure (General for anything that is not a database error with a kind).
+sql::SqlError::Kind ErrorKind(const Exception& e);
+
 // Hooks the tests and the application set.
 struct TVZQueryHooks {
     // Execution time-outs in ms (defaults 60000 on Firebird, 30000 elsewhere).
@@ -58,7 +62,7 @@ public:
     void Open();
     // Executes; arraySize < 0 uses the parameters' array size.
     void ExecSQL(int arraySize = -1);
-    // Executes, retrying time-outs and deadlocks up to three times.
+    // Executes, retrying time-outs and lock conflicts (deadlocks) up to three times.
     void TryExecSQL();
 
     static bool IsSelectStatement(const QString& statement);
@@ -76,7 +80,9 @@ protected:
 private:
     QString TranslateSQL();
     int executionTimeout() const;
-    QString driverId() const;
+    const sql::ServerTraits& server() const;
+    // Rolls back, quietly, where a failed statement leaves the transaction unusable.
+    void rollbackAbortedTransaction() noexcept;
     void logFailure(const QString& text);
     QStringList listColumns(const QString& table);
     dbaccess::SqlTranslationCache FCache;

@@ -14,9 +14,8 @@ void TVZCustomTable::setDatabase(TVZDatabase* value)
     FDatabase = value;
     if (!value) return;
     setConnection(value);
-    setSchemaName(!value->User().trimmed().isEmpty() && value->driverName() == QLatin1String("Ora")
-                      ? value->User()
-                      : QString());
+    setSchemaName(!value->User().trimmed().isEmpty() && value->server().userSchema ? value->User()
+                                                                                   : QString());
 }
 
 void TVZCustomTable::Append()
@@ -46,24 +45,6 @@ void TVZCustomTable::openCursor()
         FbCarregado = true;
     }
     sql::Table::openCursor();
-}
-
-void TVZCustomTable::internalPost()
-{
-    try {
-        sql::Table::internalPost();
-    } catch (const sql::SqlError& e) {
-        throw EDatabaseError(e.message());
-    }
-}
-
-void TVZCustomTable::internalDelete()
-{
-    try {
-        sql::Table::internalDelete();
-    } catch (const sql::SqlError& e) {
-        throw EDatabaseError(e.message());
-    }
 }
 
 } // namespace vz

@@ -17,8 +17,6 @@ public:
 
 protected:
     void openCursor() override;
-    void internalPost() override;
-    void internalDelete() override;
 
 private:
     TVZDatabase* FDatabase = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/FormRegistry.h"
+#include "datamodule/ParametrosConfig.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/data/FieldType.h"
 #include "platform/mail/SmtpClient.h"
@@ -44,15 +45,6 @@ struct CursorOcupado {
     CursorOcupado(const CursorOcupado&) = delete;
     CursorOcupado& operator=(const CursorOcupado&) = delete;
 };
-
-void desfaz(TVZTransaction& t)
-{
-    try {
-        t.RollbackRetaining();
-    } catch (...) {
-        // A connection that is gone has nothing pending any more.
-    }
-}
 
 // The memo keeps lines with LF; the row keeps them as the Windows program writes them (CR LF).
 QString textoGravado(const QString& memo)
@@ -172,6 +164,8 @@ TfmParametros::TfmParametros(QWidget* parent) : TForm(parent, ui::TFormStyle::fs
     auto* corpoLayout = new QVBoxLayout(gbCorpo);
     mmCorpoEmail = new QPlainTextEdit(gbCorpo);
     mmCorpoEmail->setObjectName(QStringLiteral("mmCorpoEmail"));
+    // The body gives up height first, so "Gravar" and "Fechar" stay whole in the smallest window.
+    mmCorpoEmail->setMinimumHeight(3 * mmCorpoEmail->fontMetrics().lineSpacing());
     corpoLayout->addWidget(mmCorpoEmail);
     principal->addWidget(gbCorpo, 1);
 
@@ -240,8 +234,7 @@ void TfmParametros::btFecharClick()
 
 void TfmParametros::LoadParameters()
 {
-    if (!DMConfig) throw EDatabaseError(QStringLiteral("Base de configuração não conectada."));
-    QryParametros.setDatabase(&DMConfig->VZDtConfig);
+    QryParametros.setDatabase(&DM().VZDtConfig);
     if (QryParametros.active()) QryParametros.close();
     QryParametros.sql().clear();
     QryParametros.sql().add(QStringLiteral("SELECT DSHOSTSERV, NRPORTASERV, NMEMAILUSUARIO, DSEMAILSENHA, "
@@ -319,55 +312,20 @@ bool TfmParametros::ValidateParameters()
 bool TfmParametros::SaveParameters()
 {
     if (!ValidateParameters()) return false;
-    if (!DMConfig) throw EDatabaseError(QStringLiteral("Base de configuração não conectada."));
-    TVZTransaction& transacao = DMConfig->VZTransactionConfig;
-
-    TVZQuery qry;
-    qry.setDatabase(&DMConfig->VZDtConfig);
-    qry.sql().add(QStringLiteral("DELETE FROM PARAMETROS"));
-    try {
-        qry.ExecSQL();
-    } catch (...) {
-        desfaz(transacao);
-        throw;
-    }
-
-    // Values are bound: a quote typed in a field is stored as typed, and neither the statement nor
-    // the SQL log ever carries the password.
-    qry.sql().clear();
-    qry.sql().add(QStringLiteral("INSERT INTO PARAMETROS "));
-    qry.sql().add(QStringLiteral(
-        "(DSHOSTSERV,NRPORTASERV,NMEMAILUSUARIO,DSEMAILSENHA,DSEMAILENVIO,DSEMAILHOST,NREMAILPORTA, "));
-    qry.sql().add(QStringLiteral("DSEMAILCORPO, IDEMAILAUTENTICACAO,IDEMAILSEGURA,IDTIPOITEM)"));
-    qry.sql().add(QStringLiteral("VALUES ("));
-    qry.sql().add(QStringLiteral(":DSHOSTSERV, :NRPORTASERV, :NMEMAILUSUARIO, :DSEMAILSENHA, :DSEMAILENVIO, "
-                                 ":DSEMAILHOST, :NREMAILPORTA,"));
-    qry.sql().add(QStringLiteral(":DSEMAILCORPO, :IDEMAILAUTENTICACAO, :IDEMAILSEGURA, :IDTIPOITEM"));
-    qry.sql().add(QStringLiteral(")"));
     // The ports go in as text that the database converts (blanks around a number are accepted).
-    qry.paramByName(QStringLiteral("DSHOSTSERV")).setAsString(edtEndServ->text());
-    qry.paramByName(QStringLiteral("NRPORTASERV")).setAsString(EdtPortaAcesso->text().trimmed());
-    qry.paramByName(QStringLiteral("NMEMAILUSUARIO")).setAsString(edtNomeUsu->text());
-    qry.paramByName(QStringLiteral("DSEMAILSENHA")).setAsString(edtSenhaEmail->text());
-    qry.paramByName(QStringLiteral("DSEMAILENVIO")).setAsString(edtEmail->text());
-    qry.paramByName(QStringLiteral("DSEMAILHOST")).setAsString(edtProvedor->text());
-    qry.paramByName(QStringLiteral("NREMAILPORTA")).setAsString(edtPorta->text().trimmed());
-    qry.paramByName(QStringLiteral("DSEMAILCORPO")).setAsMemo(textoGravado(mmCorpoEmail->toPlainText()));
-    qry.paramByName(QStringLiteral("IDEMAILAUTENTICACAO"))
-        .setAsString(cbAut->isChecked() ? QStringLiteral("S") : QStringLiteral("N"));
-    qry.paramByName(QStringLiteral("IDEMAILSEGURA"))
-        .setAsString(cbConSegura->isChecked() ? QStringLiteral("S") : QStringLiteral("N"));
-    qry.paramByName(QStringLiteral("IDTIPOITEM"))
-        .setAsString(TipoItemIndex() == 0 ? QStringLiteral("P") : QStringLiteral("M"));
-    try {
-        qry.ExecSQL();
-        transacao.CommitRetaining();
-    } catch (const EAbort&) {
-        desfaz(transacao);
-        throw;
-    } catch (const std::exception&) {
-        // The delete goes with it: the old row stays.
-        desfaz(transacao);
+    TParametrosConfig p;
+    p.DSHOSTSERV = edtEndServ->text();
+    p.NRPORTASERV = EdtPortaAcesso->text().trimmed();
+    p.NMEMAILUSUARIO = edtNomeUsu->text();
+    p.DSEMAILSENHA = edtSenhaEmail->text();
+    p.DSEMAILENVIO = edtEmail->text();
+    p.DSEMAILHOST = edtProvedor->text();
+    p.NREMAILPORTA = edtPorta->text().trimmed();
+    p.DSEMAILCORPO = textoGravado(mmCorpoEmail->toPlainText());
+    p.IDEMAILAUTENTICACAO = cbAut->isChecked() ? QStringLiteral("S") : QStringLiteral("N");
+    p.IDEMAILSEGURA = cbConSegura->isChecked() ? QStringLiteral("S") : QStringLiteral("N");
+    p.IDTIPOITEM = TipoItemIndex() == 0 ? QStringLiteral("P") : QStringLiteral("M");
+    if (!GravaParametros(DM(), p)) {
         ui::Dialogs().information(kTitulo, QStringLiteral("Problema na Alteração dos Dados."), this);
         return false;
     }

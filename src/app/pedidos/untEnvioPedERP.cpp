@@ -25,12 +25,6 @@ namespace {
 
 const QString kTituloEnvio = QStringLiteral("Envio de Pedidos");
 
-TDMConfig& dm()
-{
-    if (!DMConfig) throw Exception(QStringLiteral("O módulo de dados não foi criado."));
-    return *DMConfig;
-}
-
 // While the monitor runs, what the data module would show in a box becomes a balloon and a
 // question is answered No: nothing waits for a user.
 class TMonitorUI : public IDMUserInterface {
@@ -331,7 +325,7 @@ void TfmEnvioPedERP::CriaCDSPedidos()
 void TfmEnvioPedERP::FormCreate()
 {
     // ERP names resolve through the table catalogue until the screen closes.
-    TDMConfig& d = dm();
+    TDMConfig& d = DM();
     d.SelectVZQArqLocal();
     PqRepres->setBaseDados(&d.VZDtERP);
     PqCliente->setBaseDados(&d.VZDtConfig);
@@ -378,7 +372,7 @@ void CarregaEmpresas(TDMConfig& d, QComboBox& combo, QList<TEmpresas*>& lista)
 
 void TfmEnvioPedERP::FillCompanies()
 {
-    CarregaEmpresas(dm(), *CBEmpresa, oLstEmpresas);
+    CarregaEmpresas(DM(), *CBEmpresa, oLstEmpresas);
     if (!oLstEmpresas.isEmpty()) {
         CBEmpresa->setCurrentIndex(0);
         SelectCompany(0);
@@ -388,7 +382,7 @@ void TfmEnvioPedERP::FillCompanies()
 void TfmEnvioPedERP::SelectCompany(int index)
 {
     if (index < 0 || index >= oLstEmpresas.size()) return;
-    TDMConfig& d = dm();
+    TDMConfig& d = DM();
     d.setEmpresaPat(oLstEmpresas.at(index)->CodPath);
     PqRepres->setBuscaSQL({d.SelectConsultaRepres()});
     PqCliente->setBuscaSQL({d.SelectConsultaClientes(QString())});
@@ -413,7 +407,7 @@ QDateTime TfmEnvioPedERP::DataFinal() const
 
 void TfmEnvioPedERP::LoadOrders()
 {
-    TDMConfig& d = dm();
+    TDMConfig& d = DM();
     TVZColumn* sel = DBGPadrao->GetColumn(QStringLiteral("IdSelecionado"));
     sel->setReadOnly(false);
     const QString bloqueio = TEnvioPedidosERP(d).BloqueioPadrao();
@@ -554,14 +548,14 @@ QList<TPedidoEnvio> TfmEnvioPedERP::PedidosDaGrade(const QString& filtro)
 
 void TfmEnvioPedERP::edtCodRepresChange()
 {
-    edtDescRepres->setText(dm().BuscaValorERP(QStringLiteral("REPRESEN"), QStringLiteral("CODREP"),
+    edtDescRepres->setText(DM().BuscaValorERP(QStringLiteral("REPRESEN"), QStringLiteral("CODREP"),
                                               QStringLiteral("NOME"), TDMConfig::Aspas(edtCodRepres->text()))
                                .toString());
 }
 
 void TfmEnvioPedERP::edtCodClienteChange()
 {
-    edtDescCliente->setText(dm().BuscaValorConfig(QStringLiteral("CLIENTE"), QStringLiteral("CLI_CODI"),
+    edtDescCliente->setText(DM().BuscaValorConfig(QStringLiteral("CLIENTE"), QStringLiteral("CLI_CODI"),
                                                   QStringLiteral("CLI_NOME"),
                                                   TDMConfig::Aspas(edtCodCliente->text()))
                                 .toString());
@@ -570,7 +564,7 @@ void TfmEnvioPedERP::edtCodClienteChange()
 void TfmEnvioPedERP::PqRepresFechaPesquisa(QObject*)
 {
     edtCodRepres->setText(PqRepres->RetornoPesquisa(QStringLiteral("CODREP")).toString());
-    PqCliente->setBuscaSQL({dm().SelectConsultaClientes(edtCodRepres->text())});
+    PqCliente->setBuscaSQL({DM().SelectConsultaClientes(edtCodRepres->text())});
 }
 
 void TfmEnvioPedERP::PqClienteFechaPesquisa(QObject*)
@@ -592,7 +586,7 @@ void TfmEnvioPedERP::SpeedButton1Click()
 
 void TfmEnvioPedERP::BtConsultaPedClick()
 {
-    TDMConfig& d = dm();
+    TDMConfig& d = DM();
     d.Ocupado(true, this);
     try {
         LoadOrders();
@@ -620,7 +614,7 @@ void TfmEnvioPedERP::btnSincronizarClick()
     ProgressBar->setMaximum(int(pedidos.size()));
     ProgressBar->setValue(0);
 
-    TEnvioPedidosERP envio(dm());
+    TEnvioPedidosERP envio(DM());
     envio.OnJaImportado = [this, &dlg](const TPedidoEnvio& p) {
         return dlg.question(kTituloEnvio, TEnvioPedidosERP::MensagemJaImportado(p), this);
     };
@@ -656,7 +650,7 @@ void TfmEnvioPedERP::BtnExcluirClick()
     if (!dlg.question(kTituloEnvio, QStringLiteral("Confirma a Exclusão do Pedido!"), this)) return;
     if (!dlg.question(kTituloEnvio, QStringLiteral("Favor reconfirmar a Exclusão!"), this)) return;
     // A refused exclusion has shown its error: it is not reported as done.
-    if (dm().EliminaPedido(pedidos.first().CodRep, pedidos.first().NumPedido))
+    if (DM().EliminaPedido(pedidos.first().CodRep, pedidos.first().NumPedido))
         dlg.information(Caption(), QStringLiteral("Pedido Excluído!"), this);
     LoadOrders();
 }
@@ -725,16 +719,20 @@ void TfmEnvioPedERP::tmMonitoraTimer()
         data::MemTable& ds;
         Field* f;
         Field::NotifyEvent ev;
-        ~Restaura()
+        bool feito = false;
+        void reativa()
         {
+            if (feito) return;
+            feito = true;
             f->onChange = ev;
             ds.enableControls();
         }
+        ~Restaura() { reativa(); }
     } restaura{CDSPedidos, fSel, fSel->onChange};
     fSel->onChange = nullptr;
 
     try {
-        TEnvioPedidosERP envio(dm());
+        TEnvioPedidosERP envio(DM());
         envio.OnProgresso = [this](int, int, const TResultadoPedido& r) {
             switch (r.Situacao) {
             case TSituacaoEnvio::JaNoERP:
@@ -748,6 +746,13 @@ void TfmEnvioPedERP::tmMonitoraTimer()
         const TResultadoEnvio res = envio.Envia(PedidosDaGrade(QString()), NrLote);
         if (!res.ErroVerificacao.isEmpty()) Balao(res.ErroVerificacao);
         Balao(QStringLiteral("Transferência de pedidos concluída"));
+    } catch (...) {
+        Balao(textoDoErro(std::current_exception()));
+    }
+    // The list shows what is left to send (and a new batch number), not the orders just sent.
+    restaura.reativa();
+    try {
+        LoadOrders();
     } catch (...) {
         Balao(textoDoErro(std::current_exception()));
     }

@@ -8,7 +8,6 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,12 +24,6 @@ using data::FieldType;
 namespace {
 
 const QString kTituloPergunta = QStringLiteral("Pedidos em Arquivo Txt");
-
-TDMConfig& dm()
-{
-    if (!DMConfig) throw Exception(QStringLiteral("O módulo de dados não foi criado."));
-    return *DMConfig;
-}
 
 } // namespace
 
@@ -220,7 +213,7 @@ void TfmPedTextos::BtnFecharClick()
 
 void TfmPedTextos::FillCompanies()
 {
-    CarregaEmpresas(dm(), *CBEmpresa, oLstEmpresas);
+    CarregaEmpresas(DM(), *CBEmpresa, oLstEmpresas);
     if (!oLstEmpresas.isEmpty()) {
         CBEmpresa->setCurrentIndex(0);
         SelectCompany(0);
@@ -230,7 +223,7 @@ void TfmPedTextos::FillCompanies()
 void TfmPedTextos::SelectCompany(int index)
 {
     if (index < 0 || index >= oLstEmpresas.size()) return;
-    dm().setEmpresaPat(oLstEmpresas.at(index)->CodPath);
+    DM().setEmpresaPat(oLstEmpresas.at(index)->CodPath);
 }
 
 void TfmPedTextos::CBEmpresaCloseUp(int index)
@@ -353,7 +346,7 @@ void TfmPedTextos::btnDesmarcarClick()
 
 QString TfmPedTextos::ImportOrderFile(const QString& pArquivo)
 {
-    TImportaPedidoTXT importa(dm());
+    TImportaPedidoTXT importa(DM());
     const TResultadoTXT r = importa.Importa(pArquivo);
     if (!r.Mensagem.isEmpty()) ui::Dialogs().showMessage(r.Mensagem, this);
     return r.Texto();
@@ -361,32 +354,9 @@ QString TfmPedTextos::ImportOrderFile(const QString& pArquivo)
 
 bool TfmPedTextos::MoveParaLidos(const QString& pArquivoCompleto)
 {
-    const QFileInfo origem(pArquivoCompleto);
-    if (!origem.isFile()) return false;
-    const QDir lidos(origem.absoluteDir().filePath(QStringLiteral("Lidos")));
-    const QString destino = lidos.filePath(origem.fileName());
     QString erro;
-    if (!lidos.exists() && !QDir().mkpath(lidos.absolutePath()))
-        erro = QStringLiteral("não foi possível criar a pasta %1")
-                   .arg(QDir::toNativeSeparators(lidos.absolutePath()));
-    if (erro.isEmpty()) {
-        // The copy goes beside the target first: the file of the same name is replaced only by a
-        // complete copy.
-        const QString temporario = destino + QStringLiteral(".tmp-importacao");
-        QFile::remove(temporario);
-        QFile in(origem.absoluteFilePath());
-        if (!in.copy(temporario)) {
-            erro = in.errorString();
-        } else {
-            QFile::remove(destino);
-            if (!QFile::rename(temporario, destino)) {
-                QFile::remove(temporario);
-                erro = QStringLiteral("não foi possível gravar %1").arg(QDir::toNativeSeparators(destino));
-            }
-        }
-    }
-    if (erro.isEmpty() && QFile::remove(origem.absoluteFilePath())) return true;
-    if (erro.isEmpty()) erro = QStringLiteral("não foi possível apagar o arquivo original");
+    if (MoveArquivoParaLidos(pArquivoCompleto, erro)) return true;
+    if (erro.isEmpty()) return false; // no such file
     ui::Dialogs().showMessage(
         QStringLiteral("Arquivo: ") + QDir::toNativeSeparators(pArquivoCompleto) + u'\r' +
             QStringLiteral("O pedido foi importado, mas o arquivo não foi movido para a pasta "

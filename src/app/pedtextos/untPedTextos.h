@@ -3,7 +3,7 @@
 // into the ERP of the chosen company (TImportaPedidoTXT) and moves each imported file into the
 // folder's "Lidos" subfolder. A normal window centred on the main window, opened only by its
 // registered class name.
-#include "PedidoTXT.h"
+#include "datamodule/PedidoTXT.h"
 
 #include "components/grid/VZDBGrid.h"
 #include "platform/data/MemTable.h"

@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/FormRegistry.h"
 #include "app/parametros/UntParametros.h"
+#include "datamodule/RepresentantesConfig.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/mail/SmtpClient.h"
 #include "platform/text/Exceptions.h"
@@ -27,21 +28,6 @@ namespace {
 
 const QString kTitulo = QString::fromUtf8(TfmRepresentante::Titulo);
 const QString kSubject = QStringLiteral("Instalação do Sistema de Tralvo");
-
-TDMConfig& dm()
-{
-    if (!DMConfig) throw EDatabaseError(QStringLiteral("Base de configuração não conectada."));
-    return *DMConfig;
-}
-
-void desfaz(TVZTransaction& t)
-{
-    try {
-        t.RollbackRetaining();
-    } catch (...) {
-        // A connection that is gone has nothing pending any more.
-    }
-}
 
 // Hourglass and a disabled button for the scope, both restored however it ends.
 struct EnvioOcupado {
@@ -306,7 +292,7 @@ void TfmRepresentante::FormCreate()
 
 void TfmRepresentante::LoadRows()
 {
-    TDMConfig& d = dm();
+    TDMConfig& d = DM();
     QryRepresen.setDatabase(&d.VZDtConfig);
     if (QryRepresen.active()) QryRepresen.close();
     QryRepresen.sql().clear();
@@ -321,7 +307,7 @@ void TfmRepresentante::FormShow(QObject*)
     if (QMdiSubWindow* sw = MdiSubWindow()) sw->showMaximized();
     if (FShowing) return; // shown again (restored): the list and any edit stay
     FShowing = true;
-    TDMConfig& d = dm();
+    TDMConfig& d = DM();
     LoadRows();
     CDSRepresen.afterScroll = [this](data::DataSet& ds) { CDSRepresenAfterScroll(ds); };
     PqRepresenConfig->setBuscaSQL({d.BuscaRepresentantes()});
@@ -337,45 +323,28 @@ void TfmRepresentante::FormShow(QObject*)
 
 void TfmRepresentante::ImportFromErp()
 {
-    TDMConfig& d = dm();
+    TDMConfig& d = DM();
     QryRepresenERP.setDatabase(&d.VZDtERP);
     if (QryRepresenERP.active()) QryRepresenERP.close();
     QryRepresenERP.sql().clear();
     QryRepresenERP.sql().add(d.BuscaRepresenERP());
     QryRepresenERP.Open();
 
-    TVZQuery ins;
-    ins.setDatabase(&d.VZDtConfig);
-    for (const char* l :
-         {"INSERT INTO REPRESEN", "(CODREP,", "NMUSUARIO,", "DSSENHA,", "NMREPRESENTANTE,", "IDATIVO)",
-          "VALUES ", "(:CODREP,", ":NMUSUARIO,", ":DSSENHA,", ":NMREPRESENTANTE,", ":IDATIVO)"})
-        ins.sql().add(QString::fromLatin1(l));
-    QList<QStringList> linhas;
+    QList<TRepresentanteConfig> lista;
     const QString senha = DefaultPassword();
     for (QryRepresenERP.first(); !QryRepresenERP.eof(); QryRepresenERP.next()) {
         const QString nome = QryRepresenERP.fieldByName(QStringLiteral("NOME"))->asString();
-        linhas << QStringList{QryRepresenERP.fieldByName(QStringLiteral("CODREP"))->asString(),
-                              FirstWord(nome), senha, nome, QStringLiteral("S")};
+        lista << TRepresentanteConfig{.CODREP =
+                                          QryRepresenERP.fieldByName(QStringLiteral("CODREP"))->asString(),
+                                      .NMUSUARIO = FirstWord(nome),
+                                      .DSSENHA = senha,
+                                      .NMREPRESENTANTE = nome,
+                                      .IDATIVO = QStringLiteral("S"),
+                                      .DSEMAIL = QString()};
     }
     QryRepresenERP.close();
-    TVZTransaction& transacao = d.VZTransactionConfig;
-    try {
-        if (!linhas.isEmpty()) {
-            const char* nomes[] = {"CODREP", "NMUSUARIO", "DSSENHA", "NMREPRESENTANTE", "IDATIVO"};
-            ins.params().setArraySize(int(linhas.size()));
-            for (int c = 0; c < 5; ++c) {
-                sql::Param& p = ins.paramByName(QString::fromLatin1(nomes[c]));
-                p.setDataType(data::FieldType::ftString);
-                for (int r = 0; r < linhas.size(); ++r) p.setValueAt(r, Value(linhas[r][c]));
-            }
-            ins.ExecSQL(int(linhas.size()));
-        }
-        transacao.CommitRetaining();
-    } catch (...) {
-        // All or nothing: a refused row leaves the table empty.
-        desfaz(transacao);
-        throw;
-    }
+    // All or nothing: a refused row leaves the table empty.
+    InsereRepresentantesConfig(d, lista);
 }
 
 void TfmRepresentante::FormClose(QObject*, ui::TCloseAction& Action)
@@ -556,42 +525,23 @@ void TfmRepresentante::PqRepresenERPFechaPesquisa(QObject*)
 
 bool TfmRepresentante::SaveRepresentative()
 {
-    TDMConfig& d = dm();
+    TDMConfig& d = DM();
     const QString ativo = cbAtivo->isChecked() ? QStringLiteral("S") : QStringLiteral("N");
     const bool alterando = CDSRepresen.state() == data::DataSetState::dsEdit;
     const QString codigo = edtCodRepresen->text(), usuario = edtUsuario->text(), senha = edtSenha->text(),
                   email = edtEmail->text(), nome = edtDescRepresen->text();
 
-    // Values are bound: a quote typed is stored as typed, and the password never reaches the SQL
-    // text or its error log.
-    TVZQuery qry;
-    qry.setDatabase(&d.VZDtConfig);
-    if (alterando) {
-        for (const char* l : {"UPDATE REPRESEN SET", "NMUSUARIO = :NMUSUARIO,", "DSSENHA = :DSSENHA,",
-                              "IDATIVO = :IDATIVO,", "DSEMAIL = :DSEMAIL", "WHERE CODREP = :CODREP"})
-            qry.sql().add(QString::fromLatin1(l));
-    } else {
-        qry.sql().add(QStringLiteral("INSERT INTO REPRESEN "));
-        qry.sql().add(QStringLiteral("(CODREP, NMUSUARIO, DSSENHA, NMREPRESENTANTE, IDATIVO, DSEMAIL)"));
-        qry.sql().add(QStringLiteral("VALUES"));
-        qry.sql().add(
-            QStringLiteral("(:CODREP, :NMUSUARIO, :DSSENHA, :NMREPRESENTANTE, :IDATIVO, :DSEMAIL)"));
-        qry.paramByName(QStringLiteral("NMREPRESENTANTE")).setAsString(nome);
-    }
-    qry.paramByName(QStringLiteral("CODREP")).setAsString(codigo);
-    qry.paramByName(QStringLiteral("NMUSUARIO")).setAsString(usuario);
-    qry.paramByName(QStringLiteral("DSSENHA")).setAsString(senha);
-    qry.paramByName(QStringLiteral("IDATIVO")).setAsString(ativo);
-    qry.paramByName(QStringLiteral("DSEMAIL")).setAsString(email);
-    TVZTransaction& transacao = d.VZTransactionConfig;
     try {
-        qry.ExecSQL();
-        transacao.CommitRetaining();
+        const TRepresentanteConfig r{.CODREP = codigo,
+                                     .NMUSUARIO = usuario,
+                                     .DSSENHA = senha,
+                                     .NMREPRESENTANTE = nome,
+                                     .IDATIVO = ativo,
+                                     .DSEMAIL = email};
+        GravaRepresentanteConfig(d, r, alterando);
     } catch (const EAbort&) {
-        desfaz(transacao);
         throw;
     } catch (const std::exception&) {
-        desfaz(transacao);
         ui::Dialogs().information(kTitulo, QStringLiteral("Problema na gravação do representante."), this);
         return false;
     }
@@ -734,7 +684,7 @@ QStringList TfmRepresentante::MailBody(const QString& corpo, const QString& host
 
 void TfmRepresentante::BtnEnvioClick()
 {
-    TDMConfig& d = dm();
+    TDMConfig& d = DM();
     auto linha = [this](const char* n) {
         return CDSRepresen.fieldByName(QString::fromLatin1(n))->asString();
     };
@@ -794,21 +744,11 @@ void TfmRepresentante::BtnEnvioClick()
     }
     ui::Dialogs().information(kTitulo, QStringLiteral("E-mail para o Representante enviado."), this);
 
-    TVZQuery upd;
-    upd.setDatabase(&d.VZDtConfig);
-    upd.sql().add(QStringLiteral("UPDATE REPRESEN SET"));
-    upd.sql().add(QStringLiteral("IDINSTALACAO = 'S'"));
-    upd.sql().add(QStringLiteral("WHERE CODREP = :CODREP"));
-    upd.paramByName(QStringLiteral("CODREP")).setAsString(edtCodRepresen->text());
-    TVZTransaction& transacao = d.VZTransactionConfig;
     try {
-        upd.ExecSQL();
-        transacao.CommitRetaining();
+        MarcaInstalacaoRepresentante(d, edtCodRepresen->text());
     } catch (const EAbort&) {
-        desfaz(transacao);
         throw;
     } catch (const std::exception&) {
-        desfaz(transacao);
         ui::Dialogs().information(kTitulo,
                                   QStringLiteral("Erro na formação de envio do E-Mail: ") +
                                       ExceptionMessage(std::current_exception()),

@@ -30,12 +30,10 @@ bool isPlainSqlName(const QString& name)
     return re.match(name).hasMatch();
 }
 
-// A LIKE pattern bound as a parameter: Firebird needs its type spelt out.
+// A LIKE pattern bound as a parameter (Firebird needs its type spelt out).
 QString likeParam(const TVZDatabase* db, const QString& name, int length)
 {
-    if (db && db->DriverID() == QStringLiteral("FB"))
-        return QStringLiteral("CAST(:%1 AS VARCHAR(%2))").arg(name).arg(std::max(length, 1));
-    return QLatin1Char(':') + name;
+    return db ? db->server().textParam(name, length) : QLatin1Char(':') + name;
 }
 
 // Class name of the screen that holds the grid.

@@ -505,9 +505,7 @@ QString TfrmCpoBusca::whereFor(const QString& part) const
 
 QString TfrmCpoBusca::LikeParam(const TVZDatabase* db, const QString& name, int length)
 {
-    if (db && db->DriverID() == QStringLiteral("FB"))
-        return QStringLiteral("CAST(:%1 AS VARCHAR(%2))").arg(name).arg(std::max(length, 1));
-    return QLatin1Char(':') + name;
+    return db ? db->server().textParam(name, length) : QLatin1Char(':') + name;
 }
 
 QString TfrmCpoBusca::conditionFor(bool* hasCondition, int patternLength) const
@@ -517,8 +515,7 @@ QString TfrmCpoBusca::conditionFor(bool* hasCondition, int patternLength) const
     const QString k = CbChave->currentText();
     TVZDatabase* db = m_qryBusca->Database();
     const QString p = LikeParam(db, kTexto, patternLength);
-    if (!db || db->DriverID() != QStringLiteral("PG"))
-        return QStringLiteral("AND UPPER(%1) LIKE %2").arg(k, p);
+    if (!db || !db->server().likeTextOnly) return QStringLiteral("AND UPPER(%1) LIKE %2").arg(k, p);
     const QString type = CbDataTypes->currentText();
     const FieldType t = data::fieldTypeFromName(type);
     if (data::isStringType(t) || data::isMemoType(t))

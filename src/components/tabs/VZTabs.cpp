@@ -1412,32 +1412,36 @@ void TVZTabs::PaintTab(QPainter& p, Surface& s, int i, int L, int w, TabState st
         h(this, &p, QRect(QPoint(L, T), QPoint(R - 1, H - 2)), GetTabName(i), st, i);
 }
 
-void TVZTabs::PaintTabsNormal(QPainter& p, Surface& s)
+void TVZTabs::PaintTabRow(QPainter& p, Surface& s, int count, int slopeColumn, bool inactiveClose,
+                          bool activeClose, bool dragPlaced)
 {
     const int O = FTabOverLap;
-    const int n = TabCount();
-    const bool inactiveClose = FShowClose && (!FCloseHide || FMinCloseWidth < FTabWidth);
-    for (int i = n - 1; i >= 0; --i) {
+    for (int i = count - 1; i >= 0; --i) {
         if (i == FActiveTab) continue;
         int L, w;
         GetTabPolygon(i, L, w);
         const TabState st = i == FHotIdx ? TabState::stHot : TabState::stNormal;
         PaintTabShape(p, s, L, w, st);
-        if (!FSeeThru && i > 0 && i != FActiveTab + 1) RestoreSlope(s, L, FTabWidth + 2 - O, O, false);
+        if (!FSeeThru && i > 0 && i != FActiveTab + 1) RestoreSlope(s, L, slopeColumn, O, false);
         PaintTab(p, s, i, L, w, st, inactiveClose);
     }
-    if (FActiveTab >= 0 && FActiveTab < n) {
+    if (FActiveTab >= 0 && FActiveTab < count) {
         int L, w;
         GetTabPolygon(FActiveTab, L, w);
-        if (FDragging) L = FDragX;
-        const int R = L + w;
+        if (dragPlaced) L = FDragX;
         if (!FDragging && !FSeeThru) {
-            RestoreSlope(s, R - O, FTabWidth + 2 - O, O, false);
-            RestoreSlope(s, L + O, FTabWidth + 2 - O, O, true);
+            RestoreSlope(s, L + w - O, slopeColumn, O, false);
+            RestoreSlope(s, L + O, slopeColumn, O, true);
         }
         PaintTabShape(p, s, L, w, TabState::stSelected);
-        PaintTab(p, s, FActiveTab, L, w, TabState::stSelected, FShowClose);
+        PaintTab(p, s, FActiveTab, L, w, TabState::stSelected, activeClose);
     }
+}
+
+void TVZTabs::PaintTabsNormal(QPainter& p, Surface& s)
+{
+    const bool inactiveClose = FShowClose && (!FCloseHide || FMinCloseWidth < FTabWidth);
+    PaintTabRow(p, s, TabCount(), FTabWidth + 2 - FTabOverLap, inactiveClose, FShowClose, FDragging);
     if (FShowButton) PaintAddButtonNormal(p);
 }
 
@@ -1538,26 +1542,7 @@ void TVZTabs::PaintTabsScrolled(QPainter& p, Surface& s)
     const int P = FPinnedTabs;
 
     // 1. pinned area
-    for (int i = P - 1; i >= 0; --i) {
-        if (i == FActiveTab) continue;
-        int L, w;
-        GetTabPolygon(i, L, w);
-        const TabState st = i == FHotIdx ? TabState::stHot : TabState::stNormal;
-        PaintTabShape(p, s, L, w, st);
-        if (!FSeeThru && i > 0 && i != FActiveTab + 1) RestoreSlope(s, L, FTabWidth + 1 - O, O, false);
-        PaintTab(p, s, i, L, w, st, false);
-    }
-    if (FActiveTab >= 0 && FActiveTab < P) {
-        int L, w;
-        GetTabPolygon(FActiveTab, L, w);
-        if (FDragging && FDragX != DragNotPlaced) L = FDragX;
-        if (!FDragging && !FSeeThru) {
-            RestoreSlope(s, L + w - O, FTabWidth + 1 - O, O, false);
-            RestoreSlope(s, L + O, FTabWidth + 1 - O, O, true);
-        }
-        PaintTabShape(p, s, L, w, TabState::stSelected);
-        PaintTab(p, s, FActiveTab, L, w, TabState::stSelected, false);
-    }
+    PaintTabRow(p, s, P, FTabWidth + 1 - O, false, false, FDragging && FDragX != DragNotPlaced);
     if (P == 0) {
         const QRgb gray = opaque(text::clGray);
         for (int x = 0; x < W; ++x) s.px(x, H - 1) = gray;

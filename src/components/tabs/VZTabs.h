@@ -271,6 +271,10 @@ private:
     void ColourChanged();
     void BuildTemplate();
     void PaintTabsNormal(QPainter& p, Surface& s);
+    // Tabs 0..count-1 right to left, the active one (when among them) last, on top; `dragPlaced`:
+    // the active tab is drawn at the drag position.
+    void PaintTabRow(QPainter& p, Surface& s, int count, int slopeColumn, bool inactiveClose,
+                     bool activeClose, bool dragPlaced);
     void PaintTabsScrolled(QPainter& p, Surface& s);
     const QImage& TabShape(int w, int bi);
     void PaintTabShape(QPainter& p, Surface& s, int L, int w, TabState st);

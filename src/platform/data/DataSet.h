@@ -257,6 +257,9 @@ private:
     friend class RecordStore;
     friend class PeekScope;
     void notify(const std::function<void(DataLink*)>& f);
+    // Orders by field names or by a named index (the other one is empty); a refused order
+    // leaves both as they were.
+    void setOrder(const QString& indexFieldNames, const QString& indexName);
     void checkActive() const;
     void checkCanModify() const;
     void checkFieldWritable(const Field& f) const;

@@ -559,11 +559,11 @@ void DataSet::setFilterOptions(unsigned o)
     first();
 }
 
-void DataSet::setIndexFieldNames(const QString& names)
+void DataSet::setOrder(const QString& indexFieldNames, const QString& indexName)
 {
     const QString prevNames = m_indexFieldNames, prevIndex = m_indexName;
-    m_indexFieldNames = names;
-    m_indexName.clear();
+    m_indexFieldNames = indexFieldNames;
+    m_indexName = indexName;
     if (!active()) return;
     checkBrowseMode();
     try {
@@ -576,21 +576,14 @@ void DataSet::setIndexFieldNames(const QString& names)
     d->rebuildView(true);
 }
 
+void DataSet::setIndexFieldNames(const QString& names)
+{
+    setOrder(names, QString());
+}
+
 void DataSet::setIndexName(const QString& name)
 {
-    const QString prevNames = m_indexFieldNames, prevIndex = m_indexName;
-    m_indexName = name;
-    m_indexFieldNames.clear();
-    if (!active()) return;
-    checkBrowseMode();
-    try {
-        d->keys = d->resolveOrder();
-    } catch (...) {
-        m_indexFieldNames = prevNames;
-        m_indexName = prevIndex;
-        throw;
-    }
-    d->rebuildView(true);
+    setOrder(QString(), name);
 }
 
 void DataSet::addIndex(const QString& name, const QString& fields, unsigned options,

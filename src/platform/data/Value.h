@@ -11,9 +11,18 @@
 #include <QTime>
 #include <QVariant>
 
+#include <array>
 #include <cstdint>
 
 namespace vz {
+
+// 10^0 .. 10^18: the scales of exact NUMERIC values.
+inline constexpr std::array<qint64, 19> kPow10 = [] {
+    std::array<qint64, 19> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    return p;
+}();
 
 enum class ValueType : std::uint8_t {
     Null,

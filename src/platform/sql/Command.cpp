@@ -7,6 +7,7 @@ namespace vz::sql {
 void Command::prepare(Connection* connection, quint64 generation, const QString& text,
                       const ParseOptions& options)
 {
+    m_failedRow = -1;
     if (m_statement && m_connection == connection && m_generation == generation && m_text == text) return;
     unprepare();
     ParseOptions o = options;
@@ -48,13 +49,16 @@ void Command::execute(const Params& params, int arraySize, int timeoutMs)
 {
     WatchdogGuard guard(m_connection, timeoutMs);
     m_lastWasArray = arraySize > 0;
+    m_failedRow = -1;
     const int rows = arraySize > 0 ? arraySize : 1;
     const bool cursor = m_statement->hasResultSet();
     for (int row = 0; row < rows; ++row) {
+        if (m_lastWasArray) m_failedRow = row;
         bind(params, row);
         m_statement->execute();
         if (cursor) m_statement->closeCursor();
     }
+    m_failedRow = -1;
 }
 
 qint64 Command::rowsAffected() const
@@ -67,6 +71,7 @@ Statement& Command::open(const Params& params, int timeoutMs)
 {
     WatchdogGuard guard(m_connection, timeoutMs);
     m_lastWasArray = false;
+    m_failedRow = -1;
     bind(params, 0);
     m_statement->execute();
     return *m_statement;

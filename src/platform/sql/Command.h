@@ -26,6 +26,9 @@ public:
     // Rows affected by the last single execution (read on demand: it may cost a round trip);
     // -1 after an array execution.
     qint64 rowsAffected() const;
+    // Zero-based array row at which the last array execution failed (its parameters could not be
+    // bound or the server refused it); -1 when it did not fail or was no array execution.
+    int failedArrayRow() const { return m_failedRow; }
     // Runs a statement that returns rows and leaves its cursor open for fetch().
     Statement& open(const Params& params, int timeoutMs);
     Statement* statement() const { return m_statement.get(); }
@@ -42,6 +45,7 @@ private:
     std::vector<const Param*> m_bound; // per placeholder, resolved at each execution
     std::unique_ptr<Statement> m_statement;
     bool m_lastWasArray = false;
+    int m_failedRow = -1;
 };
 
 } // namespace vz::sql

@@ -41,7 +41,7 @@ ConnectionParams Database::connectionParams() const
         else cp.extra.insert(key, value);
     }
     // A Firebird database without a server is a local file opened by the embedded engine.
-    if (cp.driverId == QLatin1String("FB") && cp.host.trimmed().isEmpty()) cp.forceEmbedded = true;
+    if (server().embeddedWithoutHost && cp.host.trimmed().isEmpty()) cp.forceEmbedded = true;
     return cp;
 }
 

@@ -3,6 +3,7 @@
 // transaction options; one driver Connection while connected, with one default transaction.
 #include "Driver.h"
 #include "MapRules.h"
+#include "ServerTraits.h"
 
 #include <QStringList>
 #include <functional>
@@ -33,6 +34,8 @@ public:
     // Driver id ("FB", "PG", "Ora"); clearing the parameter list clears it too.
     QString driverName() const { return m_driverName; }
     void setDriverName(const QString& id) { m_driverName = id; }
+    // What the server of the driver id does differently.
+    const ServerTraits& server() const { return serverTraits(m_driverName); }
 
     // "Name=Value" entries: Server, Database, User_name, Password, Port, Protocol, PageSize, ...
     QStringList& params() { return m_params; }

@@ -1,5 +1,7 @@
 #include "Driver.h"
 
+#include "ServerTraits.h"
+
 namespace vz::sql {
 
 Statement::~Statement() = default;
@@ -14,13 +16,17 @@ void Connection::executeImmediate(const QString& sql)
 
 std::unique_ptr<Connection> Connection::connect(const ConnectionParams& params)
 {
-    if (params.driverId == QLatin1String("FB")) return firebird::connect(params);
-    if (params.driverId == QLatin1String("PG")) return postgres::connect(params);
-    if (params.driverId == QLatin1String("Ora"))
+    switch (serverTraits(params.driverId).id) {
+    case DriverId::FB: return firebird::connect(params);
+    case DriverId::PG: return postgres::connect(params);
+    case DriverId::Ora:
         throw SqlError(
             QStringLiteral(
                 "O acesso a bancos Oracle (driver \"Ora\") não está disponível nesta versão do programa."),
             SqlError::Kind::Unsupported);
+    case DriverId::SQLite:
+    case DriverId::Unknown: break;
+    }
     throw SqlError(QStringLiteral("Driver de banco de dados desconhecido: \"%1\".").arg(params.driverId),
                    SqlError::Kind::Unsupported);
 }

@@ -54,7 +54,18 @@ struct ColumnInfo {
 // A database error. Messages never contain the password.
 class SqlError : public vz::EDatabaseError {
 public:
-    enum class Kind { General, Connection, Timeout, Cancelled, LockConflict, Unsupported };
+    // UniqueViolation: a primary or unique key; Constraint: any other integrity rule (foreign
+    // key, check, not null).
+    enum class Kind {
+        General,
+        Connection,
+        Timeout,
+        Cancelled,
+        LockConflict,
+        Unsupported,
+        UniqueViolation,
+        Constraint
+    };
     explicit SqlError(const QString& message, Kind kind = Kind::General, int code = 0,
                       const QString& sqlState = {})
         : EDatabaseError(message), m_kind(kind), m_code(code), m_sqlState(sqlState)
@@ -63,13 +74,22 @@ public:
     int code() const { return m_code; } // Firebird: first isc code; PostgreSQL: 0
     const QString& sqlState() const { return m_sqlState; }
 
+    // `cause` reported with the text `message`: its kind, code and SQLSTATE when it is a
+    // SqlError, a General error otherwise.
+    static SqlError from(const vz::Exception& cause, const QString& message)
+    {
+        if (const auto* e = dynamic_cast<const SqlError*>(&cause))
+            return SqlError(message, e->m_kind, e->m_code, e->m_sqlState);
+        return SqlError(message);
+    }
+
 private:
     Kind m_kind;
     int m_code;
     QString m_sqlState;
 };
 
-// The text every time-out error carries (the query component looks for it, ignoring case).
+// The text every time-out error carries (the SQL error log shows it).
 inline const char* kTimeoutText = "Timeout expired";
 
 struct ConnectionParams {

@@ -70,6 +70,8 @@ public:
     void execSql(int arraySize = 0);
     // Rows affected by the last single execution (-1 after an array execution).
     qint64 rowsAffected() const { return m_command.rowsAffected(); }
+    // Zero-based row at which the last array execution failed; -1 when it did not.
+    int failedArrayRow() const { return m_command.failedArrayRow(); }
     void unprepare() { m_command.unprepare(); }
 
 protected:

@@ -1,5 +1,7 @@
 #include "SqlScript.h"
 
+#include "ServerTraits.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -203,7 +205,7 @@ Action actionFor(const QString& sql, const QString& driverId)
     if ((first == QLatin1String("COMMIT") || first == QLatin1String("ROLLBACK")) && !moreWords &&
         (second.isEmpty() || second == QLatin1String("WORK")))
         return first == QLatin1String("COMMIT") ? Action::Commit : Action::Rollback;
-    if (driverId == QLatin1String("FB") && isIsqlCommand(first, second)) return Action::Skip;
+    if (serverTraits(driverId).scriptToolCommands && isIsqlCommand(first, second)) return Action::Skip;
 
     static const QStringList ddl = {"CREATE",  "ALTER",   "DROP",  "RECREATE",
                                     "DECLARE", "COMMENT", "GRANT", "REVOKE"};

@@ -18,6 +18,21 @@ private:
     QByteArray m_utf8;
 };
 
+// The text of an exception: Exception's message, std::exception's what(), or a generic text.
+inline QString ExceptionMessage(std::exception_ptr error)
+{
+    if (!error) return QString();
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Erro desconhecido.");
+    }
+}
+
 // A text that cannot be converted to a number or a date.
 class EConvertError : public Exception {
 public:

@@ -168,20 +168,26 @@ void drawFinder(Matrix& m, int centerRow, int centerCol)
     }
 }
 
+// Calls f(row, col, bit) for each module of the two copies of the format information.
+template <typename F>
+void forEachFormatModule(int n, F f)
+{
+    // Around the top-left finder.
+    for (int i = 0; i <= 5; ++i) f(i, 8, i);
+    f(7, 8, 6);
+    f(8, 8, 7);
+    f(8, 7, 8);
+    for (int i = 9; i < 15; ++i) f(8, 14 - i, i);
+    // Second copy: below the top-right finder and beside the bottom-left one.
+    for (int i = 0; i < 8; ++i) f(8, n - 1 - i, i);
+    for (int i = 8; i < 15; ++i) f(n - 15 + i, 8, i);
+}
+
 void drawFormat(Matrix& m, uint32_t bits)
 {
-    const int n = m.n;
-    auto bit = [bits](int i) { return ((bits >> i) & 1) != 0; };
-    // Around the top-left finder.
-    for (int i = 0; i <= 5; ++i) m.setFunction(i, 8, bit(i));
-    m.setFunction(7, 8, bit(6));
-    m.setFunction(8, 8, bit(7));
-    m.setFunction(8, 7, bit(8));
-    for (int i = 9; i < 15; ++i) m.setFunction(8, 14 - i, bit(i));
-    // Second copy: below the top-right finder and beside the bottom-left one.
-    for (int i = 0; i < 8; ++i) m.setFunction(8, n - 1 - i, bit(i));
-    for (int i = 8; i < 15; ++i) m.setFunction(n - 15 + i, 8, bit(i));
-    m.setFunction(n - 8, 8, true); // the dark module
+    forEachFormatModule(m.n,
+                        [&](int row, int col, int i) { m.setFunction(row, col, ((bits >> i) & 1) != 0); });
+    m.setFunction(m.n - 8, 8, true); // the dark module
 }
 
 void drawVersion(Matrix& m, int version)
@@ -471,19 +477,208 @@ Symbol buildSymbol(int version, EccLevel ecc, const std::vector<uint8_t>& codewo
     return finish(m, version, ecc, mask);
 }
 
-int penaltyScore(const Symbol& s)
+namespace {
+
+// --- Penalty scoring on bit rows ----------------------------------------------------------------
+//
+// Each line (row or column) is a bit set with four light modules of margin on either side: module k
+// at bit k + 4, so that the finder-like patterns see the light area outside the symbol. The rules
+// then run 64 modules at a time: rule 1 finds the uniform windows of five and the runs they start,
+// rule 3 matches the eleven-module patterns, rule 2 compares neighbouring rows.
+
+constexpr int kMargin = 4;
+constexpr int kMaxWords = 3; // lines of up to 184 modules
+
+template <int W>
+struct Line {
+    uint64_t w[W];
+};
+
+// Bit k of the result is bit k + t of x (0 <= t < 64).
+template <int W>
+inline Line<W> shr(const Line<W>& x, int t)
+{
+    Line<W> r;
+    for (int i = 0; i < W; ++i) {
+        uint64_t v = x.w[i] >> t;
+        if (t && i + 1 < W) v |= x.w[i + 1] << (64 - t);
+        r.w[i] = v;
+    }
+    return r;
+}
+
+inline int popcount(uint64_t v)
+{
+    return __builtin_popcountll(v);
+}
+
+template <int W>
+Line<W> bitRange(int from, int to) // bits [from, to)
+{
+    Line<W> r{};
+    for (int k = from; k < to; ++k) r.w[k >> 6] |= uint64_t(1) << (k & 63);
+    return r;
+}
+
+// Rules 1 and 3 of one line; `windows` holds the starts of the windows of five inside the symbol.
+template <int W>
+int lineScore(const Line<W>& x, const Line<W>& windows)
+{
+    Line<W> s[15];
+    for (int t = 0; t < 15; ++t) s[t] = shr(x, t);
+    int uniform = 0, runs = 0, finders = 0;
+    uint64_t carry = 0;
+    for (int i = 0; i < W; ++i) {
+        uint64_t a[15];
+        for (int t = 0; t < 15; ++t) a[t] = s[t].w[i];
+        const uint64_t u = ~(a[0] ^ a[1]) & ~(a[1] ^ a[2]) & ~(a[2] ^ a[3]) & ~(a[3] ^ a[4]) & windows.w[i];
+        // A run starts where a uniform window follows a window that is not.
+        const uint64_t starts = u & ~((u << 1) | carry);
+        carry = u >> 63;
+        uniform += popcount(u);
+        runs += popcount(starts);
+        // 0000 1011101 and 1011101 0000, less the 0000 1011101 0000 that both count.
+        const uint64_t before =
+            ~a[0] & ~a[1] & ~a[2] & ~a[3] & a[4] & ~a[5] & a[6] & a[7] & a[8] & ~a[9] & a[10];
+        const uint64_t after =
+            a[0] & ~a[1] & a[2] & a[3] & a[4] & ~a[5] & a[6] & ~a[7] & ~a[8] & ~a[9] & ~a[10];
+        const uint64_t both = before & ~a[11] & ~a[12] & ~a[13] & ~a[14];
+        finders += popcount(before) + popcount(after) - popcount(both);
+    }
+    return uniform + 2 * runs + 40 * finders;
+}
+
+// Scores a symbol given as padded rows and columns.
+template <int W>
+int scoreLines(const Line<W>* rows, const Line<W>* cols, int n)
+{
+    const Line<W> windows = bitRange<W>(kMargin, n); // window of five at k..k+4 inside the symbol
+    const Line<W> pairs = bitRange<W>(kMargin, kMargin + n - 1);
+    int score = 0;
+    long dark = 0;
+    for (int l = 0; l < n; ++l) {
+        score += lineScore(rows[l], windows) + lineScore(cols[l], windows);
+        for (int i = 0; i < W; ++i) dark += popcount(rows[l].w[i]);
+    }
+    // Rule 2: 2x2 blocks of one colour.
+    int blocks = 0;
+    for (int r = 0; r + 1 < n; ++r) {
+        const Line<W>& a = rows[r];
+        const Line<W>& b = rows[r + 1];
+        const Line<W> a1 = shr(a, 1), b1 = shr(b, 1);
+        for (int i = 0; i < W; ++i) {
+            const uint64_t same = ~(a.w[i] ^ b.w[i]) & ~(a.w[i] ^ a1.w[i]) & ~(b.w[i] ^ b1.w[i]);
+            blocks += popcount(same & pairs.w[i]);
+        }
+    }
+    score += 3 * blocks;
+    // Rule 4: 10 points per full 5 % that the dark share departs from 50 %.
+    const long total = long(n) * n;
+    score += int(std::labs(dark * 20 - total * 10) / total) * 10;
+    return score;
+}
+
+template <int W>
+inline void setBit(Line<W>& l, int k, bool v)
+{
+    const uint64_t b = uint64_t(1) << (k & 63);
+    if (v) l.w[k >> 6] |= b;
+    else l.w[k >> 6] &= ~b;
+}
+
+template <int W>
+int scoreSymbol(const Symbol& s)
+{
+    const int n = s.size;
+    std::vector<Line<W>> rows(size_t(n), Line<W>{}), cols(size_t(n), Line<W>{});
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            if (s.modules[size_t(r) * n + c]) {
+                setBit(rows[size_t(r)], c + kMargin, true);
+                setBit(cols[size_t(c)], r + kMargin, true);
+            }
+    return scoreLines<W>(rows.data(), cols.data(), n);
+}
+
+// Mask bits along a line: [mask][index mod 12] with module k at bit k + kMargin, for rows (index =
+// row, bits = columns) and columns (index = column, bits = rows). Every mask repeats within 12.
+struct MaskLines {
+    uint64_t rows[8][12][kMaxWords]{};
+    uint64_t cols[8][12][kMaxWords]{};
+    MaskLines()
+    {
+        for (int m = 0; m < 8; ++m)
+            for (int i = 0; i < 12; ++i)
+                for (int k = 0; k + kMargin < 64 * kMaxWords; ++k) {
+                    const int b = k + kMargin;
+                    if (maskApplies(m, i, k)) rows[m][i][b >> 6] |= uint64_t(1) << (b & 63);
+                    if (maskApplies(m, k, i)) cols[m][i][b >> 6] |= uint64_t(1) << (b & 63);
+                }
+    }
+};
+const MaskLines& maskLines()
+{
+    static const MaskLines lines;
+    return lines;
+}
+
+// The mask with the lowest penalty (the lower number on a tie) for the unmasked matrix `base`,
+// scoring each mask on bit rows and columns built from the base, without building its matrix.
+template <int W>
+int chooseMask(const Matrix& base, EccLevel ecc)
+{
+    const int n = base.n;
+    const MaskLines& ml = maskLines();
+    std::vector<Line<W>> baseRows(size_t(n), Line<W>{}), baseCols(size_t(n), Line<W>{});
+    std::vector<Line<W>> dataRows(size_t(n), Line<W>{}), dataCols(size_t(n), Line<W>{});
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            const size_t i = size_t(r) * n + c;
+            if (base.dark[i]) {
+                setBit(baseRows[size_t(r)], c + kMargin, true);
+                setBit(baseCols[size_t(c)], r + kMargin, true);
+            }
+            if (!base.function[i]) {
+                setBit(dataRows[size_t(r)], c + kMargin, true);
+                setBit(dataCols[size_t(c)], r + kMargin, true);
+            }
+        }
+    std::vector<Line<W>> rows(size_t(n), Line<W>{}), cols(size_t(n), Line<W>{});
+    int best = 0, bestScore = 0;
+    for (int m = 0; m < 8; ++m) {
+        for (int l = 0; l < n; ++l) {
+            const uint64_t* mr = ml.rows[m][l % 12];
+            const uint64_t* mc = ml.cols[m][l % 12];
+            for (int i = 0; i < W; ++i) {
+                rows[size_t(l)].w[i] = baseRows[size_t(l)].w[i] ^ (mr[i] & dataRows[size_t(l)].w[i]);
+                cols[size_t(l)].w[i] = baseCols[size_t(l)].w[i] ^ (mc[i] & dataCols[size_t(l)].w[i]);
+            }
+        }
+        const uint32_t bits = formatBits(ecc, m);
+        forEachFormatModule(n, [&](int r, int c, int i) {
+            const bool v = ((bits >> i) & 1) != 0;
+            setBit(rows[size_t(r)], c + kMargin, v);
+            setBit(cols[size_t(c)], r + kMargin, v);
+        });
+        const int sc = scoreLines<W>(rows.data(), cols.data(), n);
+        if (m == 0 || sc < bestScore) {
+            best = m;
+            bestScore = sc;
+        }
+    }
+    return best;
+}
+
+// Plain scoring for lines longer than the bit rows hold (no symbol is that large).
+int penaltyScoreWide(const Symbol& s)
 {
     const int n = s.size;
     int score = 0;
-    // Rule 1: runs of five or more modules of one colour score 3 + (length - 5); counted as one point
-    // per uniform window of five plus two per run start. Rule 3: 1:1:3:1:1 with four light modules on
-    // either side, the area outside the symbol light: windows 0000-1011101 and 1011101-0000, less
-    // those with light on both sides so that each pattern counts once.
     std::vector<uint8_t> line(static_cast<size_t>(n), 0);
     for (int pass = 0; pass < 2; ++pass) {
         for (int l = 0; l < n; ++l) {
-            const uint8_t* row = s.modules.data() + size_t(l) * n;
-            for (int k = 0; k < n; ++k) line[size_t(k)] = pass == 0 ? row[k] : s.modules[size_t(k) * n + l];
+            for (int k = 0; k < n; ++k)
+                line[size_t(k)] = pass == 0 ? s.modules[size_t(l) * n + k] : s.modules[size_t(k) * n + l];
             uint32_t w = 0;
             int uniform = 0, starts = 0;
             for (int k = 0; k < n; ++k) {
@@ -492,7 +687,6 @@ int penaltyScore(const Symbol& s)
                     const uint32_t five = w & 0x1F;
                     const bool u = five == 0 || five == 0x1F;
                     uniform += u;
-                    // A uniform window starts a run when the module before it differs (or is none).
                     starts += u && (k == 4 || ((w >> 5) & 1) != (w & 1));
                 }
             }
@@ -509,7 +703,6 @@ int penaltyScore(const Symbol& s)
             score += 40 * (before + after - both);
         }
     }
-    // Rule 2: 2x2 blocks of one colour.
     int blocks = 0;
     for (int r = 0; r + 1 < n; ++r) {
         const uint8_t* a = s.modules.data() + size_t(r) * n;
@@ -518,12 +711,28 @@ int penaltyScore(const Symbol& s)
             blocks += (a[c] | a[c + 1] | b[c] | b[c + 1]) == (a[c] & a[c + 1] & b[c] & b[c + 1]);
     }
     score += 3 * blocks;
-    // Rule 4: 10 points per full 5 % that the dark share departs from 50 %.
     long dark = 0;
     for (uint8_t m : s.modules) dark += m;
     const long total = long(n) * n;
     score += int(std::labs(dark * 20 - total * 10) / total) * 10;
     return score;
+}
+
+int wordsFor(int n)
+{
+    return (n + 2 * kMargin + 63) / 64;
+}
+
+} // namespace
+
+int penaltyScore(const Symbol& s)
+{
+    switch (wordsFor(s.size)) {
+    case 1: return scoreSymbol<1>(s);
+    case 2: return scoreSymbol<2>(s);
+    case 3: return scoreSymbol<3>(s);
+    default: return penaltyScoreWide(s);
+    }
 }
 
 Symbol encodeSegment(Mode mode, const QByteArray& content, EccLevel ecc, int mask, int minVersion,
@@ -536,20 +745,14 @@ Symbol encodeSegment(Mode mode, const QByteArray& content, EccLevel ecc, int mas
     Matrix base = functionPatterns(version, ecc);
     placeData(base, codewords);
 
-    Symbol best;
-    if (mask >= 0) {
-        best = finish(base, version, ecc, mask);
-    } else {
-        int bestScore = 0;
-        for (int m = 0; m < 8; ++m) {
-            Symbol s = finish(base, version, ecc, m);
-            const int sc = penaltyScore(s);
-            if (best.isEmpty() || sc < bestScore) {
-                bestScore = sc;
-                best = std::move(s);
-            }
+    if (mask < 0) {
+        switch (wordsFor(base.n)) {
+        case 1: mask = chooseMask<1>(base, ecc); break;
+        case 2: mask = chooseMask<2>(base, ecc); break;
+        default: mask = chooseMask<3>(base, ecc); break;
         }
     }
+    Symbol best = finish(base, version, ecc, mask);
     best.mode = mode;
     return best;
 }

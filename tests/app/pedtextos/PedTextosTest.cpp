@@ -3,9 +3,9 @@
 // middle (a refusing trigger) that leaves no row while the others arrive, the same file imported
 // twice, malformed and single-line files, the answer No, the list's refusal of stray rows.
 #include "app/FormRegistry.h"
-#include "app/pedtextos/OrderFileBuilder.h"
 #include "app/pedtextos/untPedTextos.h"
 #include "datamodule/UntDMConfig.h"
+#include "datamodule/pedidotxt/OrderFileBuilder.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 #include "support/TestDataModule.h"

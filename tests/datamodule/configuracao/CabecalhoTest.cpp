@@ -274,11 +274,13 @@ TEST_F(ConfiguracaoTest, SynchronisationAndDeletionChecks)
 
 namespace {
 
-// Every table holding rows of a configuration, with a row insert for configuration :C.
+// Every table holding rows of a configuration, with a row insert for configuration :C; `fica`:
+// the deletion leaves the table's rows of the configuration in place.
 struct Dependente {
     const char* tabela;
     const char* coluna;
     const char* insere;
+    bool fica = false;
 };
 const Dependente kDependentes[] = {
     {"ENTREGA_PROD", "ENPR_CONFIG",
@@ -309,10 +311,12 @@ const Dependente kDependentes[] = {
     {"CONFIG_IMAGEM", "CNFIMG_CONFIG",
      "INSERT INTO CONFIG_IMAGEM (CNFIMG_CONFIG, CNFIMG_IMAGEM) VALUES (:C, 'imagem')"},
     {"TABPRZ", "TABP_CONFIG",
-     "INSERT INTO TABPRZ (TABP_CONFIG, TABP_PRAZO, TABP_DESCRICAO) VALUES (:C, '0001', 'Pronta entrega')"},
+     "INSERT INTO TABPRZ (TABP_CONFIG, TABP_PRAZO, TABP_DESCRICAO) VALUES (:C, '0001', 'Pronta entrega')",
+     true},
     {"PRODUTO_ORDEM", "COD_CONFIG",
      "INSERT INTO PRODUTO_ORDEM (COD_CONFIG, COD_PAITEM, COR, TAM, ORDEM) VALUES (:C, '1001', '001', 'M', "
-     "1)"},
+     "1)",
+     true},
     {"CONFIG", "CONF_CODIGO", nullptr},
 };
 
@@ -325,9 +329,10 @@ int conta(vz::TVZDatabase& db, const Dependente& d, int codigo)
 
 } // namespace
 
-// The deletion removes the configuration from every table that holds its rows and nothing of
-// another configuration; a deletion the database refuses deletes nothing at all.
-TEST_F(ConfiguracaoTest, DeletionRemovesEveryDependentRowOrNothing)
+// The deletion removes the configuration from every table that holds its rows, except its
+// delivery periods and item order, and nothing of another configuration; a deletion the database
+// refuses deletes nothing at all.
+TEST_F(ConfiguracaoTest, DeletionKeepsPeriodsAndItemOrderAndRemovesTheRestOrNothing)
 {
     vz::TVZDatabase& cfg = dm->VZDtConfig;
     const int apagada = gravaConfig(cfg, {.descricao = "Apagar"});
@@ -346,7 +351,7 @@ TEST_F(ConfiguracaoTest, DeletionRemovesEveryDependentRowOrNothing)
     auto outra = outraConexao();
     for (const Dependente& d : kDependentes) {
         SCOPED_TRACE(d.tabela);
-        EXPECT_EQ(conta(*outra, d, apagada), 0);
+        EXPECT_EQ(conta(*outra, d, apagada), d.fica ? 1 : 0);
         EXPECT_EQ(conta(*outra, d, vizinha), 1);
         EXPECT_EQ(conta(*outra, d, protegida), 1);
     }

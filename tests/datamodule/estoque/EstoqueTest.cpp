@@ -40,7 +40,7 @@ const char* const kSemente[] = {
     "'P', 6)",
     "INSERT INTO OF1_001 (NUMERO, CODIGO, PERIODO) VALUES ('E00102', 'E002', '0005')",
     "INSERT INTO OF_ITEN_001 (NUMERO, COR, TAM, QTDE) VALUES ('E00102', '001', 'P', 4)",
-    // E003: the same with two enabled proportion-order rows for the code and colour.
+    // E003: the same with two enabled proportion-order rows for the code and colour (sizes P and M).
     "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E003', '001', 'P', "
     "'001', 5, 'S')",
     "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E003', '001', 'P', "
@@ -110,13 +110,47 @@ const char* const kSemente[] = {
     // E015: another collection.
     "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E015', '001', 'P', "
     "'001', 5, 'S')",
+    // E016: sizes P, M, G and GG, each 5 + 3 in counting locations and 4 in order items, with one
+    // proportion-order row per size as the ERP keeps them.
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E016', '001', 'P', "
+    "'001', 5, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E016', '001', 'P', "
+    "'002', 3, 'S')",
+    "INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE) VALUES ('E00016', 1, 'E016', '001', "
+    "'P', 4)",
+    "INSERT INTO PRODUTO_ORDEM_001 (CODIGO, COR, TAM, TIPO, ORDEM, ATIVO) VALUES ('E016', '001', 'P', 'V', "
+    "1, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E016', '001', 'M', "
+    "'001', 5, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E016', '001', 'M', "
+    "'002', 3, 'S')",
+    "INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE) VALUES ('E00016', 2, 'E016', '001', "
+    "'M', 4)",
+    "INSERT INTO PRODUTO_ORDEM_001 (CODIGO, COR, TAM, TIPO, ORDEM, ATIVO) VALUES ('E016', '001', 'M', 'V', "
+    "2, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E016', '001', 'G', "
+    "'001', 5, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E016', '001', 'G', "
+    "'002', 3, 'S')",
+    "INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE) VALUES ('E00016', 3, 'E016', '001', "
+    "'G', 4)",
+    "INSERT INTO PRODUTO_ORDEM_001 (CODIGO, COR, TAM, TIPO, ORDEM, ATIVO) VALUES ('E016', '001', 'G', 'V', "
+    "3, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E016', '001', 'GG', "
+    "'001', 5, 'S')",
+    "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('E016', '001', 'GG', "
+    "'002', 3, 'S')",
+    "INSERT INTO PED_ITEN_001 (NUMERO, ORDEM, CODIGO, COR, TAM, QTDE) VALUES ('E00016', 4, 'E016', '001', "
+    "'GG', 4)",
+    "INSERT INTO PRODUTO_ORDEM_001 (CODIGO, COR, TAM, TIPO, ORDEM, ATIVO) VALUES ('E016', '001', 'GG', 'V', "
+    "4, 'S')",
 };
 
 void semeia(vz::TVZDatabase& erp, Server s)
 {
     static std::set<Server> feitos;
     if (!feitos.insert(s).second) return;
-    for (int i = 1; i <= 15; ++i) {
+    for (int i = 1; i <= 16; ++i) {
         const QString codigo = QStringLiteral("E%1").arg(i, 3, 10, QLatin1Char('0'));
         exec(erp,
              "INSERT INTO PRODUTO_001 (CODIGO, DESCRICAO, COLECAO, ATIVO, MARCA) VALUES (:C, :D, :K, :A, "
@@ -180,7 +214,7 @@ TEST_P(Estoque, BalanceOfEachVariant)
     const Caso casos[] = {
         {"8 + 2 + 0 - 6 (negative PEDIDO3 and inactive term left out)", "E001", {"E001|001|P|4"}},
         {"no proportion-order row", "E002", {"E002|001|P|4"}},
-        {"two proportion-order rows count the stock twice", "E003", {"E003|001|P|12"}},
+        {"two proportion-order rows count the stock once", "E003", {"E003|001|P|4"}},
         {"stock only in locations of other priorities", "E004", {}},
         {"stock in an unknown location", "E005", {}},
         {"active term added, negative rows left out", "E006", {"E006|001|P|17"}},
@@ -195,6 +229,9 @@ TEST_P(Estoque, BalanceOfEachVariant)
         {"active item disabled in the proportion order", "E013", {}},
         {"active item with an empty proportion-order flag", "E014", {"E014|001|P|8"}},
         {"product of another collection of the configuration", "E015", {"E015|001|P|5"}},
+        {"one proportion-order row per size: each size's stock once",
+         "E016",
+         {"E016|001|P|4", "E016|001|M|4", "E016|001|G|4", "E016|001|GG|4"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.oQue);

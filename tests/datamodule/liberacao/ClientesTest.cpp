@@ -166,6 +166,60 @@ TEST_P(Clientes, StoredClientIsFoundByRepresentativeAndCnpjAsTheDatabaseCompares
               (QStringList{"00700|00001|S|R", "00701|00002|S|N", "00702|00002|S|N"}));
 }
 
+// Rows of CLIENTE the data module's configuration connection has read one after another (not
+// through an index) so far, from the engine's monitoring tables, seen by a connection of its own.
+qint64 leiturasSequenciaisDeClientes(vz::TDMConfig& dm, const vztest::ConnectionParams& base)
+{
+    const Value conexao = scalar(dm.VZDtConfig, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    vz::TVZDatabase monitor;
+    vztest::configure(monitor, base);
+    monitor.setConnected(true);
+    return scalar(monitor,
+                  "SELECT COALESCE(SUM(R.MON$RECORD_SEQ_READS), 0) FROM MON$ATTACHMENTS A "
+                  "JOIN MON$TABLE_STATS T ON T.MON$STAT_ID = A.MON$STAT_ID "
+                  "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$RECORD_STAT_ID "
+                  "WHERE A.MON$ATTACHMENT_ID = :A AND T.MON$TABLE_NAME = 'CLIENTE'",
+                  {{"A", conexao}})
+        .toInt64();
+}
+
+// Rewriting the stored clients reaches each one through its key: the client table is read whole
+// a fixed number of times per release, not once per client rewritten.
+TEST_P(Clientes, ReloadDoesNotReadTheWholeClientTablePerClient)
+{
+    abre({.repres = {"00001", "00002"}});
+    ASSERT_TRUE(dm->GravaCfgClientes(false, nullptr, false)) << ui.messages.join(" / ").toStdString();
+    // Clients of another representative make the table larger than the release.
+    {
+        vz::TVZQuery q;
+        q.setDatabase(&cfg());
+        q.sql().add(
+            "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP, CLI_CODCLIERP, CLI_IDSTATUS, "
+            "CLI_IDENVIADO) VALUES (:C, 'Outro', :C, '00099', :C, 'S', 'N')");
+        q.params().setArraySize(300);
+        for (int i = 0; i < 300; ++i) q.paramByName("C").setValueAt(i, Value(QString::number(90000 + i)));
+        q.ExecSQL(300);
+        cfg().commitRetaining();
+    }
+    ASSERT_EQ(clientes("00001").size() + clientes("00002").size(), 9);
+    // A pair stored twice: the rewrite reaches both rows, as the pair's WHERE did.
+    exec(cfg(),
+         "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP, CLI_CODCLIERP, CLI_IDSTATUS, "
+         "CLI_IDENVIADO) VALUES ('00950', 'Duplicado', '12.345.678/0001-95', '00001', '00001', 'S', 'N')");
+    const qint64 tabela = scalar(cfg(), "SELECT COUNT(*) FROM CLIENTE").toInt64();
+
+    const qint64 lidasAntes = leiturasSequenciaisDeClientes(*dm, configBase(GetParam()).params);
+    ASSERT_TRUE(dm->GravaCfgClientes(true, nullptr, false)) << ui.messages.join(" / ").toStdString();
+    const qint64 lidas = leiturasSequenciaisDeClientes(*dm, configBase(GetParam()).params) - lidasAntes;
+    // The stored pairs and the next free code: two passes; ten rows were rewritten.
+    EXPECT_LE(lidas, 3 * tabela);
+    EXPECT_EQ(rows(cfg(),
+                   "SELECT CLI_CODI, CLI_NOME, CLI_IDENVIADO FROM CLIENTE WHERE CLI_CODCLIERP = '00001' "
+                   "AND CLI_CODREP = '00001' ORDER BY CLI_CODI"),
+              (QStringList{"00001|Confecções Ação & Cia Ltda|S", "00950|Confecções Ação & Cia Ltda|S"}));
+    EXPECT_EQ(scalar(cfg(), "SELECT COUNT(*) FROM CLIENTE WHERE CLI_IDENVIADO = 'S'").toInt(), 10);
+}
+
 TEST_P(Clientes, ConfigurationWithoutRepresentativesWritesNothing)
 {
     abre({});

@@ -4,6 +4,7 @@
 #include <QDateTime>
 
 #include <functional>
+#include <set>
 
 namespace liberacao {
 namespace {
@@ -303,7 +304,131 @@ TEST_P(Produtos, DeliveryDatesMustLieWithinTheLoadPeriod)
     EXPECT_TRUE(dm->ValidaDataEntregaItensCarga(conf + 100000, dia(10), dia(10)));
 }
 
+// A company of the ERP made by the test ("_909"), whose tables hold what the release refuses: a
+// line and a brand wider than the configuration's columns, a colour register without a key, and a
+// proportion order whose ORDEM may be missing. One product F001, colour 001, size P.
+const char* const kEmpresaRecusada[] = {
+    "CREATE TABLE PRODUTO_909 (CODIGO VARCHAR(15), DESCRICAO VARCHAR(60), COLECAO VARCHAR(4), PESO "
+    "NUMERIC(15,4), UNIDADE VARCHAR(3), LINHA VARCHAR(10), MARCA VARCHAR(10), GRUPO VARCHAR(3), ATIVO "
+    "VARCHAR(1), FAIXA VARCHAR(3))",
+    "CREATE TABLE TABLIN_909 (CODIGO VARCHAR(10), DESCRICAO VARCHAR(50))",
+    "CREATE TABLE MARCA_909 (CODIGO VARCHAR(10), DESCRICAO VARCHAR(50))",
+    "CREATE TABLE GRUPO_PA_909 (CODIGO VARCHAR(3), DESCRICAO VARCHAR(50))",
+    "CREATE TABLE TABPRECO_909 (CODIGO VARCHAR(15), REGIAO VARCHAR(3), TIPO VARCHAR(1))",
+    "CREATE TABLE PA_ITEN_909 (CODIGO VARCHAR(15), COR VARCHAR(6), TAM VARCHAR(4), ATIVO VARCHAR(1))",
+    "CREATE TABLE CADCOR_909 (COR VARCHAR(6), DESCRICAO VARCHAR(40), GRUPO VARCHAR(2))",
+    "CREATE TABLE PRODUTO_ORDEM_909 (CODIGO VARCHAR(15), COR VARCHAR(6), TAM VARCHAR(4), TIPO VARCHAR(1), "
+    "ORDEM INTEGER, ATIVO VARCHAR(1))",
+    "CREATE TABLE FAIXA_ITEN_909 (FAIXA VARCHAR(3), POSICAO INTEGER, TAMANHO VARCHAR(4))",
+    "CREATE TABLE TABTAM_909 (TAM VARCHAR(4), FAIXA_PRECO VARCHAR(4))",
+};
+const char* const kLinhasRecusada[] = {
+    "INSERT INTO PRODUTO_909 VALUES ('F001', 'Camiseta Recusada', 'F909', 0.2, 'PC', '00001', '0001', "
+    "'001', 'S', '001')",
+    "INSERT INTO TABLIN_909 VALUES ('00001', 'Malharia')",
+    "INSERT INTO MARCA_909 VALUES ('0001', 'Serra Gaúcha')",
+    "INSERT INTO GRUPO_PA_909 VALUES ('001', 'Camisetas')",
+    "INSERT INTO TABPRECO_909 VALUES ('F001', '001', 'P')",
+    "INSERT INTO PA_ITEN_909 VALUES ('F001', '001', 'P', 'S')",
+    "INSERT INTO CADCOR_909 VALUES ('001', 'Branco', '01')",
+    "INSERT INTO PRODUTO_ORDEM_909 VALUES ('F001', '001', 'P', 'V', 1, 'S')",
+    "INSERT INTO FAIXA_ITEN_909 VALUES ('001', 1, 'P')",
+    "INSERT INTO TABTAM_909 VALUES ('P', 'NORM')",
+};
+
+class ProdutosRecusados : public Produtos {
+public:
+    void SetUp() override
+    {
+        Produtos::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        static std::set<Server> feitos;
+        if (feitos.insert(GetParam()).second)
+            for (const char* sql : kEmpresaRecusada) exec(erp(), QString::fromLatin1(sql));
+        limpa();
+        for (const char* sql : kLinhasRecusada) exec(erp(), QString::fromUtf8(sql));
+        dm->setEmpresaPat(QStringLiteral("_909"));
+    }
+    void limpa()
+    {
+        for (const char* t : {"PRODUTO", "TABLIN", "MARCA", "GRUPO_PA", "TABPRECO", "PA_ITEN", "CADCOR",
+                              "PRODUTO_ORDEM", "FAIXA_ITEN", "TABTAM"})
+            exec(erp(), QStringLiteral("DELETE FROM %1_909").arg(QLatin1String(t)));
+    }
+};
+
+// A row the configuration database refuses stops the release step with a message that names the
+// operation, the product (colour and size) and the column, with the database's own text below;
+// the step's earlier rows stay as they were.
+TEST_P(ProdutosRecusados, RefusalNamesTheOperationTheRowAndTheColumn)
+{
+    conf = abre({.colecoes = {"F909"}, .regioes = {"001"}});
+    ASSERT_TRUE(dm->GravaCfgProdutos(nullptr)) << ui.messages.join(" / ").toStdString();
+    ASSERT_TRUE(dm->GravaCfgPAITEN(nullptr)) << ui.messages.join(" / ").toStdString();
+    ASSERT_TRUE(dm->GravaCfgOrdemProdutos(nullptr)) << ui.messages.join(" / ").toStdString();
+    const QStringList produtosAntes = produtos();
+    const QStringList itensAntes = itens();
+    const QStringList ordemAntes = ordem();
+    ASSERT_EQ(itensAntes, QStringList{"F001|001|P|Branco|N|N|UU|1|UU"});
+
+    struct Caso {
+        const char* oQue;
+        const char* erp;    // what the ERP holds this time
+        const char* desfaz; // and how it is put back
+        std::function<bool()> grava;
+        QStringList linhas;     // the message's lines, in order
+        const char* doServidor; // part of the database's text
+    };
+    const Caso casos[] = {
+        {"line longer than its column",
+         "UPDATE PRODUTO_909 SET LINHA = '000011'",
+         "UPDATE PRODUTO_909 SET LINHA = '00001'",
+         [&] { return dm->GravaCfgProdutos(nullptr); },
+         {"Erro ao gravar os produtos da carga.", "Produto: F001",
+          "Coluna: PROD_LINHA (comporta 5 caracteres; o valor \"000011\" tem 6)"},
+         "string right truncation"},
+        {"brand longer than its column",
+         "UPDATE PRODUTO_909 SET MARCA = '00011'",
+         "UPDATE PRODUTO_909 SET MARCA = '0001'",
+         [&] { return dm->GravaCfgProdutos(nullptr); },
+         {"Erro ao gravar os produtos da carga.", "Produto: F001",
+          "Coluna: PROD_MARCA (comporta 4 caracteres; o valor \"00011\" tem 5)"},
+         "string right truncation"},
+        {"repeated colour",
+         "INSERT INTO CADCOR_909 VALUES ('001', 'Branco Gelo', '01')",
+         "DELETE FROM CADCOR_909 WHERE DESCRICAO = 'Branco Gelo'",
+         [&] { return dm->GravaCfgPAITEN(nullptr); },
+         {"Erro ao gravar os dados adicionais dos produtos (itens) da carga.", "Produto: F001", "Cor: 001",
+          "Tamanho: P", "Colunas: PAIT_CODI, PAIT_COR, PAIT_TAM (a mesma chave vem mais de uma vez do ERP)"},
+         "PRIMARY or UNIQUE KEY"},
+        {"proportion-order row without ORDEM",
+         "UPDATE PRODUTO_ORDEM_909 SET ORDEM = NULL",
+         "UPDATE PRODUTO_ORDEM_909 SET ORDEM = 1",
+         [&] { return dm->GravaCfgOrdemProdutos(nullptr); },
+         {"Erro ao gravar a ordem de proporções de produtos da carga.", "Produto: F001", "Cor: 001",
+          "Tamanho: P", "Coluna: ORDEM (vazia no ERP; a coluna pede um número)"},
+         "não é um valor numérico válido"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.oQue);
+        ui.messages.clear();
+        exec(erp(), QString::fromLatin1(c.erp));
+        EXPECT_FALSE(c.grava());
+        exec(erp(), QString::fromLatin1(c.desfaz));
+        ASSERT_EQ(ui.messages.size(), 1);
+        const QString& m = ui.messages[0];
+        EXPECT_TRUE(m.startsWith(c.linhas.join(u'\n') + QStringLiteral("\n\n"))) << m.toStdString();
+        EXPECT_TRUE(m.contains(QString::fromUtf8(c.doServidor), Qt::CaseInsensitive)) << m.toStdString();
+        // Nothing of the failed step reaches the database, also after a later commit.
+        dm->VZTransactionConfig.CommitRetaining();
+        EXPECT_EQ(produtos(), produtosAntes);
+        EXPECT_EQ(itens(), itensAntes);
+        EXPECT_EQ(ordem(), ordemAntes);
+    }
+}
+
 VZ_INSTANTIATE_SERVERS(Servidores, Produtos);
+VZ_INSTANTIATE_SERVERS(Servidores, ProdutosRecusados);
 
 } // namespace
 } // namespace liberacao

@@ -330,3 +330,19 @@ TEST_F(TranslatorServer, RenamesAndBlobText)
                "FROM VENDA ORDER BY ID DESCENDING",
                expected);
 }
+
+TEST_F(TranslatorServer, LiteralsAndCommentsReachTheServerUnchanged)
+{
+    expectRows("SELECT 'UDF_LEN(' || 'DESCENDING' || ' C.* UDF_X', UDF_LEN(NOME) /* UDF_HOUR(FIM) */ "
+               "-- UDF_Y(\r\nFROM VENDA WHERE ID = 1",
+               {{"UDF_LEN(DESCENDING C.* UDF_X", "3"}});
+    expectRows("SELECT /* UDF_HOUR(FIM) */ UDF_HOUR(INICIO), 'FIRST[(SELECT 1), ''I'', 1]' "
+               "FROM VENDA WHERE ID = 1",
+               {{"8", "FIRST[(SELECT 1), 'I', 1]"}});
+    expectRows("SELECT VZ_BLOB(TRIM(OBS)) FROM VENDA WHERE ID = 1", {{QString::fromUtf8("Observação Ana")}});
+    expectRows("SELECT COUNT(*) FROM VENDA /* it's */ WHERE DATA = '03/05/2024' AND NOME <> 'WHERE'",
+               {{"1"}});
+    expectRows("FIRST[(SELECT ID, (SELECT MAX(V.ID) FROM VENDA V WHERE V.GRUPO = VENDA.GRUPO) "
+               "FROM VENDA ORDER BY ID), 'I', 2]",
+               {{"1", "2"}, {"2", "2"}});
+}

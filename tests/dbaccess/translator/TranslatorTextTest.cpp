@@ -371,3 +371,234 @@ TEST(TranslatorText, ArbitraryTokenSoupTerminates)
     }
     SUCCEED();
 }
+
+// --- Literals and comments ------------------------------------------------------------------------
+
+namespace {
+
+// The quoted literals, quoted names and comments of a statement, in order (an unclosed one runs to
+// the end); the empty literal '' is left out, since the Oracle empty-string tests replace it.
+QStringList protectedTexts(const QString& s)
+{
+    QStringList out;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n) {
+        const QChar c = s.at(i);
+        qsizetype end = -1;
+        if (c == '\'' || c == '"') {
+            qsizetype k = i + 1;
+            while (k < n && !(s.at(k) == c && !(k + 1 < n && s.at(k + 1) == c))) k += s.at(k) == c ? 2 : 1;
+            end = qMin(k + 1, n);
+        } else if (s.mid(i, 2) == "--") {
+            qsizetype k = i;
+            while (k < n && s.at(k) != '\r' && s.at(k) != '\n') ++k;
+            end = k;
+        } else if (s.mid(i, 2) == "/*") {
+            const qsizetype k = s.indexOf("*/", i + 2);
+            end = k < 0 ? n : k + 2;
+        }
+        if (end < 0) {
+            ++i;
+            continue;
+        }
+        const QString text = s.mid(i, end - i);
+        if (text != "''") out << text;
+        i = end;
+    }
+    return out;
+}
+
+// Each literal and comment of `in` stands in `out` byte for byte, in the same order, but those
+// `consumed` by design (a FIRST's mode, a date literal in the server's form), each taken once.
+void expectProtectedKept(const QString& in, const QString& out, QStringList consumed)
+{
+    qsizetype from = 0;
+    for (const QString& p : protectedTexts(in)) {
+        if (consumed.removeOne(p)) continue;
+        const qsizetype at = out.indexOf(p, from);
+        EXPECT_GE(at, 0) << "lost or changed: " << p.toStdString();
+        if (at >= 0) from = at + p.size();
+    }
+}
+
+struct Adversarial {
+    const char* input;
+    const char* expected;          // nullptr: refused
+    const char* refused = nullptr; // the name the refusal must carry
+    const char* consumed = "";     // literals the rewrite replaces by design, separated by "|"
+};
+
+// Adversarial statements: pseudo-function names, keywords and date-like texts inside literals,
+// quoted names and comments, calls whose arguments hold parentheses.
+void runAdversarial(const char* driver, const std::vector<Adversarial>& cases)
+{
+    std::vector<Case> table;
+    for (const Adversarial& a : cases) table.push_back({a.input, a.expected, a.refused});
+    runTable(driver, table);
+    for (const Adversarial& c : cases) {
+        if (!c.expected) continue;
+        SCOPED_TRACE(std::string(driver) + ": " + c.input);
+        const QString in = QString::fromUtf8(c.input);
+        const QStringList consumed = QString::fromUtf8(c.consumed).split('|', Qt::SkipEmptyParts);
+        expectProtectedKept(in, TranslateSQL(in, driver, clienteColumns), consumed);
+    }
+}
+
+} // namespace
+
+TEST(TranslatorLiterals, Firebird)
+{
+    runAdversarial(
+        "FB",
+        {
+            {"SELECT 'UDF_LEN(' AS X, 'DESCENDING', UDF_LEN(NOME) FROM T ORDER BY 1 DESCENDING",
+             "SELECT 'UDF_LEN(' AS X, 'DESCENDING', CHAR_LENGTH(NOME) FROM T ORDER BY 1 DESC"},
+            {"SELECT \"DESCENDING\", 'it''s UDF_TRIM(' FROM T ORDER BY 1 DESCENDING",
+             "SELECT \"DESCENDING\", 'it''s UDF_TRIM(' FROM T ORDER BY 1 DESC"},
+            {"SELECT 'UDF_X', 'udf_copy(A, 1, 2)' FROM T -- UDF_Y(\r\n/* UDF_Z */",
+             "SELECT 'UDF_X', 'udf_copy(A, 1, 2)' FROM T -- UDF_Y(\r\n/* UDF_Z */"},
+            {"SELECT UDF_FOO(A), 'UDF_LEN' FROM T", nullptr, "UDF_FOO"},
+            {"SELECT /* UDF_HOUR(X) */ UDF_HOUR(H) -- UDF_MINUTE(Y)\r\nFROM T",
+             "SELECT /* UDF_HOUR(X) */ EXTRACT(HOUR FROM H) -- UDF_MINUTE(Y)\r\nFROM T"},
+            {"SELECT 'FIRST[(SELECT A FROM T), ''I'', 1]', 'LIST[A, '','', A]', 'WEEK_NUMBER[D]' FROM T",
+             "SELECT 'FIRST[(SELECT A FROM T), ''I'', 1]', 'LIST[A, '','', A]', 'WEEK_NUMBER[D]' FROM T"},
+            {"SELECT VZ_BLOB(TRIM(P.OBS)), VZ_BLOB(COALESCE(P.A, 'x)')), 'VZ_BLOB(Y)' FROM P",
+             "SELECT TRIM(P.OBS), COALESCE(P.A, 'x)'), 'VZ_BLOB(Y)' FROM P"},
+            {"SELECT UDF_MINUTESBETWEEN(A, CAST('1,2' AS TIMESTAMP)) FROM T",
+             "SELECT ABS(TRUNC(DATEDIFF(MILLISECOND FROM  CAST('1,2' AS TIMESTAMP) TO A) / 60000)) FROM T"},
+            {"SELECT UDF_DAYSBETWEEN(COALESCE(A.DT, B.DT), '03/05/2024') /* UDF_DAYSPAN(X, Y) */ FROM T",
+             "SELECT ABS(CAST(COALESCE(A.DT, B.DT)- CAST('03/05/2024' AS DATE) AS INTEGER)) "
+             "/* UDF_DAYSPAN(X, Y) */ FROM T"},
+            {"SELECT UDF_DAYSBETWEEN(A.DT,-B.N), UDF_WEEKDAY(COALESCE(A.DT, '03/05/2024')) FROM T",
+             "SELECT ABS(CAST(A.DT- -B.N AS INTEGER)), EXTRACT(WEEKDAY FROM COALESCE(A.DT, '03/05/2024')) "
+             "FROM T"},
+            {"SELECT LIST[NOME, ''', ''', NOME], HORA[H /* , x */, True] FROM T",
+             "SELECT LIST(NOME, ''', '''), H /* , x */ FROM T"},
+            {"FIRST[(SELECT A -- primeiro\r\nFROM T WHERE B = ']'), 'I', 1]",
+             "SELECT FIRST 1  A -- primeiro\r\nFROM T WHERE B = ']'", nullptr, "'I'"},
+            // An unclosed literal hides the rest of the statement; the server refuses it.
+            {"SELECT UDF_LEN(A) FROM T WHERE B = 'UDF_LEN(",
+             "SELECT CHAR_LENGTH(A) FROM T WHERE B = 'UDF_LEN("},
+        });
+}
+
+TEST(TranslatorLiterals, PostgreSQL)
+{
+    runAdversarial(
+        "PG",
+        {
+            {"SELECT 'UDF_LEN(', 'DESCENDING', 'udf_copy', 'ASCII_CHAR', UDF_LEN(NOME) FROM T ORDER BY 1 "
+             "DESCENDING",
+             "SELECT 'UDF_LEN(', 'DESCENDING', 'udf_copy', 'ASCII_CHAR', CHAR_LENGTH(NOME) FROM T ORDER BY 1 "
+             "DESC"},
+            {"SELECT 'UDF_X' FROM T -- UDF_Y\r\n", "SELECT 'UDF_X' FROM T -- UDF_Y\r\n"},
+            {"SELECT /* UDF_HOUR(X) */ UDF_HOUR(H) -- UDF_HOUR(Y)\r\nFROM T",
+             "SELECT /* UDF_HOUR(X) */ (TO_CHAR((H),'HH24')) -- UDF_HOUR(Y)\r\nFROM T"},
+            {"SELECT 'UDF_NVL(X)', UDF_NVL(SUM(V)), '''UDF_NVL(Y)' FROM T",
+             "SELECT 'UDF_NVL(X)', COALESCE(SUM(V),0), '''UDF_NVL(Y)' FROM T"},
+            {"SELECT 'FIRST[(SELECT A FROM T), ''I'', 1]' FROM T",
+             "SELECT 'FIRST[(SELECT A FROM T), ''I'', 1]' FROM T"},
+            {"SELECT VZ_BLOB(TRIM(P.OBS)) FROM P", "SELECT TRIM(P.OBS) FROM P"},
+            {"SELECT SUBSTRING(NOME || ' FROM ' FROM 1 FOR 10) || 'SUBSTRING(X FROM 1 FOR 2)' FROM T",
+             "SELECT SUBSTR(NOME || ' FROM ',1,10) || 'SUBSTRING(X FROM 1 FOR 2)' FROM T"},
+            {"SELECT POSITION(')' IN NOME), 'POSITION (A, B)', POSITION(',', NOME) FROM T",
+             "SELECT POSITION(')' IN NOME), 'POSITION (A, B)', POSITION(',' IN  NOME) FROM T"},
+            {"SELECT UDF_MINUTESBETWEEN(A, COALESCE(B, C)) /* UDF_MINUTESBETWEEN(X, Y) */ FROM T",
+             "SELECT ABS(TRUNC(EXTRACT(EPOCH FROM A -  COALESCE(B, C)) / 60))  /* UDF_MINUTESBETWEEN(X, Y) "
+             "*/ "
+             "FROM T"},
+            // Date literals: a quote or a date inside a comment is not a literal.
+            {"SELECT A FROM T /* it's '03/05/2024' */ WHERE D = '03/05/2024' -- '04/05/2024'\r\n",
+             "SELECT A FROM T /* it's '03/05/2024' */ WHERE D = '2024-3-5' -- '04/05/2024'\r\n", nullptr,
+             "'03/05/2024'"},
+            {"SELECT LIST[NOME, ''', ''', NOME] FROM T", "SELECT STRING_AGG(NOME, ''', ''') FROM T"},
+            {"FIRST[(SELECT A -- primeiro\r\nFROM T), 'I', 1]", "SELECT A -- primeiro\r\nFROM T LIMIT 1",
+             nullptr, "'I'"},
+            {"FIRST[(SELECT A, 'ORDER BY' FROM T /* WHERE */ ORDER BY A), 'I', 2]",
+             "SELECT A, 'ORDER BY' FROM T /* WHERE */  ORDER BY A LIMIT 2", nullptr, "'I'"},
+        });
+}
+
+TEST(TranslatorLiterals, Oracle)
+{
+    runAdversarial(
+        "Ora",
+        {
+            {"SELECT 'UDF_LEN(', 'coalesce', 'current_date', UDF_LEN(NOME), COALESCE(A, B) FROM T",
+             "SELECT 'UDF_LEN(', 'coalesce', 'current_date', length(NOME), nvl(A, B) FROM T"},
+            {"SELECT DISTINCT C.*, 'Lista: C.*' /* C.* */ FROM CLIENTE C",
+             "SELECT DISTINCT C.CODIGO, C.NOME , 'Lista: C.*' /* C.* */ FROM CLIENTE C"},
+            {"SELECT DISTINCT C.* FROM CLIENTE C WHERE C.NOME <> ' FROM PEDIDO P'",
+             "SELECT DISTINCT C.CODIGO, C.NOME  FROM CLIENTE C WHERE C.NOME <> ' FROM PEDIDO P'"},
+            {"SELECT 'UDF_X' FROM T", "SELECT 'UDF_X' FROM T"},
+            {"SELECT /* UDF_HOUR(X) */ UDF_HOUR(H) FROM T",
+             "SELECT /* UDF_HOUR(X) */ (TO_CHAR((H),'HH24')) FROM T"},
+            {"SELECT 'FIRST[(SELECT A FROM T), ''I'', 1]' FROM T",
+             "SELECT 'FIRST[(SELECT A FROM T), ''I'', 1]' FROM T"},
+            {"SELECT VZ_BLOB(TRIM(P.OBS)) FROM P", "SELECT dbms_lob.substr(TRIM(P.OBS))  FROM P"},
+            // The row limit of a FIRST goes into the select's own clauses.
+            {"FIRST[(SELECT A, 'WHERE' FROM T ORDER BY A), 'I', 1]",
+             "SELECT A, 'WHERE' FROM T  WHERE  ROWNUM <= 1 ORDER BY A", nullptr, "'I'"},
+            {"FIRST[(SELECT A, (SELECT MAX(B) FROM U WHERE U.K = T.K) FROM T ORDER BY A), 'I', 1]",
+             "SELECT A, (SELECT MAX(B) FROM U WHERE U.K = T.K) FROM T  WHERE  ROWNUM <= 1 ORDER BY A",
+             nullptr, "'I'"},
+            {"FIRST[(SELECT A FROM T /* WHERE */ -- GROUP BY\r\nORDER BY A), 'I', 3]",
+             "SELECT A FROM T /* WHERE */ -- GROUP BY\r\n WHERE  ROWNUM <= 3 ORDER BY A", nullptr, "'I'"},
+            {"FIRST[(SELECT A, NOWHERE FROM T), 'I', 3]", "SELECT A, NOWHERE FROM T WHERE ROWNUM <= 3",
+             nullptr, "'I'"},
+            // A condition with an OR keeps the limit on all of it.
+            {"FIRST[(SELECT A FROM T WHERE B = 1 OR C = 'OR' ORDER BY A), 'I', 2]",
+             "SELECT A FROM T WHERE ROWNUM <= 2 AND ( B = 1 OR C = 'OR' ) ORDER BY A", nullptr, "'I'"},
+            {"FIRST[(SELECT A FROM T WHERE B IN (SELECT X FROM U WHERE Y = 1 OR Z = 2)), 'I', 2]",
+             "SELECT A FROM T WHERE ROWNUM <= 2 AND  B IN (SELECT X FROM U WHERE Y = 1 OR Z = 2)", nullptr,
+             "'I'"},
+            // Empty-string tests read the code only.
+            {"SELECT * FROM T WHERE OBS = 'x <> '''' y' AND NOME <> ''",
+             "SELECT * FROM T WHERE OBS = 'x <> '''' y' AND NOME  IS NOT NULL "},
+            {"UPDATE T SET NOTA = 'WHERE', OBS = '' WHERE COD = ''\r\n",
+             "UPDATE T SET NOTA = 'WHERE', OBS = '' WHERE COD  IS NULL "},
+            {"SELECT SUM(V) AS TOTAL, '(X) AS Y' FROM T -- (Z) AS W\r\n",
+             "SELECT SUM(V)  TOTAL, '(X) AS Y' FROM T -- (Z) AS W\r\n"},
+            {"SELECT A -- (Z)\r\nAS W FROM T", "SELECT A -- (Z)\r\nAS W FROM T"},
+            {"SELECT * FROM T -- it's '03/05/2024'\r\nWHERE D = '03/05/2024'",
+             "SELECT * FROM T -- it's '03/05/2024'\r\nWHERE D = '05/03/2024'", nullptr, "'03/05/2024'"},
+            {"SELECT POSITION('-' IN CODIGO), 'POSITION(A, B)' FROM T",
+             "SELECT INSTR(CODIGO,'-'), 'POSITION(A, B)' FROM T"},
+        });
+}
+
+// Calls nested thousands deep are rewritten whole (no recursion, no rescans).
+TEST(TranslatorLiterals, DeeplyNestedCalls)
+{
+    const int depth = 10000;
+    QString blob, blobOra, sub, subPg;
+    for (int i = 0; i < depth; ++i) {
+        blob += "VZ_BLOB(";
+        blobOra += "dbms_lob.substr(";
+        sub += "SUBSTRING(";
+        subPg += "SUBSTR(";
+    }
+    blob += "X";
+    blobOra += "X";
+    sub += "X";
+    subPg += "X";
+    for (int i = 0; i < depth; ++i) {
+        blob += ")";
+        blobOra += ") ";
+        sub += " FROM 1 FOR 2)";
+        subPg += ",1,2)";
+    }
+    EXPECT_EQ(TranslateSQL("SELECT " + blob + " FROM T", "FB"), "SELECT X FROM T");
+    EXPECT_EQ(TranslateSQL("SELECT " + blob + " FROM T", "Ora"), "SELECT " + blobOra + " FROM T");
+    EXPECT_EQ(TranslateSQL("SELECT " + sub + " FROM T", "PG"), "SELECT " + subPg + " FROM T");
+    // Unclosed calls are left as written (and a pseudo-function left over is refused).
+    QString open, udf;
+    for (int i = 0; i < depth; ++i) {
+        open += "POSITION(A, SUBSTRING(B FROM ";
+        udf += "UDF_MINUTESBETWEEN(A, ";
+    }
+    EXPECT_EQ(TranslateSQL("SELECT " + open, "PG"), "SELECT " + open);
+    EXPECT_EQ(TranslateSQL("SELECT " + open, "Ora"), "SELECT " + open);
+    EXPECT_THROW(TranslateSQL("SELECT " + udf, "FB"), vz::Exception);
+}

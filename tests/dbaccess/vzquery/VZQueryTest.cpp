@@ -359,6 +359,43 @@ TEST_P(ComponentsOnServer, ArrayExecutionInsertsEveryRow)
     EXPECT_EQ(scalar(*db, "SELECT NOME FROM A WHERE ID = 49").toString(), QString::fromUtf8("Ítem 49"));
 }
 
+// The row an array execution stopped at: refused by the server, or a value that cannot be bound.
+TEST_P(ComponentsOnServer, ArrayExecutionTellsTheRowItFailedAt)
+{
+    VZ_REQUIRE_DB(*tdb);
+    exec(*db, "CREATE TABLE AF (ID INTEGER, NOME VARCHAR(3))");
+    struct Caso {
+        const char* oQue;
+        int linha;
+        Value id;
+        Value nome;
+    };
+    const Caso casos[] = {
+        {"text longer than its column", 2, Value(3), Value(QStringLiteral("quatro"))},
+        {"empty text for a number", 1, Value(QString()), Value(QStringLiteral("b"))},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.oQue);
+        TVZQuery q;
+        q.setDatabase(db.get());
+        q.sql().add("INSERT INTO AF (ID, NOME) VALUES (:ID, :NOME)");
+        q.params().setArraySize(4);
+        for (int i = 0; i < 4; ++i) {
+            q.paramByName("ID").setValueAt(i, i == c.linha ? c.id : Value(i));
+            q.paramByName("NOME").setValueAt(i, i == c.linha ? c.nome : Value(QStringLiteral("a")));
+        }
+        EXPECT_THROW(q.ExecSQL(), vz::EDatabaseError);
+        EXPECT_EQ(q.failedArrayRow(), c.linha);
+        if (!pg()) db->rollbackRetaining(); // PostgreSQL: rolled back by the query
+        // A later execution that goes through clears it.
+        q.paramByName("ID").setValueAt(c.linha, Value(9));
+        q.paramByName("NOME").setValueAt(c.linha, Value(QStringLiteral("c")));
+        q.ExecSQL();
+        EXPECT_EQ(q.failedArrayRow(), -1);
+        db->rollbackRetaining();
+    }
+}
+
 TEST_P(ComponentsOnServer, TablesOpenOrderedAndWriteThrough)
 {
     VZ_REQUIRE_DB(*tdb);

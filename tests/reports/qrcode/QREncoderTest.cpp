@@ -348,3 +348,86 @@ TEST(QREncoder, EachInformationCopyReadsAlone)
         }
     }
 }
+
+// The mask chosen and every module of the symbol stay as recorded for a table of inputs in the
+// three modes and four levels, versions 1 to 40 (FNV-1a hash of the modules, row by row).
+TEST(QREncoder, ChosenMaskAndMatrixAsRecorded)
+{
+    struct Recorded {
+        Mode mode;
+        EccLevel ecc;
+        int count;
+        unsigned seed;
+        int version;
+        int mask;
+        uint64_t hash;
+    };
+    static const Recorded table[] = {
+        {Mode::Numeric, EccLevel::L, 1, 1u, 1, 4, 0x04754a4625bb1e01ull},
+        {Mode::Numeric, EccLevel::L, 44, 2u, 2, 6, 0x8352b615c2b5d201ull},
+        {Mode::Numeric, EccLevel::L, 200, 3u, 5, 3, 0xa837b0c406f71a19ull},
+        {Mode::Numeric, EccLevel::L, 1000, 4u, 13, 1, 0xd34772802d50abfcull},
+        {Mode::Numeric, EccLevel::M, 20, 5u, 1, 4, 0xd149bfb898d2f16dull},
+        {Mode::Numeric, EccLevel::M, 115, 6u, 4, 4, 0x1e8e3ab2960959abull},
+        {Mode::Numeric, EccLevel::M, 700, 7u, 13, 2, 0xfa4f99f24706983full},
+        {Mode::Numeric, EccLevel::M, 2200, 8u, 25, 4, 0xa30e5885a26d87bfull},
+        {Mode::Numeric, EccLevel::Q, 8, 9u, 1, 6, 0x544ed48380b8b125ull},
+        {Mode::Numeric, EccLevel::Q, 60, 10u, 3, 1, 0xca00b1d56f44319dull},
+        {Mode::Numeric, EccLevel::Q, 400, 11u, 11, 0, 0xe8b18f1ba4953bc9ull},
+        {Mode::Numeric, EccLevel::Q, 1500, 12u, 24, 2, 0x5249b2cd057d5d05ull},
+        {Mode::Numeric, EccLevel::H, 1, 13u, 1, 2, 0xb67738c934d0c22dull},
+        {Mode::Numeric, EccLevel::H, 44, 14u, 3, 1, 0xe2c8a3bd44602249ull},
+        {Mode::Numeric, EccLevel::H, 200, 15u, 8, 3, 0xc343f15f8c0e2b4full},
+        {Mode::Numeric, EccLevel::H, 1000, 16u, 22, 5, 0x48073c93e338e385ull},
+        {Mode::Alphanumeric, EccLevel::L, 20, 17u, 1, 7, 0x6f558384b0329961ull},
+        {Mode::Alphanumeric, EccLevel::L, 115, 18u, 5, 7, 0x7597fb71df8bc165ull},
+        {Mode::Alphanumeric, EccLevel::L, 700, 19u, 15, 5, 0xbbd3c2d068ea1ffcull},
+        {Mode::Alphanumeric, EccLevel::L, 2200, 20u, 28, 5, 0xd13a97c714b25befull},
+        {Mode::Alphanumeric, EccLevel::M, 8, 21u, 1, 1, 0xa91b07e460644a25ull},
+        {Mode::Alphanumeric, EccLevel::M, 60, 22u, 3, 1, 0x82fe6014ec976193ull},
+        {Mode::Alphanumeric, EccLevel::M, 400, 23u, 12, 7, 0x5cf93957a05bc562ull},
+        {Mode::Alphanumeric, EccLevel::M, 1500, 24u, 26, 4, 0x9e5f43381a5f7477ull},
+        {Mode::Alphanumeric, EccLevel::Q, 1, 25u, 1, 7, 0x24cc19eded6e624full},
+        {Mode::Alphanumeric, EccLevel::Q, 44, 26u, 3, 0, 0x57d5804c235d4aa1ull},
+        {Mode::Alphanumeric, EccLevel::Q, 200, 27u, 10, 1, 0x2076bddc983f91dcull},
+        {Mode::Alphanumeric, EccLevel::Q, 1000, 28u, 25, 7, 0x655ac41492da1ac8ull},
+        {Mode::Alphanumeric, EccLevel::H, 20, 29u, 2, 5, 0x1aa95ca0b487f560ull},
+        {Mode::Alphanumeric, EccLevel::H, 115, 30u, 8, 7, 0xb2d8f0f42c73dcebull},
+        {Mode::Alphanumeric, EccLevel::H, 700, 31u, 24, 6, 0x6030b45e9f1e4d33ull},
+        {Mode::Byte, EccLevel::L, 8, 33u, 1, 2, 0xebf3c1322515ceafull},
+        {Mode::Byte, EccLevel::L, 60, 34u, 4, 4, 0x99d4a54fb22643b3ull},
+        {Mode::Byte, EccLevel::L, 400, 35u, 13, 6, 0x9cdb4475e424a8a9ull},
+        {Mode::Byte, EccLevel::L, 1500, 36u, 28, 3, 0xda48d553000da742ull},
+        {Mode::Byte, EccLevel::M, 1, 37u, 1, 0, 0xcd45d66ce3ac8203ull},
+        {Mode::Byte, EccLevel::M, 44, 38u, 4, 3, 0x99884dc3433803ccull},
+        {Mode::Byte, EccLevel::M, 200, 39u, 10, 2, 0x965cd53c8c023de1ull},
+        {Mode::Byte, EccLevel::M, 1000, 40u, 26, 4, 0x4767c64131202027ull},
+        {Mode::Byte, EccLevel::Q, 20, 41u, 2, 2, 0x416e6bcad5fac741ull},
+        {Mode::Byte, EccLevel::Q, 115, 42u, 9, 5, 0xf605b6f241888ba6ull},
+        {Mode::Byte, EccLevel::Q, 700, 43u, 25, 4, 0x8b4c5a9c8a0c956dull},
+        {Mode::Byte, EccLevel::H, 8, 45u, 2, 3, 0x742b39e14411a1f3ull},
+        {Mode::Byte, EccLevel::H, 60, 46u, 7, 5, 0xac56b7ab79c876b9ull},
+        {Mode::Byte, EccLevel::H, 400, 47u, 21, 4, 0x7835f9d528e8047full},
+        {Mode::Byte, EccLevel::L, 1800, 101u, 31, 0, 0x3a8ce3a47f6c81f5ull},
+        {Mode::Numeric, EccLevel::M, 5000, 102u, 38, 2, 0x421734587579695full},
+        {Mode::Alphanumeric, EccLevel::Q, 1900, 103u, 36, 6, 0x06c819925f93eabaull},
+        {Mode::Byte, EccLevel::H, 1200, 104u, 39, 5, 0x5cb87979f8216e2eull},
+        {Mode::Byte, EccLevel::L, 2953, 105u, 40, 6, 0x64eba68877817901ull},
+        {Mode::Numeric, EccLevel::H, 3000, 106u, 40, 5, 0x665a34d9b84ee5b7ull},
+    };
+    auto fnv = [](const Symbol& s) {
+        uint64_t h = 1469598103934665603ull;
+        for (uint8_t m : s.modules) {
+            h ^= m;
+            h *= 1099511628211ull;
+        }
+        return h;
+    };
+    for (const Recorded& r : table) {
+        const Symbol s = encodeSegment(r.mode, content(r.mode, r.count, r.seed), r.ecc);
+        SCOPED_TRACE(std::to_string(r.count) + " characters, level " + levelName(r.ecc));
+        ASSERT_EQ(s.version, r.version);
+        EXPECT_EQ(s.mask, r.mask);
+        EXPECT_EQ(fnv(s), r.hash);
+    }
+}

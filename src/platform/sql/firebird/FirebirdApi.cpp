@@ -122,10 +122,12 @@ SqlError makeError(Status& status, Connection* conn, SqlError::Kind fallback)
 
     const ISC_STATUS* errors = w->getErrors();
     SqlError::Kind kind = fallback;
-    bool cancelled = false, lock = false;
+    bool cancelled = false, lock = false, unique = false, constraint = false;
     forEachCode(errors, [&](ISC_STATUS c) {
         if (c == isc_cancelled) cancelled = true;
         else if (c == isc_lock_conflict || c == isc_deadlock || c == isc_update_conflict) lock = true;
+        else if (c == isc_unique_key_violation || c == isc_no_dup) unique = true;
+        else if (c == isc_foreign_key || c == isc_check_constraint || c == isc_not_valid) constraint = true;
     });
     if (cancelled && fallback == SqlError::Kind::General) {
         kind = SqlError::Kind::Cancelled;
@@ -135,6 +137,10 @@ SqlError makeError(Status& status, Connection* conn, SqlError::Kind fallback)
         }
     } else if (lock && fallback == SqlError::Kind::General) {
         kind = SqlError::Kind::LockConflict;
+    } else if (unique && fallback == SqlError::Kind::General) {
+        kind = SqlError::Kind::UniqueViolation;
+    } else if (constraint && fallback == SqlError::Kind::General) {
+        kind = SqlError::Kind::Constraint;
     }
     char state[6] = {0};
     fb_sqlstate(state, errors);

@@ -1,6 +1,7 @@
 #pragma once
 // A Firebird attachment with its one transaction (read committed, rec_version, wait).
 #include "FirebirdApi.h"
+#include "platform/sql/ServerTraits.h"
 
 #include <mutex>
 #include <vector>
@@ -14,7 +15,7 @@ public:
     explicit FbConnection(const ConnectionParams& params);
     ~FbConnection() override;
 
-    QString driverId() const override { return QStringLiteral("FB"); }
+    QString driverId() const override { return driverIdText(DriverId::FB); }
     PlaceholderStyle placeholderStyle() const override { return PlaceholderStyle::QuestionMark; }
 
     bool inTransaction() const override { return m_tra != nullptr; }

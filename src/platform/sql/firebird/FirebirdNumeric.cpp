@@ -1,5 +1,7 @@
 #include "FirebirdNumeric.h"
 
+#include "platform/data/Value.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -7,26 +9,6 @@
 namespace vz::sql::firebird {
 
 namespace {
-
-constexpr qint64 kPow10[19] = {1LL,
-                               10LL,
-                               100LL,
-                               1000LL,
-                               10000LL,
-                               100000LL,
-                               1000000LL,
-                               10000000LL,
-                               100000000LL,
-                               1000000000LL,
-                               10000000000LL,
-                               100000000000LL,
-                               1000000000000LL,
-                               10000000000000LL,
-                               100000000000000LL,
-                               1000000000000000LL,
-                               10000000000000000LL,
-                               100000000000000000LL,
-                               1000000000000000000LL};
 
 inline bool isBlank(char16_t c)
 {

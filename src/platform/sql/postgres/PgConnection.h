@@ -2,6 +2,7 @@
 // The PostgreSQL driver over libpq: one PgConnection per server session, one named prepared
 // statement per PgStatement. Create through vz::sql::postgres::connect() (Driver.h).
 #include "platform/sql/Driver.h"
+#include "platform/sql/ServerTraits.h"
 
 #include <memory>
 
@@ -16,7 +17,7 @@ public:
     explicit PgConnection(std::shared_ptr<detail::Session> session);
     ~PgConnection() override;
 
-    QString driverId() const override { return QStringLiteral("PG"); }
+    QString driverId() const override { return driverIdText(DriverId::PG); }
     PlaceholderStyle placeholderStyle() const override { return PlaceholderStyle::DollarNumber; }
 
     // True also while the server's transaction is aborted by a failed statement: only a

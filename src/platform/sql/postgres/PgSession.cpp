@@ -129,6 +129,10 @@ void Session::raise(const PGresult* res) const
         if (timeout) text = QString::fromLatin1(kTimeoutText) + ": " + text;
     } else if (state == QLatin1String("40P01") || state == QLatin1String("55P03")) {
         kind = SqlError::Kind::LockConflict;
+    } else if (state == QLatin1String("23505")) {
+        kind = SqlError::Kind::UniqueViolation;
+    } else if (state.startsWith(QLatin1String("23"))) {
+        kind = SqlError::Kind::Constraint;
     }
     throw SqlError(text, kind, 0, state);
 }

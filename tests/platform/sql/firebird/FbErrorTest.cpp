@@ -23,7 +23,7 @@ TEST_P(FbErrors, UniqueViolationNamesTableAndKey)
     ddl("CREATE TABLE U (ID INTEGER NOT NULL, CONSTRAINT PK_U PRIMARY KEY (ID))");
     run("INSERT INTO U VALUES (1)");
     const SqlError e = expectSqlError([&] { run("INSERT INTO U VALUES (?)", {Value(1)}); });
-    EXPECT_EQ(e.kind(), Kind::General);
+    EXPECT_EQ(e.kind(), Kind::UniqueViolation);
     EXPECT_EQ(e.message(), QString("violation of PRIMARY or UNIQUE KEY constraint \"PK_U\" on table \"U\"\n"
                                    "-Problematic key value is (\"ID\" = 1)"));
     EXPECT_EQ(e.sqlState(), QString("23000"));

@@ -42,6 +42,7 @@ TEST_F(PgErrors, StatementErrorsCarryServerTextAndSqlState)
     EXPECT_EQ(dup.message(),
               "duplicate key value violates unique constraint \"er_pkey\"\nKey (id)=(1) already exists.");
     EXPECT_EQ(dup.sqlState(), "23505");
+    EXPECT_EQ(dup.kind(), SqlError::Kind::UniqueViolation);
     c->rollback();
 
     const SqlError missing = pgtest::expectSqlError([&] { c->prepare("SELECT * FROM nao_existe"); });

@@ -1,7 +1,7 @@
 #pragma once
-// Fixed-width order files: reading one file (one client, one order header, its items) and
-// importing it into the ERP as one unit of work. No widgets here: the screen (untPedTextos) and
-// the benchmark drive these classes.
+// Fixed-width order files: reading one file (one client, one order header, its items), importing
+// it into the ERP as one unit of work, and moving it into the "Lidos" folder afterwards. The
+// import screen (app/pedtextos) shows the results; the benchmark drives these classes alone.
 //
 // Layout (positions from 1, each field cut at its position and length and trimmed):
 //   "000" client (first line): CNPJ/CPF 4/18, name 23/50, state registration 73/15, address 88/50,
@@ -20,10 +20,8 @@
 #include <QStringList>
 
 namespace vz {
-class TDMConfig;
-}
 
-namespace vz::app {
+class TDMConfig;
 
 struct TClienteTXT {
     QString CNPJ;
@@ -89,12 +87,16 @@ QString CampoTXT(const QString& pLinha, int pPos, int pTam);
 QString PadPriceDecimals(const QString& pPreco);
 // The day text cut to its first 3 characters, right-aligned in 3 with blanks.
 QString AlinhaDiaTXT(const QString& pDia);
-// PGTO of an order from the description of payment condition pCdPagto of the company's CONDICAO
-// (the code read as an integer, 0 when not a number): "0" without a row or for a description
-// containing "VISTA"; else the days of the description ("30/60/90 DIAS" -> " 30 6090").
-QString MontaDiasPagamentoTXT(TDMConfig& dm, const QString& pCdPagto);
-// The same from a description already read (empty: "0").
+// PGTO of an order from the description of a payment condition (TDMConfig::MontaDiasPagamentoTXT
+// reads it from the company's CONDICAO by the code read as an integer, 0 when not a number): "0"
+// without a row or for a description containing "VISTA"; else the days of the description
+// ("30/60/90 DIAS" -> " 30 6090").
 QString MontaDiasPagamentoDescricao(const QString& pDescricao, bool pExiste = true);
+
+// Moves an imported file into "Lidos" beside it (created when missing; a file of the same name
+// there is replaced, only by a complete copy). False when there is no such file (pErro empty) or
+// it could not be moved (pErro says why).
+bool MoveArquivoParaLidos(const QString& pArquivoCompleto, QString& pErro);
 
 // Result of importing one file.
 struct TResultadoTXT {
@@ -119,7 +121,8 @@ struct TResultadoTXT {
 
 // Imports order files into the ERP of dm (company EmpresaPat). Each file is one unit of work on
 // VZDtERP: the contact, the client, the header and every item are committed together
-// (CommitRetaining on VZTransactionERP) or, on any failure, rolled back (RollbackRetaining).
+// (CommitRetaining on VZTransactionERP) or, on any failure, rolled back (RollbackRetaining, by a
+// transaction guard).
 // New client codes and order numbers are the highest existing value plus one (Proximo).
 //
 // An order already imported is recognised by its ERP header: same client, representative, order
@@ -133,10 +136,10 @@ public:
     TResultadoTXT Importa(const TArquivoPedidoTXT& pArquivo, const QString& pNome = QString());
 
 private:
-    // Writes the order; returns its number. Raises on failure (the caller rolls back).
+    // Writes the order and commits it; returns its number. Raises on failure, rolled back.
     QString Grava(const TArquivoPedidoTXT& a, QString& pJaImportado);
 
     TDMConfig& m_dm;
 };
 
-} // namespace vz::app
+} // namespace vz

@@ -1,13 +1,18 @@
 // Reading order files: the fields of each record, what a malformed line of each kind gives (with
-// the line named), the encodings, the payment days of a condition's description.
-#include "app/pedtextos/PedidoTXT.h"
-#include "app/pedtextos/OrderFileBuilder.h"
+// the line named), the encodings, the payment days of a condition's description; moving imported
+// files into "Lidos".
+#include "datamodule/PedidoTXT.h"
+#include "datamodule/pedidotxt/OrderFileBuilder.h"
 #include "platform/text/Win1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace vz;
-using namespace vz::app;
 using pedtxt::Arquivo;
 using pedtxt::ClienteLinha;
 using pedtxt::ItemLinha;
@@ -184,4 +189,43 @@ TEST(PedidoTXT, PaymentDaysOfADescription)
     EXPECT_EQ(PadPriceDecimals("12,"), "12,00");
     EXPECT_EQ(PadPriceDecimals("12"), "12");
     EXPECT_EQ(PadPriceDecimals("12,345"), "12,345");
+}
+
+// An imported file leaves its folder for "Lidos" (an older one of the same name is replaced); a file
+// that cannot be moved stays where it was, with the reason.
+TEST(PedidoTXT, ImportedFilesMoveIntoLidos)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto escreve = [](const QString& caminho, const QByteArray& conteudo) {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+    };
+    auto le = [](const QString& caminho) {
+        QFile f(caminho);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QString erro = QStringLiteral("antes");
+
+    EXPECT_FALSE(MoveArquivoParaLidos(dir.filePath("nenhum.txt"), erro));
+    EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+
+    const QString pedido = dir.filePath("pedido.txt");
+    escreve(pedido, "novo");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Lidos"));
+    escreve(dir.filePath("Lidos/pedido.txt"), "antigo");
+    EXPECT_TRUE(MoveArquivoParaLidos(pedido, erro)) << erro.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pedido));
+    EXPECT_EQ(le(dir.filePath("Lidos/pedido.txt")), "novo");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Lidos/pedido.txt.tmp-importacao")));
+
+    // "Lidos" is a file here: the folder cannot be made and the order file stays as it was.
+    const QString sub = dir.filePath("outra");
+    ASSERT_TRUE(QDir().mkpath(sub));
+    escreve(sub + "/Lidos", "não é pasta");
+    escreve(sub + "/p2.txt", "pedido 2");
+    EXPECT_FALSE(MoveArquivoParaLidos(sub + "/p2.txt", erro));
+    EXPECT_TRUE(erro.contains("não foi possível criar a pasta")) << erro.toStdString();
+    EXPECT_EQ(le(sub + "/p2.txt"), "pedido 2");
 }

@@ -1,18 +1,19 @@
 #include "PedidoTXT.h"
 
-#include "app/AppServices.h"
-#include "datamodule/UntDMConfig.h"
+#include "UntDMConfig.h"
+#include "dbaccess/VZTransactionGuard.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
 #include "platform/text/Win1252.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
 #include <memory>
 
-namespace vz::app {
+namespace vz {
 
 namespace {
 
@@ -34,7 +35,7 @@ QStringList linhasDe(const QString& texto)
 }
 
 // First line (1-based) whose record type is pTipo; 0 when none.
-int FindRecordLine(const QStringList& linhas, const QString& pTipo)
+int findRecordLine(const QStringList& linhas, const QString& pTipo)
 {
     for (int i = 0; i < linhas.size(); ++i)
         if (linhas.at(i).left(3) == pTipo) return i + 1;
@@ -173,7 +174,7 @@ TArquivoPedidoTXT TArquivoPedidoTXT::LeConteudo(const QByteArray& pConteudo)
     if (c.CNPJ.isEmpty()) a.Erros << QStringLiteral("Linha 1: o CNPJ/CPF do cliente (posição 4) está vazio.");
 
     // Header.
-    const int lPed = FindRecordLine(linhas, kRegPedido);
+    const int lPed = findRecordLine(linhas, kRegPedido);
     if (lPed == 0) {
         a.Erros << QStringLiteral("O arquivo não tem o registro do pedido (010).");
     } else {
@@ -197,13 +198,13 @@ TArquivoPedidoTXT TArquivoPedidoTXT::LeConteudo(const QByteArray& pConteudo)
         data(19, QStringLiteral("data de emissão"), p.Emissao);
         data(70, QStringLiteral("data de entrega"), p.Entrega);
     }
-    const int lObs1 = FindRecordLine(linhas, kRegObs1);
-    const int lObs2 = FindRecordLine(linhas, kRegObs2);
+    const int lObs1 = findRecordLine(linhas, kRegObs1);
+    const int lObs2 = findRecordLine(linhas, kRegObs2);
     if (lObs1 > 0) a.Pedido.Obs = linhas.at(lObs1 - 1).mid(3).trimmed();
     if (lObs2 > 0) a.Pedido.Obs += linhas.at(lObs2 - 1).mid(3).trimmed();
 
     // Items, from the first one on.
-    const int lItem = FindRecordLine(linhas, kRegItem);
+    const int lItem = findRecordLine(linhas, kRegItem);
     if (lItem > 0) {
         for (int i = lItem - 1; i < linhas.size(); ++i) {
             const QString& l = linhas.at(i);
@@ -235,6 +236,39 @@ TArquivoPedidoTXT TArquivoPedidoTXT::LeConteudo(const QByteArray& pConteudo)
     return a;
 }
 
+// ---- the folder of imported files -------------------------------------------------------------------------
+
+bool MoveArquivoParaLidos(const QString& pArquivoCompleto, QString& pErro)
+{
+    pErro.clear();
+    const QFileInfo origem(pArquivoCompleto);
+    if (!origem.isFile()) return false;
+    const QDir lidos(origem.absoluteDir().filePath(QStringLiteral("Lidos")));
+    const QString destino = lidos.filePath(origem.fileName());
+    if (!lidos.exists() && !QDir().mkpath(lidos.absolutePath()))
+        pErro = QStringLiteral("não foi possível criar a pasta %1")
+                    .arg(QDir::toNativeSeparators(lidos.absolutePath()));
+    if (pErro.isEmpty()) {
+        // The copy goes beside the target first: the file of the same name is replaced only by a
+        // complete copy.
+        const QString temporario = destino + QStringLiteral(".tmp-importacao");
+        QFile::remove(temporario);
+        QFile in(origem.absoluteFilePath());
+        if (!in.copy(temporario)) {
+            pErro = in.errorString();
+        } else {
+            QFile::remove(destino);
+            if (!QFile::rename(temporario, destino)) {
+                QFile::remove(temporario);
+                pErro = QStringLiteral("não foi possível gravar %1").arg(QDir::toNativeSeparators(destino));
+            }
+        }
+    }
+    if (pErro.isEmpty() && QFile::remove(origem.absoluteFilePath())) return true;
+    if (pErro.isEmpty()) pErro = QStringLiteral("não foi possível apagar o arquivo original");
+    return false;
+}
+
 // ---- payment condition -------------------------------------------------------------------------------------
 
 QString AlinhaDiaTXT(const QString& pDia)
@@ -260,14 +294,13 @@ QString MontaDiasPagamentoDescricao(const QString& pDescricao, bool pExiste)
     return out + s;
 }
 
-QString MontaDiasPagamentoTXT(TDMConfig& dm, const QString& pCdPagto)
+QString TDMConfig::MontaDiasPagamentoTXT(const QString& pCdPagto)
 {
-    const auto q =
-        consulta(dm.VZDtERP, TDMConfig::MontaString({
-                                 QStringLiteral("SELECT DESCRICAO FROM ") +
-                                     dm.DBLocal(QStringLiteral("CONDICAO")) + QStringLiteral(" CD"),
-                                 QStringLiteral("WHERE CD.CODCOND = :CONDICAO"),
-                             }));
+    const auto q = consulta(VZDtERP, MontaString({
+                                         QStringLiteral("SELECT DESCRICAO FROM ") +
+                                             DBLocal(QStringLiteral("CONDICAO")) + QStringLiteral(" CD"),
+                                         QStringLiteral("WHERE CD.CODCOND = :CONDICAO"),
+                                     }));
     q->paramByName(QStringLiteral("CONDICAO")).setAsInteger(text::strToIntDef(pCdPagto.trimmed(), 0));
     q->Open();
     if (q->isEmpty()) return MontaDiasPagamentoDescricao(QString(), false);
@@ -320,11 +353,8 @@ TResultadoTXT TImportaPedidoTXT::Importa(const TArquivoPedidoTXT& a, const QStri
             r.Situacao = TResultadoTXT::TSituacao::Importado;
         }
     } catch (...) {
+        // Grava's guard has rolled the order back.
         const QString erro = ExceptionMessage(std::current_exception());
-        try {
-            m_dm.VZTransactionERP.RollbackRetaining();
-        } catch (...) {
-        }
         r.Situacao = TResultadoTXT::TSituacao::Erro;
         r.Numero.clear();
         r.Mensagem = cabeca +
@@ -338,6 +368,7 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
 {
     TDMConfig& dm = m_dm;
     TVZDatabase& erp = dm.VZDtERP;
+    TVZTransactionGuard unidade(dm.VZTransactionERP);
     const TClienteTXT& c = a.Cliente;
     const TPedidoTXT& p = a.Pedido;
     const QDate hoje = QDate::currentDate();
@@ -360,6 +391,8 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
         q->paramByName(QStringLiteral("ENTREGA")).setAsDate(p.Entrega);
         q->Open();
         if (!q->isEmpty()) {
+            // Nothing was written: the transaction is left as it is.
+            unidade.Dismiss();
             pJaImportado = q->fieldByName(QStringLiteral("NUMERO"))->asString();
             return QString();
         }
@@ -424,10 +457,10 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
 
     // Header.
     const QString bloqueio =
-        QString::number(text::strToIntDef(dm.BuscaParametro(QStringLiteral("VEN"), 160, false).trimmed(), 0));
+        QString::number(text::strToIntDef(dm.BuscaParametro(kVEN160BloqueioPadrao).trimmed(), 0));
     const QString financeiro =
-        QString::number(text::strToIntDef(dm.BuscaParametro(QStringLiteral("VEN"), 210, false).trimmed(), 0));
-    const QString pgto = MontaDiasPagamentoTXT(dm, p.CdPagto);
+        QString::number(text::strToIntDef(dm.BuscaParametro(kVEN210AnaliseFinanceira).trimmed(), 0));
+    const QString pgto = dm.MontaDiasPagamentoTXT(p.CdPagto);
     const QString colecao =
         a.Itens.isEmpty() ? QString() : dm.PegaColecaoItem(a.Itens.first().Codigo, QStringLiteral("P"));
 
@@ -512,8 +545,8 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
         }
     }
 
-    dm.VZTransactionERP.CommitRetaining();
+    unidade.Commit();
     return numero;
 }
 
-} // namespace vz::app
+} // namespace vz

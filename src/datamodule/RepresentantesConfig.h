@@ -1,0 +1,28 @@
+#pragma once
+// The representatives of the configuration database (REPRESEN) as the representatives screen
+// writes them. Each call is one unit of work on VZTransactionConfig, the values bound (a password
+// never reaches the SQL text or its log); on failure it is rolled back and the error goes on.
+#include <QList>
+#include <QString>
+
+namespace vz {
+
+class TDMConfig;
+
+struct TRepresentanteConfig {
+    QString CODREP;
+    QString NMUSUARIO;
+    QString DSSENHA;
+    QString NMREPRESENTANTE;
+    QString IDATIVO;
+    QString DSEMAIL;
+};
+
+// Inserts the representatives (without DSEMAIL) in one array execution: a refused row leaves none.
+void InsereRepresentantesConfig(TDMConfig& dm, const QList<TRepresentanteConfig>& lista);
+// Changes NMUSUARIO, DSSENHA, IDATIVO and DSEMAIL of r.CODREP when pAlterando, else inserts r.
+void GravaRepresentanteConfig(TDMConfig& dm, const TRepresentanteConfig& r, bool pAlterando);
+// Marks the installation e-mail of pCodRep as sent (IDINSTALACAO 'S').
+void MarcaInstalacaoRepresentante(TDMConfig& dm, const QString& pCodRep);
+
+} // namespace vz

@@ -1,0 +1,461 @@
+#include "PrReport.h"
+
+#include "PrTemplateFile.h"
+#include "PrText.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FieldType.h"
+#include "platform/text/ProgramDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cxxabi.h>
+#include <typeinfo>
+#include <unordered_map>
+
+namespace vz::report {
+
+namespace {
+
+TprReport::TBuildImagePicture& imageBuilder()
+{
+    static TprReport::TBuildImagePicture builder = &TprReport::DefaultBuildImagePicture;
+    return builder;
+}
+
+// Stands for the page count until the last page is known.
+const QString& pageCountToken()
+{
+    static const QString t = QString(QChar(0xE000)) + QStringLiteral("PC") + QChar(0xE001);
+    return t;
+}
+
+bool sameName(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// ---- the report component --------------------------------------------------------------------------
+
+TprReport::TprReport(QObject* owner) : QObject(owner) {}
+TprReport::~TprReport() = default;
+
+void TprReport::AddDataSet(data::DataSet* ds, const QString& name)
+{
+    if (!ds) return;
+    const QString n = name.isEmpty() ? ds->name() : name;
+    for (NamedDataSet& d : FDataSets)
+        if (d.name.compare(n, Qt::CaseInsensitive) == 0) {
+            d.ds = ds;
+            return;
+        }
+    FDataSets.push_back({n, ds});
+}
+
+void TprReport::ClearDataSets()
+{
+    FDataSets.clear();
+}
+
+data::DataSet* TprReport::FindDataSet(const QString& name) const
+{
+    for (const NamedDataSet& d : FDataSets)
+        if (d.name.compare(name, Qt::CaseInsensitive) == 0) return d.ds;
+    return nullptr;
+}
+
+void TprReport::LoadTemplateFromFile(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(
+            QStringLiteral("Não foi possível abrir o layout %1: %2").arg(fileName, f.errorString()));
+    const QString text = QString::fromUtf8(f.readAll());
+    LoadTemplate(text, QFileInfo(fileName).fileName());
+}
+
+void TprReport::LoadTemplate(const QString& text, const QString& source)
+{
+    TprTemplate t = LoadTemplateText(text, source);
+    FPages.clear();
+    Template = std::move(t);
+}
+
+void TprReport::SaveTemplateToFile(const QString& fileName) const
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Exception(
+            QStringLiteral("Não foi possível gravar o layout %1: %2").arg(fileName, f.errorString()));
+    const QByteArray bytes = TemplateText().toUtf8();
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        throw Exception(
+            QStringLiteral("Não foi possível gravar o layout %1: %2").arg(fileName, f.errorString()));
+}
+
+QString TprReport::TemplateText() const
+{
+    return SaveTemplateText(Template);
+}
+
+QString TprReport::DataSetClassName(const data::DataSet& ds)
+{
+    const char* mangled = typeid(ds).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    QString name = QString::fromLatin1(status == 0 && demangled ? demangled : mangled);
+    std::free(demangled);
+    const qsizetype colons = name.lastIndexOf(QLatin1String("::"));
+    if (colons >= 0) name = name.mid(colons + 2);
+    return name;
+}
+
+Value TprReport::ResolveName(const QStringList& parts)
+{
+    if (parts.size() == 1) {
+        const QString& n = parts[0];
+        if (sameName(n, "Page")) return Value(qint64(FCurrentPage));
+        if (sameName(n, "PagesCount") || sameName(n, "PageCount")) {
+            if (FPreparing) return Value(pageCountToken());
+            return Value(qint64(FPages.size()));
+        }
+        if (sameName(n, "Date")) return Value(QDate::currentDate());
+        if (sameName(n, "Time")) return Value(QTime::currentTime());
+        if (sameName(n, "Now")) return Value(QDateTime::currentDateTime());
+    }
+    if (parts.size() == 2) {
+        if (data::DataSet* ds = FindDataSet(parts[0])) {
+            const QString& n = parts[1];
+            if (sameName(n, "RecordCount")) return Value(qint64(ds->active() ? ds->recordCount() : 0));
+            if (sameName(n, "RecNo")) return Value(qint64(ds->active() ? ds->recNo() : 0));
+            if (data::Field* f = ds->findField(n)) return ds->active() ? f->value() : Value();
+            return Value(QString::fromLatin1(kUnknownPropertyMessage).arg(n, DataSetClassName(*ds)) + u' ' +
+                         QLatin1String(kUnknownFieldMark));
+        }
+    }
+    throw EprExpressionError(
+        QString::fromLatin1(kUnknownPropertyMessage).arg(parts.join(u'.'), QStringLiteral("TprReport")));
+}
+
+namespace {
+class ReportContext : public IprExpressionContext {
+public:
+    explicit ReportContext(TprReport& r) : report(r) {}
+    Value ResolveName(const QStringList& parts) override { return report.ResolveName(parts); }
+    TprReport& report;
+};
+} // namespace
+
+Value TprReport::Calc(const QString& expression)
+{
+    ReportContext ctx(*this);
+    return TprExpression::Parse(expression).Evaluate(ctx);
+}
+
+void TprReport::SetBuildImagePicture(TBuildImagePicture builder)
+{
+    imageBuilder() = builder ? std::move(builder) : TBuildImagePicture(&TprReport::DefaultBuildImagePicture);
+}
+
+std::optional<QImage> TprReport::DefaultBuildImagePicture(TprImageObjRecVersion& version, TprReport& report)
+{
+    switch (version.ImageSource) {
+    case TprImageSource::isPicture: return std::nullopt;
+    case TprImageSource::isFileName: {
+        try {
+            version.FileName = ValueText(report.Calc(version.FileName));
+        } catch (const Exception&) {
+            // Not an expression: the text is the file name.
+        }
+        QString path = version.FileName;
+        if (!path.isEmpty() && QFileInfo(path).isRelative()) path = QDir(text::programDir()).filePath(path);
+        QImage img;
+        if (!version.FileName.isEmpty() && QFileInfo::exists(path)) img.load(path);
+        return img;
+    }
+    case TprImageSource::isDBFieldName: {
+        if (version.Bar2D != isNormal) return std::nullopt;
+        const qsizetype dot = version.DBFieldName.indexOf(u'.');
+        if (dot <= 0) return std::nullopt;
+        data::DataSet* ds = report.FindDataSet(version.DBFieldName.left(dot).trimmed());
+        if (!ds || !ds->active()) return std::nullopt;
+        data::Field* f = ds->findField(version.DBFieldName.mid(dot + 1).trimmed());
+        if (!f || !data::isBlobType(f->dataType()) || f->isNull()) return std::nullopt;
+        const QByteArray bytes = f->value().toBytes();
+        QImage img;
+        if (!img.loadFromData(bytes)) return std::nullopt;
+        return img;
+    }
+    }
+    return std::nullopt;
+}
+
+// ---- preparation ------------------------------------------------------------------------------------
+
+class TprPrepareEngine : public IprExpressionContext {
+public:
+    explicit TprPrepareEngine(TprReport& r) : R(r), T(r.Template), P(r.Template.Page) {}
+
+    Value ResolveName(const QStringList& parts) override { return R.ResolveName(parts); }
+
+    TprPreparedPages Run()
+    {
+        for (const TprBand& b : T.Bands) {
+            switch (b.Type) {
+            case TprBandType::Title: title = &b; break;
+            case TprBandType::PageHeader: pageHeader = &b; break;
+            case TprBandType::PageFooter: pageFooter = &b; break;
+            case TprBandType::Summary: summary = &b; break;
+            default: break;
+            }
+        }
+        // Every data band's records (progress total); a missing data set stops here.
+        for (const TprBand& b : T.Bands) {
+            if (b.Type != TprBandType::MasterData && b.Type != TprBandType::DetailData) continue;
+            data::DataSet* ds = dataSetOf(b);
+            if (ds->active()) totalRecords += ds->recordCount();
+        }
+        startPage();
+        for (size_t i = 0; i < T.Bands.size(); ++i) {
+            const TprBand& b = T.Bands[i];
+            if (b.Type != TprBandType::MasterData) continue;
+            std::vector<const TprBand*> details;
+            for (size_t j = i + 1; j < T.Bands.size() && T.Bands[j].Type != TprBandType::MasterData; ++j)
+                if (T.Bands[j].Type == TprBandType::DetailData) details.push_back(&T.Bands[j]);
+            runDataBand(b, [&] {
+                for (const TprBand* d : details) runDataBand(*d, nullptr);
+            });
+        }
+        if (summary) printBand(*summary);
+        endPage();
+        if (usesPageCount) {
+            const QString count = QString::number(pages.size());
+            for (TprPreparedPage& pg : pages)
+                for (TprPrimitive& pr : pg.primitives)
+                    if (pr.kind == TprPrimitive::Kind::Text)
+                        for (QString& l : pr.lines)
+                            if (l.contains(pageCountToken())) l.replace(pageCountToken(), count);
+        }
+        return std::move(pages);
+    }
+
+private:
+    TprReport& R;
+    const TprTemplate& T;
+    const TprPageSettings& P;
+    const TprBand* title = nullptr;
+    const TprBand* pageHeader = nullptr;
+    const TprBand* pageFooter = nullptr;
+    const TprBand* summary = nullptr;
+    TprPreparedPages pages;
+    double y = 0;
+    double bottom = 0;
+    bool pageHasBody = false;
+    bool usesPageCount = false;
+    int totalRecords = 0;
+    int doneRecords = 0;
+    std::unordered_map<const TprMemoObj*, TprMemoText> memoTexts;
+
+    data::DataSet* dataSetOf(const TprBand& b)
+    {
+        data::DataSet* ds = R.FindDataSet(b.DataSetName);
+        if (!ds)
+            throw Exception(QStringLiteral("Conjunto de dados \"%1\" da banda %2 não encontrado")
+                                .arg(b.DataSetName, b.Name.isEmpty() ? QStringLiteral("de dados") : b.Name));
+        return ds;
+    }
+
+    void runDataBand(const TprBand& b, const std::function<void()>& afterRecord)
+    {
+        data::DataSet* ds = dataSetOf(b);
+        if (!ds->active()) return;
+        const data::Bookmark mark = ds->bookmark();
+        ds->disableControls();
+        try {
+            for (ds->first(); !ds->eof(); ds->next()) {
+                printBand(b);
+                if (afterRecord) afterRecord();
+                ++doneRecords;
+                if (R.ShowProgress && R.OnProgress && (doneRecords % 50 == 0 || doneRecords == totalRecords))
+                    R.OnProgress(doneRecords, totalRecords);
+            }
+        } catch (...) {
+            restore(ds, mark);
+            throw;
+        }
+        restore(ds, mark);
+    }
+
+    static void restore(data::DataSet* ds, data::Bookmark mark)
+    {
+        if (mark && ds->bookmarkValid(mark)) {
+            try {
+                ds->gotoBookmark(mark);
+            } catch (...) {
+            }
+        }
+        ds->enableControls();
+    }
+
+    void startPage()
+    {
+        TprPreparedPage pg;
+        pg.width = P.PaperWidth();
+        pg.height = P.PaperHeight();
+        pages.push_back(std::move(pg));
+        R.FCurrentPage = int(pages.size());
+        y = P.MarginTop;
+        bottom = P.PaperHeight() - P.MarginBottom - (pageFooter ? pageFooter->Height : 0);
+        pageHasBody = false;
+        if (pages.size() == 1 && title) place(layout(*title));
+        if (pageHeader) place(layout(*pageHeader));
+    }
+
+    void endPage()
+    {
+        if (!pageFooter) return;
+        y = P.PaperHeight() - P.MarginBottom - pageFooter->Height;
+        place(layout(*pageFooter));
+    }
+
+    struct Laid {
+        std::vector<TprPrimitive> prims;
+        double height = 0;
+    };
+
+    void printBand(const TprBand& b)
+    {
+        Laid l = layout(b);
+        if (pageHasBody && y + l.height > bottom + 1e-6) {
+            endPage();
+            startPage();
+            // The page number may have changed: lay the band out again.
+            l = layout(b);
+        }
+        place(std::move(l));
+        pageHasBody = true;
+    }
+
+    void place(Laid&& l)
+    {
+        const double x0 = P.MarginLeft;
+        std::vector<TprPrimitive>& out = pages.back().primitives;
+        for (TprPrimitive& p : l.prims) {
+            p.rect.translate(x0, y);
+            out.push_back(std::move(p));
+        }
+        y += l.height;
+    }
+
+    Laid layout(const TprBand& b)
+    {
+        Laid l;
+        l.height = b.Height;
+        l.prims.reserve(b.Objects.size() + 2);
+        for (const auto& o : b.Objects) {
+            switch (o->kind()) {
+            case TprObj::Kind::Memo: layoutMemo(static_cast<const TprMemoObj&>(*o), l); break;
+            case TprObj::Kind::Image: layoutImage(static_cast<const TprImageObj&>(*o), l); break;
+            case TprObj::Kind::Line: {
+                const auto& ln = static_cast<const TprLineObj&>(*o);
+                TprPrimitive p;
+                p.kind = TprPrimitive::Kind::Line;
+                p.rect = ln.Rect;
+                p.pen = ln.Color;
+                p.penWidth = ln.Width;
+                l.prims.push_back(std::move(p));
+                break;
+            }
+            case TprObj::Kind::Shape: {
+                const auto& sh = static_cast<const TprShapeObj&>(*o);
+                TprPrimitive p;
+                p.kind = TprPrimitive::Kind::Rect;
+                p.rect = sh.Rect;
+                p.fill = sh.FillColor;
+                p.pen = sh.LineColor;
+                p.penWidth = sh.LineWidth;
+                l.prims.push_back(std::move(p));
+                break;
+            }
+            }
+        }
+        return l;
+    }
+
+    const TprMemoText& memoText(const TprMemoObj& m)
+    {
+        auto it = memoTexts.find(&m);
+        if (it == memoTexts.end()) {
+            it = memoTexts.emplace(&m, TprMemoText::Parse(m.Lines.join(u'\n'))).first;
+            if (it->second.UsesPageCount()) usesPageCount = true;
+        }
+        return it->second;
+    }
+
+    void layoutMemo(const TprMemoObj& m, Laid& l)
+    {
+        const QString text = memoText(m).Expand(*this);
+        TprPrimitive p;
+        p.kind = TprPrimitive::Kind::Text;
+        p.rect = m.Rect;
+        p.font = m.Font;
+        // A field the data set lacks marks the whole memo red.
+        p.textColor = text.contains(QLatin1String(kUnknownFieldMark)) ? QColor(255, 0, 0) : m.Font.Color;
+        p.hAlign = m.HAlign;
+        p.vAlign = m.VAlign;
+        p.fill = m.FillColor;
+        p.frame = m.Frame;
+        p.lineHeight = LineHeightMm(m.Font);
+        p.lines = BreakLines(text, m.Font, std::max(0.0, m.Rect.width() - 2 * kMemoPadX), m.WordWrap);
+        if (m.AutoHeight) {
+            const double need = p.lines.size() * p.lineHeight + 2 * kMemoPadY;
+            if (need > p.rect.height()) p.rect.setHeight(need);
+        }
+        l.height = std::max(l.height, p.rect.bottom());
+        l.prims.push_back(std::move(p));
+    }
+
+    void layoutImage(const TprImageObj& im, Laid& l)
+    {
+        // The prepared copy: building the picture may change it, never the template.
+        TprImageObjRecVersion v;
+        v.Assign(im.DefVersion());
+        if (v.ImageSource != TprImageSource::isPicture) {
+            std::optional<QImage> pic = imageBuilder()(v, R);
+            if (pic) v.Picture = *pic;
+        }
+        TprPrimitive p;
+        p.kind = TprPrimitive::Kind::Image;
+        p.rect = im.Rect;
+        p.image = v.Picture;
+        p.drawMode = v.DrawMode;
+        p.fill = v.FillColor;
+        p.frame = v.Frame;
+        p.bar2D = v.ImageSource == TprImageSource::isDBFieldName ? v.Bar2D : isNormal;
+        l.height = std::max(l.height, p.rect.bottom());
+        l.prims.push_back(std::move(p));
+    }
+};
+
+bool TprReport::PrepareReport()
+{
+    FPages.clear();
+    FPreparing = true;
+    FCurrentPage = 0;
+    try {
+        TprPrepareEngine engine(*this);
+        FPages = engine.Run();
+    } catch (...) {
+        FPreparing = false;
+        FPages.clear();
+        throw;
+    }
+    FPreparing = false;
+    return true;
+}
+
+} // namespace vz::report

@@ -1,0 +1,54 @@
+#include "PrPrint.h"
+
+#include "platform/report/core/PrRender.h"
+#include "platform/text/Exceptions.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace vz::report {
+
+std::function<bool(QPrinter& printer, QWidget* parent)> PrintDialogHook;
+
+bool SetupPrintParams(TprReport& report, QPrinter& printer, QWidget* parent)
+{
+    const int pages = int(report.PreparedPages().size());
+    printer.setFromTo(0, 0);
+    if (PrintDialogHook) return PrintDialogHook(printer, parent);
+    QPrintDialog dlg(&printer, parent);
+    dlg.setWindowTitle(QStringLiteral("Imprimir"));
+    dlg.setMinMax(1, std::max(1, pages));
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+void PrintPreparedReport(TprReport& report, QPrinter& printer)
+{
+    const TprPreparedPages& pages = report.PreparedPages();
+    if (pages.empty()) return;
+    int from = 0;
+    int to = int(pages.size()) - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = printer.fromPage() - 1;
+        to = std::min(to, printer.toPage() > 0 ? printer.toPage() - 1 : to);
+    }
+    if (from > to) return;
+    printer.setFullPage(true);
+    const TprPreparedPage& first = pages[size_t(from)];
+    printer.setPageLayout(QPageLayout(QPageSize(QSizeF(first.width, first.height), QPageSize::Millimeter),
+                                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    QPainter p;
+    if (!p.begin(&printer)) throw Exception(QStringLiteral("Não foi possível iniciar a impressão."));
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    for (int c = 0; c < copies; ++c) {
+        if (c > 0) printer.newPage();
+        RenderPages(printer, p, pages, from, to);
+    }
+    p.end();
+}
+
+} // namespace vz::report

@@ -1,0 +1,101 @@
+#include "ServerTraits.h"
+
+#include <algorithm>
+
+namespace vz::sql {
+
+namespace {
+
+ServerTraits firebird()
+{
+    ServerTraits t;
+    t.id = DriverId::FB;
+    t.driverId = "FB";
+    t.available = true;
+    t.watchdogTimeout = true;
+    t.returning = true;
+    t.castTextParams = true;
+    t.defaultPort = 3050;
+    t.dialect = "FB";
+    t.embeddedWithoutHost = true;
+    t.scriptToolCommands = true;
+    return t;
+}
+
+ServerTraits oracle()
+{
+    ServerTraits t;
+    t.id = DriverId::Ora;
+    t.driverId = "Ora";
+    t.defaultPort = 1521;
+    t.dialect = "Ora";
+    t.userSchema = true;
+    return t;
+}
+
+ServerTraits postgres()
+{
+    ServerTraits t;
+    t.id = DriverId::PG;
+    t.driverId = "PG";
+    t.available = true;
+    t.explicitTransactionStart = true;
+    t.errorAbortsTransaction = true;
+    t.timeoutOnOpen = false;
+    t.returning = true;
+    t.likeTextOnly = true;
+    t.defaultPort = 5432;
+    t.dialect = "PG";
+    return t;
+}
+
+ServerTraits sqlite()
+{
+    ServerTraits t;
+    t.id = DriverId::SQLite;
+    t.driverId = "SQLite";
+    t.dialect = "SQLite";
+    t.hostInDatabaseName = false;
+    return t;
+}
+
+} // namespace
+
+const ServerTraits& serverTraits(DriverId id)
+{
+    static const ServerTraits unknown;
+    static const ServerTraits fb = firebird();
+    static const ServerTraits ora = oracle();
+    static const ServerTraits pg = postgres();
+    static const ServerTraits lite = sqlite();
+    switch (id) {
+    case DriverId::FB: return fb;
+    case DriverId::Ora: return ora;
+    case DriverId::PG: return pg;
+    case DriverId::SQLite: return lite;
+    case DriverId::Unknown: break;
+    }
+    return unknown;
+}
+
+const ServerTraits& serverTraits(const QString& driverId)
+{
+    for (DriverId id : {DriverId::FB, DriverId::Ora, DriverId::PG, DriverId::SQLite}) {
+        const ServerTraits& t = serverTraits(id);
+        if (driverId == QLatin1String(t.driverId)) return t;
+    }
+    return serverTraits(DriverId::Unknown);
+}
+
+QString ServerTraits::textParam(const QString& name, int length) const
+{
+    if (castTextParams) return QStringLiteral("CAST(:%1 AS VARCHAR(%2))").arg(name).arg(std::max(length, 1));
+    return QLatin1Char(':') + name;
+}
+
+QString driverIdText(DriverId id)
+{
+    return QString::fromLatin1(serverTraits(id).driverId);
+}
+
+} // namespace vz::sql

@@ -1,0 +1,1 @@
+set(VZ_DEPS vz_report_core vz_reports_qrcode vz_reports_pdf417 vz_reports_datamatrix)

@@ -1,0 +1,212 @@
+// Report previews opened through the data module's Chama_RelatorioWin: one preview per calling
+// screen, its tab, a failing preparation, and the demo report on the demo set-up's configuration
+// database (definition, clients and layout of tests/fixtures/config).
+#include "app/shell/ShellTestUtil.h"
+
+#include "app/AppServices.h"
+#include "app/RelatorioWin.h"
+#include "datamodule/UntDMConfig.h"
+#include "platform/report/core/PrRender.h"
+#include "platform/text/Win1252.h"
+#include "platform/ui/Dialogs.h"
+#include "reports/qrcode/ZXingDecode.h"
+#include "reports/sreport/SReport.h"
+#include "support/TestDataModule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace shelltest;
+using namespace vz;
+using vz::ui::ScriptedDialogs;
+using vz::ui::TForm;
+
+namespace {
+
+// The demo's configuration database, made once: base tables, the demo report, the program's
+// upgrade over them.
+const vztest::SharedDatabase& demoConfig()
+{
+    return vztest::sharedDatabase(
+        QStringLiteral("relatorio-demo"), vztest::Server::FirebirdEmbedded,
+        QStringLiteral("configuração de demonstração"), [](const vztest::ConnectionParams& p) {
+            vztest::runScripts(p, {QStringLiteral("config/config_base_firebird.sql"),
+                                   QStringLiteral("config/config_demo_reports.sql"),
+                                   QStringLiteral("config/config_report_clients.sql")});
+            const vztest::SharedDatabase& erp = vztest::erpFixture(vztest::Server::FirebirdEmbedded);
+            if (!erp.error.isEmpty()) throw vz::Exception(erp.error);
+            vztest::upgradeConfig(p, erp.params);
+        });
+}
+
+// A stand-in for the report runner: a child window with the runner's caption.
+TForm* runner(const QString& caption)
+{
+    auto* f = new TForm(nullptr, ui::TFormStyle::fsMDIChild);
+    f->setName(QStringLiteral("FmRelatorios"));
+    f->setCaption(caption);
+    f->resize(900, 700);
+    f->AttachToClientArea();
+    if (app::JanelasSistema) app::JanelasSistema->AddWindowBar(f, QString());
+    f->Show();
+    return f;
+}
+
+QList<TFmSReport*> previews(QMdiArea* area)
+{
+    QList<TFmSReport*> out;
+    for (QMdiSubWindow* sw : area->subWindowList())
+        if (auto* p = qobject_cast<TFmSReport*>(sw->widget()))
+            if (!p->Closing()) out << p;
+    return out;
+}
+
+class RelatorioWin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app::InstallApplicationServices();
+        ASSERT_TRUE(dir.isValid());
+        programDir = std::make_unique<ProgramDir>(dir.path());
+        QDir().mkpath(dir.filePath(QStringLiteral("layout")));
+        ASSERT_TRUE(QFile::copy(vztest::fixturePath(QStringLiteral("config/layout/CLIENTES_QR.prt")),
+                                dir.filePath(QStringLiteral("layout/CLIENTES_QR.prt"))));
+        const vztest::SharedDatabase& cfg = demoConfig();
+        ASSERT_TRUE(cfg.error.isEmpty()) << cfg.error.toStdString();
+        db = std::make_unique<TVZDatabase>();
+        vztest::configure(*db, cfg.params);
+        db->open();
+        // The demo definition's SQL, as the runner would run it.
+        qry.setName(QStringLiteral("QryRelatorio"));
+        qry.setDatabase(db.get());
+        qry.sql().add(
+            vztest::scalar(*db, "SELECT CODIGOSQL FROM RELATORIO WHERE CODIGO = '0001'").toString());
+        qry.Open();
+        report = new report::TprReport();
+        report->AddDataSet(&qry);
+    }
+    void TearDown() override
+    {
+        main.reset();
+        settle();
+        delete report;
+        qry.close();
+        if (db) db->close();
+        SetReportWindows(nullptr);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<ProgramDir> programDir;
+    std::unique_ptr<BareMainForm> main = std::make_unique<BareMainForm>();
+    std::unique_ptr<TVZDatabase> db;
+    TVZQuery qry;
+    report::TprReport* report = nullptr;
+    ScriptedDialogs dialogs;
+    TDMConfig dm;
+};
+
+} // namespace
+
+TEST_F(RelatorioWin, DemoReportShowsTheClientsWithTheirCnpjAsQrCodes)
+{
+    TForm* fm = runner(QStringLiteral("0001  -  Clientes com CNPJ em QR Code"));
+    dm.Chama_RelatorioWin(report, QStringLiteral("CLIENTES_QR"), fm);
+    settle();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+    const QList<TFmSReport*> pv = previews(main->area);
+    ASSERT_EQ(pv.size(), 1);
+    EXPECT_EQ(pv[0]->Caption(), QStringLiteral("Visualização 0001  -  Clientes com CNPJ em QR Code"));
+    EXPECT_EQ(pv[0]->OwnerForm(), fm);
+    EXPECT_EQ(tabTexts(main->bar),
+              QStringList({QStringLiteral("0001  -  Clientes com CNPJ em QR Code"),
+                           QStringLiteral("Visualização 0001  -  Clientes com CNPJ em QR Code")}));
+    EXPECT_EQ(frontForm(main->area), pv[0]);
+
+    // 12 clients of 26 mm: 9 on the first page (below the title), 3 and the total on the second.
+    const report::TprPreparedPages& pages = report->PreparedPages();
+    ASSERT_EQ(pv[0]->prPreviewPanel->PageCount(), 2);
+    int qrCodes = 0;
+    QStringList cnpjs;
+    for (const report::TprPreparedPage& page : pages) {
+        const QImage img = report::RenderPageImage(page, 300);
+        const double s = 300 / 25.4;
+        for (const report::TprPrimitive& p : page.primitives) {
+            if (p.kind == report::TprPrimitive::Kind::Text &&
+                p.font.Name == QLatin1String("DejaVu Sans Mono"))
+                cnpjs << p.lines.join(QString());
+            if (p.kind != report::TprPrimitive::Kind::Image) continue;
+            ++qrCodes;
+            const QRectF r = p.rect;
+            const QImage cut = img.copy(QRect(int(r.left() * s) - 10, int(r.top() * s) - 10,
+                                              int(r.width() * s) + 20, int(r.height() * s) + 20));
+            const vz::test::DecodedSymbol d = vz::test::decodeSymbol(cut, ZXing::BarcodeFormat::QRCode, 1);
+            ASSERT_TRUE(d.valid) << d.error;
+            EXPECT_EQ(d.bytes, text::toWin1252(cnpjs.value(qrCodes - 1)));
+        }
+    }
+    EXPECT_EQ(qrCodes, 12);
+    EXPECT_TRUE(cnpjs.contains(QStringLiteral("123.456.789-09")));
+    QStringList last;
+    for (const report::TprPrimitive& p : pages.back().primitives) last << p.lines.join(u' ');
+    EXPECT_TRUE(last.contains(QStringLiteral("Total de clientes: 12")));
+    EXPECT_TRUE(last.contains(QStringLiteral("Página 2 de 2")));
+
+    // The main window's report menu lists the demo definition.
+    EXPECT_EQ(vztest::scalar(*db, "SELECT COUNT(*) FROM RELATORIO WHERE ATIVO = 'S'").toInt(), 1);
+}
+
+TEST_F(RelatorioWin, SecondRequestReplacesThePreviewAndClosingTheScreenClosesIt)
+{
+    TForm* fm = runner(QStringLiteral("0001  -  Clientes"));
+    // No screen given: the active one (the runner) asks.
+    dm.Chama_RelatorioWin(report, QStringLiteral("CLIENTES_QR"));
+    settle();
+    QPointer<TFmSReport> first = previews(main->area).value(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->OwnerForm(), fm);
+    fm->BringToFront();
+    dm.Chama_RelatorioWin(report, QStringLiteral("CLIENTES_QR"), fm);
+    EXPECT_TRUE(first.isNull()); // freed before the second one opened
+    settle();
+    ASSERT_EQ(previews(main->area).size(), 1);
+    EXPECT_EQ(tabTexts(main->bar).size(), 2);
+
+    // Empty layout name: the message, an empty preview with its tab.
+    dm.Chama_RelatorioWin(report, QString(), fm);
+    settle();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Relatório não foi criado. Layout ")});
+    ASSERT_EQ(previews(main->area).size(), 1);
+    EXPECT_EQ(previews(main->area)[0]->prPreviewPanel->PageCount(), 0);
+    EXPECT_EQ(tabTexts(main->bar).size(), 2);
+
+    QPointer<TFmSReport> preview = previews(main->area)[0];
+    ASSERT_TRUE(fm->Close());
+    settle();
+    EXPECT_TRUE(preview.isNull());
+    EXPECT_TRUE(tabTexts(main->bar).isEmpty());
+}
+
+TEST_F(RelatorioWin, FailedPreparationShowsTheErrorAndKeepsTheWindowWithItsTab)
+{
+    TForm* fm = runner(QStringLiteral("0002  -  Quebrado"));
+    // The template names a data set the screen does not have.
+    QFile f(dir.filePath(QStringLiteral("layout/QUEBRADO.prt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("VZReport 1\nBegin Band\n  Type = MasterData\n  DataSet = \"QryOutra\"\nEnd\n");
+    f.close();
+    dm.Chama_RelatorioWin(report, QStringLiteral("quebrado"), fm);
+    settle();
+    ASSERT_EQ(dialogs.messageRequests().size(), 1);
+    EXPECT_EQ(dialogs.messageRequests()[0].icon, ui::DlgIcon::Error);
+    EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("QryOutra")));
+    const QList<TFmSReport*> pv = previews(main->area);
+    ASSERT_EQ(pv.size(), 1);
+    EXPECT_EQ(pv[0]->prPreviewPanel->PageCount(), 0);
+    EXPECT_EQ(tabTexts(main->bar).size(), 2);
+    EXPECT_EQ(frontForm(main->area), pv[0]);
+}

@@ -1,0 +1,160 @@
+// Preview panel (pages, scale, find), printing to a PDF printer, and the image-object editor's
+// group "Barras 2D".
+#include "platform/data/MemTable.h"
+#include "platform/report/preview/PrImageEditorForm.h"
+#include "platform/report/preview/PrPreviewPanel.h"
+#include "platform/report/preview/PrPrint.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vz;
+using namespace vz::report;
+
+namespace {
+
+// Three pages of 10 names each ("Nome 1" to "Nome 30").
+struct ThreePages {
+    ThreePages()
+    {
+        t.addFieldDef(QStringLiteral("NOME"), data::FieldType::ftString, 20);
+        t.createDataSet();
+        for (int i = 1; i <= 30; ++i) t.appendRecord({Value(QStringLiteral("Nome %1").arg(i))});
+        t.first();
+        r.AddDataSet(&t);
+        auto* m = r.Template.AddBand(TprBandType::MasterData, 27.7, QStringLiteral("QryRelatorio"))
+                      .Add<TprMemoObj>(QRectF(0, 0, 100, 8));
+        m->Lines << QStringLiteral("[QryRelatorio.NOME]");
+        r.PrepareReport();
+    }
+    data::MemTable t{QStringLiteral("QryRelatorio")};
+    TprReport r;
+};
+
+} // namespace
+
+TEST(PreviewPanel, PagesScaleAndFind)
+{
+    ThreePages p;
+    ASSERT_EQ(p.r.PreparedPages().size(), 3u);
+    TprPreviewPanel panel;
+    panel.resize(800, 600);
+    panel.show();
+    panel.SetReport(&p.r);
+    EXPECT_EQ(panel.PageCount(), 3);
+    EXPECT_EQ(panel.PageIndex(), 0);
+    // Fitted to the width: the page image is about as wide as the panel.
+    const int fit = panel.ScalePercent();
+    EXPECT_EQ(fit, panel.FitWidthPercent());
+    EXPECT_GT(panel.PageImage().width(), 600);
+    EXPECT_LT(panel.PageImage().width(), 800);
+
+    panel.SetPageIndex(5);
+    EXPECT_EQ(panel.PageIndex(), 0);
+    panel.SetPageIndex(2);
+    EXPECT_EQ(panel.PageIndex(), 2);
+    panel.SetPageIndex(3);
+    EXPECT_EQ(panel.PageIndex(), 2);
+    panel.SetPageIndex(-1);
+    EXPECT_EQ(panel.PageIndex(), 2);
+
+    panel.SetScalePercent(1);
+    EXPECT_EQ(panel.ScalePercent(), fit);
+    panel.SetScalePercent(50);
+    EXPECT_EQ(panel.ScalePercent(), 50);
+
+    // Find: the page of the match becomes current and the memo is highlighted.
+    panel.SetPageIndex(0);
+    ASSERT_TRUE(panel.FindText(QStringLiteral("nome 15")));
+    EXPECT_EQ(panel.PageIndex(), 1);
+    ASSERT_EQ(panel.Highlights().size(), 1);
+    const QImage img = panel.PageImage();
+    const QRectF h = panel.Highlights().front();
+    const double s = 50 / 100.0 * 96 / 25.4;
+    const QColor c = img.pixelColor(int((h.left() + 1) * s), int((h.top() + h.height() / 2) * s));
+    EXPECT_GT(c.red(), 200);
+    EXPECT_LT(c.blue(), 200);      // yellow over white
+    ASSERT_TRUE(panel.FindNext()); // "Nome 15" only: wraps to the same one
+    EXPECT_EQ(panel.PageIndex(), 1);
+    EXPECT_FALSE(panel.FindText(QStringLiteral("Nome 99")));
+    panel.CancelFind();
+    EXPECT_TRUE(panel.Highlights().isEmpty());
+
+    // No pages: the find dialog does not open.
+    TprReport empty;
+    panel.SetReport(&empty);
+    panel.Find();
+    EXPECT_EQ(panel.findChild<QDialog*>(QStringLiteral("prFindDialog")), nullptr);
+}
+
+TEST(Printing, PrintsThePageRangeThroughTheDialog)
+{
+    ThreePages p;
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("p.pdf")));
+    int asked = 0;
+    PrintDialogHook = [&](QPrinter& pr, QWidget*) {
+        ++asked;
+        pr.setPrintRange(QPrinter::PageRange);
+        pr.setFromTo(2, 3);
+        return asked == 1;
+    };
+    ASSERT_TRUE(SetupPrintParams(p.r, printer));
+    PrintPreparedReport(p.r, printer);
+    EXPECT_FALSE(SetupPrintParams(p.r, printer));
+    PrintDialogHook = nullptr;
+    QFile f(dir.filePath(QStringLiteral("p.pdf")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 2);
+}
+
+TEST(ImageEditor, GroupBarras2D)
+{
+    TprImageObj a, b;
+    a.DefVersion().ImageSource = TprImageSource::isDBFieldName;
+    a.DefVersion().Bar2D = isQrCode;
+    b.DefVersion().ImageSource = TprImageSource::isDBFieldName;
+    b.DefVersion().Bar2D = isQrCode;
+    TprImageEditorForm f;
+    f.CopyMultiplyPropertiesToControls({&a, &b});
+    EXPECT_TRUE(f.RbQRCode->isChecked());
+    EXPECT_TRUE(f.rbDBField->isChecked());
+    EXPECT_FALSE(f.GbBar2D->isHidden());
+    EXPECT_TRUE(f.edDBFieldName->isEnabled());
+    EXPECT_FALSE(f.edFileName->isEnabled());
+
+    // "File:" hides the group but keeps the stored kind.
+    f.rbFile->click();
+    EXPECT_TRUE(f.GbBar2D->isHidden());
+    EXPECT_TRUE(f.edFileName->isEnabled());
+    f.CopyMultiplyPropertiesFromControls({&a});
+    EXPECT_EQ(a.DefVersion().ImageSource, TprImageSource::isFileName);
+    EXPECT_EQ(a.DefVersion().Bar2D, isQrCode);
+
+    // Different kinds: no button checked, and writing back leaves each kind as it was.
+    b.DefVersion().Bar2D = isPDF417;
+    f.CopyMultiplyPropertiesToControls({&a, &b});
+    for (QRadioButton* rb : {f.RbNormal, f.RbPDF417, f.RbQRCode, f.RBDataMatrix})
+        EXPECT_FALSE(rb->isChecked());
+    EXPECT_FALSE(f.rbFile->isChecked() || f.rbDBField->isChecked() || f.rbImage->isChecked());
+    f.CopyMultiplyPropertiesFromControls({&a, &b});
+    EXPECT_EQ(a.DefVersion().Bar2D, isQrCode);
+    EXPECT_EQ(b.DefVersion().Bar2D, isPDF417);
+
+    // A checked button sets every selected object's kind.
+    f.rbDBField->click();
+    f.RBDataMatrix->click();
+    f.CopyMultiplyPropertiesFromControls({&a, &b});
+    EXPECT_EQ(a.DefVersion().Bar2D, isDataMatrix);
+    EXPECT_EQ(b.DefVersion().Bar2D, isDataMatrix);
+    EXPECT_EQ(b.DefVersion().ImageSource, TprImageSource::isDBFieldName);
+}
