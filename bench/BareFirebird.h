@@ -62,6 +62,45 @@ public:
         start();
     }
 
+    // Prepares `sql` once and executes it for every row of text parameters (NULL for a null
+    // QByteArray).
+    void execMany(const QByteArray& sql, const std::vector<std::vector<QByteArray>>& rows)
+    {
+        using namespace Firebird;
+        if (rows.empty()) return;
+        IStatement* stmt =
+            m_att->prepare(&m_st, m_tra, 0, sql.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+        check(sql.constData());
+        const unsigned n = unsigned(rows.front().size());
+        IMetadataBuilder* b = master()->getMetadataBuilder(&m_st, n);
+        for (unsigned i = 0; i < n; ++i) {
+            b->setType(&m_st, i, SQL_VARYING + 1);
+            b->setLength(&m_st, i, 1024);
+            b->setCharSet(&m_st, i, 53); // WIN1252
+        }
+        IMessageMetadata* in = b->getMetadata(&m_st);
+        b->release();
+        std::vector<unsigned char> buf(in->getMessageLength(&m_st));
+        std::vector<unsigned> off(n), nul(n);
+        for (unsigned i = 0; i < n; ++i) {
+            off[i] = in->getOffset(&m_st, i);
+            nul[i] = in->getNullOffset(&m_st, i);
+        }
+        for (const auto& row : rows) {
+            for (unsigned i = 0; i < n; ++i) {
+                const short isNull = row[i].isNull() ? -1 : 0;
+                std::memcpy(buf.data() + nul[i], &isNull, 2);
+                const unsigned short len = static_cast<unsigned short>(row[i].size());
+                std::memcpy(buf.data() + off[i], &len, 2);
+                std::memcpy(buf.data() + off[i] + 2, row[i].constData(), len);
+            }
+            stmt->execute(&m_st, m_tra, in, buf.data(), nullptr, nullptr);
+            check(sql.constData());
+        }
+        in->release();
+        stmt->free(&m_st);
+    }
+
     // Runs `sql` (a query, DML or DML with RETURNING) with text parameters and returns every row, columns read as text (decoded from
     // Windows-1252) or as 64-bit integers / doubles as the server sends them.
     std::vector<std::vector<QVariant>> query(const QByteArray& sql,
