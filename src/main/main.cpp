@@ -12,6 +12,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QTimer>
 
 #include <unistd.h>
@@ -49,12 +50,6 @@ int main(int argc, char** argv)
         auto* menu = new vz::app::TfmMenu(QCoreApplication::arguments().mid(1));
         vz::text::startMark("main-form");
         vz::app::FmMensagem = new vz::app::TFmMensagem;
-        // The delivery-periods step keeps one hidden instance (the wizard makes its own).
-        vz::ui::TForm* fmPrazos = nullptr;
-        if (vz::app::IsClassRegistered(QStringLiteral("TFmPrazos"))) {
-            fmPrazos = vz::app::CreateForm(QStringLiteral("TFmPrazos"));
-            if (fmPrazos) fmPrazos->hide();
-        }
         vz::text::startMark("forms-created");
         menu->Show();
         // Timed start: the shown window is the end; the program stops once its events are done.
@@ -63,8 +58,20 @@ int main(int argc, char** argv)
                 vz::text::startMark("shown");
                 app.quit();
             });
+        // The delivery-periods step keeps one hidden instance (the wizard makes its own), made
+        // once the main window is up.
+        QPointer<vz::ui::TForm> fmPrazos;
+        QTimer::singleShot(0, &app, [&fmPrazos] {
+            try {
+                if (!vz::app::IsClassRegistered(QStringLiteral("TFmPrazos"))) return;
+                fmPrazos = vz::app::CreateForm(QStringLiteral("TFmPrazos"));
+                if (fmPrazos) fmPrazos->hide();
+            } catch (...) {
+                vz::app::HandleException(std::current_exception());
+            }
+        });
         rc = app.exec();
-        delete fmPrazos;
+        delete fmPrazos.data();
         delete vz::app::FmMensagem.data();
         delete menu;
     } catch (...) {
