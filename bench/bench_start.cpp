@@ -122,7 +122,8 @@ void printPhases(const char* title, const std::vector<Marks>& runs)
 {
     // Phase name, the mark that ends it.
     const std::vector<std::pair<const char*, const char*>> phases = {
-        {"process, libraries, QApplication, screens", "application"},
+        {"process start, libraries (to main)", "main"},
+        {"QApplication, icon, screens", "application"},
         {"data module", "datamodule"},
         {"engine + ERP connection", "erp-connected"},
         {"configuration connection", "config-connected"},
