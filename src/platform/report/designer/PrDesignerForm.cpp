@@ -372,9 +372,14 @@ void TprDesignerForm::AddBandCommand(TprBandType type)
     AddBand(type, ds);
 }
 
+QDialog* TprDesignerForm::ActiveEditor() const
+{
+    return FEditor && FEditor->isVisible() ? FEditor.data() : nullptr;
+}
+
 void TprDesignerForm::EditSelection()
 {
-    if (FEditor) return;
+    if (ActiveEditor()) return;
     const QList<TprObj*> sel = FPage->SelectedObjects();
     const QList<TprDesignerPage::ObjRef> refs = FPage->Selection();
     if (sel.isEmpty()) {

@@ -65,7 +65,8 @@ public:
     // Opens the editor of the selection (memo editor, image editor, a band's data set); the
     // editors are window-modal and apply their values when accepted.
     void EditSelection();
-    QDialog* ActiveEditor() const { return FEditor; }
+    // The editor open now (nullptr when none).
+    QDialog* ActiveEditor() const;
 
     // Restores the template as it was before the last change (several levels).
     void Undo();
