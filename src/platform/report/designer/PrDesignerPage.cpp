@@ -282,12 +282,13 @@ void TprDesignerPage::beginChange()
 void TprDesignerPage::NudgeSelection(double dx, double dy, bool resize)
 {
     if (FSelection.isEmpty()) return;
-    const QRectF before = selectionPixels();
-    emit aboutToChange();
+    // The new rectangles first: a step that changes nothing (at a band's edge) is no change.
+    std::vector<QRectF> rects;
+    bool any = false;
     for (const ObjRef& r : FSelection) {
-        TprObj* o = Object(r);
+        const TprObj* o = Object(r);
         const double bh = FTemplate->Bands[size_t(r.band)].Height;
-        QRectF& R = o->Rect;
+        QRectF R = o->Rect;
         const double minSize = isLine(*o) ? 0 : kMinSizeMm;
         if (resize) {
             R.setWidth(std::clamp(R.width() + dx, minSize, std::max(minSize, bandWidth() - R.left())));
@@ -296,7 +297,13 @@ void TprDesignerPage::NudgeSelection(double dx, double dy, bool resize)
             R.moveLeft(std::clamp(R.left() + dx, 0.0, std::max(0.0, bandWidth() - R.width())));
             R.moveTop(std::clamp(R.top() + dy, 0.0, std::max(0.0, bh - R.height())));
         }
+        any |= R != o->Rect;
+        rects.push_back(R);
     }
+    if (!any) return;
+    const QRectF before = selectionPixels();
+    emit aboutToChange();
+    for (int i = 0; i < FSelection.size(); ++i) Object(FSelection[i])->Rect = rects[size_t(i)];
     repaintAround(before);
     emit changed();
 }

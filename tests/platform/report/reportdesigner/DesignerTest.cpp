@@ -187,8 +187,9 @@ TEST_F(Designer, KeyboardNudgesAndResizes)
     QTest::keyClick(page, Qt::Key_Right);
     EXPECT_NEAR(rectOf(1, 0).left(), 13.9, 1e-9);
     EXPECT_EQ(rectOf(1, 1), QRectF(62, 4, 20, 10));
-    // Every step undoes back to the start.
-    for (int i = 0; i < int(std::size(steps)) + 1; ++i) form->Undo();
+    // Every step that changed something undoes back to the start; the blocked one left no step.
+    for (int i = 0; i < int(std::size(steps)); ++i) form->Undo();
+    EXPECT_FALSE(form->CanUndo());
     EXPECT_EQ(rectOf(1, 0), QRectF(10, 2, 40, 6));
     EXPECT_EQ(rectOf(1, 1), QRectF(60, 4, 20, 10));
 }
