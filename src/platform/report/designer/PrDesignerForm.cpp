@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -135,6 +136,7 @@ TprDesignerForm::TprDesignerForm(QWidget* parent, TprReport* dataReport)
         updateActions();
     });
     FPage->SetTemplate(&FReport.Template);
+    FPage->setFocus();
     resize(1000, 720);
     updateCaption();
     updateActions();
@@ -177,6 +179,7 @@ void TprDesignerForm::SetLayoutName(const QString& name)
 
 void TprDesignerForm::NewLayout()
 {
+    FPage->CancelDrag();
     FReport.Template.Clear();
     FUndo.clear();
     FLayoutName.clear();
@@ -214,6 +217,7 @@ bool TprDesignerForm::OpenLayout(const QString& name)
                             this);
         return false;
     }
+    FPage->CancelDrag();
     FReport.Template = std::move(loaded);
     FUndo.clear();
     FLayoutName = n;
@@ -335,6 +339,7 @@ void TprDesignerForm::markChanged()
 void TprDesignerForm::Undo()
 {
     if (FUndo.empty()) return;
+    FPage->CancelDrag();
     FReport.Template = std::move(FUndo.back());
     FUndo.pop_back();
     FPage->TemplateChanged();
@@ -412,9 +417,16 @@ void TprDesignerForm::EditSelection()
         dlg->CopyPropertiesToControls(*static_cast<TprMemoObj*>(sel.front()));
         connect(dlg, &QDialog::accepted, this, [this, dlg, resolve] {
             pushUndo();
-            for (TprObj* o : resolve())
-                if (o->kind() == TprObj::Kind::Memo)
-                    dlg->CopyPropertiesFromControls(*static_cast<TprMemoObj*>(o));
+            // Several memos keep their own texts unless the text was edited.
+            const QList<TprObj*> objs = resolve();
+            const bool keepTexts = objs.size() > 1 && !dlg->MText->document()->isModified();
+            for (TprObj* o : objs) {
+                if (o->kind() != TprObj::Kind::Memo) continue;
+                auto* m = static_cast<TprMemoObj*>(o);
+                const QStringList lines = m->Lines;
+                dlg->CopyPropertiesFromControls(*m);
+                if (keepTexts) m->Lines = lines;
+            }
             FPage->update();
             markChanged();
         });
@@ -445,6 +457,8 @@ void TprDesignerForm::EditSelection()
 
 bool TprDesignerForm::Preview()
 {
+    // The caller's data sets as they are now (a caller gone leaves none behind).
+    FPreview.ClearDataSets();
     if (FDataReport) FPreview.AddDataSetsOf(*FDataReport);
     FPreview.Template = FReport.Template;
     try {

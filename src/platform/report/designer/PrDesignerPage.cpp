@@ -77,6 +77,13 @@ void TprDesignerPage::TemplateChanged()
     if (before != FSelection.size()) emit selectionChanged();
 }
 
+void TprDesignerPage::CancelDrag()
+{
+    FDrag = Drag::None;
+    FChangeStarted = false;
+    FOrigRects.clear();
+}
+
 void TprDesignerPage::SetTool(Tool tool)
 {
     FTool = tool;
@@ -311,6 +318,7 @@ void TprDesignerPage::NudgeSelection(double dx, double dy, bool resize)
 void TprDesignerPage::DeleteSelection()
 {
     if (!FTemplate) return;
+    CancelDrag();
     if (!FSelection.isEmpty()) {
         emit aboutToChange();
         QList<ObjRef> refs = FSelection;
@@ -498,6 +506,16 @@ void TprDesignerPage::mouseMoveEvent(QMouseEvent* e)
             else if (h == eTop || h == eBottom || bandEdgeAt(px) >= 0) c = Qt::SizeVerCursor;
             if (cursor().shape() != c) setCursor(c);
         }
+        return;
+    }
+    // The drag's objects or band may be gone (deleted or undone with the keyboard meanwhile).
+    const bool valid = FDrag == Drag::BandHeight
+                           ? FTemplate && FDragBand < int(FTemplate->Bands.size())
+                           : !FSelection.isEmpty() && int(FOrigRects.size()) == FSelection.size() &&
+                                 std::all_of(FSelection.begin(), FSelection.end(),
+                                             [this](const ObjRef& r) { return Object(r) != nullptr; });
+    if (!valid) {
+        CancelDrag();
         return;
     }
     const double dx = (px.x() - FPressPx.x()) / FScale;

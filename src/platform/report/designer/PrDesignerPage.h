@@ -19,6 +19,8 @@ public:
     TprTemplate* Template() const { return FTemplate; }
     // The template's bands or page changed: size and drawing follow, the selection is checked.
     void TemplateChanged();
+    // Ends a mouse drag without changing anything more (the template was replaced under it).
+    void CancelDrag();
 
     enum class Tool { Select, Memo, Image, Line, Shape };
     Tool CurrentTool() const { return FTool; }

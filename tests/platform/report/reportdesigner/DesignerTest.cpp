@@ -377,3 +377,57 @@ TEST_F(Designer, OpenReportDesignerIsNotModalAndPreviewsWithTheCallersDataSets)
     EXPECT_TRUE(x->LayoutName().isEmpty());
     EXPECT_EQ(dialogs.messages().size(), 1);
 }
+
+TEST_F(Designer, UndoOrDeleteDuringADragEndsTheDrag)
+{
+    const struct {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers mods;
+    } cases[] = {{"undo", Qt::Key_Z, Qt::ControlModifier}, {"delete", Qt::Key_Delete, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        // A first change, so that undo has a step to take back.
+        page->SelectObject(Ref{1, 1});
+        QTest::keyClick(page, Qt::Key_Right);
+        const QPoint from = px(1, {20, 4});
+        QTest::mousePress(page, Qt::LeftButton, {}, from);
+        QTest::mouseMove(page, from + QPoint(16, 0));
+        if (c.key == Qt::Key_Z) form->ActUndo->trigger();
+        else QTest::keyClick(page, Qt::Key(c.key), c.mods);
+        QTest::mouseMove(page, from + QPoint(80, 40));
+        QTest::mouseRelease(page, Qt::LeftButton, {}, from + QPoint(80, 40));
+        ASSERT_EQ(form->Template().Bands.size(), 2u);
+        for (const auto& o : form->Template().Bands[1].Objects)
+            EXPECT_NE(o->Rect.topLeft(), QPointF(30, 12)) << "the drag ended with the change";
+        TearDown();
+    }
+}
+
+TEST_F(Designer, MemoEditorOnSeveralMemosKeepsTheirTextsUnlessEdited)
+{
+    TprBand& b = form->Template().Bands[1];
+    static_cast<TprMemoObj&>(*b.Objects[0]).Lines = {QStringLiteral("Um")};
+    b.Add<TprMemoObj>(QRectF(10, 10, 40, 6))->Lines = {QStringLiteral("Dois")};
+    page->TemplateChanged();
+    page->SelectObject(Ref{1, 0});
+    page->SelectObject(Ref{1, 2}, true);
+    form->EditSelection();
+    auto* ed = qobject_cast<TprMemoEditorForm*>(form->ActiveEditor());
+    ASSERT_NE(ed, nullptr);
+    ed->CbBold->setChecked(true);
+    ed->accept();
+    EXPECT_EQ(static_cast<TprMemoObj&>(*b.Objects[0]).Lines, QStringList{QStringLiteral("Um")});
+    EXPECT_EQ(static_cast<TprMemoObj&>(*b.Objects[2]).Lines, QStringList{QStringLiteral("Dois")});
+    EXPECT_TRUE(static_cast<TprMemoObj&>(*b.Objects[2]).Font.Bold);
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    form->EditSelection();
+    ed = qobject_cast<TprMemoEditorForm*>(form->ActiveEditor());
+    ASSERT_NE(ed, nullptr);
+    QTest::keyClick(ed->MText, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(ed->MText, QStringLiteral(" mais"));
+    ed->accept();
+    EXPECT_EQ(static_cast<TprMemoObj&>(*b.Objects[2]).Lines, QStringList{QStringLiteral("Um mais")});
+}
