@@ -4,6 +4,7 @@
 #include "platform/report/core/PrTemplateFile.h"
 #include "platform/report/preview/PrImageEditorForm.h"
 #include "platform/report/preview/PrPreviewPanel.h"
+#include "platform/report/preview/PrPrint.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -481,6 +483,26 @@ bool TprDesignerForm::Preview()
         auto* panel = new TprPreviewPanel(w);
         panel->setObjectName(QStringLiteral("prPreviewPanel"));
         panel->SetReport(&FPreview);
+        auto* bar = new QToolBar(w);
+        bar->addAction(QStringLiteral("Imprimir"), panel, [this, w] {
+            QPrinter printer;
+            if (SetupPrintParams(FPreview, printer, w)) PrintPreparedReport(FPreview, printer);
+        });
+        bar->addAction(QStringLiteral("Página Anterior"), panel, [panel] {
+            if (panel->PageIndex() >= 1) panel->SetPageIndex(panel->PageIndex() - 1);
+        });
+        bar->addAction(QStringLiteral("Próxima Página"), panel,
+                       [panel] { panel->SetPageIndex(panel->PageIndex() + 1); });
+        bar->addAction(QStringLiteral("Aumentar"), panel,
+                       [panel] { panel->SetScalePercent(panel->ScalePercent() + 10); });
+        bar->addAction(QStringLiteral("Reduzir"), panel,
+                       [panel] { panel->SetScalePercent(panel->ScalePercent() - 10); });
+        bar->addAction(QStringLiteral("Localizar"), panel, [panel] {
+            panel->CancelFind();
+            panel->Find();
+        });
+        bar->addAction(QStringLiteral("Fechar"), w, &QWidget::close);
+        l->addWidget(bar);
         l->addWidget(panel);
         w->resize(800, 900);
         FPreviewWindow = w;
