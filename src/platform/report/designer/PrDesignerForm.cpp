@@ -81,6 +81,10 @@ TprDesignerForm::TprDesignerForm(QWidget* parent, TprReport* dataReport)
                   [this] { FPage->SetSnapToGrid(ActSnap->isChecked()); });
     ActSnap->setCheckable(true);
     ActSnap->setChecked(FPage->SnapToGrid());
+    ActZoomIn = act(QStringLiteral("Aumentar zoom"), QKeySequence::ZoomIn,
+                    [this] { FPage->SetScale(FPage->Scale() * 1.25); });
+    ActZoomOut = act(QStringLiteral("Reduzir zoom"), QKeySequence::ZoomOut,
+                     [this] { FPage->SetScale(FPage->Scale() / 1.25); });
     auto* close = act(QStringLiteral("Fechar"), QKeySequence(), [this] { this->close(); });
 
     auto* tools = new QActionGroup(this);
@@ -107,6 +111,8 @@ TprDesignerForm::TprDesignerForm(QWidget* parent, TprReport* dataReport)
     mEdit->addActions({ActUndo, ActDelete, ActProperties});
     mEdit->addSeparator();
     mEdit->addAction(ActSnap);
+    QMenu* mView = menuBar()->addMenu(QStringLiteral("E&xibir"));
+    mView->addActions({ActZoomIn, ActZoomOut});
     QMenu* mInsert = menuBar()->addMenu(QStringLiteral("&Inserir"));
     mInsert->addActions(tools->actions());
     mInsert->addSeparator();
@@ -128,7 +134,7 @@ TprDesignerForm::TprDesignerForm(QWidget* parent, TprReport* dataReport)
     tb->addSeparator();
     tb->addActions(tools->actions());
     tb->addSeparator();
-    tb->addActions({ActDelete, ActProperties, ActSnap});
+    tb->addActions({ActDelete, ActProperties, ActSnap, ActZoomIn, ActZoomOut});
 
     connect(FPage, &TprDesignerPage::aboutToChange, this, &TprDesignerForm::pushUndo);
     connect(FPage, &TprDesignerPage::changed, this, &TprDesignerForm::markChanged);

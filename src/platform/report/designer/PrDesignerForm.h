@@ -94,6 +94,8 @@ public:
     QAction* ActLine = nullptr;
     QAction* ActShape = nullptr;
     QAction* ActSnap = nullptr;
+    QAction* ActZoomIn = nullptr;
+    QAction* ActZoomOut = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -92,7 +92,7 @@ void TprDesignerPage::SetTool(Tool tool)
 
 void TprDesignerPage::SetScale(double pxPerMm)
 {
-    if (pxPerMm < 0.5) return;
+    if (pxPerMm < 0.5 || pxPerMm > 40) return;
     FScale = pxPerMm;
     TemplateChanged();
 }

@@ -7,8 +7,10 @@
 #include "platform/report/preview/PrPreviewPanel.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
@@ -430,4 +432,34 @@ TEST_F(Designer, MemoEditorOnSeveralMemosKeepsTheirTextsUnlessEdited)
     QTest::keyClicks(ed->MText, QStringLiteral(" mais"));
     ed->accept();
     EXPECT_EQ(static_cast<TprMemoObj&>(*b.Objects[2]).Lines, QStringList{QStringLiteral("Um mais")});
+}
+
+TEST_F(Designer, AFailedSaveKeepsTheChangesAndSaysSo)
+{
+    page->SelectObject(Ref{1, 0});
+    QTest::keyClick(page, Qt::Key_Right);
+    // A folder where the file should be: the save fails.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("layout/ocupado.prt"))));
+    dialogs.clear();
+    EXPECT_FALSE(form->SaveLayout(QStringLiteral("ocupado")));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().front().startsWith(QStringLiteral("Não foi possível salvar o layout")));
+    EXPECT_TRUE(form->Modified());
+    EXPECT_EQ(form->LayoutName(), QStringLiteral("base"));
+    // The old file is untouched.
+    TprReport r;
+    r.LoadTemplateFromFile(dir.filePath(QStringLiteral("layout/base.prt")));
+    EXPECT_EQ(r.Template.Bands[1].Objects[0]->Rect, QRectF(10, 2, 40, 6));
+}
+
+TEST_F(Designer, ZoomKeepsTheGeometryInMillimetres)
+{
+    form->ActZoomIn->trigger();
+    EXPECT_DOUBLE_EQ(page->Scale(), 5);
+    // The same drag in millimetres moves the same distance at the new scale.
+    page->SelectObject(Ref{1, 0});
+    const QPoint from = px(1, {20, 4});
+    drag(from, from + QPoint(20, 0)); // 4 mm at 5 px/mm
+    EXPECT_EQ(rectOf(1, 0), QRectF(14, 2, 40, 6));
+    EXPECT_GE(page->width(), int(210 * 5));
 }
