@@ -4,6 +4,24 @@
 
 namespace vz::sql {
 
+StatementRecorder g_statementRecorder;
+
+void setStatementRecorder(StatementRecorder recorder)
+{
+    g_statementRecorder = std::move(recorder);
+}
+
+void Command::record(int row, bool readsRows) const
+{
+    std::vector<Value> values;
+    const int n = std::min<int>(int(m_bound.size()), m_statement->paramCount());
+    for (int i = 0; i < n; ++i) {
+        const Param* p = m_bound[std::size_t(i)];
+        values.push_back(row < p->arraySize() ? p->valueAt(row) : p->value());
+    }
+    g_statementRecorder(*m_connection, m_parsed.nativeSql, values, readsRows);
+}
+
 void Command::prepare(Connection* connection, quint64 generation, const QString& text,
                       const ParseOptions& options)
 {
@@ -55,6 +73,7 @@ void Command::execute(const Params& params, int arraySize, int timeoutMs)
     for (int row = 0; row < rows; ++row) {
         if (m_lastWasArray) m_failedRow = row;
         bind(params, row);
+        if (g_statementRecorder) record(row, false);
         m_statement->execute();
         if (cursor) m_statement->closeCursor();
     }
@@ -73,6 +92,7 @@ Statement& Command::open(const Params& params, int timeoutMs)
     m_lastWasArray = false;
     m_failedRow = -1;
     bind(params, 0);
+    if (g_statementRecorder) record(0, true);
     m_statement->execute();
     return *m_statement;
 }

@@ -4,9 +4,21 @@
 #include "NamedParams.h"
 #include "Params.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace vz::sql {
+
+// Statement recorder for the benchmarks' baselines: when set, every execution through a Command
+// reports its connection, the SQL text as sent to the server, the bound values (one call per array
+// row) and whether its rows are read; every commit or rollback through a Database reports
+// "COMMIT", "COMMIT RETAINING", "ROLLBACK" or "ROLLBACK RETAINING" with no values. Unset (the
+// default) it costs one null check and changes nothing.
+using StatementRecorder = std::function<void(const Connection& connection, const QString& sql,
+                                             const std::vector<Value>& values, bool readsRows)>;
+void setStatementRecorder(StatementRecorder recorder);
+extern StatementRecorder g_statementRecorder;
 
 class Command {
 public:
@@ -36,6 +48,7 @@ public:
 
 private:
     void bind(const Params& params, int row);
+    void record(int row, bool readsRows) const;
 
     Connection* m_connection = nullptr;
     quint64 m_generation = 0;

@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "Command.h"
+
 namespace vz::sql {
 
 Database::Database() = default;
@@ -94,19 +96,27 @@ void Database::startTransaction()
 }
 void Database::commit()
 {
-    connection().commit();
+    Connection& c = connection();
+    if (g_statementRecorder) g_statementRecorder(c, QStringLiteral("COMMIT"), {}, false);
+    c.commit();
 }
 void Database::commitRetaining()
 {
-    connection().commitRetaining();
+    Connection& c = connection();
+    if (g_statementRecorder) g_statementRecorder(c, QStringLiteral("COMMIT RETAINING"), {}, false);
+    c.commitRetaining();
 }
 void Database::rollback()
 {
-    connection().rollback();
+    Connection& c = connection();
+    if (g_statementRecorder) g_statementRecorder(c, QStringLiteral("ROLLBACK"), {}, false);
+    c.rollback();
 }
 void Database::rollbackRetaining()
 {
-    connection().rollbackRetaining();
+    Connection& c = connection();
+    if (g_statementRecorder) g_statementRecorder(c, QStringLiteral("ROLLBACK RETAINING"), {}, false);
+    c.rollbackRetaining();
 }
 
 void Database::addDisconnectListener(void* owner, std::function<void()> f)
