@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -64,9 +65,69 @@ public:
             std::fprintf(stderr, "bare pg: %s\n", PQresultErrorMessage(r));
             std::exit(1);
         }
-        const int rows = PQntuples(r), cols = PQnfields(r);
         Rows out;
-        out.reserve(std::size_t(rows));
+        keep(r, out);
+        PQclear(r);
+        return out;
+    }
+
+    // Runs `sql` (the driver's own placeholders: "?" on Firebird, "$n" on PostgreSQL) prepared
+    // once per connection, with text parameters; with `rows` its rows are read and kept in `into`.
+    void run(const QByteArray& sql, const std::vector<QByteArray>& params, bool rows, Rows& into)
+    {
+        if (m_fb) return m_fb->run(sql, params, rows, into);
+        auto it = m_pgPrepared.find(sql);
+        if (it == m_pgPrepared.end()) {
+            const QByteArray name = "s" + QByteArray::number(m_pgPrepared.size());
+            PGresult* r = PQprepare(m_pg, name.constData(), sql.constData(), 0, nullptr);
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+                std::fprintf(stderr, "bare pg: %s\n", PQresultErrorMessage(r));
+                std::exit(1);
+            }
+            PQclear(r);
+            it = m_pgPrepared.emplace(sql, name).first;
+        }
+        std::vector<const char*> values;
+        for (const QByteArray& v : params) values.push_back(v.isNull() ? nullptr : v.constData());
+        PGresult* r = PQexecPrepared(m_pg, it->second.constData(), int(values.size()), values.data(), nullptr,
+                                     nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK) {
+            std::fprintf(stderr, "bare pg: %s\n", PQresultErrorMessage(r));
+            std::exit(1);
+        }
+        if (rows) keep(r, into);
+        PQclear(r);
+    }
+
+    // Ends the transaction like the project's connection did.
+    void end(const QByteArray& what)
+    {
+        if (m_fb) {
+            if (what == "COMMIT") m_fb->commit();
+            else if (what == "COMMIT RETAINING") m_fb->commitRetaining();
+            else if (what == "ROLLBACK") m_fb->rollback();
+            else m_fb->rollbackRetaining();
+            return;
+        }
+        PQclear(PQexec(m_pg, what.startsWith("COMMIT") ? "COMMIT" : "ROLLBACK"));
+        PQclear(PQexec(m_pg, "BEGIN"));
+    }
+    bool postgres() const { return m_pg; }
+
+    // Commits and goes on in a new transaction (Firebird: commit retaining).
+    void commitRetaining()
+    {
+        if (m_fb) m_fb->commitRetaining();
+        else {
+            PQclear(PQexec(m_pg, "COMMIT"));
+            PQclear(PQexec(m_pg, "BEGIN"));
+        }
+    }
+
+private:
+    static void keep(PGresult* r, Rows& out)
+    {
+        const int rows = PQntuples(r), cols = PQnfields(r);
         for (int i = 0; i < rows; ++i) {
             std::vector<QVariant> row(static_cast<std::size_t>(cols));
             for (int c = 0; c < cols; ++c) {
@@ -88,22 +149,10 @@ public:
             }
             out.push_back(std::move(row));
         }
-        PQclear(r);
-        return out;
     }
 
-    // Commits and goes on in a new transaction (Firebird: commit retaining).
-    void commitRetaining()
-    {
-        if (m_fb) m_fb->commitRetaining();
-        else {
-            PQclear(PQexec(m_pg, "COMMIT"));
-            PQclear(PQexec(m_pg, "BEGIN"));
-        }
-    }
-
-private:
     std::unique_ptr<BareFb> m_fb;
+    std::map<QByteArray, QByteArray> m_pgPrepared;
     PGconn* m_pg = nullptr;
 };
 

@@ -6,12 +6,14 @@
 #include <firebird/Interface.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace vzbench {
@@ -37,6 +39,11 @@ public:
     }
     ~BareFb()
     {
+        for (auto& [sql, p] : m_prepared) {
+            if (p.in) p.in->release();
+            p.out->release();
+            p.stmt->free(&m_st);
+        }
         if (m_tra) m_tra->rollback(&m_st);
         if (m_att) m_att->detach(&m_st);
         m_raw->dispose();
@@ -60,6 +67,85 @@ public:
         check("commit");
         m_tra = nullptr;
         start();
+    }
+
+    void rollback()
+    {
+        m_tra->rollback(&m_st);
+        check("rollback");
+        m_tra = nullptr;
+        start();
+    }
+    void rollbackRetaining()
+    {
+        m_tra->rollbackRetaining(&m_st);
+        check("rollback retaining");
+    }
+
+    // Runs `sql` prepared once per attachment (kept for later calls) with text parameters (NULL for
+    // a null QByteArray). With `rows` its result rows are read and kept in `into` (dates and times as
+    // QDate / QDateTime, text blobs read whole); otherwise a cursor is opened and closed unread.
+    void run(const QByteArray& sql, const std::vector<QByteArray>& params, bool rows,
+             std::vector<std::vector<QVariant>>& into)
+    {
+        using namespace Firebird;
+        Prepared& p = m_prepared[sql];
+        if (!p.stmt) {
+            p.stmt =
+                m_att->prepare(&m_st, m_tra, 0, sql.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+            check(sql.constData());
+            p.out = p.stmt->getOutputMetadata(&m_st);
+            p.cursor = p.stmt->getFlags(&m_st) & IStatement::FLAG_HAS_CURSOR;
+            p.outBuf.assign(p.out->getMessageLength(&m_st), 0);
+        }
+        const unsigned n = unsigned(params.size());
+        bool widen = n && !p.in;
+        for (unsigned i = 0; i < n && !widen; ++i) widen = unsigned(params[i].size()) > p.len[i];
+        if (widen) {
+            if (p.in) p.in->release();
+            p.len.resize(n, 0);
+            IMetadataBuilder* b = master()->getMetadataBuilder(&m_st, n);
+            for (unsigned i = 0; i < n; ++i) {
+                p.len[i] = std::max(p.len[i], std::max(unsigned(params[i].size()), 64u));
+                b->setType(&m_st, i, SQL_VARYING + 1);
+                b->setLength(&m_st, i, p.len[i]);
+                b->setCharSet(&m_st, i, 53); // WIN1252
+            }
+            p.in = b->getMetadata(&m_st);
+            b->release();
+            p.inBuf.assign(p.in->getMessageLength(&m_st), 0);
+            p.off.resize(n);
+            p.nul.resize(n);
+            for (unsigned i = 0; i < n; ++i) {
+                p.off[i] = p.in->getOffset(&m_st, i);
+                p.nul[i] = p.in->getNullOffset(&m_st, i);
+            }
+        }
+        for (unsigned i = 0; i < n; ++i) {
+            const short isNull = params[i].isNull() ? -1 : 0;
+            std::memcpy(p.inBuf.data() + p.nul[i], &isNull, 2);
+            const unsigned short len = static_cast<unsigned short>(params[i].size());
+            std::memcpy(p.inBuf.data() + p.off[i], &len, 2);
+            std::memcpy(p.inBuf.data() + p.off[i] + 2, params[i].constData(), len);
+        }
+        IMessageMetadata* in = n ? p.in : nullptr;
+        unsigned char* inData = n ? p.inBuf.data() : nullptr;
+        if (p.cursor) {
+            IResultSet* rs = p.stmt->openCursor(&m_st, m_tra, in, inData, p.out, 0);
+            check(sql.constData());
+            if (rows) {
+                while (rs->fetchNext(&m_st, p.outBuf.data()) == IStatus::RESULT_OK)
+                    into.push_back(decode(p.out, p.outBuf.data()));
+                check("fetch");
+            }
+            rs->close(&m_st);
+        } else {
+            const unsigned cols = p.out->getCount(&m_st);
+            p.stmt->execute(&m_st, m_tra, in, inData, cols ? p.out : nullptr,
+                            cols ? p.outBuf.data() : nullptr);
+            check(sql.constData());
+            if (cols && rows) into.push_back(decode(p.out, p.outBuf.data()));
+        }
     }
 
     // Prepares `sql` once and executes it for every row of text parameters (NULL for a null
@@ -200,6 +286,110 @@ public:
     }
 
 private:
+    struct Prepared {
+        Firebird::IStatement* stmt = nullptr;
+        Firebird::IMessageMetadata* out = nullptr;
+        Firebird::IMessageMetadata* in = nullptr;
+        bool cursor = false;
+        std::vector<unsigned char> outBuf, inBuf;
+        std::vector<unsigned> len, off, nul;
+    };
+
+    std::vector<QVariant> decode(Firebird::IMessageMetadata* out, const unsigned char* buf)
+    {
+        using namespace Firebird;
+        const unsigned n = out->getCount(&m_st);
+        std::vector<QVariant> row(n);
+        for (unsigned i = 0; i < n; ++i) {
+            short isNull;
+            std::memcpy(&isNull, buf + out->getNullOffset(&m_st, i), 2);
+            if (isNull) continue;
+            const unsigned char* p = buf + out->getOffset(&m_st, i);
+            const int scale = out->getScale(&m_st, i);
+            auto scaled = [&](qlonglong v) -> QVariant {
+                if (scale == 0) return v;
+                double d = double(v);
+                for (int k = 0; k < -scale; ++k) d /= 10;
+                return d;
+            };
+            switch (out->getType(&m_st, i) & ~1u) {
+            case SQL_VARYING: {
+                unsigned short len;
+                std::memcpy(&len, p, 2);
+                row[i] = vz::text::fromWin1252(reinterpret_cast<const char*>(p + 2), len);
+                break;
+            }
+            case SQL_TEXT:
+                row[i] = vz::text::fromWin1252(reinterpret_cast<const char*>(p), out->getLength(&m_st, i));
+                break;
+            case SQL_SHORT: {
+                short v;
+                std::memcpy(&v, p, 2);
+                row[i] = scaled(v);
+                break;
+            }
+            case SQL_LONG: {
+                ISC_LONG v;
+                std::memcpy(&v, p, 4);
+                row[i] = scaled(v);
+                break;
+            }
+            case SQL_INT64: {
+                ISC_INT64 v;
+                std::memcpy(&v, p, 8);
+                row[i] = scaled(v);
+                break;
+            }
+            case SQL_DOUBLE: {
+                double v;
+                std::memcpy(&v, p, 8);
+                row[i] = v;
+                break;
+            }
+            case SQL_FLOAT: {
+                float v;
+                std::memcpy(&v, p, 4);
+                row[i] = double(v);
+                break;
+            }
+            case SQL_TYPE_DATE: {
+                ISC_DATE v;
+                std::memcpy(&v, p, 4);
+                row[i] = QDate::fromJulianDay(qint64(v) + 2400001);
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                ISC_TIMESTAMP v;
+                std::memcpy(&v, p, 8);
+                row[i] = QDateTime(QDate::fromJulianDay(qint64(v.timestamp_date) + 2400001),
+                                   QTime::fromMSecsSinceStartOfDay(int(v.timestamp_time / 10)), Qt::UTC);
+                break;
+            }
+            case SQL_BOOLEAN: row[i] = *p != 0; break;
+            case SQL_BLOB: {
+                ISC_QUAD id;
+                std::memcpy(&id, p, 8);
+                IBlob* blob = m_att->openBlob(&m_st, m_tra, &id, 0, nullptr);
+                check("blob");
+                QByteArray data;
+                char seg[32768];
+                unsigned got = 0;
+                for (;;) {
+                    const int r = blob->getSegment(&m_st, sizeof seg, seg, &got);
+                    if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT) break;
+                    data.append(seg, got);
+                }
+                blob->close(&m_st);
+                row[i] =
+                    out->getSubType(&m_st, i) == 1 ? QVariant(vz::text::fromWin1252(data)) : QVariant(data);
+                break;
+            }
+            default: break;
+            }
+        }
+        return row;
+    }
+
     static Firebird::IMaster* master() { return Firebird::fb_get_master_interface(); }
     void start()
     {
@@ -222,6 +412,7 @@ private:
     Firebird::CheckStatusWrapper m_st{m_raw};
     Firebird::IAttachment* m_att = nullptr;
     Firebird::ITransaction* m_tra = nullptr;
+    std::map<QByteArray, Prepared> m_prepared;
 };
 
 } // namespace vzbench

@@ -2,9 +2,14 @@
 // balance (stock rows in two locations, proportion-order rows, order, production and ERP order
 // quantities), on the ERP of every server set up here; the configuration database is a Firebird
 // embedded file.
-//   bench_estoque [products (default 2000)] [runs (default 3)] [indices]
+// Side by side with the bare work with the same result: the statements the step sends (recorded
+// in an untimed run) replayed on bare connections, each prepared once, rows read and kept, the same
+// commits (alternating after a warm-up; median ratio and spread over the rounds).
+//   bench_estoque [products (default 2000)] [rounds (default 5)] [indices]
 // With "indices" the ERP gets the indexes a production ERP keeps for these look-ups (PEDIDO3 and
 // OF1 by item); the test fixture has only their primary keys.
+#include "BareReplay.h"
+#include "BenchCompare.h"
 #include "datamodule/UntDMConfig.h"
 #include "support/TestDataModule.h"
 
@@ -105,7 +110,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int produtos = argc > 1 ? std::atoi(argv[1]) : 2000;
-    const int vezes = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int vezes = argc > 2 ? std::atoi(argv[2]) : 5;
     const bool indices = argc > 3 && QByteArray(argv[3]) == "indices";
     vz::RecordingUserInterface ui;
     vz::SetDMUserInterface(&ui);
@@ -136,14 +141,17 @@ int main(int argc, char** argv)
                              "INSERT INTO TABPRECO (TABP_CONFIG, TABP_REGIAO) VALUES (1, '001')");
                 dm.SelectVZQCadConfig(1);
                 dm.setOpcaoSel(vz::coAltera);
-                for (int v = 1; v <= vezes; ++v) {
-                    QElapsedTimer t;
-                    t.start();
-                    dm.SelectVZQProdutosEsgotar();
-                    const double ms = double(t.nsecsElapsed()) / 1e6;
-                    std::printf("  %-18s run %d: %6d variants %9.1f ms\n", titulo, v,
-                                dm.VZQProdutos.recordCount(), ms);
-                }
+                const auto passos = vzbench::record([&] { dm.SelectVZQProdutosEsgotar(); });
+                vzbench::BareDb bareErp(vzbench::paramsOf(dm.VZDtERP));
+                vzbench::BareDb bareCfg(vzbench::paramsOf(dm.VZDtConfig));
+                const std::map<const vz::sql::Connection*, vzbench::BareDb*> bare{
+                    {&dm.VZDtERP.connection(), &bareErp}, {&dm.VZDtConfig.connection(), &bareCfg}};
+                vzbench::Rows linhas;
+                vzbench::compare(
+                    QByteArray("  ") + titulo + ", " + QByteArray::number(dm.VZQProdutos.recordCount()) +
+                        " variants, " + QByteArray::number(vzbench::executions(passos)) + " statements",
+                    vzbench::Side{nullptr, [&] { dm.SelectVZQProdutosEsgotar(); }},
+                    vzbench::Side{nullptr, [&] { linhas = vzbench::replay(passos, bare); }}, vezes);
                 dm.VZDtConfig.setConnected(false);
             });
     } catch (const std::exception& e) {
