@@ -4,6 +4,11 @@
 // BuscaComissaoGrupoERP found at the first level and missed at all eleven, GravaComissoesPedCOM.
 // Firebird embedded always; the loopback Firebird server and PostgreSQL when their settings are in
 // the environment (scripts/test-servers.sh).
+// Each is timed side by side with the bare work with the same result: the statements the calls
+// send (recorded in an untimed run) replayed on bare connections, each prepared once, rows read and
+// kept, the same commits and rollbacks (alternating after a warm-up; median ratio and spread).
+#include "BareReplay.h"
+#include "BenchCompare.h"
 #include "datamodule/UntDMConfig.h"
 #include "support/TestDataModule.h"
 
@@ -19,14 +24,6 @@ using vz::Value;
 using vztest::run;
 
 namespace {
-
-double perCallMs(int n, const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < n; ++i) f();
-    return double(t.nsecsElapsed()) / 1e6 / n;
-}
 
 // The ERP demo database (loaded before) grown with a busy client and further commission rules.
 void carrega(vz::TVZDatabase& db)
@@ -65,6 +62,24 @@ void carrega(vz::TVZDatabase& db)
     db.commitRetaining();
 }
 
+// Times `calls` calls of `f` against the bare replay of the statements they send.
+void compara(const char* rotulo, const char* oque, TDMConfig& dm, int calls, const std::function<void()>& f)
+{
+    auto todas = [&] {
+        for (int i = 0; i < calls; ++i) f();
+    };
+    const auto passos = vzbench::record(todas);
+    vzbench::BareDb erp(vzbench::paramsOf(dm.VZDtERP));
+    std::map<const vz::sql::Connection*, vzbench::BareDb*> bare{{&dm.VZDtERP.connection(), &erp}};
+    for (const auto& p : passos)
+        if (p.connection != &dm.VZDtERP.connection()) throw vz::Exception("statements outside the ERP");
+    vzbench::Rows linhas;
+    vzbench::compare(QByteArray(rotulo) + " " + oque + ", " + QByteArray::number(calls) + " calls, " +
+                         QByteArray::number(vzbench::executions(passos)) + " statements",
+                     vzbench::Side{nullptr, todas},
+                     vzbench::Side{nullptr, [&] { linhas = vzbench::replay(passos, bare); }});
+}
+
 void mede(const char* rotulo, TDMConfig& dm)
 {
     carrega(dm.VZDtERP);
@@ -74,24 +89,26 @@ void mede(const char* rotulo, TDMConfig& dm)
             {{"C", Value(cod)}});
     run(dm.VZDtERP,
         "UPDATE EMP_PARAM SET VALOR = '30' WHERE TIPO = 'VEN' AND CODIGO = 240 AND EMPRESA = '001'");
+    dm.VZDtERP.commitRetaining(); // the bare connections see the same rules
     QString motivo;
-    const double bloqueio = perCallMs(20, [&] { dm.BloqueioPedidoFinanceiroERP("1", "00001", 100, motivo); });
+    compara(rotulo, "Bloqueio (5 regras)", dm, 20,
+            [&] { dm.BloqueioPedidoFinanceiroERP("1", "00001", 100, motivo); });
     run(dm.VZDtERP,
         "UPDATE EMP_PARAM SET VALOR = 'S' WHERE TIPO = 'FIN' AND CODIGO = 90 AND EMPRESA = '001'");
-    const double bloqueioTodas =
-        perCallMs(20, [&] { dm.BloqueioPedidoFinanceiroERP("1", "00001", 100, motivo); });
-    const double nivel1 = perCallMs(
-        200, [&] { dm.BuscaComissaoGrupoERP("00001", "001", "1001", "001", "00001", "0001", 5, 30); });
-    const double nenhum =
-        perCallMs(100, [&] { dm.BuscaComissaoGrupoERP("00001", "X9", "X9", "X9", "X9", "X9", 5, 30); });
+    dm.VZDtERP.commitRetaining();
+    compara(rotulo, "Bloqueio, todas as empresas", dm, 20,
+            [&] { dm.BloqueioPedidoFinanceiroERP("1", "00001", 100, motivo); });
+    compara(rotulo, "ComissaoGrupo nivel 1", dm, 200,
+            [&] { dm.BuscaComissaoGrupoERP("00001", "001", "1001", "001", "00001", "0001", 5, 30); });
+    compara(rotulo, "ComissaoGrupo 11 niveis", dm, 100,
+            [&] { dm.BuscaComissaoGrupoERP("00001", "X9", "X9", "X9", "X9", "X9", 5, 30); });
+    // The same 200 order numbers every round, rolled back at the end of each side's run.
     int n = 0;
-    const double pedCom = perCallMs(
-        200, [&] { dm.GravaComissoesPedCOM(false, QString("C%1").arg(++n), "00001", "00001", 5, 0); });
-    dm.VZDtERP.rollbackRetaining();
-    std::printf(
-        "%-18s Bloqueio (5 regras) %7.2f ms  todas as empresas %7.2f ms  ComissaoGrupo nivel 1 %6.2f ms  "
-        "11 niveis %6.2f ms  GravaComissoesPedCOM %6.2f ms\n",
-        rotulo, bloqueio, bloqueioTodas, nivel1, nenhum, pedCom);
+    compara(rotulo, "GravaComissoesPedCOM + rollback", dm, 1, [&] {
+        for (n = 1; n <= 200; ++n)
+            dm.GravaComissoesPedCOM(false, QString("C%1").arg(n), "00001", "00001", 5, 0);
+        dm.VZDtERP.rollbackRetaining();
+    });
 }
 
 } // namespace
