@@ -38,8 +38,12 @@ inline QByteArray asText(const vz::Value& v, bool postgres)
     case ValueType::String: return vz::text::toWin1252(v.stringRef());
     case ValueType::Date: return v.toDate().toString(Qt::ISODate).toLatin1();
     case ValueType::Time: return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
-    case ValueType::DateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+    case ValueType::DateTime: {
+        // Midnight as a date alone, which a DATE column also takes.
+        const QDateTime t = v.toDateTime();
+        return t.time() == QTime(0, 0) ? t.date().toString(Qt::ISODate).toLatin1()
+                                       : t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+    }
     case ValueType::Bytes: return postgres ? "\\x" + v.bytesRef().toHex() : v.bytesRef();
     }
     return {};

@@ -4,10 +4,13 @@
 // The collections and quotas rewrites run side by side with the bare work with the same result:
 // the same DELETE and the same INSERT prepared once and executed for every chosen row through the
 // Firebird OO API, one commit (alternating after a warm-up; median ratio and spread). The header
-// save, the price grid (which also reads the ERP's regions) and the deletion are timed once, with
-// no bare baseline yet.
+// save, the price grid rewrite (which also reads the ERP's regions) and the deletion run side by
+// side with the bare replay of the statements they send (recorded in an untimed run): each
+// prepared once on bare connections, executed with the recorded values, the same commits. Before
+// each deletion the configuration is put back, untimed.
 //   bench_configuracao [items per table (default 1500)] [representatives for quotas (default 20)]
 #include "BareFirebird.h"
+#include "BareReplay.h"
 #include "BenchCompare.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/data/MemTable.h"
@@ -60,13 +63,32 @@ int main(int argc, char** argv)
 
         dm->SelectVZQCadConfig(-9);
         const QDateTime d(QDate(2027, 1, 1), QTime(0, 0));
-        const double cab = ms([&] {
+        auto cabecalho = [&] {
             dm->GravaConfiguracao("Carga de medição", d, 100, 50, 10, "_001", "N", 0, "P", "N", "N", "N", "N",
                                   "N", "", "N", d, d);
-        });
+        };
+        QElapsedTimer tc;
+        tc.start();
+        cabecalho();
+        const double cab = double(tc.nsecsElapsed()) / 1e6;
         std::printf("Firebird embedded configuration database, %d items per table, %d representatives\n",
                     itens, repres);
         std::printf("  %-34s %9.1f ms\n", "header insert", cab);
+        vzbench::BareDb bareCfg(cfg);
+        vzbench::BareDb bareErp(erp.params);
+        const std::map<const vz::sql::Connection*, vzbench::BareDb*> replays{
+            {&dm->VZDtConfig.connection(), &bareCfg}, {&dm->VZDtERP.connection(), &bareErp}};
+        auto lado = [&](const std::function<void()>& f, const std::function<void()>& setup = nullptr) {
+            return vzbench::Side{setup, f};
+        };
+        auto replay = [&](const std::vector<vzbench::Recorded>& r,
+                          const std::function<void()>& setup = nullptr) {
+            return vzbench::Side{setup, [&replays, &r] { vzbench::replay(r, replays); }};
+        };
+        const auto alteracao = vzbench::record(cabecalho);
+        vzbench::compare("  header save (update), " + QByteArray::number(vzbench::executions(alteracao)) +
+                             " statements",
+                         lado(cabecalho), replay(alteracao));
 
         MemTable colecoes;
         colecoes.addFieldDef("IDSELECIONADO", FieldType::ftString, 1);
@@ -149,13 +171,31 @@ int main(int argc, char** argv)
                                           Value("UU")});
         }
         const int precos = valores.recordCount();
-        for (int vez = 1; vez <= 2; ++vez)
-            linha(vez == 1 ? "price grid (first save)" : "price grid (rewrite)", precos,
-                  ms([&] { dm->GravaCfgTabPreco(valores, tabelas); }));
+        auto grade = [&] { dm->GravaCfgTabPreco(valores, tabelas); };
+        linha("price grid (first save)", precos, ms(grade));
+        const auto regravacao = vzbench::record(grade);
+        vzbench::compare("  price grid rewrite, " + QByteArray::number(precos) + " rows, " +
+                             QByteArray::number(vzbench::executions(regravacao)) + " statements",
+                         lado(grade), replay(regravacao));
 
+        // The deletion, after the configuration is put back (header by a bare insert with its code,
+        // children through the project's saves).
         const int codigo = dm->VZQCadConfig.fieldByName("CONF_CODIGO")->asInteger();
-        linha("deletion of the configuration", precos + comCota + 200,
-              ms([&] { dm->EliminaConfig(codigo); }));
+        auto repoe = [&] {
+            bare.query("INSERT INTO CONFIG (CONF_CODIGO, CONF_DESCRICAO, CONF_IDTPITEM, CONF_DTDEENTREGA, "
+                       "CONF_DTATEENTREGA) VALUES (?, 'Carga', 'P', '2027-01-01', '2027-01-01')",
+                       {QByteArray::number(codigo)});
+            bare.commit();
+            dm->SelectVZQCadConfig(codigo);
+            dm->GravaCfgColecao(colecoes);
+            dm->GravaCfgCotas(cotas);
+            dm->GravaCfgTabPreco(valores, tabelas);
+        };
+        auto elimina = [&] { dm->EliminaConfig(codigo); };
+        const auto eliminacao = vzbench::record(elimina);
+        vzbench::compare("  deletion of the configuration, " + QByteArray::number(precos + comCota + 200) +
+                             " rows, " + QByteArray::number(vzbench::executions(eliminacao)) + " statements",
+                         lado(elimina, repoe), replay(eliminacao, repoe));
         if (!ui.messages.isEmpty()) std::printf("messages: %s\n", qPrintable(ui.messages.join(" | ")));
         dm.reset();
         vztest::dropDatabase(cfg);
