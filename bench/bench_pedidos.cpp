@@ -5,7 +5,13 @@
 //   reload    "Consultar" on the same list
 //   tick one  ticking one row (the totals are summed again over the whole list)
 //   tick all  the title check box over every row (totals summed at every row)
+// Opening and reloading run side by side with the bare replay of the statements they send
+// (recorded in an untimed run): each prepared once on bare connections, executed with the
+// recorded values, rows read and kept (alternating after a warm-up; median ratio and spread). The
+// ticks send no statement (sums over the loaded list) and are timed once.
 // Usage: bench_pedidos [orders]   (QT_QPA_PLATFORM=offscreen)
+#include "BareReplay.h"
+#include "BenchCompare.h"
 #include "app/pedidos/untEnvioPedERP.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/sql/SqlScript.h"
@@ -92,20 +98,37 @@ int main(int argc, char** argv)
             const auto modulo = vztest::newDataModule(erp, cfg);
             DMConfig = modulo.get();
             app::TfmEnvioPedERP* tela = nullptr;
-            const double abre = ms([&] { tela = new app::TfmEnvioPedERP(); });
+            const auto abertura = vzbench::record([&] { tela = new app::TfmEnvioPedERP(); });
             if (tela->CDSPedidos.recordCount() != n)
                 throw Exception(QStringLiteral("lista com %1 pedidos").arg(tela->CDSPedidos.recordCount()));
+            vzbench::BareDb bareErp(erp);
+            vzbench::BareDb bareCfg(cfg);
+            const std::map<const sql::Connection*, vzbench::BareDb*> bare{
+                {&modulo->VZDtERP.connection(), &bareErp}, {&modulo->VZDtConfig.connection(), &bareCfg}};
+            vzbench::Rows linhas;
+            const vzbench::Comparison abre = vzbench::compare(
+                "  open, " + QByteArray::number(vzbench::executions(abertura)) + " statements",
+                vzbench::Side{[&] {
+                                  delete tela;
+                                  tela = nullptr;
+                              },
+                              [&] { tela = new app::TfmEnvioPedERP(); }},
+                vzbench::Side{nullptr, [&] { linhas = vzbench::replay(abertura, bare); }});
             tela->resize(1200, 700);
             tela->show();
             QApplication::processEvents();
-            const double recarrega = ms([&] { tela->BtConsultaPedClick(); });
+            const auto consulta = vzbench::record([&] { tela->BtConsultaPedClick(); });
+            const vzbench::Comparison recarrega = vzbench::compare(
+                "  reload, " + QByteArray::number(vzbench::executions(consulta)) + " statements",
+                vzbench::Side{nullptr, [&] { tela->BtConsultaPedClick(); }},
+                vzbench::Side{nullptr, [&] { linhas = vzbench::replay(consulta, bare); }});
             TVZColumn* sel = tela->DBGPadrao->GetColumn(QStringLiteral("IdSelecionado"));
             tela->CDSPedidos.setRecNo(n / 2);
             const double umaLinha = ms([&] { tela->DBGPadrao->CellClick(sel); });
             const double todas = ms([&] { tela->DBGPadrao->TitleClick(sel); });
             std::printf("%d orders (10 items each), Firebird embedded\n", n);
-            std::printf("  open      %9.1f ms\n", abre);
-            std::printf("  reload    %9.1f ms\n", recarrega);
+            std::printf("  open      %9.1f ms (ratio %.2f)\n", abre.project, abre.ratio);
+            std::printf("  reload    %9.1f ms (ratio %.2f)\n", recarrega.project, recarrega.ratio);
             std::printf("  tick one  %9.1f ms\n", umaLinha);
             std::printf("  tick all  %9.1f ms  (totals: %.0f pieces)\n", todas, tela->TotalQtde());
             delete tela;
