@@ -5,7 +5,13 @@
 //   import    every file through TImportaPedidoTXT: client lookup, new client and contact, header,
 //             items, one commit per order
 //   again     the same files once more: every order is recognised as already imported
+// "again" runs side by side with the bare replay of the statements it sends (recorded in an
+// untimed run): each prepared once on a bare connection, executed with the recorded values, rows
+// read and kept (alternating after a warm-up; median ratio and spread); the project's side also
+// reads the files. The first import changes the database and is timed once.
 // Usage: bench_pedtextos [orders] [items]   (default 500 orders of 10 items)
+#include "BareReplay.h"
+#include "BenchCompare.h"
 #include "datamodule/PedidoTXT.h"
 #include "datamodule/UntDMConfig.h"
 #include "datamodule/pedidotxt/OrderFileBuilder.h"
@@ -67,14 +73,24 @@ int main(int argc, char** argv)
                 if (importa.Importa(f).Situacao == TResultadoTXT::TSituacao::Importado) ++ok;
             const double ms1 = t1.nsecsElapsed() / 1e6;
             int repetidos = 0;
-            QElapsedTimer t2;
-            t2.start();
-            for (const QString& f : arquivos)
-                if (importa.Importa(f).Situacao == TResultadoTXT::TSituacao::JaImportado) ++repetidos;
-            const double ms2 = t2.nsecsElapsed() / 1e6;
-            std::printf("%-18s import %d orders: %.0f ms (%.2f ms/order, %d imported); again: %.0f ms "
-                        "(%d recognised)\n",
-                        titulo, pedidos, ms1, ms1 / pedidos, ok, ms2, repetidos);
+            auto denovo = [&] {
+                repetidos = 0;
+                for (const QString& f : arquivos)
+                    if (importa.Importa(f).Situacao == TResultadoTXT::TSituacao::JaImportado) ++repetidos;
+            };
+            const auto passos = vzbench::record(denovo);
+            vzbench::BareDb erp(vzbench::paramsOf(dm.VZDtERP));
+            const std::map<const sql::Connection*, vzbench::BareDb*> bare{{&dm.VZDtERP.connection(), &erp}};
+            for (const auto& p : passos)
+                if (p.connection != &dm.VZDtERP.connection()) throw Exception("statements outside the ERP");
+            vzbench::Rows linhas;
+            std::printf("%-18s import %d orders: %.0f ms (%.2f ms/order, %d imported)\n", titulo, pedidos,
+                        ms1, ms1 / pedidos, ok);
+            vzbench::compare(QByteArray(titulo) + " again, " +
+                                 QByteArray::number(vzbench::executions(passos)) + " statements",
+                             vzbench::Side{nullptr, denovo},
+                             vzbench::Side{nullptr, [&] { linhas = vzbench::replay(passos, bare); }});
+            std::printf("%-18s again: %d recognised\n", titulo, repetidos);
             DMConfig = nullptr;
         });
     return 0;
