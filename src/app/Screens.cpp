@@ -11,6 +11,13 @@
 #include "reports/urelatorio/TelaRelatorio.h"
 #include "reports/urelatorio/URelatorio.h"
 #include "representantes/UntRepresentante.h"
+#include "wizard/UntCadConfigRep.h"
+#include "wizard/UntColecao.h"
+#include "wizard/UntCondicao.h"
+#include "wizard/UntConfigInicial.h"
+#include "wizard/UntCotas.h"
+#include "wizard/UntPrazos.h"
+#include "wizard/UntPrincipal.h"
 
 #include <QStringList>
 
@@ -40,10 +47,17 @@ void RegisterScreens()
     //   TfmPedTextos, TfmParametros, TFmItensEsgotados, TFmPrazos, TFmGeraRel, TFmRelatorios.
     // The report layer sits below this one: its screens' units are called from here too.
     RegisterFormClass<TFmSReport>(QStringLiteral("TFmSReport"));
+    RegisterUntConfigInicial();
+    RegisterUntPrincipal();
+    RegisterUntCadConfigRep();
+    RegisterUntColecao();
+    RegisterUntCondicao();
+    RegisterUntCotas();
     RegisterUntRepresentante();
     RegisterUntEnvioPedERP();
     RegisterUntPedTextos();
     RegisterUntParametros();
+    RegisterUntPrazos();
     // The report screens sit in the layer below: the opener's report code and the application's
     // error display are handed to them from here.
     TratadorErroTela = [](std::exception_ptr e) { HandleException(e); };
