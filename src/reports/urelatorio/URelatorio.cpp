@@ -500,6 +500,11 @@ void TFmRelatorios::ParamEditChange(QLineEdit* Sender)
     QryParam.paramByName(QStringLiteral("COD_REL")).setAsString(sCodRel0);
     QryParam.Open();
     QryParam.first();
+    // A code written with leading zeros is not found by its number: no look-up, no description.
+    if (QryParam.isEmpty()) {
+        desc->clear();
+        return;
+    }
     // The typed text is a bound value of the look-up.
     const QVariant v = DM().BuscaValorConfigPar(QryParam.fieldByName(QStringLiteral("TAB_BUSCA"))->asString(),
                                                 QryParam.fieldByName(QStringLiteral("CPO_COD"))->asString(),
