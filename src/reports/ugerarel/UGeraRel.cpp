@@ -2,15 +2,18 @@
 
 #include "components/grid/VZDBGrid.h"
 #include "datamodule/UntDMConfig.h"
+#include "platform/report/designer/PrDesigner.h"
 #include "platform/sql/NamedParams.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FieldLinks.h"
+#include "reports/sreport/SReport.h"
 #include "reports/urelatorio/TelaRelatorio.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -81,7 +84,14 @@ AoSair(F) -> AoSair<F>;
 } // namespace
 
 std::function<void(const QString&, const QString&)> TFmGeraRel::AbreTela;
-std::function<void(report::TprReport&, ui::TForm*)> TFmGeraRel::AbreDesigner;
+std::function<void(report::TprReport&, ui::TForm*)> TFmGeraRel::AbreDesigner = [](report::TprReport& r,
+                                                                                  ui::TForm* dono) {
+    // No template at first: the designer's own file commands open and save them in the folder
+    // the preview reads.
+    const QString pasta = TFmSReport::PastaLayout();
+    QDir().mkpath(pasta);
+    report::OpenReportDesigner(pasta, QString(), dono, &r);
+};
 
 TFmGeraRel::TFmGeraRel(QWidget* parent) : ui::TForm(parent, ui::TFormStyle::fsMDIChild)
 {

@@ -36,8 +36,8 @@ public:
     // ---- what the application provides --------------------------------------------------------
     // Opens a screen by class name with a report code (the screen opener's Carrega_Form).
     static std::function<void(const QString& classe, const QString& codigo)> AbreTela;
-    // Opens the report kit's designer, not modal, on `report`, owned by `dono`. Unset: the
-    // designer is not part of this program and a message says so.
+    // Opens the report kit's designer, not modal, on `report` (its data sets serve the designer's
+    // preview), owned by `dono`, in the layout folder. Unset: a message says it is not available.
     static std::function<void(report::TprReport& report, ui::TForm* dono)> AbreDesigner;
 
     // ---- components ---------------------------------------------------------------------------

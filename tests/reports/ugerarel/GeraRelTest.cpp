@@ -6,7 +6,9 @@
 
 #include "components/grid/VZDBGrid.h"
 #include "datamodule/UntDMConfig.h"
+#include "platform/report/designer/PrDesignerForm.h"
 #include "platform/ui/Dialogs.h"
+#include "reports/sreport/SReport.h"
 
 #include "support/TestDataModule.h"
 #include "support/TestDatabases.h"
@@ -14,11 +16,13 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -63,7 +67,7 @@ protected:
         delete tela.data();
         settle();
         TFmGeraRel::AbreTela = nullptr;
-        TFmGeraRel::AbreDesigner = nullptr;
+        TFmGeraRel::AbreDesigner = designer;
         DMConfig = nullptr;
         outra.reset();
         dm.reset();
@@ -122,6 +126,7 @@ protected:
     std::unique_ptr<TVZDatabase> outra;
     QPointer<TFmGeraRel> tela;
     ScriptedDialogs dialogs;
+    const std::function<void(report::TprReport&, ui::TForm*)> designer = TFmGeraRel::AbreDesigner;
 };
 
 } // namespace
@@ -320,6 +325,22 @@ TEST_F(GeraRel, ListTestAndDesigner)
     tela->BitBtn1->click();
     EXPECT_EQ(abertas, QStringList({"TfmRelatorios/0040"}));
 
+    // The kit's designer, not modal, owned by the editor, on an empty template of the layout folder.
+    QTemporaryDir programa;
+    qputenv("VZ_PROGRAM_DIR", programa.path().toUtf8());
+    tela->BitBtn4->click();
+    qunsetenv("VZ_PROGRAM_DIR");
+    EXPECT_TRUE(QFileInfo(programa.filePath("layout")).isDir());
+    const QList<report::TprDesignerForm*> designers = tela->findChildren<report::TprDesignerForm*>();
+    ASSERT_EQ(designers.size(), 1);
+    EXPECT_TRUE(designers[0]->isWindow());
+    EXPECT_TRUE(designers[0]->isVisible());
+    EXPECT_FALSE(designers[0]->isModal());
+    EXPECT_EQ(QFileInfo(designers[0]->LayoutFolder()).canonicalFilePath(),
+              QFileInfo(programa.filePath("layout")).canonicalFilePath());
+    delete designers[0];
+
+    TFmGeraRel::AbreDesigner = nullptr;
     tela->BitBtn4->click();
     EXPECT_EQ(dialogs.messages(), QStringList({"O designer de relatórios não está disponível."}));
     report::TprReport* aberto = nullptr;
