@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Creates the demo program folder: the ERP database erp.fdb (schema and demo data), an empty
-# configuration database config.fdb, and VZ.ini / Config.ini pointing at both files, opened
-# through the embedded Firebird engine (empty "Servidor").
+# Creates the demo program folder: the ERP database erp.fdb (schema and demo data), the
+# configuration database config.fdb (base tables with a released configuration and the orders four
+# representatives sent back, ready for "Manutenção dos Pedidos"), and VZ.ini / Config.ini pointing
+# at both files, opened through the embedded Firebird engine (empty "Servidor").
 #
 #   scripts/demo-setup.sh [--force] [folder]        folder: default <repo>/demo
 #
@@ -21,8 +22,10 @@ ERP_DATA="$REPO/tests/fixtures/erp/erp_demo_data.sql"
 # Base tables of the configuration database; loaded when the file exists (the program's own
 # upgrade creates the rest at its first start).
 CONFIG_BASE="$REPO/tests/fixtures/config/config_base_firebird.sql"
-# The demo report: its definition and clients (loaded after the base tables) and its layout.
-CONFIG_DEMO="$REPO/tests/fixtures/config/config_demo_reports.sql"
+# The representatives' orders waiting to be sent to the ERP, and the demo report's definition
+# (both loaded after the base tables); the report's layout.
+CONFIG_DEMO="$REPO/tests/fixtures/config/config_demo_orders.sql"
+CONFIG_DEMO_REPORTS="$REPO/tests/fixtures/config/config_demo_reports.sql"
 LAYOUTS="$REPO/tests/fixtures/config/layout"
 
 usage() {
@@ -119,8 +122,8 @@ if [ -e "$CONFIG_DB" ]; then
   echo "demo-setup: $CONFIG_DB já existe (use --force para recriar)"
 else
   echo "demo-setup: criando $CONFIG_DB"
-  if [ -r "$CONFIG_BASE" ] && [ -r "$CONFIG_DEMO" ]; then
-    create_db "$CONFIG_DB" "$CONFIG_BASE" "$CONFIG_DEMO" || fail "falha ao criar $CONFIG_DB"
+  if [ -r "$CONFIG_BASE" ] && [ -r "$CONFIG_DEMO" ] && [ -r "$CONFIG_DEMO_REPORTS" ]; then
+    create_db "$CONFIG_DB" "$CONFIG_BASE" "$CONFIG_DEMO" "$CONFIG_DEMO_REPORTS" || fail "falha ao criar $CONFIG_DB"
   elif [ -r "$CONFIG_BASE" ]; then
     create_db "$CONFIG_DB" "$CONFIG_BASE" || fail "falha ao criar $CONFIG_DB"
   else
@@ -149,5 +152,7 @@ fi
 
 tables=$(printf "SET LIST ON;\nSELECT COUNT(*) AS TABELAS FROM RDB\$RELATIONS WHERE RDB\$SYSTEM_FLAG = 0;\n" \
   | isql-fb -q -user "$DB_USER" -password "$DB_PASSWORD" "$ERP_DB" 2>/dev/null | awk '/TABELAS/ {print $2}')
-echo "demo-setup: pronto em $DIR (ERP com ${tables:-?} tabelas)"
+orders=$(printf "SET LIST ON;\nSELECT COUNT(*) AS PEDIDOS FROM PEDIDO WHERE COALESCE(PED_NRLOTEERP, 0) = 0;\n" \
+  | isql-fb -q -user "$DB_USER" -password "$DB_PASSWORD" "$CONFIG_DB" 2>/dev/null | awk '/PEDIDOS/ {print $2}')
+echo "demo-setup: pronto em $DIR (ERP com ${tables:-?} tabelas, ${orders:-?} pedidos a enviar)"
 echo "demo-setup: inicie o programa com VZ_PROGRAM_DIR=$DIR"

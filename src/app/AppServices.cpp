@@ -9,7 +9,10 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QThread>
+#include <QTranslator>
 
 namespace vz::app {
 
@@ -120,6 +123,28 @@ void InstallApplicationServices()
     SetReportWindows(&reportWindows);
     InstallBar2D();
     dbaccess::SqlLog::setActiveFormNameHook([] { return ActiveFormName(); });
+}
+
+bool InstallQtTranslations(const QString& folder)
+{
+    const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
+    QStringList folders;
+    if (!folder.isEmpty()) folders << folder;
+    folders << QLibraryInfo::path(QLibraryInfo::TranslationsPath)
+            << QStringLiteral("/usr/share/qt6/translations");
+    // qtbase holds the standard buttons and dialogs; installed once per process.
+    static QTranslator* translator = nullptr;
+    if (translator) return true;
+    auto* t = new QTranslator(qApp);
+    for (const QString& f : folders) {
+        if (t->load(ptBR, QStringLiteral("qtbase"), QStringLiteral("_"), f)) {
+            QCoreApplication::installTranslator(t);
+            translator = t;
+            return true;
+        }
+    }
+    delete t;
+    return false;
 }
 
 // ---- application ---------------------------------------------------------------------------

@@ -56,9 +56,27 @@ TJanelasSistema::~TJanelasSistema()
 void TJanelasSistema::SetFormPrincipal(TForm* ffForm)
 {
     if (FFormPrincipal) disconnect(FFormPrincipal, nullptr, this, nullptr);
+    if (FArea) disconnect(FArea, nullptr, this, nullptr);
     FFormPrincipal = ffForm;
+    FArea = ffForm ? ffForm->ClientArea() : nullptr;
     // While the main form is being destroyed its children are half gone: the manager lets go.
     if (ffForm) connect(ffForm, &TForm::destroying, this, [this] { FFormPrincipal = nullptr; });
+    // The window in front decides the highlighted tab, however it came to the front.
+    if (FArea)
+        connect(FArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sw) { AtivaAbaDe(sw); });
+}
+
+void TJanelasSistema::AtivaAbaDe(QMdiSubWindow* sw)
+{
+    try {
+        if (!sw || !FFormPrincipal) return;
+        TDadosJanela* dados = nullptr;
+        int idx = -1;
+        GetDadosJanela(sw->widget(), dados, idx);
+        TVZTabs* bar = FBar();
+        if (dados && bar && idx != bar->ActiveTab()) bar->SetActiveTab(idx);
+    } catch (...) {
+    }
 }
 
 TVZTabs* TJanelasSistema::FBar() const
@@ -161,7 +179,12 @@ void TJanelasSistema::OnAtivaJanela(QObject* Sender)
         int idx = -1;
         GetDadosJanela(Sender, dados, idx);
         TVZTabs* bar = FBar();
-        if (dados && bar && idx != bar->ActiveTab()) bar->SetActiveTab(idx);
+        // A sub-window may report itself active while another is in front (its state changed
+        // along with the window that came to the front): only the window in front moves the tab.
+        auto* form = qobject_cast<TForm*>(Sender);
+        const bool naFrente =
+            !FArea || !form || !form->MdiSubWindow() || FArea->activeSubWindow() == form->MdiSubWindow();
+        if (dados && bar && naFrente && idx != bar->ActiveTab()) bar->SetActiveTab(idx);
         if (dados && dados->EventoActivate) {
             const ui::TNotifyEvent h = dados->EventoActivate;
             h(Sender);

@@ -7,6 +7,8 @@
 #include "components/tabs/VZTabs.h"
 #include "platform/ui/Form.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -57,7 +59,11 @@ private:
     // After a close: the window of the active tab comes to the front when no window is active.
     void SyncFront();
 
+    // Gives the tab of the sub-window that came to the front the highlight.
+    void AtivaAbaDe(QMdiSubWindow* sw);
+
     QPointer<TForm> FFormPrincipal;
+    QPointer<QMdiArea> FArea;
 };
 
 } // namespace vz::app

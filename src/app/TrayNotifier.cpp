@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
+#include <QtGlobal>
 
 namespace vz::app {
 
@@ -52,7 +53,20 @@ void TTrayNotifier::ShowBalloonHint()
         FTray->showMessage(BalloonTitle, BalloonHint, BalloonFlags, BalloonTimeout);
         return;
     }
-    // No notification area: a note in the bottom-right corner that closes itself.
+    // No notification area: a note in the bottom-right corner that closes itself, after the notes
+    // before it.
+    FFila.append({BalloonTitle, BalloonHint, BalloonTimeout > 0 ? BalloonTimeout : 10000});
+    if (!FTimerNota || !FTimerNota->isActive()) ProximaNota();
+}
+
+void TTrayNotifier::ProximaNota()
+{
+    if (FFila.isEmpty()) {
+        FTextoNota.clear();
+        if (FNote) FNote->hide();
+        return;
+    }
+    const TNota nota = FFila.takeFirst();
     if (!FNote) {
         FNote = new QLabel;
         FNote->setObjectName(QStringLiteral("TrayNote"));
@@ -64,18 +78,28 @@ void TTrayNotifier::ShowBalloonHint()
             QStringLiteral("QLabel { background: #404040; color: white; border: 1px solid #ff6600; }"));
         FNote->setFixedWidth(320);
     }
+    if (!FTimerNota) {
+        FTimerNota = new QTimer(this);
+        FTimerNota->setSingleShot(true);
+        connect(FTimerNota, &QTimer::timeout, this, [this] { ProximaNota(); });
+    }
+    FTextoNota = nota.texto;
     FNote->setText(
-        QStringLiteral("<b>%1</b><br>%2").arg(BalloonTitle.toHtmlEscaped(), BalloonHint.toHtmlEscaped()));
+        QStringLiteral("<b>%1</b><br>%2").arg(nota.titulo.toHtmlEscaped(), nota.texto.toHtmlEscaped()));
     FNote->adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         FNote->move(area.right() - FNote->width() - 12, area.bottom() - FNote->height() - 12);
     }
     FNote->show();
-    QPointer<QLabel> note = FNote;
-    QTimer::singleShot(BalloonTimeout > 0 ? BalloonTimeout : 10000, note, [note] {
-        if (note) note->hide();
-    });
+    // With notes waiting, each stays long enough to be read, so the queue does not grow from
+    // one monitor run to the next.
+    FTimerNota->start(FFila.isEmpty() ? nota.tempo : qMin(nota.tempo, TempoMinimoNota));
+}
+
+QString TTrayNotifier::FallbackNoteText() const
+{
+    return FNote && FNote->isVisible() ? FTextoNota : QString();
 }
 
 QWidget* TTrayNotifier::FallbackNote() const

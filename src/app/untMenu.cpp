@@ -3,6 +3,7 @@
 #include "AppIcons.h"
 #include "AppServices.h"
 #include "DMConfigTelas.h"
+#include "ShutdownSignals.h"
 #include "components/enterkey/QKEnter.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/text/Exceptions.h"
@@ -53,6 +54,28 @@ bool NomeComponenteValido(const QString& nome)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return re.match(nome).hasMatch();
+}
+
+// Opens a screen from the main form. A screen that fails to load has shown its error
+// ("Não foi possível carregar Tela!" and the reason): the error goes no further, so the user
+// sees it once.
+void AbreTelaDoMenu(const QString& sForm, const QString& sCodRelatorio = QString())
+{
+    try {
+        AbreTela(sForm, sCodRelatorio);
+    } catch (...) {
+    }
+}
+
+// Reads a start-up table of the configuration database: a database user that may not read it
+// cannot work with the program.
+void VerificaBaseConfig(TDMConfig& d)
+{
+    TVZQuery q;
+    q.setDatabase(&d.VZDtConfig);
+    q.sql().add(QStringLiteral("SELECT COUNT(*) FROM PARAMETROS"));
+    q.Open();
+    q.close();
 }
 
 } // namespace
@@ -355,6 +378,12 @@ void TfmMenu::FormCreate(const QStringList& args)
     bool ok = dm.ConectaBaseINI(iniERP, QStringLiteral("E"), pErro);
     if (ok) ok = dm.ConectaBaseINI(iniConfig, QStringLiteral("C"), pErro);
     FbLogin = ok;
+    // The database client put its own SIGTERM and SIGINT handlers in place at the first attach
+    // (they leave the program running on dead connections): a logout or a kill ends it as "Sair".
+    InstallShutdownSignals([](int) {
+        if (fmMenu) fmMenu->Fechar1Click();
+        else QCoreApplication::exit(0);
+    });
 
     // 6. A missing INI file.
     if (!pErro.isEmpty())
@@ -365,10 +394,18 @@ void TfmMenu::FormCreate(const QStringList& args)
     SBarPanel[2]->setText(QString::fromUtf8(MakerText));
 
     // 8. Prices per size band and colour group. Read only from a connected ERP: a failed start
-    // shows its one message and ends.
+    // shows its one message and ends. Reading them, and a start-up table of the configuration
+    // database, also tells whether the database user may work at all: when not, the start fails
+    // the same way (the error once, then the program ends).
     if (dm.VZDtERP.Connected()) {
-        dm.sParamVEN180 = dm.BuscaParametro(kVEN180PrecoFaixaTamanho);
-        dm.sParamVEN190 = dm.BuscaParametro(kVEN190PrecoGrupoCor);
+        try {
+            dm.sParamVEN180 = dm.BuscaParametro(kVEN180PrecoFaixaTamanho);
+            dm.sParamVEN190 = dm.BuscaParametro(kVEN190PrecoGrupoCor);
+            if (FbLogin) VerificaBaseConfig(dm);
+        } catch (...) {
+            FbLogin = false;
+            ui::Dialogs().showMessage(ExceptionMessage(std::current_exception()));
+        }
     }
     TimerBarTimer();
 }
@@ -397,27 +434,27 @@ void TfmMenu::TimerBarTimer()
 
 void TfmMenu::Image11Click()
 {
-    AbreTela(QStringLiteral("TFmPrincipal"));
+    AbreTelaDoMenu(QStringLiteral("TFmPrincipal"));
 }
 
 void TfmMenu::Image9Click()
 {
-    AbreTela(QStringLiteral("TfmEnvioPedERP"));
+    AbreTelaDoMenu(QStringLiteral("TfmEnvioPedERP"));
 }
 
 void TfmMenu::Image8Click()
 {
-    AbreTela(QStringLiteral("TfmRepresentante"));
+    AbreTelaDoMenu(QStringLiteral("TfmRepresentante"));
 }
 
 void TfmMenu::Image12Click()
 {
-    AbreTela(QStringLiteral("TfmParametros"));
+    AbreTelaDoMenu(QStringLiteral("TfmParametros"));
 }
 
 void TfmMenu::AEditorTelasExecute()
 {
-    AbreTela(QStringLiteral("TFmGeraRel"));
+    AbreTelaDoMenu(QStringLiteral("TFmGeraRel"));
 }
 
 // ---- reports -------------------------------------------------------------------------------------
@@ -456,7 +493,7 @@ void TfmMenu::ReportMenuClick(QAction* Sender)
     if (!Sender) return;
     const QString nome = Sender->objectName();
     const QString codigo = nome.mid(nome.indexOf(QLatin1Char('_')) + 1);
-    AbreTela(QStringLiteral("TfmRelatorios"), codigo);
+    AbreTelaDoMenu(QStringLiteral("TfmRelatorios"), codigo);
 }
 
 // ---- bars, tray and exit -------------------------------------------------------------------------

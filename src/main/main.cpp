@@ -4,6 +4,7 @@
 #include "app/AppServices.h"
 #include "app/FormRegistry.h"
 #include "app/Screens.h"
+#include "app/ShutdownSignals.h"
 #include "app/UntMensagem.h"
 #include "app/untMenu.h"
 #include "datamodule/UntDMConfig.h"
@@ -26,11 +27,16 @@ int main(int argc, char** argv)
     vz::app::TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("vzconfig"));
     app.setWindowIcon(vz::app::ApplicationIcon());
+    // Standard buttons, file choosers and print dialogs in Portuguese.
+    vz::app::InstallQtTranslations();
     // Hiding the main form in the notification area must not end the program.
     app.setQuitOnLastWindowClosed(false);
     vz::ui::SetApplicationTitle(QStringLiteral("VZ Vevezuzozuze Tralvo"));
     vz::app::InstallApplicationServices();
     vz::app::RegisterScreens();
+    // SIGTERM and SIGINT end the program through its event loop (installed again by the main
+    // form once the databases are attached).
+    vz::app::InstallShutdownSignals([](int) { QCoreApplication::exit(0); });
 
     int rc = 1;
     try {

@@ -164,6 +164,8 @@ TfmParametros::TfmParametros(QWidget* parent) : TForm(parent, ui::TFormStyle::fs
     auto* corpoLayout = new QVBoxLayout(gbCorpo);
     mmCorpoEmail = new QPlainTextEdit(gbCorpo);
     mmCorpoEmail->setObjectName(QStringLiteral("mmCorpoEmail"));
+    // The body gives up height first, so "Gravar" and "Fechar" stay whole in the smallest window.
+    mmCorpoEmail->setMinimumHeight(3 * mmCorpoEmail->fontMetrics().lineSpacing());
     corpoLayout->addWidget(mmCorpoEmail);
     principal->addWidget(gbCorpo, 1);
 

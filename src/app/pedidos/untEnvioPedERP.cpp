@@ -719,11 +719,15 @@ void TfmEnvioPedERP::tmMonitoraTimer()
         data::MemTable& ds;
         Field* f;
         Field::NotifyEvent ev;
-        ~Restaura()
+        bool feito = false;
+        void reativa()
         {
+            if (feito) return;
+            feito = true;
             f->onChange = ev;
             ds.enableControls();
         }
+        ~Restaura() { reativa(); }
     } restaura{CDSPedidos, fSel, fSel->onChange};
     fSel->onChange = nullptr;
 
@@ -742,6 +746,13 @@ void TfmEnvioPedERP::tmMonitoraTimer()
         const TResultadoEnvio res = envio.Envia(PedidosDaGrade(QString()), NrLote);
         if (!res.ErroVerificacao.isEmpty()) Balao(res.ErroVerificacao);
         Balao(QStringLiteral("Transferência de pedidos concluída"));
+    } catch (...) {
+        Balao(textoDoErro(std::current_exception()));
+    }
+    // The list shows what is left to send (and a new batch number), not the orders just sent.
+    restaura.reativa();
+    try {
+        LoadOrders();
     } catch (...) {
         Balao(textoDoErro(std::current_exception()));
     }

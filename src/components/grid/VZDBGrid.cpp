@@ -13,8 +13,10 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTime>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -179,6 +181,7 @@ TVZDBGrid::TVZDBGrid(QWidget* parent) : QTableView(parent)
     verticalHeader()->setMinimumSectionSize(8);
     verticalHeader()->setDefaultSectionSize(rowH);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setResizeContentsPrecision(LinhasAjusteAuto);
     verticalHeader()->setFixedWidth(12);
     FHeader->setSectionsClickable(true);
     FHeader->setSectionsMovable(true);
@@ -215,6 +218,7 @@ void TVZDBGrid::setDataSet(data::DataSet* ds)
     invalidateScale();
     FbEmptyGrid = false;
     FDataSet = ds;
+    esqueceLargurasAuto();
     if (FDataSet) FDataSet->addDataLink(FLink.get());
     if (FDataSet && FStateLink) FDataSet->addDataLink(FStateLink.get());
     FModel->setDataSet(ds);
@@ -295,8 +299,14 @@ void TVZDBGrid::createDefaultColumns()
     }
 }
 
+void TVZDBGrid::esqueceLargurasAuto()
+{
+    for (const auto& c : FColumns) c->FLarguraAuto = 0;
+}
+
 void TVZDBGrid::columnsChanged()
 {
+    esqueceLargurasAuto();
     invalidateScale();
     rebuildModelColumns();
 }
@@ -319,6 +329,7 @@ void TVZDBGrid::rebuildModelColumns()
     applyColumnWidths();
     FApplyingLayout = false;
     fitTitles();
+    agendaAjusteLarguras();
     UpdateScrollBar();
     viewport()->update();
     FHeader->viewport()->update();
@@ -330,6 +341,40 @@ void TVZDBGrid::applyColumnWidths()
         const TVZColumn* c = FModelColumns[std::size_t(i)];
         if (c->FWidth >= 0) setColumnWidth(i, c->FWidth);
     }
+}
+
+void TVZDBGrid::agendaAjusteLarguras()
+{
+    if (FAjustePendente) return;
+    FAjustePendente = true;
+    QPointer<TVZDBGrid> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->FAjustePendente) return;
+        self->AjustaLarguras();
+    });
+}
+
+void TVZDBGrid::AjustaLarguras()
+{
+    FAjustePendente = false;
+    if (!FDataSet) return;
+    const QFontMetrics fm(FHeader->font());
+    FApplyingLayout = true;
+    for (int i = 0; i < int(FModelColumns.size()); ++i) {
+        TVZColumn* c = FModelColumns[std::size_t(i)];
+        if (c->FWidth >= 0 || !c->FVisible) continue;
+        // The title with room for its check box or marks, and the widest of the rows looked at;
+        // new rows only widen the column, so it does not jump as the rows change.
+        int largura = fm.horizontalAdvance(c->TitleCaption()) + 16;
+        if (c->FCheckBox && c->FCheckAll) largura += 18;
+        if (FDataSet->active()) largura = std::max(largura, sizeHintForColumn(i));
+        largura = std::max(std::clamp(largura, 24, LarguraMaximaAuto), c->FLarguraAuto);
+        c->FLarguraAuto = largura;
+        setColumnWidth(i, largura);
+    }
+    FApplyingLayout = false;
+    fitTitles();
+    UpdateScrollBar();
 }
 
 void TVZDBGrid::dataSetEvent(bool layout)
@@ -344,6 +389,7 @@ void TVZDBGrid::dataSetEvent(bool layout)
         rebuildModelColumns();
         return;
     }
+    agendaAjusteLarguras();
     UpdateScrollBar();
     FHeader->viewport()->update();
 }

@@ -83,7 +83,8 @@ public:
     // Position in the grid's column collection (0-based); setting moves the column.
     int Index() const;
     void setIndex(int v);
-    // Width in pixels (-1: the grid's default).
+    // Width in pixels; -1 (not set): the grid fits the column to its title and content, at most
+    // TVZDBGrid::LarguraMaximaAuto pixels. A width set here or by the user stays.
     int Width() const;
     void setWidth(int v);
     bool ReadOnly() const { return FReadOnly; }
@@ -122,6 +123,8 @@ private:
     bool FVisible = true;
     bool FReadOnly = false;
     int FWidth = -1;
+    // Width the grid last fitted the column to (0: not yet); a reload only widens it.
+    int FLarguraAuto = 0;
     text::TColor FColor = text::clWindow;
     bool FDefault = false;
     bool FCheckBox = false;
@@ -155,6 +158,14 @@ public:
 
     explicit TVZDBGrid(QWidget* parent = nullptr);
     ~TVZDBGrid() override;
+
+    // Widest a column without a set width is made to show its content.
+    static constexpr int LarguraMaximaAuto = 300;
+    // Rows looked at to fit a column (the visible ones first).
+    static constexpr int LinhasAjusteAuto = 200;
+    // Fits every shown column without a set width to its title and content now (the grid does it
+    // by itself after its data or columns change, once events run).
+    void AjustaLarguras();
 
     // --- data source -----------------------------------------------------------------------------
     data::DataSet* DataSet() const { return FDataSet; }
@@ -416,6 +427,10 @@ private:
     void reportError(const QString& message);
     void fitTitles();
     void invalidateScale();
+    // AjustaLarguras once the current batch of changes is over.
+    void agendaAjusteLarguras();
+    // New columns or another (or reopened) data set: the columns are fitted afresh.
+    void esqueceLargurasAuto();
 
     data::DataSet* FDataSet = nullptr;
     grid_detail::GridModel* FModel = nullptr;
@@ -462,6 +477,7 @@ private:
     Qt::KeyboardModifiers FPressModifiers;
     QModelIndex FPressIndex;
     bool FApplyingLayout = false;
+    bool FAjustePendente = false;
     bool FResizable = false;
     bool FResizableSet = false;
     bool FSyncing = false;

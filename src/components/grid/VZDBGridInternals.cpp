@@ -257,6 +257,7 @@ void GridCorner::paintEvent(QPaintEvent*)
 // --- dataset observer ------------------------------------------------------------------------------------------------------
 void GridDataLink::activeChanged(DataSet&)
 {
+    m_grid->esqueceLargurasAuto();
     m_grid->dataSetEvent(true);
 }
 void GridDataLink::layoutChanged(DataSet&)

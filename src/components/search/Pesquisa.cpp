@@ -6,7 +6,10 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 
 #include <exception>
 
@@ -19,8 +22,35 @@ QPointer<TfrmCpoBusca> frmCpoBusca;
 
 std::function<void(TfrmCpoBusca&)> TPesquisa::ModalRunner;
 
+QIcon TPesquisa::Lupa(int tamanho)
+{
+    QIcon icone;
+    for (const qreal escala : {1.0, 2.0}) {
+        QPixmap pm(QSize(tamanho, tamanho) * escala);
+        pm.setDevicePixelRatio(escala);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal t = tamanho;
+        QPen lente(QColor(64, 64, 64), t / 8.0);
+        p.setPen(lente);
+        p.setBrush(QColor(220, 235, 250));
+        const QRectF vidro(t * 0.12, t * 0.12, t * 0.52, t * 0.52);
+        p.drawEllipse(vidro);
+        QPen cabo(QColor(64, 64, 64), t / 5.5, Qt::SolidLine, Qt::RoundCap);
+        p.setPen(cabo);
+        p.drawLine(QPointF(t * 0.60, t * 0.60), QPointF(t * 0.88, t * 0.88));
+        icone.addPixmap(pm);
+    }
+    return icone;
+}
+
 TPesquisa::TPesquisa(QWidget* parent) : QToolButton(parent)
 {
+    // A magnifier, so the button reads as a search beside its edit.
+    setIcon(Lupa(16));
+    setIconSize(QSize(16, 16));
+    setToolTip(QStringLiteral("Pesquisar (F4)"));
     // Connected first: the search runs before any other handler of the click.
     connect(this, &QToolButton::clicked, this, &TPesquisa::AbrePesquisa);
 }

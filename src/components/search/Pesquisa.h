@@ -7,6 +7,7 @@
 #include "dbaccess/VZTable.h"
 #include "platform/data/Value.h"
 
+#include <QIcon>
 #include <QPointer>
 #include <QStringList>
 #include <QToolButton>
@@ -70,6 +71,9 @@ public:
     // Company suffix of the search: empty without TabelaEmpresa; else the last four characters of
     // the catalogue entry for BuscaTabela, or the company row's EMP_PAT.
     QString CompanySuffix();
+
+    // The button's picture: a magnifier of the given size.
+    static QIcon Lupa(int tamanho);
 
     // The search form created last by any button (null once it has been freed).
     static TfrmCpoBusca* SearchForm();

@@ -474,6 +474,9 @@ TEST_F(EnvioPedERPTest, MonitorSendsEveryListedOrderThroughBalloonsWithoutABox)
     EXPECT_EQ(baloes[1], "Transferência de pedidos concluída");
     EXPECT_EQ(tray->BalloonCount(), antes + 2);
     EXPECT_EQ(tray->BalloonHint, "Transferência de pedidos concluída");
+    // The list is loaded again after the run: the sent orders are gone, with a new batch.
+    EXPECT_EQ(listados(), QStringList({ruim}));
+    EXPECT_EQ(tela->NrLote, dm->ProximoLoteERP());
 
     // The next run finds only the failed one; the ERP-held check is a balloon too.
     baloes.clear();
@@ -484,6 +487,7 @@ TEST_F(EnvioPedERPTest, MonitorSendsEveryListedOrderThroughBalloonsWithoutABox)
     EXPECT_EQ(baloes[0],
               "Pedido: " + a + " do representante: 00001 já está importado. Impossível continuar.");
     EXPECT_EQ(baloes[2], "Transferência de pedidos concluída");
+    EXPECT_EQ(listados(), QStringList({a, ruim}));
     // The list's observers and the tick handler are back after the run.
     EXPECT_FALSE(tela->CDSPedidos.controlsDisabled());
     marca(ruim);

@@ -36,7 +36,8 @@ const vztest::SharedDatabase& demoConfig()
         QStringLiteral("relatorio-demo"), vztest::Server::FirebirdEmbedded,
         QStringLiteral("configuração de demonstração"), [](const vztest::ConnectionParams& p) {
             vztest::runScripts(p, {QStringLiteral("config/config_base_firebird.sql"),
-                                   QStringLiteral("config/config_demo_reports.sql")});
+                                   QStringLiteral("config/config_demo_reports.sql"),
+                                   QStringLiteral("config/config_report_clients.sql")});
             const vztest::SharedDatabase& erp = vztest::erpFixture(vztest::Server::FirebirdEmbedded);
             if (!erp.error.isEmpty()) throw vz::Exception(erp.error);
             vztest::upgradeConfig(p, erp.params);

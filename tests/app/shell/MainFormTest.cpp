@@ -5,15 +5,20 @@
 #include "app/AppServices.h"
 #include "app/DMConfigTelas.h"
 #include "app/FormRegistry.h"
+#include "app/Screens.h"
 #include "app/untMenu.h"
 #include "datamodule/UntDMConfig.h"
 #include "dbaccess/VZQuery.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDate>
 #include <QDir>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +26,7 @@
 #include <gtest/gtest.h>
 
 using namespace shelltest;
+using vz::app::TClickImage;
 using vz::app::TfmMenu;
 using vz::ui::ScriptedDialogs;
 using vz::ui::TForm;
@@ -44,6 +50,15 @@ public:
     {
         setName(QStringLiteral("fmRelatorios"));
         setCaption(vz::app::sCodRelatorioAtual + QStringLiteral("  -  Relatório"));
+    }
+};
+
+// A screen whose creation fails (as a screen does when its queries are refused).
+class TTelaRecusada : public TForm {
+public:
+    TTelaRecusada() : TForm(nullptr, vz::ui::TFormStyle::fsMDIChild)
+    {
+        throw vz::EDatabaseError(QStringLiteral("no permission for SELECT access to TABLE REPRESEN"));
     }
 };
 
@@ -301,6 +316,88 @@ TEST(ExceptionGuardTest, DataModuleMessagesGoThroughTheDialogService)
     vz::DMUI().SetBusy(false);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     vz::SetDMUserInterface(nullptr);
+}
+
+// A screen that cannot be loaded from the icon bar: its error reaches the user once.
+TEST_F(MainFormTest, ScreenThatFailsToLoadShowsItsErrorOnce)
+{
+    vz::app::RegisterFormClass<TTelaRecusada>(QStringLiteral("TfmParametros"));
+    QTest::mouseClick(menu->Image12, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(dialogs.messages(), QStringList({"Não foi possível carregar Tela!\nno permission for SELECT "
+                                               "access to TABLE REPRESEN"}));
+    EXPECT_EQ(menu->VZTabs1->TabCount(), 0);
+    EXPECT_TRUE(menu->ClientArea()->subWindowList().isEmpty());
+}
+
+// Every screen, at the main window's smallest size: each of its controls lies whole inside the
+// part of the client area that shows (nothing cut by the window's edge).
+TEST_F(MainFormTest, NoControlIsCutAtTheSmallestWindow)
+{
+    vz::app::RegisterScreens();
+    menu->setWindowState(Qt::WindowNoState);
+    menu->resize(menu->minimumSize());
+    settle();
+    ASSERT_EQ(menu->size(), QSize(950, 498));
+    for (const char* classe : {"TfmParametros", "TfmRepresentante", "TfmEnvioPedERP"}) {
+        SCOPED_TRACE(classe);
+        vz::app::AbreTela(QString::fromLatin1(classe));
+        settle();
+        TForm* tela = frontForm(menu->ClientArea());
+        ASSERT_NE(tela, nullptr);
+        ASSERT_EQ(tela->ClassName(), QString::fromLatin1(classe));
+        QWidget* area = menu->ClientArea()->viewport();
+        const QRect visivel = area->rect();
+        int vistos = 0;
+        for (QWidget* w : tela->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(tela) || w->isWindow()) continue;
+            if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
+                !qobject_cast<QAbstractScrollArea*>(w) && !qobject_cast<QComboBox*>(w))
+                continue;
+            if (qobject_cast<QAbstractScrollArea*>(w->parentWidget())) continue; // a grid's own parts
+            const QRect r(w->mapTo(area, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(visivel.contains(r))
+                << w->objectName().toStdString() << " " << w->metaObject()->className() << " at (" << r.x()
+                << "," << r.y() << " " << r.width() << "x" << r.height() << ") outside " << visivel.width()
+                << "x" << visivel.height();
+            ++vistos;
+        }
+        EXPECT_GT(vistos, 5);
+    }
+    menu.reset();
+    settle();
+    vz::app::UnregisterScreens();
+}
+
+// The real screens, opened one after the other from the icon bar: the tab of the window shown is
+// the highlighted one each time, also when an open screen is asked for again.
+TEST_F(MainFormTest, HighlightedTabFollowsTheWindowShown)
+{
+    vz::app::RegisterScreens();
+    struct Passo {
+        TClickImage* icone;
+        const char* classe;
+        int aba;
+    };
+    const Passo passos[] = {{menu->Image12, "TfmParametros", 0},
+                            {menu->Image8, "TfmRepresentante", 1},
+                            {menu->Image9, "TfmEnvioPedERP", 2},
+                            {menu->Image12, "TfmParametros", 0},
+                            {menu->Image9, "TfmEnvioPedERP", 2}};
+    for (const Passo& p : passos) {
+        SCOPED_TRACE(p.classe);
+        QTest::mouseClick(p.icone, Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+        TForm* front = frontForm(menu->ClientArea());
+        ASSERT_NE(front, nullptr);
+        EXPECT_EQ(front->ClassName(), QString::fromLatin1(p.classe));
+        EXPECT_EQ(menu->VZTabs1->ActiveTab(), p.aba);
+    }
+    EXPECT_EQ(menu->VZTabs1->TabCount(), 3);
+    menu.reset();
+    settle();
+    vz::app::UnregisterScreens();
 }
 
 } // namespace

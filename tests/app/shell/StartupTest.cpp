@@ -11,9 +11,11 @@
 #include "platform/ui/Dialogs.h"
 #include "support/TestDatabases.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -198,6 +200,62 @@ TEST_F(StartupTest, FullStartConnectsBothUpgradesAndShowsTheVersion)
     m->hide();
     m->Show();
     EXPECT_EQ(m->Caption(), "Vevezuzozuze Orvek ZEL (1.0.0.0)");
+}
+
+// A database user that may connect but not read the tables the start reads: one message (the
+// database's refusal), and the program ends as after a failed connection; the main window does
+// not go on to fail on every screen.
+TEST_F(StartupTest, DatabaseUserWithoutRightsIsAFailedStartWithOneMessage)
+{
+    const QString config = newConfigDatabase(true);
+    writeIni(program + QStringLiteral("/VZ.ini"), erp());
+    writeIni(program + QStringLiteral("/Config.ini"), config);
+    // A first start as the owner brings the configuration database up to date.
+    ASSERT_TRUE(start()->bLogin()) << dialogs.messages().join(" | ").toStdString();
+    menu.reset();
+    settle();
+
+    struct Case {
+        const char* what;
+        const char* ini;
+        QString database;
+        const char* table;
+    };
+    const Case cases[] = {{"ERP", "/VZ.ini", erp(), "EMP_PARAM"},
+                          {"configuration", "/Config.ini", config, "PARAMETROS"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeIni(program + QStringLiteral("/VZ.ini"), erp());
+        writeIni(program + QStringLiteral("/Config.ini"), config);
+        vz::sql::ConnectionParams semAcesso = vztest::embeddedParams(c.database);
+        semAcesso.user = QStringLiteral("NINGUEM");
+        vztest::writeIniFile(program + QString::fromLatin1(c.ini), vztest::iniBanco(semAcesso));
+        dialogs.clear();
+        TfmMenu* m = start();
+        EXPECT_FALSE(m->bLogin());
+        ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join(" | ").toStdString();
+        EXPECT_TRUE(dialogs.messages().first().contains(QString::fromLatin1(c.table)))
+            << dialogs.messages().first().toStdString();
+        m->Show();
+        settle();
+        EXPECT_TRUE(m->TerminateRequested());
+        EXPECT_EQ(dialogs.messages().size(), 1);
+        menu.reset();
+        settle();
+    }
+}
+
+// Qt's own texts (standard buttons, file and print dialogs) come in Portuguese once the program
+// has loaded Qt's translations at start.
+TEST(QtTranslationsTest, StandardButtonsReadInPortuguese)
+{
+    ASSERT_TRUE(vz::app::InstallQtTranslations()) << "qtbase_pt_BR.qm (qt6-translations-l10n) not found";
+    QDialogButtonBox box(QDialogButtonBox::Save | QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+    EXPECT_EQ(box.button(QDialogButtonBox::Save)->text().remove('&'), "Salvar");
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove('&'), "Cancelar");
+    EXPECT_EQ(box.button(QDialogButtonBox::Open)->text().remove('&'), "Abrir");
+    // A second call keeps the one translator.
+    EXPECT_TRUE(vz::app::InstallQtTranslations());
 }
 
 } // namespace

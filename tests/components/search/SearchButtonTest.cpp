@@ -262,3 +262,26 @@ TEST_P(SearchButton, RealModalLoopReturnsAfterConfirmation)
 }
 
 VZ_INSTANTIATE_SERVERS(Erp, SearchButton);
+
+// The button shows its picture (a magnifier), not a blank square.
+TEST(SearchButtonPicture, ButtonShowsAMagnifier)
+{
+    QWidget w;
+    auto* b = new TPesquisa(&w);
+    b->resize(24, 24);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_FALSE(b->icon().isNull());
+    const QImage icone = b->icon().pixmap(16, 16).toImage();
+    int escuros = 0;
+    for (int y = 0; y < icone.height(); ++y)
+        for (int x = 0; x < icone.width(); ++x)
+            if (icone.pixelColor(x, y).alpha() > 128 && icone.pixelColor(x, y).lightness() < 100) ++escuros;
+    EXPECT_GT(escuros, 20) << "the lens and handle are drawn";
+    // The button on screen carries it: its picture differs from a button without one.
+    QToolButton vazio(&w);
+    vazio.resize(24, 24);
+    vazio.show();
+    QApplication::processEvents();
+    EXPECT_NE(b->grab().toImage(), vazio.grab().toImage());
+}
