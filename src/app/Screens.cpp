@@ -11,8 +11,11 @@
 #include "wizard/UntCondicao.h"
 #include "wizard/UntConfigInicial.h"
 #include "wizard/UntCotas.h"
+#include "wizard/UntItEsgotados.h"
+#include "wizard/UntLiberacao.h"
 #include "wizard/UntPrazos.h"
 #include "wizard/UntPrincipal.h"
+#include "wizard/UntTabPreco.h"
 
 #include <QStringList>
 
@@ -47,11 +50,14 @@ void RegisterScreens()
     RegisterUntCadConfigRep();
     RegisterUntColecao();
     RegisterUntCondicao();
+    RegisterUntTabPreco();
     RegisterUntCotas();
+    RegisterUntLiberacao();
     RegisterUntRepresentante();
     RegisterUntEnvioPedERP();
     RegisterUntPedTextos();
     RegisterUntParametros();
+    RegisterUntItEsgotados();
     RegisterUntPrazos();
     track(before);
 }
