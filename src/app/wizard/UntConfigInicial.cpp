@@ -293,8 +293,11 @@ bool TFmConfigInicial::ClientExists(const QString& codRep, const QString& cnpj)
     q.setDatabase(&dm().VZDtConfig);
     q.sql().add(QStringLiteral("SELECT CLI_IDSTATUS "));
     q.sql().add(QStringLiteral("FROM CLIENTE CLI"));
-    q.sql().add(QStringLiteral("WHERE CLI_CODREP = :CODREP"));
-    q.sql().add(QStringLiteral("AND CLI_CNPJ  = :CNPJ"));
+    // A value longer than the column compares as unequal instead of failing.
+    q.sql().add(QStringLiteral("WHERE CLI_CODREP = ") +
+                TDMConfig::ParametroTexto(dm().VZDtConfig, QStringLiteral("CODREP")));
+    q.sql().add(QStringLiteral("AND CLI_CNPJ  = ") +
+                TDMConfig::ParametroTexto(dm().VZDtConfig, QStringLiteral("CNPJ")));
     q.paramByName(QStringLiteral("CODREP")).setAsString(codRep);
     q.paramByName(QStringLiteral("CNPJ")).setAsString(cnpj);
     q.Open();

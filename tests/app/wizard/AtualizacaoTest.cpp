@@ -130,6 +130,9 @@ TEST_P(AtualizacaoTest, RefreshClients)
     // The inactive client the configuration had: rewritten with status "N", sent flag "S".
     EXPECT_EQ(cliente("00002", "56.789.012/0001-00").value(0).section(u'|', 0, 4),
               "00041|Moda Jovem Curitiba Eireli|N|S|00006");
+    EXPECT_TRUE(TFmConfigInicial::ClientExists("00002", "56.789.012/0001-00"));
+    EXPECT_FALSE(TFmConfigInicial::ClientExists("00001", "56.789.012/0001-00"));
+    EXPECT_FALSE(TFmConfigInicial::ClientExists("00002", "56.789.012/0001-00' OR '1'='1"));
     // Blocked active clients (BLOQUEIO "S", or none at all): "B"; new clients get "N" as sent flag.
     EXPECT_EQ(cliente("00002", "34.567.890/0001-30").value(0).section(u'|', 2, 3), "B|N");
     EXPECT_EQ(cliente("00002", "45.678.901/0001-75").value(0).section(u'|', 2, 3), "B|N");

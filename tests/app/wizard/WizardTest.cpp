@@ -17,6 +17,7 @@
 #include <QAction>
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -69,6 +70,36 @@ public:
     vz::data::MemTable CDSTabelas, CDSValores;
 };
 
+// Stand-ins for the sold-out items and release steps (built elsewhere) with what the wizard reaches.
+class StubItensEsgotados : public TFmPadrao {
+public:
+    StubItensEsgotados()
+    {
+        setName(QStringLiteral("FmItensEsgotados"));
+        setCaption(QStringLiteral("FmItensEsgotados"));
+        CDSPRODUTOS.setName(QStringLiteral("CDSPRODUTOS"));
+        CDSPRODUTOS.addFieldDef(QStringLiteral("CODIGO"), vz::data::FieldType::ftString, 15);
+        CDSPRODUTOS.addFieldDef(QStringLiteral("IDRETIRA"), vz::data::FieldType::ftString, 1);
+        CDSPRODUTOS.createDataSet();
+        for (const char* c : {"1001", "1002"})
+            CDSPRODUTOS.appendRecord({Value(QString::fromLatin1(c)), Value(QStringLiteral("S"))});
+        RegistraDataSet(&CDSPRODUTOS);
+    }
+    vz::data::MemTable CDSPRODUTOS;
+};
+class StubLiberacao : public TFmPadrao {
+public:
+    StubLiberacao()
+    {
+        setName(QStringLiteral("FmLiberacao"));
+        setCaption(QStringLiteral("FmLiberacao"));
+        cbPrazoMedio = new QCheckBox(QStringLiteral("Validar Prazo Médio do Cliente"), this);
+        cbPrazoMedio->setObjectName(QStringLiteral("cbPrazoMedio"));
+        cbPrazoMedio->setChecked(!vz::DMConfig->VerificaCheckBoxPrzMedio());
+    }
+    QCheckBox* cbPrazoMedio = nullptr;
+};
+
 class WizardTest : public ::testing::Test, public WizardBase {
 public:
     static void SetUpTestSuite() { vz::app::RegisterScreens(); }
@@ -84,7 +115,12 @@ public:
     void TearDown() override
     {
         vz::app::UnRegisterClass(QStringLiteral("TFmTabPreco"));
-        vz::app::RegisterUntTabPreco(); // the real step back for the next test
+        vz::app::UnRegisterClass(QStringLiteral("TFmItensEsgotados"));
+        vz::app::UnRegisterClass(QStringLiteral("TFmLiberacao"));
+        // The real steps back for the next test.
+        vz::app::RegisterUntTabPreco();
+        vz::app::RegisterUntItEsgotados();
+        vz::app::RegisterUntLiberacao();
         StubTabPreco::maximo = 999999;
         fechaBases();
     }
@@ -411,6 +447,56 @@ TEST_F(WizardTest, OpensOnceWithItsTabAndClosesClean)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->NrPasso, 1);
     EXPECT_NE(passo1(), nullptr);
+}
+
+// The last two steps (stand-ins): the sold-out check, "Concluir" on step 9 with the average-term
+// box set after the step's own show, and "Concluir" closing the wizard only.
+TEST_F(WizardTest, LastStepsAndConclusion)
+{
+    comPasso5();
+    vz::app::RegisterFormClass<StubItensEsgotados>(QStringLiteral("TFmItensEsgotados"));
+    vz::app::RegisterFormClass<StubLiberacao>(QStringLiteral("TFmLiberacao"));
+    configuracaoCompleta("Até o fim");
+    TFmPrincipal* w = abreWizard();
+    ASSERT_NE(w, nullptr);
+    opcao(2);
+    for (int i = 1; i < 8; ++i) avanca();
+    ASSERT_EQ(w->NrPasso, 8) << dialogs.messages().join(" / ").toStdString();
+    EXPECT_EQ(w->btnAvancar->text(), "Avançar");
+    // Every item taken out: refused.
+    avanca();
+    EXPECT_EQ(
+        dialogs.messages(),
+        QStringList{"Não é possível gerar carga sem itens. Verifique os itens esgotados e tente novamente."});
+    EXPECT_EQ(w->NrPasso, 8);
+    auto* p8 = static_cast<StubItensEsgotados*>(w->PassoAtual());
+    p8->CDSPRODUTOS.first();
+    p8->CDSPRODUTOS.edit();
+    p8->CDSPRODUTOS.fieldByName(QStringLiteral("IDRETIRA"))->setAsString(QStringLiteral("N"));
+    p8->CDSPRODUTOS.post();
+    avanca();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" / ").toStdString();
+    EXPECT_EQ(w->NrPasso, 9);
+    EXPECT_EQ(w->TCPrincipal->currentIndex(), 8);
+    EXPECT_EQ(w->btnAvancar->text(), "Concluir");
+    auto* cb = w->PassoAtual()->findChild<QCheckBox*>(QStringLiteral("cbPrazoMedio"));
+    ASSERT_NE(cb, nullptr);
+    EXPECT_EQ(cb->isChecked(), dm->VerificaCheckBoxPrzMedio());
+    // Back and forth: the caption follows.
+    w->btnVoltar->click();
+    EXPECT_EQ(w->NrPasso, 8);
+    EXPECT_EQ(w->btnAvancar->text(), "Avançar");
+    avanca();
+    EXPECT_EQ(w->btnAvancar->text(), "Concluir");
+    // "Concluir" without a release: the message, and only the wizard closes.
+    const QStringList antes = retrato();
+    avanca();
+    EXPECT_EQ(dialogs.messages(), QStringList{"Configuração concluída. O Programa será fechado."});
+    shelltest::settle();
+    EXPECT_TRUE(wizard.isNull());
+    EXPECT_TRUE(shelltest::tabTexts(main->bar).isEmpty());
+    EXPECT_TRUE(main->form->isVisible());
+    EXPECT_EQ(retrato(), antes);
 }
 
 // ---- copy, change, view, delete -------------------------------------------------------------------------
