@@ -175,6 +175,8 @@ void TFmItensEsgotados::FormShow(QObject*)
             f->CDSPRODUTOS.enableControls();
         }
     } fim{this};
+    // Opened before the controls are frozen: the grid builds its columns when the dataset opens.
+    if (!CDSPRODUTOS.active()) CDSPRODUTOS.createDataSet();
     CDSPRODUTOS.disableControls();
     CDSPRODUTOS.setLogChanges(false);
     if (CDSPRODUTOS.findField(QStringLiteral("IdRetira")))

@@ -77,6 +77,7 @@ TFmLiberacao::TFmLiberacao(QWidget* parent) : TFmPadrao(parent)
     auto edit = [&](QWidget* pai, const char* nome, int largura) {
         auto* e = new QLineEdit(pai);
         e->setObjectName(QLatin1String(nome));
+        e->setMinimumWidth(qMin(largura, 100));
         e->setMaximumWidth(largura);
         return e;
     };
@@ -157,14 +158,14 @@ TFmLiberacao::TFmLiberacao(QWidget* parent) : TFmPadrao(parent)
     rotulado(le, 0, "De", DTDEENTREGA);
     rotulado(le, 1, "Até", DTATEENTREGA);
 
-    g->addWidget(gbPedidos, 0, 0, 2, 1);
-    g->addWidget(gbValoresMinimos, 0, 1);
-    g->addWidget(gbQtde, 1, 1);
-    g->addWidget(gbCadastroClientes, 0, 2);
-    g->addWidget(gbPeriodo, 1, 2);
-    g->addWidget(gbCarga, 0, 3, 2, 1);
-    g->addWidget(gbObs, 2, 0, 1, 4);
-    g->setColumnStretch(0, 2);
+    // The order rules' long captions get the whole width of two columns.
+    g->addWidget(gbPedidos, 0, 0, 1, 2);
+    g->addWidget(gbCarga, 0, 2, 3, 1);
+    g->addWidget(gbValoresMinimos, 1, 0);
+    g->addWidget(gbCadastroClientes, 1, 1);
+    g->addWidget(gbQtde, 2, 0);
+    g->addWidget(gbPeriodo, 2, 1);
+    g->addWidget(gbObs, 3, 0, 1, 3);
     Corpo()->addWidget(gbFinais);
 
     auto* rodape = new QHBoxLayout;

@@ -140,7 +140,7 @@ TFmTabPreco::TFmTabPreco(QWidget* parent) : TFmPadrao(parent)
         } colunas[] = {{"DsFaixa_Tam", "Faixa Tamanho", 126},
                        {"Descricao", "Faixa de Qtd.", 111},
                        {"DsGrupoCor", "Grupo Cor", 112},
-                       {"Preco", "Preco", 0}};
+                       {"Preco", "Preço", 0}};
         for (const auto& c : colunas) {
             TVZColumn* col = DBGVlrQtd->AddColumn(QLatin1String(c.campo), QString::fromUtf8(c.titulo));
             if (c.largura) col->setWidth(c.largura);
