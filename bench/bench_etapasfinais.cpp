@@ -7,7 +7,8 @@
 //            rows and make the same writes in one transaction
 //   steps    the price step and the sold-out step shown for 5,000 products, beside the bare reads
 //            of the same rows
-// Usage: bench_etapasfinais [rounds]
+// The release runs with the ERP on the Firebird server and on PostgreSQL, the steps with the ERP on
+// Firebird embedded. Usage: bench_etapasfinais [rounds]
 #include "BenchCompare.h"
 
 #include "app/Screens.h"
@@ -357,40 +358,44 @@ int main(int argc, char** argv)
             TDMConfig& dm = *modulo;
             DMConfig = modulo.get();
             dm.setOpcaoSel(coAltera);
-            std::printf(
-                "== ERP on %s: release of %d products x 3 colours x 4 sizes, %d price tables, %d clients "
-                "x 2 contacts\n",
-                titulo, kProdutos, kTabelas, kClientes);
-            dm.SelectVZQCadConfig(1);
-            Relogio relogio;
-            int vezes = 0;
-            const auto libera = [&] {
-                ++vezes;
-                const bool ok = dm.ExecutaUnidadeConfig([&] {
-                    return dm.GravaCfgProdutos(&relogio) && dm.GravaCfgPAITEN(&relogio) &&
-                           dm.GravaCfgOrdemProdutos(&relogio) && dm.GravaCfgClientes(false, &relogio, true) &&
-                           (relogio.SetCaption(QStringLiteral("Datas da liberação")),
-                            dm.GravaDtLiberacao(QDateTime(QDate(2026, 12, 14), QTime()),
-                                                QDateTime(QDate(2027, 12, 31), QTime()),
-                                                QDateTime(QDate(2000, 1, 1), QTime()),
-                                                QDateTime(QDate(2050, 12, 31), QTime())));
-                });
-                relogio.fecha();
-                if (!ok) throw Exception(QStringLiteral("liberação falhou: ") + ui.messages.join(" / "));
-            };
-            const vzbench::Comparison c = vzbench::compare(
-                "release (one unit of work)", {[&] { limpaClientes(*cfgBare); }, libera},
-                {[&] { limpaClientes(*cfgBare); }, [&] { liberaBare(dm, *erpBare, *cfgBare); }}, rodadas);
-            double total = 0;
-            for (double t : relogio.tempos) total += t;
-            for (auto it = relogio.tempos.cbegin(); it != relogio.tempos.cend(); ++it)
-                std::printf("    %-48s %5.1f%%  (%.0f ms per release)\n", it.key().toUtf8().constData(),
-                            100.0 * it.value() / total, it.value() / vezes);
-            std::printf("    longest pause of the progress: %.0f ms\n", relogio.pausa);
-            (void)c;
-
-            if (n > 1) return;
-            // The steps, on the first server: configuration 2 with 5,000 products.
+            if (!QByteArray(titulo).contains("embedded")) {
+                std::printf(
+                    "== ERP on %s: release of %d products x 3 colours x 4 sizes, %d price tables, %d clients "
+                    "x 2 contacts\n",
+                    titulo, kProdutos, kTabelas, kClientes);
+                dm.SelectVZQCadConfig(1);
+                Relogio relogio;
+                int vezes = 0;
+                const auto libera = [&] {
+                    ++vezes;
+                    const bool ok = dm.ExecutaUnidadeConfig([&] {
+                        return dm.GravaCfgProdutos(&relogio) && dm.GravaCfgPAITEN(&relogio) &&
+                               dm.GravaCfgOrdemProdutos(&relogio) &&
+                               dm.GravaCfgClientes(false, &relogio, true) &&
+                               (relogio.SetCaption(QStringLiteral("Datas da liberação")),
+                                dm.GravaDtLiberacao(QDateTime(QDate(2026, 12, 14), QTime()),
+                                                    QDateTime(QDate(2027, 12, 31), QTime()),
+                                                    QDateTime(QDate(2000, 1, 1), QTime()),
+                                                    QDateTime(QDate(2050, 12, 31), QTime())));
+                    });
+                    relogio.fecha();
+                    if (!ok) throw Exception(QStringLiteral("liberação falhou: ") + ui.messages.join(" / "));
+                };
+                const vzbench::Comparison c = vzbench::compare(
+                    "release (one unit of work)", {[&] { limpaClientes(*cfgBare); }, libera},
+                    {[&] { limpaClientes(*cfgBare); }, [&] { liberaBare(dm, *erpBare, *cfgBare); }}, rodadas);
+                double total = 0;
+                for (double t : relogio.tempos) total += t;
+                for (auto it = relogio.tempos.cbegin(); it != relogio.tempos.cend(); ++it)
+                    std::printf("    %-48s %5.1f%%  (%.0f ms per release)\n", it.key().toUtf8().constData(),
+                                100.0 * it.value() / total, it.value() / vezes);
+                std::printf("    longest pause of the progress: %.0f ms\n", relogio.pausa);
+                std::fflush(stdout);
+                (void)c;
+                return;
+            }
+            // The steps, with the ERP on Firebird embedded: configuration 2 with 5,000 products.
+            std::printf("== ERP on %s: the steps\n", titulo);
             dm.SelectVZQArqLocal();
             dm.SelectVZQCadConfig(2);
             dm.VZQCadConfig.edit();

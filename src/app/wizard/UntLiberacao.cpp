@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -344,6 +345,16 @@ void TFmLiberacao::btnConfirmarClick()
     const bool recarrega = CBRecarregaClientes->isChecked();
     const bool prazoMedio = cbPrazoMedio->isChecked();
     bool liberada = false;
+    // The release repaints while it runs: nothing else of the wizard may be clicked meanwhile.
+    QPointer<QWidget> tela = FmPrincipal ? static_cast<QWidget*>(FmPrincipal.data()) : this;
+    struct Trava {
+        QPointer<QWidget>& w;
+        ~Trava()
+        {
+            if (w) w->setEnabled(true);
+        }
+    } trava{tela};
+    tela->setEnabled(false);
     try {
         TAguarde aguarde(QStringLiteral("Gerando e Gravando informações finais"));
         // Everything below commits together or not at all: a failure anywhere leaves the
@@ -384,6 +395,7 @@ void TFmLiberacao::btnConfirmarClick()
         if (FEtapaFalha.isEmpty()) FEtapaFalha = QStringLiteral("a liberação");
         ui::Dialogs().error(titulo, e.message(), this);
     }
+    tela->setEnabled(true);
     if (!liberada) {
         if (FEtapaFalha.isEmpty()) FEtapaFalha = QStringLiteral("a liberação");
         LBProcesso->clear();
