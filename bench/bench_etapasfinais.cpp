@@ -92,6 +92,8 @@ void encheErp(const sql::ConnectionParams& p)
         QStringLiteral("INSERT INTO REGIAO_001 (REGIAO, DESCRICAO, PADRAO, LIBERADO) VALUES (%1, 'N', 'S')")
             .arg(marcas(*c, 2)),
         l);
+    executa(*c, QStringLiteral("INSERT INTO COLECAO_001 (CODIGO, DESCRICAO) VALUES (%1)").arg(marcas(*c, 2)),
+            {{Value("B001"), Value("Coleção da carga")}, {Value("B002"), Value("Coleção dos passos")}});
     std::vector<std::vector<Value>> prod, precos, itens, ordem;
     for (int i = 0; i < kProdutos + kProdutosPasso; ++i) {
         const bool carga = i < kProdutos;
@@ -359,6 +361,7 @@ int main(int argc, char** argv)
             DMConfig = modulo.get();
             dm.setOpcaoSel(coAltera);
             if (!QByteArray(titulo).contains("embedded")) {
+                if (qEnvironmentVariableIsSet("VZ_BENCH_SO_PASSOS")) return;
                 std::printf(
                     "== ERP on %s: release of %d products x 3 colours x 4 sizes, %d price tables, %d clients "
                     "x 2 contacts\n",
@@ -422,10 +425,11 @@ int main(int argc, char** argv)
                          le(*st);
                      }},
                     rodadas);
-                std::printf("    %d products, %d values\n", preco.CDSTABPRODUTOS.recordCount(), [&] {
-                    preco.CDSValores.setFiltered(false);
-                    return preco.CDSValores.recordCount();
-                }());
+                std::printf("    tables loaded %d, %d products, %d values\n",
+                            int(preco.TabelasCarregadas().size()), preco.CDSTABPRODUTOS.recordCount(), [&] {
+                                preco.CDSValores.setFiltered(false);
+                                return preco.CDSValores.recordCount();
+                            }());
             }
             {
                 app::TFmItensEsgotados esgotados;
