@@ -212,9 +212,20 @@ public:
     double pausa = 0;
 };
 
+QMap<QString, double> temposBare;
+QElapsedTimer relogioBare;
+void parte(const char* nome)
+{
+    static QString atual;
+    if (!atual.isEmpty()) temposBare[atual] += double(relogioBare.nsecsElapsed()) / 1e6;
+    atual = QString::fromLatin1(nome);
+    relogioBare.start();
+}
+
 // The bare release: the same ERP statements, the same rows written, one transaction.
 void liberaBare(TDMConfig& dm, sql::Connection& erp, sql::Connection& cfg)
 {
+    parte("products");
     cfg.startTransaction();
     const auto apaga = [&](const char* s) { executa(cfg, QString::fromLatin1(s), {{}}); };
     apaga("DELETE FROM PRODUTO WHERE PROD_CONF = 1");
@@ -230,6 +241,7 @@ void liberaBare(TDMConfig& dm, sql::Connection& erp, sql::Connection& cfg)
                 "PROD_DESCGRUPO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 ins);
     }
+    parte("item grid");
     apaga("DELETE FROM PA_ITEN WHERE PAIT_CONFIG = 1");
     {
         const auto linhas = le(erp, dm.VZQPAITENS.sql().text());
@@ -245,6 +257,7 @@ void liberaBare(TDMConfig& dm, sql::Connection& erp, sql::Connection& cfg)
             "?, ?)",
             ins);
     }
+    parte("item order");
     apaga("DELETE FROM PRODUTO_ORDEM WHERE COD_CONFIG = 1");
     {
         const auto linhas = le(erp, dm.VZQOrdemProdutos.sql().text());
@@ -256,6 +269,7 @@ void liberaBare(TDMConfig& dm, sql::Connection& erp, sql::Connection& cfg)
     }
     {
         // Clients: each looked up in the configuration, each new one's contacts read and written.
+        parte("clients");
         const auto linhas = le(erp, dm.VZQClientes.sql().text());
         auto busca = cfg.prepare("SELECT CLI_IDSTATUS FROM CLIENTE WHERE CLI_CODREP = ? AND CLI_CNPJ = ?");
         auto contatos =
@@ -314,12 +328,14 @@ void liberaBare(TDMConfig& dm, sql::Connection& erp, sql::Connection& cfg)
             "CLI_PRZMEDIO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             ins);
     }
+    parte("dates and commit");
     executa(cfg,
             "UPDATE CONFIG SET CONF_DTLIBERACAO = ?, CONF_DTVALIDADE = ?, CONF_DTDEENTREGA = ?, "
             "CONF_DTATEENTREGA = ? WHERE CONF_CODIGO = 1",
             {{Value(QDateTime(QDate(2026, 12, 14), QTime())), Value(QDateTime(QDate(2027, 12, 31), QTime())),
               Value(QDateTime(QDate(2000, 1, 1), QTime())), Value(QDateTime(QDate(2050, 12, 31), QTime()))}});
     cfg.commit();
+    parte("");
 }
 
 void limpaClientes(sql::Connection& cfg)
@@ -385,7 +401,12 @@ int main(int argc, char** argv)
                     if (!ok) throw Exception(QStringLiteral("liberação falhou: ") + ui.messages.join(" / "));
                 };
                 const vzbench::Comparison c = vzbench::compare(
-                    "release (one unit of work)", {[&] { limpaClientes(*cfgBare); }, libera},
+                    "release (one unit of work)",
+                    {[&] {
+                         limpaClientes(*cfgBare);
+                         relogio.ultimo.invalidate();
+                     },
+                     libera},
                     {[&] { limpaClientes(*cfgBare); }, [&] { liberaBare(dm, *erpBare, *cfgBare); }}, rodadas);
                 double total = 0;
                 for (double t : relogio.tempos) total += t;
@@ -393,6 +414,11 @@ int main(int argc, char** argv)
                     std::printf("    %-48s %5.1f%%  (%.0f ms per release)\n", it.key().toUtf8().constData(),
                                 100.0 * it.value() / total, it.value() / vezes);
                 std::printf("    longest pause of the progress: %.0f ms\n", relogio.pausa);
+                for (auto it = temposBare.cbegin(); it != temposBare.cend(); ++it)
+                    if (!it.key().isEmpty())
+                        std::printf("    bare %-43s %.0f ms per release\n", it.key().toUtf8().constData(),
+                                    it.value() / (rodadas + 1));
+                temposBare.clear();
                 std::fflush(stdout);
                 (void)c;
                 return;
