@@ -271,12 +271,15 @@ void liberaBare(TDMConfig& dm, sql::Connection& erp, sql::Connection& cfg)
         // Clients: each looked up in the configuration, each new one's contacts read and written.
         parte("clients");
         const auto linhas = le(erp, dm.VZQClientes.sql().text());
-        auto busca = cfg.prepare("SELECT CLI_IDSTATUS FROM CLIENTE WHERE CLI_CODREP = ? AND CLI_CNPJ = ?");
-        auto contatos =
-            erp.prepare(QStringLiteral("SELECT CT.CODCLI, CT.NOME, CT.FONE, CT.EMAIL, CT.DT_NASC, "
-                                       "CT.TIPO, CT.OBS, CT.TEXTO FROM CONTATO_001 CT WHERE CT.CODCLI "
-                                       "= %1 AND (CT.NOME IS NOT NULL)")
-                            .arg(marca(erp, 1)));
+        // The stored clients and the ERP's named contacts, each read once.
+        QHash<QString, QString> guardados;
+        for (const auto& r : le(cfg, "SELECT CLI_CODREP, CLI_CNPJ, CLI_IDSTATUS FROM CLIENTE"))
+            guardados.insert(r[0].toString() + u'|' + r[1].toString(), r[2].toString());
+        QHash<QString, std::vector<std::vector<Value>>> contatosDe;
+        for (auto& k :
+             le(erp, QStringLiteral("SELECT CT.CODCLI, CT.NOME, CT.FONE, CT.EMAIL, CT.DT_NASC, CT.TIPO, "
+                                    "CT.OBS, CT.TEXTO FROM CONTATO_001 CT WHERE CT.NOME IS NOT NULL")))
+            contatosDe[k[0].toString()].push_back(std::move(k));
         auto insContato =
             cfg.prepare("INSERT INTO CONTATO_CLI (CONT_CCLI, CONT_ITEM, CONT_NOME, CONT_FONE, "
                         "CONT_MAIL, CONT_NASC, CONT_TIPO, CONT_TEXT, CONT_OBS) VALUES (?, ?, ?, ?, "
@@ -284,13 +287,10 @@ void liberaBare(TDMConfig& dm, sql::Connection& erp, sql::Connection& cfg)
         std::vector<std::vector<Value>> ins;
         int proximo = 1;
         for (const auto& r : linhas) {
-            busca->setParam(0, r[1]);
-            busca->setParam(1, r[4]);
-            if (!le(*busca).empty()) continue;
+            if (guardados.contains(r[1].toString() + u'|' + r[4].toString())) continue;
             const Value codigo(QString::number(proximo++).rightJustified(5, u'0'));
-            contatos->setParam(0, r[0]);
             int item = 0;
-            for (const auto& k : le(*contatos)) {
+            for (const auto& k : contatosDe.value(r[0].toString())) {
                 const std::vector<Value> v{codigo, Value(++item), k[1], k[2], k[3], k[4], k[5], k[7], k[6]};
                 for (std::size_t i = 0; i < v.size(); ++i) insContato->setParam(int(i), v[i]);
                 insContato->execute();
