@@ -16,8 +16,11 @@
 #include "wizard/UntCondicao.h"
 #include "wizard/UntConfigInicial.h"
 #include "wizard/UntCotas.h"
+#include "wizard/UntItEsgotados.h"
+#include "wizard/UntLiberacao.h"
 #include "wizard/UntPrazos.h"
 #include "wizard/UntPrincipal.h"
+#include "wizard/UntTabPreco.h"
 
 #include <QStringList>
 
@@ -52,11 +55,14 @@ void RegisterScreens()
     RegisterUntCadConfigRep();
     RegisterUntColecao();
     RegisterUntCondicao();
+    RegisterUntTabPreco();
     RegisterUntCotas();
+    RegisterUntLiberacao();
     RegisterUntRepresentante();
     RegisterUntEnvioPedERP();
     RegisterUntPedTextos();
     RegisterUntParametros();
+    RegisterUntItEsgotados();
     RegisterUntPrazos();
     // The report screens sit in the layer below: the opener's report code and the application's
     // error display are handed to them from here.

@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 namespace vz {
 
 // Operation chosen in the configuration wizard.
@@ -320,6 +322,13 @@ public:
     bool SelectValidaInativacao(const QString& psCodRep);
     // VZQCfgImagem: CNFIMG_CONFIG, CNFIMG_IMAGEM. True when a row came.
     bool SelectVZQCfgImagem(int pCodigo);
+    // The background picture of configuration pCodigo: CONFIG_IMAGEM updated or inserted with the
+    // bytes as they are, in one unit of work. Errors raise after the rollback.
+    void GravaImagemConfig(int pCodigo, const QByteArray& pImagem);
+    // Runs `etapas` (data-module writes that are units of work of their own) as one unit of work on
+    // the configuration database: committed when it returns true, rolled back entirely when it
+    // returns false or raises (the error goes on). True when committed.
+    bool ExecutaUnidadeConfig(const std::function<bool()>& etapas);
 
     // ---- price tables and quantity bands ------------------------------------------------------------
     // (implemented in UntDMConfigPrecos.cpp)
@@ -347,6 +356,15 @@ public:
     QString BuscaCfgTabela(int pCodigo, const QString& psRegiao);
     // Inserts a quantity band and commits; true (errors raise after the rollback).
     bool GravaFaixa(int pFaixa, int pQtdMinima, int pQtdMaxima);
+    // One quantity band as the band editor holds it.
+    struct TFaixa {
+        int nr = 0;
+        int minima = 0;
+        int maxima = 0;
+    };
+    // Replaces every band by pFaixas (in that order) in one unit of work: on an error the old bands
+    // stay and the error raises. pSoPreenchidas drops the bands whose minimum and maximum are 0.
+    void RegravaFaixas(const QList<TFaixa>& pFaixas, bool pSoPreenchidas);
     // Rewrites the price tables and prices of the configuration in VZQCadConfig from the price
     // step's datasets in one unit of work: pCDSValores (TABELA, CODIGO, CODFAIXATAM, NRFAIXA,
     // QTDMINIMA, QTDMAXIMA, PRECO, PRECO_ORI, CODGRUPOCOR; its filter is switched off meanwhile and
@@ -386,6 +404,16 @@ public:
     static QString InsertDeleteItensEsgotados(QChar pOperacao);
     static QString InsertDeleteItensBloqEst(QChar pOperacao);
     static QString InsertDeleteEntregaProd(QChar pOperacao);
+    // Sold-out (pTipo 'E') or stock-blocked (any other) mark of variant (pCodigo, pCor, pTam) of
+    // configuration pConfig: the row inserted when pMarcado and missing, deleted when not pMarcado
+    // and present, in one unit of work (the open VZQCfgItensEsgotados / VZQCfgItensBloqEst are read
+    // again). True when a row was written. Errors raise after the rollback.
+    bool MarcaItemConfig(QChar pTipo, int pConfig, const QString& pCodigo, const QString& pCor,
+                         const QString& pTam, bool pMarcado);
+    // Delivery date of products pCodigos of configuration pConfig: each product's ENTREGA_PROD row
+    // deleted and, with a valid pData, written again, all in one unit of work. Errors raise after
+    // the rollback.
+    void GravaEntregaProd(int pConfig, const QStringList& pCodigos, const QDateTime& pData);
 
     // ---- configuration copy ---------------------------------------------------------------------------
     // (implemented in UntDMConfigCopia.cpp)
