@@ -1,9 +1,17 @@
 // Configuration saves on a Firebird embedded configuration database (ERP: the embedded test
 // fixture): the rewrite of a configuration's collections, quotas and price grid from the screens'
 // datasets, the header save, and the deletion of the whole configuration.
+// The collections and quotas rewrites run side by side with the bare work with the same result:
+// the same DELETE and the same INSERT prepared once and executed for every chosen row through the
+// Firebird OO API, one commit (alternating after a warm-up; median ratio and spread). The header
+// save, the price grid (which also reads the ERP's regions) and the deletion are timed once, with
+// no bare baseline yet.
 //   bench_configuracao [items per table (default 1500)] [representatives for quotas (default 20)]
+#include "BareFirebird.h"
+#include "BenchCompare.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/data/MemTable.h"
+#include "platform/text/Win1252.h"
 #include "support/TestDataModule.h"
 
 #include <QApplication>
@@ -68,9 +76,22 @@ int main(int argc, char** argv)
         for (int i = 0; i < 200; ++i)
             colecoes.appendRecord(
                 {Value("S"), Value(QString::number(i).rightJustified(4, '0')), Value("Coleção")});
-        for (int vez = 1; vez <= 2; ++vez)
-            linha(vez == 1 ? "collections (first save)" : "collections (rewrite)", 200,
-                  ms([&] { dm->GravaCfgColecao(colecoes); }));
+        linha("collections (first save)", 200, ms([&] { dm->GravaCfgColecao(colecoes); }));
+        vzbench::BareFb bare(cfg.database.toLocal8Bit(), "masterkey", true);
+        const QByteArray conf = QByteArray::number(dm->VZQCadConfig.fieldByName("CONF_CODIGO")->asInteger());
+        std::vector<std::vector<QByteArray>> colecoesBare;
+        for (int i = 0; i < 200; ++i)
+            colecoesBare.push_back({conf, QString::number(i).rightJustified(4, '0').toLatin1(),
+                                    vz::text::toWin1252(QStringLiteral("Coleção"))});
+        vzbench::compare(
+            "  collections rewrite, 200 rows", vzbench::Side{nullptr, [&] { dm->GravaCfgColecao(colecoes); }},
+            vzbench::Side{nullptr, [&] {
+                              bare.query("DELETE FROM COLECAO WHERE COL_CONFIG = ?", {conf});
+                              bare.execMany("INSERT INTO COLECAO (COL_CONFIG, COL_COLECAO, COL_DESCRICAO) "
+                                            "VALUES (?, ?, ?)",
+                                            colecoesBare);
+                              bare.commit();
+                          }});
 
         MemTable cotas;
         cotas.addFieldDef("CODREP", FieldType::ftString, 5);
@@ -84,9 +105,23 @@ int main(int argc, char** argv)
         int comCota = 0;
         for (int r = 0; r < repres; ++r)
             for (int i = 0; i < itens; ++i) comCota += i % 7 != 0;
-        for (int vez = 1; vez <= 2; ++vez)
-            linha(vez == 1 ? "quotas (first save)" : "quotas (rewrite)", comCota,
-                  ms([&] { dm->GravaCfgCotas(cotas); }));
+        linha("quotas (first save)", comCota, ms([&] { dm->GravaCfgCotas(cotas); }));
+        std::vector<std::vector<QByteArray>> cotasBare;
+        for (int r = 0; r < repres; ++r)
+            for (int i = 0; i < itens; ++i)
+                if (i % 7 != 0)
+                    cotasBare.push_back({conf, QString::number(r).rightJustified(5, '0').toLatin1(),
+                                         QByteArray("P") + QByteArray::number(i), QByteArray::number(i % 7)});
+        vzbench::compare(
+            "  quotas rewrite, " + QByteArray::number(comCota) + " rows",
+            vzbench::Side{nullptr, [&] { dm->GravaCfgCotas(cotas); }},
+            vzbench::Side{nullptr, [&] {
+                              bare.query("DELETE FROM COTAS WHERE COTAS_CONFIG = ?", {conf});
+                              bare.execMany("INSERT INTO COTAS (COTAS_CONFIG, COTAS_CODREP, COTAS_PRODUTO, "
+                                            "COTAS_QTDCOTA) VALUES (?, ?, ?, ?)",
+                                            cotasBare);
+                              bare.commit();
+                          }});
 
         MemTable valores;
         for (const auto& [n, t, s] : {std::tuple{"TABELA", FieldType::ftString, 5},

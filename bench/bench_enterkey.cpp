@@ -1,8 +1,11 @@
-// Enter-key navigation: cost of the application-wide filter that sees every event.
-//   plain     key press of a letter into a listed edit, without and with the filter
-//   other     a non-key event to a widget, without and with the filter
-//   return    Return between two listed edits (turned into Tab, focus moves), with the filter
-// Prints the median time per event of several runs.
+// Enter-key navigation: cost of the application-wide filter that sees every event, against the
+// same events without the filter (bare Qt event delivery).
+//   plain     100,000 key presses of a letter into a listed edit, with and without the filter
+//   other     100,000 non-key events to a widget, with and without the filter
+//   return    10,000 Returns between two listed edits (turned into Tab, focus moves), against the
+//             bare Qt work with the same result: 10,000 Tab key presses
+// Each pair runs alternately after a warm-up; prints the median ratio and its spread.
+#include "BenchCompare.h"
 #include "components/enterkey/QKEnter.h"
 
 #include <QApplication>
@@ -10,32 +13,10 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 using namespace vz;
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-template <class F>
-double medianNsPerEvent(int events, F&& f)
-{
-    std::vector<double> runs;
-    for (int r = 0; r < 7; ++r) {
-        const auto t0 = Clock::now();
-        for (int i = 0; i < events; ++i) f(i);
-        runs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / events);
-    }
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -53,26 +34,35 @@ int main(int argc, char** argv)
     }
     a->setFocus();
     const int n = 100000;
-    auto letter = [&](int) {
-        QKeyEvent e(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-        QApplication::sendEvent(a, &e);
+    auto letter = [&] {
+        for (int i = 0; i < n; ++i) {
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QApplication::sendEvent(a, &e);
+        }
     };
-    auto other = [&](int) {
-        QEvent e(QEvent::User);
-        QApplication::sendEvent(a, &e);
+    auto other = [&] {
+        for (int i = 0; i < n; ++i) {
+            QEvent e(QEvent::User);
+            QApplication::sendEvent(a, &e);
+        }
     };
-    const double plainOff = medianNsPerEvent(n, letter);
-    const double otherOff = medianNsPerEvent(n, other);
-    std::unique_ptr<TQKEnter> enter(TQKEnter::Install(nullptr));
-    const double plainOn = medianNsPerEvent(n, letter);
-    const double otherOn = medianNsPerEvent(n, other);
-    const double ret = medianNsPerEvent(n / 10, [&](int) {
-        QWidget* f = QApplication::focusWidget();
-        QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QApplication::sendEvent(f, &e);
-    });
-    std::printf("plain   letter key   without %8.0f ns   with %8.0f ns\n", plainOff, plainOn);
-    std::printf("other   non-key      without %8.0f ns   with %8.0f ns\n", otherOff, otherOn);
-    std::printf("return  Return->Tab  with    %8.0f ns (focus moves each time)\n", ret);
+    auto keys = [&](Qt::Key k, const QString& t) {
+        for (int i = 0; i < n / 10; ++i) {
+            QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier, t);
+            QApplication::sendEvent(QApplication::focusWidget(), &e);
+        }
+    };
+    std::unique_ptr<TQKEnter> enter;
+    auto on = [&] {
+        if (!enter) enter.reset(TQKEnter::Install(nullptr));
+    };
+    auto off = [&] { enter.reset(); };
+    using vzbench::compare;
+    using vzbench::Side;
+    compare("letter key x100,000: with the filter vs without", Side{on, letter}, Side{off, letter});
+    compare("non-key event x100,000: with the filter vs without", Side{on, other}, Side{off, other});
+    compare("Return x10,000 (filter) vs Tab x10,000 (bare Qt)",
+            Side{on, [&] { keys(Qt::Key_Return, QStringLiteral("\r")); }},
+            Side{off, [&] { keys(Qt::Key_Tab, QStringLiteral("\t")); }});
     return 0;
 }

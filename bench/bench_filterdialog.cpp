@@ -1,16 +1,25 @@
 // Timing of the grid's filter dialog on 100,000 rows shown in a grid: a confirmation of three
 // conditions (text, number, date) through the form, the same filter text set directly on the
-// data set for comparison, and EmptyFilter.
+// data set, and EmptyFilter.
+// Baseline: the bare Qt work with the same result — the same 100,000 rows (QString, double, QDate,
+// int) kept in a vector, shown in an 800 x 600 QTableView through a table model of the rows that
+// pass the same three conditions; filtering and emptying scan the rows and reset the model. Both
+// sides end with the pending events processed.
+// Each pair runs alternately after a warm-up; prints the median ratio and its spread.
+#include "BareTable.h"
+#include "BenchCompare.h"
 #include "components/grid/FmDBFilterDialog.h"
 #include "components/grid/VZDBFilterDialog.h"
 #include "components/grid/VZDBGrid.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QTableView>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,21 +33,34 @@ using namespace vz::data;
 namespace {
 
 constexpr int kRows = 100000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double timeMs(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
+// The rows that pass the three conditions — the name holds "ana", and the value is at least 250.5
+// or the date before 01/06/2021 — as a table model over the kept rows.
+class BareFilter : public QAbstractTableModel {
+public:
+    vzbench::Rows rows;
+    std::vector<int> shown;
+    void apply(bool on)
+    {
+        beginResetModel();
+        shown.clear();
+        for (int i = 0; i < int(rows.size()); ++i) {
+            const auto& r = rows[std::size_t(i)];
+            if (!on || (r[0].toString().contains(QLatin1String("ana"), Qt::CaseInsensitive) &&
+                        (r[1].toDouble() >= 250.5 || r[2].toDate() < QDate(2021, 6, 1))))
+                shown.push_back(i);
+        }
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& = {}) const override { return int(shown.size()); }
+    int columnCount(const QModelIndex& = {}) const override { return 4; }
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        if (role != Qt::DisplayRole) return {};
+        return rows[std::size_t(shown[std::size_t(i.row())])][std::size_t(i.column())];
+    }
+};
 
 } // namespace
 
@@ -57,10 +79,14 @@ int main(int argc, char** argv)
     std::mt19937 rng(7);
     const char* nomes[] = {"Ana", "Bruno", "Carla", "Diego", "Elisa", "Fábio", "Gabriela", "Heitor"};
     ds.disableControls();
+    vzbench::Rows rows;
     for (int i = 0; i < kRows; ++i) {
         const QString nome = QString::fromUtf8(nomes[rng() % 8]) + QStringLiteral(" Silva %1").arg(i);
-        ds.appendRecord({Value(nome), Value(double(rng() % 100000) / 100.0),
-                         Value(QDate(2020, 1, 1).addDays(int(rng() % 1500))), Value(int(rng() % 50))});
+        const double valor = double(rng() % 100000) / 100.0;
+        const QDate data = QDate(2020, 1, 1).addDays(int(rng() % 1500));
+        const int qtd = int(rng() % 50);
+        ds.appendRecord({Value(nome), Value(valor), Value(data), Value(qtd)});
+        rows.push_back({nome, valor, data, qtd});
     }
     ds.enableControls();
     ds.first();
@@ -101,27 +127,62 @@ int main(int argc, char** argv)
         return f.result();
     };
 
-    std::vector<double> confirm, direct, empty;
-    QString text;
-    for (int r = 0; r < kRuns; ++r) {
-        confirm.push_back(timeMs([&] {
-            if (!dlg->Execute()) std::fprintf(stderr, "confirmation refused\n");
-        }));
-        visible = ds.recordCount();
-        text = ds.filter();
-        empty.push_back(timeMs([&] { dlg->EmptyFilter(); }));
-        direct.push_back(timeMs([&] {
-            ds.setFilter(text);
-            ds.setFiltered(true);
-        }));
+    BareFilter proxy;
+    proxy.rows = std::move(rows);
+    proxy.apply(false);
+    QTableView view;
+    view.setModel(&proxy);
+    view.resize(800, 600);
+    view.show();
+    QApplication::processEvents();
+
+    using vzbench::compare;
+    using vzbench::Side;
+    auto clear = [&] {
         ds.setFiltered(false);
         ds.setFilter(QString());
-    }
-    std::printf("filter dialog, %d rows shown in a grid, median of %d runs\n", kRows, kRuns);
+        QApplication::processEvents();
+    };
+    auto bareOff = [&] {
+        proxy.apply(false);
+        QApplication::processEvents();
+    };
+    auto bareOn = [&] {
+        proxy.apply(true);
+        QApplication::processEvents();
+    };
+    QString text;
+    compare("confirmation through the form vs bare model filter",
+            Side{clear,
+                 [&] {
+                     if (!dlg->Execute()) std::fprintf(stderr, "refused\n");
+                     QApplication::processEvents();
+                 }},
+            Side{bareOff, bareOn}, kRuns);
+    visible = ds.recordCount();
+    text = ds.filter();
+    compare("same text set on the data set vs bare model filter",
+            Side{clear,
+                 [&] {
+                     ds.setFilter(text);
+                     ds.setFiltered(true);
+                     QApplication::processEvents();
+                 }},
+            Side{bareOff, bareOn}, kRuns);
+    compare("EmptyFilter vs bare model emptied",
+            Side{[&] {
+                     ds.setFilter(text);
+                     ds.setFiltered(true);
+                     QApplication::processEvents();
+                 },
+                 [&] {
+                     dlg->EmptyFilter();
+                     QApplication::processEvents();
+                 }},
+            Side{bareOn, bareOff}, kRuns);
+    proxy.apply(true);
+    std::printf("filter dialog, %d rows shown in a grid\n", kRows);
     std::printf("  filter: %s\n", qPrintable(text));
-    std::printf("  rows passing: %d\n", visible);
-    std::printf("  confirmation through the form: %8.2f ms\n", median(confirm));
-    std::printf("  same text set on the data set:  %8.2f ms\n", median(direct));
-    std::printf("  EmptyFilter:                    %8.2f ms\n", median(empty));
+    std::printf("  rows passing: %d (bare %d)\n", visible, proxy.rowCount());
     return 0;
 }

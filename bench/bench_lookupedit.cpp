@@ -3,21 +3,25 @@
 //   one word      "silva"        (about a tenth of the rows)
 //   two words     "maria silva"
 //   empty text    every row
-// Prints the median of several runs.
+// Baseline: the same statement text and bound patterns through the bare client library (Firebird
+// OO API / libpq), the rows kept and shown in a bare QTableView over a table model of the
+// drop-down's size.
+// Each pair runs alternately after a warm-up; prints the median ratio and its spread.
+#include "BareTable.h"
+#include "BenchCompare.h"
 #include "components/lookupedit/VZEditGridPesquisa.h"
 #include "support/TestDatabases.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTest>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRows = 10000;
 
 void fill(vz::TVZDatabase& db)
@@ -42,16 +46,20 @@ void fill(vz::TVZDatabase& db)
     db.commitRetaining();
 }
 
-double medianMillis(int runs, const std::function<void()>& f)
+// The statement the edit builds for `typed`: three patterns per word, bound.
+QByteArray bareStatement(const QString& typed, std::vector<QByteArray>& params)
 {
-    std::vector<double> t;
-    for (int r = 0; r < runs; ++r) {
-        const auto a = Clock::now();
-        f();
-        t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+    QByteArray sql = "SELECT CODIGO, NOME, CIDADE FROM CLIENTES";
+    const QStringList words = typed.isEmpty() ? QStringList{QString()} : typed.split(QLatin1Char(' '));
+    for (int k = 0; k < words.size(); ++k) {
+        sql += k == 0 ? " WHERE (" : " AND (";
+        sql += " (UPPER(NOME) LIKE UPPER(?)) OR (UPPER(NOME) LIKE UPPER(?)) OR (UPPER(NOME) LIKE UPPER(?)) )";
+        const QByteArray w = words[k].toLatin1();
+        params.push_back("%" + w);
+        params.push_back(w + "%");
+        params.push_back("%" + w + "%");
     }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    return sql + " ORDER BY NOME";
 }
 
 } // namespace
@@ -79,15 +87,33 @@ int main(int argc, char** argv)
         QApplication::setActiveWindow(&form);
         if (!QTest::qWaitForWindowActive(&form)) std::printf("(window not active)\n");
 
+        vzbench::BareDb bare(p);
+        QTableView view(&form);
+        vzbench::RowsModel model(3);
+        view.setModel(&model);
+        view.setGeometry(80, 32, 200, 150);
+        view.show();
         std::printf("%s, %d rows\n", title, kRows);
         for (const char* typed : {"silva", "maria silva", ""}) {
             edit->setText(QString::fromLatin1(typed));
-            int rows = 0;
-            const double ms = medianMillis(7, [&] {
-                edit->OpenDropDown();
-                rows = edit->Query()->recordCount();
-            });
-            std::printf("  search \"%s\" (%d rows): %8.2f ms\n", typed, rows, ms);
+            int rows = 0, bareRows = 0;
+            vzbench::compare(QByteArray("  search \"") + typed + "\"",
+                             vzbench::Side{nullptr,
+                                           [&] {
+                                               edit->OpenDropDown();
+                                               rows = edit->Query()->recordCount();
+                                           }},
+                             vzbench::Side{nullptr, [&] {
+                                               std::vector<QByteArray> params;
+                                               const QByteArray sql =
+                                                   bareStatement(QString::fromLatin1(typed), params);
+                                               vzbench::Rows r = bare.query(sql, params);
+                                               bareRows = int(r.size());
+                                               model.reset(std::move(r));
+                                               view.scrollToTop();
+                                               view.viewport()->repaint();
+                                           }});
+            if (rows != bareRows) std::printf("  (rows differ: %d against %d)\n", rows, bareRows);
         }
         delete edit;
         db.setConnected(false);

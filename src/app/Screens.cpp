@@ -6,6 +6,13 @@
 #include "pedtextos/untPedTextos.h"
 #include "reports/sreport/SReport.h"
 #include "representantes/UntRepresentante.h"
+#include "wizard/UntCadConfigRep.h"
+#include "wizard/UntColecao.h"
+#include "wizard/UntCondicao.h"
+#include "wizard/UntConfigInicial.h"
+#include "wizard/UntCotas.h"
+#include "wizard/UntPrazos.h"
+#include "wizard/UntPrincipal.h"
 
 #include <QStringList>
 
@@ -35,10 +42,17 @@ void RegisterScreens()
     //   TfmPedTextos, TfmParametros, TFmItensEsgotados, TFmPrazos, TFmGeraRel, TFmRelatorios.
     // The report layer sits below this one: its screens' units are called from here too.
     RegisterFormClass<TFmSReport>(QStringLiteral("TFmSReport"));
+    RegisterUntConfigInicial();
+    RegisterUntPrincipal();
+    RegisterUntCadConfigRep();
+    RegisterUntColecao();
+    RegisterUntCondicao();
+    RegisterUntCotas();
     RegisterUntRepresentante();
     RegisterUntEnvioPedERP();
     RegisterUntPedTextos();
     RegisterUntParametros();
+    RegisterUntPrazos();
     track(before);
 }
 

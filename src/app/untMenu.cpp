@@ -9,6 +9,7 @@
 #include "platform/text/Exceptions.h"
 #include "platform/text/IniFile.h"
 #include "platform/text/ProgramDir.h"
+#include "platform/text/StartTiming.h"
 #include "platform/text/TColor.h"
 #include "platform/ui/Dialogs.h"
 
@@ -397,6 +398,7 @@ void TfmMenu::FormCreate(const QStringList& args)
     // shows its one message and ends. Reading them, and a start-up table of the configuration
     // database, also tells whether the database user may work at all: when not, the start fails
     // the same way (the error once, then the program ends).
+    text::startMark("connections");
     if (dm.VZDtERP.Connected()) {
         try {
             dm.sParamVEN180 = dm.BuscaParametro(kVEN180PrecoFaixaTamanho);
@@ -408,6 +410,7 @@ void TfmMenu::FormCreate(const QStringList& args)
         }
     }
     TimerBarTimer();
+    text::startMark("parameters");
 }
 
 void TfmMenu::FormShow()

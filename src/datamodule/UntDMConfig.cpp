@@ -3,6 +3,7 @@
 #include "platform/sql/Driver.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/IniFile.h"
+#include "platform/text/StartTiming.h"
 
 namespace vz {
 
@@ -232,9 +233,11 @@ bool TDMConfig::ConectaBaseINI(const QString& pNmAplicacao, const QString& pBase
     db.setHostName(host);
 
     const bool ok = TestaConexao(db);
+    text::startMark(erp ? "erp-connected" : "config-connected");
     if (ok && !erp) {
         try {
             AtualizaBaseConfig();
+            text::startMark("upgrade-checked");
         } catch (const Exception& e) {
             DMUI().ShowMessage(e.message());
         }

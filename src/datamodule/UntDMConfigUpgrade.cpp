@@ -5,6 +5,7 @@
 #include "UntScriptsCfg.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <memory>
@@ -126,6 +127,7 @@ private:
     QVector<TAcaoColunaCfg> AcoesPendentes(const TScriptCfg& s) const;
     QVector<TAtribuicaoCfg> AtribuicoesPendentes(const TScriptCfg& s) const;
     QString TextoScript(const TScriptCfg& s) const;
+    static bool AlteraSoLinhas(const TScriptCfg& s, const QString& sql);
     void ExecutaScript(const TScriptCfg& s);
     void AtualizaCatalogo();
     void MostraErro(const QString& texto);
@@ -215,6 +217,15 @@ QString TAtualizaBaseCfg::TextoScript(const TScriptCfg& s) const
     return {};
 }
 
+bool TAtualizaBaseCfg::AlteraSoLinhas(const TScriptCfg& s, const QString& sql)
+{
+    if (s.tipo == TTipoScriptCfg::AtualizaNovas) return true;
+    if (s.tipo != TTipoScriptCfg::Texto) return false;
+    static const QRegularExpression dml(QStringLiteral("^\\s*(UPDATE|DELETE|INSERT)\\s"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return dml.match(sql).hasMatch();
+}
+
 void TAtualizaBaseCfg::ExecutaScript(const TScriptCfg& s)
 {
     // Whatever a failed step left pending (Firebird checks some DDL only at commit) goes, so that
@@ -231,7 +242,8 @@ void TAtualizaBaseCfg::ExecutaScript(const TScriptCfg& s)
     if (TAtualizaBaseHooks::antesDeExecutar) TAtualizaBaseHooks::antesDeExecutar(sql);
     FQuery->sql().clear();
     FQuery->sql().add(sql);
-    FCatalogoValido = false;
+    // Row changes leave the catalogue as it was read; schema changes make it read again.
+    if (!AlteraSoLinhas(s, sql)) FCatalogoValido = false;
     FQuery->ExecSQL();
     // A hard commit: while a retained transaction keeps the rows' older versions alive, Firebird
     // refuses a key on a column that was added and filled just before ("validation error ...

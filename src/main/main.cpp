@@ -8,14 +8,18 @@
 #include "app/UntMensagem.h"
 #include "app/untMenu.h"
 #include "datamodule/UntDMConfig.h"
+#include "platform/text/StartTiming.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QTimer>
 
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
+    vz::text::startMark("main");
     // The embedded Firebird engine needs a lock folder of its own for a user other than root
     // (the same one the demo set-up uses).
     if (::geteuid() != 0 && qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
@@ -37,21 +41,37 @@ int main(int argc, char** argv)
     // SIGTERM and SIGINT end the program through its event loop (installed again by the main
     // form once the databases are attached).
     vz::app::InstallShutdownSignals([](int) { QCoreApplication::exit(0); });
+    vz::text::startMark("application");
 
     int rc = 1;
     try {
         vz::DMConfig = new vz::TDMConfig;
+        vz::text::startMark("datamodule");
         auto* menu = new vz::app::TfmMenu(QCoreApplication::arguments().mid(1));
+        vz::text::startMark("main-form");
         vz::app::FmMensagem = new vz::app::TFmMensagem;
-        // The delivery-periods step keeps one hidden instance (the wizard makes its own).
-        vz::ui::TForm* fmPrazos = nullptr;
-        if (vz::app::IsClassRegistered(QStringLiteral("TFmPrazos"))) {
-            fmPrazos = vz::app::CreateForm(QStringLiteral("TFmPrazos"));
-            if (fmPrazos) fmPrazos->hide();
-        }
+        vz::text::startMark("forms-created");
         menu->Show();
+        // Timed start: the shown window is the end; the program stops once its events are done.
+        if (vz::text::startTimingOn())
+            QTimer::singleShot(0, &app, [&app] {
+                vz::text::startMark("shown");
+                app.quit();
+            });
+        // The delivery-periods step keeps one hidden instance (the wizard makes its own), made
+        // once the main window is up.
+        QPointer<vz::ui::TForm> fmPrazos;
+        QTimer::singleShot(0, &app, [&fmPrazos] {
+            try {
+                if (!vz::app::IsClassRegistered(QStringLiteral("TFmPrazos"))) return;
+                fmPrazos = vz::app::CreateForm(QStringLiteral("TFmPrazos"));
+                if (fmPrazos) fmPrazos->hide();
+            } catch (...) {
+                vz::app::HandleException(std::current_exception());
+            }
+        });
         rc = app.exec();
-        delete fmPrazos;
+        delete fmPrazos.data();
         delete vz::app::FmMensagem.data();
         delete menu;
     } catch (...) {

@@ -54,32 +54,22 @@ QString decimalText(qint64 unscaled, int scale, QChar sep, bool trimZeros)
 } // namespace
 
 // --- storage ---------------------------------------------------------------------------------
-void Value::reset() noexcept
+void Value::destroyOwned() noexcept
 {
     if (m_type == ValueType::String) m_u.s.~QString();
-    else if (m_type == ValueType::Bytes) m_u.b.~QByteArray();
-    m_type = ValueType::Null;
-    m_scale = 0;
-    m_u.i = 0;
+    else m_u.b.~QByteArray();
 }
 
-void Value::copyFrom(const Value& o)
+void Value::copyOwned(const Value& o)
 {
     if (o.m_type == ValueType::String) new (&m_u.s) QString(o.m_u.s);
-    else if (o.m_type == ValueType::Bytes) new (&m_u.b) QByteArray(o.m_u.b);
-    else m_u.i = o.m_u.i;
-    m_type = o.m_type;
-    m_scale = o.m_scale;
+    else new (&m_u.b) QByteArray(o.m_u.b);
 }
 
-void Value::moveFrom(Value&& o) noexcept
+void Value::moveOwned(Value&& o) noexcept
 {
     if (o.m_type == ValueType::String) new (&m_u.s) QString(std::move(o.m_u.s));
-    else if (o.m_type == ValueType::Bytes) new (&m_u.b) QByteArray(std::move(o.m_u.b));
-    else m_u.i = o.m_u.i;
-    m_type = o.m_type;
-    m_scale = o.m_scale;
-    o.reset();
+    else new (&m_u.b) QByteArray(std::move(o.m_u.b));
 }
 
 Value::Value(const QDate& d) : m_type(d.isValid() ? ValueType::Date : ValueType::Null)

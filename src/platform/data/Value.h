@@ -125,9 +125,33 @@ public:
     static int compare(const Value& a, const Value& b, bool caseInsensitive = false);
 
 private:
-    void reset() noexcept;
-    void copyFrom(const Value& o);
-    void moveFrom(Value&& o) noexcept;
+    // Strings and bytes own memory; every other type is its bits. The common cases stay inline.
+    bool ownsMemory() const noexcept { return m_type == ValueType::String || m_type == ValueType::Bytes; }
+    void reset() noexcept
+    {
+        if (ownsMemory()) destroyOwned();
+        m_type = ValueType::Null;
+        m_scale = 0;
+        m_u.i = 0;
+    }
+    void copyFrom(const Value& o)
+    {
+        if (o.ownsMemory()) copyOwned(o);
+        else m_u.i = o.m_u.i;
+        m_type = o.m_type;
+        m_scale = o.m_scale;
+    }
+    void moveFrom(Value&& o) noexcept
+    {
+        if (o.ownsMemory()) moveOwned(std::move(o));
+        else m_u.i = o.m_u.i;
+        m_type = o.m_type;
+        m_scale = o.m_scale;
+        o.reset();
+    }
+    void destroyOwned() noexcept;
+    void copyOwned(const Value& o);
+    void moveOwned(Value&& o) noexcept;
 
     ValueType m_type;
     std::int8_t m_scale = 0;

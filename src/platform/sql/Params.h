@@ -83,6 +83,7 @@ public:
     void setArraySize(int n) { m_values.resize(n < 1 ? 1 : std::size_t(n)); }
     const Value& valueAt(int i) const { return m_values.at(std::size_t(i)); }
     void setValueAt(int i, const Value& v) { m_values.at(std::size_t(i)) = v; }
+    void setValueAt(int i, Value&& v) { m_values.at(std::size_t(i)) = std::move(v); }
 
 private:
     QString m_name;

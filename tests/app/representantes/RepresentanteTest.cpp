@@ -648,7 +648,10 @@ TEST_P(RepresentanteEmailTest, SendsTheInstallationEmailAndMarksTheRow)
 TEST_P(RepresentanteEmailTest, RefusalsAndFailuresMarkNothing)
 {
     representante("00001", "joao", "j1", "João", "joao@tralvo");
-    representante("00002", "maria", "m1", "Maria", "maria@tralvo.com.br");
+    // Other tests mail the same server at the same time: this one looks only for its own address.
+    const QString destino =
+        QStringLiteral("rep-%1@tralvo.com.br").arg(QUuid::createUuid().toString(QUuid::Id128));
+    representante("00002", "maria", "m1", "Maria", destino.toUtf8().constData());
     TfmRepresentante* f = abre();
     ASSERT_NE(f, nullptr);
     f->CaFile = smtp.caFile;
@@ -700,7 +703,11 @@ TEST_P(RepresentanteEmailTest, RefusalsAndFailuresMarkNothing)
     EXPECT_EQ(vztest::rows(*outra, "SELECT COALESCE(IDINSTALACAO, '-') FROM REPRESEN ORDER BY CODREP"),
               (QStringList{"-", "-"}));
     EXPECT_TRUE(f->CDSRepresen.fieldByName("IDINSTALACAO")->asString().isEmpty());
-    EXPECT_EQ(arquivos(), antes);
+    for (const QString& a : novos(antes)) {
+        QFile m(a);
+        ASSERT_TRUE(m.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(m.readAll().contains(destino.toUtf8())) << a.toStdString();
+    }
 }
 
 VZ_INSTANTIATE_SERVERS(Erp, RepresentanteTest);

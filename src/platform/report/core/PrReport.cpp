@@ -61,6 +61,12 @@ void TprReport::ClearDataSets()
     FDataSets.clear();
 }
 
+void TprReport::AddDataSetsOf(const TprReport& other)
+{
+    if (&other == this) return;
+    for (const NamedDataSet& d : other.FDataSets) AddDataSet(d.ds, d.name);
+}
+
 data::DataSet* TprReport::FindDataSet(const QString& name) const
 {
     for (const NamedDataSet& d : FDataSets)

@@ -40,6 +40,8 @@ public:
     // (ignoring case) replaces it. Not owned.
     void AddDataSet(data::DataSet* ds, const QString& name = QString());
     void ClearDataSets();
+    // Registers every data set of `other` here under the name it has there.
+    void AddDataSetsOf(const TprReport& other);
     // Ignoring case; nullptr when none.
     data::DataSet* FindDataSet(const QString& name) const;
 

@@ -1,0 +1,125 @@
+#include "UntCadConfigRep.h"
+
+#include "app/AppServices.h"
+#include "app/FormRegistry.h"
+#include "datamodule/UntDMConfig.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHash>
+#include <QLineEdit>
+#include <QSet>
+
+namespace vz::app {
+
+TFmCadConfigRep::TFmCadConfigRep(QWidget* parent) : TFmPadraoGrid(parent)
+{
+    setName(QStringLiteral("FmCadConfigRep"));
+    setCaption(QStringLiteral("FmCadConfigRep"));
+    CriaSelecao(CDSRepres, QStringLiteral("CDSRepres"));
+    CDSRepres.addFieldDef(QStringLiteral("CODREP"), data::FieldType::ftString, 5).displayLabel =
+        QStringLiteral("Código");
+    CDSRepres.addFieldDef(QStringLiteral("NOMREP"), data::FieldType::ftString, 100).displayLabel =
+        QStringLiteral("Razão Social/Nome");
+    RegistraDataSet(&CDSRepres);
+    ColunaSelecao();
+    DBGPadrao->AddColumn(QStringLiteral("CODREP"), QStringLiteral("Código"))->setReadOnly(true);
+    TVZColumn* nome = DBGPadrao->AddColumn(QStringLiteral("NOMREP"), QStringLiteral("Razão Social/Nome"));
+    nome->setReadOnly(true);
+    nome->setWidth(420);
+    DBGPadrao->setDataSet(&CDSRepres);
+    connect(DBLCBNomeEmpresa, &QComboBox::activated, this,
+            [this] { GuardedCall([this] { DBLCBNomeEmpresaCloseUp(); }); });
+    OnShow = [this](QObject* s) { FormShow(s); };
+}
+
+void TFmCadConfigRep::FormShow(QObject*)
+{
+    TDMConfig& dm = *DMConfig;
+    TFmPadrao::FormShow(this);
+    const bool visualiza = Visualizando();
+    DBGPadrao->setReadOnly(visualiza);
+    if (visualiza) {
+        Habilita(DBEDDESCRICAO, false);
+        Habilita(DBLCBNomeEmpresa, false);
+        Habilita(DBRGTipoItem, false);
+    } else if (Alterando()) {
+        Habilita(DBRGTipoItem, true);
+    }
+    dm.SelectVZQRepres();
+    const Value codigo = CodigoConfig();
+    if (!codigo.isNull()) dm.SelectVZQCfgRepres(int(codigo.toInt64()));
+    PrepareConfigRecord();
+    dm.SelectVZQEmpresas();
+    CarregaRepresentantes();
+    if (DBEDDESCRICAO->isEnabled() && DBEDDESCRICAO->isVisible())
+        DBEDDESCRICAO->setFocus(Qt::OtherFocusReason);
+}
+
+void TFmCadConfigRep::CarregaRepresentantes()
+{
+    if (CDSRepres.active()) return; // the ticks of an earlier visit stay
+    TDMConfig& dm = *DMConfig;
+    const bool visualiza = Visualizando();
+    if (!dm.VZQCfgRepres.active()) {
+        const Value codigo = CodigoConfig();
+        if (!codigo.isNull()) dm.SelectVZQCfgRepres(int(codigo.toInt64()));
+    }
+    QSet<QString> salvos;
+    if (dm.VZQCfgRepres.active()) {
+        data::Field* f = dm.VZQCfgRepres.fieldByName(QStringLiteral("CODREP"));
+        for (dm.VZQCfgRepres.first(); !dm.VZQCfgRepres.eof(); dm.VZQCfgRepres.next())
+            salvos.insert(f->asString());
+    }
+    // Active representatives of the configuration database (REPRESEN.IDATIVO), or, when viewing,
+    // the ERP names of the codes.
+    QSet<QString> ativos;
+    QHash<QString, QString> nomesERP;
+    {
+        TVZQuery q;
+        if (visualiza) {
+            q.setDatabase(&dm.VZDtERP);
+            q.sql().add(QStringLiteral("SELECT CODREP, NOME FROM ") + dm.DBLocal(QStringLiteral("REPRESEN")));
+        } else {
+            q.setDatabase(&dm.VZDtConfig);
+            q.sql().add(QStringLiteral("SELECT CODREP, IDATIVO AS NOME FROM REPRESEN WHERE IDATIVO = 'S'"));
+        }
+        q.Open();
+        data::Field* c = q.fieldByName(QStringLiteral("CODREP"));
+        data::Field* n = q.fieldByName(QStringLiteral("NOME"));
+        for (q.first(); !q.eof(); q.next()) {
+            if (visualiza) nomesERP.insert(c->asString(), n->asString());
+            else ativos.insert(c->asString());
+        }
+    }
+    TVZQuery& cand = dm.VZQRepres;
+    cand.setIndexFieldNames(QStringLiteral("NOME"));
+    CDSRepres.iniciaCarga(std::size_t(cand.recordCount()));
+    data::Field* codrep = cand.fieldByName(QStringLiteral("CODREP"));
+    data::Field* nome = cand.fieldByName(QStringLiteral("NOME"));
+    for (cand.first(); !cand.eof(); cand.next()) {
+        const QString cod = codrep->asString();
+        if (!visualiza && !ativos.contains(cod)) continue;
+        const QString nm = visualiza ? nomesERP.value(cod) : nome->asString();
+        CDSRepres.carrega(
+            {Value(salvos.contains(cod) ? QStringLiteral("S") : QStringLiteral("N")), Value(cod), Value(nm)});
+    }
+    cand.setIndexFieldNames(QString());
+    CDSRepres.concluiCarga();
+}
+
+void TFmCadConfigRep::DBLCBNomeEmpresaCloseUp()
+{
+    TDMConfig& dm = *DMConfig;
+    dm.setEmpresaPat(dm.VZQCadConfig.fieldByName(QStringLiteral("CONF_EMPPAT"))->asString());
+    CDSRepres.close();
+    dm.SelectVZQRepres();
+    CarregaRepresentantes();
+}
+
+void RegisterUntCadConfigRep()
+{
+    RegisterFormClass<TFmCadConfigRep>(QStringLiteral("TFmCadConfigRep"));
+}
+
+} // namespace vz::app

@@ -1,0 +1,486 @@
+#include "UntPrincipal.h"
+
+#include "UntPadrao.h"
+#include "app/AppServices.h"
+#include "app/FormRegistry.h"
+#include "app/UntMensagem.h"
+#include "datamodule/UntDMConfig.h"
+#include "platform/data/MemTable.h"
+#include "platform/text/Exceptions.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSet>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace vz::app {
+
+QPointer<TFmPrincipal> FmPrincipal;
+
+namespace {
+
+const QString kTitulo = QString::fromUtf8(TFmPrincipal::Titulo);
+
+const char* const kPassos[] = {"TFmConfigInicial", "TFmCadConfigRep",   "TFmColecao",
+                               "TFmCondicao",      "TFmTabPreco",       "TFmPrazos",
+                               "TFmCotas",         "TFmItensEsgotados", "TFmLiberacao"};
+const char* const kAbas[] = {
+    "Configuração Inicial", "Representantes", "Coleções", "Condições", "Tabela de Preços", "Prazos", "Cotas",
+    "Itens Esgotados",      "Liberação"};
+
+// Swallows what would let the user change the tab.
+class TravaAbas : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+        case QEvent::Wheel: return true;
+        default: return false;
+        }
+    }
+};
+
+// The step tabs: 150 pixels wide when the window has room for all nine, narrower (texts elided)
+// when it has not, so that every step stays in sight.
+class AbasPassos : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        const int n = qMax(1, count());
+        const int largura = width() - 2;
+        QSize s = QTabBar::tabSizeHint(index);
+        s.setHeight(23);
+        if (n * 150 <= largura) {
+            s.setWidth(150);
+            return s;
+        }
+        // Each tab its text's width and an even share of what is left, while the texts fit.
+        int soma = 0;
+        for (int i = 0; i < n; ++i) soma += QTabBar::tabSizeHint(i).width();
+        if (soma <= largura) s.setWidth(s.width() + (largura - soma) / n);
+        else s.setWidth(qMax(60, largura / n));
+        return s;
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+};
+
+void informa(QWidget* parent, const QString& texto)
+{
+    ui::Dialogs().information(kTitulo, texto, parent);
+}
+
+int codigoSelecionado()
+{
+    TDMConfig& dm = *DMConfig;
+    if (!dm.VZQConfigs.active() || dm.VZQConfigs.isEmpty()) return -9;
+    return dm.VZQConfigs.fieldByName(QStringLiteral("CONF_CODIGO"))->asInteger();
+}
+
+} // namespace
+
+// ---- wait panel -------------------------------------------------------------------------------------
+
+TAguarde::TAguarde(const QString& texto)
+{
+    TFmPrincipal::MostraMensagem(texto);
+}
+
+TAguarde::~TAguarde()
+{
+    TFmPrincipal::EscondeMensagem();
+}
+
+void TFmPrincipal::MostraMensagem(const QString& pMensagem)
+{
+    if (!FmMensagem) FmMensagem = new TFmMensagem;
+    FmMensagem->LMensagem->setText(pMensagem);
+    FmMensagem->show();
+    FmMensagem->repaint();
+}
+
+void TFmPrincipal::EscondeMensagem()
+{
+    if (FmMensagem) FmMensagem->hide();
+}
+
+// ---- the frame ----------------------------------------------------------------------------------------
+
+TFmPrincipal::TFmPrincipal(QWidget* parent) : TForm(parent, ui::TFormStyle::fsMDIChild)
+{
+    setName(QStringLiteral("FmPrincipal"));
+    setCaption(kTitulo);
+    auto guarded = [](std::function<void()> fn) { return [fn] { GuardedCall(fn); }; };
+
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(4, 4, 4, 4);
+    raiz->setSpacing(0);
+    TCPrincipal = new AbasPassos(this);
+    TCPrincipal->setObjectName(QStringLiteral("TCPrincipal"));
+    TCPrincipal->setExpanding(false);
+    TCPrincipal->setDrawBase(true);
+    TCPrincipal->setUsesScrollButtons(false);
+    TCPrincipal->setElideMode(Qt::ElideRight);
+    for (const char* a : kAbas) TCPrincipal->addTab(QString::fromUtf8(a));
+    TCPrincipal->installEventFilter(new TravaAbas(TCPrincipal));
+    TCPrincipal->setFocusPolicy(Qt::NoFocus);
+    raiz->addWidget(TCPrincipal);
+
+    pnPassos = new QWidget(this);
+    pnPassos->setObjectName(QStringLiteral("pnPassos"));
+    auto* lp = new QVBoxLayout(pnPassos);
+    lp->setContentsMargins(0, 0, 0, 0);
+    raiz->addWidget(pnPassos, 1);
+
+    PnBotoes = new QWidget(this);
+    PnBotoes->setObjectName(QStringLiteral("PnBotoes"));
+    auto* hb = new QHBoxLayout(PnBotoes);
+    hb->setContentsMargins(4, 6, 4, 2);
+    auto botao = [&](const char* texto, const char* nome) {
+        auto* b = new QPushButton(QString::fromUtf8(texto), PnBotoes);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setMinimumWidth(90);
+        return b;
+    };
+    btnSair = botao("Fechar", "btnSair");
+    BtnExcluir = botao("Excluir", "BtnExcluir");
+    btnVoltar = botao("Voltar", "btnVoltar");
+    btnAvancar = botao("Avançar", "btnAvancar");
+    btnAvancar->setLayoutDirection(Qt::RightToLeft); // glyph to the right of the caption
+    btnAvancar->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    btnVoltar->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+    hb->addWidget(btnSair);
+    hb->addWidget(BtnExcluir);
+    hb->addStretch(1);
+    hb->addWidget(btnVoltar);
+    hb->addWidget(btnAvancar);
+    BtnExcluir->setVisible(false);
+    btnVoltar->setVisible(false);
+    raiz->addWidget(PnBotoes);
+
+    connect(btnAvancar, &QPushButton::clicked, this, guarded([this] { btnAvancarClick(); }));
+    connect(btnVoltar, &QPushButton::clicked, this, guarded([this] { btnVoltarClick(); }));
+    connect(BtnExcluir, &QPushButton::clicked, this, guarded([this] { BtnExcluirClick(); }));
+    connect(btnSair, &QPushButton::clicked, this, guarded([this] { btnSairClick(); }));
+    OnShow = [this](QObject* s) { FormShow(s); };
+    OnClose = [this](QObject* s, ui::TCloseAction& a) { FormClose(s, a); };
+
+    FormCreate();
+}
+
+TFmPrincipal::~TFmPrincipal()
+{
+    if (FmPrincipal == this) FmPrincipal = nullptr;
+}
+
+void TFmPrincipal::FormCreate()
+{
+    LForms.clear();
+    for (const char* p : kPassos) LForms << QString::fromLatin1(p);
+    oFormAtual = nullptr;
+    if (DMConfig && !DMConfig->VZCfgParametros.active()) DMConfig->SelectVZQCfgParametros();
+}
+
+void TFmPrincipal::FormShow(QObject*)
+{
+    if (QMdiSubWindow* sw = MdiSubWindow()) sw->showMaximized();
+    if (oFormAtual) return; // shown again (restored): the wizard stays where it was
+    FmPrincipal = this;
+    DMConfig->SelectVZQArqLocal();
+    VisualizaTela(LForms.at(0));
+    NrPasso = 1;
+}
+
+void TFmPrincipal::FormClose(QObject*, ui::TCloseAction& Action)
+{
+    if (DMConfig) DMConfig->VZQArquivo.close();
+    FreeStepForms();
+    if (DMConfig) DMConfig->FechaTabelasConfig();
+    if (FmPrincipal == this) FmPrincipal = nullptr;
+    Action = ui::TCloseAction::caFree;
+}
+
+ui::TForm* TFmPrincipal::VerificaFormCriado(const QString& pNmTela)
+{
+    const int t = pNmTela.indexOf(QLatin1Char('T'));
+    const QString nome = t >= 0 ? pNmTela.mid(t + 1) : pNmTela;
+    for (QWidget* w : QApplication::allWidgets()) {
+        auto* f = qobject_cast<ui::TForm*>(w);
+        if (f && !f->Closing() && f->Name() == nome) return f;
+    }
+    return nullptr;
+}
+
+void TFmPrincipal::VisualizaTela(const QString& pNmTela)
+{
+    ui::TForm* form = VerificaFormCriado(pNmTela);
+    if (!form) {
+        if (!IsClassRegistered(pNmTela)) {
+            const int i = LForms.indexOf(pNmTela);
+            const QString aba = i >= 0 ? TCPrincipal->tabText(i) : pNmTela;
+            informa(this, QStringLiteral("A etapa \"%1\" ainda não está disponível nesta versão. "
+                                         "Impossível Continuar.")
+                              .arg(aba));
+            throw EAbort();
+        }
+        form = CreateForm(pNmTela);
+        if (!form) throw Exception(QStringLiteral("Não foi possível criar a tela %1.").arg(pNmTela));
+        form->setParent(pnPassos);
+        form->setOwnerForm(this);
+        form->setVisible(false);
+        pnPassos->layout()->addWidget(form);
+    }
+    if (oFormAtual && oFormAtual != form) oFormAtual->hide();
+    // Shown anew: its show handler runs at every visit.
+    if (form->isVisible()) form->hide();
+    form->Show();
+    oFormAtual = form;
+    TCPrincipal->setCurrentIndex(qBound(0, NrPasso, 8));
+}
+
+data::DataSet* TFmPrincipal::DataSetDoPasso(const QString& nome) const
+{
+    auto* p = qobject_cast<TFmPadrao*>(oFormAtual.data());
+    return p ? p->DataSetByName(nome) : nullptr;
+}
+
+bool TFmPrincipal::ValidateStep(data::DataSet* pDataSet, const QString& pNome)
+{
+    TDMConfig& dm = *DMConfig;
+    if (dm.OpcaoSel() == coVisualiza) return true;
+    if (!pDataSet || !pDataSet->active()) {
+        informa(this, QStringLiteral("Favor selecionar pelo menos um") + pNome + QStringLiteral(" na grade"));
+        return false;
+    }
+    data::MemTable clone;
+    clone.cloneCursor(*pDataSet, false, true);
+    QString filtro = QStringLiteral("IDSELECIONADO = 'S'");
+    if (pNome == QStringLiteral("a Tabela de Preço")) filtro = QStringLiteral("IDSEL = 'S'");
+    else if (pNome == QLatin1String(" Item")) filtro = QStringLiteral("IDRETIRA = 'N'");
+    clone.setFiltered(false);
+    clone.setFilter(filtro);
+    clone.setFiltered(true);
+    if (clone.isEmpty()) {
+        if (pNome == QLatin1String(" Item"))
+            informa(this,
+                    QStringLiteral("Não é possível gerar carga sem itens. Verifique os itens esgotados e "
+                                   "tente novamente."));
+        else
+            informa(this,
+                    QStringLiteral("Favor selecionar pelo menos um") + pNome + QStringLiteral(" na grade"));
+        return false;
+    }
+    if (pNome == QLatin1String(" Representante")) {
+        TVZQuery ativos;
+        ativos.setDatabase(&dm.VZDtConfig);
+        for (const QString& l : dm.SelectVZQCfgRepresAtivo()) ativos.sql().add(l);
+        ativos.Open();
+        QSet<QString> codigos;
+        data::Field* cod = ativos.fieldByName(QStringLiteral("CODREP"));
+        for (ativos.first(); !ativos.eof(); ativos.next()) codigos.insert(cod->asString());
+        ativos.close();
+        for (clone.first(); !clone.eof(); clone.next()) {
+            const QString codrep = clone.fieldByName(QStringLiteral("CODREP"))->asString();
+            if (codigos.contains(codrep)) continue;
+            informa(this, QStringLiteral("Representante : ") + codrep + QStringLiteral(" - ") +
+                              clone.fieldByName(QStringLiteral("NOMREP"))->asString() + QStringLiteral("\r") +
+                              QStringLiteral("Não está Ativo! Operação Cancelada!"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TFmPrincipal::CheckConfigHeader()
+{
+    TVZQuery& cad = DMConfig->VZQCadConfig;
+    auto campo = [&](const char* nome) { return cad.fieldByName(QLatin1String(nome))->asString(); };
+    const char* erro = nullptr;
+    if (campo("CONF_DESCRICAO").trimmed().isEmpty())
+        erro = "Descrição da configuração inválida. Impossível Continuar.";
+    else if (campo("CONF_EMPPAT").trimmed().isEmpty()) erro = "Empresa inválida. Impossível Continuar.";
+    else if (campo("CONF_IDTPITEM").isEmpty()) erro = "Tipo do Item inválido. Impossível Continuar.";
+    if (!erro) return true;
+    informa(this, QString::fromUtf8(erro));
+    return false;
+}
+
+bool TFmPrincipal::CheckPriceBands(data::DataSet& pValores, const QString& titulo, QWidget* parent)
+{
+    pValores.setFiltered(false);
+    pValores.setIndexFieldNames(QStringLiteral("NRFAIXA"));
+    pValores.last();
+    const QString maximo = QString::number(pValores.fieldByName(QStringLiteral("QTDMAXIMA"))->asLargeInt());
+    bool ok = maximo.size() >= 6;
+    for (QChar c : maximo) ok = ok && c == QLatin1Char('9');
+    pValores.setFiltered(true);
+    if (ok) return true;
+    const QString msg =
+        QStringLiteral("No cadastro de faixas, deve haver um registro com a quantidade máxima 999999\r\n\r\n"
+                       "Exemplo:\r\n\r\nQtde. Mínima") +
+        QString(19, QLatin1Char(' ')) + QStringLiteral("Qtde. Máxima\r\n") + QString(8, QLatin1Char(' ')) +
+        QStringLiteral("0") + QString(41, QLatin1Char(' ')) + QStringLiteral("500\r\n") +
+        QString(6, QLatin1Char(' ')) + QStringLiteral("501") + QString(35, QLatin1Char(' ')) +
+        QStringLiteral("999999");
+    ui::Dialogs().information(titulo, msg, parent);
+    return false;
+}
+
+void TFmPrincipal::UpdateBackButton()
+{
+    const int minimo = DMConfig->OpcaoSel() == coAltera ? 1 : 2;
+    btnVoltar->setVisible(NrPasso >= minimo);
+}
+
+void TFmPrincipal::FreeStepForms()
+{
+    for (const QString& nome : LForms)
+        if (ui::TForm* f = VerificaFormCriado(nome)) delete f;
+    if (oFormAtual.isNull()) oFormAtual = nullptr;
+}
+
+// Check and save of the step shown; false keeps the wizard on it.
+bool TFmPrincipal::AvancaPasso()
+{
+    TDMConfig& dm = *DMConfig;
+    const bool visualiza = dm.OpcaoSel() == coVisualiza;
+    switch (NrPasso) {
+    case 1: {
+        auto* grupo =
+            oFormAtual ? oFormAtual->findChild<QButtonGroup*>(QStringLiteral("rgOpcoesConfig")) : nullptr;
+        const int opcao = grupo ? grupo->checkedId() : 0;
+        dm.setOpcaoSel(TCfgOperacao(qBound(0, opcao, 4)));
+        if (dm.OpcaoSel() == coAltera && dm.VerificaHouveSincr(codigoSelecionado())) {
+            informa(this, QStringLiteral("Configuração já possui sincronizações. Impossível Continuar."));
+            return false;
+        }
+        return true;
+    }
+    case 2: {
+        if (auto* p = qobject_cast<TFmPadrao*>(oFormAtual.data())) p->GravaPendentes();
+        if (!CheckConfigHeader()) return false;
+        data::DataSet* repres = DataSetDoPasso(QStringLiteral("CDSRepres"));
+        if (!ValidateStep(repres, QStringLiteral(" Representante"))) return false;
+        if (visualiza) return true;
+        if (!dm.GravaCfgRepres(*repres)) return false;
+        if (dm.OpcaoSel() == coNova) dm.setOpcaoSel(coAltera);
+        return true;
+    }
+    case 3: {
+        data::DataSet* ds = DataSetDoPasso(QStringLiteral("CDSColecao"));
+        if (!ValidateStep(ds, QStringLiteral("a Coleção"))) return false;
+        return visualiza || dm.GravaCfgColecao(*ds);
+    }
+    case 4: {
+        data::DataSet* ds = DataSetDoPasso(QStringLiteral("CDSCondicao"));
+        if (!ValidateStep(ds, QStringLiteral("a Condição de Pagamento"))) return false;
+        return visualiza || dm.GravaCfgCondicao(*ds);
+    }
+    case 5: {
+        if (auto* e = oFormAtual ? oFormAtual->findChild<QLineEdit*>(QStringLiteral("edtTabPrecoPesquisa"))
+                                 : nullptr)
+            e->clear();
+        data::DataSet* tabelas = DataSetDoPasso(QStringLiteral("CDSTabelas"));
+        data::DataSet* valores = DataSetDoPasso(QStringLiteral("CDSValores"));
+        if (!ValidateStep(tabelas, QStringLiteral("a Tabela de Preço"))) return false;
+        if (!valores || !CheckPriceBands(*valores, kTitulo, this)) return false;
+        if (visualiza) return true;
+        TAguarde aguarde(QStringLiteral("Aguarde.. Gravando as Informações."));
+        return dm.GravaCfgTabPreco(*valores, *tabelas);
+    }
+    case 6: {
+        data::DataSet* ds = DataSetDoPasso(QStringLiteral("CDSPrazos"));
+        if (!ValidateStep(ds, QStringLiteral(" Prazo"))) return false;
+        return visualiza || dm.GravaCfgPrazos(*ds);
+    }
+    case 7: {
+        data::DataSet* ds = DataSetDoPasso(QStringLiteral("CDSTABPRODUTOS"));
+        return visualiza || !ds || dm.GravaCfgCotas(*ds);
+    }
+    case 8: return ValidateStep(DataSetDoPasso(QStringLiteral("CDSPRODUTOS")), QStringLiteral(" Item"));
+    default: return true;
+    }
+}
+
+void TFmPrincipal::btnAvancarClick()
+{
+    if (NrPasso >= 9) {
+        informa(this, QStringLiteral("Configuração concluída. O Programa será fechado."));
+        Close();
+        return;
+    }
+    if (!AvancaPasso()) return;
+    btnAvancar->setText(NrPasso == 8 ? QStringLiteral("Concluir") : QStringLiteral("Avançar"));
+    try {
+        VisualizaTela(LForms.at(NrPasso));
+    } catch (const EAbort&) {
+        // The next step cannot be shown: the wizard stays where it was.
+        btnAvancar->setText(QStringLiteral("Avançar"));
+        return;
+    }
+    UpdateBackButton();
+    ++NrPasso;
+    if (NrPasso == 9 && oFormAtual) {
+        if (auto* cb = oFormAtual->findChild<QCheckBox*>(QStringLiteral("cbPrazoMedio")))
+            cb->setChecked(DMConfig->VerificaCheckBoxPrzMedio());
+    }
+}
+
+void TFmPrincipal::btnVoltarClick()
+{
+    NrPasso = qMax(1, NrPasso - 2);
+    VisualizaTela(LForms.at(NrPasso));
+    UpdateBackButton();
+    btnAvancar->setText(QStringLiteral("Avançar"));
+    ++NrPasso;
+}
+
+void TFmPrincipal::BtnExcluirClick()
+{
+    if (ui::Dialogs().messageBox(this, kTitulo, QStringLiteral("Confirma a Exclusão?"), ui::DlgIcon::Question,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    TDMConfig& dm = *DMConfig;
+    const int codigo = codigoSelecionado();
+    if (!dm.OkElimina(codigo)) {
+        informa(this, QStringLiteral("Carga já Liberada! Não pode excluir."));
+        return;
+    }
+    if (dm.EliminaConfig(codigo)) {
+        informa(this, QStringLiteral("Carga excluída"));
+        dm.VZQConfigs.close();
+        if (oFormAtual && oFormAtual->OnShow) oFormAtual->OnShow(oFormAtual.data());
+    } else {
+        informa(this, QStringLiteral("Carga não pode ser excluída"));
+    }
+}
+
+void TFmPrincipal::btnSairClick()
+{
+    Close();
+}
+
+void RegisterUntPrincipal()
+{
+    RegisterFormClass<TFmPrincipal>(QStringLiteral("TFmPrincipal"));
+}
+
+} // namespace vz::app

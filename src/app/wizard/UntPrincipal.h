@@ -1,0 +1,81 @@
+#pragma once
+// The configuration wizard: nine step screens shown one at a time inside the step panel, the
+// check and save of each step on "Avançar", "Voltar", "Excluir" and "Fechar".
+#include "platform/data/DataSet.h"
+#include "platform/ui/Form.h"
+
+#include <QPointer>
+#include <QStringList>
+
+class QPushButton;
+class QTabBar;
+
+namespace vz::app {
+
+// Shows the wait panel with the text for the scope (hidden however the scope ends).
+class TAguarde {
+public:
+    explicit TAguarde(const QString& texto);
+    ~TAguarde();
+    TAguarde(const TAguarde&) = delete;
+    TAguarde& operator=(const TAguarde&) = delete;
+};
+
+class TFmPrincipal : public ui::TForm {
+    Q_OBJECT
+public:
+    explicit TFmPrincipal(QWidget* parent = nullptr);
+    ~TFmPrincipal() override;
+
+    static constexpr const char* Titulo = "Vevezuzozuze Orvek ZEL";
+
+    QStringList LForms;
+    int NrPasso = 0;
+    QPointer<ui::TForm> oFormAtual;
+
+    QTabBar* TCPrincipal = nullptr; // the nine step tabs; the user cannot change them
+    QWidget* pnPassos = nullptr;    // where the step forms are embedded
+    QWidget* PnBotoes = nullptr;
+    QPushButton* btnSair = nullptr;
+    QPushButton* BtnExcluir = nullptr;
+    QPushButton* btnVoltar = nullptr;
+    QPushButton* btnAvancar = nullptr;
+
+    // ---- handlers (the buttons run them guarded; called directly they raise) ---------------------
+    void FormCreate();
+    void FormShow(QObject* Sender);
+    void FormClose(QObject* Sender, ui::TCloseAction& Action);
+    void btnAvancarClick();
+    void btnVoltarClick();
+    void BtnExcluirClick();
+    void btnSairClick();
+
+    // ---- routines ----------------------------------------------------------------------------------
+    void VisualizaTela(const QString& pNmTela);
+    // The open form named as the class name without everything up to its first "T" (exact
+    // comparison); nullptr when none.
+    static ui::TForm* VerificaFormCriado(const QString& pNmTela);
+    // Shows the wait panel with the text and repaints it at once; the caller hides it.
+    static void MostraMensagem(const QString& pMensagem);
+    static void EscondeMensagem();
+    bool ValidateStep(data::DataSet* pDataSet, const QString& pNome);
+    bool CheckConfigHeader();
+    // The band check on the values dataset of the price step; the message's title is `titulo`.
+    static bool CheckPriceBands(data::DataSet& pValores, const QString& titulo, QWidget* parent = nullptr);
+    void UpdateBackButton();
+    void FreeStepForms();
+
+    // The step form shown and its number (1 to 9).
+    ui::TForm* PassoAtual() const { return oFormAtual.data(); }
+
+private:
+    data::DataSet* DataSetDoPasso(const QString& nome) const;
+    bool AvancaPasso();
+};
+
+// The open wizard (set when it is shown), through which the step screens reach it.
+extern QPointer<TFmPrincipal> FmPrincipal;
+
+void RegisterUntPrincipal();
+
+} // namespace vz::app

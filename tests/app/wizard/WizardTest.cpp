@@ -1,0 +1,859 @@
+// The configuration wizard driven offscreen as a user drives it (buttons, ticks, typed text, the
+// scripted dialog service): a new configuration through the steps, copy, change, view and delete,
+// the way back, and the check messages of every step.
+#include "WizardFixture.h"
+
+#include "app/wizard/UntCadConfigRep.h"
+#include "app/wizard/UntColecao.h"
+#include "app/wizard/UntCondicao.h"
+#include "app/wizard/UntCotas.h"
+#include "app/wizard/UntPadrao.h"
+#include "app/wizard/UntPrazos.h"
+#include "platform/ui/FieldLinks.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+using namespace wizardtest;
+using vz::app::TFmCadConfigRep;
+using vz::app::TFmColecao;
+using vz::app::TFmCondicao;
+using vz::app::TFmCotas;
+using vz::app::TFmPadrao;
+using vz::app::TFmPrazos;
+using vz::app::TFmPrincipal;
+
+namespace {
+
+// Stand-in for the price step (built elsewhere): one ticked table and the values the test gives,
+// with the datasets the wizard checks and saves.
+class StubTabPreco : public TFmPadrao {
+public:
+    StubTabPreco()
+    {
+        setName(QStringLiteral("FmTabPreco"));
+        setCaption(QStringLiteral("FmTabPreco"));
+        using vz::data::FieldType;
+        CDSTabelas.setName(QStringLiteral("CDSTabelas"));
+        for (const char* n : {"IDSEL", "REGIAO", "DESCRICAO"})
+            CDSTabelas.addFieldDef(QLatin1String(n), FieldType::ftString, 30);
+        CDSTabelas.addFieldDef(QStringLiteral("VLRMINIMO"), FieldType::ftFloat);
+        CDSTabelas.createDataSet();
+        CDSTabelas.appendRecord({Value(QStringLiteral("S")), Value(QStringLiteral("001")),
+                                 Value(QStringLiteral("Sul")), Value(0.0)});
+        CDSValores.setName(QStringLiteral("CDSValores"));
+        for (const char* n : {"TABELA", "CODIGO", "CODFAIXATAM", "CODGRUPOCOR"})
+            CDSValores.addFieldDef(QLatin1String(n), FieldType::ftString, 15);
+        for (const char* n : {"NRFAIXA", "QTDMINIMA", "QTDMAXIMA"})
+            CDSValores.addFieldDef(QLatin1String(n), FieldType::ftInteger);
+        for (const char* n : {"PRECO", "PRECO_ORI"})
+            CDSValores.addFieldDef(QLatin1String(n), FieldType::ftFloat);
+        CDSValores.createDataSet();
+        CDSValores.appendRecord({Value(QStringLiteral("001")), Value(QStringLiteral("1001")),
+                                 Value(QStringLiteral("NORM")), Value(QStringLiteral("UU")), Value(qint64(1)),
+                                 Value(qint64(0)), Value(qint64(maximo)), Value(39.9), Value(39.9)});
+        RegistraDataSet(&CDSTabelas);
+        RegistraDataSet(&CDSValores);
+    }
+    static inline qint64 maximo = 999999;
+    vz::data::MemTable CDSTabelas, CDSValores;
+};
+
+// Stand-ins for the sold-out items and release steps (built elsewhere) with what the wizard reaches.
+class StubItensEsgotados : public TFmPadrao {
+public:
+    StubItensEsgotados()
+    {
+        setName(QStringLiteral("FmItensEsgotados"));
+        setCaption(QStringLiteral("FmItensEsgotados"));
+        CDSPRODUTOS.setName(QStringLiteral("CDSPRODUTOS"));
+        CDSPRODUTOS.addFieldDef(QStringLiteral("CODIGO"), vz::data::FieldType::ftString, 15);
+        CDSPRODUTOS.addFieldDef(QStringLiteral("IDRETIRA"), vz::data::FieldType::ftString, 1);
+        CDSPRODUTOS.createDataSet();
+        for (const char* c : {"1001", "1002"})
+            CDSPRODUTOS.appendRecord({Value(QString::fromLatin1(c)), Value(QStringLiteral("S"))});
+        RegistraDataSet(&CDSPRODUTOS);
+    }
+    vz::data::MemTable CDSPRODUTOS;
+};
+class StubLiberacao : public TFmPadrao {
+public:
+    StubLiberacao()
+    {
+        setName(QStringLiteral("FmLiberacao"));
+        setCaption(QStringLiteral("FmLiberacao"));
+        cbPrazoMedio = new QCheckBox(QStringLiteral("Validar Prazo Médio do Cliente"), this);
+        cbPrazoMedio->setObjectName(QStringLiteral("cbPrazoMedio"));
+        cbPrazoMedio->setChecked(!vz::DMConfig->VerificaCheckBoxPrzMedio());
+    }
+    QCheckBox* cbPrazoMedio = nullptr;
+};
+
+class WizardTest : public ::testing::Test, public WizardBase {
+public:
+    static void SetUpTestSuite() { vz::app::RegisterScreens(); }
+    static void TearDownTestSuite() { vz::app::UnregisterScreens(); }
+
+    void SetUp() override
+    {
+        const vztest::SharedDatabase& erp = vztest::erpFixture(Server::FirebirdEmbedded);
+        VZ_REQUIRE_DB(erp);
+        abreBases(erp.params);
+        representantes({"00001", "00002", "00003", "00005", "00006"});
+    }
+    void TearDown() override
+    {
+        vz::app::UnRegisterClass(QStringLiteral("TFmTabPreco"));
+        vz::app::UnRegisterClass(QStringLiteral("TFmItensEsgotados"));
+        vz::app::UnRegisterClass(QStringLiteral("TFmLiberacao"));
+        StubTabPreco::maximo = 999999;
+        fechaBases();
+    }
+
+    static void comPasso5() { vz::app::RegisterFormClass<StubTabPreco>(QStringLiteral("TFmTabPreco")); }
+
+    template <class T>
+    T* passo() const
+    {
+        return qobject_cast<T*>(wizard ? wizard->PassoAtual() : nullptr);
+    }
+
+    void avanca()
+    {
+        dialogs.clear();
+        wizard->btnAvancar->click();
+    }
+    void opcao(int i)
+    {
+        ASSERT_NE(passo1(), nullptr);
+        passo1()->rgOpcoesConfig->button(i)->click();
+    }
+    // Ticks (or unticks) the row whose `campo` is `valor`.
+    static void marca(vz::data::DataSet& ds, const char* campo, const Value& valor, bool sim = true)
+    {
+        ASSERT_TRUE(ds.locate(QLatin1String(campo), valor)) << campo << " " << valor.toString().toStdString();
+        ds.edit();
+        ds.fieldByName(QStringLiteral("IDSELECIONADO"))
+            ->setAsString(sim ? QStringLiteral("S") : QStringLiteral("N"));
+        ds.post();
+    }
+    // Fills step 2's header as a user does: description typed, company and item type chosen.
+    void cabecalho(TFmCadConfigRep* p, const QString& descricao,
+                   const QString& empresa = QStringLiteral("_001"), int tipo = 0)
+    {
+        digita(p->DBEDDESCRICAO, descricao);
+        auto* link = p->DBLCBNomeEmpresa->findChild<vz::ui::LookupComboLink*>();
+        ASSERT_NE(link, nullptr);
+        int i = 0;
+        while (i < int(link->keys().size()) && link->keys()[std::size_t(i)].toString() != empresa) ++i;
+        ASSERT_LT(i, int(link->keys().size())) << empresa.toStdString();
+        p->DBLCBNomeEmpresa->setCurrentIndex(i);
+        emit p->DBLCBNomeEmpresa->activated(i);
+        if (tipo >= 0) p->rgTipoItem->button(tipo)->click();
+    }
+    // Text typed into an edit (the edit's own signals, accents included) and the edit left.
+    static void digita(QLineEdit* e, const QString& texto)
+    {
+        e->setText(texto);
+        emit e->textEdited(texto);
+        emit e->editingFinished();
+    }
+    QStringList selecao(vz::data::DataSet& ds, const char* campo)
+    {
+        QStringList out;
+        vz::data::MemTable c;
+        c.cloneCursor(ds);
+        for (c.first(); !c.eof(); c.next())
+            out << c.fieldByName(QLatin1String(campo))->asString() + QLatin1Char('=') +
+                       c.fieldByName(QStringLiteral("IDSELECIONADO"))->asString();
+        return out;
+    }
+    // A configuration with one of everything the wizard saves before the price step.
+    int configuracaoCompleta(const char* descricao)
+    {
+        const int c = configuracao(descricao);
+        exec("INSERT INTO CONFIG_REPRES (CONF_CODIGO, CODREP) VALUES (:C, '00001')", {{"C", Value(c)}});
+        exec("INSERT INTO COLECAO (COL_CONFIG, COL_COLECAO, COL_DESCRICAO) VALUES (:C, '0001', 'Verão 2025')",
+             {{"C", Value(c)}});
+        exec("INSERT INTO CONDICAO (COND_CONF, COND_CODCOND, COND_DESCRICAO, COND_TAXA) VALUES (:C, 2, "
+             "'30/60/90 DIAS', "
+             "2.5)",
+             {{"C", Value(c)}});
+        exec("INSERT INTO TABPRECO (TABP_CONFIG, TABP_REGIAO, TABP_DESCRICAO) VALUES (:C, '001', 'Sul')",
+             {{"C", Value(c)}});
+        exec("INSERT INTO TABPRE_PRODUTO (PREC_CONFIG, PREC_PRODUTO, PREC_TABELA, PREC_FAIXA_TAM, "
+             "PREC_GRUPO_COR, "
+             "PREC_FAIXA, PREC_QTDMINIMA, PREC_QTDMAXIMA, PREC_PRECO, PREC_PRECO_ORI) VALUES (:C, '1001', "
+             "'001', "
+             "'NORM', 'UU', 1, 0, 999999, 11.11, 11.11)",
+             {{"C", Value(c)}});
+        return c;
+    }
+};
+
+const QString kTitulo = QStringLiteral("Vevezuzozuze Orvek ZEL");
+
+} // namespace
+
+// ---- a new configuration ---------------------------------------------------------------------------------
+
+TEST_F(WizardTest, NewConfigurationThroughTheSteps)
+{
+    comPasso5();
+    TFmPrincipal* w = abreWizard();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Caption(), kTitulo);
+    EXPECT_EQ(w->LForms,
+              QStringList({"TFmConfigInicial", "TFmCadConfigRep", "TFmColecao", "TFmCondicao", "TFmTabPreco",
+                           "TFmPrazos", "TFmCotas", "TFmItensEsgotados", "TFmLiberacao"}));
+    QStringList abas;
+    for (int i = 0; i < w->TCPrincipal->count(); ++i) abas << w->TCPrincipal->tabText(i);
+    EXPECT_EQ(abas, QStringList({"Configuração Inicial", "Representantes", "Coleções", "Condições",
+                                 "Tabela de Preços", "Prazos", "Cotas", "Itens Esgotados", "Liberação"}));
+    EXPECT_EQ(w->NrPasso, 1);
+    EXPECT_EQ(w->TCPrincipal->currentIndex(), 0);
+    EXPECT_FALSE(w->btnVoltar->isVisible());
+    EXPECT_FALSE(w->BtnExcluir->isVisible());
+    // An empty database: only a new configuration can be made.
+    ASSERT_NE(passo1(), nullptr);
+    EXPECT_TRUE(passo1()->rgOpcoesConfig->button(0)->isEnabled());
+    for (int i = 1; i < 5; ++i) EXPECT_FALSE(passo1()->rgOpcoesConfig->button(i)->isEnabled()) << i;
+    // The user cannot click the tabs.
+    QTest::mouseClick(w->TCPrincipal, Qt::LeftButton, {}, w->TCPrincipal->tabRect(3).center());
+    EXPECT_EQ(w->TCPrincipal->currentIndex(), 0);
+
+    // Step 2: active representatives by name, nothing ticked, an empty header.
+    avanca();
+    auto* p2 = passo<TFmCadConfigRep>();
+    ASSERT_NE(p2, nullptr) << dialogs.messages().join(" / ").toStdString();
+    EXPECT_EQ(w->NrPasso, 2);
+    EXPECT_EQ(w->TCPrincipal->currentIndex(), 1);
+    EXPECT_FALSE(w->btnVoltar->isVisible());
+    EXPECT_EQ(selecao(p2->CDSRepres, "CODREP"),
+              QStringList({"00003=N", "00006=N", "00001=N", "00002=N", "00005=N"}));
+    EXPECT_TRUE(p2->DBEDDESCRICAO->isEnabled());
+    EXPECT_TRUE(p2->DBLCBNomeEmpresa->isEnabled());
+    EXPECT_TRUE(p2->DBEdit1->text().isEmpty());
+    cabecalho(p2, QStringLiteral("Carga Verão – Sul"));
+    marca(p2->CDSRepres, "CODREP", Value(QStringLiteral("00005")));
+    marca(p2->CDSRepres, "CODREP", Value(QStringLiteral("00001")));
+    avanca();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" / ").toStdString();
+    const QStringList cfgs =
+        linhas("SELECT CONF_CODIGO, CONF_DESCRICAO, CONF_EMPPAT, CONF_IDTPITEM FROM CONFIG");
+    ASSERT_EQ(cfgs.size(), 1);
+    const int codigo = cfgs[0].section(u'|', 0, 0).toInt();
+    EXPECT_EQ(cfgs[0].section(u'|', 1), "Carga Verão – Sul|_001|P");
+    EXPECT_EQ(
+        linhas("SELECT CODREP FROM CONFIG_REPRES WHERE CONF_CODIGO = :C ORDER BY 1", {{"C", Value(codigo)}}),
+        QStringList({"00001", "00005"}));
+    EXPECT_EQ(linhas("SELECT OCTET_LENGTH(CONF_DESCRICAO), CHAR_LENGTH(CONF_DESCRICAO) FROM CONFIG"),
+              QStringList{"17|17"});
+    EXPECT_EQ(dm->OpcaoSel(), vz::coAltera);
+
+    // Step 3: the header is read-only now; collection 0001.
+    auto* p3 = passo<TFmColecao>();
+    ASSERT_NE(p3, nullptr);
+    EXPECT_EQ(w->TCPrincipal->currentIndex(), 2);
+    EXPECT_TRUE(w->btnVoltar->isVisible());
+    EXPECT_FALSE(p3->DBEDDESCRICAO->isEnabled());
+    EXPECT_EQ(p3->DBEdit1->text(), QString::number(codigo));
+    EXPECT_EQ(selecao(p3->CDSColecao, "CODIGO"), QStringList({"0001=N", "0002=N", "0003=N", "0099=N"}));
+    marca(p3->CDSColecao, "CODIGO", Value(QStringLiteral("0001")));
+    avanca();
+    EXPECT_EQ(linhas("SELECT COL_COLECAO, COL_DESCRICAO FROM COLECAO WHERE COL_CONFIG = :C",
+                     {{"C", Value(codigo)}}),
+              QStringList{"0001|Verão 2025"});
+
+    // Step 4: condition 2 with its rate changed.
+    auto* p4 = passo<TFmCondicao>();
+    ASSERT_NE(p4, nullptr);
+    EXPECT_EQ(p4->CDSCondicao.recordCount(), 7);
+    ASSERT_TRUE(p4->CDSCondicao.locate(QStringLiteral("CODCOND"), Value(qint64(2))));
+    EXPECT_EQ(p4->CDSCondicao.fieldByName("TAXA")->displayText(), "1,50");
+    p4->CDSCondicao.edit();
+    p4->CDSCondicao.fieldByName("IDSELECIONADO")->setAsString("S");
+    p4->CDSCondicao.fieldByName("TAXA")->setAsFloat(2.5);
+    p4->CDSCondicao.post();
+    avanca();
+    EXPECT_EQ(linhas("SELECT COND_CODCOND, COND_DESCRICAO, COND_NRPAR, COND_TAXA, COND_TABELA FROM CONDICAO "
+                     "WHERE COND_CONF = :C",
+                     {{"C", Value(codigo)}}),
+              QStringList{"2|30/60/90 DIAS|3|2.5|001"});
+
+    // Step 5 (stand-in) saves one price table.
+    ASSERT_EQ(wizard->PassoAtual()->Name(), "FmTabPreco") << dialogs.messages().join(" / ").toStdString();
+    avanca();
+    EXPECT_EQ(linhas("SELECT TABP_REGIAO FROM TABPRECO WHERE TABP_CONFIG = :C", {{"C", Value(codigo)}}),
+              QStringList{"001"});
+
+    // Step 6: every period ticked at first; 0004 unticked.
+    auto* p6 = passo<TFmPrazos>();
+    ASSERT_NE(p6, nullptr) << dialogs.messages().join(" / ").toStdString();
+    EXPECT_EQ(w->TCPrincipal->currentIndex(), 5);
+    EXPECT_EQ(selecao(p6->CDSPrazos, "CODIGO"), QStringList({"0001=S", "0002=S", "0003=S", "0004=S"}));
+    marca(p6->CDSPrazos, "CODIGO", Value(QStringLiteral("0004")), false);
+    avanca();
+    EXPECT_EQ(
+        linhas("SELECT TABP_PRAZO FROM TABPRZ WHERE TABP_CONFIG = :C ORDER BY 1", {{"C", Value(codigo)}}),
+        QStringList({"0001", "0002", "0003"}));
+
+    // Step 7: the representatives ticked on step 2, in its order; a quota for 00005 and 1001.
+    auto* p7 = passo<TFmCotas>();
+    ASSERT_NE(p7, nullptr) << dialogs.messages().join(" / ").toStdString();
+    EXPECT_EQ(p7->CDSRepres.recordCount(), 2);
+    p7->CDSRepres.first();
+    EXPECT_EQ(p7->CDSRepres.fieldByName("CODREP")->asString(), "00001");
+    const int produtos = p7->CDSTABPRODUTOS.recordCount();
+    EXPECT_GT(produtos, 0);
+    EXPECT_EQ(p7->LinhasPrevistas(), 2 * produtos);
+    p7->CDSRepres.next();
+    EXPECT_EQ(p7->CDSTABPRODUTOS.recordCount(), produtos);
+    ASSERT_TRUE(p7->CDSTABPRODUTOS.locate(QStringLiteral("Codigo"), Value(QStringLiteral("1001"))));
+    EXPECT_EQ(p7->CDSTABPRODUTOS.fieldByName("CODREP")->asString(), "00005");
+    EXPECT_EQ(p7->CDSTABPRODUTOS.fieldByName("QtdCota")->asFloat(), 0.0);
+    p7->CDSTABPRODUTOS.edit();
+    p7->CDSTABPRODUTOS.fieldByName("QtdCota")->setAsFloat(12);
+    p7->CDSTABPRODUTOS.post();
+    avanca();
+    EXPECT_EQ(linhas("SELECT COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA FROM COTAS WHERE COTAS_CONFIG = :C",
+                     {{"C", Value(codigo)}}),
+              QStringList{"00005|1001|12"});
+    // Step 8 comes with the next steps: a clear message, the wizard stays on step 7.
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"A etapa \"Itens Esgotados\" ainda não está disponível nesta versão. "
+                          "Impossível Continuar."});
+    EXPECT_EQ(w->NrPasso, 7);
+
+    // Back to step 6: a new form every visit, the saved periods read again.
+    QPointer<TFmPrazos> antigo(p6);
+    w->btnVoltar->click();
+    auto* p6b = passo<TFmPrazos>();
+    ASSERT_NE(p6b, nullptr);
+    EXPECT_NE(p6b, antigo.data());
+    EXPECT_EQ(w->NrPasso, 6);
+    EXPECT_EQ(selecao(p6b->CDSPrazos, "CODIGO"), QStringList({"0001=S", "0002=S", "0003=S", "0004=N"}));
+}
+
+// Saved quotas of a representative the user does not look at are written back unchanged; typed
+// quotas of every representative shown are kept while the user moves between them.
+TEST_F(WizardTest, QuotasOfEveryRepresentativeAreSaved)
+{
+    comPasso5();
+    const int c = configuracaoCompleta("Cotas");
+    for (const char* r : {"00002", "00005"})
+        exec("INSERT INTO CONFIG_REPRES (CONF_CODIGO, CODREP) VALUES (:C, :R)",
+             {{"C", Value(c)}, {"R", Value(QString::fromLatin1(r))}});
+    exec("INSERT INTO COTAS (COTAS_CONFIG, COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA) VALUES (:C, '00005', "
+         "'1002', 7)",
+         {{"C", Value(c)}});
+    exec("INSERT INTO COTAS (COTAS_CONFIG, COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA) VALUES (:C, '00001', "
+         "'1001', 3)",
+         {{"C", Value(c)}});
+    TFmPrincipal* w = abreWizard();
+    ASSERT_NE(w, nullptr);
+    opcao(2);
+    for (int i = 1; i < 7; ++i) avanca();
+    auto* p7 = passo<TFmCotas>();
+    ASSERT_NE(p7, nullptr) << dialogs.messages().join(" / ").toStdString();
+    // Step 2's order: by name.
+    QStringList reps;
+    for (p7->CDSRepres.first(); !p7->CDSRepres.eof(); p7->CDSRepres.next())
+        reps << p7->CDSRepres.fieldByName("CODREP")->asString();
+    EXPECT_EQ(reps, QStringList({"00001", "00002", "00005"}));
+    p7->CDSRepres.first();
+    ASSERT_TRUE(p7->CDSTABPRODUTOS.locate(QStringLiteral("Codigo"), Value(QStringLiteral("1001"))));
+    EXPECT_EQ(p7->CDSTABPRODUTOS.fieldByName("QtdCota")->asFloat(), 3.0);
+    // 00002 gets a quota; 00005 is never shown.
+    p7->CDSRepres.next();
+    ASSERT_TRUE(p7->CDSTABPRODUTOS.locate(QStringLiteral("Codigo"), Value(QStringLiteral("1003"))));
+    EXPECT_EQ(p7->CDSTABPRODUTOS.fieldByName("CODREP")->asString(), "00002");
+    p7->CDSTABPRODUTOS.edit();
+    p7->CDSTABPRODUTOS.fieldByName("QtdCota")->setAsFloat(5);
+    p7->CDSTABPRODUTOS.post();
+    p7->CDSRepres.first();
+    EXPECT_EQ(p7->CDSTABPRODUTOS.fieldByName("CODREP")->asString(), "00001");
+    p7->CDSRepres.next();
+    ASSERT_TRUE(p7->CDSTABPRODUTOS.locate(QStringLiteral("Codigo"), Value(QStringLiteral("1003"))));
+    EXPECT_EQ(p7->CDSTABPRODUTOS.fieldByName("QtdCota")->asFloat(), 5.0);
+    avanca();
+    EXPECT_EQ(linhas("SELECT COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA FROM COTAS WHERE COTAS_CONFIG = :C "
+                     "ORDER BY 1, 2",
+                     {{"C", Value(c)}}),
+              QStringList({"00001|1001|3", "00002|1003|5", "00005|1002|7"}));
+}
+
+TEST_F(WizardTest, ForwardFromStepFourEndsAtAClearMessageWithoutThePriceStep)
+{
+    const int c = configuracaoCompleta("Sem preço");
+    (void)c;
+    TFmPrincipal* w = abreWizard();
+    ASSERT_NE(w, nullptr);
+    opcao(2);
+    avanca(); // 2
+    avanca(); // 3
+    avanca(); // 4
+    ASSERT_NE(passo<TFmCondicao>(), nullptr) << dialogs.messages().join(" / ").toStdString();
+    avanca();
+    EXPECT_EQ(dialogs.messages(), QStringList{"A etapa \"Tabela de Preços\" ainda não está disponível nesta "
+                                              "versão. Impossível Continuar."});
+    EXPECT_NE(passo<TFmCondicao>(), nullptr);
+    EXPECT_EQ(w->NrPasso, 4);
+    EXPECT_EQ(w->btnAvancar->text(), "Avançar");
+}
+
+TEST_F(WizardTest, OpensOnceWithItsTabAndClosesClean)
+{
+    TFmPrincipal* w = abreWizard();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->MdiSubWindow()->isMaximized());
+    EXPECT_EQ(shelltest::tabTexts(main->bar), QStringList{kTitulo});
+    // Asked again (the "Envio de Carga" icon): the same window in front, no second tab.
+    vz::app::AbreTela(QStringLiteral("TFmPrincipal"));
+    EXPECT_EQ(shelltest::frontForm(main->area), w);
+    EXPECT_EQ(shelltest::tabTexts(main->bar), QStringList{kTitulo});
+    avanca();
+    auto* p2 = passo<TFmCadConfigRep>();
+    ASSERT_NE(p2, nullptr);
+    QPointer<TFmCadConfigRep> vigia(p2);
+    // "Fechar": the window, its tab and its step forms go; the data module's queries are closed.
+    w->btnSair->click();
+    shelltest::settle();
+    EXPECT_TRUE(vigia.isNull());
+    EXPECT_TRUE(shelltest::tabTexts(main->bar).isEmpty());
+    EXPECT_FALSE(dm->VZQCadConfig.active());
+    EXPECT_FALSE(dm->VZQConfigs.active());
+    EXPECT_EQ(vz::app::FmPrincipal, nullptr);
+    // A new wizard starts from step 1.
+    w = abreWizard();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->NrPasso, 1);
+    EXPECT_NE(passo1(), nullptr);
+}
+
+// The last two steps (stand-ins): the sold-out check, "Concluir" on step 9 with the average-term
+// box set after the step's own show, and "Concluir" closing the wizard only.
+TEST_F(WizardTest, LastStepsAndConclusion)
+{
+    comPasso5();
+    vz::app::RegisterFormClass<StubItensEsgotados>(QStringLiteral("TFmItensEsgotados"));
+    vz::app::RegisterFormClass<StubLiberacao>(QStringLiteral("TFmLiberacao"));
+    configuracaoCompleta("Até o fim");
+    TFmPrincipal* w = abreWizard();
+    ASSERT_NE(w, nullptr);
+    opcao(2);
+    for (int i = 1; i < 8; ++i) avanca();
+    ASSERT_EQ(w->NrPasso, 8) << dialogs.messages().join(" / ").toStdString();
+    EXPECT_EQ(w->btnAvancar->text(), "Avançar");
+    // Every item taken out: refused.
+    avanca();
+    EXPECT_EQ(
+        dialogs.messages(),
+        QStringList{"Não é possível gerar carga sem itens. Verifique os itens esgotados e tente novamente."});
+    EXPECT_EQ(w->NrPasso, 8);
+    auto* p8 = static_cast<StubItensEsgotados*>(w->PassoAtual());
+    p8->CDSPRODUTOS.first();
+    p8->CDSPRODUTOS.edit();
+    p8->CDSPRODUTOS.fieldByName(QStringLiteral("IDRETIRA"))->setAsString(QStringLiteral("N"));
+    p8->CDSPRODUTOS.post();
+    avanca();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" / ").toStdString();
+    EXPECT_EQ(w->NrPasso, 9);
+    EXPECT_EQ(w->TCPrincipal->currentIndex(), 8);
+    EXPECT_EQ(w->btnAvancar->text(), "Concluir");
+    auto* cb = w->PassoAtual()->findChild<QCheckBox*>(QStringLiteral("cbPrazoMedio"));
+    ASSERT_NE(cb, nullptr);
+    EXPECT_EQ(cb->isChecked(), dm->VerificaCheckBoxPrzMedio());
+    // Back and forth: the caption follows.
+    w->btnVoltar->click();
+    EXPECT_EQ(w->NrPasso, 8);
+    EXPECT_EQ(w->btnAvancar->text(), "Avançar");
+    avanca();
+    EXPECT_EQ(w->btnAvancar->text(), "Concluir");
+    // "Concluir" without a release: the message, and only the wizard closes.
+    const QStringList antes = retrato();
+    avanca();
+    EXPECT_EQ(dialogs.messages(), QStringList{"Configuração concluída. O Programa será fechado."});
+    shelltest::settle();
+    EXPECT_TRUE(wizard.isNull());
+    EXPECT_TRUE(shelltest::tabTexts(main->bar).isEmpty());
+    EXPECT_TRUE(main->form->isVisible());
+    EXPECT_EQ(retrato(), antes);
+}
+
+// ---- copy, change, view, delete -------------------------------------------------------------------------
+
+TEST_F(WizardTest, CopyWithAndWithoutTheBandValues)
+{
+    const int origem = configuracaoCompleta("Original");
+    for (const bool duplica : {true, false}) {
+        SCOPED_TRACE(duplica ? "duplicating the values" : "ERP prices");
+        TFmPrincipal* w = abreWizard();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(dm->VZQConfigs.locate(QStringLiteral("CONF_CODIGO"), Value(origem)));
+        opcao(1);
+        dialogs.buttons = {duplica ? QMessageBox::Yes : QMessageBox::No};
+        avanca();
+        ASSERT_EQ(dialogs.messageRequests().size(), 1);
+        EXPECT_EQ(dialogs.messageRequests()[0].text,
+                  "Deseja duplicar as informações de Valores por Quantidade do Produto?");
+        EXPECT_EQ(dialogs.messageRequests()[0].title, "FmCadConfigRep");
+        auto* p2 = passo<TFmCadConfigRep>();
+        ASSERT_NE(p2, nullptr);
+        EXPECT_EQ(dm->OpcaoSel(), vz::coAltera);
+        const int copia = p2->DBEdit1->text().toInt();
+        EXPECT_GT(copia, origem);
+        EXPECT_EQ(dm->VZQConfigs.fieldByName("CONF_CODIGO")->asInteger(), copia);
+        EXPECT_EQ(selecao(p2->CDSRepres, "CODREP").filter("=S"), QStringList{"00001=S"});
+        EXPECT_TRUE(w->btnVoltar->isVisible()); // a copy counts as a change once made
+        EXPECT_EQ(linhas("SELECT CODREP FROM CONFIG_REPRES WHERE CONF_CODIGO = :C", {{"C", Value(copia)}}),
+                  QStringList{"00001"});
+        EXPECT_EQ(
+            linhas("SELECT PREC_PRODUTO, PREC_FAIXA_TAM, PREC_PRECO, PREC_PRECO_ORI FROM TABPRE_PRODUTO "
+                   "WHERE PREC_CONFIG = :C",
+                   {{"C", Value(copia)}}),
+            QStringList{duplica ? "1001|NORM|11.11|11.11" : "1001|NORM|39.9|39.9"});
+        w->Close();
+        shelltest::settle();
+    }
+}
+
+TEST_F(WizardTest, ChangeRefusedForASynchronisedConfigurationCopyAndViewGoOn)
+{
+    const int c = configuracaoCompleta("Sincronizada");
+    exec("UPDATE CONFIG_REPRES SET DTSINCRONIZACAO = CURRENT_DATE WHERE CONF_CODIGO = :C", {{"C", Value(c)}});
+    TFmPrincipal* w = abreWizard();
+    ASSERT_NE(w, nullptr);
+    opcao(2);
+    avanca();
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"Configuração já possui sincronizações. Impossível Continuar."});
+    EXPECT_EQ(dialogs.messageRequests()[0].title, kTitulo);
+    EXPECT_EQ(w->NrPasso, 1);
+    EXPECT_NE(passo1(), nullptr);
+    opcao(3);
+    avanca();
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_EQ(w->NrPasso, 2);
+}
+
+TEST_F(WizardTest, ViewModeSavesNothing)
+{
+    const int c = configuracaoCompleta("Só leitura");
+    const QStringList antes = retrato();
+    TFmPrincipal* w = abreWizard();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(dm->VZQConfigs.locate(QStringLiteral("CONF_CODIGO"), Value(c)));
+    opcao(3);
+    avanca();
+    auto* p2 = passo<TFmCadConfigRep>();
+    ASSERT_NE(p2, nullptr);
+    EXPECT_TRUE(p2->DBGPadrao->ReadOnly());
+    EXPECT_FALSE(p2->DBEDDESCRICAO->isEnabled());
+    EXPECT_FALSE(p2->DBLCBNomeEmpresa->isEnabled());
+    EXPECT_FALSE(p2->DBRGTipoItem->isEnabled());
+    // The configuration's own representatives, with the ERP's names.
+    EXPECT_EQ(selecao(p2->CDSRepres, "NOMREP"), QStringList{"João Carlos Pereira=S"});
+    // Unticking in view mode is neither checked nor saved.
+    marca(p2->CDSRepres, "CODREP", Value(QStringLiteral("00001")), false);
+    avanca();
+    ASSERT_NE(passo<TFmColecao>(), nullptr) << dialogs.messages().join(" / ").toStdString();
+    EXPECT_TRUE(passo<TFmColecao>()->DBGPadrao->ReadOnly());
+    avanca();
+    auto* p4 = passo<TFmCondicao>();
+    ASSERT_NE(p4, nullptr);
+    ASSERT_TRUE(p4->CDSCondicao.locate(QStringLiteral("CODCOND"), Value(qint64(2))));
+    EXPECT_EQ(p4->CDSCondicao.fieldByName("TAXA")->displayText(), "2,50");
+    avanca();
+    EXPECT_EQ(w->NrPasso, 4);
+    EXPECT_EQ(retrato(), antes);
+}
+
+TEST_F(WizardTest, DeleteRefusedForAReleasedConfigurationDoneForAnother)
+{
+    const int liberada = configuracaoCompleta("Liberada");
+    exec("UPDATE CONFIG SET CONF_DTLIBERACAO = CURRENT_DATE WHERE CONF_CODIGO = :C",
+         {{"C", Value(liberada)}});
+    const int aberta = configuracaoCompleta("Aberta");
+    TFmPrincipal* w = abreWizard();
+    ASSERT_NE(w, nullptr);
+    opcao(4);
+    EXPECT_FALSE(w->btnAvancar->isVisible());
+    EXPECT_TRUE(w->BtnExcluir->isVisible());
+
+    ASSERT_TRUE(dm->VZQConfigs.locate(QStringLiteral("CONF_CODIGO"), Value(liberada)));
+    dialogs.buttons = {QMessageBox::Yes};
+    w->BtnExcluir->click();
+    EXPECT_EQ(dialogs.messages(),
+              QStringList({"Confirma a Exclusão?", "Carga já Liberada! Não pode excluir."}));
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM CONFIG"), QStringList{"2"});
+
+    // Answering No deletes nothing; Yes deletes the configuration and its rows, the list is reloaded.
+    ASSERT_TRUE(dm->VZQConfigs.locate(QStringLiteral("CONF_CODIGO"), Value(aberta)));
+    dialogs.clear();
+    dialogs.buttons = {QMessageBox::No};
+    w->BtnExcluir->click();
+    EXPECT_EQ(dialogs.messageRequests()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM CONFIG"), QStringList{"2"});
+    ASSERT_TRUE(dm->VZQConfigs.locate(QStringLiteral("CONF_CODIGO"), Value(aberta)));
+    dialogs.clear();
+    dialogs.buttons = {QMessageBox::Yes};
+    w->BtnExcluir->click();
+    EXPECT_EQ(dialogs.messages(), QStringList({"Confirma a Exclusão?", "Carga excluída"}));
+    EXPECT_EQ(linhas("SELECT CONF_CODIGO FROM CONFIG"), QStringList{QString::number(liberada)});
+    EXPECT_TRUE(
+        linhas("SELECT CODREP FROM CONFIG_REPRES WHERE CONF_CODIGO = :C", {{"C", Value(aberta)}}).isEmpty());
+    ASSERT_TRUE(dm->VZQConfigs.active());
+    EXPECT_EQ(dm->VZQConfigs.recordCount(), 1);
+}
+
+TEST_F(WizardTest, BackFromStepThreeKeepsTheTicksOfStepTwo)
+{
+    TFmPrincipal* w = abreWizard();
+    ASSERT_NE(w, nullptr);
+    avanca();
+    auto* p2 = passo<TFmCadConfigRep>();
+    ASSERT_NE(p2, nullptr);
+    cabecalho(p2, QStringLiteral("Volta"));
+    marca(p2->CDSRepres, "CODREP", Value(QStringLiteral("00002")));
+    marca(p2->CDSRepres, "CODREP", Value(QStringLiteral("00006")));
+    avanca();
+    ASSERT_NE(passo<TFmColecao>(), nullptr);
+    dialogs.clear();
+    w->btnVoltar->click();
+    EXPECT_EQ(passo<TFmCadConfigRep>(), p2);
+    EXPECT_EQ(w->NrPasso, 2);
+    EXPECT_EQ(w->TCPrincipal->currentIndex(), 1);
+    EXPECT_TRUE(w->btnVoltar->isVisible()); // a change now
+    EXPECT_EQ(selecao(p2->CDSRepres, "CODREP").filter("=S"), QStringList({"00006=S", "00002=S"}));
+    EXPECT_EQ(p2->DBEDDESCRICAO->text(), "Volta");
+    // "Voltar" on step 2 shows step 2 anew.
+    w->btnVoltar->click();
+    EXPECT_EQ(w->NrPasso, 2);
+    EXPECT_EQ(passo<TFmCadConfigRep>(), p2);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" / ").toStdString();
+}
+
+TEST_F(WizardTest, ChangingTheCompanyReloadsTheRepresentatives)
+{
+    TFmPrincipal* w = abreWizard();
+    ASSERT_NE(w, nullptr);
+    avanca();
+    auto* p2 = passo<TFmCadConfigRep>();
+    ASSERT_NE(p2, nullptr);
+    cabecalho(p2, QStringLiteral("Empresa"));
+    marca(p2->CDSRepres, "CODREP", Value(QStringLiteral("00001")));
+    EXPECT_EQ(selecao(p2->CDSRepres, "NOMREP").filter("=S"), QStringList{"João Carlos Pereira=S"});
+    cabecalho(p2, QStringLiteral("Empresa"), QStringLiteral("_002"), -1);
+    EXPECT_EQ(dm->EmpresaPat(), "_002");
+    EXPECT_EQ(selecao(p2->CDSRepres, "NOMREP"),
+              QStringList({"Cláudio Hoffmann=N", "Fernanda Schütz Lemos=N"}));
+}
+
+// ---- the check messages ---------------------------------------------------------------------------------------
+
+TEST_F(WizardTest, CheckMessagesOfTheSteps)
+{
+    comPasso5();
+    const QString semPrazo = QStringLiteral("Favor selecionar pelo menos um Prazo na grade");
+    struct Caso {
+        const char* nome;
+        // Brings the wizard to the step and leaves it as the user would before "Avançar".
+        std::function<void(WizardTest&)> prepara;
+        QString mensagem;
+        int passo;
+    };
+    auto novo = [](WizardTest& t, const QString& desc, const QString& emp, int tipo) {
+        t.avanca();
+        auto* p2 = t.passo<TFmCadConfigRep>();
+        ASSERT_NE(p2, nullptr);
+        t.cabecalho(p2, desc, emp, tipo);
+        t.marca(p2->CDSRepres, "CODREP", Value(QStringLiteral("00001")));
+    };
+    // A changed configuration up to step n.
+    const int checagem = configuracaoCompleta("Checagem");
+    auto ate = [checagem](WizardTest& t, int n) {
+        const int c = checagem;
+        ASSERT_TRUE(t.dm->VZQConfigs.locate(QStringLiteral("CONF_CODIGO"), Value(c)));
+        t.opcao(2);
+        for (int i = 1; i < n; ++i) t.avanca();
+        ASSERT_EQ(t.wizard->NrPasso, n) << t.dialogs.messages().join(" / ").toStdString();
+    };
+    auto desmarcaTudo = [](vz::data::DataSet& ds) {
+        for (ds.first(); !ds.eof(); ds.next()) {
+            ds.edit();
+            ds.fieldByName(QStringLiteral("IDSELECIONADO"))->setAsString(QStringLiteral("N"));
+            ds.post();
+        }
+    };
+    const std::vector<Caso> casos = {
+        {"blank description",
+         [&](WizardTest& t) { novo(t, QStringLiteral("   "), QStringLiteral("_001"), 0); },
+         "Descrição da configuração inválida. Impossível Continuar.", 2},
+        {"no company",
+         [&](WizardTest& t) {
+             t.avanca();
+             auto* p2 = t.passo<TFmCadConfigRep>();
+             ASSERT_NE(p2, nullptr);
+             t.digita(p2->DBEDDESCRICAO, QStringLiteral("Sem empresa"));
+             p2->rgTipoItem->button(0)->click();
+         },
+         "Empresa inválida. Impossível Continuar.", 2},
+        {"no item type",
+         [&](WizardTest& t) { novo(t, QStringLiteral("Sem tipo"), QStringLiteral("_001"), -1); },
+         "Tipo do Item inválido. Impossível Continuar.", 2},
+        {"no representative",
+         [&](WizardTest& t) {
+             novo(t, QStringLiteral("Sem representante"), QStringLiteral("_001"), 0);
+             desmarcaTudo(t.passo<TFmCadConfigRep>()->CDSRepres);
+         },
+         "Favor selecionar pelo menos um Representante na grade", 2},
+        {"inactive representatives: the first in grid order",
+         [&](WizardTest& t) {
+             novo(t, QStringLiteral("Inativos"), QStringLiteral("_001"), 0);
+             auto& ds = t.passo<TFmCadConfigRep>()->CDSRepres;
+             t.marca(ds, "CODREP", Value(QStringLiteral("00005")));
+             t.marca(ds, "CODREP", Value(QStringLiteral("00003")));
+             t.exec("UPDATE REPRESEN SET IDATIVO = 'N' WHERE CODREP IN ('00003', '00005')");
+         },
+         "Representante : 00003 - Antônio Gonçalves Filho\rNão está Ativo! Operação Cancelada!", 2},
+        {"no collection",
+         [&](WizardTest& t) {
+             ate(t, 3);
+             desmarcaTudo(t.passo<TFmColecao>()->CDSColecao);
+         },
+         "Favor selecionar pelo menos uma Coleção na grade", 3},
+        {"no payment condition",
+         [&](WizardTest& t) {
+             ate(t, 4);
+             desmarcaTudo(t.passo<TFmCondicao>()->CDSCondicao);
+         },
+         "Favor selecionar pelo menos uma Condição de Pagamento na grade", 4},
+        {"last quantity band ending at 99999",
+         [&](WizardTest& t) {
+             StubTabPreco::maximo = 99999;
+             ate(t, 5);
+         },
+         QString::fromUtf8(
+             "No cadastro de faixas, deve haver um registro com a quantidade máxima 999999\r\n\r\n"
+             "Exemplo:\r\n\r\nQtde. Mínima                   Qtde. Máxima\r\n"
+             "        0                                         500\r\n"
+             "      501                                   999999"),
+         5},
+        {"no delivery period",
+         [&](WizardTest& t) {
+             StubTabPreco::maximo = 999999;
+             ate(t, 6);
+             desmarcaTudo(t.passo<TFmPrazos>()->CDSPrazos);
+         },
+         semPrazo, 6},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec("UPDATE REPRESEN SET IDATIVO = 'S'");
+        ASSERT_NE(abreWizard(), nullptr);
+        c.prepara(*this);
+        if (HasFatalFailure()) return;
+        const QStringList antes = retrato();
+        avanca();
+        EXPECT_EQ(dialogs.messages(), QStringList{c.mensagem});
+        if (!dialogs.messageRequests().isEmpty()) {
+            EXPECT_EQ(dialogs.messageRequests()[0].title, kTitulo);
+            EXPECT_EQ(dialogs.messageRequests()[0].icon, vz::ui::DlgIcon::Information);
+        }
+        EXPECT_EQ(wizard->NrPasso, c.passo);
+        EXPECT_EQ(retrato(), antes);
+        wizard->Close();
+        shelltest::settle();
+    }
+}
+
+TEST(WizardChecks, PriceBandMaximum)
+{
+    vz::ui::ScriptedDialogs dialogs;
+    const QString mensagem = QString::fromUtf8(
+        "No cadastro de faixas, deve haver um registro com a quantidade máxima 999999\r\n\r\nExemplo:\r\n\r\n"
+        "Qtde. Mínima                   Qtde. Máxima\r\n"
+        "        0                                         500\r\n"
+        "      501                                   999999");
+    const struct {
+        qint64 maximo;
+        bool passa;
+    } casos[] = {{99999, false}, {999998, false}, {1000000, false},
+                 {999999, true}, {9999999, true}, {99999999, true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.maximo);
+        dialogs.clear();
+        vz::data::MemTable v;
+        v.addFieldDef(QStringLiteral("NRFAIXA"), vz::data::FieldType::ftInteger);
+        v.addFieldDef(QStringLiteral("QTDMAXIMA"), vz::data::FieldType::ftInteger);
+        v.createDataSet();
+        // The last band by number, whatever the row order and the filter.
+        v.appendRecord({Value(qint64(2)), Value(c.maximo)});
+        v.appendRecord({Value(qint64(1)), Value(qint64(500))});
+        v.setFilter(QStringLiteral("NRFAIXA = 1"));
+        v.setFiltered(true);
+        EXPECT_EQ(TFmPrincipal::CheckPriceBands(v, QStringLiteral("Vevezuzozuze Orvek ZEL")), c.passa);
+        EXPECT_TRUE(v.filtered());
+        EXPECT_EQ(v.indexFieldNames(), "NRFAIXA");
+        EXPECT_EQ(dialogs.messages(), c.passa ? QStringList() : QStringList{mensagem});
+    }
+}
+
+// Pictures of every step at the two screen sizes, for a person to look at: only when
+// VZ_WIZARD_SHOTS names a folder (run under xvfb-run with QT_QPA_PLATFORM=xcb).
+TEST_F(WizardTest, Pictures)
+{
+    const QString pasta = qEnvironmentVariable("VZ_WIZARD_SHOTS");
+    if (pasta.isEmpty()) GTEST_SKIP() << "VZ_WIZARD_SHOTS not set";
+    comPasso5();
+    configuracaoCompleta("Carga Inverno 2025 – Região Sul");
+    configuracaoCompleta("Coleção Alto Verão – Nordeste");
+    for (const QSize tamanho : {QSize(1280, 800), QSize(1024, 768)}) {
+        main->form->resize(tamanho);
+        TFmPrincipal* w = abreWizard();
+        ASSERT_NE(w, nullptr);
+        auto foto = [&](const QString& nome) {
+            shelltest::settle();
+            QTest::qWait(50);
+            main->form->grab().save(QStringLiteral("%1/%2x%3-%4.png")
+                                        .arg(pasta)
+                                        .arg(tamanho.width())
+                                        .arg(tamanho.height())
+                                        .arg(nome));
+        };
+        foto(QStringLiteral("1-inicial"));
+        opcao(0);
+        avanca();
+        auto* p2 = passo<TFmCadConfigRep>();
+        ASSERT_NE(p2, nullptr);
+        cabecalho(p2, QStringLiteral("Carga Primavera – São Paulo"));
+        marca(p2->CDSRepres, "CODREP", Value(QStringLiteral("00001")));
+        marca(p2->CDSRepres, "CODREP", Value(QStringLiteral("00005")));
+        foto(QStringLiteral("2-representantes"));
+        avanca();
+        marca(passo<TFmColecao>()->CDSColecao, "CODIGO", Value(QStringLiteral("0001")));
+        foto(QStringLiteral("3-colecoes"));
+        avanca();
+        marca(passo<TFmCondicao>()->CDSCondicao, "CODCOND", Value(qint64(2)));
+        foto(QStringLiteral("4-condicoes"));
+        avanca();
+        avanca();
+        foto(QStringLiteral("6-prazos"));
+        avanca();
+        foto(QStringLiteral("7-cotas"));
+        vz::app::TFmPrincipal::MostraMensagem(QStringLiteral("Aguarde... Atualizando Clientes."));
+        shelltest::settle();
+        vz::app::FmMensagem->grab().save(pasta + QStringLiteral("/aguarde.png"));
+        vz::app::TFmPrincipal::EscondeMensagem();
+        w->Close();
+        shelltest::settle();
+        dm->setOpcaoSel(vz::coNova);
+    }
+}
