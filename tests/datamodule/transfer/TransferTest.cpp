@@ -199,8 +199,12 @@ TEST_P(TransferTest, LongOrderArrivesRowByRow)
     transfer::PedidoCfg p;
     const char* produtos[] = {"1001", "1002", "1003"};
     for (int i = 0; i < 103; ++i) {
-        transfer::ItemCfg it{produtos[i % 3], QString::number(i).rightJustified(3, '0'), i % 2 ? "M" : "G",
-                             double(1 + i), 10.0 + i / 4.0};
+        transfer::ItemCfg it;
+        it.codigo = produtos[i % 3];
+        it.cor = QString::number(i).rightJustified(3, '0');
+        it.tam = i % 2 ? "M" : "G";
+        it.qtde = 1 + i;
+        it.preco = 10.0 + i / 4.0;
         if (i == 77) it.entrega = QDate(2027, 1, 15);
         p.itens.push_back(it);
     }
