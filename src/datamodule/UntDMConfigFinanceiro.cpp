@@ -9,8 +9,6 @@
 
 #include <QSet>
 
-#include <optional>
-
 namespace vz {
 
 namespace {
@@ -63,18 +61,9 @@ ClienteFinanceiro leClienteFinanceiro(TDMConfig& dm, const QString& sCodCli)
 struct Comando {
     QStringList linhas;
     QList<QPair<QString, QString>> textos;
-    QList<QPair<QString, QDate>> datas;
     void add(const QString& l) { linhas << l; }
     void par(const QString& nome, const QString& valor) { textos << qMakePair(nome, valor); }
 };
-
-// Runs a statement built by the rules and returns it open.
-void abre(envio::Consulta& q, const Comando& c)
-{
-    for (const auto& p : c.textos) q->paramByName(p.first).setAsString(p.second);
-    for (const auto& p : c.datas) q->paramByName(p.first).setAsDate(p.second);
-    q->Open();
-}
 
 // The condition that picks the client's rows through the joined ENTIDADE: its CNPJ without blanks
 // (every client row of that CNPJ), or, for a client without CNPJ, its code alone.
@@ -117,20 +106,14 @@ QString tabelaDaEmpresa(TDMConfig& dm, const QString& base, const QString& pat)
     return TDMConfig::NomeSQL(base + pat);
 }
 
-Comando comandoTemDuplicatas(TDMConfig& dm, const QString& sCodCli, const QString& prefixo = {})
-{
-    Comando c;
-    c.add(QStringLiteral("SELECT COUNT(*) AS QTDE FROM ") + dm.DBLocal(QStringLiteral("RECEBER")));
-    c.add(QStringLiteral("WHERE CODCLI = ") + texto(prefixo + QStringLiteral("CODCLI")));
-    c.par(prefixo + QStringLiteral("CODCLI"), sCodCli);
-    return c;
-}
-
 bool temDuplicatas(TDMConfig& dm, const QString& sCodCli)
 {
-    const Comando c = comandoTemDuplicatas(dm, sCodCli);
-    envio::Consulta q(dm.FCacheEnvio, dm.VZDtERP, c.linhas);
-    abre(q, c);
+    envio::Consulta q(
+        dm.FCacheEnvio, dm.VZDtERP,
+        {QStringLiteral("SELECT COUNT(*) AS QTDE FROM ") + dm.DBLocal(QStringLiteral("RECEBER")),
+         QStringLiteral("WHERE CODCLI = ") + texto(QStringLiteral("CODCLI"))});
+    q->paramByName(QStringLiteral("CODCLI")).setAsString(sCodCli);
+    q->Open();
     return !q->isEmpty() && q->fieldByName(QStringLiteral("QTDE"))->asLargeInt() > 0;
 }
 
@@ -140,13 +123,16 @@ QString statusEmAberto(const QString& fin130)
     return QStringLiteral("AND RECEBER.STATUS IN ('N', 'CH', 'CD')");
 }
 
+// Runs a statement built by the rules and returns it open.
+void abre(envio::Consulta& q, const Comando& c)
+{
+    for (const auto& p : c.textos) q->paramByName(p.first).setAsString(p.second);
+    q->Open();
+}
 
 // The rules on a client already read (the client row is the same for every rule of one order).
 
-// Parameter names of the rules' statements carry `prefixo`, so that several of them can be read
-// in one statement.
-Comando comandoAtraso(TDMConfig& dm, const QString& sCliente, const ClienteFinanceiro& cliente,
-                      const QString& prefixo = {})
+bool duplicatasAtraso(TDMConfig& dm, const QString& sCliente, const ClienteFinanceiro& cliente)
 {
     Comando c;
     c.add(QStringLiteral("SELECT RECEBER.NUMERO FROM ") + dm.DBLocal(QStringLiteral("RECEBER")) +
@@ -156,24 +142,17 @@ Comando comandoAtraso(TDMConfig& dm, const QString& sCliente, const ClienteFinan
     c.add(QStringLiteral("WHERE (RECEBER.VALOR2 - RECEBER.DESCONTO + RECEBER.JUROS - RECEBER.VAL_DEV - "
                          "RECEBER.VALOR_PAGO) > 0"));
     c.add(QStringLiteral("AND ") +
-          condicaoCliente(QStringLiteral("RECEBER.CODCLI"), cliente.cnpj, prefixo + QStringLiteral("CLI")));
+          condicaoCliente(QStringLiteral("RECEBER.CODCLI"), cliente.cnpj, QStringLiteral("CLI")));
     c.add(QStringLiteral("AND RECEBER.STATUS = 'N'"));
-    c.add(QStringLiteral("AND RECEBER.DT_VENCTO < :") + prefixo + QStringLiteral("HOJE"));
-    c.par(prefixo + QStringLiteral("CLI"), cliente.cnpj.isEmpty() ? sCliente : cliente.cnpj);
-    c.datas << qMakePair(prefixo + QStringLiteral("HOJE"), QDate::currentDate());
-    return c;
-}
-
-bool duplicatasAtraso(TDMConfig& dm, const QString& sCliente, const ClienteFinanceiro& cliente)
-{
-    const Comando c = comandoAtraso(dm, sCliente, cliente);
+    c.add(QStringLiteral("AND RECEBER.DT_VENCTO < :HOJE"));
+    c.par(QStringLiteral("CLI"), cliente.cnpj.isEmpty() ? sCliente : cliente.cnpj);
     envio::Consulta q(dm.FCacheEnvio, dm.VZDtERP, c.linhas);
+    q->paramByName(QStringLiteral("HOJE")).setAsDate(QDate::currentDate());
     abre(q, c);
     return !q->isEmpty();
 }
 
-Comando comandoEmAberto(TDMConfig& dm, const QString& sCodCli, const ClienteFinanceiro& cliente,
-                        const QString& prefixo = {})
+double valorEmAberto(TDMConfig& dm, const QString& sCodCli, const ClienteFinanceiro& cliente)
 {
     const QString fin90 = dm.BuscaParametro(kFIN90TodasEmpresas);
     const QString fin130 = dm.BuscaParametro(kFIN130SoStatusN);
@@ -200,20 +179,14 @@ Comando comandoEmAberto(TDMConfig& dm, const QString& sCodCli, const ClienteFina
     if (fin90 != QLatin1String("S") || dm.ExisteTabArqLocalERP(QStringLiteral("RECEBER")) ||
         cliente.cnpj.isEmpty()) {
         parte(dm.DBLocal(QStringLiteral("RECEBER")), dm.DBLocal(QStringLiteral("ENTIDADE")),
-              prefixo + QStringLiteral("CLI"), true);
+              QStringLiteral("CLI"), true);
     } else {
         const QStringList empresas = empresasERP(dm);
         for (int i = 0; i < empresas.size(); ++i)
             parte(tabelaDaEmpresa(dm, QStringLiteral("RECEBER"), empresas[i]),
                   tabelaDaEmpresa(dm, QStringLiteral("ENTIDADE"), empresas[i]),
-                  prefixo + QStringLiteral("CLI%1").arg(i), i == 0);
+                  QStringLiteral("CLI%1").arg(i), i == 0);
     }
-    return c;
-}
-
-double valorEmAberto(TDMConfig& dm, const QString& sCodCli, const ClienteFinanceiro& cliente)
-{
-    const Comando c = comandoEmAberto(dm, sCodCli, cliente);
     envio::Consulta q(dm.FCacheEnvio, dm.VZDtERP, c.linhas);
     abre(q, c);
     double total = 0.0;
@@ -286,14 +259,13 @@ double valorPedidos(TDMConfig& dm, const QString& sCodCli, const ClienteFinancei
     return total;
 }
 
-// `jaAberto`: the client's open receivables when already read.
 bool limiteCredito(TDMConfig& dm, const QString& sTipo, const QString& sCodCli, double vValorPedido,
-                   const ClienteFinanceiro& cliente, std::optional<double> jaAberto = std::nullopt)
+                   const ClienteFinanceiro& cliente)
 {
     const double pedidos =
         sTipo == QLatin1String("P") ? valorPedidos(dm, sCodCli, &cliente) + vValorPedido : 0.0;
     const double limite = cliente.credito.isNull() ? 0.0 : cliente.credito.toDouble();
-    const double aberto = jaAberto ? *jaAberto : valorEmAberto(dm, sCodCli, cliente);
+    const double aberto = valorEmAberto(dm, sCodCli, cliente);
     const double valor = sTipo == QLatin1String("F") ? aberto + vValorPedido : aberto + pedidos;
     return !(limite < valor - kFolgaValor);
 }
@@ -344,14 +316,25 @@ bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& /*sPedido*/, const QS
         }
     }
 
-    const bool regra2 = BuscaParametro(kVEN30BloqueiaAtraso) == QLatin1String("S");
-    const bool regra3 = BuscaParametro(kVEN40BloqueiaSemDuplicata) == QLatin1String("S");
-    const bool regra4 = BuscaParametro(kVEN50BloqueiaLimite) == QLatin1String("S");
-    const int maxDias = inteiroDoParametro(BuscaParametro(kVEN240DiasUltimaDuplicata));
-    const bool regra5 = maxDias > 0;
+    // 2: overdue open receivables.
+    if (BuscaParametro(kVEN30BloqueiaAtraso) == QLatin1String("S") &&
+        duplicatasAtraso(*this, sCliente, cliente))
+        aplica(QStringLiteral("2"));
 
-    // Rule 5's statement: the latest issue date of the client's receivables (per company).
-    const auto comandoUltima = [&](const QString& prefixo) {
+    // 3: no receivable at all (by client code). A failing read raises like every other one: on
+    // PostgreSQL it has already rolled back the caller's pending rows, which must not be followed
+    // by the rest of the transfer.
+    if (BuscaParametro(kVEN40BloqueiaSemDuplicata) == QLatin1String("S") && !temDuplicatas(*this, sCliente))
+        aplica(QStringLiteral("3"));
+
+    // 4: credit limit.
+    if (BuscaParametro(kVEN50BloqueiaLimite) == QLatin1String("S") &&
+        !limiteCredito(*this, QStringLiteral("P"), sCliente, vValorPedido, cliente))
+        aplica(QStringLiteral("4"));
+
+    // 5: too long since the last receivable was issued.
+    const int maxDias = inteiroDoParametro(BuscaParametro(kVEN240DiasUltimaDuplicata));
+    if (maxDias > 0) {
         const QString sqlBase =
             QStringLiteral("SELECT CAST(COALESCE(MAX(RECEBER.DT_EMISSAO), '01/01/1980') AS DATE) DT_EMISSAO");
         Comando c;
@@ -369,83 +352,21 @@ bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& /*sPedido*/, const QS
         };
         if (cliente.cnpj.isEmpty() || ExisteTabArqLocalERP(QStringLiteral("RECEBER"))) {
             parte(DBLocal(QStringLiteral("RECEBER")), DBLocal(QStringLiteral("ENTIDADE")),
-                  prefixo + QStringLiteral("CLI"), true);
+                  QStringLiteral("CLI"), true);
         } else {
             const QStringList empresas = empresasERP(*this);
             for (int i = 0; i < empresas.size(); ++i)
                 parte(tabelaDaEmpresa(*this, QStringLiteral("RECEBER"), empresas[i]),
                       tabelaDaEmpresa(*this, QStringLiteral("ENTIDADE"), empresas[i]),
-                      prefixo + QStringLiteral("CLI%1").arg(i), i == 0);
+                      QStringLiteral("CLI%1").arg(i), i == 0);
         }
-        return c;
-    };
-
-    // What the rules read of the client's receivables: each read on its own, or, when several
-    // rules read, all of them in one statement (one round trip per order instead of one per rule).
-    std::optional<bool> atraso;
-    std::optional<bool> temReceber;
-    std::optional<double> aberto;
-    std::optional<QDate> ultimaEmissao;
-    if (int(regra2) + int(regra3) + int(regra4) + int(regra5) > 1) {
-        Comando c;
-        QStringList colunas;
-        const auto junta = [&](const Comando& parte, const QString& coluna) {
-            colunas << coluna.arg(parte.linhas.join(u' '));
-            c.textos += parte.textos;
-            c.datas += parte.datas;
-        };
-        if (regra2)
-            junta(comandoAtraso(*this, sCliente, cliente, QStringLiteral("R2")),
-                  QStringLiteral("(SELECT COUNT(*) FROM (%1) R2) AS ATRASO"));
-        if (regra3)
-            junta(comandoTemDuplicatas(*this, sCliente, QStringLiteral("R3")),
-                  QStringLiteral("(%1) AS QTDE"));
-        if (regra4)
-            junta(comandoEmAberto(*this, sCliente, cliente, QStringLiteral("R4")),
-                  QStringLiteral("(SELECT SUM(R4.ABERTO) FROM (%1) R4) AS ABERTO"));
-        if (regra5)
-            junta(comandoUltima(QStringLiteral("R5")),
-                  QStringLiteral("(SELECT MAX(R5.DT_EMISSAO) FROM (%1) R5) AS ULTIMA"));
-        c.linhas = QStringList{QStringLiteral("SELECT ") + colunas.join(QStringLiteral(", ")) +
-                               QString::fromLatin1(VZDtERP.server().oneRowFrom)};
+        c.add(QStringLiteral("ORDER BY 1"));
         envio::Consulta q(FCacheEnvio, VZDtERP, c.linhas);
         abre(q, c);
-        if (regra2) atraso = q->fieldByName(QStringLiteral("ATRASO"))->asLargeInt() > 0;
-        if (regra3) temReceber = q->fieldByName(QStringLiteral("QTDE"))->asLargeInt() > 0;
-        if (regra4) aberto = q->fieldByName(QStringLiteral("ABERTO"))->asFloat();
-        if (regra5) {
-            const Value v = q->fieldByName(QStringLiteral("ULTIMA"))->value();
-            ultimaEmissao = v.isNull() ? QDate() : v.toDate();
-        }
-    }
-
-    // 2: overdue open receivables.
-    if (regra2 && (atraso ? *atraso : duplicatasAtraso(*this, sCliente, cliente)))
-        aplica(QStringLiteral("2"));
-
-    // 3: no receivable at all (by client code). A failing read raises like every other one: on
-    // PostgreSQL it has already rolled back the caller's pending rows, which must not be followed
-    // by the rest of the transfer.
-    if (regra3 && !(temReceber ? *temReceber : temDuplicatas(*this, sCliente))) aplica(QStringLiteral("3"));
-
-    // 4: credit limit.
-    if (regra4 && !limiteCredito(*this, QStringLiteral("P"), sCliente, vValorPedido, cliente, aberto))
-        aplica(QStringLiteral("4"));
-
-    // 5: too long since the last receivable was issued.
-    if (regra5) {
         QDate ultima(1980, 1, 1);
-        if (ultimaEmissao) {
-            if (ultimaEmissao->isValid() && *ultimaEmissao > ultima) ultima = *ultimaEmissao;
-        } else {
-            Comando c = comandoUltima(QString());
-            c.add(QStringLiteral("ORDER BY 1"));
-            envio::Consulta q(FCacheEnvio, VZDtERP, c.linhas);
-            abre(q, c);
-            for (q->first(); !q->eof(); q->next()) {
-                const Value v = q->field(0)->value();
-                if (!v.isNull() && v.toDate() > ultima) ultima = v.toDate();
-            }
+        for (q->first(); !q->eof(); q->next()) {
+            const Value v = q->field(0)->value();
+            if (!v.isNull() && v.toDate() > ultima) ultima = v.toDate();
         }
         if (maxDias < ultima.daysTo(hoje)) aplica(QStringLiteral("5"));
     }

@@ -15,7 +15,6 @@ ServerTraits firebird()
     t.watchdogTimeout = true;
     t.returning = true;
     t.castTextParams = true;
-    t.oneRowFrom = " FROM RDB$DATABASE";
     t.defaultPort = 3050;
     t.dialect = "FB";
     t.embeddedWithoutHost = true;
@@ -28,7 +27,6 @@ ServerTraits oracle()
     ServerTraits t;
     t.id = DriverId::Ora;
     t.driverId = "Ora";
-    t.oneRowFrom = " FROM DUAL";
     t.defaultPort = 1521;
     t.dialect = "Ora";
     t.userSchema = true;

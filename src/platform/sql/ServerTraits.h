@@ -28,8 +28,6 @@ struct ServerTraits {
     bool returning = false;
     // INSERT ... VALUES (...), (...) writes several rows in one statement.
     bool multiRowValues = false;
-    // What a SELECT of expressions alone ends with to give one row (" FROM RDB$DATABASE").
-    const char* oneRowFrom = "";
     // A text parameter compared with a column (LIKE, =) needs a type of its own:
     // CAST(:p AS VARCHAR(n)).
     bool castTextParams = false;
