@@ -23,6 +23,22 @@ namespace vz {
 // Operation chosen in the configuration wizard.
 enum TCfgOperacao { coNova, coCopia, coAltera, coVisualiza, coElimina };
 
+// A report definition as the definition editor writes it (RELATORIO).
+struct TRelatorioDef {
+    QString Codigo, Nome, Descricao, Arquivo, CodigoSQL, CodigoSQL2;
+    bool Ativo = true;
+};
+// One REL_PARAM row.
+struct TRelParametro {
+    QString CodCampo, Edit, Label, Campo, TabBusca, CpoCod, CpoDesc;
+    int Tipo = 0;
+    QString Acesso, Multi, Chave, Requerido;
+};
+// One REL_PARAM_OP row.
+struct TRelOpcao {
+    QString Codigo, Campo, Valor, Itens;
+};
+
 // A client dataset (in-memory table) of the data module.
 using TClientDataSet = data::DataSet;
 
@@ -458,6 +474,17 @@ public:
     // is owned by that screen and gets its tab. The window itself belongs to the user interface,
     // which installs it (IReportWindows); without one a message says so.
     void Chama_RelatorioWin(report::TprReport* Report, const QString& Arquivo, QObject* Tela = nullptr);
+
+    // Report definitions of the definition editor. Every value is bound; each rewrite (delete then
+    // insert) is one unit of work: a failure rolls it back, the stored definition stays whole and
+    // the error goes on to the caller.
+    // The RELATORIO row of the code (CODIGOSQL and CODIGOSQL2 as given).
+    void GravaRelatorio(const TRelatorioDef& pRel);
+    // The REL_PARAM rows and the REL_PARAM_OP rows of the code, both replaced together.
+    void GravaParametrosRelatorio(const QString& pCodigo, const QList<TRelParametro>& pParametros,
+                                  const QList<TRelOpcao>& pOpcoes);
+    // The definition, its parameters and its options.
+    void ExcluiRelatorio(const QString& pCodigo);
 
 private:
     // The configuration's representative codes quoted (quotes doubled), ", "-separated; 'zz' when none.
