@@ -696,6 +696,12 @@ public:
     // in the ERP (items, header, commission rows, log row) is committed together or rolled back.
     bool TransPedidoERP(const QString& pCodRep, const QString& pNumPedido, int pNrLote,
                         const QString& psBloqueio, QStringList& poLstPedERP);
+    // TransPedidoERP for the send batch, which holds the order's reservation: with pVerificaERP
+    // the ERP is asked whether it already holds the order (SelectVerificaPedERP) along with the
+    // client's read; such an order answers JaNoERP and nothing is written.
+    enum class TTransPedido { Transferido, Inexistente, JaNoERP };
+    TTransPedido TransPedidoReservado(const QString& pCodRep, const QString& pNumPedido, int pNrLote,
+                                      const QString& psBloqueio, QStringList& poLstPedERP, bool pVerificaERP);
     // Statement builders (lines joined by MontaString). SelectPedidos, SelectItensPedidos: the
     // configuration order (:CODREP, :PEDIDO) and its items with the weight conversion;
     // SelectClienteERP: the ERP client by CNPJ digits (:CNPJ, :CODREP); InsertPedidoERP,

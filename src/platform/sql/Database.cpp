@@ -49,6 +49,7 @@ void Database::doConnect()
 {
     m_connection = Connection::connect(connectionParams());
     ++m_generation;
+    ++m_rollbacks;
 }
 
 void Database::doDisconnect()
@@ -66,6 +67,7 @@ void Database::doDisconnect()
     }
     m_connection.reset();
     ++m_generation;
+    ++m_rollbacks;
 }
 
 void Database::setConnected(bool value)
@@ -102,10 +104,12 @@ void Database::commitRetaining()
 }
 void Database::rollback()
 {
+    ++m_rollbacks;
     connection().rollback();
 }
 void Database::rollbackRetaining()
 {
+    ++m_rollbacks;
     connection().rollbackRetaining();
 }
 
