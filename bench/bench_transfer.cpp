@@ -1,22 +1,25 @@
 // Send batch of representatives' orders into the ERP on the loopback test servers
-// (scripts/test-servers.sh; source /tmp/vz-test-servers/servers.env first):
-//   transfer  500 orders of 10 items (4 products each) through TEnvioPedidosERP: already-imported
+// (scripts/test-servers.sh; source /tmp/vz-test-servers/servers.env first), side by side with a
+// bare baseline, in alternating rounds after a warm-up (bench/BenchCompare.h):
+//   transfer  `n` orders of 10 items (4 products each) through TEnvioPedidosERP: already-imported
 //             test, order, items, header, commission and log rows with every lookup and rule,
-//             configuration marks, the check after the batch; once with the financial block
-//             ("VEN" 210 = 1, as the fixture seeds it) and once more (other 500 orders) without
-//   bare      the same header, item, commission (2) and log rows inserted with prepared statements
-//             through vz::sql::Connection, one commit per order
-//   lookups   what each step of one order costs on its own, outside a batch (average of 500 calls;
-//             in a batch the company parameters, regions, IPI, collections, commission rules, the
-//             clients' CLI_COM rows, the ERP's companies and the block's message codes are read once
-//             and every statement stays prepared; receivables and orders are read for each order)
+//             configuration marks, the check after the batch; every rule on ("VEN" 210 = 1 and the
+//             fixture's block rules), then again with the financial block off
+//   bare      the same header, item (10), commission (2) and log rows of `n` orders inserted with
+//             prepared statements through vz::sql::Connection, one commit per order, into the same
+//             tables, which therefore grow alike on both sides
+//   steps     what each step of one order costs inside a batch (the batch's lookups read once and
+//             its statements kept prepared), over `n` further orders, beside the batch's own cost
 // The configuration database is a Firebird file opened embedded, as on a workstation.
-// Usage: bench_transfer [orders] [fb|pg|both]
+// Usage: bench_transfer [orders] [fb|pg|both] [rounds]
+#include "datamodule/CacheEnvio.h"
 #include "datamodule/EnvioPedidos.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/sql/SqlScript.h"
 #include "platform/sql/firebird/FirebirdAdmin.h"
 #include "support/TestDataModule.h"
+
+#include "BenchCompare.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,14 +33,6 @@ using namespace vz;
 using vztest::Server;
 
 namespace {
-
-double ms(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 void die(const QString& what)
 {
@@ -130,50 +125,64 @@ QString insert(sql::Connection& c, const QString& tabela, const QStringList& col
            marcas.join(QStringLiteral(", ")) + QStringLiteral(")");
 }
 
-// The rows of `n` orders with prepared statements, one commit per order.
-double insercoesNuas(const sql::ConnectionParams& erp, int n)
-{
-    auto c = sql::Connection::connect(erp);
-    auto cab = c->prepare(insert(
-        *c, "PEDIDO_001",
-        {"NUMERO",     "CODCLI",    "CODREP",   "FATURA", "COM1",    "COM2",    "PER_DESC", "DTDIGITA",
-         "DT_EMISSAO", "DT_FATURA", "BLOQUEIO", "CIF",    "PERIODO", "COLECAO", "TAB_PRE",  "TAB_TRANS",
-         "TAB_REDES",  "TAB_PRE2",  "PED_CLI",  "PGTO",   "OBS",     "ENTREGA", "MOEDA",    "FINANCEIRO",
-         "SIT_DUP",    "TIPO",      "DESCONTO", "RIS",    "MOTIVO"}));
-    auto item = c->prepare(insert(*c, "PED_ITEN_001",
+// The bare side: the rows of `n` orders with prepared statements on a connection of its own, one
+// commit per order. Values as the transfer writes them for the bench's orders.
+class InsercoesNuas {
+public:
+    explicit InsercoesNuas(const sql::ConnectionParams& erp) : m_c(sql::Connection::connect(erp))
+    {
+        sql::Connection& c = *m_c;
+        m_cab = c.prepare(insert(
+            c, "PEDIDO_001",
+            {"NUMERO",     "CODCLI",    "CODREP",   "FATURA", "COM1",    "COM2",    "PER_DESC", "DTDIGITA",
+             "DT_EMISSAO", "DT_FATURA", "BLOQUEIO", "CIF",    "PERIODO", "COLECAO", "TAB_PRE",  "TAB_TRANS",
+             "TAB_REDES",  "TAB_PRE2",  "PED_CLI",  "PGTO",   "OBS",     "ENTREGA", "MOEDA",    "FINANCEIRO",
+             "SIT_DUP",    "TIPO",      "DESCONTO", "RIS",    "MOTIVO"}));
+        m_item = c.prepare(insert(c, "PED_ITEN_001",
                                   {"ORDEM", "QTDE", "QTDE_F", "PRECO", "TAM", "COR", "NUMERO", "CODIGO",
                                    "QTDE_CANC", "QTDE_PACKS", "QUALIDADE", "QTDE_ORIG", "PRECO_ORIG", "TIPO",
                                    "DT_ENTREGA", "IPI", "PERC_COMISSAO"}));
-    auto com = c->prepare(insert(*c, "PED_COM_001", {"NUMERO", "CODREP", "COM1", "COM2"}));
-    auto log = c->prepare(
-        insert(*c, "LOG", {"USUARIO", "DATA", "HORA", "TELA", "DESCRICAO", "EMPRESA", "CHAVE", "OPERACAO"}));
-    const QDate hoje = QDate::currentDate();
-    return ms([&] {
+        m_com = c.prepare(insert(c, "PED_COM_001", {"NUMERO", "CODREP", "COM1", "COM2"}));
+        m_log = c.prepare(insert(
+            c, "LOG", {"USUARIO", "DATA", "HORA", "TELA", "DESCRICAO", "EMPRESA", "CHAVE", "OPERACAO"}));
+    }
+
+    void insere(int n)
+    {
+        const QDate hoje = QDate::currentDate();
         for (int i = 0; i < n; ++i) {
-            const QString numero = QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0'));
-            for (int k = 0; k < 10; ++k) {
-                const std::vector<Value> v = {Value(k / 4 + 1),
-                                              Value(double(2 + k)),
-                                              Value(0),
-                                              Value(19.9),
-                                              Value("M"),
-                                              Value("001"),
-                                              Value(numero),
-                                              Value(kProdutos[k % 4]),
-                                              Value(0),
-                                              Value(1),
-                                              Value("1"),
-                                              Value(double(2 + k)),
-                                              Value(21.0),
-                                              Value("P"),
-                                              Value(QDate(2026, 12, 20)),
-                                              Value(5.0),
-                                              Value(6.0)};
-                for (int j = 0; j < int(v.size()); ++j) item->setParam(j, v[j]);
-                item->execute();
+            const QString numero = QStringLiteral("B%1").arg(m_proximo++, 5, 10, QLatin1Char('0'));
+            const QString pedCli = QString::number(m_proximo);
+            // The items in the transfer's order (product, colour, price, item), ORDEM per product.
+            int ordem = 0;
+            QString ultimo;
+            for (int k : {0, 4, 8, 1, 5, 9, 2, 6, 3, 7}) {
+                const QString produto = QString::fromLatin1(kProdutos[k % 4]);
+                if (produto != ultimo) ++ordem;
+                ultimo = produto;
+                const std::vector<Value> v = {
+                    Value(ordem),
+                    Value(double(2 + k)),
+                    Value(0),
+                    Value(k % 3 ? 19.9 : 24.5),
+                    Value(QString::fromLatin1(k % 2 ? "M" : "G")),
+                    Value(QStringLiteral("%1").arg(k / 4 + 1, 3, 10, QLatin1Char('0'))),
+                    Value(numero),
+                    Value(produto),
+                    Value(0),
+                    Value(1),
+                    Value("1"),
+                    Value(double(2 + k)),
+                    Value(k % 3 ? 21.0 : 24.5),
+                    Value("P"),
+                    Value(QDate(2026, 12, 20)),
+                    Value(k % 4 == 2 ? 5.0 : 0.0),
+                    Value(k % 4 == 3 ? 4.0 : 6.0)};
+                for (int j = 0; j < int(v.size()); ++j) m_item->setParam(j, v[j]);
+                m_item->execute();
             }
             const std::vector<Value> h = {Value(numero),
-                                          Value("00001"),
+                                          Value(codCliente(i)),
                                           Value("00001"),
                                           Value(100),
                                           Value(5.2),
@@ -182,15 +191,15 @@ double insercoesNuas(const sql::ConnectionParams& erp, int n)
                                           Value(hoje),
                                           Value(QDate(2026, 11, 2)),
                                           Value(QDate(2026, 12, 1)),
-                                          Value("1"),
+                                          Value("0"),
                                           Value("2"),
                                           Value("0000"),
-                                          Value("0001"),
+                                          Value("0002"),
                                           Value("001"),
                                           Value("0001"),
                                           Value("0000"),
                                           Value("00"),
-                                          Value(QString::number(i)),
+                                          Value(pedCli),
                                           Value("30 60 90 "),
                                           Value("Observação do pedido"),
                                           Value(QDate(2026, 12, 20)),
@@ -199,141 +208,115 @@ double insercoesNuas(const sql::ConnectionParams& erp, int n)
                                           Value("01"),
                                           Value("P"),
                                           Value("3,00 0,00 0,00 0,00 "),
-                                          Value("R:B" + QString::number(i)),
+                                          Value("R:" + pedCli),
                                           Value("")};
-            for (int j = 0; j < int(h.size()); ++j) cab->setParam(j, h[j]);
-            cab->execute();
+            for (int j = 0; j < int(h.size()); ++j) m_cab->setParam(j, h[j]);
+            m_cab->execute();
             for (const char* rep : {"00001", "00002"}) {
-                com->setParam(0, Value(numero));
-                com->setParam(1, Value(rep));
-                com->setParam(2, Value(5.2));
-                com->setParam(3, Value(0.0));
-                com->execute();
+                m_com->setParam(0, Value(numero));
+                m_com->setParam(1, Value(rep));
+                m_com->setParam(2, Value(5.2));
+                m_com->setParam(3, Value(0.0));
+                m_com->execute();
             }
-            const std::vector<Value> l = {
-                Value("TRALVO"),
-                Value(hoje),
-                Value(QDateTime::currentDateTime()),
-                Value("TfmEnvioPedERP"),
-                Value("Inclusão do Pedido no ERP: Repres: 00001 Pedido: " + QString::number(i)),
-                Value("_001"),
-                Value(numero),
-                Value("Inclusão")};
-            for (int j = 0; j < int(l.size()); ++j) log->setParam(j, l[j]);
-            log->execute();
-            c->commit();
+            const std::vector<Value> l = {Value("TRALVO"),
+                                          Value(hoje),
+                                          Value(QDateTime::currentDateTime()),
+                                          Value("TfmEnvioPedERP"),
+                                          Value("Inclusão do Pedido no ERP: Repres: 00001 Pedido: " + pedCli),
+                                          Value("_001"),
+                                          Value(numero),
+                                          Value("Inclusão")};
+            for (int j = 0; j < int(l.size()); ++j) m_log->setParam(j, l[j]);
+            m_log->execute();
+            m_c->commitRetaining();
         }
-    });
-}
+    }
 
-void lookups(TDMConfig& dm, int n)
+private:
+    std::unique_ptr<sql::Connection> m_c;
+    std::unique_ptr<sql::Statement> m_cab, m_item, m_com, m_log;
+    int m_proximo = 0;
+};
+
+// Each step of one order inside a batch: the batch's cache on (lookups read once, statements kept
+// prepared), `pedidos` orders of the bench, n calls each.
+void passos(TDMConfig& dm, const QList<TPedidoEnvio>& pedidos, double porPedido)
 {
-    // Each step of one order on its own, n calls, the orders' own values.
     struct Passo {
         const char* nome;
-        std::function<void(int)> f;
+        std::function<void(const TPedidoEnvio&, int)> f;
     };
     QString motivo;
-    TDMConfig::TTotaisComissao totais;
-    const std::vector<Passo> passos = {
-        {"already-imported test",
-         [&](int i) { dm.SelectVerificaPedERP("00001", QString::number(10001 + i)); }},
-        {"order + items read (config)",
-         [&](int i) {
-             TVZQuery q;
-             q.setDatabase(&dm.VZDtConfig);
-             q.sql().add(dm.SelectItensPedidos());
-             q.paramByName("CODREP").setAsString("00001");
-             q.paramByName("PEDIDO").setAsString(QString::number(10001 + i));
-             q.Open();
+    const auto cnpj = [](int i) { return envio::digitosCNPJ(cnpjCliente(i)); };
+    const std::vector<Passo> lista = {
+        {"already-imported test (ERP)",
+         [&](const TPedidoEnvio& p, int) { dm.SelectVerificaPedERP(p.CodRep, p.NumPedido); }},
+        {"reservation + release (config)",
+         [&](const TPedidoEnvio& p, int) {
+             dm.ReservaPedidoConfig(p.CodRep, p.NumPedido);
+             dm.LiberaPedidoConfig();
          }},
-        {"order (config) + ERP client",
-         [&](int i) {
-             TVZQuery q;
-             q.setDatabase(&dm.VZDtConfig);
-             q.sql().add(dm.SelectPedidos());
-             q.paramByName("CODREP").setAsString("00001");
-             q.paramByName("PEDIDO").setAsString(QString::number(10001 + i));
-             q.Open();
-             TVZQuery c;
-             c.setDatabase(&dm.VZDtERP);
-             c.sql().add(dm.SelectClienteERP());
-             c.paramByName("CNPJ").setAsString("12345678000195");
-             c.paramByName("CODREP").setAsString("00001");
-             c.Open();
+        {"order read (config)",
+         [&](const TPedidoEnvio& p, int) {
+             envio::Consulta q(dm.FCacheEnvio, dm.VZDtConfig, {dm.SelectPedidos()});
+             q->paramByName("CODREP").setAsString(p.CodRep);
+             q->paramByName("PEDIDO").setAsString(p.NumPedido);
+             q->Open();
          }},
-        {"parameters FIN 10, VEN 210",
-         [&](int) {
-             dm.BuscaParametro(kFIN10ComissaoMedia);
-             dm.BuscaParametro(kVEN210AnaliseFinanceira);
+        {"items read (config)",
+         [&](const TPedidoEnvio& p, int) {
+             envio::Consulta q(dm.FCacheEnvio, dm.VZDtConfig, {dm.SelectItensPedidos()});
+             q->paramByName("CODREP").setAsString(p.CodRep);
+             q->paramByName("PEDIDO").setAsString(p.NumPedido);
+             q->Open();
          }},
-        {"item type, term, PGTO (config)",
-         [&](int) {
-             dm.BuscaTipoItemConfig(901);
-             dm.PrazoMedioPagamento(901, "2");
-             dm.MontaPrazosCondicao(901, "2");
+        {"ERP client read",
+         [&](const TPedidoEnvio& p, int i) {
+             envio::Consulta q(dm.FCacheEnvio, dm.VZDtERP, {dm.SelectClienteERP()});
+             q->paramByName("CNPJ").setAsString(cnpj(i));
+             q->paramByName("CODREP").setAsString(p.CodRep);
+             q->Open();
          }},
-        {"order rates (REGIAO)",
-         [&](int) {
-             double a = 0, b = 0;
-             dm.ComissoesPedidoERP("001", 0, 1, a, b);
+        {"net total (config)",
+         [&](const TPedidoEnvio& p, int) { dm.BuscaPrecoTotalPedido(p.NumPedido, p.CodRep); }},
+        {"financial block (ERP)",
+         [&](const TPedidoEnvio&, int i) {
+             dm.BloqueioPedidoFinanceiroERP(QString(), codCliente(i), 300, motivo);
          }},
-        {"10 item rates (GRUPO_COMISSAO)",
-         [&](int) {
-             for (int k = 0; k < 10; ++k)
-                 dm.ComissaoItemPedidoERP("00001", "001", kProdutos[k % 4], "001", "00002", "0001", 2, 19.9,
-                                          21, 60, 1, totais);
+        {"ERP key (CODIGOS, commits)",
+         [&](const TPedidoEnvio&, int) { dm.ProximoERP("CODIGOS_BENCH", "NUMERO", 5); }},
+        {"commission rows + log + rollback (ERP)",
+         [&](const TPedidoEnvio& p, int i) {
+             dm.GravaComissoesPedCOM(false, "C" + QString::number(i), codCliente(i), "00001", 5, 0);
+             dm.GravaLogPedidoERP(p.CodRep, p.NumPedido, "C" + QString::number(i));
+             dm.VZTransactionERP.RollbackRetaining();
          }},
-        {"10 item IPI",
-         [&](int) {
-             for (int k = 0; k < 10; ++k) dm.BuscaPercIPI("P", kProdutos[k % 4]);
-         }},
-        {"collection", [&](int) { dm.PegaColecaoItem("2001", "P"); }},
-        {"net total (config)", [&](int i) { dm.BuscaPrecoTotalPedido(QString::number(10001 + i), "00001"); }},
-        {"financial block",
-         [&](int i) { dm.BloqueioPedidoFinanceiroERP(QString(), codCliente(i), 300, motivo); }},
-        {"ERP key (CODIGOS, commits)", [&](int) { dm.ProximoERP("CODIGOS_BENCH", "NUMERO", 5); }},
+        {"ERP rollback (empty)", [&](const TPedidoEnvio&, int) { dm.VZTransactionERP.RollbackRetaining(); }},
         {"configuration mark (commits)",
-         [&](int i) { dm.UpdatePedido("00001", QString::number(10001 + i), "X", 99); }},
-        {"commission rows (PED_COM, CLI_COM)",
-         [&](int i) {
-             dm.GravaComissoesPedCOM(false, "C" + QString::number(i), "00001", "00001", 5, 0);
-             dm.VZTransactionERP.RollbackRetaining();
-         }},
-        {"10 item inserts + rollback (TVZQuery)",
-         [&](int i) {
-             TVZQuery q;
-             q.setDatabase(&dm.VZDtERP);
-             q.sql().add(dm.InsertItPedidoERP());
-             for (int k = 0; k < 10; ++k) {
-                 for (const char* c :
-                      {"ORDEM", "QTDE", "QTDE_F", "PRECO", "QTDE_CANC", "QTDE_PACKS", "IPI", "PERC_COMISSAO"})
-                     q.paramByName(c).setAsInteger(1);
-                 for (const char* c : {"TAM", "COR", "CODIGO", "QUALIDADE", "TIPO"})
-                     q.paramByName(c).setAsString("1");
-                 q.paramByName("NUMERO").setAsString("C" + QString::number(i));
-                 q.paramByName("QTDE_ORIG").setAsFloat(1);
-                 q.paramByName("PRECO_ORIG").setAsFloat(1);
-                 q.paramByName("DT_ENTREGA").setAsDate(QDate(2026, 1, 1));
-                 q.ExecSQL();
-             }
-             dm.VZTransactionERP.RollbackRetaining();
-         }},
-        {"ERP commit (empty)", [&](int) { dm.VZTransactionERP.CommitRetaining(); }},
+         [&](const TPedidoEnvio& p, int) { dm.UpdatePedido(p.CodRep, p.NumPedido, "X", 99); }},
     };
-    // The key counter draws from a table of its own so the orders' numbers stay as they are.
-    std::printf("  %-34s %9s\n", "lookup (per order)", "ms");
-    for (const Passo& p : passos) {
-        const double t = ms([&] {
-            for (int i = 0; i < n; ++i) p.f(i);
-        });
-        std::printf("  %-34s %9.3f\n", p.nome, t / n);
+    dm.IniciaCacheEnvio();
+    // Each step once untimed: the batch's lookups and prepared statements are in place.
+    for (const Passo& p : lista) p.f(pedidos.front(), 0);
+    std::printf("  %-44s %9s\n", "step inside a batch (per order)", "ms");
+    double soma = 0;
+    for (const Passo& p : lista) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < pedidos.size(); ++i) p.f(pedidos[i], i);
+        const double cada = double(t.nsecsElapsed()) / 1e6 / double(pedidos.size());
+        soma += cada;
+        std::printf("  %-44s %9.3f\n", p.nome, cada);
     }
+    dm.EncerraCacheEnvio();
+    std::printf("  %-44s %9.3f   (the batch: %.3f ms per order)\n", "sum of the steps", soma, porPedido);
 }
 
-void corre(const char* nome, const sql::ConnectionParams& erp, const sql::ConnectionParams& cfg, int n)
+void corre(const char* nome, const sql::ConnectionParams& erp, const sql::ConnectionParams& cfg, int n,
+           int rodadas)
 {
-    std::printf("== ERP on %s, %d orders of 10 items ==\n", nome, n);
+    std::printf("== ERP on %s, %d orders of 10 items per run, %d rounds ==\n", nome, n, rodadas);
     {
         vztest::loadErpFixture(erp);
         auto c = sql::Connection::connect(erp);
@@ -343,28 +326,34 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
                            "CREATE INDEX IX_BENCH_PED_ITEN ON PED_ITEN_001 (NUMERO);\n"
                            "CREATE INDEX IX_BENCH_PEDIDO_CLI ON PEDIDO_001 (CODCLI);\n"
                            "CREATE INDEX IX_BENCH_PEDIDO_RIS ON PEDIDO_001 (CODREP, RIS);\n");
-        auto ent = c->prepare(c->placeholderStyle() == sql::PlaceholderStyle::DollarNumber
-                                  ? "INSERT INTO ENTIDADE_001 (CODCLI, CODREP, NOME, TIPO_ENTIDADE, CNPJ, "
-                                    "ATIVO, COM1, COM2, SIT_DUP, "
-                                    "TRANSPORTE, REDESP, CONSUMOS, DT_ANALISE, CREDITO) VALUES ($1, '00001', "
-                                    "$2, 'C', $3, 'S', 0, 0, "
-                                    "'01', '0001', '0000', 100, CURRENT_DATE, 100000)"
-                                  : "INSERT INTO ENTIDADE_001 (CODCLI, CODREP, NOME, TIPO_ENTIDADE, CNPJ, "
-                                    "ATIVO, COM1, COM2, SIT_DUP, "
-                                    "TRANSPORTE, REDESP, CONSUMOS, DT_ANALISE, CREDITO) VALUES (?, '00001', "
-                                    "?, 'C', ?, 'S', 0, 0, "
-                                    "'01', '0001', '0000', 100, CURRENT_DATE, 100000)");
+        const bool pg = c->placeholderStyle() == sql::PlaceholderStyle::DollarNumber;
+        auto ent = c->prepare(pg ? "INSERT INTO ENTIDADE_001 (CODCLI, CODREP, NOME, TIPO_ENTIDADE, CNPJ, "
+                                   "ATIVO, COM1, COM2, SIT_DUP, "
+                                   "TRANSPORTE, REDESP, CONSUMOS, DT_ANALISE, CREDITO) VALUES ($1, '00001', "
+                                   "$2, 'C', $3, 'S', 0, 0, "
+                                   "'01', '0001', '0000', 100, CURRENT_DATE, 100000)"
+                                 : "INSERT INTO ENTIDADE_001 (CODCLI, CODREP, NOME, TIPO_ENTIDADE, CNPJ, "
+                                   "ATIVO, COM1, COM2, SIT_DUP, "
+                                   "TRANSPORTE, REDESP, CONSUMOS, DT_ANALISE, CREDITO) VALUES (?, '00001', "
+                                   "?, 'C', ?, 'S', 0, 0, "
+                                   "'01', '0001', '0000', 100, CURRENT_DATE, 100000)");
+        // Every client has a further representative: two commission rows per order, as the bare side.
+        auto com = c->prepare(
+            pg ? "INSERT INTO CLI_COM_001 (CODCLI, CODREP, COM1, COM2) VALUES ($1, '00002', 1.5, 0.5)"
+               : "INSERT INTO CLI_COM_001 (CODCLI, CODREP, COM1, COM2) VALUES (?, '00002', 1.5, 0.5)");
         for (int i = 0; i < kClientes; ++i) {
             ent->setParam(0, Value(codCliente(i)));
             ent->setParam(1, Value(QStringLiteral("Cliente de teste %1").arg(i)));
             ent->setParam(2, Value(cnpjCliente(i)));
             ent->execute();
+            com->setParam(0, Value(codCliente(i)));
+            com->execute();
         }
         c->commit();
     }
-    criaConfig(cfg, erp, 2 * n);
-
-    const double nuas = insercoesNuas(erp, n);
+    // Orders: one run's worth per round and warm-up, twice (rules on, block off), and the steps'.
+    const int porLado = (rodadas + 1) * n;
+    criaConfig(cfg, erp, 2 * porLado + n);
 
     const auto modulo = vztest::newDataModule(erp, cfg);
     TDMConfig& dm = *modulo;
@@ -373,19 +362,25 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
     dm.SelectPedidosAbertos("", "", QDateTime(QDate(2000, 1, 1), QTime()),
                             QDateTime(QDate(2050, 12, 31), QTime()), false, "");
     const QList<TPedidoEnvio> todos = envio.PedidosDaLista(bloqueio);
-    if (todos.size() != 2 * n) die(QStringLiteral("lista com %1 pedidos").arg(todos.size()));
+    if (todos.size() != 2 * porLado + n) die(QStringLiteral("lista com %1 pedidos").arg(todos.size()));
+    dm.VZQCfgPedAbertos.close();
 
-    // First half with the financial block ("VEN" 210 = 1, as the fixture seeds it), second without.
-    auto lote = [&](const QList<TPedidoEnvio>& pedidos) {
-        TResultadoEnvio res;
-        const int nr = dm.ProximoLoteERP();
-        const double t = ms([&] { res = envio.Envia(pedidos, nr); });
-        for (const auto& r : res.Pedidos)
-            if (r.Situacao != TSituacaoEnvio::Enviado)
-                die(QStringLiteral("pedido %1: %2").arg(r.Pedido.NumPedido, r.Motivo));
-        return t;
-    };
-    const double transf = lote(todos.mid(0, n));
+    InsercoesNuas nuas(erp);
+    int proximo = 0;
+    QList<TPedidoEnvio> lote;
+    vzbench::Side transfer{[&] {
+                               lote = todos.mid(proximo, n);
+                               proximo += n;
+                           },
+                           [&] {
+                               const TResultadoEnvio res = envio.Envia(lote, dm.ProximoLoteERP());
+                               for (const auto& r : res.Pedidos)
+                                   if (r.Situacao != TSituacaoEnvio::Enviado)
+                                       die(QStringLiteral("pedido %1: %2").arg(r.Pedido.NumPedido, r.Motivo));
+                           }};
+    vzbench::Side bare{{}, [&] { nuas.insere(n); }};
+    const vzbench::Comparison regras =
+        vzbench::compare(QByteArray("transfer / bare inserts, every rule on"), transfer, bare, rodadas);
     {
         TVZQuery q;
         q.setDatabase(&dm.VZDtERP);
@@ -394,16 +389,16 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
         q.ExecSQL();
         dm.VZTransactionERP.CommitRetaining();
     }
-    const double semFin = lote(todos.mid(n, n));
-    std::printf("  transfer   %9.1f ms   %7.1f orders/s   %6.2f ms/order   (financial block on)\n", transf,
-                n * 1000.0 / transf, transf / n);
-    std::printf("  transfer   %9.1f ms   %7.1f orders/s   %6.2f ms/order   (financial block off)\n", semFin,
-                n * 1000.0 / semFin, semFin / n);
-    std::printf("  bare       %9.1f ms   %7.1f orders/s   %6.2f ms/order\n", nuas, n * 1000.0 / nuas,
-                nuas / n);
-    std::printf("  ratio transfer / bare: %.2f (financial block on), %.2f (off)\n", transf / nuas,
-                semFin / nuas);
-    lookups(dm, n);
+    vzbench::compare(QByteArray("transfer / bare inserts, financial block off"), transfer, bare, rodadas);
+    {
+        TVZQuery q;
+        q.setDatabase(&dm.VZDtERP);
+        q.sql().add(
+            "UPDATE EMP_PARAM SET VALOR = '1' WHERE TIPO = 'VEN' AND CODIGO = 210 AND EMPRESA = '001'");
+        q.ExecSQL();
+        dm.VZTransactionERP.CommitRetaining();
+    }
+    passos(dm, todos.mid(proximo, n), regras.project / n);
 }
 
 } // namespace
@@ -413,6 +408,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 500;
     const QString qual = argc > 2 ? QString::fromLatin1(argv[2]) : QStringLiteral("both");
+    const int rodadas = argc > 3 ? std::atoi(argv[3]) : 9;
     SetDMUserInterface(nullptr);
     const QString tmp =
         QDir::tempPath() + QStringLiteral("/bench_transfer_%1").arg(QCoreApplication::applicationPid());
@@ -428,7 +424,7 @@ int main(int argc, char** argv)
                 vztest::newDatabaseParams(Server::FirebirdServer, "bench_transfer");
             vztest::createDatabase(fb);
             const auto cfg = cfgParams("fb");
-            corre("the Firebird server", fb, cfg, n);
+            corre("the Firebird server", fb, cfg, n, rodadas);
             sql::firebird::dropDatabase(fb);
             sql::firebird::dropDatabase(cfg);
         }
@@ -438,7 +434,7 @@ int main(int argc, char** argv)
             const sql::ConnectionParams pg = vztest::newDatabaseParams(Server::Postgres, "bench_transfer");
             vztest::createDatabase(pg);
             const auto cfg = cfgParams("pg");
-            corre("PostgreSQL", pg, cfg, n);
+            corre("PostgreSQL", pg, cfg, n, rodadas);
             vztest::dropDatabase(pg);
             sql::firebird::dropDatabase(cfg);
         }

@@ -1,18 +1,26 @@
 #include "Screens.h"
 
+#include "AppServices.h"
+#include "DMConfigTelas.h"
 #include "FormRegistry.h"
 #include "parametros/UntParametros.h"
 #include "pedidos/untEnvioPedERP.h"
 #include "pedtextos/untPedTextos.h"
 #include "reports/sreport/SReport.h"
+#include "reports/ugerarel/UGeraRel.h"
+#include "reports/urelatorio/TelaRelatorio.h"
+#include "reports/urelatorio/URelatorio.h"
 #include "representantes/UntRepresentante.h"
 #include "wizard/UntCadConfigRep.h"
 #include "wizard/UntColecao.h"
 #include "wizard/UntCondicao.h"
 #include "wizard/UntConfigInicial.h"
 #include "wizard/UntCotas.h"
+#include "wizard/UntItEsgotados.h"
+#include "wizard/UntLiberacao.h"
 #include "wizard/UntPrazos.h"
 #include "wizard/UntPrincipal.h"
+#include "wizard/UntTabPreco.h"
 
 #include <QStringList>
 
@@ -47,12 +55,22 @@ void RegisterScreens()
     RegisterUntCadConfigRep();
     RegisterUntColecao();
     RegisterUntCondicao();
+    RegisterUntTabPreco();
     RegisterUntCotas();
+    RegisterUntLiberacao();
     RegisterUntRepresentante();
     RegisterUntEnvioPedERP();
     RegisterUntPedTextos();
     RegisterUntParametros();
+    RegisterUntItEsgotados();
     RegisterUntPrazos();
+    // The report screens sit in the layer below: the opener's report code and the application's
+    // error display are handed to them from here.
+    TratadorErroTela = [](std::exception_ptr e) { HandleException(e); };
+    TFmGeraRel::AbreTela = [](const QString& classe, const QString& codigo) { Carrega_Form(classe, codigo); };
+    RegisterFormClass<TFmGeraRel>(QStringLiteral("TFmGeraRel"));
+    RegisterClass(QStringLiteral("TFmRelatorios"),
+                  [] { return static_cast<TForm*>(new TFmRelatorios(sCodRelatorioAtual)); });
     track(before);
 }
 

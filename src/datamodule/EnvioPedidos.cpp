@@ -91,21 +91,26 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
                 } else if (!reservado) {
                     r.Situacao = TSituacaoEnvio::OutraEstacao;
                     r.Motivo = MensagemOutraEstacao(p);
-                } else if (!m_dm.SelectVerificaPedERP(p.CodRep, p.NumPedido)) {
-                    r.Situacao = TSituacaoEnvio::JaNoERP;
-                    r.Motivo = MensagemJaImportadoMonitor(p);
                 } else {
+                    // The ERP is asked again under the lock, along with the order's client.
                     QStringList lista;
-                    if (!m_dm.TransPedidoERP(p.CodRep, p.NumPedido, nrLote, p.Bloqueio, lista))
+                    const TDMConfig::TTransPedido t =
+                        m_dm.TransPedidoReservado(p.CodRep, p.NumPedido, nrLote, p.Bloqueio, lista, true);
+                    if (t == TDMConfig::TTransPedido::Inexistente)
                         throw EDatabaseError(
                             QStringLiteral("Pedido não encontrado na base de configuração."));
-                    reservado = false; // the mark committed the configuration transaction
-                    const QString entrada = lista.value(0);
-                    res.LstPedERP << entrada;
-                    r.Situacao = TSituacaoEnvio::Enviado;
-                    const qsizetype h1 = entrada.indexOf(u'-');
-                    const qsizetype h2 = h1 < 0 ? -1 : entrada.indexOf(u'-', h1 + 1);
-                    r.NumeroERP = h2 < 0 ? QString() : entrada.mid(h2 + 1);
+                    if (t == TDMConfig::TTransPedido::JaNoERP) {
+                        r.Situacao = TSituacaoEnvio::JaNoERP;
+                        r.Motivo = MensagemJaImportadoMonitor(p);
+                    } else {
+                        reservado = false; // the mark committed the configuration transaction
+                        const QString entrada = lista.value(0);
+                        res.LstPedERP << entrada;
+                        r.Situacao = TSituacaoEnvio::Enviado;
+                        const qsizetype h1 = entrada.indexOf(u'-');
+                        const qsizetype h2 = h1 < 0 ? -1 : entrada.indexOf(u'-', h1 + 1);
+                        r.NumeroERP = h2 < 0 ? QString() : entrada.mid(h2 + 1);
+                    }
                 }
             }
         } catch (const Exception& e) {

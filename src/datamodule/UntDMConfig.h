@@ -18,10 +18,28 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 namespace vz {
 
 // Operation chosen in the configuration wizard.
 enum TCfgOperacao { coNova, coCopia, coAltera, coVisualiza, coElimina };
+
+// A report definition as the definition editor writes it (RELATORIO).
+struct TRelatorioDef {
+    QString Codigo, Nome, Descricao, Arquivo, CodigoSQL, CodigoSQL2;
+    bool Ativo = true;
+};
+// One REL_PARAM row.
+struct TRelParametro {
+    QString CodCampo, Edit, Label, Campo, TabBusca, CpoCod, CpoDesc;
+    int Tipo = 0;
+    QString Acesso, Multi, Chave, Requerido;
+};
+// One REL_PARAM_OP row.
+struct TRelOpcao {
+    QString Codigo, Campo, Valor, Itens;
+};
 
 // A client dataset (in-memory table) of the data module.
 using TClientDataSet = data::DataSet;
@@ -304,6 +322,13 @@ public:
     bool SelectValidaInativacao(const QString& psCodRep);
     // VZQCfgImagem: CNFIMG_CONFIG, CNFIMG_IMAGEM. True when a row came.
     bool SelectVZQCfgImagem(int pCodigo);
+    // The background picture of configuration pCodigo: CONFIG_IMAGEM updated or inserted with the
+    // bytes as they are, in one unit of work. Errors raise after the rollback.
+    void GravaImagemConfig(int pCodigo, const QByteArray& pImagem);
+    // Runs `etapas` (data-module writes that are units of work of their own) as one unit of work on
+    // the configuration database: committed when it returns true, rolled back entirely when it
+    // returns false or raises (the error goes on). True when committed.
+    bool ExecutaUnidadeConfig(const std::function<bool()>& etapas);
 
     // ---- price tables and quantity bands ------------------------------------------------------------
     // (implemented in UntDMConfigPrecos.cpp)
@@ -331,6 +356,15 @@ public:
     QString BuscaCfgTabela(int pCodigo, const QString& psRegiao);
     // Inserts a quantity band and commits; true (errors raise after the rollback).
     bool GravaFaixa(int pFaixa, int pQtdMinima, int pQtdMaxima);
+    // One quantity band as the band editor holds it.
+    struct TFaixa {
+        int nr = 0;
+        int minima = 0;
+        int maxima = 0;
+    };
+    // Replaces every band by pFaixas (in that order) in one unit of work: on an error the old bands
+    // stay and the error raises. pSoPreenchidas drops the bands whose minimum and maximum are 0.
+    void RegravaFaixas(const QList<TFaixa>& pFaixas, bool pSoPreenchidas);
     // Rewrites the price tables and prices of the configuration in VZQCadConfig from the price
     // step's datasets in one unit of work: pCDSValores (TABELA, CODIGO, CODFAIXATAM, NRFAIXA,
     // QTDMINIMA, QTDMAXIMA, PRECO, PRECO_ORI, CODGRUPOCOR; its filter is switched off meanwhile and
@@ -370,6 +404,16 @@ public:
     static QString InsertDeleteItensEsgotados(QChar pOperacao);
     static QString InsertDeleteItensBloqEst(QChar pOperacao);
     static QString InsertDeleteEntregaProd(QChar pOperacao);
+    // Sold-out (pTipo 'E') or stock-blocked (any other) mark of variant (pCodigo, pCor, pTam) of
+    // configuration pConfig: the row inserted when pMarcado and missing, deleted when not pMarcado
+    // and present, in one unit of work (the open VZQCfgItensEsgotados / VZQCfgItensBloqEst are read
+    // again). True when a row was written. Errors raise after the rollback.
+    bool MarcaItemConfig(QChar pTipo, int pConfig, const QString& pCodigo, const QString& pCor,
+                         const QString& pTam, bool pMarcado);
+    // Delivery date of products pCodigos of configuration pConfig: each product's ENTREGA_PROD row
+    // deleted and, with a valid pData, written again, all in one unit of work. Errors raise after
+    // the rollback.
+    void GravaEntregaProd(int pConfig, const QStringList& pCodigos, const QDateTime& pData);
 
     // ---- configuration copy ---------------------------------------------------------------------------
     // (implemented in UntDMConfigCopia.cpp)
@@ -458,6 +502,17 @@ public:
     // is owned by that screen and gets its tab. The window itself belongs to the user interface,
     // which installs it (IReportWindows); without one a message says so.
     void Chama_RelatorioWin(report::TprReport* Report, const QString& Arquivo, QObject* Tela = nullptr);
+
+    // Report definitions of the definition editor. Every value is bound; each rewrite (delete then
+    // insert) is one unit of work: a failure rolls it back, the stored definition stays whole and
+    // the error goes on to the caller.
+    // The RELATORIO row of the code (CODIGOSQL and CODIGOSQL2 as given).
+    void GravaRelatorio(const TRelatorioDef& pRel);
+    // The REL_PARAM rows and the REL_PARAM_OP rows of the code, both replaced together.
+    void GravaParametrosRelatorio(const QString& pCodigo, const QList<TRelParametro>& pParametros,
+                                  const QList<TRelOpcao>& pOpcoes);
+    // The definition, its parameters and its options.
+    void ExcluiRelatorio(const QString& pCodigo);
 
 private:
     // The configuration's representative codes quoted (quotes doubled), ", "-separated; 'zz' when none.
@@ -641,6 +696,12 @@ public:
     // in the ERP (items, header, commission rows, log row) is committed together or rolled back.
     bool TransPedidoERP(const QString& pCodRep, const QString& pNumPedido, int pNrLote,
                         const QString& psBloqueio, QStringList& poLstPedERP);
+    // TransPedidoERP for the send batch, which holds the order's reservation: with pVerificaERP
+    // the ERP is asked whether it already holds the order (SelectVerificaPedERP) along with the
+    // client's read; such an order answers JaNoERP and nothing is written.
+    enum class TTransPedido { Transferido, Inexistente, JaNoERP };
+    TTransPedido TransPedidoReservado(const QString& pCodRep, const QString& pNumPedido, int pNrLote,
+                                      const QString& psBloqueio, QStringList& poLstPedERP, bool pVerificaERP);
     // Statement builders (lines joined by MontaString). SelectPedidos, SelectItensPedidos: the
     // configuration order (:CODREP, :PEDIDO) and its items with the weight conversion;
     // SelectClienteERP: the ERP client by CNPJ digits (:CNPJ, :CODREP); InsertPedidoERP,

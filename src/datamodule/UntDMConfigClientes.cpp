@@ -96,9 +96,9 @@ QString TDMConfig::InsertClienteERP()
 QString TDMConfig::InsertContatoERP()
 {
     return envio::insertCom(DBLocal(QStringLiteral("CONTATO")),
-                     {QStringLiteral("CODCLI"), QStringLiteral("TIPO"), QStringLiteral("NOME"),
-                      QStringLiteral("FONE"), QStringLiteral("EMAIL"), QStringLiteral("DT_NASC"),
-                      QStringLiteral("OBS"), QStringLiteral("TEXTO")});
+                            {QStringLiteral("CODCLI"), QStringLiteral("TIPO"), QStringLiteral("NOME"),
+                             QStringLiteral("FONE"), QStringLiteral("EMAIL"), QStringLiteral("DT_NASC"),
+                             QStringLiteral("OBS"), QStringLiteral("TEXTO")});
 }
 
 bool TDMConfig::LeClienteERP(const QString& pCodcli, const QString& pCNPJ, QString& pCodRetorno)

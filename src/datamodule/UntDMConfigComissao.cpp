@@ -185,8 +185,6 @@ bool TDMConfig::GravaComissoesPedCOM(bool /*bPreposto*/, const QString& sNumero,
         VZQEPedCom.ExecSQL();
     };
 
-    insere(sCodRep, vComissao1, vComissao2);
-
     // The client's further representatives: commission setup, read once per send batch.
     const QString cliCom = DBLocal(QStringLiteral("CLI_COM"));
     using Linha = TCacheEnvio::ComissaoCliente;
@@ -209,7 +207,30 @@ bool TDMConfig::GravaComissoesPedCOM(bool /*bPreposto*/, const QString& sNumero,
     };
     const QList<Linha> linhas = envio::lembra(FCacheEnvio ? &FCacheEnvio->comissoesCliente : nullptr,
                                               cliCom + u'|' + sCodCli + u'|' + sCodRep, le);
-    for (const Linha& l : linhas) insere(l.codRep, l.com1, l.com2);
+    // The order's row and one per further representative; where the server takes several rows
+    // per INSERT, all of them in one statement with the same values row by row.
+    if (linhas.isEmpty() || !VZDtERP.server().multiRowValues) {
+        insere(sCodRep, vComissao1, vComissao2);
+        for (const Linha& l : linhas) insere(l.codRep, l.com1, l.com2);
+        return true;
+    }
+    QStringList valores;
+    for (int r = 1; r <= linhas.size() + 1; ++r)
+        valores << QStringLiteral("(:NUMERO_%1, :CODREP_%1, :COM1_%1, :COM2_%1)").arg(r);
+    envio::Consulta q(
+        FCacheEnvio, VZDtERP,
+        {QStringLiteral("INSERT INTO ") + pedCom + QStringLiteral(" (NUMERO, CODREP, COM1, COM2)"),
+         QStringLiteral("VALUES"), valores.join(QStringLiteral(", "))});
+    const auto linha = [&](int r, const QString& codRep, double com1, double com2) {
+        const QString n = QString::number(r);
+        q->paramByName(QStringLiteral("NUMERO_") + n).setAsString(sNumero);
+        q->paramByName(QStringLiteral("CODREP_") + n).setAsString(codRep);
+        q->paramByName(QStringLiteral("COM1_") + n).setAsFloat(com1);
+        q->paramByName(QStringLiteral("COM2_") + n).setAsFloat(com2);
+    };
+    linha(1, sCodRep, vComissao1, vComissao2);
+    for (int i = 0; i < linhas.size(); ++i) linha(i + 2, linhas[i].codRep, linhas[i].com1, linhas[i].com2);
+    q->ExecSQL();
     return true;
 }
 

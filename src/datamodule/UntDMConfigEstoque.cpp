@@ -190,3 +190,66 @@ void TDMConfig::SelectVZQProdutosEsgotar()
 }
 
 } // namespace vz
+
+namespace vz {
+
+// ---- the step's writes ---------------------------------------------------------------------------------------
+
+bool TDMConfig::MarcaItemConfig(QChar pTipo, int pConfig, const QString& pCodigo, const QString& pCor,
+                                const QString& pTam, bool pMarcado)
+{
+    const bool esgotado = pTipo == u'E';
+    TVZQuery consulta;
+    consulta.setDatabase(&VZDtConfig);
+    consulta.sql().add(esgotado
+                           ? QStringLiteral("SELECT 1 FROM CONFIG_ITENS_ESGOTADOS WHERE CIE_CONFIG = :CONFIG "
+                                            "AND CIE_CODI = :CODIGO AND CIE_COR = :COR AND CIE_TAM = :TAM")
+                           : QStringLiteral("SELECT 1 FROM CONFIG_ITENS_BLOQ_EST WHERE CIB_CONFIG = :CONFIG "
+                                            "AND CIB_CODI = :CODIGO AND CIB_COR = :COR AND CIB_TAM = :TAM"));
+    const auto liga = [&](TVZQuery& q) {
+        q.paramByName(QStringLiteral("CONFIG")).setAsInteger(pConfig);
+        q.paramByName(QStringLiteral("CODIGO")).setAsString(pCodigo);
+        q.paramByName(QStringLiteral("COR")).setAsString(pCor);
+        q.paramByName(QStringLiteral("TAM")).setAsString(pTam);
+    };
+    liga(consulta);
+    consulta.Open();
+    const bool guardado = !consulta.isEmpty();
+    consulta.close();
+    if (guardado == pMarcado) return false;
+    TVZTransactionGuard unidade(VZTransactionConfig);
+    TVZQuery q;
+    q.setDatabase(&VZDtConfig);
+    const QChar op = pMarcado ? u'I' : u'D';
+    q.sql().add(esgotado ? InsertDeleteItensEsgotados(op) : InsertDeleteItensBloqEst(op));
+    liga(q);
+    q.ExecSQL();
+    unidade.Commit();
+    if (esgotado && VZQCfgItensEsgotados.active()) SelectVZQCfgItensEsgotados(pConfig);
+    if (!esgotado && VZQCfgItensBloqEst.active()) SelectVZQCfgItensBloqEst(pConfig);
+    return true;
+}
+
+void TDMConfig::GravaEntregaProd(int pConfig, const QStringList& pCodigos, const QDateTime& pData)
+{
+    TVZTransactionGuard unidade(VZTransactionConfig);
+    TVZQuery apaga;
+    apaga.setDatabase(&VZDtConfig);
+    apaga.sql().add(InsertDeleteEntregaProd(u'D'));
+    TVZQuery insere;
+    insere.setDatabase(&VZDtConfig);
+    insere.sql().add(InsertDeleteEntregaProd(u'I'));
+    for (const QString& codigo : pCodigos) {
+        apaga.paramByName(QStringLiteral("CONFIG")).setAsInteger(pConfig);
+        apaga.paramByName(QStringLiteral("CODIGO")).setAsString(codigo);
+        apaga.ExecSQL();
+        if (!pData.isValid()) continue;
+        insere.paramByName(QStringLiteral("CONFIG")).setAsInteger(pConfig);
+        insere.paramByName(QStringLiteral("CODIGO")).setAsString(codigo);
+        insere.paramByName(QStringLiteral("DATA")).setValue(Value(pData));
+        insere.ExecSQL();
+    }
+    unidade.Commit();
+}
+
+} // namespace vz

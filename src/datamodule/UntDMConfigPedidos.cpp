@@ -433,8 +433,9 @@ QString TDMConfig::SelectItensPedidos()
 namespace {
 
 // The ERP client of an order by the digits of its CNPJ; `financeiro` adds the client's CNPJ,
-// credit analysis date and credit limit that the financial rules read.
-QString selectClienteERP(TDMConfig& dm, bool financeiro)
+// credit analysis date and credit limit that the financial rules read, `verifica` the number of
+// ERP headers of the representative's order (:RIS), as SelectVerificaPedERP asks for them.
+QString selectClienteERP(TDMConfig& dm, bool financeiro, bool verifica = false)
 {
     const QString repres = QStringLiteral("(SELECT REP.%1 FROM REPRESEN_001 REP WHERE REP.CODREP = :CODREP)");
     QStringList linhas{
@@ -450,6 +451,9 @@ QString selectClienteERP(TDMConfig& dm, bool financeiro)
         QStringLiteral("CLI.CONSUMOS"),
     };
     if (financeiro) linhas.last() += QStringLiteral(", CLI.CNPJ, CLI.DT_ANALISE, CLI.CREDITO");
+    if (verifica)
+        linhas.last() += QStringLiteral(", (SELECT COUNT(*) FROM ") + dm.DBLocal(QStringLiteral("PEDIDO")) +
+                         QStringLiteral(" PED WHERE PED.CODREP = :CODREP AND PED.RIS = :RIS) AS JANOERP");
     linhas << QStringLiteral("FROM ") + dm.DBLocal(QStringLiteral("ENTIDADE")) + QStringLiteral(" CLI")
            << QStringLiteral(
                   "WHERE REPLACE(REPLACE(REPLACE(REPLACE(CLI.CNPJ,'.',''),'-',''),'/',''),' ','') = :CNPJ");
@@ -479,7 +483,9 @@ QString TDMConfig::InsertPedidoERP()
     return envio::insertCom(DBLocal(QStringLiteral("PEDIDO")), colunas);
 }
 
-QString TDMConfig::InsertItPedidoERP()
+namespace {
+
+const QStringList& colunasItemERP()
 {
     static const QStringList colunas = {
         QStringLiteral("ORDEM"),      QStringLiteral("QTDE"),         QStringLiteral("QTDE_F"),
@@ -488,7 +494,49 @@ QString TDMConfig::InsertItPedidoERP()
         QStringLiteral("QTDE_PACKS"), QStringLiteral("QUALIDADE"),    QStringLiteral("QTDE_ORIG"),
         QStringLiteral("PRECO_ORIG"), QStringLiteral("TIPO"),         QStringLiteral("DT_ENTREGA"),
         QStringLiteral("IPI"),        QStringLiteral("PERC_COMISSAO")};
-    return envio::insertCom(DBLocal(QStringLiteral("PED_ITEN")), colunas);
+    return colunas;
+}
+
+// Rows of an order's items per multi-row INSERT (a statement per chunk size stays prepared).
+constexpr int kItensPorInsert = 50;
+
+// The item INSERT for `linhas` rows in one statement: the parameters of row r (1-based) are the
+// columns' names followed by "_r".
+QString insertItensERP(TDMConfig& dm, int linhas)
+{
+    const QStringList& colunas = colunasItemERP();
+    QStringList valores;
+    for (int r = 1; r <= linhas; ++r) {
+        QStringList marcas;
+        for (const QString& c : colunas) marcas << QLatin1Char(':') + c + u'_' + QString::number(r);
+        valores << u'(' + marcas.join(QStringLiteral(", ")) + u')';
+    }
+    return TDMConfig::MontaString(
+        {QStringLiteral("INSERT INTO ") + dm.DBLocal(QStringLiteral("PED_ITEN")) + QStringLiteral(" ("),
+         colunas.join(QStringLiteral(", ")), QStringLiteral(") VALUES"), valores.join(QStringLiteral(", "))});
+}
+
+// The transfer's order read: SelectPedidos with the order's net total (BuscaPrecoTotalPedido) as
+// VLLIQUIDO, so the financial rules need no read of their own.
+QString selectPedidoTransferencia(TDMConfig& dm)
+{
+    QString s = dm.SelectPedidos();
+    const QString soma = QStringLiteral("SUM(PI2.PEDIT_QTDE * PI2.PEDIT_PREC)");
+    s.replace(QStringLiteral(" AS VLTOTAL"),
+              QStringLiteral(" AS VLTOTAL, (SELECT CASE WHEN PD.PED_PDESC > 0 THEN ") + soma +
+                  QStringLiteral(" - ((") + soma +
+                  QStringLiteral(" * PD.PED_PDESC) / 100) WHEN PD.PED_PDESC = 0 THEN ") + soma +
+                  QStringLiteral(
+                      " END FROM PED_ITEN PI2 WHERE PI2.PEDIT_CODREP = PD.PED_CODREP AND PI2.PEDIT_NUME = "
+                      "PD.PED_NUME) AS VLLIQUIDO"));
+    return s;
+}
+
+} // namespace
+
+QString TDMConfig::InsertItPedidoERP()
+{
+    return envio::insertCom(DBLocal(QStringLiteral("PED_ITEN")), colunasItemERP());
 }
 
 // ---- small lookups ----------------------------------------------------------------------------------
@@ -629,17 +677,29 @@ void TDMConfig::GravaLogPedidoERP(const QString& pCodRep, const QString& pNumPed
 bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido, int pNrLote,
                                const QString& psBloqueio, QStringList& poLstPedERP)
 {
+    return TransPedidoReservado(pCodRep, pNumPedido, pNrLote, psBloqueio, poLstPedERP, false) ==
+           TTransPedido::Transferido;
+}
+
+TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, const QString& pNumPedido,
+                                                        int pNrLote, const QString& psBloqueio,
+                                                        QStringList& poLstPedERP, bool pVerificaERP)
+{
     // Errors that a rule only reports make the transfer fail.
     ErrosRelatados relatados;
+    // The already-imported test where the client's read does not answer it: it comes before any
+    // refusal of the order.
+    const auto jaNoERP = [&] { return pVerificaERP && !SelectVerificaPedERP(pCodRep, pNumPedido); };
 
     // 1. The order.
     TCacheEnvio* const cache = FCacheEnvio;
-    Consulta pedido(cache, VZDtConfig, {SelectPedidos()});
+    Consulta pedido(cache, VZDtConfig, {selectPedidoTransferencia(*this)});
     pedido->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
     pedido->paramByName(QStringLiteral("PEDIDO")).setAsString(pNumPedido);
     pedido->Open();
-    if (pedido->isEmpty()) return false;
+    if (pedido->isEmpty()) return jaNoERP() ? TTransPedido::JaNoERP : TTransPedido::Inexistente;
     auto campo = [&](const char* nome) { return pedido->fieldByName(QString::fromLatin1(nome)); };
+    if (campo("CLI_CODI")->isNull() && jaNoERP()) return TTransPedido::JaNoERP;
     if (campo("CLI_CODI")->isNull())
         throw EDatabaseError(
             QStringLiteral(
@@ -654,7 +714,7 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
     const QString codCliERP = campo("CLI_CODCLIERP")->asString().trimmed();
     const bool porCodigo = digitosCNPJ(cnpj).isEmpty();
     // The client's columns of the financial rules come along: one read of the client row.
-    QString sqlCliente = selectClienteERP(*this, true);
+    QString sqlCliente = selectClienteERP(*this, true, pVerificaERP);
     if (porCodigo) {
         const qsizetype onde = sqlCliente.indexOf(QLatin1String("WHERE REPLACE("));
         sqlCliente = sqlCliente.left(onde) + QStringLiteral("WHERE CLI.CODCLI = :CODCLI ");
@@ -663,11 +723,20 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
     if (porCodigo) cliente->paramByName(QStringLiteral("CODCLI")).setAsString(codCliERP);
     else cliente->paramByName(QStringLiteral("CNPJ")).setAsString(digitosCNPJ(cnpj));
     cliente->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
+    if (pVerificaERP)
+        cliente->paramByName(QStringLiteral("RIS")).setAsString(QStringLiteral("R:") + pNumPedido);
     cliente->Open();
-    if (cliente->isEmpty() || (porCodigo && codCliERP.isEmpty()))
+    if (cliente->isEmpty() || (porCodigo && codCliERP.isEmpty())) {
+        if (cliente->isEmpty()
+                ? jaNoERP()
+                : pVerificaERP && cliente->fieldByName(QStringLiteral("JANOERP"))->asInteger() > 0)
+            return TTransPedido::JaNoERP;
         throw EDatabaseError(
             QStringLiteral("Cliente do pedido %1 do representante %2 não encontrado no ERP (CNPJ \"%3\").")
                 .arg(pNumPedido, pCodRep, cnpj));
+    }
+    if (pVerificaERP && cliente->fieldByName(QStringLiteral("JANOERP"))->asInteger() > 0)
+        return TTransPedido::JaNoERP;
     const QString codCli = cliente->fieldByName(QStringLiteral("CODCLI"))->asString();
 
     // 3.-6. Parameters, item type, average term and order rates.
@@ -772,7 +841,7 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
     QString motivo;
     const QString ven210 = BuscaParametro(kVEN210AnaliseFinanceira);
     if (text::strToIntDef(ven210.trimmed(), 0) == 1) {
-        const double total = BuscaPrecoTotalPedido(pNumPedido, pCodRep);
+        const double total = campo("VLLIQUIDO")->asFloat(); // BuscaPrecoTotalPedido
         const bool bloqueado = BloqueioPedidoFinanceiroERP(
             QString(), codCli, total, motivo, cliente->fieldByName(QStringLiteral("CNPJ"))->value(),
             cliente->fieldByName(QStringLiteral("DT_ANALISE"))->value(),
@@ -797,27 +866,49 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
     const QString numero = ProximoERP(QStringLiteral("PEDIDO"), QStringLiteral("NUMERO"), 5);
     {
         TVZTransactionGuard unidade(VZTransactionERP);
-        // 8. Items.
-        Consulta insItem(cache, VZDtERP, {InsertItPedidoERP()});
-        for (const ItemPedido& it : linhas) {
-            insItem->paramByName(QStringLiteral("ORDEM")).setAsInteger(it.ordem);
-            insItem->paramByName(QStringLiteral("QTDE")).setValue(it.qtde);
-            insItem->paramByName(QStringLiteral("QTDE_F")).setAsInteger(0);
-            insItem->paramByName(QStringLiteral("PRECO")).setValue(it.preco);
-            insItem->paramByName(QStringLiteral("TAM")).setValue(it.tam);
-            insItem->paramByName(QStringLiteral("COR")).setValue(it.cor);
-            insItem->paramByName(QStringLiteral("NUMERO")).setAsString(numero);
-            insItem->paramByName(QStringLiteral("CODIGO")).setAsString(it.codigo);
-            insItem->paramByName(QStringLiteral("QTDE_CANC")).setAsInteger(0);
-            insItem->paramByName(QStringLiteral("QTDE_PACKS")).setAsInteger(1);
-            insItem->paramByName(QStringLiteral("QUALIDADE")).setAsString(QStringLiteral("1"));
-            insItem->paramByName(QStringLiteral("QTDE_ORIG")).setValue(it.qtde);
-            insItem->paramByName(QStringLiteral("PRECO_ORIG")).setValue(it.precoOri);
-            insItem->paramByName(QStringLiteral("TIPO")).setAsString(tipoItem);
-            insItem->paramByName(QStringLiteral("DT_ENTREGA")).setValue(it.dtEntrega);
-            insItem->paramByName(QStringLiteral("IPI")).setAsFloat(it.ipi);
-            insItem->paramByName(QStringLiteral("PERC_COMISSAO")).setAsFloat(it.percComissao);
-            insItem->ExecSQL();
+        // Anything rolled back from here on has taken the order's rows with it.
+        const quint64 desfeitas = VZDtERP.rollbackCount();
+        // 8. Items: every row with the values and types of InsertItPedidoERP; where the server
+        // takes several rows per INSERT, a chunk of rows per statement.
+        const auto defineItem = [&](const ItemPedido& it, const auto& par) {
+            par("ORDEM").setAsInteger(it.ordem);
+            par("QTDE").setValue(it.qtde);
+            par("QTDE_F").setAsInteger(0);
+            par("PRECO").setValue(it.preco);
+            par("TAM").setValue(it.tam);
+            par("COR").setValue(it.cor);
+            par("NUMERO").setAsString(numero);
+            par("CODIGO").setAsString(it.codigo);
+            par("QTDE_CANC").setAsInteger(0);
+            par("QTDE_PACKS").setAsInteger(1);
+            par("QUALIDADE").setAsString(QStringLiteral("1"));
+            par("QTDE_ORIG").setValue(it.qtde);
+            par("PRECO_ORIG").setValue(it.precoOri);
+            par("TIPO").setAsString(tipoItem);
+            par("DT_ENTREGA").setValue(it.dtEntrega);
+            par("IPI").setAsFloat(it.ipi);
+            par("PERC_COMISSAO").setAsFloat(it.percComissao);
+        };
+        if (VZDtERP.server().multiRowValues && linhas.size() > 1) {
+            for (std::size_t ini = 0; ini < linhas.size(); ini += kItensPorInsert) {
+                const int n = int(std::min<std::size_t>(kItensPorInsert, linhas.size() - ini));
+                Consulta insItens(cache, VZDtERP, {insertItensERP(*this, n)});
+                for (int r = 0; r < n; ++r) {
+                    const QString sufixo = u'_' + QString::number(r + 1);
+                    defineItem(linhas[ini + std::size_t(r)], [&](const char* nome) -> sql::Param& {
+                        return insItens->paramByName(QLatin1String(nome) + sufixo);
+                    });
+                }
+                insItens->ExecSQL();
+            }
+        } else {
+            Consulta insItem(cache, VZDtERP, {InsertItPedidoERP()});
+            for (const ItemPedido& it : linhas) {
+                defineItem(it, [&](const char* nome) -> sql::Param& {
+                    return insItem->paramByName(QLatin1String(nome));
+                });
+                insItem->ExecSQL();
+            }
         }
 
         // 11. Header.
@@ -863,18 +954,7 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
 
         // The header and every item must still be there: on PostgreSQL an error that an operation
         // only reported has rolled back what came before it.
-        Consulta confere(cache, VZDtERP,
-                         {
-                             QStringLiteral("SELECT (SELECT COUNT(*) FROM ") +
-                                 DBLocal(QStringLiteral("PED_ITEN")) +
-                                 QStringLiteral(" I WHERE I.NUMERO = P.NUMERO) AS NITENS"),
-                             QStringLiteral("FROM ") + DBLocal(QStringLiteral("PEDIDO")) +
-                                 QStringLiteral(" P WHERE P.NUMERO = :NUMERO"),
-                         });
-        confere->paramByName(QStringLiteral("NUMERO")).setAsString(numero);
-        confere->Open();
-        if (confere->isEmpty() ||
-            confere->fieldByName(QStringLiteral("NITENS"))->asInteger() < int(linhas.size()))
+        if (VZDtERP.rollbackCount() != desfeitas)
             throw EDatabaseError(
                 QStringLiteral("O pedido %1 do representante %2 não foi gravado por inteiro no ERP; "
                                "a gravação foi desfeita.")
@@ -894,7 +974,7 @@ bool TDMConfig::TransPedidoERP(const QString& pCodRep, const QString& pNumPedido
 
     // 15. The sent list.
     poLstPedERP << pCodRep + u'-' + pNumPedido + u'-' + numero;
-    return true;
+    return TTransPedido::Transferido;
 }
 
 } // namespace vz

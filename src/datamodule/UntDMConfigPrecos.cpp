@@ -247,6 +247,20 @@ bool TDMConfig::GravaFaixa(int pFaixa, int pQtdMinima, int pQtdMaxima)
     return true;
 }
 
+void TDMConfig::RegravaFaixas(const QList<TFaixa>& pFaixas, bool pSoPreenchidas)
+{
+    // The delete and the inserts are one unit: the bands are never left empty or half written.
+    TVZTransactionGuard unidade(VZTransactionConfig);
+    TVZQuery apaga;
+    apaga.setDatabase(&VZDtConfig);
+    apaga.sql().add(QStringLiteral("DELETE FROM FAIXAS"));
+    apaga.ExecSQL();
+    for (const TFaixa& f : pFaixas)
+        if (!pSoPreenchidas || f.minima > 0 || f.maxima > 0) GravaFaixa(f.nr, f.minima, f.maxima);
+    unidade.Commit();
+    if (VZQFaixas.active()) SelectVZQFaixas();
+}
+
 bool TDMConfig::GravaCfgTabPreco(TClientDataSet& pCDSValores, TClientDataSet& pCDSTabelas)
 {
     // Whatever happens, the screen's dataset gets its controls and its filter back.

@@ -440,4 +440,34 @@ bool TDMConfig::SelectVZQCfgImagem(int pCodigo)
                       pCodigo);
 }
 
+void TDMConfig::GravaImagemConfig(int pCodigo, const QByteArray& pImagem)
+{
+    TVZTransactionGuard unidade(VZTransactionConfig);
+    const bool existe = SelectVZQCfgImagem(pCodigo);
+    VZQCfgImagem.close();
+    TVZQuery q;
+    q.setDatabase(&VZDtConfig);
+    if (existe) {
+        q.sql().add(QStringLiteral("UPDATE CONFIG_IMAGEM SET "));
+        q.sql().add(QStringLiteral("CNFIMG_IMAGEM = :IMAGEM"));
+        q.sql().add(QStringLiteral("WHERE CNFIMG_CONFIG = :CODIGO"));
+    } else {
+        q.sql().add(QStringLiteral("INSERT INTO CONFIG_IMAGEM ("));
+        q.sql().add(QStringLiteral("CNFIMG_CONFIG, CNFIMG_IMAGEM) VALUES ("));
+        q.sql().add(QStringLiteral(":CODIGO, :IMAGEM)"));
+    }
+    q.paramByName(QStringLiteral("CODIGO")).setAsInteger(pCodigo);
+    q.paramByName(QStringLiteral("IMAGEM")).setAsBlob(pImagem);
+    q.ExecSQL();
+    unidade.Commit();
+}
+
+bool TDMConfig::ExecutaUnidadeConfig(const std::function<bool()>& etapas)
+{
+    TVZTransactionGuard unidade(VZTransactionConfig);
+    if (!etapas()) return false; // the guard rolls everything back
+    unidade.Commit();
+    return true;
+}
+
 } // namespace vz

@@ -51,6 +51,7 @@ void Database::doConnect()
 {
     m_connection = Connection::connect(connectionParams());
     ++m_generation;
+    ++m_rollbacks;
 }
 
 void Database::doDisconnect()
@@ -68,6 +69,7 @@ void Database::doDisconnect()
     }
     m_connection.reset();
     ++m_generation;
+    ++m_rollbacks;
 }
 
 void Database::setConnected(bool value)
@@ -108,12 +110,14 @@ void Database::commitRetaining()
 }
 void Database::rollback()
 {
+    ++m_rollbacks;
     Connection& c = connection();
     if (g_statementRecorder) g_statementRecorder(c, QStringLiteral("ROLLBACK"), {}, false);
     c.rollback();
 }
 void Database::rollbackRetaining()
 {
+    ++m_rollbacks;
     Connection& c = connection();
     if (g_statementRecorder) g_statementRecorder(c, QStringLiteral("ROLLBACK RETAINING"), {}, false);
     c.rollbackRetaining();

@@ -73,6 +73,9 @@ public:
     void commitRetaining();
     void rollback();
     void rollbackRetaining();
+    // Counts rollbacks of the default transaction and (re)connections: work done while the count
+    // stayed the same has not been thrown away.
+    quint64 rollbackCount() const { return m_rollbacks; }
 
     // Called after a connect and before a disconnect (datasets close themselves).
     void addDisconnectListener(void* owner, std::function<void()> f);
@@ -93,6 +96,7 @@ private:
     TxOptions m_txOptions;
     std::unique_ptr<Connection> m_connection;
     quint64 m_generation = 0;
+    quint64 m_rollbacks = 0;
     std::vector<std::pair<void*, std::function<void()>>> m_listeners;
 };
 

@@ -43,6 +43,7 @@ ServerTraits postgres()
     t.errorAbortsTransaction = true;
     t.timeoutOnOpen = false;
     t.returning = true;
+    t.multiRowValues = true;
     t.likeTextOnly = true;
     t.defaultPort = 5432;
     t.dialect = "PG";

@@ -26,6 +26,8 @@ struct ServerTraits {
     bool watchdogTimeout = false;
     // UPDATE ... RETURNING answers the changed row.
     bool returning = false;
+    // INSERT ... VALUES (...), (...) writes several rows in one statement.
+    bool multiRowValues = false;
     // A text parameter compared with a column (LIKE, =) needs a type of its own:
     // CAST(:p AS VARCHAR(n)).
     bool castTextParams = false;

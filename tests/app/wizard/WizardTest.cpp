@@ -7,9 +7,14 @@
 #include "app/wizard/UntColecao.h"
 #include "app/wizard/UntCondicao.h"
 #include "app/wizard/UntCotas.h"
+#include "app/wizard/UntItEsgotados.h"
+#include "app/wizard/UntLiberacao.h"
 #include "app/wizard/UntPadrao.h"
 #include "app/wizard/UntPrazos.h"
+#include "app/wizard/UntTabPreco.h"
+#include "components/dateedit/VZDateEdit.h"
 #include "platform/ui/FieldLinks.h"
+#include <QAction>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -112,6 +117,10 @@ public:
         vz::app::UnRegisterClass(QStringLiteral("TFmTabPreco"));
         vz::app::UnRegisterClass(QStringLiteral("TFmItensEsgotados"));
         vz::app::UnRegisterClass(QStringLiteral("TFmLiberacao"));
+        // The real steps back for the next test.
+        vz::app::RegisterUntTabPreco();
+        vz::app::RegisterUntItEsgotados();
+        vz::app::RegisterUntLiberacao();
         StubTabPreco::maximo = 999999;
         fechaBases();
     }
@@ -325,11 +334,12 @@ TEST_F(WizardTest, NewConfigurationThroughTheSteps)
     EXPECT_EQ(linhas("SELECT COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA FROM COTAS WHERE COTAS_CONFIG = :C",
                      {{"C", Value(codigo)}}),
               QStringList{"00005|1001|12"});
-    // Step 8 comes with the next steps: a clear message, the wizard stays on step 7.
-    EXPECT_EQ(dialogs.messages(),
-              QStringList{"A etapa \"Itens Esgotados\" ainda não está disponível nesta versão. "
-                          "Impossível Continuar."});
-    EXPECT_EQ(w->NrPasso, 7);
+    // Step 8 follows; back twice from it shows step 6.
+    ASSERT_EQ(w->NrPasso, 8) << dialogs.messages().join(" / ").toStdString();
+    EXPECT_EQ(w->PassoAtual()->Name(), "FmItensEsgotados");
+    EXPECT_EQ(w->btnAvancar->text(), QStringLiteral("Avançar"));
+    w->btnVoltar->click();
+    ASSERT_EQ(w->NrPasso, 7);
 
     // Back to step 6: a new form every visit, the saved periods read again.
     QPointer<TFmPrazos> antigo(p6);
@@ -389,10 +399,9 @@ TEST_F(WizardTest, QuotasOfEveryRepresentativeAreSaved)
               QStringList({"00001|1001|3", "00002|1003|5", "00005|1002|7"}));
 }
 
-TEST_F(WizardTest, ForwardFromStepFourEndsAtAClearMessageWithoutThePriceStep)
+TEST_F(WizardTest, ForwardFromStepFourShowsThePriceStepWithTheSavedTable)
 {
-    const int c = configuracaoCompleta("Sem preço");
-    (void)c;
+    const int c = configuracaoCompleta("Com preço");
     TFmPrincipal* w = abreWizard();
     ASSERT_NE(w, nullptr);
     opcao(2);
@@ -401,11 +410,14 @@ TEST_F(WizardTest, ForwardFromStepFourEndsAtAClearMessageWithoutThePriceStep)
     avanca(); // 4
     ASSERT_NE(passo<TFmCondicao>(), nullptr) << dialogs.messages().join(" / ").toStdString();
     avanca();
-    EXPECT_EQ(dialogs.messages(), QStringList{"A etapa \"Tabela de Preços\" ainda não está disponível nesta "
-                                              "versão. Impossível Continuar."});
-    EXPECT_NE(passo<TFmCondicao>(), nullptr);
-    EXPECT_EQ(w->NrPasso, 4);
-    EXPECT_EQ(w->btnAvancar->text(), "Avançar");
+    auto* p5 = passo<vz::app::TFmTabPreco>();
+    ASSERT_NE(p5, nullptr) << dialogs.messages().join(" / ").toStdString();
+    EXPECT_EQ(w->NrPasso, 5);
+    // The saved table is ticked and loaded with its products and values.
+    EXPECT_EQ(p5->TabelasCarregadas(), QSet<QString>{"001"});
+    ASSERT_TRUE(p5->CDSTABPRODUTOS.locate(QStringLiteral("Codigo"), Value(QStringLiteral("1001"))));
+    EXPECT_GT(p5->CDSValores.recordCount(), 0);
+    (void)c;
 }
 
 TEST_F(WizardTest, OpensOnceWithItsTabAndClosesClean)
@@ -546,6 +558,11 @@ TEST_F(WizardTest, ChangeRefusedForASynchronisedConfigurationCopyAndViewGoOn)
 TEST_F(WizardTest, ViewModeSavesNothing)
 {
     const int c = configuracaoCompleta("Só leitura");
+    // Viewing reads the released products (the price step lists the saved prices of those).
+    exec(
+        "INSERT INTO PRODUTO (PROD_CONF, PROD_CODI, PROD_DESC, PROD_COLECAO) VALUES (:C, '1001', 'Camiseta', "
+        "'0001')",
+        {{"C", Value(c)}});
     const QStringList antes = retrato();
     TFmPrincipal* w = abreWizard();
     ASSERT_NE(w, nullptr);
@@ -571,7 +588,25 @@ TEST_F(WizardTest, ViewModeSavesNothing)
     ASSERT_TRUE(p4->CDSCondicao.locate(QStringLiteral("CODCOND"), Value(qint64(2))));
     EXPECT_EQ(p4->CDSCondicao.fieldByName("TAXA")->displayText(), "2,50");
     avanca();
-    EXPECT_EQ(w->NrPasso, 4);
+    // The price step reads the configuration's own tables, read-only, without the band editor.
+    auto* p5 = passo<vz::app::TFmTabPreco>();
+    ASSERT_NE(p5, nullptr) << dialogs.messages().join(" / ").toStdString();
+    EXPECT_EQ(w->NrPasso, 5);
+    EXPECT_FALSE(p5->btnFaixa->isVisible());
+    EXPECT_TRUE(p5->DBGVlrQtd->ReadOnly());
+    EXPECT_EQ(p5->TabelasCarregadas(), QSet<QString>{"001"});
+    for (int i = 5; i < 8; ++i) avanca();
+    // Sold-out step: the date actions write at once, so they are off while viewing.
+    auto* p8 = passo<vz::app::TFmItensEsgotados>();
+    ASSERT_NE(p8, nullptr) << dialogs.messages().join(" / ").toStdString();
+    EXPECT_FALSE(p8->AlterarDatadeEntrega1->isEnabled());
+    EXPECT_FALSE(p8->AlterarDataDeEntregaTodos1->isEnabled());
+    avanca();
+    auto* p9 = passo<vz::app::TFmLiberacao>();
+    ASSERT_NE(p9, nullptr) << dialogs.messages().join(" / ").toStdString();
+    EXPECT_FALSE(p9->btnConfirmar->isVisible());
+    EXPECT_FALSE(p9->BtnImgFundo->isVisible());
+    EXPECT_FALSE(p9->DBEDDTVALIDADE->isEnabled());
     EXPECT_EQ(retrato(), antes);
 }
 

@@ -437,6 +437,20 @@ TEST_P(Totais, ValorEmAbertoPorEmpresaEStatus)
             dm->SelectVZQArqLocal();
         }
         EXPECT_NEAR(dm->ValorEmAbertoERP(c.cliente), c.esperado, 1e-6);
+        // The same open amount where the rules read it together with the last issue date: the
+        // credit limit decides a cent either side of the order value it leaves.
+        for (const auto& [cod, valor] : std::vector<std::pair<int, QString>>{
+                 {30, "N"}, {40, "N"}, {50, "S"}, {60, "99999"}, {240, "99999"}})
+            parametro("VEN", cod, valor, emp);
+        const double limite = vztest::scalar(erp(),
+                                             "SELECT COALESCE(MAX(CREDITO), 0) FROM ENTIDADE" +
+                                                 QString(c.empresa) + " WHERE CODCLI = :C",
+                                             {{"C", Value(c.cliente)}})
+                                  .toDouble();
+        const double borda = limite - c.esperado - dm->ValorPedidosERP(c.cliente);
+        QString motivo;
+        EXPECT_FALSE(dm->BloqueioPedidoFinanceiroERP("1", c.cliente, borda - 0.01, motivo));
+        EXPECT_TRUE(dm->BloqueioPedidoFinanceiroERP("1", c.cliente, borda + 0.01, motivo));
     }
 }
 

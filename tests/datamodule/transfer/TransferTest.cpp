@@ -192,6 +192,52 @@ TEST_P(TransferTest, OrderArrivesWholeWithItemsCommissionsLogCounterAndMarks)
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(" | ").toStdString();
 }
 
+// A long order: every item row arrives with its own values, also past the rows one statement
+// carries where the server takes several rows per INSERT.
+TEST_P(TransferTest, LongOrderArrivesRowByRow)
+{
+    transfer::PedidoCfg p;
+    const char* produtos[] = {"1001", "1002", "1003"};
+    for (int i = 0; i < 103; ++i) {
+        transfer::ItemCfg it;
+        it.codigo = produtos[i % 3];
+        it.cor = QString::number(i).rightJustified(3, '0');
+        it.tam = i % 2 ? "M" : "G";
+        it.qtde = 1 + i;
+        it.preco = 10.0 + i / 4.0;
+        if (i == 77) it.entrega = QDate(2027, 1, 15);
+        p.itens.push_back(it);
+    }
+    const QString num = transfer::gravaPedido(cfg(), p);
+    TEnvioPedidosERP envia(*dm);
+    const TResultadoEnvio res = envia.Envia({envio(num)}, dm->ProximoLoteERP());
+    ASSERT_EQ(res.Pedidos.size(), 1);
+    ASSERT_EQ(res.Pedidos[0].Situacao, TSituacaoEnvio::Enviado) << res.Pedidos[0].Motivo.toStdString();
+    QStringList esperado;
+    for (int i = 0; i < 103; ++i) {
+        const double preco = 10.0 + i / 4.0;
+        const QString ordem = QString::number(i % 3 + 1);
+        esperado << ordem + "|" + produtos[i % 3] + "|" + QString::number(i).rightJustified(3, '0') + "|" +
+                        (i % 2 ? "M" : "G") + "|" + QString::number(1 + i) + "|" + QString::number(preco) +
+                        "|" + QString::number(1 + i) + "|" + QString::number(preco) + "|" +
+                        (i == 77 ? "15/01/2027" : "20/12/2026");
+    }
+    esperado.sort();
+    QStringList linhas =
+        transfer::rows(erp(),
+                       "SELECT ORDEM, CODIGO, COR, TAM, QTDE, PRECO, QTDE_ORIG, PRECO_ORIG, DT_ENTREGA FROM "
+                       "PED_ITEN_001 WHERE NUMERO = :N",
+                       {{"N", Value(res.Pedidos[0].NumeroERP)}});
+    linhas.sort();
+    EXPECT_EQ(linhas, esperado);
+    EXPECT_EQ(transfer::scalar(erp(),
+                               "SELECT COUNT(*) FROM PED_ITEN_001 WHERE NUMERO = :N AND QTDE_F = 0 AND "
+                               "QTDE_CANC = 0 AND QTDE_PACKS = 1 AND QUALIDADE = '1' AND TIPO = 'P'",
+                               {{"N", Value(res.Pedidos[0].NumeroERP)}})
+                  .toInt(),
+              103);
+}
+
 // ---- a batch in which one order fails -------------------------------------------------------------------
 
 TEST_P(TransferTest, FailedOrderLeavesNoRowsAndStaysUnsentWhileTheOthersArriveWhole)

@@ -154,6 +154,59 @@ TEST_P(GuardOnServer, ALostConnectionRollsBackQuietlyAndTheOriginalErrorGoesOn)
     EXPECT_EQ(count("G"), 0);
 }
 
+// A unit opened inside another is a piece of it: its commit writes nothing yet, its failure
+// leaves the outer unit unable to commit; called alone it is a unit of its own again.
+TEST_P(GuardOnServer, InnerUnitsArePiecesOfTheOuterOne)
+{
+    VZ_REQUIRE_DB(*tdb);
+    exec(*db, "CREATE TABLE G (ID INTEGER)");
+    const auto peca = [&](int id, bool falha) {
+        TVZTransactionGuard unidade(transacao);
+        run(*db, QStringLiteral("INSERT INTO G (ID) VALUES (%1)").arg(id));
+        if (falha) throw EDatabaseError(QStringLiteral("peça falhou"));
+        unidade.Commit();
+    };
+    // Every piece committed: nothing is seen before the outer commit, everything after it.
+    {
+        TVZTransactionGuard externa(transacao);
+        peca(1, false);
+        EXPECT_FALSE(externa.Interna());
+        peca(2, false);
+        EXPECT_EQ(count("G"), 0);
+        EXPECT_EQ(transacao.UnidadesAbertas(), 1);
+        externa.Commit();
+    }
+    EXPECT_EQ(count("G"), 2);
+    EXPECT_EQ(transacao.UnidadesAbertas(), 0);
+
+    // A piece fails and the caller swallows the error: the outer commit refuses and undoes all.
+    {
+        TVZTransactionGuard externa(transacao);
+        peca(3, false);
+        try {
+            peca(4, true);
+        } catch (const EDatabaseError&) {
+        }
+        peca(5, false);
+        EXPECT_THROW(externa.Commit(), EDatabaseError);
+        EXPECT_FALSE(externa.Armed());
+    }
+    EXPECT_EQ(count("G"), 2);
+    exec(*db, "INSERT INTO G (ID) VALUES (6)");
+    EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM G WHERE ID IN (3, 5)").toInt(), 0);
+
+    // The outer unit left by an error: every piece is rolled back.
+    try {
+        TVZTransactionGuard externa(transacao);
+        peca(7, false);
+        throw EDatabaseError(QStringLiteral("externa"));
+    } catch (const EDatabaseError&) {
+    }
+    // Alone again, a piece commits by itself (an earlier failure does not stick).
+    peca(8, false);
+    EXPECT_EQ(rows(*other, "SELECT ID FROM G ORDER BY ID"), QStringList({"1", "2", "6", "8"}));
+}
+
 VZ_INSTANTIATE_SERVERS(Servers, GuardOnServer);
 
 TEST_P(ErrorKindOnServer, UniqueViolationKeepsItsKindAndTheServersCodes)

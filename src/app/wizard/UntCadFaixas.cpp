@@ -1,0 +1,140 @@
+#include "UntCadFaixas.h"
+
+#include "app/AppServices.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vz::app {
+
+namespace {
+
+const QString kTitulo = QString::fromUtf8(TFmCadFaixas::Titulo);
+
+} // namespace
+
+TFmCadFaixas::TFmCadFaixas(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FmCadFaixas"));
+    setWindowTitle(kTitulo);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(280, 302);
+    using data::FieldType;
+    CDSFaixas.setName(QStringLiteral("CDSFaixas"));
+    for (const char* n : {"NRFAIXA", "QTDMINIMA", "QTDMAXIMA"})
+        CDSFaixas.addFieldDef(QLatin1String(n), FieldType::ftInteger);
+    CDSFaixas.createDataSet();
+    CDSFaixas.onNewRecord = [this](data::DataSet&) { CDSFaixasNewRecord(); };
+
+    auto* raiz = new QVBoxLayout(this);
+    VZDBGrid = new TVZDBGrid(this);
+    VZDBGrid->setObjectName(QStringLiteral("VZDBGrid"));
+    VZDBGrid->setTituloAutomatico(false);
+    TVZColumn* nr = VZDBGrid->AddColumn(QStringLiteral("NRFAIXA"), QStringLiteral("Nr. Faixa"));
+    nr->setReadOnly(true);
+    nr->setColor(text::clBtnFace);
+    VZDBGrid->AddColumn(QStringLiteral("QTDMINIMA"), QStringLiteral("Qtde. Mínima"));
+    VZDBGrid->AddColumn(QStringLiteral("QTDMAXIMA"), QStringLiteral("Qtde. Máxima"));
+    VZDBGrid->setDataSet(&CDSFaixas);
+    raiz->addWidget(VZDBGrid, 1);
+    auto* botoes = new QHBoxLayout;
+    auto botao = [&](const char* texto, const char* nome) {
+        auto* b = new QPushButton(QString::fromUtf8(texto), this);
+        b->setObjectName(QLatin1String(nome));
+        b->setAutoDefault(false);
+        botoes->addWidget(b);
+        return b;
+    };
+    btnConfirmar = botao("Gravar", "btnConfirmar");
+    btnExcluir = botao("Excluir", "btnExcluir");
+    btnFechar = botao("Fechar", "btnFechar");
+    raiz->addLayout(botoes);
+    connect(btnConfirmar, &QPushButton::clicked, this,
+            [this] { GuardedCall([this] { btnConfirmarClick(); }); });
+    connect(btnExcluir, &QPushButton::clicked, this, [this] { GuardedCall([this] { btnExcluirClick(); }); });
+    connect(btnFechar, &QPushButton::clicked, this, [this] { GuardedCall([this] { btnFecharClick(); }); });
+    FormShow();
+}
+
+TFmCadFaixas::~TFmCadFaixas()
+{
+    CDSFaixas.onNewRecord = nullptr;
+}
+
+void TFmCadFaixas::FormShow()
+{
+    TDMConfig& dm = DM();
+    CDSFaixas.emptyDataSet();
+    if (!dm.VZQFaixas.active()) dm.SelectVZQFaixas();
+    TVZQuery& q = dm.VZQFaixas;
+    for (q.first(); !q.eof(); q.next())
+        CDSFaixas.appendRecord({Value(q.fieldByName(QStringLiteral("FAIX_NRFAIXA"))->asInteger()),
+                                Value(q.fieldByName(QStringLiteral("FAIX_QTDMINIMA"))->asInteger()),
+                                Value(q.fieldByName(QStringLiteral("FAIX_QTDMAXIMA"))->asInteger())});
+    CDSFaixas.setIndexFieldNames(QStringLiteral("NRFAIXA"));
+    CDSFaixas.first();
+    VZDBGrid->setFocus();
+}
+
+void TFmCadFaixas::CDSFaixasNewRecord()
+{
+    // Numbers are never reused: a gap left by a deletion stays.
+    int maior = 0;
+    for (const TDMConfig::TFaixa& f : Linhas()) maior = std::max(maior, f.nr);
+    CDSFaixas.fieldByName(QStringLiteral("NRFAIXA"))->setAsInteger(maior + 1);
+}
+
+QList<TDMConfig::TFaixa> TFmCadFaixas::Linhas()
+{
+    QList<TDMConfig::TFaixa> out;
+    data::MemTable c;
+    c.cloneCursor(CDSFaixas);
+    c.setIndexFieldNames(QStringLiteral("NRFAIXA"));
+    for (c.first(); !c.eof(); c.next())
+        out << TDMConfig::TFaixa{int(c.fieldByName(QStringLiteral("NRFAIXA"))->asInteger()),
+                                 int(c.fieldByName(QStringLiteral("QTDMINIMA"))->asInteger()),
+                                 int(c.fieldByName(QStringLiteral("QTDMAXIMA"))->asInteger())};
+    return out;
+}
+
+void TFmCadFaixas::btnConfirmarClick()
+{
+    CDSFaixas.checkBrowseMode();
+    DM().RegravaFaixas(Linhas(), true);
+    ModalResultConfirmar = QDialog::Accepted;
+    done(QDialog::Accepted);
+}
+
+void TFmCadFaixas::btnExcluirClick()
+{
+    CDSFaixas.checkBrowseMode();
+    if (ui::Dialogs().messageBox(this, kTitulo, QStringLiteral("Confirma a Exclusão?"), ui::DlgIcon::Question,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (CDSFaixas.recordCount() == 1) {
+        ui::Dialogs().information(
+            kTitulo, QStringLiteral("Eliminação Cancelada. Pelo menos deve ter uma  faixa cadastrada"), this);
+        return;
+    }
+    if (CDSFaixas.isEmpty()) return;
+    const int nr = int(CDSFaixas.fieldByName(QStringLiteral("NRFAIXA"))->asInteger());
+    QList<TDMConfig::TFaixa> resto = Linhas();
+    resto.erase(std::remove_if(resto.begin(), resto.end(), [&](const auto& f) { return f.nr == nr; }),
+                resto.end());
+    // The database first, in one unit of work: a failure leaves the bands and the list as they were.
+    DM().RegravaFaixas(resto, false);
+    CDSFaixas.deleteRecord();
+}
+
+void TFmCadFaixas::btnFecharClick()
+{
+    ModalResultConfirmar = 0;
+    done(QDialog::Rejected);
+}
+
+} // namespace vz::app

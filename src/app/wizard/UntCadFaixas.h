@@ -1,0 +1,41 @@
+#pragma once
+// The quantity-band editor: the bands shared by every configuration, written all at once.
+#include "components/grid/VZDBGrid.h"
+#include "datamodule/UntDMConfig.h"
+#include "platform/data/MemTable.h"
+
+#include <QDialog>
+
+class QPushButton;
+
+namespace vz::app {
+
+class TFmCadFaixas : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFmCadFaixas(QWidget* parent = nullptr);
+    ~TFmCadFaixas() override;
+
+    static constexpr const char* Titulo = "Cadastro de Faixas";
+
+    TVZDBGrid* VZDBGrid = nullptr;
+    data::MemTable CDSFaixas;
+    QPushButton* btnConfirmar = nullptr;
+    QPushButton* btnExcluir = nullptr;
+    QPushButton* btnFechar = nullptr;
+    // mrOk after "Gravar", else 0.
+    int ModalResultConfirmar = 0;
+
+    // Copies the data module's bands as last read.
+    void FormShow();
+    void CDSFaixasNewRecord();
+    void btnConfirmarClick();
+    void btnExcluirClick();
+    void btnFecharClick();
+
+private:
+    // The rows in NRFAIXA order.
+    QList<TDMConfig::TFaixa> Linhas();
+};
+
+} // namespace vz::app

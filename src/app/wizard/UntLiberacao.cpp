@@ -1,0 +1,440 @@
+#include "UntLiberacao.h"
+
+#include "UntItEsgotados.h"
+#include "UntPrincipal.h"
+#include "app/AppServices.h"
+#include "app/FormRegistry.h"
+#include "components/dateedit/VZDateEdit.h"
+#include "datamodule/UntDMConfig.h"
+#include "platform/text/ProgramDir.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FieldLinks.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vz::app {
+
+namespace {
+
+const QString kS = QStringLiteral("S");
+
+// The label and bar of the step, repainted while the release runs on the main thread.
+class Progresso : public IProgressSink {
+public:
+    Progresso(QLabel* l, QProgressBar* b) : m_label(l), m_barra(b) { m_relogio.start(); }
+    void SetCaption(const QString& text) override
+    {
+        m_label->setText(text);
+        m_label->repaint();
+    }
+    void SetMax(int max) override
+    {
+        m_barra->setMaximum(qMax(1, max));
+        m_barra->repaint();
+    }
+    void SetPosition(int position) override
+    {
+        m_barra->setValue(position);
+        // A repaint costs more than a row: a few times a second is enough to be seen moving.
+        if (position == 0 || position >= m_barra->maximum() || m_relogio.elapsed() >= 100) {
+            m_barra->repaint();
+            m_relogio.restart();
+        }
+    }
+
+private:
+    QLabel* m_label;
+    QProgressBar* m_barra;
+    QElapsedTimer m_relogio;
+};
+
+} // namespace
+
+TFmLiberacao::TFmLiberacao(QWidget* parent) : TFmPadrao(parent)
+{
+    setName(QStringLiteral("FmLiberacao"));
+    setCaption(QStringLiteral("FmLiberacao"));
+    gbFinais = new QGroupBox(QStringLiteral("Configurações Finais"), this);
+    gbFinais->setObjectName(QStringLiteral("gbFinais"));
+    auto* g = new QGridLayout(gbFinais);
+    auto caixa = [&](QWidget* pai, const char* texto, const char* nome) {
+        auto* c = new QCheckBox(QString::fromUtf8(texto), pai);
+        c->setObjectName(QLatin1String(nome));
+        return c;
+    };
+    auto edit = [&](QWidget* pai, const char* nome, int largura) {
+        auto* e = new QLineEdit(pai);
+        e->setObjectName(QLatin1String(nome));
+        e->setMinimumWidth(qMin(largura, 100));
+        e->setMaximumWidth(largura);
+        return e;
+    };
+    auto data = [&](QWidget* pai, const char* nome) {
+        auto* e = new TVZDateEdit(pai);
+        e->setObjectName(QLatin1String(nome));
+        e->setFixedWidth(110);
+        return e;
+    };
+    auto rotulado = [](QGridLayout* l, int linha, const char* texto, QWidget* w) {
+        auto* r = new QLabel(QString::fromUtf8(texto), w->parentWidget());
+        r->setBuddy(w);
+        l->addWidget(r, linha, 0);
+        l->addWidget(w, linha, 1);
+    };
+
+    auto* gbPedidos = new QGroupBox(QStringLiteral("Pedidos"), gbFinais);
+    auto* lp = new QVBoxLayout(gbPedidos);
+    DBCBBloqueio =
+        caixa(gbPedidos, "Bloquear Pedidos novos com data superior a data Validade", "DBCBBloqueio");
+    DBCBDigPreco = caixa(gbPedidos, "Liberar digitação de preços para o Representante", "DBCBDigPreco");
+    DBCBDigColecao = caixa(gbPedidos, "Validar a digitação de somente uma coleção", "DBCBDigColecao");
+    cbPrazoMedio = caixa(gbPedidos, "Validar Prazo Médio do Cliente", "cbPrazoMedio");
+    for (QWidget* w : {static_cast<QWidget*>(DBCBBloqueio), static_cast<QWidget*>(DBCBDigPreco),
+                       static_cast<QWidget*>(DBCBDigColecao), static_cast<QWidget*>(cbPrazoMedio)})
+        lp->addWidget(w);
+    lp->addStretch(1);
+
+    gbValoresMinimos = new QGroupBox(QStringLiteral("Valores Mínimos"), gbFinais);
+    gbValoresMinimos->setObjectName(QStringLiteral("gbValoresMinimos"));
+    auto* lv = new QGridLayout(gbValoresMinimos);
+    DBEDVLRMINIMO = edit(gbValoresMinimos, "DBEDVLRMINIMO", 120);
+    DBEDVLRMINIMOPED = edit(gbValoresMinimos, "DBEDVLRMINIMOPED", 120);
+    rotulado(lv, 0, "Por Duplicata", DBEDVLRMINIMO);
+    rotulado(lv, 1, "Por Pedido", DBEDVLRMINIMOPED);
+
+    auto* gbQtde = new QGroupBox(QStringLiteral("Quantidades Máxima"), gbFinais);
+    auto* lq = new QGridLayout(gbQtde);
+    DBEDQTDEMAXITEM = edit(gbQtde, "DBEDQTDEMAXITEM", 120);
+    rotulado(lq, 0, "Por Cor e Tam", DBEDQTDEMAXITEM);
+
+    auto* gbObs = new QGroupBox(QStringLiteral("Observação"), gbFinais);
+    auto* lo = new QVBoxLayout(gbObs);
+    mmOBSPedido = new QPlainTextEdit(gbObs);
+    mmOBSPedido->setObjectName(QStringLiteral("mmOBSPedido"));
+    mmOBSPedido->setMaximumHeight(70);
+    lo->addWidget(mmOBSPedido);
+
+    gbCadastroClientes = new QGroupBox(QStringLiteral("Cadastro de Clientes (no Representante)"), gbFinais);
+    gbCadastroClientes->setObjectName(QStringLiteral("gbCadastroClientes"));
+    auto* lc = new QGridLayout(gbCadastroClientes);
+    DBEDNRREFER = edit(gbCadastroClientes, "DBEDNRREFER", 80);
+    rotulado(lc, 0, "Nr. Mínimo Contatos", DBEDNRREFER);
+    DBCBClieEmailObr = caixa(gbCadastroClientes, "Solicitar E-mail do Cliente", "DBCBClieEmailObr");
+    lc->addWidget(DBCBClieEmailObr, 1, 0, 1, 2);
+
+    auto* gbCarga = new QGroupBox(QStringLiteral("Parâmetros da Carga"), gbFinais);
+    auto* la = new QGridLayout(gbCarga);
+    CBRecarregaClientes = caixa(gbCarga, "Recarregar Clientes", "CBRecarregaClientes");
+    DBCBIDRELESTOQUE = caixa(gbCarga, "Liberar a Consulta dos Relatórios", "DBCBIDRELESTOQUE");
+    CbIDIMGPRODUTO = caixa(gbCarga, "Imagens dos Produtos", "CbIDIMGPRODUTO");
+    la->addWidget(CBRecarregaClientes, 0, 0, 1, 2);
+    la->addWidget(DBCBIDRELESTOQUE, 1, 0, 1, 2);
+    la->addWidget(CbIDIMGPRODUTO, 2, 0, 1, 2);
+    DTPLIBERACAO = data(gbCarga, "DTPLIBERACAO");
+    DBEDDTVALIDADE = data(gbCarga, "DBEDDTVALIDADE");
+    rotulado(la, 3, "Data Liberação", DTPLIBERACAO);
+    rotulado(la, 4, "Data de Validade", DBEDDTVALIDADE);
+    BtnImgFundo = new QPushButton(QStringLiteral("Imagem"), gbCarga);
+    BtnImgFundo->setObjectName(QStringLiteral("BtnImgFundo"));
+    BtnImgFundo->setToolTip(QStringLiteral("Selecionar Imagem de Fundo do Sistema do Representante"));
+    la->addWidget(BtnImgFundo, 5, 0, 1, 2);
+
+    auto* gbPeriodo = new QGroupBox(QStringLiteral("Período Entrega"), gbFinais);
+    auto* le = new QGridLayout(gbPeriodo);
+    DTDEENTREGA = data(gbPeriodo, "DTDEENTREGA");
+    DTATEENTREGA = data(gbPeriodo, "DTATEENTREGA");
+    rotulado(le, 0, "De", DTDEENTREGA);
+    rotulado(le, 1, "Até", DTATEENTREGA);
+
+    // The order rules' long captions get the whole width of two columns.
+    g->addWidget(gbPedidos, 0, 0, 1, 2);
+    g->addWidget(gbCarga, 0, 2, 3, 1);
+    g->addWidget(gbValoresMinimos, 1, 0);
+    g->addWidget(gbCadastroClientes, 1, 1);
+    g->addWidget(gbQtde, 2, 0);
+    g->addWidget(gbPeriodo, 2, 1);
+    g->addWidget(gbObs, 3, 0, 1, 3);
+    Corpo()->addWidget(gbFinais);
+
+    auto* rodape = new QHBoxLayout;
+    rodape->addStretch(1);
+    btnConfirmar = new QPushButton(QStringLiteral("Confirmar"), this);
+    btnConfirmar->setObjectName(QStringLiteral("btnConfirmar"));
+    btnConfirmar->setMinimumWidth(110);
+    rodape->addWidget(btnConfirmar);
+    Corpo()->addLayout(rodape);
+    Corpo()->addStretch(1);
+    LBProcesso = new QLabel(this);
+    LBProcesso->setObjectName(QStringLiteral("LBProcesso"));
+    Corpo()->addWidget(LBProcesso);
+    PBProcesso = new QProgressBar(this);
+    PBProcesso->setObjectName(QStringLiteral("PBProcesso"));
+    PBProcesso->setMaximumHeight(12);
+    PBProcesso->setTextVisible(false);
+    PBProcesso->setValue(0);
+    Corpo()->addWidget(PBProcesso);
+
+    if (DMConfig) {
+        data::DataSet* cad = &DMConfig->VZQCadConfig;
+        new ui::CheckBoxLink(DBCBBloqueio, cad, QStringLiteral("CONF_IDBLOQPEDDTSUP"));
+        new ui::CheckBoxLink(DBCBDigPreco, cad, QStringLiteral("CONF_IDDIGPRECO"));
+        new ui::CheckBoxLink(DBCBDigColecao, cad, QStringLiteral("CONF_IDDIGCOLECAO"));
+        new ui::LineEditLink(DBEDVLRMINIMO, cad, QStringLiteral("CONF_VLRMINIMO"));
+        new ui::LineEditLink(DBEDVLRMINIMOPED, cad, QStringLiteral("CONF_VLRMINIMOPED"));
+        new ui::LineEditLink(DBEDQTDEMAXITEM, cad, QStringLiteral("CONF_QTDEMAXITEM"));
+        new ui::LineEditLink(DBEDNRREFER, cad, QStringLiteral("CONF_NRREFER"));
+        new ui::CheckBoxLink(DBCBClieEmailObr, cad, QStringLiteral("CONF_IDCLIEMAILOBR"));
+        new ui::CheckBoxLink(DBCBIDRELESTOQUE, cad, QStringLiteral("CONF_IDRELESTOQUE"));
+        new ui::CheckBoxLink(CbIDIMGPRODUTO, cad, QStringLiteral("CONF_IDIMGPRODUTO"));
+    }
+    connect(mmOBSPedido, &QPlainTextEdit::textChanged, this, [this] {
+        TVZQuery& cad = DM().VZQCadConfig;
+        if (!cad.active() || cad.isEmpty()) return;
+        data::Field* f = cad.fieldByName(QStringLiteral("CONF_OBSERVACAO"));
+        if (f->asString() == mmOBSPedido->toPlainText()) return;
+        if (cad.state() == data::DataSetState::dsBrowse) cad.edit();
+        f->setAsString(mmOBSPedido->toPlainText());
+    });
+    connect(btnConfirmar, &QPushButton::clicked, this,
+            [this] { GuardedCall([this] { btnConfirmarClick(); }); });
+    connect(BtnImgFundo, &QPushButton::clicked, this,
+            [this] { GuardedCall([this] { BtnImgFundoClick(); }); });
+    connect(DTDEENTREGA, &QLineEdit::editingFinished, this, [this] { DTDEENTREGAExit(); });
+    connect(DTATEENTREGA, &QLineEdit::editingFinished, this, [this] { DTATEENTREGAExit(); });
+    OnShow = [this](QObject* s) { FormShow(s); };
+}
+
+TFmLiberacao::~TFmLiberacao() = default;
+
+void TFmLiberacao::FormShow(QObject*)
+{
+    TDMConfig& dm = DM();
+    TFmPadrao::FormShow(this);
+    const bool visualiza = Visualizando();
+    QList<QWidget*> ajustes{DBCBBloqueio,   DBCBDigPreco,     DBCBDigColecao,      cbPrazoMedio,
+                            DBEDVLRMINIMO,  DBEDVLRMINIMOPED, DBEDQTDEMAXITEM,     mmOBSPedido,
+                            DBEDNRREFER,    DBCBClieEmailObr, CBRecarregaClientes, DBCBIDRELESTOQUE,
+                            CbIDIMGPRODUTO, DTPLIBERACAO,     DBEDDTVALIDADE,      DTDEENTREGA,
+                            DTATEENTREGA};
+    if (visualiza) {
+        Habilita(DBRGTipoItem, false);
+        for (QWidget* w : ajustes) Habilita(w, false);
+    } else {
+        if (Alterando()) DesabilitaCabecalho();
+        for (QWidget* w : ajustes) Habilita(w, true);
+    }
+    btnConfirmar->setVisible(!visualiza);
+    BtnImgFundo->setVisible(!visualiza);
+
+    TVZQuery& cad = dm.VZQCadConfig;
+    const auto dataDe = [&](const char* campo) {
+        data::Field* f = cad.fieldByName(QLatin1String(campo));
+        return f->isNull() ? QDateTime() : f->asDateTime();
+    };
+    const QDateTime liberacao = dataDe("CONF_DTLIBERACAO");
+    DTPLIBERACAO->SetDate(liberacao.isValid() ? liberacao : QDateTime(dm.DataServidor(), QTime(0, 0)));
+    const QDateTime validade = dataDe("CONF_DTVALIDADE");
+    if (validade.isValid()) DBEDDTVALIDADE->SetDate(validade);
+    else DBEDDTVALIDADE->clear();
+    const QDateTime de = dataDe("CONF_DTDEENTREGA");
+    const QDateTime ate = dataDe("CONF_DTATEENTREGA");
+    if (de.isValid() && de.date() > QDate(1899, 12, 30)) DTDEENTREGA->SetDate(de);
+    else DTDEENTREGA->setText(QStringLiteral("01/01/2000"));
+    if (ate.isValid() && ate.date() > QDate(1899, 12, 30)) DTATEENTREGA->SetDate(ate);
+    else DTATEENTREGA->setText(QStringLiteral("31/12/2050"));
+    {
+        const QSignalBlocker b(mmOBSPedido);
+        mmOBSPedido->setPlainText(cad.fieldByName(QStringLiteral("CONF_OBSERVACAO"))->asString());
+    }
+    LBProcesso->clear();
+    PBProcesso->setValue(0);
+
+    if (!visualiza) {
+        const Value codigo = CodigoConfig();
+        const bool sincronizada = !codigo.isNull() && dm.VerificaHouveSincr(int(codigo.toInt64()));
+        for (QWidget* w : std::initializer_list<QWidget*>{DBCBBloqueio, DBCBDigPreco, gbValoresMinimos,
+                                                          gbCadastroClientes, CBRecarregaClientes,
+                                                          CbIDIMGPRODUTO, DBCBIDRELESTOQUE, cbPrazoMedio}) {
+            if (w == gbValoresMinimos || w == gbCadastroClientes) {
+                for (QWidget* filho : w->findChildren<QWidget*>()) Habilita(filho, !sincronizada);
+                w->setEnabled(!sincronizada);
+            } else {
+                Habilita(w, !sincronizada);
+            }
+        }
+    }
+}
+
+void TFmLiberacao::DTDEENTREGAExit()
+{
+    if (DTDEENTREGA->text().remove(u'/').trimmed().isEmpty())
+        DTDEENTREGA->setText(QStringLiteral("01/01/2000"));
+}
+
+void TFmLiberacao::DTATEENTREGAExit()
+{
+    if (DTATEENTREGA->text().remove(u'/').trimmed().isEmpty())
+        DTATEENTREGA->setText(QStringLiteral("31/12/2050"));
+}
+
+bool TFmLiberacao::LeData(TVZDateEdit* e, const QString& nome, QDateTime& data)
+{
+    if (TFmItensEsgotados::ConverteData(e->text(), data)) return true;
+    ui::Dialogs().information(Caption(),
+                              QStringLiteral("%1 inválida: \"%2\". Informe a data no formato DD/MM/AAAA.")
+                                  .arg(nome, e->text().trimmed()),
+                              this);
+    return false;
+}
+
+void TFmLiberacao::btnConfirmarClick()
+{
+    TDMConfig& dm = DM();
+    const QString titulo = Caption();
+    auto informa = [&](const QString& t) { ui::Dialogs().information(titulo, t, this); };
+    FEtapaFalha.clear();
+    const Value codigo = CodigoConfig();
+    if (codigo.isNull()) return;
+    const int conf = int(codigo.toInt64());
+    if (dm.VerificaHouveSincr(conf)) {
+        informa(QStringLiteral("Configuração já possui sincronizações. Impossível atualizar."));
+        return;
+    }
+    QDateTime liberacao, validade, de, ate;
+    if (!LeData(DBEDDTVALIDADE, QStringLiteral("Data de Validade"), validade)) return;
+    if (!validade.isValid()) {
+        informa(QStringLiteral("Informar Data de Validade."));
+        return;
+    }
+    if (!LeData(DTPLIBERACAO, QStringLiteral("Data Liberação"), liberacao) ||
+        !LeData(DTDEENTREGA, QStringLiteral("Data de entrega inicial"), de) ||
+        !LeData(DTATEENTREGA, QStringLiteral("Data de entrega final"), ate))
+        return;
+    if (!de.isValid()) de = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+    if (!ate.isValid()) ate = QDateTime(QDate(2050, 12, 31), QTime(0, 0));
+    if (ate < de) {
+        informa(QStringLiteral("Data de entrega inicial maior que a final."));
+        return;
+    }
+    if (!dm.ValidaDataEntregaItensCarga(conf, de, ate)) {
+        informa(QStringLiteral(
+            "Há produtos com data de entrega fora do período de entrega da carga. Impossível continuar."));
+        return;
+    }
+    // Values typed and not yet left are written into the header record.
+    for (QLineEdit* e : {DBEDVLRMINIMO, DBEDVLRMINIMOPED, DBEDQTDEMAXITEM, DBEDNRREFER})
+        emit e->editingFinished();
+
+    TVZQuery& cad = dm.VZQCadConfig;
+    const bool salvaCabecalho =
+        cad.state() == data::DataSetState::dsEdit || cad.state() == data::DataSetState::dsInsert;
+    Progresso progresso(LBProcesso, PBProcesso);
+    const bool recarrega = CBRecarregaClientes->isChecked();
+    const bool prazoMedio = cbPrazoMedio->isChecked();
+    bool liberada = false;
+    // The release repaints while it runs: nothing else of the wizard may be clicked meanwhile.
+    QPointer<QWidget> tela = FmPrincipal ? static_cast<QWidget*>(FmPrincipal.data()) : this;
+    struct Trava {
+        QPointer<QWidget>& w;
+        ~Trava()
+        {
+            if (w) w->setEnabled(true);
+        }
+    } trava{tela};
+    tela->setEnabled(false);
+    try {
+        TAguarde aguarde(QStringLiteral("Gerando e Gravando informações finais"));
+        // Everything below commits together or not at all: a failure anywhere leaves the
+        // configuration database as it was before the click.
+        liberada = dm.ExecutaUnidadeConfig([&] {
+            const auto etapa = [&](const char* nome, bool ok) {
+                if (!ok) FEtapaFalha = QString::fromUtf8(nome);
+                return ok;
+            };
+            if (salvaCabecalho) {
+                const auto f = [&](const char* n) { return cad.fieldByName(QLatin1String(n)); };
+                FEtapaFalha = QStringLiteral("a gravação dos dados da configuração");
+                dm.GravaConfiguracao(f("CONF_DESCRICAO")->asString(), validade,
+                                     f("CONF_VLRMINIMO")->asFloat(), f("CONF_VLRMINIMOPED")->asFloat(),
+                                     f("CONF_QTDEMAXITEM")->asFloat(), f("CONF_EMPPAT")->asString(),
+                                     f("CONF_IDBLOQPEDDTSUP")->asString(),
+                                     int(f("CONF_NRREFER")->asInteger()), f("CONF_IDTPITEM")->asString(),
+                                     f("CONF_IDCONVERTE")->asString(), f("CONF_IDDIGPRECO")->asString(),
+                                     f("CONF_IDCLIEMAILOBR")->asString(), f("CONF_IDRELESTOQUE")->asString(),
+                                     f("CONF_IDIMGPRODUTO")->asString(), f("CONF_OBSERVACAO")->asString(),
+                                     f("CONF_IDDIGCOLECAO")->asString(), de, ate);
+                FEtapaFalha.clear();
+            }
+            return etapa("a gravação dos produtos", dm.GravaCfgProdutos(&progresso)) &&
+                   etapa("a gravação dos dados adicionais dos produtos (itens)",
+                         dm.GravaCfgPAITEN(&progresso)) &&
+                   etapa("a gravação da ordem de proporções de produtos",
+                         dm.GravaCfgOrdemProdutos(&progresso)) &&
+                   etapa("a gravação dos clientes", dm.GravaCfgClientes(recarrega, &progresso, prazoMedio)) &&
+                   etapa("a gravação das datas da liberação",
+                         dm.GravaDtLiberacao(liberacao.isValid() ? liberacao
+                                                                 : QDateTime(dm.DataServidor(), QTime(0, 0)),
+                                             validade, de, ate));
+        });
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        if (FEtapaFalha.isEmpty()) FEtapaFalha = QStringLiteral("a liberação");
+        ui::Dialogs().error(titulo, e.message(), this);
+    }
+    tela->setEnabled(true);
+    if (!liberada) {
+        if (FEtapaFalha.isEmpty()) FEtapaFalha = QStringLiteral("a liberação");
+        LBProcesso->clear();
+        PBProcesso->setValue(0);
+        informa(QStringLiteral("A liberação não foi concluída: falhou %1. Nada foi gravado; a base de "
+                               "configuração está como antes de \"Confirmar\".")
+                    .arg(FEtapaFalha));
+        return;
+    }
+    FEtapaFalha.clear();
+    informa(QStringLiteral("Liberação da Configuração Efetuada!"));
+    PBProcesso->setValue(0);
+    if (FmPrincipal) FmPrincipal->btnAvancar->click();
+}
+
+void TFmLiberacao::BtnImgFundoClick()
+{
+    const Value codigo = CodigoConfig();
+    if (codigo.isNull()) return;
+    const QString arquivo =
+        ui::Dialogs().openFileName(this, QStringLiteral("Imagem"), text::programDir(),
+                                   QStringLiteral("Imagens (*.jpg *.jpeg *.png *.bmp);;Todos (*.*)"));
+    // Cancelling the chooser keeps the stored picture.
+    if (arquivo.isEmpty()) return;
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ui::Dialogs().information(
+            Caption(),
+            QStringLiteral("Não foi possível ler o arquivo \"%1\": %2.").arg(arquivo, f.errorString()), this);
+        return;
+    }
+    const QByteArray bytes = f.readAll();
+    f.close();
+    DM().GravaImagemConfig(int(codigo.toInt64()), bytes);
+}
+
+void RegisterUntLiberacao()
+{
+    RegisterFormClass<TFmLiberacao>(QStringLiteral("TFmLiberacao"));
+}
+
+} // namespace vz::app

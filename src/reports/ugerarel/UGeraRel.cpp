@@ -1,0 +1,691 @@
+#include "UGeraRel.h"
+
+#include "components/grid/VZDBGrid.h"
+#include "datamodule/UntDMConfig.h"
+#include "platform/report/designer/PrDesigner.h"
+#include "platform/sql/NamedParams.h"
+#include "platform/text/DelphiConv.h"
+#include "platform/text/Exceptions.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FieldLinks.h"
+#include "reports/sreport/SReport.h"
+#include "reports/urelatorio/TelaRelatorio.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vz {
+
+namespace {
+
+const QString kTitulo = QString::fromUtf8(TFmGeraRel::Titulo);
+
+// Columns the list may be ordered by (the list grid's fields).
+const QStringList kColunasLista = {QStringLiteral("CODIGO"), QStringLiteral("NOME"),
+                                   QStringLiteral("DESCRICAO"), QStringLiteral("ARQUIVO"),
+                                   QStringLiteral("CODIGOSQL")};
+
+QLineEdit* edit(QWidget* parent, const char* nome)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(nome));
+    return e;
+}
+
+QPushButton* botao(QWidget* parent, const char* nome, const char* texto)
+{
+    auto* b = new QPushButton(QString::fromUtf8(texto), parent);
+    b->setObjectName(QString::fromLatin1(nome));
+    return b;
+}
+
+QWidget* rotulado(QWidget* parent, const QString& texto, QWidget* w)
+{
+    auto* box = new QWidget(parent);
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(2);
+    auto* r = new QLabel(texto, box);
+    r->setBuddy(w);
+    l->addWidget(r);
+    w->setParent(box);
+    l->addWidget(w);
+    return box;
+}
+
+QString campoTexto(data::DataSet& ds, const char* nome)
+{
+    return ds.fieldByName(QString::fromLatin1(nome))->asString();
+}
+
+// Restores what the parameter save detached, however it ends.
+template <class F>
+struct AoSair {
+    F f;
+    ~AoSair() { f(); }
+};
+template <class F>
+AoSair(F) -> AoSair<F>;
+
+} // namespace
+
+std::function<void(const QString&, const QString&)> TFmGeraRel::AbreTela;
+std::function<void(report::TprReport&, ui::TForm*)> TFmGeraRel::AbreDesigner = [](report::TprReport& r,
+                                                                                  ui::TForm* dono) {
+    // No template at first: the designer's own file commands open and save them in the folder
+    // the preview reads.
+    const QString pasta = TFmSReport::PastaLayout();
+    QDir().mkpath(pasta);
+    report::OpenReportDesigner(pasta, QString(), dono, &r);
+};
+
+TFmGeraRel::TFmGeraRel(QWidget* parent) : ui::TForm(parent, ui::TFormStyle::fsMDIChild)
+{
+    setName(QStringLiteral("FmGeraRel"));
+    setCaption(kTitulo);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(13);
+    setFont(f);
+
+    auto* raiz = new QVBoxLayout(this);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    raiz->addWidget(PageControl1);
+
+    // ---- "Acesso": the list.
+    TabAcesso = new QWidget;
+    TabAcesso->setObjectName(QStringLiteral("TabAcesso"));
+    PageControl1->addTab(TabAcesso, QStringLiteral("Acesso"));
+    auto* acesso = new QVBoxLayout(TabAcesso);
+    auto* filtro = new QHBoxLayout;
+    EdtCCodigo = edit(TabAcesso, "EdtCCodigo");
+    EdtCNome = edit(TabAcesso, "EdtCNome");
+    filtro->addWidget(rotulado(TabAcesso, QStringLiteral("Código"), EdtCCodigo));
+    filtro->addWidget(rotulado(TabAcesso, QStringLiteral("Nome"), EdtCNome), 1);
+    BitBtn5 = botao(TabAcesso, "BitBtn5", "Consultar");
+    BitBtn7 = botao(TabAcesso, "BitBtn7", "Fechar");
+    filtro->addWidget(BitBtn5, 0, Qt::AlignBottom);
+    filtro->addWidget(BitBtn7, 0, Qt::AlignBottom);
+    acesso->addLayout(filtro);
+    VZDBGrid1 = new TVZDBGrid(TabAcesso);
+    VZDBGrid1->setObjectName(QStringLiteral("VZDBGrid1"));
+    VZDBGrid1->setReadOnly(true);
+    VZDBGrid1->setZebrado(true);
+    VZDBGrid1->setZeb_Cor1(16447733);
+    VZDBGrid1->setZeb_Cor2(16250098);
+    VZDBGrid1->setExporta(true);
+    VZDBGrid1->setOrdenacao(false);
+    VZDBGrid1->AddColumn(QStringLiteral("CODIGO"), QStringLiteral("Codigo"));
+    VZDBGrid1->AddColumn(QStringLiteral("NOME"), QStringLiteral("Nome"))->setWidth(307);
+    VZDBGrid1->AddColumn(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"))->setWidth(495);
+    VZDBGrid1->AddColumn(QStringLiteral("ARQUIVO"), QStringLiteral("Arquivo"));
+    VZDBGrid1->AddColumn(QStringLiteral("CODIGOSQL"), QStringLiteral("CodigoSQL"));
+    acesso->addWidget(VZDBGrid1, 1);
+
+    // ---- "Manutenção": one definition.
+    TabManutencao = new QWidget;
+    TabManutencao->setObjectName(QStringLiteral("TabManutencao"));
+    PageControl1->addTab(TabManutencao, QStringLiteral("Manutenção"));
+    auto* manut = new QVBoxLayout(TabManutencao);
+    auto* cabecalho = new QHBoxLayout;
+    EdtCodigo = edit(TabManutencao, "EdtCodigo");
+    EdtCodigo->setMaxLength(4);
+    EdtNome = edit(TabManutencao, "EdtNome");
+    EdtDescricao = edit(TabManutencao, "EdtDescricao");
+    cabecalho->addWidget(rotulado(TabManutencao, QStringLiteral("Código"), EdtCodigo));
+    cabecalho->addWidget(rotulado(TabManutencao, QStringLiteral("Nome"), EdtNome), 1);
+    cabecalho->addWidget(rotulado(TabManutencao, QStringLiteral("Descrição"), EdtDescricao), 2);
+    auto* gbRelatorio = new QGroupBox(QStringLiteral("Relatório"), TabManutencao);
+    auto* lRel = new QHBoxLayout(gbRelatorio);
+    EdtLayout = edit(gbRelatorio, "EdtLayout");
+    lRel->addWidget(rotulado(gbRelatorio, QStringLiteral("Arquivo"), EdtLayout));
+    cbAtivo = new QCheckBox(QStringLiteral("Ativo"), gbRelatorio);
+    cbAtivo->setObjectName(QStringLiteral("cbAtivo"));
+    lRel->addWidget(cbAtivo, 0, Qt::AlignBottom);
+    cabecalho->addWidget(gbRelatorio);
+    manut->addLayout(cabecalho);
+
+    PageControl2 = new QTabWidget(TabManutencao);
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    manut->addWidget(PageControl2, 1);
+    PageControl3 = new QTabWidget;
+    PageControl3->setObjectName(QStringLiteral("PageControl3"));
+    PageControl2->addTab(PageControl3, QStringLiteral("SQL"));
+    MMSelect = new QPlainTextEdit;
+    MMSelect->setObjectName(QStringLiteral("MMSelect"));
+    MMSelectAux = new QPlainTextEdit;
+    MMSelectAux->setObjectName(QStringLiteral("MMSelectAux"));
+    PageControl3->addTab(MMSelect, QStringLiteral("Principal"));
+    PageControl3->addTab(MMSelectAux, QStringLiteral("Auxiliar"));
+
+    auto* campos = new QWidget;
+    campos->setObjectName(QStringLiteral("TabCampos"));
+    PageControl2->addTab(campos, QStringLiteral("Campos"));
+    auto* lCampos = new QHBoxLayout(campos);
+    VZDBGrid2 = new TVZDBGrid(campos);
+    VZDBGrid2->setObjectName(QStringLiteral("VZDBGrid2"));
+    lCampos->addWidget(VZDBGrid2, 3);
+    auto* lado = new QVBoxLayout;
+    lCampos->addLayout(lado, 2);
+    auto* gbConfig = new QGroupBox(QStringLiteral("Configurações do Campo"), campos);
+    auto* lConfig = new QHBoxLayout(gbConfig);
+    edtCampo = edit(gbConfig, "edtCampo");
+    edtCampo->setEnabled(false);
+    edtLabel = edit(gbConfig, "edtLabel");
+    edtEdit = edit(gbConfig, "edtEdit");
+    lConfig->addWidget(rotulado(gbConfig, QStringLiteral("Campo"), edtCampo));
+    lConfig->addWidget(rotulado(gbConfig, QStringLiteral("Label"), edtLabel));
+    lConfig->addWidget(rotulado(gbConfig, QStringLiteral("Texto"), edtEdit));
+    lado->addWidget(gbConfig);
+    auto* gbPesquisa = new QGroupBox(QStringLiteral("Pesquisa"), campos);
+    auto* lPesq = new QHBoxLayout(gbPesquisa);
+    edtTabBusca = edit(gbPesquisa, "edtTabBusca");
+    edtCpoCod = edit(gbPesquisa, "edtCpoCod");
+    edtCpoDesc = edit(gbPesquisa, "edtCpoDesc");
+    lPesq->addWidget(rotulado(gbPesquisa, QStringLiteral("Tabela"), edtTabBusca));
+    lPesq->addWidget(rotulado(gbPesquisa, QStringLiteral("Código"), edtCpoCod));
+    lPesq->addWidget(rotulado(gbPesquisa, QStringLiteral("Descrição"), edtCpoDesc));
+    lado->addWidget(gbPesquisa);
+    rgTipo = new QGroupBox(QStringLiteral("Tipo Informação"), campos);
+    rgTipo->setObjectName(QStringLiteral("rgTipo"));
+    auto* lTipo = new QGridLayout(rgTipo);
+    grupoTipo = new QButtonGroup(rgTipo);
+    const QStringList tipos = {QStringLiteral("Texto"), QStringLiteral("Numérico"), QStringLiteral("Data"),
+                               QStringLiteral("Moeda"), QStringLiteral("Memo"),     QStringLiteral("Arquivo"),
+                               QStringLiteral("Hora"),  QStringLiteral("Opções")};
+    for (int i = 0; i < tipos.size(); ++i) {
+        auto* rb = new QRadioButton(tipos[i], rgTipo);
+        grupoTipo->addButton(rb, i);
+        lTipo->addWidget(rb, i / 2, i % 2);
+    }
+    lado->addWidget(rgTipo);
+    auto* marcas = new QHBoxLayout;
+    auto marca = [campos, marcas](const char* nome, const char* texto) {
+        auto* c = new QCheckBox(QString::fromUtf8(texto), campos);
+        c->setObjectName(QString::fromLatin1(nome));
+        marcas->addWidget(c);
+        return c;
+    };
+    cbAcesso = marca("cbAcesso", "Acesso");
+    cbMulti = marca("cbMulti", "Multiseleção");
+    cbChave = marca("cbChave", "Chave");
+    cbRequerido = marca("cbRequerido", "Requerido");
+    lado->addLayout(marcas);
+    auto* gbOpcoes = new QGroupBox(QStringLiteral("Opções"), campos);
+    auto* lOp = new QVBoxLayout(gbOpcoes);
+    VZDBGrid5 = new TVZDBGrid(gbOpcoes);
+    VZDBGrid5->setObjectName(QStringLiteral("VZDBGrid5"));
+    VZDBGrid5->AddColumn(QStringLiteral("Codigo"), QStringLiteral("Código"));
+    VZDBGrid5->AddColumn(QStringLiteral("Itens"), QStringLiteral("Itens"))->setWidth(130);
+    VZDBGrid5->AddColumn(QStringLiteral("Valor"), QStringLiteral("Valor"))->setWidth(30);
+    lOp->addWidget(VZDBGrid5);
+    lado->addWidget(gbOpcoes, 1);
+    auto* botoesCampos = new QHBoxLayout;
+    botoesCampos->addStretch(1);
+    Button2 = botao(campos, "Button2", "Gravar");
+    Button1 = botao(campos, "Button1", "Buscar");
+    botoesCampos->addWidget(Button2);
+    botoesCampos->addWidget(Button1);
+    lado->addLayout(botoesCampos);
+
+    auto* rodape = new QHBoxLayout;
+    BitBtn2 = botao(TabManutencao, "BitBtn2", "Gravar");
+    BitBtn1 = botao(TabManutencao, "BitBtn1", "Testar");
+    BitBtn4 = botao(TabManutencao, "BitBtn4", "Designer");
+    BitBtn6 = botao(TabManutencao, "BitBtn6", "Excluir");
+    BitBtn3 = botao(TabManutencao, "BitBtn3", "Fechar");
+    for (QPushButton* b : {BitBtn2, BitBtn1, BitBtn4, BitBtn6, BitBtn3}) rodape->addWidget(b);
+    rodape->addStretch(1);
+    manut->addLayout(rodape);
+
+    // ---- data sets.
+    for (TVZQuery* q : {&QryConsulta, &QryGrava}) {
+        if (DMConfig) q->setDatabase(&DMConfig->VZDtConfig);
+        q->setMacroCreate(false);
+        q->setMacroExpand(false);
+    }
+    QryConsulta.setName(QStringLiteral("QryConsulta"));
+    QryGrava.setName(QStringLiteral("QryGrava"));
+    VZDBGrid1->setDataSet(&QryConsulta);
+    prReport = new report::TprReport(this);
+    prReport->setObjectName(QStringLiteral("prReport"));
+    ConfiguraTabelas();
+
+    new ui::LineEditLink(edtCampo, &TbParam, QStringLiteral("Campo"));
+    new ui::LineEditLink(edtLabel, &TbParam, QStringLiteral("Label"));
+    new ui::LineEditLink(edtEdit, &TbParam, QStringLiteral("Edit"));
+    new ui::LineEditLink(edtTabBusca, &TbParam, QStringLiteral("Tab_Busca"));
+    new ui::LineEditLink(edtCpoCod, &TbParam, QStringLiteral("Cpo_Cod"));
+    new ui::LineEditLink(edtCpoDesc, &TbParam, QStringLiteral("Cpo_Desc"));
+    new ui::RadioGroupLink(rgTipo, grupoTipo, &TbParam, QStringLiteral("Tipo"),
+                           {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                            QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
+                            QStringLiteral("6"), QStringLiteral("7")});
+    new ui::CheckBoxLink(cbAcesso, &TbParam, QStringLiteral("Acesso"));
+    new ui::CheckBoxLink(cbMulti, &TbParam, QStringLiteral("Multi"));
+    new ui::CheckBoxLink(cbChave, &TbParam, QStringLiteral("Chave"));
+    new ui::CheckBoxLink(cbRequerido, &TbParam, QStringLiteral("Requerido"));
+    VZDBGrid2->setDataSet(&TbParam);
+    VZDBGrid5->setDataSet(&TbOpcoes);
+
+    auto liga = [this](QPushButton* b, void (TFmGeraRel::*h)()) {
+        connect(b, &QPushButton::clicked, this, [this, h] { ExecutaTela([this, h] { (this->*h)(); }); });
+    };
+    liga(BitBtn5, &TFmGeraRel::BitBtn5Click);
+    liga(BitBtn7, &TFmGeraRel::BitBtn3Click);
+    liga(BitBtn2, &TFmGeraRel::BitBtn2Click);
+    liga(BitBtn1, &TFmGeraRel::BitBtn1Click);
+    liga(BitBtn4, &TFmGeraRel::BitBtn4Click);
+    liga(BitBtn6, &TFmGeraRel::BitBtn6Click);
+    liga(BitBtn3, &TFmGeraRel::BitBtn3Click);
+    liga(Button2, &TFmGeraRel::Button2Click);
+    liga(Button1, &TFmGeraRel::Button1Click);
+    VZDBGrid1->OnTitleClick = [this](TVZDBGrid*, TVZColumn* c) {
+        ExecutaTela([this, c] { VZDBGrid1TitleClick(c); });
+    };
+    connect(VZDBGrid1, &QAbstractItemView::doubleClicked, this,
+            [this] { ExecutaTela([this] { VZDBGrid1DblClick(); }); });
+    EdtCodigo->installEventFilter(this);
+
+    // FormCreate: the page "Manutenção" and its page "SQL".
+    PageControl1->setCurrentWidget(TabManutencao);
+    PageControl2->setCurrentIndex(0);
+}
+
+TFmGeraRel::~TFmGeraRel()
+{
+    VZDBGrid1->setDataSet(nullptr);
+    VZDBGrid2->setDataSet(nullptr);
+    VZDBGrid5->setDataSet(nullptr);
+    TbParam.afterScroll = nullptr;
+    TbOpcoes.beforePost = nullptr;
+    if (QryConsulta.active()) QryConsulta.close();
+    if (QryGrava.active()) QryGrava.close();
+}
+
+void TFmGeraRel::ConfiguraTabelas()
+{
+    using data::FieldType;
+    TbParam.setName(QStringLiteral("TbParam"));
+    TbParam.addFieldDef(QStringLiteral("Codigo"), FieldType::ftString, 2);
+    TbParam.addFieldDef(QStringLiteral("Codigo1"), FieldType::ftInteger);
+    TbParam.addFieldDef(QStringLiteral("Campo"), FieldType::ftString, 30);
+    TbParam.addFieldDef(QStringLiteral("Edit"), FieldType::ftString, 15);
+    TbParam.addFieldDef(QStringLiteral("Label"), FieldType::ftString, 30);
+    TbParam.addFieldDef(QStringLiteral("Tipo"), FieldType::ftInteger);
+    for (const char* n : {"Tab_Busca", "Cpo_Cod", "Cpo_Desc"})
+        TbParam.addFieldDef(QString::fromLatin1(n), FieldType::ftString, 15);
+    for (const char* n : {"Chave", "Requerido", "Acesso", "Multi"})
+        TbParam.addFieldDef(QString::fromLatin1(n), FieldType::ftString, 1);
+    TbParam.createDataSet();
+    TbParam.setIndexFieldNames(QStringLiteral("Codigo1"));
+    TbParam.beforePost = [](data::DataSet& ds) {
+        ds.fieldByName(QStringLiteral("Codigo1"))
+            ->setAsInteger(text::strToIntDef(campoTexto(ds, "Codigo").trimmed(), 0));
+    };
+    TbParam.afterScroll = [this](data::DataSet&) {
+        if (m_paramScroll) TbParamAfterScroll();
+    };
+
+    TbOpcoes.setName(QStringLiteral("TbOpcoes"));
+    TbOpcoes.addFieldDef(QStringLiteral("Codigo"), FieldType::ftString, 2);
+    TbOpcoes.addFieldDef(QStringLiteral("CodRel"), FieldType::ftString, 4);
+    TbOpcoes.addFieldDef(QStringLiteral("Campo"), FieldType::ftString, 30);
+    TbOpcoes.addFieldDef(QStringLiteral("Itens"), FieldType::ftString, 15);
+    TbOpcoes.addFieldDef(QStringLiteral("Valor"), FieldType::ftString, 2);
+    TbOpcoes.createDataSet();
+    TbOpcoes.beforePost = [this](data::DataSet& ds) {
+        if (!m_opcoesPost) return;
+        ds.fieldByName(QStringLiteral("CodRel"))->setAsString(EdtCodigo->text());
+        ds.fieldByName(QStringLiteral("Campo"))->setAsString(campoTexto(TbParam, "Campo"));
+    };
+}
+
+// Only the options of the current parameter are shown (compared as values, not as a filter text).
+void TFmGeraRel::FiltraOpcoes(bool ligado)
+{
+    if (ligado) {
+        const QString campo = TbParam.isEmpty() ? QString() : campoTexto(TbParam, "Campo");
+        TbOpcoes.onFilterRecord = [campo](data::DataSet& ds) { return campoTexto(ds, "Campo") == campo; };
+        if (TbOpcoes.filtered()) TbOpcoes.refreshView();
+        else TbOpcoes.setFiltered(true);
+    } else {
+        TbOpcoes.setFiltered(false);
+        TbOpcoes.onFilterRecord = nullptr;
+    }
+}
+
+void TFmGeraRel::TbParamAfterScroll()
+{
+    TbOpcoes.checkBrowseMode();
+    FiltraOpcoes(true);
+}
+
+bool TFmGeraRel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == EdtCodigo && event->type() == QEvent::FocusOut) ExecutaTela([this] { EdtCodigoExit(); });
+    return ui::TForm::eventFilter(watched, event);
+}
+
+// ---- list ----------------------------------------------------------------------------------------
+
+void TFmGeraRel::ConsultaRelatorios(const QString& coluna)
+{
+    const TVZDatabase& db = *QryConsulta.Database();
+    QryConsulta.close();
+    QryConsulta.sql().clear();
+    QryConsulta.sql().add(
+        QStringLiteral("SELECT CODIGO, NOME, DESCRICAO, ARQUIVO, CODIGOSQL FROM RELATORIO WHERE 1 = 1 "));
+    const QString codigo = EdtCCodigo->text().trimmed();
+    const QString nome = EdtCNome->text().trimmed();
+    if (!codigo.isEmpty())
+        QryConsulta.sql().add(QStringLiteral("AND CODIGO LIKE ") +
+                              TDMConfig::ParametroTexto(db, QStringLiteral("CODIGO")));
+    if (!nome.isEmpty())
+        QryConsulta.sql().add(QStringLiteral("AND NOME   LIKE ") +
+                              TDMConfig::ParametroTexto(db, QStringLiteral("NOME")));
+    QString ordem;
+    if (!coluna.isEmpty()) {
+        const int i = kColunasLista.indexOf(coluna.toUpper());
+        if (i >= 0) ordem = kColunasLista[i] + QLatin1Char(',');
+    }
+    QryConsulta.sql().add(QStringLiteral("ORDER BY ") + ordem + QStringLiteral(" CODIGO "));
+    if (!codigo.isEmpty())
+        QryConsulta.paramByName(QStringLiteral("CODIGO"))
+            .setAsString(QLatin1Char('%') + codigo + QLatin1Char('%'));
+    if (!nome.isEmpty())
+        QryConsulta.paramByName(QStringLiteral("NOME"))
+            .setAsString(QLatin1Char('%') + nome + QLatin1Char('%'));
+    QryConsulta.Open();
+}
+
+void TFmGeraRel::BitBtn5Click()
+{
+    ConsultaRelatorios(QString());
+}
+
+void TFmGeraRel::VZDBGrid1TitleClick(TVZColumn* Column)
+{
+    if (Column) ConsultaRelatorios(Column->FieldName());
+}
+
+void TFmGeraRel::VZDBGrid1DblClick()
+{
+    if (!QryConsulta.active() || QryConsulta.isEmpty()) return;
+    EdtCodigo->setText(campoTexto(QryConsulta, "CODIGO"));
+    EdtCodigoExit();
+    PageControl1->setCurrentWidget(TabManutencao);
+}
+
+// ---- loading -------------------------------------------------------------------------------------
+
+void TFmGeraRel::EdtCodigoExit()
+{
+    if (!EdtCodigo->text().isEmpty()) {
+        CarregaRelatorio();
+    } else {
+        EdtCodigo->setText(
+            DM().Proximo(&DM().VZDtConfig, QStringLiteral("RELATORIO"), QStringLiteral("CODIGO"), 4));
+        cbAtivo->setChecked(true);
+    }
+}
+
+void TFmGeraRel::CarregaRelatorio()
+{
+    QryGrava.close();
+    QryGrava.sql().clear();
+    QryGrava.sql().add(QStringLiteral("SELECT * FROM RELATORIO WHERE CODIGO = :CODIGO"));
+    QryGrava.paramByName(QStringLiteral("CODIGO")).setAsString(EdtCodigo->text());
+    QryGrava.Open();
+    QryGrava.first();
+    const bool achou = !QryGrava.isEmpty();
+    auto valor = [&](const char* nome) { return achou ? campoTexto(QryGrava, nome) : QString(); };
+    EdtNome->setText(valor("NOME"));
+    EdtDescricao->setText(valor("DESCRICAO"));
+    EdtLayout->setText(valor("ARQUIVO"));
+    MMSelect->setPlainText(valor("CODIGOSQL"));
+    MMSelectAux->setPlainText(valor("CODIGOSQL2"));
+    cbAtivo->setChecked(valor("ATIVO") == QLatin1String("S"));
+    QryGrava.close();
+    CarregaParametros();
+    CarregaOpcoes();
+}
+
+void TFmGeraRel::CarregaParametros()
+{
+    m_paramScroll = false;
+    AoSair religa{[this] { m_paramScroll = true; }};
+    TbParam.emptyDataSet();
+    QryGrava.close();
+    QryGrava.sql().clear();
+    QryGrava.sql().add(
+        QStringLiteral("SELECT RP.COD_CAMPO, RP.CAMPO, RP.\"EDIT\", RP.LABEL, RP.TIPO, RP.TAB_BUSCA,"));
+    QryGrava.sql().add(
+        QStringLiteral("RP.CPO_COD, RP.CPO_DESC, RP.ACESSO, RP.MULTI, RP.CHAVE, RP.REQUERIDO"));
+    QryGrava.sql().add(QStringLiteral("FROM REL_PARAM RP "));
+    QryGrava.sql().add(QStringLiteral("WHERE RP.COD_REL = :COD_REL"));
+    QryGrava.sql().add(QStringLiteral("ORDER BY RP.COD_CAMPO"));
+    QryGrava.paramByName(QStringLiteral("COD_REL")).setAsString(EdtCodigo->text());
+    QryGrava.Open();
+    for (QryGrava.first(); !QryGrava.eof(); QryGrava.next()) {
+        TbParam.append();
+        auto copia = [this](const char* destino, const char* origem) {
+            TbParam.fieldByName(QString::fromLatin1(destino))->setAsString(campoTexto(QryGrava, origem));
+        };
+        copia("Codigo", "COD_CAMPO");
+        copia("Campo", "CAMPO");
+        copia("Edit", "EDIT");
+        copia("Label", "LABEL");
+        TbParam.fieldByName(QStringLiteral("Tipo"))
+            ->setValue(QryGrava.fieldByName(QStringLiteral("TIPO"))->value());
+        copia("Tab_Busca", "TAB_BUSCA");
+        copia("Cpo_Cod", "CPO_COD");
+        copia("Cpo_Desc", "CPO_DESC");
+        copia("Acesso", "ACESSO");
+        copia("Multi", "MULTI");
+        copia("Chave", "CHAVE");
+        copia("Requerido", "REQUERIDO");
+        TbParam.post();
+    }
+    QryGrava.close();
+}
+
+void TFmGeraRel::CarregaOpcoes()
+{
+    FiltraOpcoes(false);
+    {
+        m_opcoesPost = false;
+        AoSair religa{[this] { m_opcoesPost = true; }};
+        TbOpcoes.emptyDataSet();
+        QryGrava.close();
+        QryGrava.sql().clear();
+        QryGrava.sql().add(QStringLiteral("SELECT * FROM REL_PARAM_OP WHERE COD_REL = :COD_REL"));
+        QryGrava.paramByName(QStringLiteral("COD_REL")).setAsString(EdtCodigo->text());
+        QryGrava.Open();
+        for (QryGrava.first(); !QryGrava.eof(); QryGrava.next())
+            TbOpcoes.appendRecord(
+                {Value(campoTexto(QryGrava, "CODIGO")), Value(campoTexto(QryGrava, "COD_REL")),
+                 Value(campoTexto(QryGrava, "CAMPO")), Value(campoTexto(QryGrava, "DESC_OP")),
+                 Value(campoTexto(QryGrava, "COP_OP"))});
+        QryGrava.close();
+    }
+    TbParam.last();
+    TbParamAfterScroll();
+}
+
+void TFmGeraRel::LimpaCampos()
+{
+    EdtLayout->clear();
+    EdtNome->clear();
+    EdtDescricao->clear();
+    MMSelect->clear();
+    MMSelectAux->clear();
+    if (EdtCodigo->isVisible() && EdtCodigo->isEnabled()) EdtCodigo->setFocus();
+}
+
+void TFmGeraRel::AdicionaParametro(const QString& codigo, const QString& campo, int tipo,
+                                   const QString& multi)
+{
+    TbParam.append();
+    TbParam.fieldByName(QStringLiteral("Codigo"))->setAsString(codigo);
+    TbParam.fieldByName(QStringLiteral("Campo"))->setAsString(campo);
+    TbParam.fieldByName(QStringLiteral("Label"))->setAsString(campo);
+    TbParam.fieldByName(QStringLiteral("Tipo"))->setAsInteger(tipo);
+    TbParam.fieldByName(QStringLiteral("Multi"))->setAsString(multi);
+    TbParam.post();
+}
+
+void TFmGeraRel::AdicionaOpcao(const QString& codigo, const QString& itens, const QString& valor)
+{
+    TbOpcoes.append();
+    TbOpcoes.fieldByName(QStringLiteral("Codigo"))->setAsString(codigo);
+    TbOpcoes.fieldByName(QStringLiteral("Itens"))->setAsString(itens);
+    TbOpcoes.fieldByName(QStringLiteral("Valor"))->setAsString(valor);
+    TbOpcoes.post();
+}
+
+// ---- saving --------------------------------------------------------------------------------------
+
+void TFmGeraRel::BitBtn2Click()
+{
+    if (EdtCodigo->text().trimmed().isEmpty()) {
+        ui::Dialogs().information(Caption(), QStringLiteral("Informe o código do relatório."), this);
+        return;
+    }
+    // Stored definitions keep every single quote as a double quote; the runner turns them back.
+    QString sql = MMSelect->toPlainText();
+    QString sql2 = MMSelectAux->toPlainText();
+    sql.replace(QLatin1Char('\''), QLatin1Char('"'));
+    sql2.replace(QLatin1Char('\''), QLatin1Char('"'));
+    MMSelect->setPlainText(sql);
+    MMSelectAux->setPlainText(sql2);
+    TRelatorioDef rel;
+    rel.Codigo = EdtCodigo->text();
+    rel.Nome = EdtNome->text();
+    rel.Descricao = EdtDescricao->text();
+    rel.Arquivo = EdtLayout->text();
+    rel.CodigoSQL = sql;
+    rel.CodigoSQL2 = sql2;
+    rel.Ativo = cbAtivo->isChecked();
+    DM().GravaRelatorio(rel);
+    LimpaCampos();
+}
+
+void TFmGeraRel::Button2Click()
+{
+    TbParam.checkBrowseMode();
+    TbOpcoes.checkBrowseMode();
+    m_paramScroll = false;
+    const int registro = TbParam.recNo();
+    FiltraOpcoes(false);
+    TbParam.disableControls();
+    AoSair restaura{[this, registro] {
+        TbParam.enableControls();
+        m_paramScroll = true;
+        if (registro > 0) TbParam.setRecNo(registro);
+        TbParamAfterScroll();
+    }};
+
+    QList<TRelParametro> parametros;
+    for (TbParam.first(); !TbParam.eof(); TbParam.next()) {
+        TRelParametro p;
+        p.CodCampo = campoTexto(TbParam, "Codigo");
+        p.Edit = campoTexto(TbParam, "Edit");
+        p.Label = campoTexto(TbParam, "Label");
+        p.Campo = campoTexto(TbParam, "Campo");
+        p.TabBusca = campoTexto(TbParam, "Tab_Busca");
+        p.CpoCod = campoTexto(TbParam, "Cpo_Cod");
+        p.CpoDesc = campoTexto(TbParam, "Cpo_Desc");
+        p.Tipo = TbParam.fieldByName(QStringLiteral("Tipo"))->asInteger();
+        p.Acesso = campoTexto(TbParam, "Acesso");
+        p.Multi = campoTexto(TbParam, "Multi");
+        p.Chave = campoTexto(TbParam, "Chave");
+        p.Requerido = campoTexto(TbParam, "Requerido");
+        parametros << p;
+    }
+    QList<TRelOpcao> opcoes;
+    for (TbOpcoes.first(); !TbOpcoes.eof(); TbOpcoes.next())
+        opcoes << TRelOpcao{campoTexto(TbOpcoes, "Codigo"), campoTexto(TbOpcoes, "Campo"),
+                            campoTexto(TbOpcoes, "Valor"), campoTexto(TbOpcoes, "Itens")};
+
+    // A list parameter needs its items.
+    for (const TRelParametro& p : parametros) {
+        if (p.Tipo != 7) continue;
+        const bool temItens =
+            std::any_of(opcoes.begin(), opcoes.end(), [&](const TRelOpcao& o) { return o.Campo == p.Campo; });
+        if (!temItens) {
+            ui::Dialogs().information(
+                Caption(), QStringLiteral("Necessário incluir itens no grid quando marcado tipo - opções."),
+                this);
+            return;
+        }
+    }
+    DM().GravaParametrosRelatorio(EdtCodigo->text(), parametros, opcoes);
+    TbOpcoes.setIndexFieldNames(QStringLiteral("Codigo"));
+}
+
+// ---- deriving the parameters ---------------------------------------------------------------------
+
+void TFmGeraRel::Button1Click()
+{
+    if (!ui::Dialogs().question(Caption(), QStringLiteral("Deseja realmente buscar os parâmetros iniciais?"),
+                                this))
+        return;
+    TbParam.emptyDataSet();
+    QString sql = MMSelect->toPlainText();
+    sql.replace(QLatin1Char('"'), QLatin1Char('\''));
+    sql::ParseOptions opcoes;
+    opcoes.macros = true;
+    const sql::ParsedSql lido = sql::parseSql(sql, opcoes);
+    for (const QString& nome : lido.names)
+        AdicionaParametro(QString::number(TbParam.recordCount()), nome, 0, QStringLiteral("N"));
+    for (const QString& nome : lido.macros)
+        AdicionaParametro(QString::number(TbParam.recordCount()), nome, 0, QStringLiteral("S"));
+}
+
+// ---- other buttons -------------------------------------------------------------------------------
+
+void TFmGeraRel::BitBtn1Click()
+{
+    if (AbreTela) AbreTela(QStringLiteral("TfmRelatorios"), EdtCodigo->text());
+}
+
+void TFmGeraRel::BitBtn4Click()
+{
+    if (!prReport->CanUserEdit) return;
+    if (!AbreDesigner) {
+        ui::Dialogs().information(Caption(), QStringLiteral("O designer de relatórios não está disponível."),
+                                  this);
+        return;
+    }
+    AbreDesigner(*prReport, this);
+}
+
+void TFmGeraRel::BitBtn6Click()
+{
+    if (!ui::Dialogs().question(Caption(), QStringLiteral("Tem certeza que deseja excluir a Tela?"), this))
+        return;
+    DM().ExcluiRelatorio(EdtCodigo->text());
+    LimpaCampos();
+}
+
+void TFmGeraRel::BitBtn3Click()
+{
+    Close();
+}
+
+} // namespace vz

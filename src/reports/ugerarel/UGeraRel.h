@@ -1,0 +1,124 @@
+#pragma once
+// TFmGeraRel ("Gerador de Telas"): the report definition editor. Lists the definitions of the
+// configuration database, loads one (RELATORIO, its REL_PARAM and REL_PARAM_OP rows), saves the
+// definition and, apart, its parameters with their options, derives the parameters from the SQL
+// ("Buscar"), runs the stored definition ("Testar"), deletes it and opens the report designer.
+#include "dbaccess/VZQuery.h"
+#include "platform/data/MemTable.h"
+#include "platform/report/core/PrReport.h"
+#include "platform/ui/Form.h"
+
+#include <QString>
+
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace vz {
+
+class TVZColumn;
+class TVZDBGrid;
+
+class TFmGeraRel : public ui::TForm {
+    Q_OBJECT
+public:
+    explicit TFmGeraRel(QWidget* parent = nullptr);
+    ~TFmGeraRel() override;
+
+    static constexpr const char* Titulo = "Gerador de Telas";
+
+    // ---- what the application provides --------------------------------------------------------
+    // Opens a screen by class name with a report code (the screen opener's Carrega_Form).
+    static std::function<void(const QString& classe, const QString& codigo)> AbreTela;
+    // Opens the report kit's designer, not modal, on `report` (its data sets serve the designer's
+    // preview), owned by `dono`, in the layout folder. Unset: a message says it is not available.
+    static std::function<void(report::TprReport& report, ui::TForm* dono)> AbreDesigner;
+
+    // ---- components ---------------------------------------------------------------------------
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabAcesso = nullptr;
+    QWidget* TabManutencao = nullptr;
+    QLineEdit* EdtCCodigo = nullptr;
+    QLineEdit* EdtCNome = nullptr;
+    QPushButton* BitBtn5 = nullptr; // "Consultar"
+    QPushButton* BitBtn7 = nullptr; // "Fechar"
+    TVZDBGrid* VZDBGrid1 = nullptr;
+    QLineEdit* EdtCodigo = nullptr;
+    QLineEdit* EdtNome = nullptr;
+    QLineEdit* EdtDescricao = nullptr;
+    QLineEdit* EdtLayout = nullptr;
+    QCheckBox* cbAtivo = nullptr;
+    QTabWidget* PageControl2 = nullptr; // "SQL", "Campos"
+    QTabWidget* PageControl3 = nullptr; // "Principal", "Auxiliar"
+    QPlainTextEdit* MMSelect = nullptr;
+    QPlainTextEdit* MMSelectAux = nullptr;
+    TVZDBGrid* VZDBGrid2 = nullptr;
+    QLineEdit* edtCampo = nullptr;
+    QLineEdit* edtLabel = nullptr;
+    QLineEdit* edtEdit = nullptr;
+    QLineEdit* edtTabBusca = nullptr;
+    QLineEdit* edtCpoCod = nullptr;
+    QLineEdit* edtCpoDesc = nullptr;
+    QGroupBox* rgTipo = nullptr;
+    QButtonGroup* grupoTipo = nullptr;
+    QCheckBox* cbAcesso = nullptr;
+    QCheckBox* cbMulti = nullptr;
+    QCheckBox* cbChave = nullptr;
+    QCheckBox* cbRequerido = nullptr;
+    TVZDBGrid* VZDBGrid5 = nullptr;
+    QPushButton* Button2 = nullptr; // "Gravar" (parameters)
+    QPushButton* Button1 = nullptr; // "Buscar"
+    QPushButton* BitBtn2 = nullptr; // "Gravar"
+    QPushButton* BitBtn1 = nullptr; // "Testar"
+    QPushButton* BitBtn4 = nullptr; // "Designer"
+    QPushButton* BitBtn6 = nullptr; // "Excluir"
+    QPushButton* BitBtn3 = nullptr; // "Fechar"
+    TVZQuery QryConsulta;
+    TVZQuery QryGrava;
+    data::MemTable TbParam;
+    data::MemTable TbOpcoes;
+    report::TprReport* prReport = nullptr;
+
+    // ---- handlers -------------------------------------------------------------------------------
+    void BitBtn5Click();
+    void VZDBGrid1TitleClick(TVZColumn* Column);
+    void VZDBGrid1DblClick();
+    void EdtCodigoExit();
+    void BitBtn2Click(); // saves the definition
+    void Button2Click(); // saves the parameters and options
+    void Button1Click(); // derives the parameters from the main SQL
+    void BitBtn1Click(); // "Testar"
+    void BitBtn4Click(); // "Designer"
+    void BitBtn6Click(); // "Excluir"
+    void BitBtn3Click(); // "Fechar"
+
+    // ---- routines -----------------------------------------------------------------------------
+    void ConsultaRelatorios(const QString& coluna);
+    void CarregaRelatorio();
+    void CarregaParametros();
+    void CarregaOpcoes();
+    void LimpaCampos();
+    // Appends a parameter row (Codigo, Campo, Label, Tipo, Multi, the others empty).
+    void AdicionaParametro(const QString& codigo, const QString& campo, int tipo, const QString& multi);
+    // Appends an option of the current parameter.
+    void AdicionaOpcao(const QString& codigo, const QString& itens, const QString& valor);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void TbParamAfterScroll();
+    void FiltraOpcoes(bool ligado);
+    void ConfiguraTabelas();
+
+    bool m_paramScroll = true;
+    bool m_opcoesPost = true;
+};
+
+} // namespace vz

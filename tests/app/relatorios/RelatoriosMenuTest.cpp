@@ -1,0 +1,149 @@
+// The report screens from the main window on the demo data (base tables, the demo report and its
+// clients, the program's own start and upgrade): the report menu lists the demo definition, its
+// runner shows the rows and "Imprimir" shows the preview; the editor opens from its shortcut and
+// "Testar" opens another runner of the stored definition.
+#include "app/shell/ShellTestUtil.h"
+
+#include "app/AppServices.h"
+#include "app/FormRegistry.h"
+#include "app/Screens.h"
+#include "app/untMenu.h"
+#include "components/grid/VZDBGrid.h"
+#include "datamodule/UntDMConfig.h"
+#include "platform/ui/Dialogs.h"
+#include "reports/sreport/SReport.h"
+#include "reports/ugerarel/UGeraRel.h"
+#include "reports/urelatorio/URelatorio.h"
+#include "support/TestDataModule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace shelltest;
+using vz::ui::ScriptedDialogs;
+
+namespace {
+
+template <class T>
+QList<T*> janelas(QMdiArea* area)
+{
+    QList<T*> out;
+    for (QMdiSubWindow* sw : area->subWindowList())
+        if (auto* f = qobject_cast<T*>(sw->widget()))
+            if (!f->Closing()) out << f;
+    return out;
+}
+
+class RelatoriosMenu : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { vz::app::RegisterScreens(); }
+    static void TearDownTestSuite() { vz::app::UnregisterScreens(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        QString error;
+        const QString erp = erpDatabase(&error);
+        ASSERT_FALSE(erp.isEmpty()) << error.toStdString();
+        const QString config = newConfigDatabase(true);
+        vztest::runScripts(vztest::embeddedParams(config),
+                           {QStringLiteral("config/config_demo_reports.sql"),
+                            QStringLiteral("config/config_report_clients.sql")});
+        writeIni(root.filePath(QStringLiteral("VZ.ini")), erp);
+        writeIni(root.filePath(QStringLiteral("Config.ini")), config);
+        QDir().mkpath(root.filePath(QStringLiteral("layout")));
+        ASSERT_TRUE(QFile::copy(vztest::fixturePath(QStringLiteral("config/layout/CLIENTES_QR.prt")),
+                                root.filePath(QStringLiteral("layout/CLIENTES_QR.prt"))));
+        programDir = std::make_unique<ProgramDir>(root.path());
+        vz::app::InstallApplicationServices();
+        vz::TFmRelatorios::LeRegistro = [](const QString&) { return QString(); };
+        vz::DMConfig = new vz::TDMConfig;
+        menu = std::make_unique<vz::app::TfmMenu>();
+        ASSERT_TRUE(menu->bLogin()) << dialogs.messages().join(" | ").toStdString();
+        menu->Show();
+        settle();
+        dialogs.clear();
+    }
+    void TearDown() override
+    {
+        menu.reset();
+        settle();
+        delete vz::DMConfig;
+        vz::DMConfig = nullptr;
+        vz::SetDMUserInterface(nullptr);
+        vz::SetReportWindows(nullptr);
+        programDir.reset();
+    }
+
+    QTemporaryDir root;
+    std::unique_ptr<ProgramDir> programDir;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<vz::app::TfmMenu> menu;
+};
+
+} // namespace
+
+TEST_F(RelatoriosMenu, DemoReportFromTheMenuShowsItsRowsAndItsPreview)
+{
+    menu->Image1Click();
+    QStringList itens;
+    for (QAction* a : menu->PMenuRelatorio->actions()) itens << a->objectName() + "=" + a->text();
+    EXPECT_EQ(itens, QStringList({"Item_0001=0001 - Clientes com CNPJ em QR Code"}));
+    menu->PMenuRelatorio->hide();
+
+    menu->PMenuRelatorio->actions().at(0)->trigger();
+    settle();
+    const QList<vz::TFmRelatorios*> runners = janelas<vz::TFmRelatorios>(menu->ClientArea());
+    ASSERT_EQ(runners.size(), 1) << dialogs.messages().join(" | ").toStdString();
+    vz::TFmRelatorios* runner = runners[0];
+    EXPECT_EQ(runner->Caption(), "0001  -  Clientes com CNPJ em QR Code");
+    EXPECT_EQ(menu->VZTabs1->GetTabName(0), "0001 - Clientes com CNPJ em QR Code");
+
+    runner->BitBtn1->click();
+    EXPECT_EQ(runner->QryRelatorio.recordCount(), 12);
+    EXPECT_EQ(runner->DBGrid1->model()->rowCount(), 12);
+    runner->QryRelatorio.first();
+    EXPECT_EQ(runner->QryRelatorio.fieldByName("CLI_NOME")->asString(), "Armarinho Müller");
+
+    runner->BitBtn2->click();
+    settle();
+    const QList<vz::TFmSReport*> previews = janelas<vz::TFmSReport>(menu->ClientArea());
+    ASSERT_EQ(previews.size(), 1);
+    EXPECT_EQ(previews[0]->OwnerForm(), runner);
+    EXPECT_EQ(previews[0]->Caption(), "Visualização 0001  -  Clientes com CNPJ em QR Code");
+    EXPECT_EQ(previews[0]->prPreviewPanel->PageCount(), 2);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+
+    // The same report again: its window comes to the front, no second one.
+    menu->Image1Click();
+    menu->PMenuRelatorio->hide();
+    menu->PMenuRelatorio->actions().at(0)->trigger();
+    settle();
+    EXPECT_EQ(janelas<vz::TFmRelatorios>(menu->ClientArea()).size(), 1);
+}
+
+TEST_F(RelatoriosMenu, EditorOpensFromItsShortcutAndTestarRunsTheStoredDefinition)
+{
+    menu->AEditorTelas->trigger();
+    settle();
+    const QList<vz::TFmGeraRel*> editores = janelas<vz::TFmGeraRel>(menu->ClientArea());
+    ASSERT_EQ(editores.size(), 1) << dialogs.messages().join(" | ").toStdString();
+    EXPECT_EQ(menu->VZTabs1->GetTabName(0), "Gerador de Telas");
+    vz::TFmGeraRel* editor = editores[0];
+    editor->EdtCodigo->setText("0001");
+    editor->EdtCodigoExit();
+    EXPECT_EQ(editor->EdtLayout->text(), "CLIENTES_QR");
+
+    // "Testar" opens a new runner even when one of the code is open.
+    editor->BitBtn1->click();
+    editor->BitBtn1->click();
+    settle();
+    EXPECT_EQ(janelas<vz::TFmRelatorios>(menu->ClientArea()).size(), 2);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+}

@@ -1,0 +1,446 @@
+// The last three wizard steps on the demo ERP (Firebird embedded and PostgreSQL) and a fresh
+// configuration database per test: a new configuration through all nine steps and released, the
+// rows it leaves checked against the ERP rows they come from; a release that fails half-way leaves
+// the configuration database as it was and succeeds like a clean run once the cause is gone; the
+// locks after a synchronisation; the band editor, the sold-out marks and the date prompt.
+#include "WizardFixture.h"
+
+#include "app/wizard/UntCadConfigRep.h"
+#include "app/wizard/UntCadFaixas.h"
+#include "app/wizard/UntColecao.h"
+#include "app/wizard/UntCondicao.h"
+#include "app/wizard/UntItEsgotados.h"
+#include "app/wizard/UntLiberacao.h"
+#include "app/wizard/UntTabPreco.h"
+#include "components/dateedit/VZDateEdit.h"
+#include "platform/ui/FieldLinks.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace wizardtest;
+using vz::app::TFmItensEsgotados;
+using vz::app::TFmLiberacao;
+using vz::app::TFmPrincipal;
+using vz::app::TFmTabPreco;
+
+namespace {
+
+const QString kSucesso = QStringLiteral("Liberação da Configuração Efetuada!");
+const QString kConcluida = QStringLiteral("Configuração concluída. O Programa será fechado.");
+
+class EtapasFinaisTest : public ::testing::TestWithParam<Server>, public WizardBase {
+public:
+    static void SetUpTestSuite() { vz::app::RegisterScreens(); }
+    static void TearDownTestSuite() { vz::app::UnregisterScreens(); }
+
+    void SetUp() override
+    {
+        const vztest::SharedDatabase& erpFb = vztest::erpFixture(Server::FirebirdEmbedded);
+        VZ_REQUIRE_DB(erpFb);
+        erp = &vztest::erpFixture(GetParam());
+        VZ_REQUIRE_DB(*erp);
+        // The data module's messages go through the dialog service, as in the program.
+        vz::app::InstallApplicationServices();
+    }
+    void TearDown() override
+    {
+        fechaBases();
+        vz::SetDMUserInterface(nullptr);
+        for (const QString& s : desfazErp) vztest::execute(*erp, s);
+    }
+
+    void abre(const QString& script = {})
+    {
+        abreBases(erp->params, script);
+        representantes({"00001", "00002", "00003", "00005", "00006"});
+    }
+    void erpMuda(const QString& faz, const QString& desfaz)
+    {
+        vztest::execute(*erp, faz);
+        desfazErp.prepend(desfaz);
+    }
+
+    template <class T>
+    T* passo() const
+    {
+        return qobject_cast<T*>(wizard ? wizard->PassoAtual() : nullptr);
+    }
+    void avanca()
+    {
+        dialogs.clear();
+        wizard->btnAvancar->click();
+    }
+    static void marca(vz::data::DataSet& ds, const char* campo, const Value& valor, const char* coluna,
+                      const char* novo = "S")
+    {
+        ASSERT_TRUE(ds.locate(QLatin1String(campo), valor)) << campo;
+        ds.edit();
+        ds.fieldByName(QLatin1String(coluna))->setAsString(QLatin1String(novo));
+        ds.post();
+    }
+
+    // A new configuration through steps 1 to 8 as a user makes it (representatives 00001 and
+    // 00005, collection 0001, condition 2, the default price table, every period, no quota); the
+    // wizard left on step 9. Its code.
+    int novaAteLiberacao()
+    {
+        if (!abreWizard()) return -1;
+        avanca();
+        auto* p2 = passo<vz::app::TFmCadConfigRep>();
+        if (!p2) return -2;
+        p2->DBEDDESCRICAO->setText(QStringLiteral("Carga Verão – Sul"));
+        emit p2->DBEDDESCRICAO->textEdited(p2->DBEDDESCRICAO->text());
+        emit p2->DBEDDESCRICAO->editingFinished();
+        auto* link = p2->DBLCBNomeEmpresa->findChild<vz::ui::LookupComboLink*>();
+        int i = 0;
+        while (i < int(link->keys().size()) && link->keys()[std::size_t(i)].toString() != "_001") ++i;
+        p2->DBLCBNomeEmpresa->setCurrentIndex(i);
+        emit p2->DBLCBNomeEmpresa->activated(i);
+        p2->rgTipoItem->button(0)->click();
+        for (const char* r : {"00001", "00005"})
+            marca(p2->CDSRepres, "CODREP", Value(QString::fromLatin1(r)), "IDSELECIONADO");
+        avanca();
+        auto* p3 = passo<vz::app::TFmColecao>();
+        if (!p3) return -3;
+        marca(p3->CDSColecao, "CODIGO", Value(QStringLiteral("0001")), "IDSELECIONADO");
+        avanca();
+        auto* p4 = passo<vz::app::TFmCondicao>();
+        if (!p4) return -4;
+        marca(p4->CDSCondicao, "CODCOND", Value(qint64(2)), "IDSELECIONADO");
+        avanca();
+        if (!passo<TFmTabPreco>()) return -5;
+        avanca(); // prices
+        avanca(); // periods
+        avanca(); // quotas
+        if (!passo<TFmItensEsgotados>()) return -8;
+        avanca();
+        if (!passo<TFmLiberacao>()) return -9;
+        return int(dm->VZQCadConfig.fieldByName(QStringLiteral("CONF_CODIGO"))->asInteger());
+    }
+
+    // "Confirmar" with a validity date.
+    void confirma(const QString& validade = QStringLiteral("31/12/2027"))
+    {
+        auto* p9 = passo<TFmLiberacao>();
+        ASSERT_NE(p9, nullptr);
+        p9->DBEDDTVALIDADE->setText(validade);
+        dialogs.clear();
+        p9->btnConfirmar->click();
+    }
+
+    // Every row a release writes or reads, as another workstation sees them.
+    QStringList carga()
+    {
+        QStringList out = retrato();
+        for (const char* sql :
+             {"SELECT CONF_CODIGO, CONF_DTLIBERACAO, CONF_DTVALIDADE, CONF_DTDEENTREGA, CONF_DTATEENTREGA "
+              "FROM "
+              "CONFIG ORDER BY 1",
+              "SELECT PROD_CONF, PROD_CODI, PROD_DESC, PROD_LINHA, PROD_DESCLINHA, PROD_DT_ENTREGA FROM "
+              "PRODUTO "
+              "ORDER BY 1, 2",
+              "SELECT PAIT_CONFIG, PAIT_CODI, PAIT_COR, PAIT_TAM, PAIT_DSCOR, PAIT_IDESGOTADO, "
+              "PAIT_BLOQUEIA_EST, "
+              "PAIT_FAIXA_TAM, PAIT_POS_TAM, PAIT_GRUPO_COR FROM PA_ITEN ORDER BY 1, 2, 3, 4",
+              "SELECT COD_CONFIG, COD_PAITEM, COR, TAM, ORDEM FROM PRODUTO_ORDEM ORDER BY 1, 2, 3, 4, 5",
+              "SELECT CIE_CONFIG, CIE_CODI, CIE_COR, CIE_TAM FROM CONFIG_ITENS_ESGOTADOS ORDER BY 1, 2, 3, 4",
+              "SELECT ENPR_CONFIG, ENPR_CODIGO, ENPR_DATA FROM ENTREGA_PROD ORDER BY 1, 2",
+              "SELECT CLI_CODI, CLI_CODCLIERP, CLI_CODREP, CLI_CNPJ, CLI_NOME, CLI_IDSTATUS, CLI_PRZMEDIO "
+              "FROM "
+              "CLIENTE ORDER BY 1",
+              "SELECT CONT_CCLI, CONT_ITEM, CONT_NOME, CONT_FONE FROM CONTATO_CLI ORDER BY 1, 2"})
+            out << linhas(QString::fromLatin1(sql)).join(QStringLiteral(" / "));
+        return out;
+    }
+    QStringList erpLinhas(const QString& sql) { return vztest::rows(dm->VZDtERP, sql); }
+
+    const vztest::SharedDatabase* erp = nullptr;
+    QStringList desfazErp;
+};
+
+} // namespace
+
+// ---- end to end -----------------------------------------------------------------------------------------
+
+TEST_P(EtapasFinaisTest, NewConfigurationThroughAllNineStepsIsReleased)
+{
+    abre();
+    const int c = novaAteLiberacao();
+    ASSERT_GT(c, 0) << c << " " << dialogs.messages().join(" / ").toStdString();
+
+    // Step 5 wrote the default band on the empty FAIXAS and saved the ticked default table.
+    EXPECT_EQ(linhas("SELECT FAIX_NRFAIXA, FAIX_QTDMINIMA, FAIX_QTDMAXIMA FROM FAIXAS"),
+              QStringList{"1|0|99999999"});
+    EXPECT_EQ(linhas("SELECT TABP_REGIAO FROM TABPRECO WHERE TABP_CONFIG = :C", {{"C", Value(c)}}),
+              QStringList{"001"});
+    EXPECT_EQ(
+        linhas("SELECT DISTINCT PREC_QTDMINIMA, PREC_QTDMAXIMA FROM TABPRE_PRODUTO WHERE PREC_CONFIG = :C",
+               {{"C", Value(c)}}),
+        QStringList{"0|99999999"});
+
+    // Step 8, shown again: a variant marked sold out is written at once.
+    wizard->btnVoltar->click();
+    auto* p8 = passo<TFmItensEsgotados>();
+    ASSERT_NE(p8, nullptr);
+    ASSERT_GT(p8->CDSPRODUTOS.recordCount(), 1);
+    p8->CDSPRODUTOS.first();
+    const QString codigo = p8->CDSPRODUTOS.fieldByName("Codigo")->asString();
+    const QString cor = p8->CDSPRODUTOS.fieldByName("CorCod")->asString();
+    const QString tam = p8->CDSPRODUTOS.fieldByName("Tam")->asString();
+    p8->CDSPRODUTOS.edit();
+    p8->CDSPRODUTOS.fieldByName("IdRetira")->setAsString("S");
+    EXPECT_EQ(linhas("SELECT CIE_CODI, CIE_COR, CIE_TAM FROM CONFIG_ITENS_ESGOTADOS WHERE CIE_CONFIG = :C",
+                     {{"C", Value(c)}}),
+              QStringList{codigo + "|" + cor + "|" + tam});
+    p8->CDSPRODUTOS.post();
+    avanca();
+    ASSERT_NE(passo<TFmLiberacao>(), nullptr);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM CONFIG WHERE CONF_DTLIBERACAO IS NOT NULL"), QStringList{"0"});
+
+    confirma();
+    EXPECT_EQ(dialogs.messages(), QStringList({kSucesso, kConcluida}));
+    shelltest::settle();
+    EXPECT_TRUE(wizard.isNull());
+
+    // Products: those of collection 0001 that are active, priced in table 001 and have an active item.
+    EXPECT_EQ(
+        linhas("SELECT PROD_CODI FROM PRODUTO WHERE PROD_CONF = :C ORDER BY 1", {{"C", Value(c)}}),
+        erpLinhas("SELECT P.CODIGO FROM PRODUTO_001 P WHERE P.COLECAO = '0001' AND P.ATIVO = 'S' "
+                  "AND EXISTS (SELECT 1 FROM TABPRECO_001 TP WHERE TP.REGIAO = '001' AND TP.CODIGO = "
+                  "P.CODIGO AND TP.TIPO = 'P') AND EXISTS (SELECT 1 FROM PA_ITEN_001 PI WHERE PI.CODIGO = "
+                  "P.CODIGO AND PI.ATIVO = 'S') ORDER BY 1"));
+    // Items: only of products of the chosen collection; sold out exactly the variant marked.
+    const QStringList colecao = erpLinhas("SELECT CODIGO FROM PRODUTO_001 WHERE COLECAO = '0001'");
+    const QStringList itens =
+        linhas("SELECT DISTINCT PAIT_CODI FROM PA_ITEN WHERE PAIT_CONFIG = :C", {{"C", Value(c)}});
+    EXPECT_FALSE(itens.isEmpty());
+    for (const QString& i : itens) EXPECT_TRUE(colecao.contains(i)) << i.toStdString();
+    EXPECT_EQ(linhas("SELECT PAIT_CODI, PAIT_COR, PAIT_TAM FROM PA_ITEN WHERE PAIT_CONFIG = :C AND "
+                     "PAIT_IDESGOTADO = 'S'",
+                     {{"C", Value(c)}}),
+              QStringList{codigo + "|" + cor + "|" + tam});
+    // Item order: every ERP row of type V.
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM PRODUTO_ORDEM WHERE COD_CONFIG = :C", {{"C", Value(c)}}),
+              erpLinhas("SELECT COUNT(*) FROM PRODUTO_ORDEM_001 WHERE TIPO = 'V'"));
+    // Clients: one row per active ERP client of 00001 and 00005, own or through CLI_COM.
+    const QStringList pares = erpLinhas(
+        "SELECT CLI.CODCLI, CLI.CODREP FROM ENTIDADE_001 CLI WHERE CLI.TIPO_ENTIDADE IN ('C', 'CF') "
+        "AND CLI.CODREP IN ('00001', '00005') AND CLI.ATIVO = 'S' UNION SELECT COM.CODCLI, COM.CODREP "
+        "FROM CLI_COM_001 COM JOIN ENTIDADE_001 CLI ON CLI.CODCLI = COM.CODCLI WHERE "
+        "CLI.TIPO_ENTIDADE IN ('C', 'CF') AND COM.CODREP IN ('00001', '00005') AND CLI.ATIVO = 'S' "
+        "ORDER BY 1, 2");
+    EXPECT_FALSE(pares.isEmpty());
+    EXPECT_EQ(linhas("SELECT CLI_CODCLIERP, CLI_CODREP FROM CLIENTE ORDER BY 1, 2"), pares);
+    // Contacts: the named ERP contacts of each client row.
+    int contatos = 0;
+    for (const QString& p : pares)
+        contatos += vztest::scalar(dm->VZDtERP,
+                                   "SELECT COUNT(*) FROM CONTATO_001 WHERE CODCLI = :C AND NOME IS "
+                                   "NOT NULL",
+                                   {{"C", Value(p.section(u'|', 0, 0))}})
+                        .toInt();
+    EXPECT_GT(contatos, 0);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM CONTATO_CLI"), QStringList{QString::number(contatos)});
+    // Release, validity and delivery dates.
+    EXPECT_EQ(linhas("SELECT CAST(CONF_DTLIBERACAO AS DATE) - CURRENT_DATE, CAST(CONF_DTVALIDADE AS DATE), "
+                     "CAST(CONF_DTDEENTREGA AS DATE), CAST(CONF_DTATEENTREGA AS DATE) FROM CONFIG WHERE "
+                     "CONF_CODIGO = :C",
+                     {{"C", Value(c)}})
+                  .join("")
+                  .section(u'|', 0, 0),
+              "0");
+    const QString datas =
+        linhas("SELECT EXTRACT(YEAR FROM CONF_DTVALIDADE), EXTRACT(YEAR FROM CONF_DTDEENTREGA), "
+               "EXTRACT(YEAR FROM CONF_DTATEENTREGA) FROM CONFIG WHERE CONF_CODIGO = :C",
+               {{"C", Value(c)}})
+            .join("");
+    EXPECT_EQ(datas, "2027|2000|2050");
+}
+
+// ---- a release that fails ---------------------------------------------------------------------------------
+
+namespace {
+
+// Refuses the PA_ITEN rows of product 1002 while T_FALHA has a row.
+const char* kRecusaItem = R"(
+CREATE TABLE T_FALHA (ID INTEGER);
+CREATE EXCEPTION E_TESTE_RECUSA 'Item recusado pelo teste';
+SET TERM ^ ;
+CREATE TRIGGER T_RECUSA_ITEM FOR PA_ITEN ACTIVE BEFORE INSERT POSITION 10 AS
+BEGIN
+  IF (NEW.PAIT_CODI = '1002' AND EXISTS (SELECT 1 FROM T_FALHA)) THEN EXCEPTION E_TESTE_RECUSA;
+END^
+SET TERM ; ^
+COMMIT;
+)";
+
+} // namespace
+
+TEST_P(EtapasFinaisTest, AFailedReleaseLeavesTheDatabaseAsItWasAndTheRetryEqualsACleanRun)
+{
+    const QString linhaCurta =
+        QStringLiteral("UPDATE TABLIN_001 SET DESCRICAO = 'Camisaria' WHERE CODIGO = '00001'");
+    const QString linhaOriginal =
+        QStringLiteral("UPDATE TABLIN_001 SET DESCRICAO = 'Camisaria e Vestidos' WHERE CODIGO = '00001'");
+    struct Caso {
+        const char* nome;
+        QString script; // the configuration database as the case needs it
+        std::function<void()> causa, remove;
+        const char* mensagem; // a line of the error shown
+    };
+    const Caso casos[] = {
+        {"a trigger refuses one PA_ITEN row", QString::fromLatin1(kRecusaItem),
+         [&] { exec("INSERT INTO T_FALHA (ID) VALUES (1)"); }, [&] { exec("DELETE FROM T_FALHA"); },
+         "Item recusado pelo teste"},
+        // PROD_DESCLINHA 10 characters wide: the demo's line "Camisaria e Vestidos" (product 1003) does
+        // not fit; "Camisaria" does.
+        {"a product line longer than its column",
+         QStringLiteral("ALTER TABLE PRODUTO DROP PROD_DESCLINHA;\nALTER TABLE PRODUTO ADD PROD_DESCLINHA "
+                        "VARCHAR(10);\nCOMMIT;\n"),
+         [&] { vztest::execute(*erp, linhaOriginal); }, [&] { erpMuda(linhaCurta, linhaOriginal); },
+         "Coluna: PROD_DESCLINHA"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        // The clean run: its rows are what the retry must give.
+        abre(caso.script);
+        caso.remove();
+        ASSERT_GT(novaAteLiberacao(), 0) << dialogs.messages().join(" / ").toStdString();
+        confirma();
+        ASSERT_EQ(dialogs.messages(), QStringList({kSucesso, kConcluida}));
+        const QStringList limpa = carga();
+        fechaBases();
+
+        abre(caso.script);
+        caso.causa();
+        const int c = novaAteLiberacao();
+        ASSERT_GT(c, 0) << dialogs.messages().join(" / ").toStdString();
+        const QStringList antes = carga();
+        confirma();
+        const QString mostradas = dialogs.messages().join(QStringLiteral(" / "));
+        EXPECT_TRUE(mostradas.contains(QLatin1String(caso.mensagem))) << mostradas.toStdString();
+        EXPECT_TRUE(mostradas.contains(QStringLiteral("Nada foi gravado"))) << mostradas.toStdString();
+        EXPECT_FALSE(mostradas.contains(kSucesso));
+        // Exactly as before the click; unreleased; the wizard still on step 9.
+        EXPECT_EQ(carga(), antes);
+        EXPECT_EQ(linhas("SELECT COUNT(*) FROM CONFIG WHERE CONF_DTLIBERACAO IS NOT NULL"), QStringList{"0"});
+        ASSERT_FALSE(wizard.isNull());
+        EXPECT_EQ(wizard->NrPasso, 9);
+        EXPECT_FALSE(passo<TFmLiberacao>()->EtapaFalha().isEmpty());
+
+        caso.remove();
+        confirma();
+        EXPECT_EQ(dialogs.messages(), QStringList({kSucesso, kConcluida}));
+        EXPECT_EQ(carga(), limpa);
+        fechaBases();
+    }
+}
+
+// ---- a configuration already downloaded --------------------------------------------------------------------
+
+TEST_P(EtapasFinaisTest, AfterASynchronisationTheSettingsAreLockedAndTheReleaseRefused)
+{
+    abre();
+    const int c = novaAteLiberacao();
+    ASSERT_GT(c, 0) << dialogs.messages().join(" / ").toStdString();
+    auto* p9 = passo<TFmLiberacao>();
+    EXPECT_TRUE(p9->DBCBDigPreco->isEnabled());
+    EXPECT_TRUE(p9->DBEDVLRMINIMO->isEnabled());
+    // A representative downloads it meanwhile; step 9 shown again.
+    exec("UPDATE CONFIG_REPRES SET DTSINCRONIZACAO = CURRENT_DATE WHERE CONF_CODIGO = :C", {{"C", Value(c)}});
+    wizard->btnVoltar->click();
+    avanca();
+    p9 = passo<TFmLiberacao>();
+    ASSERT_NE(p9, nullptr);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             p9->DBCBBloqueio, p9->DBCBDigPreco, p9->DBEDVLRMINIMO, p9->DBEDVLRMINIMOPED, p9->DBEDNRREFER,
+             p9->DBCBClieEmailObr, p9->CBRecarregaClientes, p9->CbIDIMGPRODUTO, p9->DBCBIDRELESTOQUE,
+             p9->cbPrazoMedio})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{p9->DBCBDigColecao, p9->DBEDQTDEMAXITEM, p9->mmOBSPedido,
+                                         p9->DBEDDTVALIDADE, p9->DTDEENTREGA, p9->BtnImgFundo})
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    const QStringList antes = carga();
+    confirma();
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"Configuração já possui sincronizações. Impossível atualizar."});
+    EXPECT_EQ(carga(), antes);
+}
+
+// ---- release step checks and the picture --------------------------------------------------------------------
+
+TEST_P(EtapasFinaisTest, ReleaseChecksAndThePicture)
+{
+    abre();
+    const int c = novaAteLiberacao();
+    ASSERT_GT(c, 0) << dialogs.messages().join(" / ").toStdString();
+    auto* p9 = passo<TFmLiberacao>();
+    // A new configuration: today, no validity, the whole period.
+    EXPECT_EQ(p9->DTPLIBERACAO->text(), dm->DataServidor().toString("dd/MM/yyyy"));
+    EXPECT_TRUE(p9->DBEDDTVALIDADE->text().remove(u'/').trimmed().isEmpty());
+    EXPECT_EQ(p9->DTDEENTREGA->text(), "01/01/2000");
+    EXPECT_EQ(p9->DTATEENTREGA->text(), "31/12/2050");
+    const QStringList antes = carga();
+    const struct {
+        const char* validade;
+        const char* de;
+        const char* ate;
+        const char* mensagem;
+    } casos[] = {
+        {"", "01/01/2000", "31/12/2050", "Informar Data de Validade."},
+        {"31/12/2027", "10/05/2025", "01/05/2025", "Data de entrega inicial maior que a final."},
+        {"31/02/2027", "01/01/2000", "31/12/2050",
+         "Data de Validade inválida: \"31/02/2027\". Informe a data no formato DD/MM/AAAA."},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.mensagem);
+        p9->DTDEENTREGA->setText(QString::fromLatin1(k.de));
+        p9->DTATEENTREGA->setText(QString::fromLatin1(k.ate));
+        confirma(QString::fromLatin1(k.validade));
+        EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(k.mensagem)});
+        EXPECT_EQ(carga(), antes);
+    }
+    // A delivery date after "Até".
+    p9->DTDEENTREGA->setText("01/01/2026");
+    p9->DTATEENTREGA->setText("30/06/2026");
+    exec("INSERT INTO ENTREGA_PROD (ENPR_CONFIG, ENPR_CODIGO, ENPR_DATA) VALUES (:C, '1001', '2026-07-01')",
+         {{"C", Value(c)}});
+    confirma();
+    EXPECT_EQ(
+        dialogs.messages(),
+        QStringList{
+            "Há produtos com data de entrega fora do período de entrega da carga. Impossível continuar."});
+
+    // The picture: chosen, replaced, and kept when the chooser is cancelled.
+    const QString arquivo = vztest::scratchFile(QStringLiteral(".png"));
+    for (const QByteArray& bytes : {QByteArray("\x89PNG-primeira", 13), QByteArray("\x89PNG-segunda", 12)}) {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        dialogs.files = {QStringList{arquivo}};
+        p9->BtnImgFundo->click();
+        EXPECT_EQ(vztest::scalar(*outra, "SELECT CNFIMG_IMAGEM FROM CONFIG_IMAGEM WHERE CNFIMG_CONFIG = :C",
+                                 {{"C", Value(c)}})
+                      .toBytes(),
+                  bytes);
+    }
+    dialogs.files.clear();
+    p9->BtnImgFundo->click();
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM CONFIG_IMAGEM WHERE CNFIMG_CONFIG = :C", {{"C", Value(c)}}),
+              QStringList{"1"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Erp, EtapasFinaisTest, ::testing::Values(Server::FirebirdEmbedded, Server::Postgres),
+                         vztest::serverParamName);

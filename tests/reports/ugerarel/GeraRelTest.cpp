@@ -1,0 +1,353 @@
+// The report definition editor on a real configuration database (Firebird embedded): proposed
+// codes, "Buscar", the storage of quotes, list parameters without items, "Excluir", the fields
+// after "Gravar", the list with quotes in its filters, and rewrites that fail half-way and leave
+// the stored definition whole.
+#include "reports/ugerarel/UGeraRel.h"
+
+#include "components/grid/VZDBGrid.h"
+#include "datamodule/UntDMConfig.h"
+#include "platform/report/designer/PrDesignerForm.h"
+#include "platform/ui/Dialogs.h"
+#include "reports/sreport/SReport.h"
+
+#include "support/TestDataModule.h"
+#include "support/TestDatabases.h"
+#include "support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vz;
+using vz::ui::ScriptedDialogs;
+using vztest::Server;
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+class GeraRel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const vztest::SharedDatabase& erp = vztest::erpFixture(Server::FirebirdEmbedded);
+        VZ_REQUIRE_DB(erp);
+        cfg = vztest::embeddedParams(vztest::scratchFile(QStringLiteral(".fdb")));
+        vztest::copyOfTemplate(cfg.database, QStringLiteral("gerarel-config"),
+                               [&](const vztest::ConnectionParams& p) {
+                                   vztest::runScripts(p, {QStringLiteral("config/config_base_firebird.sql")});
+                                   vztest::upgradeConfig(p, erp.params);
+                               });
+        dm = vztest::newDataModule(erp.params, cfg);
+        DMConfig = dm.get();
+        outra = std::make_unique<TVZDatabase>();
+        vztest::configure(*outra, cfg);
+        outra->setConnected(true);
+        tela = new TFmGeraRel;
+        tela->resize(1100, 700);
+        tela->show();
+        settle();
+    }
+    void TearDown() override
+    {
+        delete tela.data();
+        settle();
+        TFmGeraRel::AbreTela = nullptr;
+        TFmGeraRel::AbreDesigner = designer;
+        DMConfig = nullptr;
+        outra.reset();
+        dm.reset();
+    }
+
+    // What another workstation sees of a definition.
+    QStringList definicao(const QString& codigo)
+    {
+        QStringList out =
+            vztest::rows(*outra,
+                         "SELECT CODIGO, NOME, DESCRICAO, ARQUIVO, CODIGOSQL, CODIGOSQL2, ATIVO "
+                         "FROM RELATORIO WHERE CODIGO = :C",
+                         {{"C", Value(codigo)}});
+        out += vztest::rows(*outra,
+                            "SELECT COD_CAMPO, \"EDIT\", LABEL, CAMPO, TIPO, TAB_BUSCA, MULTI FROM REL_PARAM "
+                            "WHERE COD_REL = :C ORDER BY COD_CAMPO",
+                            {{"C", Value(codigo)}});
+        out += vztest::rows(*outra,
+                            "SELECT CODIGO, CAMPO, COP_OP, DESC_OP FROM REL_PARAM_OP WHERE COD_REL = :C "
+                            "ORDER BY CODIGO, CAMPO",
+                            {{"C", Value(codigo)}});
+        return out;
+    }
+
+    // A stored definition with one text parameter and one list parameter with two items.
+    void gravaExemplo(const QString& codigo)
+    {
+        dm->GravaRelatorio({codigo, QStringLiteral("Antigo"), QStringLiteral("Desc"), QStringLiteral("LAY"),
+                            QStringLiteral("SELECT * FROM X WHERE A = :A"), QString(), true});
+        dm->GravaParametrosRelatorio(
+            codigo,
+            {TRelParametro{"0", "", "A", "A", "", "", "", 0, "", "N", "", ""},
+             TRelParametro{"1", "", "Sit", "SIT", "", "", "", 7, "", "N", "", ""}},
+            {TRelOpcao{"01", "SIT", "AT", "Ativos"}, TRelOpcao{"02", "SIT", "IN", "Inativos"}});
+    }
+
+    void carrega(const QString& codigo)
+    {
+        tela->EdtCodigo->setText(codigo);
+        tela->EdtCodigoExit();
+    }
+
+    QStringList parametros()
+    {
+        QStringList out;
+        data::DataSet& t = tela->TbParam;
+        for (t.first(); !t.eof(); t.next())
+            out << QStringList{t.fieldByName("Codigo")->asString(), t.fieldByName("Campo")->asString(),
+                               t.fieldByName("Tipo")->asString(), t.fieldByName("Multi")->asString()}
+                       .join(u'|');
+        return out;
+    }
+
+    vztest::ConnectionParams cfg;
+    std::unique_ptr<TDMConfig> dm;
+    std::unique_ptr<TVZDatabase> outra;
+    QPointer<TFmGeraRel> tela;
+    ScriptedDialogs dialogs;
+    const std::function<void(report::TprReport&, ui::TForm*)> designer = TFmGeraRel::AbreDesigner;
+};
+
+} // namespace
+
+TEST_F(GeraRel, OpensOnTheMaintenancePageWithItsCaption)
+{
+    EXPECT_EQ(tela->Caption(), "Gerador de Telas");
+    EXPECT_EQ(tela->PageControl1->currentWidget(), tela->TabManutencao);
+    QStringList botoes;
+    for (QPushButton* b : {tela->BitBtn2, tela->BitBtn1, tela->BitBtn4, tela->BitBtn6, tela->BitBtn3})
+        botoes << b->text();
+    EXPECT_EQ(botoes, QStringList({"Gravar", "Testar", "Designer", "Excluir", "Fechar"}));
+}
+
+// Leaving an empty code proposes the next one; "Buscar" derives parameters then macros; a quoted
+// literal is stored with double quotes; the fields after "Gravar"; "Excluir" leaves nothing.
+TEST_F(GeraRel, DefinitionEdgeCases)
+{
+    struct Proposta {
+        const char* maior; // highest stored code (nullptr: empty table)
+        const char* esperado;
+    };
+    for (const Proposta& p : {Proposta{nullptr, "0001"}, Proposta{"0007", "0008"}}) {
+        SCOPED_TRACE(p.esperado);
+        if (p.maior)
+            vztest::exec(*outra, "INSERT INTO RELATORIO (CODIGO, NOME) VALUES (:C, 'X')",
+                         {{"C", Value(p.maior)}});
+        tela->cbAtivo->setChecked(false);
+        carrega(QString());
+        EXPECT_EQ(tela->EdtCodigo->text(), p.esperado);
+        EXPECT_TRUE(tela->cbAtivo->isChecked());
+    }
+
+    // "Buscar": asked first; No keeps the rows, Yes derives them.
+    tela->MMSelect->setPlainText(
+        "SELECT * FROM CLIENTE WHERE CLI_UF = :COD AND CLI_CODI IN (&LISTA) AND CLI_NOME <> ':NADA'");
+    dialogs.buttons = {QMessageBox::No, QMessageBox::Yes};
+    tela->AdicionaParametro("5", "OUTRO", 1, "N");
+    tela->Button1Click();
+    EXPECT_EQ(parametros(), QStringList({"5|OUTRO|1|N"}));
+    tela->Button1Click();
+    EXPECT_EQ(parametros(), QStringList({"0|COD|0|N", "1|LISTA|0|S"}));
+    ASSERT_EQ(dialogs.messageRequests().size(), 2);
+    EXPECT_EQ(dialogs.messageRequests()[0].text, "Deseja realmente buscar os parâmetros iniciais?");
+    EXPECT_EQ(dialogs.messageRequests()[0].title, "Gerador de Telas");
+
+    // A quoted literal is stored as double quotes; after "Gravar" only the code stays.
+    tela->EdtCodigo->setText("0009");
+    tela->EdtNome->setText("Clientes d'Oeste");
+    tela->EdtDescricao->setText("Descrição");
+    tela->EdtLayout->setText("CLI");
+    tela->MMSelect->setPlainText("SELECT * FROM CLIENTE WHERE CLI_UF = 'A'");
+    tela->MMSelectAux->setPlainText("SELECT 'B' FROM RDB$DATABASE");
+    tela->BitBtn2->click();
+    EXPECT_EQ(definicao("0009"),
+              QStringList({"0009|Clientes d'Oeste|Descrição|CLI|SELECT * FROM CLIENTE WHERE "
+                           "CLI_UF = \"A\"|SELECT \"B\" FROM RDB$DATABASE|S"}));
+    for (QLineEdit* e : {tela->EdtNome, tela->EdtDescricao, tela->EdtLayout}) EXPECT_EQ(e->text(), "");
+    EXPECT_EQ(tela->MMSelect->toPlainText(), "");
+    EXPECT_EQ(tela->MMSelectAux->toPlainText(), "");
+    EXPECT_EQ(tela->EdtCodigo->text(), "0009");
+    carrega("0009");
+    EXPECT_EQ(tela->MMSelect->toPlainText(), "SELECT * FROM CLIENTE WHERE CLI_UF = \"A\"");
+    EXPECT_EQ(tela->EdtNome->text(), "Clientes d'Oeste");
+
+    // "Excluir" asks, then leaves no row of the code.
+    gravaExemplo("0010");
+    carrega("0010");
+    dialogs.clear();
+    dialogs.buttons = {QMessageBox::No};
+    tela->BitBtn6Click();
+    EXPECT_EQ(definicao("0010").size(), 5);
+    dialogs.buttons = {QMessageBox::Yes};
+    tela->BitBtn6Click();
+    EXPECT_EQ(definicao("0010"), QStringList());
+    EXPECT_EQ(dialogs.messageRequests().back().text, "Tem certeza que deseja excluir a Tela?");
+    EXPECT_EQ(dialogs.messageRequests().size(), 2);
+}
+
+// A list parameter needs its items: refused with the message and nothing written; with items the
+// parameters and the options are rewritten together, each option with its parameter and code.
+TEST_F(GeraRel, ListParameterWithoutItemsIsRefused)
+{
+    gravaExemplo("0020");
+    const QStringList antes = definicao("0020");
+    carrega("0020");
+    EXPECT_EQ(parametros(), QStringList({"0|A|0|N", "1|SIT|7|N"}));
+    EXPECT_EQ(tela->TbOpcoes.recordCount(), 2) << "the options of the last parameter are shown";
+    tela->AdicionaParametro("2", "TIPO", 7, "N");
+    tela->Button2Click();
+    ASSERT_EQ(dialogs.messages(),
+              QStringList({"Necessário incluir itens no grid quando marcado tipo - opções."}));
+    EXPECT_EQ(dialogs.messageRequests()[0].icon, ui::DlgIcon::Information);
+    EXPECT_EQ(definicao("0020"), antes);
+    EXPECT_EQ(tela->TbParam.recordCount(), 3) << "nothing typed is lost";
+
+    // With an item (the current parameter is TIPO): written with the others.
+    tela->TbParam.last();
+    EXPECT_EQ(tela->TbOpcoes.recordCount(), 0);
+    tela->AdicionaOpcao("01", "Pedido", "P");
+    tela->Button2Click();
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(definicao("0020"), QStringList({"0020|Antigo|Desc|LAY|SELECT * FROM X WHERE A = :A||S",
+                                              "0||A|A|0||N", "1||Sit|SIT|7||N", "2||TIPO|TIPO|7||N",
+                                              "01|SIT|AT|Ativos", "01|TIPO|P|Pedido", "02|SIT|IN|Inativos"}));
+}
+
+// A rewrite that fails after its delete (a name longer than its column, two parameters with one
+// code, an option whose parameter name is longer than the option's column) is rolled back: the stored definition stays whole,
+// the error is shown and the screen keeps what was typed.
+TEST_F(GeraRel, FailureBetweenDeleteAndInsertLeavesTheOldRows)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(TFmGeraRel&)> prepara;
+        std::function<void(TFmGeraRel&)> grava;
+    };
+    const Caso casos[] = {
+        {"nome longo demais", [](TFmGeraRel& t) { t.EdtNome->setText(QString(60, u'N')); },
+         [](TFmGeraRel& t) { t.BitBtn2->click(); }},
+        {"dois parâmetros com o mesmo código",
+         [](TFmGeraRel& t) { t.AdicionaParametro("1", "DUPLO", 0, "N"); },
+         [](TFmGeraRel& t) { t.Button2->click(); }},
+        {"opção de um parâmetro de nome longo demais para ela",
+         [](TFmGeraRel& t) {
+             t.AdicionaParametro("2", "PARAMETRO_LONGO_20", 7, "N");
+             t.TbParam.last();
+             t.AdicionaOpcao("01", "Um", "1");
+         },
+         [](TFmGeraRel& t) { t.Button2->click(); }},
+    };
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString codigo = QStringLiteral("00%1").arg(30 + n++);
+        gravaExemplo(codigo);
+        const QStringList antes = definicao(codigo);
+        carrega(codigo);
+        c.prepara(*tela);
+        dialogs.clear();
+        c.grava(*tela);
+        ASSERT_EQ(dialogs.messageRequests().size(), 1) << "the error is shown";
+        EXPECT_EQ(dialogs.messageRequests()[0].icon, ui::DlgIcon::Error);
+        EXPECT_EQ(definicao(codigo), antes) << "another workstation sees the old definition";
+        // The program's own connection too: nothing of the rewrite is left for a later commit.
+        dm->VZTransactionConfig.CommitRetaining();
+        EXPECT_EQ(definicao(codigo), antes);
+        EXPECT_EQ(tela->EdtCodigo->text(), codigo);
+        if (n == 1) {
+            EXPECT_EQ(tela->EdtNome->text().size(), 60) << "the name typed stays";
+        }
+    }
+}
+
+// The list's filters are bound values; "Testar" and "Designer" go to what the application gives.
+TEST_F(GeraRel, ListTestAndDesigner)
+{
+    gravaExemplo("0040");
+    dm->GravaRelatorio({"0041", "Vendas d'Oeste", "", "", "SELECT 1 FROM RDB$DATABASE", "", true});
+    struct Caso {
+        QString codigo, nome;
+        QStringList esperado;
+    };
+    const Caso casos[] = {
+        {"", "", {"0040", "0041"}},
+        {"41", "", {"0041"}},
+        {"", "d'Oeste", {"0041"}},
+        {"", "' OR ''='", {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome.toStdString());
+        tela->EdtCCodigo->setText(c.codigo);
+        tela->EdtCNome->setText(c.nome);
+        tela->BitBtn5->click();
+        QStringList codigos;
+        for (tela->QryConsulta.first(); !tela->QryConsulta.eof(); tela->QryConsulta.next())
+            codigos << tela->QryConsulta.fieldByName("CODIGO")->asString();
+        EXPECT_EQ(codigos, c.esperado);
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+
+    // A double click loads the row and shows the maintenance page.
+    tela->EdtCNome->clear();
+    tela->BitBtn5->click();
+    tela->PageControl1->setCurrentWidget(tela->TabAcesso);
+    tela->QryConsulta.first();
+    tela->VZDBGrid1DblClick();
+    EXPECT_EQ(tela->EdtCodigo->text(), "0040");
+    EXPECT_EQ(tela->EdtNome->text(), "Antigo");
+    EXPECT_EQ(tela->PageControl1->currentWidget(), tela->TabManutencao);
+
+    QStringList abertas;
+    TFmGeraRel::AbreTela = [&](const QString& classe, const QString& codigo) {
+        abertas << classe + "/" + codigo;
+    };
+    tela->BitBtn1->click();
+    EXPECT_EQ(abertas, QStringList({"TfmRelatorios/0040"}));
+
+    // The kit's designer, not modal, owned by the editor, on an empty template of the layout folder.
+    QTemporaryDir programa;
+    qputenv("VZ_PROGRAM_DIR", programa.path().toUtf8());
+    tela->BitBtn4->click();
+    qunsetenv("VZ_PROGRAM_DIR");
+    EXPECT_TRUE(QFileInfo(programa.filePath("layout")).isDir());
+    const QList<report::TprDesignerForm*> designers = tela->findChildren<report::TprDesignerForm*>();
+    ASSERT_EQ(designers.size(), 1);
+    EXPECT_TRUE(designers[0]->isWindow());
+    EXPECT_TRUE(designers[0]->isVisible());
+    EXPECT_FALSE(designers[0]->isModal());
+    EXPECT_EQ(QFileInfo(designers[0]->LayoutFolder()).canonicalFilePath(),
+              QFileInfo(programa.filePath("layout")).canonicalFilePath());
+    delete designers[0];
+
+    TFmGeraRel::AbreDesigner = nullptr;
+    tela->BitBtn4->click();
+    EXPECT_EQ(dialogs.messages(), QStringList({"O designer de relatórios não está disponível."}));
+    report::TprReport* aberto = nullptr;
+    TFmGeraRel::AbreDesigner = [&](report::TprReport& r, ui::TForm* dono) {
+        aberto = &r;
+        EXPECT_EQ(dono, tela.data());
+    };
+    tela->BitBtn4->click();
+    EXPECT_EQ(aberto, tela->prReport);
+}

@@ -1,0 +1,427 @@
+// The report runner on a real configuration database (Firebird embedded): the geometry of the
+// parameter rows, each kind of parameter bound on a real query, "Todos", multi-selection lists
+// chosen through the search, the auxiliary result, the description look-up, and typed quotes and
+// comment marks that change nothing but the value.
+#include "reports/urelatorio/URelatorio.h"
+
+#include "components/dateedit/VZDateEdit.h"
+#include "components/grid/VZDBGrid.h"
+#include "components/search/FrmCpoBusca.h"
+#include "components/search/Pesquisa.h"
+#include "datamodule/UntDMConfig.h"
+#include "platform/ui/Dialogs.h"
+
+#include "support/TestDataModule.h"
+#include "support/TestDatabases.h"
+#include "support/TestEnv.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace vz;
+using vz::ui::ScriptedDialogs;
+using vztest::Server;
+
+namespace {
+
+// Rows of the table the reports read; codes and names hold quotes and comment marks.
+const char* kTabela =
+    "CREATE TABLE RELTESTE (COD VARCHAR(30) NOT NULL, NOME VARCHAR(40), VALOR NUMERIC(15,2), "
+    "DATA DATE, SIT VARCHAR(2))";
+const char* kLinhas[] = {
+    "INSERT INTO RELTESTE VALUES ('A1', 'Alfa', 10.50, '2026-01-05', 'AT')",
+    "INSERT INTO RELTESTE VALUES ('B2', 'Beta', 20, '2026-02-10', 'IN')",
+    "INSERT INTO RELTESTE VALUES ('C''3', 'Gama -- x', 30, '2026-03-15', 'AT')",
+    "INSERT INTO RELTESTE VALUES ('D4', 'Delta', 40, '2026-04-20', 'IN')",
+    "INSERT INTO RELTESTE VALUES ('Z'') OR (''1''=''1', 'Zeta', 50, '2026-05-25', 'AT')",
+};
+
+struct Param {
+    Param(QString cod, QString cp, QString lb, int tp, QString ed = {}, QString tab = {}, QString cc = {},
+          QString cd = {}, QString mu = {})
+        : codCampo(cod), campo(cp), label(lb), tipo(tp), edit(ed), tabBusca(tab), cpoCod(cc), cpoDesc(cd),
+          multi(mu)
+    {}
+    QString codCampo, campo, label;
+    int tipo = 0;
+    QString edit, tabBusca, cpoCod, cpoDesc, multi;
+};
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+class Relatorios : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const vztest::SharedDatabase& erp = vztest::erpFixture(Server::FirebirdEmbedded);
+        VZ_REQUIRE_DB(erp);
+        cfg = vztest::embeddedParams(vztest::scratchFile(QStringLiteral(".fdb")));
+        vztest::copyOfTemplate(cfg.database, QStringLiteral("relatorios-runner-config"),
+                               [&](const vztest::ConnectionParams& p) {
+                                   vztest::runScripts(p, {QStringLiteral("config/config_base_firebird.sql")});
+                                   vztest::upgradeConfig(p, erp.params);
+                                   QString script = QString::fromLatin1(kTabela) + QStringLiteral(";\n");
+                                   for (const char* l : kLinhas)
+                                       script += QString::fromLatin1(l) + QStringLiteral(";\n");
+                                   vztest::runScripts(p, {}, script + QStringLiteral("COMMIT;\n"));
+                               });
+        dm = vztest::newDataModule(erp.params, cfg);
+        DMConfig = dm.get();
+        TFmRelatorios::LeRegistro = [this](const QString& nome) { return registro.value(nome); };
+        TFmRelatorios::AlturaTela = [] { return 768; };
+    }
+    void TearDown() override
+    {
+        delete tela.data();
+        settle();
+        TPesquisa::ModalRunner = nullptr;
+        DMConfig = nullptr;
+        dm.reset();
+    }
+
+    // A definition written as the editor writes it (single quotes stored as double quotes).
+    void define(const QString& codigo, QString sql, const QList<Param>& params, QString sql2 = QString(),
+                const QList<TRelOpcao>& opcoes = {})
+    {
+        sql.replace(u'\'', u'"');
+        sql2.replace(u'\'', u'"');
+        dm->GravaRelatorio({codigo, QStringLiteral("Relatório ") + codigo, QString(),
+                            QStringLiteral("LAYOUT"), sql, sql2, true});
+        QList<TRelParametro> rows;
+        for (const Param& p : params)
+            rows << TRelParametro{p.codCampo, p.edit, p.label,   p.campo, p.tabBusca, p.cpoCod,
+                                  p.cpoDesc,  p.tipo, QString(), p.multi, QString(),  QString()};
+        dm->GravaParametrosRelatorio(codigo, rows, opcoes);
+    }
+
+    TFmRelatorios* abre(const QString& codigo)
+    {
+        delete tela.data();
+        tela = new TFmRelatorios(codigo);
+        tela->resize(1000, 700);
+        tela->show();
+        settle();
+        return tela.data();
+    }
+
+    // The main result: one text per row, the columns joined by "|".
+    QStringList resultado(TVZQuery& q)
+    {
+        QStringList out;
+        if (!q.active()) return out;
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList cols;
+            for (int i = 0; i < q.fieldCount(); ++i) cols << q.field(i)->asString();
+            out << cols.join(u'|');
+        }
+        return out;
+    }
+
+    // Drives the search form: ticks (or, single selection, locates) the codes and confirms.
+    void escolhe(const QStringList& codigos)
+    {
+        TPesquisa::ModalRunner = [codigos](TfrmCpoBusca& form) {
+            form.show();
+            for (const QString& c : codigos) {
+                ASSERT_TRUE(form.TbBusca()->locate(QStringLiteral("COD"), Value(c))) << c.toStdString();
+                if (form.bMultiCel()) form.DBGrid1->CellClick(form.DBGrid1->Column(0));
+            }
+            form.BitBtn2Click();
+        };
+    }
+
+    vztest::ConnectionParams cfg;
+    std::unique_ptr<TDMConfig> dm;
+    QPointer<TFmRelatorios> tela;
+    QHash<QString, QString> registro;
+    ScriptedDialogs dialogs;
+};
+
+} // namespace
+
+// Rows 30 pixels apart, the panel as high as its rows (at least 100) and the buttons above its
+// bottom; a panel higher than 65 % of the screen scrolls; rows follow the text order of the codes.
+TEST_F(Relatorios, ParameterRowsFollowTheGeometryAndTheTextOrderOfTheirCodes)
+{
+    QList<Param> um = {{"0", "P0", "Um", 0}};
+    QList<Param> vinte;
+    for (int i = 0; i < 20; ++i)
+        vinte << Param{QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("P%1").arg(i),
+                       QStringLiteral("Campo %1").arg(i), 0};
+    QList<Param> onze;
+    for (int i = 0; i <= 10; ++i) onze << Param{QString::number(i), QStringLiteral("C%1").arg(i), "", 0};
+    QList<Param> vazios = {
+        {"0", "M", "Memo", 4}, {"1", "A", "Arquivo", 5}, {"2", "H", "Hora", 6}, {"3", "T", "T", 0}};
+
+    struct Caso {
+        const char* nome;
+        QList<Param> params;
+        int painel, scroll, consultar, imprimir, fechar;
+    };
+    const Caso casos[] = {
+        {"um parâmetro", um, 105, 105, 12, 41, 70},
+        {"vinte parâmetros", vinte, 610, 499, 517, 546, 575},
+        {"códigos 0 a 10", onze, 340, 340, 247, 276, 305},
+        {"memo, arquivo e hora", vazios, 130, 130, 37, 66, 95},
+    };
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString codigo = QStringLiteral("%1").arg(++n, 4, 10, QLatin1Char('0'));
+        define(codigo, QStringLiteral("SELECT COD FROM RELTESTE"), c.params);
+        TFmRelatorios* f = abre(codigo);
+        EXPECT_EQ(f->Caption(), codigo + QStringLiteral("  -  Relatório ") + codigo);
+        EXPECT_EQ(f->Panel1->height(), c.painel);
+        EXPECT_EQ(f->ScrollBox1->height(), c.scroll);
+        EXPECT_EQ(f->BitBtn1->y(), c.consultar);
+        EXPECT_EQ(f->BitBtn2->y(), c.imprimir);
+        EXPECT_EQ(f->BitBtn3->y(), c.fechar);
+        EXPECT_EQ(f->BitBtn1->size(), QSize(90, 30));
+        if (c.painel > c.scroll) {
+            EXPECT_EQ(f->ScrollBox1->verticalScrollBar()->maximum() + f->ScrollBox1->viewport()->height(),
+                      c.painel)
+                << "the scroll range is the panel's height";
+        }
+    }
+
+    // "10" comes right after "1"; each edit sits on its row.
+    define(QStringLiteral("0100"), QStringLiteral("SELECT COD FROM RELTESTE"), onze);
+    TFmRelatorios* f = abre(QStringLiteral("0100"));
+    const QStringList ordem = {"C0", "C1", "C10", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9"};
+    for (int i = 0; i < ordem.size(); ++i) {
+        QLineEdit* e = f->Edit(ordem[i]);
+        ASSERT_NE(e, nullptr) << ordem[i].toStdString();
+        EXPECT_EQ(e->geometry(), QRect(125, 5 + 30 * i, 120, 24)) << ordem[i].toStdString();
+        auto* l = f->Panel1->findChild<QLabel*>(QStringLiteral("Lbl_") + ordem[i]);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->geometry().topLeft(), QPoint(10, 10 + 30 * i));
+    }
+    // The first text edit takes the focus when the window is shown.
+    EXPECT_TRUE(f->sFoco.isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), f->Edit(QStringLiteral("C0")));
+}
+
+// "Resolucao" and "Tema" of the registry decide the font and the highlight of the grids.
+TEST_F(Relatorios, StyleSettingsChooseFontAndHighlight)
+{
+    struct Caso {
+        QString resolucao, tema;
+        bool ausentes;
+        int tamanho;
+        const char* fonte;
+        text::TColor destaque;
+    };
+    const Caso casos[] = {
+        {"Média", "", false, 10, "Tahoma", text::clSkyBlue},
+        {"Pequena", "0", false, 8, "Tahoma", text::clSkyBlue},
+        {"2", "1", false, 12, "Arial", text::clHighlight},
+        {"", "", true, 10, "Tahoma", text::clSkyBlue},
+        {"Grande", "1", false, 12, "Arial", text::clHighlight},
+    };
+    define(QStringLiteral("0200"), QStringLiteral("SELECT COD FROM RELTESTE"), {});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.resolucao.toStdString() + "/" + c.tema.toStdString());
+        registro.clear();
+        if (!c.ausentes) {
+            registro.insert(QStringLiteral("Resolucao"), c.resolucao);
+            registro.insert(QStringLiteral("Tema"), c.tema);
+        }
+        TFmRelatorios* f = abre(QStringLiteral("0200"));
+        EXPECT_EQ(f->font().pointSize(), c.tamanho);
+        EXPECT_EQ(f->font().family(), QString::fromLatin1(c.fonte));
+        EXPECT_EQ(f->DBGrid1->DestL_Cor(), c.destaque);
+        EXPECT_EQ(f->DBGrid2->DestL_Cor(), c.destaque);
+    }
+}
+
+// Text, number, currency, date and option values reach the query as bound values; "Todos" binds
+// "**"; an option whose value is blank binds nothing unless it is the first item.
+TEST_F(Relatorios, EachKindOfParameterIsBoundOnARealQuery)
+{
+    define(
+        QStringLiteral("0300"),
+        QStringLiteral(
+            "SELECT COD FROM RELTESTE WHERE NOME LIKE :PNOME AND VALOR >= :PMIN AND VALOR <= :PMAX "
+            "AND DATA >= :PDATA AND (SIT = :PSIT OR '**' = :PSIT) ORDER BY COD"),
+        {{"0", "PNOME", "Nome", 0, "%"},
+         {"1", "PMIN", "Mínimo", 1, "0"},
+         {"2", "PMAX", "Máximo", 3, "1000"},
+         {"3", "PDATA", "Desde", 2, "01/01/2026"},
+         {"4", "PSIT", "Situação", 7}},
+        QString(),
+        {{"01", "PSIT", "AT", "Ativos"}, {"02", "PSIT", "IN", "Inativos"}, {"03", "PSIT", "", "Sem valor"}});
+    TFmRelatorios* f = abre(QStringLiteral("0300"));
+    QComboBox* sit = f->Combo(QStringLiteral("PSIT"));
+    ASSERT_NE(sit, nullptr);
+    EXPECT_EQ(sit->count(), 4);
+    EXPECT_EQ(sit->itemText(0), "Todos");
+
+    struct Caso {
+        const char* nome;
+        QString texto;
+        double min, max;
+        QString data;
+        int opcao;
+        QStringList esperado;
+    };
+    const QString c3 = QStringLiteral("C'3");
+    const QString z = QStringLiteral("Z') OR ('1'='1");
+    const Caso casos[] = {
+        {"todos", "%", 0, 1000, "01/01/2026", 0, {"A1", "B2", c3, "D4", z}},
+        {"ativos", "%", 0, 1000, "01/01/2026", 1, {"A1", c3, z}},
+        {"inativos desde fevereiro", "%", 0, 1000, "01/02/2026", 2, {"B2", "D4"}},
+        {"faixa de valor", "%", 15.5, 40, "01/01/2026", 0, {"B2", c3, "D4"}},
+        {"nome com traços", "%-- x", 0, 1000, "01/01/2026", 0, {c3}},
+        {"sem valor não é o primeiro", "%", 0, 1000, "01/01/2026", 3, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        f->Edit(QStringLiteral("PNOME"))->setText(c.texto);
+        f->NumEdit(QStringLiteral("PMIN"))->setValue(c.min);
+        f->NumEdit(QStringLiteral("PMAX"))->setValue(c.max);
+        f->DateEdit(QStringLiteral("PDATA"))->setText(c.data);
+        sit->setCurrentIndex(c.opcao);
+        if (c.opcao == 3) {
+            // A fresh window: the parameter left unset is Null.
+            f = abre(QStringLiteral("0300"));
+            sit = f->Combo(QStringLiteral("PSIT"));
+            sit->setCurrentIndex(3);
+        }
+        f->BitBtn1->click();
+        EXPECT_EQ(resultado(f->QryRelatorio), c.esperado);
+        EXPECT_EQ(f->vArqPrt, "LAYOUT");
+        EXPECT_FALSE(f->Panel5->isVisible()) << "no auxiliary SQL";
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+    EXPECT_EQ(f->DBGrid1->model()->rowCount(), 0);
+}
+
+// A quote and a comment mark typed into every kind of control change nothing but the value.
+TEST_F(Relatorios, TypedQuotesAndCommentMarksAreOnlyValues)
+{
+    define(QStringLiteral("0400"),
+           QStringLiteral("SELECT COD FROM RELTESTE WHERE COD = :PCOD OR NOME = :PNOME OR VALOR = :PVAL "
+                          "OR VALOR = :PMOEDA OR DATA = :PDATA ORDER BY COD"),
+           {{"0", "PCOD", "Código", 0, "", "RELTESTE", "COD", "NOME"},
+            {"1", "PNOME", "Nome", 0},
+            {"2", "PVAL", "Valor", 1},
+            {"3", "PMOEDA", "Moeda", 3},
+            {"4", "PDATA", "Data", 2}});
+    TFmRelatorios* f = abre(QStringLiteral("0400"));
+    const QString ataque = QStringLiteral("x' OR '1'='1' --");
+    QTest::keyClicks(f->Edit(QStringLiteral("PCOD")), ataque);
+    QTest::keyClicks(f->Edit(QStringLiteral("PNOME")), QStringLiteral("'--"));
+    QTest::keyClicks(f->NumEdit(QStringLiteral("PVAL")), QStringLiteral("'--"));
+    QTest::keyClicks(f->NumEdit(QStringLiteral("PMOEDA")), QStringLiteral("'--"));
+    QTest::keyClicks(f->DateEdit(QStringLiteral("PDATA")), QStringLiteral("'--"));
+    EXPECT_EQ(f->Edit(QStringLiteral("PCOD"))->text(), ataque);
+    EXPECT_EQ(f->Edit(QStringLiteral("EdtDesc_PCOD"))->text(), "") << "the look-up found nothing";
+    f->BitBtn1->click();
+    EXPECT_EQ(resultado(f->QryRelatorio), QStringList()) << "no row matches the typed texts";
+
+    // The same controls with the stored quotes and marks: exactly their rows.
+    f->Edit(QStringLiteral("PCOD"))->setText(QStringLiteral("C'3"));
+    EXPECT_EQ(f->Edit(QStringLiteral("EdtDesc_PCOD"))->text(), "Gama -- x") << "the look-up is bound too";
+    f->Edit(QStringLiteral("PNOME"))->setText(QStringLiteral("Zeta"));
+    f->BitBtn1->click();
+    EXPECT_EQ(resultado(f->QryRelatorio), QStringList({"C'3", "Z') OR ('1'='1"}));
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+}
+
+// A multi-selection list grows with every search, is a macro the runner writes itself (each value
+// a literal with its quotes doubled), is empty as '',' ' and is cleared by its button.
+TEST_F(Relatorios, MultiSelectionListsAreBuiltByTheRunner)
+{
+    define(QStringLiteral("0500"),
+           QStringLiteral("SELECT COD FROM RELTESTE WHERE COD IN (&LISTA) ORDER BY COD"),
+           {{"0", "LISTA", "Códigos", 0, "'D4'", "RELTESTE", "COD", "NOME", "S"}});
+    TFmRelatorios* f = abre(QStringLiteral("0500"));
+    QLineEdit* lista = f->Edit(QStringLiteral("LISTA"));
+    ASSERT_NE(lista, nullptr);
+    EXPECT_FALSE(lista->isEnabled());
+    EXPECT_EQ(lista->geometry(), QRect(125, 5, 540, 24));
+    EXPECT_EQ(f->Pesquisa(QStringLiteral("LISTA"))->geometry(), QRect(665, 5, 24, 24));
+    EXPECT_EQ(f->Limpa(QStringLiteral("LISTA"))->geometry(), QRect(686, 5, 24, 24));
+    EXPECT_EQ(f->Edit(QStringLiteral("EdtDesc_LISTA")), nullptr);
+    EXPECT_EQ(lista->text(), "'D4'") << "the stored value as a list";
+
+    escolhe({QStringLiteral("C'3"), QStringLiteral("Z') OR ('1'='1")});
+    f->Pesquisa(QStringLiteral("LISTA"))->click();
+    escolhe({QStringLiteral("A1")});
+    f->Pesquisa(QStringLiteral("LISTA"))->click();
+    EXPECT_EQ(f->Selecao(QStringLiteral("LISTA")), QStringList({"D4", "C'3", "Z') OR ('1'='1", "A1"}));
+    EXPECT_EQ(lista->text(), "'D4','C''3','Z'') OR (''1''=''1','A1'");
+    f->BitBtn1->click();
+    EXPECT_EQ(resultado(f->QryRelatorio), QStringList({"A1", "C'3", "D4", "Z') OR ('1'='1"}));
+
+    // Cleared: the empty list matches nothing.
+    f->Limpa(QStringLiteral("LISTA"))->click();
+    EXPECT_EQ(lista->text(), "");
+    f->BitBtn1->click();
+    EXPECT_EQ(resultado(f->QryRelatorio), QStringList());
+    EXPECT_EQ(TFmRelatorios::TextoLista({}), "'',' '");
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+}
+
+// The auxiliary SQL fills the lower grid with the same parameter values; a title click reorders
+// only its own result; without an auxiliary SQL the lower panel stays hidden.
+TEST_F(Relatorios, AuxiliaryResultUsesTheSameParameters)
+{
+    define(QStringLiteral("0600"), QStringLiteral("SELECT COD, NOME FROM RELTESTE WHERE SIT = :PSIT"),
+           {{"0", "PSIT", "Situação", 0, "IN"}},
+           QStringLiteral("SELECT SIT, COUNT(*) AS QTD FROM RELTESTE WHERE SIT <> :PSIT GROUP BY SIT"));
+    TFmRelatorios* f = abre(QStringLiteral("0600"));
+    f->BitBtn1->click();
+    EXPECT_EQ(resultado(f->QryRelatorio), QStringList({"B2|Beta", "D4|Delta"}));
+    EXPECT_EQ(resultado(f->QryRelatorio2), QStringList({"AT|3"}));
+    EXPECT_TRUE(f->Panel5->isVisible());
+    EXPECT_EQ(f->Panel5->height(), f->Panel3->height() / 2);
+    EXPECT_EQ(f->DBGrid2->model()->rowCount(), 1);
+
+    // Ordered by the clicked column: the main result by NOME descending is not asked for, the
+    // clicked field orders it.
+    f->DBGrid1TitleClick(f->DBGrid1->GetColumn(QStringLiteral("NOME")));
+    EXPECT_EQ(resultado(f->QryRelatorio), QStringList({"B2|Beta", "D4|Delta"}));
+    EXPECT_TRUE(f->QryRelatorio.sqlText().contains(QLatin1String("ORDER BY NOME")));
+    EXPECT_FALSE(f->QryRelatorio2.sqlText().contains(QLatin1String("ORDER BY NOME")));
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+}
+
+// "Imprimir" before "Consultar" asks the preview for an empty layout name.
+TEST_F(Relatorios, ImprimirBeforeConsultarAsksForTheEmptyLayout)
+{
+    struct Janelas : IReportWindows {
+        QStringList pedidos;
+        void Chama_RelatorioWin(report::TprReport* r, const QString& arquivo, QObject* tela) override
+        {
+            pedidos << QStringLiteral("%1|%2|%3")
+                           .arg(r ? r->objectName() : QString(), arquivo,
+                                tela ? tela->objectName() : QString());
+        }
+    } janelas;
+    SetReportWindows(&janelas);
+    define(QStringLiteral("0700"), QStringLiteral("SELECT COD FROM RELTESTE"), {});
+    TFmRelatorios* f = abre(QStringLiteral("0700"));
+    f->BitBtn2->click();
+    f->BitBtn1->click();
+    f->BitBtn2->click();
+    SetReportWindows(nullptr);
+    EXPECT_EQ(janelas.pedidos, QStringList({"prReport||FmRelatorios", "prReport|LAYOUT|FmRelatorios"}));
+    EXPECT_EQ(f->prReport->FindDataSet(QStringLiteral("QryRelatorio")), &f->QryRelatorio);
+    EXPECT_EQ(f->prReport->FindDataSet(QStringLiteral("QryRelatorio2")), &f->QryRelatorio2);
+}

@@ -1,0 +1,1 @@
+set(VZ_TEST_DEPS vz_testdm Qt6::Test)
