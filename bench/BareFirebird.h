@@ -187,8 +187,8 @@ public:
         stmt->free(&m_st);
     }
 
-    // Runs `sql` (a query, DML or DML with RETURNING) with text parameters and returns every row, columns read as text (decoded from
-    // Windows-1252) or as 64-bit integers / doubles as the server sends them.
+    // Runs `sql` (a query, DML or DML with RETURNING) with text parameters and returns every row,
+    // decoded as `decode` does with scaled integers left as the server sends them.
     std::vector<std::vector<QVariant>> query(const QByteArray& sql,
                                              const std::vector<QByteArray>& params = {})
     {
@@ -220,50 +220,7 @@ public:
         std::vector<unsigned char> buf(out->getMessageLength(&m_st));
         std::vector<std::vector<QVariant>> rows;
         auto keep = [&] {
-            std::vector<QVariant> row(n);
-            for (unsigned i = 0; i < n; ++i) {
-                short isNull;
-                std::memcpy(&isNull, buf.data() + out->getNullOffset(&m_st, i), 2);
-                if (isNull) continue;
-                const unsigned char* p = buf.data() + out->getOffset(&m_st, i);
-                switch (out->getType(&m_st, i) & ~1u) {
-                case SQL_VARYING: {
-                    unsigned short len;
-                    std::memcpy(&len, p, 2);
-                    row[i] = vz::text::fromWin1252(reinterpret_cast<const char*>(p + 2), len);
-                    break;
-                }
-                case SQL_TEXT:
-                    row[i] =
-                        vz::text::fromWin1252(reinterpret_cast<const char*>(p), out->getLength(&m_st, i));
-                    break;
-                case SQL_SHORT: {
-                    short v;
-                    std::memcpy(&v, p, 2);
-                    row[i] = qlonglong(v);
-                    break;
-                }
-                case SQL_LONG: {
-                    ISC_LONG v;
-                    std::memcpy(&v, p, 4);
-                    row[i] = qlonglong(v);
-                    break;
-                }
-                case SQL_INT64: {
-                    ISC_INT64 v;
-                    std::memcpy(&v, p, 8);
-                    row[i] = qlonglong(v);
-                    break;
-                }
-                case SQL_DOUBLE: {
-                    double v;
-                    std::memcpy(&v, p, 8);
-                    row[i] = v;
-                    break;
-                }
-                default: break;
-                }
-            }
+            std::vector<QVariant> row = decode(out, buf.data(), false);
             rows.push_back(std::move(row));
         };
         if (stmt->getFlags(&m_st) & IStatement::FLAG_HAS_CURSOR) {
@@ -295,7 +252,10 @@ private:
         std::vector<unsigned> len, off, nul;
     };
 
-    std::vector<QVariant> decode(Firebird::IMessageMetadata* out, const unsigned char* buf)
+    // One row of `buf` as values; `scaleNumbers` turns scaled integers (NUMERIC) into doubles,
+    // otherwise they stay the 64-bit integers the server sends.
+    std::vector<QVariant> decode(Firebird::IMessageMetadata* out, const unsigned char* buf,
+                                 bool scaleNumbers = true)
     {
         using namespace Firebird;
         const unsigned n = out->getCount(&m_st);
@@ -307,7 +267,7 @@ private:
             const unsigned char* p = buf + out->getOffset(&m_st, i);
             const int scale = out->getScale(&m_st, i);
             auto scaled = [&](qlonglong v) -> QVariant {
-                if (scale == 0) return v;
+                if (scale == 0 || !scaleNumbers) return v;
                 double d = double(v);
                 for (int k = 0; k < -scale; ++k) d /= 10;
                 return d;

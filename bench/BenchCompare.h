@@ -76,4 +76,33 @@ inline Comparison compare(const QByteArray& what, const Side& project, const Sid
     return c;
 }
 
+// `calls` calls of each side per round through compare(), then the microseconds per call of each.
+template <typename A, typename B>
+Comparison compareCalls(const char* what, int calls, A&& project, B&& bare, int rounds = 9)
+{
+    const Comparison c = compare(what,
+                                 {nullptr,
+                                  [&] {
+                                      for (int i = 0; i < calls; ++i) project(i);
+                                  }},
+                                 {nullptr,
+                                  [&] {
+                                      for (int i = 0; i < calls; ++i) bare(i);
+                                  }},
+                                 rounds);
+    std::printf("%-56s project %9.2f us  bare %9.2f us per call\n", "", c.project * 1000 / calls,
+                c.bare * 1000 / calls);
+    return c;
+}
+
+// Microseconds per call of `f` over `calls` calls.
+template <typename F>
+double microsPerCall(int calls, F&& f)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < calls; ++i) f(i);
+    return double(t.nsecsElapsed()) / 1e3 / calls;
+}
+
 } // namespace vzbench

@@ -23,44 +23,6 @@
 
 using namespace vz;
 
-namespace {
-
-// Runs `calls` calls of each side per round through the shared side-by-side helper and adds the
-// microseconds per symbol of each side.
-template <typename A, typename B>
-void compareCalls(const char* what, int calls, A&& project, B&& bare, int rounds = 9)
-{
-    const vzbench::Comparison c = vzbench::compare(what,
-                                                   {nullptr,
-                                                    [&] {
-                                                        for (int i = 0; i < calls; ++i) project(i);
-                                                    }},
-                                                   {nullptr,
-                                                    [&] {
-                                                        for (int i = 0; i < calls; ++i) bare(i);
-                                                    }},
-                                                   rounds);
-    std::printf("%-56s project %9.2f us  bare %9.2f us per symbol\n", "", c.project * 1000 / calls,
-                c.bare * 1000 / calls);
-}
-
-// Microseconds per call of `f` over `calls` calls.
-template <typename F>
-double microsPerCall(int calls, F&& f)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < calls; ++i) f(i);
-    return double(t.nsecsElapsed()) / 1e3 / calls;
-}
-
-double medianOf(std::vector<double> v)
-{
-    return vzbench::median(std::move(v));
-}
-
-} // namespace
-
 int main()
 {
     if (!dmtx::DmtxLoaded()) {
@@ -110,7 +72,7 @@ int main()
         };
         binding(0);
         std::printf("%4d characters, picture %dx%d\n", len, bmp.width(), bmp.height());
-        compareCalls("  binding / bare libdmtx", calls, binding, bare, 15);
+        vzbench::compareCalls("  binding / bare libdmtx", calls, binding, bare, 15);
 #ifdef VZ_BENCH_ZINT
         auto zint = [&](int) {
             zint_symbol* z = ZBarcode_Create();
@@ -123,18 +85,18 @@ int main()
             sink += z->rows;
             ZBarcode_Delete(z);
         };
-        compareCalls("  (information) bare libdmtx / zint", calls, bare, zint, 9);
+        vzbench::compareCalls("  (information) bare libdmtx / zint", calls, bare, zint, 9);
 #endif
         largest = bmp;
     }
     std::vector<double> turn;
     for (int r = 0; r < 7; ++r)
-        turn.push_back(microsPerCall(10, [&](int) {
+        turn.push_back(vzbench::microsPerCall(10, [&](int) {
             QImage b = largest;
             RotateDataMatrixBitmap(90, b);
             sink += b.width();
         }));
-    std::printf("rotate 90 of %dx%d: %.1f us\n", largest.width(), largest.height(), medianOf(turn));
+    std::printf("rotate 90 of %dx%d: %.1f us\n", largest.width(), largest.height(), vzbench::median(turn));
     std::printf("(sink %d)\n", sink);
     return 0;
 }

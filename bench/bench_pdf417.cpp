@@ -24,40 +24,6 @@ using namespace vz;
 
 namespace {
 
-// Runs `calls` calls of each side per round through the shared side-by-side helper and adds the
-// microseconds per symbol of each side.
-template <typename A, typename B>
-void compareCalls(const char* what, int calls, A&& project, B&& bare, int rounds = 9)
-{
-    const vzbench::Comparison c = vzbench::compare(what,
-                                                   {nullptr,
-                                                    [&] {
-                                                        for (int i = 0; i < calls; ++i) project(i);
-                                                    }},
-                                                   {nullptr,
-                                                    [&] {
-                                                        for (int i = 0; i < calls; ++i) bare(i);
-                                                    }},
-                                                   rounds);
-    std::printf("%-56s project %9.2f us  bare %9.2f us per symbol\n", "", c.project * 1000 / calls,
-                c.bare * 1000 / calls);
-}
-
-// Microseconds per call of `f` over `calls` calls.
-template <typename F>
-double microsPerCall(int calls, F&& f)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < calls; ++i) f(i);
-    return double(t.nsecsElapsed()) / 1e3 / calls;
-}
-
-double medianOf(std::vector<double> v)
-{
-    return vzbench::median(std::move(v));
-}
-
 // An order summary as a report would print it: words, codes, amounts, accents.
 QString text300()
 {
@@ -110,24 +76,24 @@ int main(int argc, char** argv)
         std::printf("zint: %d rows of %d modules\n", z->rows, z->width);
         ZBarcode_Delete(z);
     }
-    compareCalls("encoding: ours / zint", 200, encodeOurs, encodeZint, 15);
+    vzbench::compareCalls("encoding: ours / zint", 200, encodeOurs, encodeZint, 15);
 #else
     std::printf("encoding: ours %.2f us (no reference encoder: run scripts/bench-setup.sh)\n",
-                microsPerCall(2000, encodeOurs));
+                vzbench::microsPerCall(2000, encodeOurs));
 #endif
 
     // As the report image does it: a new control, its text, its bitmap.
     std::vector<double> full, core;
     for (int r = 0; r < 15; ++r) {
-        full.push_back(microsPerCall(200, [&](int) {
+        full.push_back(vzbench::microsPerCall(200, [&](int) {
             TPDF417BarcodeVCL c;
             c.SetLinesText(text);
             const QImage& b = c.GetBitmap();
             if (b.isNull()) std::abort();
         }));
-        core.push_back(microsPerCall(200, encodeOurs));
+        core.push_back(vzbench::microsPerCall(200, encodeOurs));
     }
-    const double f = medianOf(full), e = medianOf(core);
+    const double f = vzbench::median(full), e = vzbench::median(core);
     std::printf(
         "report image (control + text + bitmap): %.2f us, of which encoding %.2f us and drawing %.2f us\n", f,
         e, f - e);

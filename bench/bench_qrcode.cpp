@@ -24,40 +24,6 @@ using namespace vz;
 
 namespace {
 
-// Runs `calls` calls of each side per round through the shared side-by-side helper and adds the
-// microseconds per symbol of each side.
-template <typename A, typename B>
-void compareCalls(const char* what, int calls, A&& project, B&& bare, int rounds = 9)
-{
-    const vzbench::Comparison c = vzbench::compare(what,
-                                                   {nullptr,
-                                                    [&] {
-                                                        for (int i = 0; i < calls; ++i) project(i);
-                                                    }},
-                                                   {nullptr,
-                                                    [&] {
-                                                        for (int i = 0; i < calls; ++i) bare(i);
-                                                    }},
-                                                   rounds);
-    std::printf("%-56s project %9.2f us  bare %9.2f us per symbol\n", "", c.project * 1000 / calls,
-                c.bare * 1000 / calls);
-}
-
-// Microseconds per call of `f` over `calls` calls.
-template <typename F>
-double microsPerCall(int calls, F&& f)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < calls; ++i) f(i);
-    return double(t.nsecsElapsed()) / 1e3 / calls;
-}
-
-double medianOf(std::vector<double> v)
-{
-    return vzbench::median(std::move(v));
-}
-
 QByteArray bytes(int length)
 {
     static const QByteArray sample =
@@ -127,16 +93,17 @@ int main()
                                                 QR_ECLEVEL_L);
         std::printf("  libqrencode: version %d\n", check->version);
         QRcode_free(check);
-        compareCalls("  ours / libqrencode", c.calls, encodeOurs, encodeQrencode, 9);
+        vzbench::compareCalls("  ours / libqrencode", c.calls, encodeOurs, encodeQrencode, 9);
 #endif
 #ifdef VZ_BENCH_ZINT
         auto encodeZint = [&](int) { sink += zintQr(c.data, BARCODE_QRCODE, 1); };
-        compareCalls("  ours / zint", c.calls, encodeOurs, encodeZint, 9);
+        vzbench::compareCalls("  ours / zint", c.calls, encodeOurs, encodeZint, 9);
 #endif
 #if !defined(VZ_BENCH_QRENCODE) && !defined(VZ_BENCH_ZINT)
         std::printf("  ours %.2f us (no reference encoder: run scripts/bench-setup.sh)\n",
-                    medianOf({microsPerCall(c.calls, encodeOurs), microsPerCall(c.calls, encodeOurs),
-                              microsPerCall(c.calls, encodeOurs)}));
+                    vzbench::median({vzbench::microsPerCall(c.calls, encodeOurs),
+                                     vzbench::microsPerCall(c.calls, encodeOurs),
+                                     vzbench::microsPerCall(c.calls, encodeOurs)}));
 #endif
     }
 
@@ -149,11 +116,11 @@ int main()
         sink += q.Symbol().size; // encoded here, outside the timing
         std::vector<double> t;
         for (int r = 0; r < 7; ++r)
-            t.push_back(microsPerCall(c.calls, [&](int) {
+            t.push_back(vzbench::microsPerCall(c.calls, [&](int) {
                 q.Gerar();
                 sink += q.Bitmap().width();
             }));
-        std::printf("  %-12s %4dx%-4d %9.2f us\n", c.name, q.Columns(), q.Rows(), medianOf(t));
+        std::printf("  %-12s %4dx%-4d %9.2f us\n", c.name, q.Columns(), q.Rows(), vzbench::median(t));
     }
     std::printf("(sink %d)\n", sink);
     return 0;
