@@ -5,9 +5,9 @@ namespace vz::sql {
 namespace {
 
 // Lists up to this long are searched from the start.
-constexpr std::size_t kBuscaLinear = 8;
+constexpr std::size_t kLinearSearch = 8;
 
-bool soAscii(const QString& s)
+bool isAscii(const QString& s)
 {
     for (const QChar c : s)
         if (c.unicode() >= 0x80) return false;
@@ -16,30 +16,30 @@ bool soAscii(const QString& s)
 
 } // namespace
 
-void Params::indexa()
+void Params::buildIndex()
 {
-    m_posicoes.clear();
+    m_positions.clear();
     m_ascii = true;
     for (std::size_t i = 0; i < m_items.size() && m_ascii; ++i) {
-        const QString& nome = m_items[i].name();
-        m_ascii = soAscii(nome);
+        const QString& name = m_items[i].name();
+        m_ascii = isAscii(name);
         // The first of equal names wins, as in the search from the start.
         if (m_ascii) {
-            const QString chave = nome.toUpper();
-            if (!m_posicoes.contains(chave)) m_posicoes.insert(chave, int(i));
+            const QString key = name.toUpper();
+            if (!m_positions.contains(key)) m_positions.insert(key, int(i));
         }
     }
-    if (!m_ascii) m_posicoes.clear();
-    m_indexado = true;
+    if (!m_ascii) m_positions.clear();
+    m_indexed = true;
 }
 
 Param* Params::find(const QString& name)
 {
-    if (m_items.size() > kBuscaLinear) {
-        if (!m_indexado) indexa();
-        if (m_ascii && soAscii(name)) {
-            const auto it = m_posicoes.constFind(name.toUpper());
-            return it == m_posicoes.constEnd() ? nullptr : &m_items[std::size_t(*it)];
+    if (m_items.size() > kLinearSearch) {
+        if (!m_indexed) buildIndex();
+        if (m_ascii && isAscii(name)) {
+            const auto it = m_positions.constFind(name.toUpper());
+            return it == m_positions.constEnd() ? nullptr : &m_items[std::size_t(*it)];
         }
     }
     for (Param& p : m_items)
@@ -82,7 +82,7 @@ void Params::rebuild(const QStringList& names)
         }
     }
     m_items = std::move(next);
-    m_indexado = false;
+    m_indexed = false;
 }
 
 Param& Params::add(const QString& name)
@@ -90,7 +90,7 @@ Param& Params::add(const QString& name)
     if (Param* p = find(name)) return *p;
     m_items.emplace_back(name);
     m_items.back().setArraySize(m_arraySize);
-    m_indexado = false;
+    m_indexed = false;
     return m_items.back();
 }
 
