@@ -181,6 +181,8 @@ public:
             const QString numero = QStringLiteral("B%1").arg(m_proximo++, 5, 10, QLatin1Char('0'));
             const QString pedCli = QString::number(m_proximo);
             const Value pedido(m_pedidos.value(m_proximo - 1));
+            QElapsedTimer config;
+            config.start();
             m_linhas.clear();
             for (sql::Statement* leitura : {m_lePedido.get(), m_leItens.get()}) {
                 leitura->setParam(0, Value("00001"));
@@ -190,6 +192,7 @@ public:
                 while (leitura->fetch(linha)) m_linhas.push_back(linha);
                 leitura->closeCursor();
             }
+            m_nsConfig += config.nsecsElapsed();
             // The items in the transfer's order (product, colour, price, item), ORDEM per product.
             int ordem = 0;
             QString ultimo;
@@ -267,14 +270,27 @@ public:
             for (int j = 0; j < int(l.size()); ++j) m_log->setParam(j, l[j]);
             m_log->execute();
             m_c->commitRetaining();
+            config.start();
             m_marca->setParam(0, Value(m_lote));
             m_marca->setParam(1, Value(numero));
             m_marca->setParam(2, Value("00001"));
             m_marca->setParam(3, pedido);
             m_marca->execute();
             m_cfg->commitRetaining();
+            m_nsConfig += config.nsecsElapsed();
+            ++m_feitos;
         }
         ++m_lote;
+    }
+
+    // Mean time per order of the configuration's part (order and items read, mark and commit)
+    // since the last call.
+    double configPorPedido()
+    {
+        const double ms = m_feitos ? double(m_nsConfig) / 1e6 / m_feitos : 0.0;
+        m_nsConfig = 0;
+        m_feitos = 0;
+        return ms;
     }
 
 private:
@@ -284,6 +300,8 @@ private:
     std::vector<std::vector<Value>> m_linhas;
     int m_proximo = 0;
     int m_lote = 1000;
+    qint64 m_nsConfig = 0;
+    int m_feitos = 0;
 };
 
 // Each step of one order inside a batch: the batch's cache on (lookups read once, statements kept
@@ -478,8 +496,14 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
                                        die(QStringLiteral("pedido %1: %2").arg(r.Pedido.NumPedido, r.Motivo));
                            }};
     vzbench::Side bare{{}, [&] { nuas.insere(n); }};
+    const auto parteConfig = [&] {
+        std::printf("  (the bare side's configuration reads, mark and commit: %.3f ms per order)\n",
+                    nuas.configPorPedido());
+    };
+    nuas.configPorPedido();
     const vzbench::Comparison regras =
-        vzbench::compare(QByteArray("transfer / bare inserts, every rule on"), transfer, bare, rodadas);
+        vzbench::compare(QByteArray("transfer / bare, every rule on"), transfer, bare, rodadas);
+    parteConfig();
     {
         TVZQuery q;
         q.setDatabase(&dm.VZDtERP);
@@ -488,7 +512,8 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
         q.ExecSQL();
         dm.VZTransactionERP.CommitRetaining();
     }
-    vzbench::compare(QByteArray("transfer / bare inserts, financial block off"), transfer, bare, rodadas);
+    vzbench::compare(QByteArray("transfer / bare, financial block off"), transfer, bare, rodadas);
+    parteConfig();
     {
         TVZQuery q;
         q.setDatabase(&dm.VZDtERP);
