@@ -8,6 +8,8 @@
 //            statement into memory
 // Prints the median ratio and its spread.
 //   bench_upgrade [rounds (default 9)]
+//   bench_upgrade --cost <configuration file> <ERP file>   the upgrade of a copy: statements,
+//                catalogue reads, transactions and page writes
 #include "BareFirebird.h"
 #include "BenchCompare.h"
 #include "datamodule/DMServices.h"
@@ -16,6 +18,7 @@
 #include "support/TestDatabases.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -68,6 +71,50 @@ int projectStart(const QString& config, const QString& erp, int* messages = null
     if (messages) *messages = int(ui.messages.size());
     for (const QString& m : ui.messages) std::fprintf(stderr, "message: %s\n", qPrintable(m.simplified()));
     return ui.messages.isEmpty() ? 0 : 1;
+}
+
+// What one upgrade of `config` costs the database: statements, catalogue reads, transactions
+// started and pages written (the attachment's own counters), printed on one line.
+void printUpgradeCost(const char* what, const QString& config, const QString& erp)
+{
+    int statements = 0, reads = 0;
+    TAtualizaBaseHooks::antesDeExecutar = [&](const QString&) { ++statements; };
+    TAtualizaBaseHooks::antesDeLerCatalogo = [&] { ++reads; };
+    RecordingUserInterface ui;
+    SetDMUserInterface(&ui);
+    {
+        TDMConfig dm;
+        configure(dm.VZDtERP, erp);
+        dm.VZDtERP.setConnected(true);
+        configure(dm.VZDtConfig, config);
+        dm.VZDtConfig.setConnected(true);
+        auto counters = [&dm] {
+            TVZQuery q;
+            q.setDatabase(&dm.VZDtConfig);
+            q.sql().add(QStringLiteral("SELECT D.MON$NEXT_TRANSACTION AS T, IO.MON$PAGE_WRITES AS W"));
+            q.sql().add(QStringLiteral("FROM MON$DATABASE D, MON$ATTACHMENTS A JOIN MON$IO_STATS IO"));
+            q.sql().add(QStringLiteral("ON IO.MON$STAT_ID = A.MON$STAT_ID"));
+            q.sql().add(QStringLiteral("WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+            q.Open();
+            const std::pair<qlonglong, qlonglong> r{q.field(0)->asInteger(), q.field(1)->asInteger()};
+            q.close();
+            dm.VZTransactionConfig.Commit(); // a fresh monitoring snapshot next time
+            return r;
+        };
+        const auto before = counters();
+        QElapsedTimer t;
+        t.start();
+        dm.AtualizaBaseConfig();
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        const auto after = counters();
+        std::printf("%s: %.1f ms, %d statements, %d catalogue reads, %lld transactions, %lld page writes, "
+                    "%d messages\n",
+                    what, ms, statements, reads, after.first - before.first - 1, after.second - before.second,
+                    int(ui.messages.size()));
+    }
+    SetDMUserInterface(nullptr);
+    TAtualizaBaseHooks::antesDeExecutar = nullptr;
+    TAtualizaBaseHooks::antesDeLerCatalogo = nullptr;
 }
 
 // The bare start: attach both files and read the catalogue statement into memory.
@@ -123,6 +170,21 @@ int main(int argc, char** argv)
         // Child processes: one start each.
         if (args.size() == 4 && args[1] == QLatin1String("--start")) return projectStart(args[2], args[3]);
         if (args.size() == 4 && args[1] == QLatin1String("--bare-start")) return bareStart(args[2], args[3]);
+        // The cost of upgrading a copy of a given configuration database (the demo's, for one).
+        if (args.size() == 4 && args[1] == QLatin1String("--cost")) {
+            const QString copy = args[2] + QStringLiteral(".cost.fdb");
+            for (int porCommit : {1, 0}) {
+                TAtualizaBaseHooks::scriptsPorCommit = porCommit;
+                QFile::remove(copy);
+                QFile::copy(args[2], copy);
+                printUpgradeCost(porCommit == 1 ? "upgrade, one script per commit"
+                                                : "upgrade, scripts in groups",
+                                 copy, args[3]);
+            }
+            printUpgradeCost("next check", copy, args[3]);
+            QFile::remove(copy);
+            return 0;
+        }
 
         const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
         const QString old = vztest::newEmbeddedDatabase(QStringLiteral("config-old"));
@@ -156,6 +218,8 @@ int main(int argc, char** argv)
         TAtualizaBaseHooks::antesDeLerCatalogo = nullptr;
         std::printf("first start executes %lld statements and reads the catalogue %d times (%d messages)\n",
                     static_cast<long long>(statements.size()), reads, messages);
+        freshCopy();
+        printUpgradeCost("upgrade of the old base", work, erp);
 
         vzbench::compare("first start (upgrade of the old base): project vs bare",
                          vzbench::Side{freshCopy, [&] { projectStart(work, erp); }},

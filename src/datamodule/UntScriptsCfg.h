@@ -124,6 +124,10 @@ struct TAtualizaBaseHooks {
     static std::function<void(const QString&)> antesDeExecutar;
     // Called before each read of the catalogue; an exception thrown here counts as a failing read.
     static std::function<void()> antesDeLerCatalogo;
+    // Called when a group of scripts could not be committed and runs again one script per commit.
+    static std::function<void()> grupoDesfeito;
+    // Schema scripts committed together at most (0: no limit; 1: each script by itself).
+    static int scriptsPorCommit;
 };
 
 } // namespace vz
