@@ -176,14 +176,15 @@ struct TPosicaoCfg {
 
 // One run of the upgrade.
 //
-// Schema scripts run together in one transaction (a group) and are committed once; a script that
-// changes rows runs alone and is committed by itself, because Firebird sees a column that a script
-// adds only after its commit, and refuses NOT NULL or a key over a column filled in the same
-// transaction. A script that the server refuses is undone alone (Firebird undoes a failed
+// Scripts run together in one transaction (a group) that is committed once. Firebird sees a column
+// that a script adds only after its commit, and refuses NOT NULL or a key over rows changed in the
+// same transaction: a script that changes rows starts a new group when the open one changed the
+// schema, and a schema script starts a new group when the open one changed rows of its table. A
+// key or NOT NULL over a table's existing rows is checked only at commit: such a script is
+// committed by itself. A script that the server refuses is undone alone (Firebird undoes a failed
 // statement), the group before it is committed and the script is reported. When a group's commit
-// fails (Firebird checks some DDL only at commit), the group is rolled back and its scripts run
-// again one per commit, so that the failure falls on its own script exactly as it would without
-// groups.
+// fails, the group is rolled back and its scripts run again one per commit, so that the failure
+// falls on its own script exactly as it would without groups.
 class TAtualizaBaseCfg {
 public:
     explicit TAtualizaBaseCfg(TDMConfig& dm) : FDM(dm) {}
@@ -201,7 +202,9 @@ private:
     QString TextoScript(const TScriptCfg& s) const;
     static bool AlteraSoLinhas(const TScriptCfg& s, const QString& sql);
     static QString TabelaAlterada(const TScriptCfg& s, const QString& sql);
+    static QString TabelaDasLinhas(const QString& sql);
     bool Sozinho(const TScriptCfg& s) const;
+    bool NovoGrupo(const TScriptCfg& s) const;
     void ExecutaScript(const TScriptCfg& s, bool noGrupo);
     bool FechaGrupo();
     void AtualizaCatalogo();
@@ -221,6 +224,8 @@ private:
     TPosicaoCfg FInicioGrupo, FFimGrupo;
     QStringList FColunasDoGrupo;
     QSet<QString> FTabelasDoGrupo; // tables the open group made
+    QSet<QString> FLinhasDoGrupo;  // tables whose rows the open group changed ("" : not known)
+    bool FEsquemaNoGrupo = false;  // the open group changed the schema
     int FScriptsNoGrupo = 0;
     // After a group's commit failed: up to this script, one script per commit.
     bool FUmPorCommit = false;
@@ -328,19 +333,39 @@ QString TAtualizaBaseCfg::TabelaAlterada(const TScriptCfg& s, const QString& sql
     return tabela == s.tabela ? tabela : QString();
 }
 
+// The table whose rows a row script changes; empty when the text does not say.
+QString TAtualizaBaseCfg::TabelaDasLinhas(const QString& sql)
+{
+    static const QRegularExpression dml(
+        QStringLiteral("^\\s*(?:UPDATE|DELETE\\s+FROM|INSERT\\s+INTO)\\s+(\\w+)\\s"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = dml.match(sql);
+    return m.hasMatch() ? m.captured(1).toUpper() : QString();
+}
+
+bool TAtualizaBaseCfg::NovoGrupo(const TScriptCfg& s) const
+{
+    if (!FGrupo) return false;
+    const QString sql = TextoScript(s);
+    if (AlteraSoLinhas(s, sql)) return FEsquemaNoGrupo;
+    if (FLinhasDoGrupo.isEmpty()) return false;
+    const QString tabela = TabelaAlterada(s, sql);
+    return tabela.isEmpty() || FLinhasDoGrupo.contains(tabela) || FLinhasDoGrupo.contains(QString());
+}
+
 bool TAtualizaBaseCfg::Sozinho(const TScriptCfg& s) const
 {
     if (FUmPorCommit || TAtualizaBaseHooks::scriptsPorCommit == 1 ||
         FDM.VZDtConfig.server().errorAbortsTransaction)
         return true;
     switch (s.tipo) {
-    case TTipoScriptCfg::AlimentaPosTam:
-    case TTipoScriptCfg::AtualizaNovas: return true;
+    case TTipoScriptCfg::AlimentaPosTam: return true; // it commits its own unit of work
+    case TTipoScriptCfg::AtualizaNovas:
     case TTipoScriptCfg::AlteraColunas:
     case TTipoScriptCfg::RemoveChave: return false;
     case TTipoScriptCfg::Texto: break;
     }
-    if (AlteraSoLinhas(s, s.texto)) return true;
+    if (AlteraSoLinhas(s, s.texto)) return false;
     // A key or NOT NULL over rows that may break it is checked only at commit: on its own, so that
     // its failure ends no other script's work. A table made in the open group has no rows yet.
     static const QRegularExpression verifica(
@@ -366,9 +391,14 @@ void TAtualizaBaseCfg::ExecutaScript(const TScriptCfg& s, bool noGrupo)
         if (TAtualizaBaseHooks::antesDeExecutar) TAtualizaBaseHooks::antesDeExecutar(sql);
         FQuery->sql().clear();
         FQuery->sql().add(sql);
-        const QString tabela = TabelaAlterada(s, sql);
-        if (tabela.isEmpty()) FCatalogoValido = false;
-        else FTabelasAlteradas.insert(tabela);
+        if (AlteraSoLinhas(s, sql)) {
+            FLinhasDoGrupo.insert(TabelaDasLinhas(sql));
+        } else {
+            FEsquemaNoGrupo = true;
+            const QString tabela = TabelaAlterada(s, sql);
+            if (tabela.isEmpty()) FCatalogoValido = false;
+            else FTabelasAlteradas.insert(tabela);
+        }
         FQuery->ExecSQL(); // a refused statement is undone alone; the group stays
         for (const QString& c : novas) {
             FColunasNovas.insert(c);
@@ -429,6 +459,8 @@ bool TAtualizaBaseCfg::FechaGrupo()
     FGrupo.reset();
     FColunasDoGrupo.clear();
     FTabelasDoGrupo.clear();
+    FLinhasDoGrupo.clear();
+    FEsquemaNoGrupo = false;
     FScriptsNoGrupo = 0;
     return ok;
 }
@@ -519,7 +551,7 @@ void TAtualizaBaseCfg::Executa()
             continue;
         }
         const bool sozinho = Sozinho(s);
-        if (sozinho && refazGrupo()) continue;
+        if ((sozinho || NovoGrupo(s)) && refazGrupo()) continue;
         try {
             if (!sozinho) {
                 if (!FGrupo) {
