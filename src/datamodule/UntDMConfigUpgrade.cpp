@@ -366,8 +366,10 @@ bool TAtualizaBaseCfg::Sozinho(const TScriptCfg& s) const
     case TTipoScriptCfg::Texto: break;
     }
     if (AlteraSoLinhas(s, s.texto)) return false;
-    // A key or NOT NULL over rows that may break it is checked only at commit: on its own, so that
-    // its failure ends no other script's work. A table made in the open group has no rows yet.
+    // A key or NOT NULL over an existing table is checked only at commit: on its own, so that its
+    // failure ends no other script's work (Firebird also leaves an index that a rolled-back group
+    // dropped and rebuilt "in use" for the rest of the connection). A table made in the open group
+    // has no rows yet.
     static const QRegularExpression verifica(
         QStringLiteral(
             "\\bADD\\s+(?:CONSTRAINT\\s+\\S+\\s+)?(?:PRIMARY\\s+KEY|UNIQUE|FOREIGN\\s+KEY|CHECK)\\b|"

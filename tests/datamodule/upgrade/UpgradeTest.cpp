@@ -846,6 +846,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "KEY CONFIG_ITENS_ESGOTADOS PK_CONFIG_ITENS_ESGOTADOS PRIMARY KEY PK_CONFIG_ITENS_ESGOTADOS "
                  "(CIE_CONFIG,CIE_CODI,CIE_COR,CIE_TAM)",
                  "RELATORIO.CODIGO VARCHAR(4) NOT NULL"},
+        // Refused at commit, a key too long on a table without rows. Keys over existing tables are
+        // committed by themselves, even when the table is empty: rolling back a group that dropped
+        // and rebuilt the sold-out items' key under the same index name leaves that index "in use"
+        // in Firebird for the rest of the connection.
+        Obstacle{"KeyTooLongOnAnEmptyTable",
+                 "DELETE FROM CONFIG_ITENS_ESGOTADOS; COMMIT;"
+                 "CREATE TABLE CONFIG_IMAGEM (CNFIMG_CONFIG VARCHAR(3000) NOT NULL, CNFIMG_IMAGEM BLOB "
+                 "SUB_TYPE 0);"
+                 "COMMIT;",
+                 "DROP TABLE CONFIG_IMAGEM; COMMIT;", false,
+                 "KEY CONFIG_ITENS_ESGOTADOS PK_CONFIG_ITENS_ESGOTADOS PRIMARY KEY PK_CONFIG_ITENS_ESGOTADOS "
+                 "(CIE_CONFIG,CIE_CODI,CIE_COR,CIE_TAM)",
+                 "RELATORIO.CODIGO VARCHAR(4) NOT NULL"},
         // Refused at commit, an index whose key is too long: its group is rolled back and runs
         // again one script per commit.
         Obstacle{"IndexKeyTooLong", "ALTER TABLE PRODUTO ALTER PROD_COLECAO TYPE VARCHAR(3000); COMMIT;",
