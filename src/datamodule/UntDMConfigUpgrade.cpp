@@ -179,12 +179,12 @@ struct TPosicaoCfg {
 // Scripts run together in one transaction (a group) that is committed once. Firebird sees a column
 // that a script adds only after its commit, and refuses NOT NULL or a key over rows changed in the
 // same transaction: a script that changes rows starts a new group when the open one changed the
-// schema, and a schema script starts a new group when the open one changed rows of its table. A
-// key or NOT NULL over a table's existing rows is checked only at commit: such a script is
-// committed by itself. A script that the server refuses is undone alone (Firebird undoes a failed
-// statement), the group before it is committed and the script is reported. When a group's commit
-// fails, the group is rolled back and its scripts run again one per commit, so that the failure
-// falls on its own script exactly as it would without groups.
+// schema, and a schema script starts a new group when the open one changed rows of its table.
+// A script that the server refuses is undone alone (Firebird undoes a failed statement), the group
+// before it is committed and the script is reported. Some changes (keys and NOT NULL over existing
+// rows, index builds) are checked only at commit: when a group's commit fails, the group is rolled
+// back and its scripts run again one per commit, so that the failure falls on its own script
+// exactly as it would without groups.
 class TAtualizaBaseCfg {
 public:
     explicit TAtualizaBaseCfg(TDMConfig& dm) : FDM(dm) {}
@@ -205,6 +205,7 @@ private:
     static QString TabelaDasLinhas(const QString& sql);
     bool Sozinho(const TScriptCfg& s) const;
     bool NovoGrupo(const TScriptCfg& s) const;
+    static bool CriaChave(const TScriptCfg& s);
     void ExecutaScript(const TScriptCfg& s, bool noGrupo);
     bool FechaGrupo();
     void AtualizaCatalogo();
@@ -223,9 +224,9 @@ private:
     std::unique_ptr<TVZTransactionGuard> FGrupo;
     TPosicaoCfg FInicioGrupo, FFimGrupo;
     QStringList FColunasDoGrupo;
-    QSet<QString> FTabelasDoGrupo; // tables the open group made
-    QSet<QString> FLinhasDoGrupo;  // tables whose rows the open group changed ("" : not known)
-    bool FEsquemaNoGrupo = false;  // the open group changed the schema
+    QSet<QString> FLinhasDoGrupo;   // tables whose rows the open group changed ("" : not known)
+    bool FEsquemaNoGrupo = false;   // the open group changed the schema
+    QSet<QString> FChavesRemovidas; // tables whose key the open group dropped
     int FScriptsNoGrupo = 0;
     // After a group's commit failed: up to this script, one script per commit.
     bool FUmPorCommit = false;
@@ -348,9 +349,25 @@ bool TAtualizaBaseCfg::NovoGrupo(const TScriptCfg& s) const
     if (!FGrupo) return false;
     const QString sql = TextoScript(s);
     if (AlteraSoLinhas(s, sql)) return FEsquemaNoGrupo;
-    if (FLinhasDoGrupo.isEmpty()) return false;
     const QString tabela = TabelaAlterada(s, sql);
+    // Firebird leaves an index that a rolled-back group dropped and built again "in use" for the
+    // rest of the connection: a key goes to a new group when the open one dropped its table's key.
+    if (CriaChave(s) &&
+        (tabela.isEmpty() || FChavesRemovidas.contains(tabela) || FChavesRemovidas.contains(QString())))
+        return true;
+    if (FLinhasDoGrupo.isEmpty()) return false;
     return tabela.isEmpty() || FLinhasDoGrupo.contains(tabela) || FLinhasDoGrupo.contains(QString());
+}
+
+bool TAtualizaBaseCfg::CriaChave(const TScriptCfg& s)
+{
+    if (s.tipo != TTipoScriptCfg::Texto) return false;
+    static const QRegularExpression chave(
+        QStringLiteral(
+            "\\bADD\\s+(?:CONSTRAINT\\s+\\S+\\s+)?(?:PRIMARY\\s+KEY|UNIQUE|FOREIGN\\s+KEY|CHECK)\\b|"
+            "\\bUSING\\s+(?:\\w+\\s+)?INDEX\\b|^\\s*CREATE\\s+(?:UNIQUE\\s+)?(?:\\w+\\s+)?INDEX\\s"),
+        QRegularExpression::CaseInsensitiveOption);
+    return chave.match(s.texto).hasMatch();
 }
 
 bool TAtualizaBaseCfg::Sozinho(const TScriptCfg& s) const
@@ -362,20 +379,10 @@ bool TAtualizaBaseCfg::Sozinho(const TScriptCfg& s) const
     case TTipoScriptCfg::AlimentaPosTam: return true; // it commits its own unit of work
     case TTipoScriptCfg::AtualizaNovas:
     case TTipoScriptCfg::AlteraColunas:
-    case TTipoScriptCfg::RemoveChave: return false;
+    case TTipoScriptCfg::RemoveChave:
     case TTipoScriptCfg::Texto: break;
     }
-    if (AlteraSoLinhas(s, s.texto)) return false;
-    // A key or NOT NULL over an existing table is checked only at commit: on its own, so that its
-    // failure ends no other script's work (Firebird also leaves an index that a rolled-back group
-    // dropped and rebuilt "in use" for the rest of the connection). A table made in the open group
-    // has no rows yet.
-    static const QRegularExpression verifica(
-        QStringLiteral(
-            "\\bADD\\s+(?:CONSTRAINT\\s+\\S+\\s+)?(?:PRIMARY\\s+KEY|UNIQUE|FOREIGN\\s+KEY|CHECK)\\b|"
-            "\\bSET\\s+NOT\\s+NULL\\b|^\\s*CREATE\\s+UNIQUE\\s"),
-        QRegularExpression::CaseInsensitiveOption);
-    return verifica.match(s.texto).hasMatch() && !FTabelasDoGrupo.contains(s.tabela);
+    return false;
 }
 
 void TAtualizaBaseCfg::ExecutaScript(const TScriptCfg& s, bool noGrupo)
@@ -397,7 +404,10 @@ void TAtualizaBaseCfg::ExecutaScript(const TScriptCfg& s, bool noGrupo)
             FLinhasDoGrupo.insert(TabelaDasLinhas(sql));
         } else {
             FEsquemaNoGrupo = true;
+            static const QRegularExpression remove(QStringLiteral("\\bDROP\\s+(?:CONSTRAINT|INDEX)\\b"),
+                                                   QRegularExpression::CaseInsensitiveOption);
             const QString tabela = TabelaAlterada(s, sql);
+            if (remove.match(sql).hasMatch()) FChavesRemovidas.insert(tabela);
             if (tabela.isEmpty()) FCatalogoValido = false;
             else FTabelasAlteradas.insert(tabela);
         }
@@ -406,7 +416,6 @@ void TAtualizaBaseCfg::ExecutaScript(const TScriptCfg& s, bool noGrupo)
             FColunasNovas.insert(c);
             FColunasDoGrupo << c;
         }
-        if (s.teste == TTesteCfg::TabelaNaoExiste) FTabelasDoGrupo.insert(s.tabela);
         return;
     }
 
@@ -460,9 +469,9 @@ bool TAtualizaBaseCfg::FechaGrupo()
     }
     FGrupo.reset();
     FColunasDoGrupo.clear();
-    FTabelasDoGrupo.clear();
     FLinhasDoGrupo.clear();
     FEsquemaNoGrupo = false;
+    FChavesRemovidas.clear();
     FScriptsNoGrupo = 0;
     return ok;
 }

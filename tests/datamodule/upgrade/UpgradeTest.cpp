@@ -837,25 +837,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "CREATE VIEW REL_PARAM_OP AS SELECT CONF_CODIGO AS COD_REL FROM CONFIG; COMMIT;",
                  "DROP VIEW REL_PARAM_OP; COMMIT;", false, "REL_PARAM.COD_REL VARCHAR(4) NOT NULL",
                  "PA_ITEN.PAIT_GRUPO_COR VARCHAR(2)"},
-        // Refused at commit, a key over duplicate rows: such a script is committed by itself.
+        // Refused at commit, a key over duplicate rows: its group is rolled back and runs again one
+        // script per commit.
         Obstacle{"DuplicateRowsUnderANewKey",
                  "CREATE TABLE CONFIG_IMAGEM (CNFIMG_CONFIG INTEGER NOT NULL, CNFIMG_IMAGEM BLOB SUB_TYPE 0);"
                  "INSERT INTO CONFIG_IMAGEM (CNFIMG_CONFIG) VALUES (1);"
                  "INSERT INTO CONFIG_IMAGEM (CNFIMG_CONFIG) VALUES (1); COMMIT;",
-                 "DELETE FROM CONFIG_IMAGEM; COMMIT;", false,
+                 "DELETE FROM CONFIG_IMAGEM; COMMIT;", true,
                  "KEY CONFIG_ITENS_ESGOTADOS PK_CONFIG_ITENS_ESGOTADOS PRIMARY KEY PK_CONFIG_ITENS_ESGOTADOS "
                  "(CIE_CONFIG,CIE_CODI,CIE_COR,CIE_TAM)",
                  "RELATORIO.CODIGO VARCHAR(4) NOT NULL"},
-        // Refused at commit, a key too long on a table without rows. Keys over existing tables are
-        // committed by themselves, even when the table is empty: rolling back a group that dropped
-        // and rebuilt the sold-out items' key under the same index name leaves that index "in use"
-        // in Firebird for the rest of the connection.
+        // Refused at commit, a key too long on a table without rows, right after the sold-out
+        // items' key is dropped and built again under the same index name. Had both been in the
+        // rolled-back group, Firebird would leave that index "in use" for the rest of the
+        // connection and the run again would fail on it.
         Obstacle{"KeyTooLongOnAnEmptyTable",
                  "DELETE FROM CONFIG_ITENS_ESGOTADOS; COMMIT;"
                  "CREATE TABLE CONFIG_IMAGEM (CNFIMG_CONFIG VARCHAR(3000) NOT NULL, CNFIMG_IMAGEM BLOB "
                  "SUB_TYPE 0);"
                  "COMMIT;",
-                 "DROP TABLE CONFIG_IMAGEM; COMMIT;", false,
+                 "DROP TABLE CONFIG_IMAGEM; COMMIT;", true,
                  "KEY CONFIG_ITENS_ESGOTADOS PK_CONFIG_ITENS_ESGOTADOS PRIMARY KEY PK_CONFIG_ITENS_ESGOTADOS "
                  "(CIE_CONFIG,CIE_CODI,CIE_COR,CIE_TAM)",
                  "RELATORIO.CODIGO VARCHAR(4) NOT NULL"},
