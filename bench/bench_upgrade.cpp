@@ -2,7 +2,7 @@
 // doing the same work:
 //   first    the old base (config_base + config_old_data) brought up to date on a fresh copy,
 //            connection included; bare: the same statements the upgrade executes (recorded in the
-//            warm-up), each committed by itself, and the size back-fill's reads and updates
+//            warm-up), committed where the upgrade commits, and the size back-fill's reads and updates
 //   next     a new process starting on an already upgraded file: connections, catalogue read and
 //            the tests; bare: a new process attaching both files and reading the same catalogue
 //            statement into memory
@@ -126,16 +126,18 @@ int bareStart(const QString& config, const QString& erp)
     return rows.empty() ? 1 : 0;
 }
 
-// The bare upgrade: the recorded statements, each committed, and the size back-fill.
+// Marks a commit of the upgrade in the recorded statements.
+const QString kCommit = QStringLiteral("<commit>");
+
+// The bare upgrade: the recorded statements and commits, and the size back-fill.
 void bareUpgrade(const QString& config, const QString& erp, const QStringList& statements)
 {
     vzbench::BareFb cfg(config.toLocal8Bit(), "masterkey", true);
     vzbench::BareFb erpDb(erp.toLocal8Bit(), "masterkey", true);
     cfg.query(kCatalogo); // the tests' first read
     for (const QString& s : statements) {
-        if (s.contains(QLatin1String(":POSICAO"))) continue; // the back-fill, below
-        cfg.exec(s.toUtf8());
-        cfg.commit();
+        if (s == kCommit) cfg.commit();
+        else if (!s.contains(QLatin1String(":POSICAO"))) cfg.exec(s.toUtf8()); // the back-fill: below
     }
     for (const auto& item : cfg.query("SELECT DISTINCT PAIT_CODI, PAIT_TAM FROM PA_ITEN")) {
         const QByteArray codigo = item[0].toString().toUtf8(), tam = item[1].toString().toUtf8();
@@ -210,14 +212,19 @@ int main(int argc, char** argv)
         QStringList statements;
         int reads = 0;
         TAtualizaBaseHooks::antesDeExecutar = [&](const QString& s) { statements << s; };
+        TAtualizaBaseHooks::depoisDoCommit = [&] { statements << kCommit; };
         TAtualizaBaseHooks::antesDeLerCatalogo = [&] { ++reads; };
         freshCopy();
         int messages = 0;
         projectStart(work, erp, &messages);
         TAtualizaBaseHooks::antesDeExecutar = nullptr;
         TAtualizaBaseHooks::antesDeLerCatalogo = nullptr;
-        std::printf("first start executes %lld statements and reads the catalogue %d times (%d messages)\n",
-                    static_cast<long long>(statements.size()), reads, messages);
+        TAtualizaBaseHooks::depoisDoCommit = nullptr;
+        const qsizetype commits = statements.count(kCommit);
+        std::printf("first start executes %lld statements in %lld commits and reads the catalogue %d times "
+                    "(%d messages)\n",
+                    static_cast<long long>(statements.size() - commits), static_cast<long long>(commits),
+                    reads, messages);
         freshCopy();
         printUpgradeCost("upgrade of the old base", work, erp);
 

@@ -447,6 +447,7 @@ void TAtualizaBaseCfg::ExecutaScript(const TScriptCfg& s, bool noGrupo)
         FCatalogoValido = false;
         throw;
     }
+    if (TAtualizaBaseHooks::depoisDoCommit) TAtualizaBaseHooks::depoisDoCommit();
     for (const QString& c : novas) FColunasNovas.insert(c);
 }
 
@@ -456,6 +457,7 @@ bool TAtualizaBaseCfg::FechaGrupo()
     bool ok = true;
     try {
         FGrupo->Commit();
+        if (TAtualizaBaseHooks::depoisDoCommit) TAtualizaBaseHooks::depoisDoCommit();
     } catch (const Exception&) {
         ok = false;
     }

@@ -126,6 +126,8 @@ struct TAtualizaBaseHooks {
     static std::function<void()> antesDeLerCatalogo;
     // Called when a group of scripts could not be committed and runs again one script per commit.
     static std::function<void()> grupoDesfeito;
+    // Called after each commit of scripts (a group or a script by itself; not the back-fill's).
+    static std::function<void()> depoisDoCommit;
     // Schema scripts committed together at most (0: no limit; 1: each script by itself).
     static int scriptsPorCommit;
 };
