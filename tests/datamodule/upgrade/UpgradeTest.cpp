@@ -797,6 +797,11 @@ TEST_P(UpgradeGroups, GroupedScriptsGiveTheSameDatabaseAndMessagesAsOnePerCommit
         EXPECT_EQ(b.messages, QStringList());
         EXPECT_TRUE(schemaDiff(b.schema, expectedSchema()).isEmpty())
             << qPrintable(schemaDiff(b.schema, expectedSchema()));
+        // Groups of at most three scripts: the same again.
+        const Result c = startWith(3, createConfigDb(QString::fromUtf8(o.beforeUpgrade)), erp);
+        EXPECT_EQ(c.messages, QStringList());
+        EXPECT_EQ(c.schema, a.schema) << qPrintable(schemaDiff(c.schema, a.schema));
+        EXPECT_EQ(c.rows, a.rows);
         return;
     }
     // The failing script is reported once, with the server's text; what the scripts of its group
