@@ -1,7 +1,7 @@
 // Configuration database upgrade: brings the schema of the configuration database up to date at
 // every connection. The steps and their scripts are data (UntScriptsCfg); each script runs only
-// while its own catalogue test says that its change is missing. Schema scripts are committed in
-// groups, row changes each by itself (see TAtualizaBaseCfg).
+// while its own catalogue test says that its change is missing. Scripts are committed in groups
+// (see TAtualizaBaseCfg).
 #include "UntDMConfig.h"
 #include "UntScriptsCfg.h"
 
@@ -356,7 +356,13 @@ bool TAtualizaBaseCfg::NovoGrupo(const TScriptCfg& s) const
         (tabela.isEmpty() || FChavesRemovidas.contains(tabela) || FChavesRemovidas.contains(QString())))
         return true;
     if (FLinhasDoGrupo.isEmpty()) return false;
-    return tabela.isEmpty() || FLinhasDoGrupo.contains(tabela) || FLinhasDoGrupo.contains(QString());
+    if (tabela.isEmpty() || FLinhasDoGrupo.contains(tabela) || FLinhasDoGrupo.contains(QString()))
+        return true;
+    // A foreign key checks the rows of the table it references.
+    static const QRegularExpression referencia(QStringLiteral("\\bREFERENCES\\s+(\\w+)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = referencia.match(sql);
+    return m.hasMatch() && FLinhasDoGrupo.contains(m.captured(1).toUpper());
 }
 
 bool TAtualizaBaseCfg::CriaChave(const TScriptCfg& s)
@@ -375,14 +381,7 @@ bool TAtualizaBaseCfg::Sozinho(const TScriptCfg& s) const
     if (FUmPorCommit || TAtualizaBaseHooks::scriptsPorCommit == 1 ||
         FDM.VZDtConfig.server().errorAbortsTransaction)
         return true;
-    switch (s.tipo) {
-    case TTipoScriptCfg::AlimentaPosTam: return true; // it commits its own unit of work
-    case TTipoScriptCfg::AtualizaNovas:
-    case TTipoScriptCfg::AlteraColunas:
-    case TTipoScriptCfg::RemoveChave:
-    case TTipoScriptCfg::Texto: break;
-    }
-    return false;
+    return s.tipo == TTipoScriptCfg::AlimentaPosTam; // it commits its own unit of work
 }
 
 void TAtualizaBaseCfg::ExecutaScript(const TScriptCfg& s, bool noGrupo)
