@@ -760,10 +760,8 @@ protected:
         r.schema = describeSchema(*c);
         for (const char* sql :
              {"SELECT CONF_CODIGO || ' ' || CONF_DTDEENTREGA || ' ' || CONF_DTATEENTREGA || ' ' || "
-              "CONF_IDTPITEM || "
-              "CONF_IDCONVERTE || CONF_IDDIGPRECO || CONF_IDCLIEMAILOBR || CONF_IDRELESTOQUE || "
-              "CONF_IDIMGPRODUTO || "
-              "CONF_IDDIGCOLECAO FROM CONFIG ORDER BY 1",
+              "CONF_IDTPITEM || CONF_IDCONVERTE || CONF_IDDIGPRECO || CONF_IDCLIEMAILOBR || "
+              "CONF_IDRELESTOQUE || CONF_IDIMGPRODUTO || CONF_IDDIGCOLECAO FROM CONFIG ORDER BY 1",
               "SELECT PREC_CONFIG || PREC_PRODUTO || ' ' || PREC_FAIXA || ' ' || PREC_FAIXA_TAM || ' ' || "
               "PREC_GRUPO_COR || ' ' || PREC_PRECO_ORI FROM TABPRE_PRODUTO ORDER BY 1",
               "SELECT PAIT_CONFIG || PAIT_CODI || PAIT_COR || PAIT_TAM || ' ' || COALESCE(PAIT_POS_TAM, '-') "
@@ -858,9 +856,8 @@ INSTANTIATE_TEST_SUITE_P(
         // connection and the run again would fail on it.
         Obstacle{"KeyTooLongOnAnEmptyTable",
                  "DELETE FROM CONFIG_ITENS_ESGOTADOS; COMMIT;"
-                 "CREATE TABLE CONFIG_IMAGEM (CNFIMG_CONFIG VARCHAR(3000) NOT NULL, CNFIMG_IMAGEM BLOB "
-                 "SUB_TYPE 0);"
-                 "COMMIT;",
+                 "CREATE TABLE CONFIG_IMAGEM (CNFIMG_CONFIG VARCHAR(3000) NOT NULL,"
+                 " CNFIMG_IMAGEM BLOB SUB_TYPE 0); COMMIT;",
                  "DROP TABLE CONFIG_IMAGEM; COMMIT;", true,
                  "KEY CONFIG_ITENS_ESGOTADOS PK_CONFIG_ITENS_ESGOTADOS PRIMARY KEY PK_CONFIG_ITENS_ESGOTADOS "
                  "(CIE_CONFIG,CIE_CODI,CIE_COR,CIE_TAM)",
