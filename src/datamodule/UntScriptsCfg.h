@@ -128,7 +128,8 @@ struct TAtualizaBaseHooks {
     static std::function<void()> grupoDesfeito;
     // Called after each commit of scripts (a group or a script by itself; not the back-fill's).
     static std::function<void()> depoisDoCommit;
-    // Schema scripts committed together at most (0: no limit; 1: each script by itself).
+    // Scripts committed together at most (0: as many as Firebird allows; 1: each by itself, the way
+    // every script was once committed).
     static int scriptsPorCommit;
 };
 
