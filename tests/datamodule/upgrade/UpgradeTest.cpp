@@ -688,6 +688,10 @@ struct Variant {
     const char* name;
     const char* beforeUpgrade;
 };
+void PrintTo(const Variant& v, std::ostream* os)
+{
+    *os << v.name;
+}
 
 class UpgradeVariants : public Upgrade, public ::testing::WithParamInterface<Variant> {};
 
@@ -738,6 +742,10 @@ struct Obstacle {
     const char* keptLine;  // schema line made by a script that ran before the failing one
     const char* laterLine; // schema line made by a later step
 };
+void PrintTo(const Obstacle& o, std::ostream* os)
+{
+    *os << o.name;
+}
 
 class UpgradeGroups : public Upgrade, public ::testing::WithParamInterface<Obstacle> {
 protected:
