@@ -133,9 +133,10 @@ QString insert(sql::Connection& c, const QString& tabela, const QStringList& col
 }
 
 // The bare side: per order, the order's row and its items read from the configuration database
-// and kept, the ERP rows inserted and committed, the configuration's send mark written and
-// committed, with prepared statements on connections of its own (orders of its own, `pedidos`,
-// alike to the transfer's). Values as the transfer writes them for the bench's orders.
+// (outer joins, as the transfer reads them: the order's own rows drive the reads) and kept, the
+// ERP rows inserted and committed, the configuration's send mark written and committed, with
+// prepared statements on connections of its own (orders of its own, `pedidos`, alike to the
+// transfer's). Values as the transfer writes them for the bench's orders.
 class InsercoesNuas {
 public:
     InsercoesNuas(const sql::ConnectionParams& erp, const sql::ConnectionParams& cfg, QStringList pedidos)
@@ -147,15 +148,16 @@ public:
                            "PD.PED_DTEN, PD.PED_CONP, PD.PED_CIF, PD.PED_OBSE, PD.PED_TABPRE, "
                            "PD.PED_DTFAT, PD.PED_PDESC, PD.PED_CONFIG, PD.PED_TABPRZ, "
                            "CL.CLI_CODCLIERP, CL.CLI_CNPJ FROM PEDIDO PD "
-                           "JOIN CLIENTE CL ON CL.CLI_CODI = PD.PED_CCLI "
+                           "LEFT JOIN CLIENTE CL ON CL.CLI_CODI = PD.PED_CCLI "
                            "WHERE PD.PED_CODREP = ? AND PD.PED_NUME = ?");
-        m_leItens = m_cfg->prepare("SELECT PI.PEDIT_ITEM, PI.PEDIT_CODI, PI.PEDIT_COR, PI.PEDIT_TAM, "
-                                   "PI.PEDIT_TIPO, PI.PEDIT_QTDE, PI.PEDIT_PREC, PI.PEDIT_PREC_ORI, "
-                                   "PI.PEDIT_DT_ENTREGA, PR.PROD_LINHA, PR.PROD_MARCA, PR.PROD_GRUPO "
-                                   "FROM PED_ITEN PI "
-                                   "JOIN PRODUTO PR ON PR.PROD_CODI = PI.PEDIT_CODI AND PR.PROD_CONF = 901 "
-                                   "WHERE PI.PEDIT_CODREP = ? AND PI.PEDIT_NUME = ? "
-                                   "ORDER BY PI.PEDIT_CODI, PI.PEDIT_COR, PI.PEDIT_PREC, PI.PEDIT_ITEM");
+        m_leItens =
+            m_cfg->prepare("SELECT PI.PEDIT_ITEM, PI.PEDIT_CODI, PI.PEDIT_COR, PI.PEDIT_TAM, "
+                           "PI.PEDIT_TIPO, PI.PEDIT_QTDE, PI.PEDIT_PREC, PI.PEDIT_PREC_ORI, "
+                           "PI.PEDIT_DT_ENTREGA, PR.PROD_LINHA, PR.PROD_MARCA, PR.PROD_GRUPO "
+                           "FROM PED_ITEN PI "
+                           "LEFT JOIN PRODUTO PR ON PR.PROD_CODI = PI.PEDIT_CODI AND PR.PROD_CONF = 901 "
+                           "WHERE PI.PEDIT_CODREP = ? AND PI.PEDIT_NUME = ? "
+                           "ORDER BY PI.PEDIT_CODI, PI.PEDIT_COR, PI.PEDIT_PREC, PI.PEDIT_ITEM");
         m_marca = m_cfg->prepare("UPDATE PEDIDO SET PED_NRLOTEERP = ?, PED_NRPEDERP = ?, PED_DTENVIOERP = "
                                  "CURRENT_DATE WHERE PED_CODREP = ? AND PED_NUME = ?");
         sql::Connection& c = *m_c;
