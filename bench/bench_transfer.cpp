@@ -10,11 +10,14 @@
 //             tables, which therefore grow alike on both sides
 //   steps     what each step of one order costs inside a batch (the batch's lookups read once and
 //             its statements kept prepared), over `n` further orders, beside the batch's own cost
+//   trips     the round trips of one order in a batch of kRastreio orders, per connection: each
+//             statement's executions per order and the time from its start to the next one's
 // The configuration database is a Firebird file opened embedded, as on a workstation.
 // Usage: bench_transfer [orders] [fb|pg|both] [rounds]
 #include "datamodule/CacheEnvio.h"
 #include "datamodule/EnvioPedidos.h"
 #include "datamodule/UntDMConfig.h"
+#include "platform/sql/Command.h"
 #include "platform/sql/SqlScript.h"
 #include "platform/sql/firebird/FirebirdAdmin.h"
 #include "support/TestDataModule.h"
@@ -27,6 +30,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 
 using namespace vz;
@@ -313,6 +317,83 @@ void passos(TDMConfig& dm, const QList<TPedidoEnvio>& pedidos, double porPedido)
     std::printf("  %-44s %9.3f   (the batch: %.3f ms per order)\n", "sum of the steps", soma, porPedido);
 }
 
+// Orders of the round-trip trace (after the warm-up order of the batch's lookups).
+constexpr int kRastreio = 20;
+
+// The statements of a batch of orders, per connection, with their executions per order and the
+// time from the start of each to the start of the next statement (its own round trip and the
+// client's work up to the next one).
+void viagens(TDMConfig& dm, TEnvioPedidosERP& envio, const QList<TPedidoEnvio>& pedidos)
+{
+    struct Linha {
+        int vezes = 0;
+        qint64 ns = 0;
+        int ordem = 0;
+    };
+    std::map<std::pair<int, QString>, Linha> porTexto;
+    QElapsedTimer relogio;
+    qint64 anterior = -1;
+    Linha* ultima = nullptr;
+    const auto fecha = [&](qint64 agora) {
+        if (ultima) ultima->ns += agora - anterior;
+        anterior = agora;
+    };
+    int ordem = 0;
+    bool ativo = false;
+    relogio.start();
+    // The batch's first order reads its lookups: counted from the second order on.
+    envio.OnProgresso = [&](int posicao, int, const TResultadoPedido&) {
+        if (posicao != 1) return;
+        ativo = true;
+        anterior = relogio.nsecsElapsed();
+    };
+    sql::setStatementRecorder(
+        [&](const sql::Connection& c, const QString& texto, const std::vector<Value>&, bool) {
+            if (!ativo) return;
+            fecha(relogio.nsecsElapsed());
+            const int qual = &c == dm.VZDtERP.connectionOrNull()      ? 0
+                             : &c == dm.VZDtConfig.connectionOrNull() ? 1
+                                                                      : 2;
+            QString chave = texto.simplified();
+            if (chave.size() > 90) chave = chave.left(90) + QStringLiteral("...");
+            Linha& l = porTexto[{qual, chave}];
+            if (l.vezes == 0) l.ordem = ++ordem;
+            ++l.vezes;
+            ultima = &l;
+        });
+    const TResultadoEnvio res = envio.Envia(pedidos, dm.ProximoLoteERP());
+    fecha(relogio.nsecsElapsed());
+    sql::setStatementRecorder(nullptr);
+    envio.OnProgresso = nullptr;
+    for (const auto& r : res.Pedidos)
+        if (r.Situacao != TSituacaoEnvio::Enviado)
+            die(QStringLiteral("pedido %1: %2").arg(r.Pedido.NumPedido, r.Motivo));
+    const double n = double(pedidos.size() - 1);
+    const char* nomes[] = {"ERP", "config", "other"};
+    std::printf("  round trips of one order (batch of %d orders): executions per order, us per execution\n",
+                int(pedidos.size()) - 1);
+    for (int qual = 0; qual < 3; ++qual) {
+        std::vector<std::pair<int, std::pair<QString, Linha>>> linhas;
+        double execucoes = 0, fins = 0, ms = 0;
+        for (const auto& [k, l] : porTexto) {
+            if (k.first != qual) continue;
+            linhas.push_back({l.ordem, {k.second, l}});
+            const bool fim = k.second.startsWith(QLatin1String("COMMIT")) ||
+                             k.second.startsWith(QLatin1String("ROLLBACK"));
+            (fim ? fins : execucoes) += l.vezes / n;
+            ms += double(l.ns) / 1e6 / n;
+        }
+        if (linhas.empty()) continue;
+        std::sort(linhas.begin(), linhas.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::printf("  %s: %.2f executions + %.2f commits/rollbacks per order, %.3f ms per order\n",
+                    nomes[qual], execucoes, fins, ms);
+        for (const auto& [o, tl] : linhas)
+            std::printf("    %6.2f x %8.1f us  %s\n", tl.second.vezes / n,
+                        double(tl.second.ns) / 1e3 / tl.second.vezes, tl.first.toUtf8().constData());
+    }
+}
+
 void corre(const char* nome, const sql::ConnectionParams& erp, const sql::ConnectionParams& cfg, int n,
            int rodadas)
 {
@@ -353,7 +434,7 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
     }
     // Orders: one run's worth per round and warm-up, twice (rules on, block off), and the steps'.
     const int porLado = (rodadas + 1) * n;
-    criaConfig(cfg, erp, 2 * porLado + n);
+    criaConfig(cfg, erp, 2 * porLado + n + kRastreio + 1);
 
     const auto modulo = vztest::newDataModule(erp, cfg);
     TDMConfig& dm = *modulo;
@@ -362,7 +443,8 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
     dm.SelectPedidosAbertos("", "", QDateTime(QDate(2000, 1, 1), QTime()),
                             QDateTime(QDate(2050, 12, 31), QTime()), false, "");
     const QList<TPedidoEnvio> todos = envio.PedidosDaLista(bloqueio);
-    if (todos.size() != 2 * porLado + n) die(QStringLiteral("lista com %1 pedidos").arg(todos.size()));
+    if (todos.size() != 2 * porLado + n + kRastreio + 1)
+        die(QStringLiteral("lista com %1 pedidos").arg(todos.size()));
     dm.VZQCfgPedAbertos.close();
 
     InsercoesNuas nuas(erp);
@@ -399,6 +481,7 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
         dm.VZTransactionERP.CommitRetaining();
     }
     passos(dm, todos.mid(proximo, n), regras.project / n);
+    viagens(dm, envio, todos.mid(proximo + n, kRastreio + 1));
 }
 
 } // namespace

@@ -15,6 +15,7 @@ ServerTraits firebird()
     t.watchdogTimeout = true;
     t.returning = true;
     t.castTextParams = true;
+    t.oneRowTable = "RDB$DATABASE";
     t.defaultPort = 3050;
     t.dialect = "FB";
     t.embeddedWithoutHost = true;
@@ -27,6 +28,7 @@ ServerTraits oracle()
     ServerTraits t;
     t.id = DriverId::Ora;
     t.driverId = "Ora";
+    t.oneRowTable = "DUAL";
     t.defaultPort = 1521;
     t.dialect = "Ora";
     t.userSchema = true;

@@ -33,6 +33,9 @@ struct ServerTraits {
     bool castTextParams = false;
     // LIKE compares texts only: other columns are converted to text first.
     bool likeTextOnly = false;
+    // The table of exactly one row a SELECT of expressions alone names ("" where the server
+    // takes a SELECT without FROM).
+    const char* oneRowTable = "";
     // Default TCP port.
     int defaultPort = 0;
     // The dialect the SQL translator writes for this server (its driver-id text).
