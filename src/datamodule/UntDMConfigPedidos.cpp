@@ -499,6 +499,8 @@ const QStringList& colunasItemERP()
 
 // Rows of an order's items per multi-row INSERT (a statement per chunk size stays prepared).
 constexpr int kItensPorInsert = 50;
+// Rows per EXECUTE BLOCK: its text stays well inside the server's statement size.
+constexpr int kItensPorBloco = 20;
 
 // The item INSERT for `linhas` rows in one statement: the parameters of row r (1-based) are the
 // columns' names followed by "_r".
@@ -514,6 +516,32 @@ QString insertItensERP(TDMConfig& dm, int linhas)
     return TDMConfig::MontaString(
         {QStringLiteral("INSERT INTO ") + dm.DBLocal(QStringLiteral("PED_ITEN")) + QStringLiteral(" ("),
          colunas.join(QStringLiteral(", ")), QStringLiteral(") VALUES"), valores.join(QStringLiteral(", "))});
+}
+
+// The item INSERT for `linhas` rows as one EXECUTE BLOCK: one INSERT per row in the block, each
+// with the values of its row's inputs, which are declared with the columns' own types (so every
+// value is converted as the single-row INSERT converts it). Inputs as in insertItensERP.
+QString blocoItensERP(TDMConfig& dm, int linhas)
+{
+    const QString tabela = dm.DBLocal(QStringLiteral("PED_ITEN"));
+    const QStringList& colunas = colunasItemERP();
+    QStringList entradas;
+    QStringList insercoes;
+    for (int r = 1; r <= linhas; ++r) {
+        const QString sufixo = u'_' + QString::number(r);
+        QStringList valores;
+        for (const QString& c : colunas) {
+            entradas << c + sufixo + QStringLiteral(" TYPE OF COLUMN ") + tabela + u'.' + c +
+                            QStringLiteral(" = :") + c + sufixo;
+            valores << u':' + c + sufixo;
+        }
+        insercoes << QStringLiteral("INSERT INTO ") + tabela + QStringLiteral(" (") +
+                         colunas.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                         valores.join(QStringLiteral(", ")) + QStringLiteral(");");
+    }
+    return TDMConfig::MontaString({QStringLiteral("EXECUTE BLOCK ("), entradas.join(QStringLiteral(", ")),
+                                   QStringLiteral(") AS BEGIN"), insercoes.join(u' '),
+                                   QStringLiteral("END")});
 }
 
 // The transfer's order read: SelectPedidos with the order's net total (BuscaPrecoTotalPedido) as
@@ -869,7 +897,8 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
         // Anything rolled back from here on has taken the order's rows with it.
         const quint64 desfeitas = VZDtERP.rollbackCount();
         // 8. Items: every row with the values and types of InsertItPedidoERP; where the server
-        // takes several rows per INSERT, a chunk of rows per statement.
+        // takes several rows per INSERT, or several INSERTs per EXECUTE BLOCK, a chunk of rows per
+        // execution.
         const auto defineItem = [&](const ItemPedido& it, const auto& par) {
             par("ORDEM").setAsInteger(it.ordem);
             par("QTDE").setValue(it.qtde);
@@ -889,10 +918,14 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
             par("IPI").setAsFloat(it.ipi);
             par("PERC_COMISSAO").setAsFloat(it.percComissao);
         };
-        if (VZDtERP.server().multiRowValues && linhas.size() > 1) {
-            for (std::size_t ini = 0; ini < linhas.size(); ini += kItensPorInsert) {
-                const int n = int(std::min<std::size_t>(kItensPorInsert, linhas.size() - ini));
-                Consulta insItens(cache, VZDtERP, {insertItensERP(*this, n)});
+        const sql::ServerTraits& servidor = VZDtERP.server();
+        if ((servidor.multiRowValues || servidor.executeBlock) && linhas.size() > 1) {
+            const std::size_t porComando = servidor.multiRowValues ? kItensPorInsert : kItensPorBloco;
+            for (std::size_t ini = 0; ini < linhas.size(); ini += porComando) {
+                const int n = int(std::min<std::size_t>(porComando, linhas.size() - ini));
+                Consulta insItens(
+                    cache, VZDtERP,
+                    {servidor.multiRowValues ? insertItensERP(*this, n) : blocoItensERP(*this, n)});
                 for (int r = 0; r < n; ++r) {
                     const QString sufixo = u'_' + QString::number(r + 1);
                     defineItem(linhas[ini + std::size_t(r)], [&](const char* nome) -> sql::Param& {

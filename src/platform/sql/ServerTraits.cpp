@@ -15,6 +15,7 @@ ServerTraits firebird()
     t.watchdogTimeout = true;
     t.returning = true;
     t.castTextParams = true;
+    t.executeBlock = true;
     t.oneRowTable = "RDB$DATABASE";
     t.defaultPort = 3050;
     t.dialect = "FB";

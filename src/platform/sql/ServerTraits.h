@@ -28,6 +28,9 @@ struct ServerTraits {
     bool returning = false;
     // INSERT ... VALUES (...), (...) writes several rows in one statement.
     bool multiRowValues = false;
+    // EXECUTE BLOCK runs several statements in one execution, its inputs declared with the
+    // columns' own types ("P TYPE OF COLUMN T.C = :P").
+    bool executeBlock = false;
     // A text parameter compared with a column (LIKE, =) needs a type of its own:
     // CAST(:p AS VARCHAR(n)).
     bool castTextParams = false;

@@ -63,6 +63,16 @@ TEST(NamedParams, PsqlBodiesKeepTheirVariables)
     EXPECT_EQ(parseSql(trigger).nativeSql, trigger);
     EXPECT_TRUE(isPsqlDefinition("  execute block as declare v int; begin v = :v; end"));
     EXPECT_FALSE(isPsqlDefinition("SELECT * FROM PROCEDURES"));
+    // An EXECUTE BLOCK takes named parameters in its input list only.
+    const ParsedSql b =
+        parseSql("EXECUTE BLOCK (A_1 TYPE OF COLUMN T.A = :A_1, B VARCHAR(5) = :b, C NUMERIC(9,2) = :A_1) "
+                 "AS DECLARE V INTEGER = 0; BEGIN INSERT INTO T (A, B) VALUES (:A_1, ':x' || :B); END",
+                 {PlaceholderStyle::QuestionMark});
+    EXPECT_EQ(b.nativeSql,
+              "EXECUTE BLOCK (A_1 TYPE OF COLUMN T.A = ?, B VARCHAR(5) = ?, C NUMERIC(9,2) = ?) "
+              "AS DECLARE V INTEGER = 0; BEGIN INSERT INTO T (A, B) VALUES (:A_1, ':x' || :B); END");
+    EXPECT_EQ(b.occurrences, (QStringList{"A_1", "B", "A_1"}));
+    EXPECT_EQ(b.names, (QStringList{"A_1", "b"}));
 }
 
 TEST(NamedParams, MacrosAreFoundAndExpanded)
