@@ -26,6 +26,7 @@ struct TDMConfig::TCacheEnvio {
     QHash<QString, QPair<double, double>> regioes;           // order rates by price table and client rates
     QHash<QString, QStringList> listas;                      // the ERP's companies
     QHash<QString, QList<ComissaoCliente>> comissoesCliente; // CLI_COM rows by client and representative
+    QHash<QString, QString> proximasChaves;                  // key counters: the key expected next
     std::map<QString, std::unique_ptr<TVZQuery>> consultas;  // prepared statements by connection and text
 };
 

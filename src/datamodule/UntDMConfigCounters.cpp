@@ -22,16 +22,25 @@ struct LinhaContador {
     QString proximo;      // PROXIMO as text
     QString tamanhoTexto; // TAMANHO as text
     int tamanho = 0;      // TAMANHO as a number
+    // The key the lock's statement tested in the target table, and whether it is used there.
+    QString testada;
+    bool testadaEmUso = false;
 };
 
-// The counter of (tabela, campo) in `codigos`: statements with the names bound, kept prepared in
-// the send batch's cache while a batch runs.
+// The counter of (tabela, campo) in `codigos` for the keys of table `alvo`: statements with the
+// names bound, kept prepared in the send batch's cache while a batch runs. In a batch the key the
+// counter will give next is known from the previous draw (unless another workstation or the ERP
+// drew meanwhile): the lock's statement tests it in the target table as well, and the separate
+// test runs only when the counter turns out to hold another number.
 class Contador {
 public:
-    Contador(TDMConfig::TCacheEnvio* cache, TVZDatabase& db, QString codigos, QString tabela, QString campo)
+    Contador(TDMConfig::TCacheEnvio* cache, TVZDatabase& db, QString codigos, QString tabela, QString campo,
+             QString alvo)
         : m_cache(cache), m_db(db), m_codigos(std::move(codigos)), m_tabela(std::move(tabela)),
-          m_campo(std::move(campo))
-    {}
+          m_campo(std::move(campo)), m_alvo(std::move(alvo))
+    {
+        if (m_cache) m_esperada = &m_cache->proximasChaves[m_codigos + u'|' + m_tabela + u'|' + m_campo];
+    }
 
     // Takes the counter row's write lock until the ERP transaction ends, so that no other
     // workstation reads PROXIMO before this one has advanced it, and reads the row; nothing when
@@ -43,13 +52,18 @@ public:
     {
         const sql::ServerTraits& servidor = m_db.server();
         const bool retorna = servidor.returning;
+        const bool testa = retorna && m_esperada && !m_esperada->isEmpty();
         QStringList linhas{QStringLiteral("UPDATE ") + m_codigos + QStringLiteral(" SET PROXIMO = PROXIMO"),
                            QStringLiteral("WHERE TABELA = ") + texto("TABELA") +
                                QStringLiteral(" AND CAMPO = ") + texto("CAMPO")};
         if (retorna) linhas << QStringLiteral("RETURNING TABELA, PROXIMO, TAMANHO");
+        if (testa)
+            linhas.last() += QStringLiteral(", (SELECT COUNT(*) FROM ") + m_alvo + QStringLiteral(" WHERE ") +
+                             m_campo + QStringLiteral(" = ") + texto("CODIGO") + QStringLiteral(") AS EMUSO");
         envio::Consulta q(m_cache, m_db, linhas);
         q->paramByName(QStringLiteral("TABELA")).setAsString(m_tabela);
         q->paramByName(QStringLiteral("CAMPO")).setAsString(m_campo);
+        if (testa) q->paramByName(QStringLiteral("CODIGO")).setAsString(*m_esperada);
         const int limite =
             servidor.watchdogTimeout ? TVZQueryHooks::firebirdTimeoutMs : TVZQueryHooks::otherTimeoutMs;
         q->setCommandTimeout(limite);
@@ -66,7 +80,12 @@ public:
                 q->open();
                 // Firebird answers a row of nulls when nothing was updated.
                 if (q->isEmpty() || q->fieldByName(QStringLiteral("TABELA"))->isNull()) return std::nullopt;
-                return linha(*q);
+                LinhaContador l = linha(*q);
+                if (testa) {
+                    l.testada = *m_esperada;
+                    l.testadaEmUso = q->fieldByName(QStringLiteral("EMUSO"))->asInteger() > 0;
+                }
+                return l;
             } catch (const sql::SqlError& e) {
                 if (e.kind() != sql::SqlError::Kind::LockConflict || desde.elapsed() > limite) throw;
                 // PostgreSQL aborts the transaction on an error; Firebird keeps it.
@@ -91,7 +110,7 @@ public:
 
     // PegaProximoLivre: the counter's number, past the numbers already used in the target table;
     // the counter ends one past the number handed out. `lida` is the row as the lock read it.
-    QString pegaProximoLivre(const QString& alvo, std::optional<LinhaContador> lida)
+    QString pegaProximoLivre(std::optional<LinhaContador> lida)
     {
         for (;;) {
             const LinhaContador l = lida ? *lida : le();
@@ -99,9 +118,16 @@ public:
             QString codigo = l.proximo;
             const int tamanho = text::strToInt(l.tamanhoTexto.trimmed());
             while (codigo.size() < tamanho) codigo.prepend(u'0');
-            const bool emUso = codigoEmUso(alvo, codigo);
-            atualizaProximo(codigo);
-            if (!emUso) return text::floatToStr(text::strToFloat(codigo));
+            const bool emUso =
+                !l.testada.isEmpty() && l.testada == codigo ? l.testadaEmUso : codigoEmUso(codigo);
+            QString proximo = atualizaProximo(codigo);
+            if (!emUso) {
+                if (m_esperada) {
+                    while (proximo.size() < tamanho) proximo.prepend(u'0');
+                    *m_esperada = proximo;
+                }
+                return text::floatToStr(text::strToFloat(codigo));
+            }
         }
     }
 
@@ -136,18 +162,18 @@ private:
     }
 
     // CodigoEmUso: the target table already has a row with this key.
-    bool codigoEmUso(const QString& alvo, const QString& codigo)
+    bool codigoEmUso(const QString& codigo)
     {
         envio::Consulta q(m_cache, m_db,
-                          {QStringLiteral("SELECT ") + m_campo + QStringLiteral(" FROM ") + alvo +
+                          {QStringLiteral("SELECT ") + m_campo + QStringLiteral(" FROM ") + m_alvo +
                            QStringLiteral(" WHERE ") + m_campo + QStringLiteral(" = ") + texto("CODIGO")});
         q->paramByName(QStringLiteral("CODIGO")).setAsString(codigo);
         q->Open();
         return !q->isEmpty();
     }
 
-    // AtualizaProximo: the counter := the code plus one.
-    void atualizaProximo(const QString& codigo)
+    // AtualizaProximo: the counter := the code plus one (returned as written).
+    QString atualizaProximo(const QString& codigo)
     {
         const QString novo = text::floatToStr(text::strToFloat(codigo.trimmed()) + 1);
         envio::Consulta q(m_cache, m_db,
@@ -158,6 +184,7 @@ private:
         q->paramByName(QStringLiteral("TABELA")).setAsString(m_tabela);
         q->paramByName(QStringLiteral("CAMPO")).setAsString(m_campo);
         q->ExecSQL();
+        return novo;
     }
 
     TDMConfig::TCacheEnvio* m_cache;
@@ -165,6 +192,8 @@ private:
     QString m_codigos;
     QString m_tabela;
     QString m_campo;
+    QString m_alvo;
+    QString* m_esperada = nullptr; // the key expected next (batch only; empty: not known)
 };
 
 } // namespace
@@ -175,7 +204,7 @@ QString TDMConfig::ProximoERP(const QString& pTabela, const QString& pCampo, int
     const QString campo = NomeSQL(pCampo, QStringLiteral("coluna"));
     const QString codigos = DBLocal(QStringLiteral("CODIGOS"));
     const QString alvo = DBLocal(tabela);
-    Contador contador(FCacheEnvio, VZDtERP, codigos, tabela, campo);
+    Contador contador(FCacheEnvio, VZDtERP, codigos, tabela, campo, alvo);
 
     // A failed draw releases the counter's lock: nothing of it may reach a later commit.
     TVZTransactionGuard unidade(VZTransactionERP);
@@ -192,7 +221,7 @@ QString TDMConfig::ProximoERP(const QString& pTabela, const QString& pCampo, int
             }
         }
         if (linha) tamanho = linha->tamanho;
-        QString codigo = contador.pegaProximoLivre(alvo, linha);
+        QString codigo = contador.pegaProximoLivre(linha);
         while (codigo.size() < tamanho) codigo.prepend(u'0');
         unidade.Commit();
         return codigo;
