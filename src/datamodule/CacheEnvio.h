@@ -124,6 +124,11 @@ T lembra(QHash<QString, T>* memo, const QString& chave, F busca)
     return v;
 }
 
+// The client's further representatives with a commission (CLI_COM, other than `sCodRep`), read
+// once per send batch.
+QList<TDMConfig::TCacheEnvio::ComissaoCliente> comissoesCliente(TDMConfig& dm, const QString& sCodCli,
+                                                                const QString& sCodRep);
+
 } // namespace envio
 
 } // namespace vz
