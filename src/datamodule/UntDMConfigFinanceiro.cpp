@@ -64,7 +64,13 @@ ClienteFinanceiro leClienteFinanceiro(TDMConfig& dm, const QString& sCodCli)
 // them are on. Sums are added up by the server in double precision, as the rules add them.
 class LeituraRegras {
 public:
+    // The client's code and CNPJ reach the statement as parameters.
     explicit LeituraRegras(TDMConfig& dm) : m_dm(dm) {}
+    // The client's code and CNPJ are the columns `codigoSql` and `cnpjSql` of the statement the
+    // values are added to (colunas()).
+    LeituraRegras(TDMConfig& dm, QString codigoSql, QString cnpjSql)
+        : m_dm(dm), m_correlata(true), m_codigoSql(std::move(codigoSql)), m_cnpjSql(std::move(cnpjSql))
+    {}
 
     // Column `alias`: the expression written in `linhas`.
     void coluna(const QString& alias, const QStringList& linhas)
@@ -74,9 +80,16 @@ public:
         l.last() += QStringLiteral(" AS ") + alias;
         m_linhas << l;
     }
-    void par(const QString& nome, const QString& valor) { m_textos << qMakePair(nome, valor); }
+    // The client's code (CNPJ without blanks) as the statement compares it; `valor` is bound to
+    // parameter `param` where it is one.
+    QString codigo(const QString& param, const QString& valor) { return cliente(param, valor, m_codigoSql); }
+    QString cnpj(const QString& param, const QString& valor) { return cliente(param, valor, m_cnpjSql); }
     void data(const QString& nome, const QDate& valor) { m_datas << qMakePair(nome, valor); }
     bool vazia() const { return m_linhas.isEmpty(); }
+
+    // The columns, for a statement of the caller's, and their date parameters.
+    const QStringList& colunas() const { return m_linhas; }
+    const QList<QPair<QString, QDate>>& datas() const { return m_datas; }
 
     // Runs the statement: one row with every column.
     TVZQuery& abre()
@@ -94,7 +107,17 @@ public:
     }
 
 private:
+    QString cliente(const QString& param, const QString& valor, const QString& coluna)
+    {
+        if (m_correlata) return coluna;
+        m_textos << qMakePair(param, valor);
+        return texto(param);
+    }
+
     TDMConfig& m_dm;
+    bool m_correlata = false;
+    QString m_codigoSql;
+    QString m_cnpjSql;
     QStringList m_linhas;
     QList<QPair<QString, QString>> m_textos;
     QList<QPair<QString, QDate>> m_datas;
@@ -103,10 +126,11 @@ private:
 
 // The condition that picks the client's rows through the joined ENTIDADE: its CNPJ without blanks
 // (every client row of that CNPJ), or, for a client without CNPJ, its code alone.
-QString condicaoCliente(const QString& aliasCodCli, const QString& cnpj, const QString& param)
+QString condicaoCliente(LeituraRegras& l, const QString& aliasCodCli, const QString& sCodCli,
+                        const ClienteFinanceiro& cliente, const QString& param)
 {
-    if (cnpj.isEmpty()) return aliasCodCli + QStringLiteral(" = ") + texto(param);
-    return QStringLiteral("REPLACE(ENTIDADE.CNPJ, ' ', '') = ") + texto(param);
+    if (cliente.cnpj.isEmpty()) return aliasCodCli + QStringLiteral(" = ") + l.codigo(param, sCodCli);
+    return QStringLiteral("REPLACE(ENTIDADE.CNPJ, ' ', '') = ") + l.cnpj(param, cliente.cnpj);
 }
 
 // The companies of EMPRESA (suffixes checked as SQL names); the current company is always among
@@ -170,11 +194,10 @@ void leAtraso(TDMConfig& dm, LeituraRegras& l, const QString& sCliente, const Cl
                   QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = RECEBER.CODCLI"),
               QStringLiteral("WHERE (RECEBER.VALOR2 - RECEBER.DESCONTO + RECEBER.JUROS - RECEBER.VAL_DEV - "
                              "RECEBER.VALOR_PAGO) > 0"),
-              QStringLiteral("AND ") +
-                  condicaoCliente(QStringLiteral("RECEBER.CODCLI"), cliente.cnpj, QStringLiteral("ATR_CLI")),
+              QStringLiteral("AND ") + condicaoCliente(l, QStringLiteral("RECEBER.CODCLI"), sCliente, cliente,
+                                                       QStringLiteral("ATR_CLI")),
               QStringLiteral("AND RECEBER.STATUS = 'N'"),
               QStringLiteral("AND RECEBER.DT_VENCTO < :ATR_HOJE) THEN 1 ELSE 0 END")});
-    l.par(QStringLiteral("ATR_CLI"), cliente.cnpj.isEmpty() ? sCliente : cliente.cnpj);
     l.data(QStringLiteral("ATR_HOJE"), QDate::currentDate());
 }
 
@@ -183,9 +206,8 @@ void leDuplicatas(TDMConfig& dm, LeituraRegras& l, const QString& sCodCli)
 {
     l.coluna(QStringLiteral("DUPLICATAS"),
              {QStringLiteral("CASE WHEN EXISTS (SELECT CODCLI FROM ") + dm.DBLocal(QStringLiteral("RECEBER")),
-              QStringLiteral("WHERE CODCLI = ") + texto(QStringLiteral("DUP_CLI")) +
+              QStringLiteral("WHERE CODCLI = ") + l.codigo(QStringLiteral("DUP_CLI"), sCodCli) +
                   QStringLiteral(") THEN 1 ELSE 0 END")});
-    l.par(QStringLiteral("DUP_CLI"), sCodCli);
 }
 
 // Column ABERTO: the client's open receivables, summed per company and then over the companies;
@@ -195,14 +217,14 @@ void leAberto(TDMConfig& dm, LeituraRegras& l, const QString& sCodCli, const Cli
     const QString fin90 = dm.BuscaParametro(kFIN90TodasEmpresas);
     const QString fin130 = dm.BuscaParametro(kFIN130SoStatusN);
     const auto parte = [&](const QString& receber, const QString& entidade, const QString& param) {
-        l.par(param, cliente.cnpj.isEmpty() ? sCodCli : cliente.cnpj);
         return QStringList{
             QStringLiteral("SELECT SUM(RECEBER.VALOR2 + RECEBER.JUROS - RECEBER.VALOR_PAGO - RECEBER.VAL_DEV "
                            "- RECEBER.DESCONTO) AS ABERTO"),
             QStringLiteral("FROM ") + receber + QStringLiteral(" RECEBER"),
             QStringLiteral("INNER JOIN ") + entidade +
                 QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = RECEBER.CODCLI"),
-            QStringLiteral("WHERE ") + condicaoCliente(QStringLiteral("RECEBER.CODCLI"), cliente.cnpj, param),
+            QStringLiteral("WHERE ") +
+                condicaoCliente(l, QStringLiteral("RECEBER.CODCLI"), sCodCli, cliente, param),
             QStringLiteral("AND RECEBER.SITUACAO <> 'P'"),
             QStringLiteral("AND ((RECEBER.VALOR2 + RECEBER.JUROS) > (RECEBER.VALOR_PAGO + RECEBER.DESCONTO "
                            "+ RECEBER.VAL_DEV ))"),
@@ -231,11 +253,11 @@ void leAberto(TDMConfig& dm, LeituraRegras& l, const QString& sCodCli, const Cli
 void lePedidos(TDMConfig& dm, LeituraRegras& l, const QString& sCodCli, const ClienteFinanceiro* cliente)
 {
     const QString fin90 = dm.BuscaParametro(kFIN90TodasEmpresas);
+    QString cnpj; // blanks removed; the orders of the other companies go by it
     // One company's orders: the client's own (by code) in the current company; in another company
     // the orders of the client rows with the same CNPJ (codes are per company).
     const auto parte = [&](const QString& pedido, const QString& itens, const QString& entidade,
-                           const QString& param, const QString& valor) {
-        l.par(param, valor);
+                           const QString& param) {
         QStringList c{
             QStringLiteral("SELECT CAST(COALESCE(PEDIDO.PER_DESC, 0) AS DOUBLE PRECISION) AS PER_DESC,"),
             QStringLiteral(
@@ -253,15 +275,14 @@ void lePedidos(TDMConfig& dm, LeituraRegras& l, const QString& sCodCli, const Cl
         // items has no quantity and stays out (HAVING) as with an inner join.
         c << QStringLiteral("LEFT JOIN ") + itens +
                  QStringLiteral(" PED_ITEN ON PED_ITEN.NUMERO = PEDIDO.NUMERO");
-        if (entidade.isEmpty()) c << QStringLiteral("WHERE PEDIDO.CODCLI = ") + texto(param);
-        else c << QStringLiteral("WHERE REPLACE(ENTIDADE.CNPJ, ' ', '') = ") + texto(param);
+        if (entidade.isEmpty()) c << QStringLiteral("WHERE PEDIDO.CODCLI = ") + l.codigo(param, sCodCli);
+        else c << QStringLiteral("WHERE REPLACE(ENTIDADE.CNPJ, ' ', '') = ") + l.cnpj(param, cnpj);
         c << QStringLiteral("GROUP BY PEDIDO.PER_DESC, PEDIDO.NUMERO")
           << QStringLiteral("HAVING SUM(PED_ITEN.QTDE) > 0");
         return c;
     };
 
     bool todas = fin90 == QLatin1String("S") && !dm.ExisteTabArqLocalERP(QStringLiteral("PEDIDO"));
-    QString cnpj;
     if (todas) {
         cnpj = cliente ? cliente->cnpj : leClienteFinanceiro(dm, sCodCli).cnpj;
         if (cnpj.isEmpty()) todas = false;
@@ -269,7 +290,7 @@ void lePedidos(TDMConfig& dm, LeituraRegras& l, const QString& sCodCli, const Cl
     QList<QStringList> partes;
     if (!todas) {
         partes << parte(dm.DBLocal(QStringLiteral("PEDIDO")), dm.DBLocal(QStringLiteral("PED_ITEN")),
-                        QString(), QStringLiteral("PED_CLI"), sCodCli);
+                        QString(), QStringLiteral("PED_CLI"));
     } else {
         const QString atual = dm.EmpresaPat().trimmed().toUpper();
         const QStringList empresas = empresasERP(dm);
@@ -279,7 +300,7 @@ void lePedidos(TDMConfig& dm, LeituraRegras& l, const QString& sCodCli, const Cl
                             tabelaDaEmpresa(dm, QStringLiteral("PED_ITEN"), empresas[i]),
                             propria ? QString()
                                     : tabelaDaEmpresa(dm, QStringLiteral("ENTIDADE"), empresas[i]),
-                            QStringLiteral("PED_CLI%1").arg(i), propria ? sCodCli : cnpj);
+                            QStringLiteral("PED_CLI%1").arg(i));
         }
     }
     // Per order: value + IPI, less its discount per cent, in the order's own double arithmetic.
@@ -296,13 +317,13 @@ void leUltimaEmissao(TDMConfig& dm, LeituraRegras& l, const QString& sCliente,
                      const ClienteFinanceiro& cliente)
 {
     const auto parte = [&](const QString& receber, const QString& entidade, const QString& param) {
-        l.par(param, cliente.cnpj.isEmpty() ? sCliente : cliente.cnpj);
         return QStringList{
             QStringLiteral("SELECT CAST(COALESCE(MAX(RECEBER.DT_EMISSAO), '01/01/1980') AS DATE) DT_EMISSAO"),
             QStringLiteral("FROM ") + receber + QStringLiteral(" RECEBER"),
             QStringLiteral("INNER JOIN ") + entidade +
                 QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = RECEBER.CODCLI"),
-            QStringLiteral("WHERE ") + condicaoCliente(QStringLiteral("RECEBER.CODCLI"), cliente.cnpj, param),
+            QStringLiteral("WHERE ") +
+                condicaoCliente(l, QStringLiteral("RECEBER.CODCLI"), sCliente, cliente, param),
             QStringLiteral("AND RECEBER.STATUS = 'N'")};
     };
     QList<QStringList> partes;
@@ -359,9 +380,56 @@ bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& sPedido, const QStrin
                                        cliente.dtAnalise, cliente.credito);
 }
 
-bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& /*sPedido*/, const QString& sCliente,
-                                            double vValorPedido, QString& sObsBloq, const Value& vCNPJ,
-                                            const Value& vDtAnalise, const Value& vCredito)
+namespace {
+
+// Which of rules 2 to 5 are on (company parameters; a send batch reads them once).
+struct RegrasLigadas {
+    bool atraso = false;
+    bool semDuplicatas = false;
+    bool limite = false;
+    int maxDias = 0; // rule 5 when above 0
+};
+
+RegrasLigadas regrasLigadas(TDMConfig& dm)
+{
+    RegrasLigadas r;
+    r.atraso = dm.BuscaParametro(kVEN30BloqueiaAtraso) == QLatin1String("S");
+    r.semDuplicatas = dm.BuscaParametro(kVEN40BloqueiaSemDuplicata) == QLatin1String("S");
+    r.limite = dm.BuscaParametro(kVEN50BloqueiaLimite) == QLatin1String("S");
+    r.maxDias = inteiroDoParametro(dm.BuscaParametro(kVEN240DiasUltimaDuplicata));
+    return r;
+}
+
+// The values rules 2 to 5 read, as columns of `l`.
+void colunasRegras(TDMConfig& dm, LeituraRegras& l, const RegrasLigadas& r, const QString& sCliente,
+                   const ClienteFinanceiro& cliente)
+{
+    if (r.atraso) leAtraso(dm, l, sCliente, cliente);
+    if (r.semDuplicatas) leDuplicatas(dm, l, sCliente);
+    if (r.limite) {
+        lePedidos(dm, l, sCliente, &cliente);
+        leAberto(dm, l, sCliente, cliente);
+    }
+    if (r.maxDias > 0) leUltimaEmissao(dm, l, sCliente, cliente);
+}
+
+} // namespace
+
+namespace envio {
+
+ColunasRegras colunasRegrasFinanceiras(TDMConfig& dm, const QString& aliasCliente)
+{
+    // The client row read has a CNPJ (it was found by its digits).
+    ClienteFinanceiro cliente;
+    cliente.cnpj = QStringLiteral("-");
+    LeituraRegras l(dm, aliasCliente + QStringLiteral(".CODCLI"),
+                    QStringLiteral("REPLACE(") + aliasCliente + QStringLiteral(".CNPJ, ' ', '')"));
+    colunasRegras(dm, l, regrasLigadas(dm), QString(), cliente);
+    return {l.colunas(), l.datas()};
+}
+
+bool bloqueioFinanceiro(TDMConfig& dm, const QString& sCliente, double vValorPedido, QString& sObsBloq,
+                        const Value& vCNPJ, const Value& vDtAnalise, const Value& vCredito, TVZQuery* lidos)
 {
     ClienteFinanceiro cliente;
     cliente.cnpj = semBrancos(vCNPJ.toString());
@@ -375,9 +443,9 @@ bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& /*sPedido*/, const QS
         bloqueado = true;
         if (!sObsBloq.isEmpty()) return;
         // The message of a rule is the company's setting: a send batch reads it once.
-        sObsBloq = envio::lembra(FCacheEnvio ? &FCacheEnvio->textos : nullptr,
-                                 QStringLiteral("MENSAGEM|") + FEmpresaPat + u'|' + regra, [&] {
-                                     const QVariant cod = BuscaValorERPPar(
+        sObsBloq = envio::lembra(dm.FCacheEnvio ? &dm.FCacheEnvio->textos : nullptr,
+                                 QStringLiteral("MENSAGEM|") + dm.EmpresaPat() + u'|' + regra, [&] {
+                                     const QVariant cod = dm.BuscaValorERPPar(
                                          QStringLiteral("MENSAGEM"), QStringLiteral("PADRAO"),
                                          QStringLiteral("CODMEN"), {Value(regra)});
                                      return Value::fromVariant(cod).toString();
@@ -388,49 +456,54 @@ bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& /*sPedido*/, const QS
     if (!cliente.dtAnalise.isNull()) {
         const QDate analise = cliente.dtAnalise.toDate();
         if (analise.isValid() && cliente.dtAnalise.toDelphiDateTime() > 0) {
-            const int dias = inteiroDoParametro(BuscaParametro(kVEN60DiasAnaliseCredito));
+            const int dias = inteiroDoParametro(dm.BuscaParametro(kVEN60DiasAnaliseCredito));
             if (hoje > analise.addDays(dias)) aplica(QStringLiteral("1"));
         }
     }
 
-    // 2 to 5 read what they need in one statement.
-    const bool regra2 = BuscaParametro(kVEN30BloqueiaAtraso) == QLatin1String("S");
-    const bool regra3 = BuscaParametro(kVEN40BloqueiaSemDuplicata) == QLatin1String("S");
-    const bool regra4 = BuscaParametro(kVEN50BloqueiaLimite) == QLatin1String("S");
-    const int maxDias = inteiroDoParametro(BuscaParametro(kVEN240DiasUltimaDuplicata));
-    const bool regra5 = maxDias > 0;
-    LeituraRegras leitura(*this);
-    if (regra2) leAtraso(*this, leitura, sCliente, cliente);
-    if (regra3) leDuplicatas(*this, leitura, sCliente);
-    if (regra4) {
-        lePedidos(*this, leitura, sCliente, &cliente);
-        leAberto(*this, leitura, sCliente, cliente);
+    // 2 to 5 read what they need in one statement (or come read with the client's row).
+    const RegrasLigadas regras = regrasLigadas(dm);
+    LeituraRegras leitura(dm);
+    TVZQuery* q = lidos;
+    if (!q) {
+        colunasRegras(dm, leitura, regras, sCliente, cliente);
+        // A failing read raises like every other one: on PostgreSQL it has already rolled back
+        // the caller's pending rows, which must not be followed by the rest of the transfer.
+        if (!leitura.vazia()) q = &leitura.abre();
     }
-    if (regra5) leUltimaEmissao(*this, leitura, sCliente, cliente);
-    // A failing read raises like every other one: on PostgreSQL it has already rolled back the
-    // caller's pending rows, which must not be followed by the rest of the transfer.
-    TVZQuery* q = leitura.vazia() ? nullptr : &leitura.abre();
 
     // 2: overdue open receivables.
-    if (regra2 && q->fieldByName(QStringLiteral("ATRASO"))->asInteger() > 0) aplica(QStringLiteral("2"));
+    if (regras.atraso && q->fieldByName(QStringLiteral("ATRASO"))->asInteger() > 0)
+        aplica(QStringLiteral("2"));
 
     // 3: no receivable at all (by client code).
-    if (regra3 && q->fieldByName(QStringLiteral("DUPLICATAS"))->asInteger() == 0) aplica(QStringLiteral("3"));
+    if (regras.semDuplicatas && q->fieldByName(QStringLiteral("DUPLICATAS"))->asInteger() == 0)
+        aplica(QStringLiteral("3"));
 
     // 4: credit limit.
-    if (regra4 &&
+    if (regras.limite &&
         !cobreLimite(QStringLiteral("P"), vValorPedido, cliente, numero(*q, "PEDIDOS"), numero(*q, "ABERTO")))
         aplica(QStringLiteral("4"));
 
     // 5: too long since the last receivable was issued.
-    if (regra5) {
+    if (regras.maxDias > 0) {
         QDate ultima(1980, 1, 1);
         const Value v = q->fieldByName(QStringLiteral("ULTIMA"))->value();
         if (!v.isNull() && v.toDate() > ultima) ultima = v.toDate();
-        if (maxDias < ultima.daysTo(hoje)) aplica(QStringLiteral("5"));
+        if (regras.maxDias < ultima.daysTo(hoje)) aplica(QStringLiteral("5"));
     }
 
     return bloqueado;
+}
+
+} // namespace envio
+
+bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& /*sPedido*/, const QString& sCliente,
+                                            double vValorPedido, QString& sObsBloq, const Value& vCNPJ,
+                                            const Value& vDtAnalise, const Value& vCredito)
+{
+    return envio::bloqueioFinanceiro(*this, sCliente, vValorPedido, sObsBloq, vCNPJ, vDtAnalise, vCredito,
+                                     nullptr);
 }
 
 bool TDMConfig::DuplicatasAtrasoERP(const QString& sCliente)

@@ -434,8 +434,9 @@ namespace {
 
 // The ERP client of an order by the digits of its CNPJ; `financeiro` adds the client's CNPJ,
 // credit analysis date and credit limit that the financial rules read, `verifica` the number of
-// ERP headers of the representative's order (:RIS), as SelectVerificaPedERP asks for them.
-QString selectClienteERP(TDMConfig& dm, bool financeiro, bool verifica = false)
+// ERP headers of the representative's order (:RIS), as SelectVerificaPedERP asks for them, and
+// `mais` further columns over the client row (alias CLI).
+QString selectClienteERP(TDMConfig& dm, bool financeiro, bool verifica = false, const QStringList& mais = {})
 {
     const QString repres = QStringLiteral("(SELECT REP.%1 FROM REPRESEN_001 REP WHERE REP.CODREP = :CODREP)");
     QStringList linhas{
@@ -454,6 +455,10 @@ QString selectClienteERP(TDMConfig& dm, bool financeiro, bool verifica = false)
     if (verifica)
         linhas.last() += QStringLiteral(", (SELECT COUNT(*) FROM ") + dm.DBLocal(QStringLiteral("PEDIDO")) +
                          QStringLiteral(" PED WHERE PED.CODREP = :CODREP AND PED.RIS = :RIS) AS JANOERP");
+    if (!mais.isEmpty()) {
+        linhas.last() += u',';
+        linhas << mais;
+    }
     linhas << QStringLiteral("FROM ") + dm.DBLocal(QStringLiteral("ENTIDADE")) + QStringLiteral(" CLI")
            << QStringLiteral(
                   "WHERE REPLACE(REPLACE(REPLACE(REPLACE(CLI.CNPJ,'.',''),'-',''),'/',''),' ','') = :CNPJ");
@@ -781,8 +786,13 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
     const QString cnpj = campo("CLI_CNPJ")->asString();
     const QString codCliERP = campo("CLI_CODCLIERP")->asString().trimmed();
     const bool porCodigo = digitosCNPJ(cnpj).isEmpty();
-    // The client's columns of the financial rules come along: one read of the client row.
-    QString sqlCliente = selectClienteERP(*this, true, pVerificaERP);
+    // The client's columns of the financial rules come along: one read of the client row; in a
+    // send batch (the rules' parameters fixed for the batch) also the values the rules read.
+    const bool analisa = text::strToIntDef(BuscaParametro(kVEN210AnaliseFinanceira).trimmed(), 0) == 1;
+    envio::ColunasRegras regras;
+    if (cache && analisa && !porCodigo)
+        regras = envio::colunasRegrasFinanceiras(*this, QStringLiteral("CLI"));
+    QString sqlCliente = selectClienteERP(*this, true, pVerificaERP, regras.linhas);
     if (porCodigo) {
         const qsizetype onde = sqlCliente.indexOf(QLatin1String("WHERE REPLACE("));
         sqlCliente = sqlCliente.left(onde) + QStringLiteral("WHERE CLI.CODCLI = :CODCLI ");
@@ -793,6 +803,7 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
     cliente->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
     if (pVerificaERP)
         cliente->paramByName(QStringLiteral("RIS")).setAsString(QStringLiteral("R:") + pNumPedido);
+    for (const auto& d : regras.datas) cliente->paramByName(d.first).setAsDate(d.second);
     cliente->Open();
     if (cliente->isEmpty() || (porCodigo && codCliERP.isEmpty())) {
         if (cliente->isEmpty()
@@ -907,13 +918,13 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
     // 10. Financial block.
     QString financeiro = QStringLiteral("0");
     QString motivo;
-    const QString ven210 = BuscaParametro(kVEN210AnaliseFinanceira);
-    if (text::strToIntDef(ven210.trimmed(), 0) == 1) {
+    if (analisa) {
         const double total = campo("VLLIQUIDO")->asFloat(); // BuscaPrecoTotalPedido
-        const bool bloqueado = BloqueioPedidoFinanceiroERP(
-            QString(), codCli, total, motivo, cliente->fieldByName(QStringLiteral("CNPJ"))->value(),
+        const bool bloqueado = envio::bloqueioFinanceiro(
+            *this, codCli, total, motivo, cliente->fieldByName(QStringLiteral("CNPJ"))->value(),
             cliente->fieldByName(QStringLiteral("DT_ANALISE"))->value(),
-            cliente->fieldByName(QStringLiteral("CREDITO"))->value());
+            cliente->fieldByName(QStringLiteral("CREDITO"))->value(),
+            regras.linhas.isEmpty() ? nullptr : &*cliente);
         financeiro = bloqueado ? QStringLiteral("0") : QStringLiteral("1");
     }
     relatados.verifica();

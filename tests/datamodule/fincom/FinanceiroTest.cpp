@@ -4,6 +4,8 @@
 // term on the (Firebird) configuration database.
 #include "FincomFixture.h"
 
+#include "datamodule/CacheEnvio.h"
+
 #include <array>
 #include <functional>
 #include <vector>
@@ -49,6 +51,25 @@ void clienteComTudo(Bloqueio& t)
 }
 
 const std::vector<std::pair<int, QString>> kTodas = {{30, "S"}, {40, "S"}, {50, "S"}, {240, "30"}};
+
+// Inside a send batch the transfer reads the rules' values with the client's row: the decision
+// taken on that row, for a client with a CNPJ.
+bool bloqueioNaLeituraDoCliente(vz::TDMConfig& dm, const QString& cli, double valor, QString& motivo)
+{
+    const vz::envio::ColunasRegras regras = vz::envio::colunasRegrasFinanceiras(dm, "CLI");
+    vz::TVZQuery q;
+    q.setDatabase(&dm.VZDtERP);
+    q.sql().add("SELECT CLI.CODCLI, CLI.CNPJ, CLI.DT_ANALISE, CLI.CREDITO" +
+                QString(regras.linhas.isEmpty() ? "" : ","));
+    for (const QString& l : regras.linhas) q.sql().add(l);
+    q.sql().add("FROM " + dm.DBLocal("ENTIDADE") + " CLI WHERE CLI.CODCLI = :CODCLI_TESTE");
+    q.paramByName("CODCLI_TESTE").setAsString(cli);
+    for (const auto& d : regras.datas) q.paramByName(d.first).setAsDate(d.second);
+    q.Open();
+    return vz::envio::bloqueioFinanceiro(
+        dm, cli, valor, motivo, q.fieldByName("CNPJ")->value(), q.fieldByName("DT_ANALISE")->value(),
+        q.fieldByName("CREDITO")->value(), regras.linhas.isEmpty() ? nullptr : &q);
+}
 
 } // namespace
 
@@ -336,6 +357,15 @@ TEST_P(Bloqueio, RegrasNosLimitesEMotivo)
             SCOPED_TRACE(vez == 1 ? "lote" : "lote, de novo");
             motivo = "LIXO";
             EXPECT_EQ(dm->BloqueioPedidoFinanceiroERP("99999", "T00001", c.valorPedido, motivo), c.bloqueado);
+            EXPECT_EQ(motivo, QString(c.motivo));
+        }
+        const QString cnpj = vztest::scalar(erp(), "SELECT CNPJ FROM ENTIDADE_001 WHERE CODCLI = 'T00001'")
+                                 .toString()
+                                 .trimmed();
+        if (!cnpj.isEmpty()) {
+            SCOPED_TRACE("com a leitura do cliente");
+            motivo = "LIXO";
+            EXPECT_EQ(bloqueioNaLeituraDoCliente(*dm, "T00001", c.valorPedido, motivo), c.bloqueado);
             EXPECT_EQ(motivo, QString(c.motivo));
         }
         dm->EncerraCacheEnvio();
@@ -662,6 +692,10 @@ TEST_P(Totais, SomasDoServidorComoAsLinhaALinha)
             QString motivo;
             EXPECT_EQ(dm->BloqueioPedidoFinanceiroERP("1", "T00001", valor, motivo), !cobria);
             EXPECT_EQ(motivo, cobria ? "" : "0004");
+            dm->IniciaCacheEnvio();
+            EXPECT_EQ(bloqueioNaLeituraDoCliente(*dm, "T00001", valor, motivo), !cobria);
+            EXPECT_EQ(motivo, cobria ? "" : "0004");
+            dm->EncerraCacheEnvio();
         }
         EXPECT_TRUE(dm->LimiteCreditoERP("P", "T00001", borda));
         EXPECT_FALSE(dm->LimiteCreditoERP("P", "T00001", borda + 0.01));
