@@ -4,6 +4,14 @@ namespace vz::sql {
 
 Param* Params::find(const QString& name)
 {
+    // A long list (a multi-row statement) is searched through an index of its folded names.
+    if (m_items.size() > kIndexFrom) {
+        if (m_index.isEmpty())
+            for (int i = 0; i < int(m_items.size()); ++i)
+                m_index.insert(m_items[std::size_t(i)].name().toCaseFolded(), i); // the first wins
+        const auto it = m_index.constFind(name.toCaseFolded());
+        return it == m_index.constEnd() ? nullptr : &m_items[std::size_t(*it)];
+    }
     for (Param& p : m_items)
         if (p.name().compare(name, Qt::CaseInsensitive) == 0) return &p;
     return nullptr;
@@ -44,12 +52,14 @@ void Params::rebuild(const QStringList& names)
         }
     }
     m_items = std::move(next);
+    m_index.clear();
 }
 
 Param& Params::add(const QString& name)
 {
     if (Param* p = find(name)) return *p;
     m_items.emplace_back(name);
+    m_index.clear();
     m_items.back().setArraySize(m_arraySize);
     return m_items.back();
 }

@@ -3,6 +3,7 @@
 #include "platform/data/FieldType.h"
 #include "platform/data/Value.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -110,12 +111,15 @@ public:
     void clear()
     {
         m_items.clear();
+        m_index.clear();
         m_arraySize = 0;
     }
     Param& add(const QString& name);
 
 private:
-    std::deque<Param> m_items; // stable addresses
+    static constexpr std::size_t kIndexFrom = 16;
+    std::deque<Param> m_items;    // stable addresses
+    QHash<QString, int> m_index; // folded name -> position, built on demand for long lists
     int m_arraySize = 0;
 };
 

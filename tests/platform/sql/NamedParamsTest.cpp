@@ -86,6 +86,32 @@ TEST(NamedParams, MacrosAreFoundAndExpanded)
               "A IN ('1','2') AND '&LISTA'");
 }
 
+// Long lists (multi-row statements) are found by name as short ones, also after they change.
+TEST(Params, LongListsFindEveryNameIgnoringCase)
+{
+    QStringList nomes;
+    for (int i = 1; i <= 40; ++i) nomes << QString("Col_%1").arg(i);
+    Params ps;
+    ps.rebuild(nomes);
+    for (int i = 1; i <= 40; ++i) ps.byName(QString("COL_%1").arg(i)).setAsInteger(i);
+    for (int i = 1; i <= 40; ++i) EXPECT_EQ(ps.byName(QString("col_%1").arg(i)).asInteger(), i);
+    EXPECT_EQ(ps.find("COL_41"), nullptr);
+    ps.add("Extra").setAsString("x");
+    EXPECT_EQ(ps.byName("EXTRA").asString(), "x");
+    EXPECT_EQ(ps.count(), 41);
+    nomes.removeFirst();
+    ps.rebuild(nomes);
+    EXPECT_EQ(ps.find("Col_1"), nullptr);
+    EXPECT_EQ(ps.find("EXTRA"), nullptr);
+    EXPECT_EQ(ps.byName("col_40").asInteger(), 40);
+    Params copia = ps;
+    copia.byName("COL_2").setAsInteger(99);
+    EXPECT_EQ(ps.byName("COL_2").asInteger(), 2);
+    EXPECT_EQ(copia.byName("COL_2").asInteger(), 99);
+    ps.clear();
+    EXPECT_EQ(ps.find("COL_2"), nullptr);
+}
+
 TEST(Params, RebuildKeepsValuesOfNamesThatStay)
 {
     Params ps;
