@@ -27,8 +27,12 @@ struct TDMConfig::TCacheEnvio {
     QHash<QString, QPair<double, double>> regioes;           // order rates by price table and client rates
     QHash<QString, QStringList> listas;                      // the ERP's companies
     QHash<QString, QList<ComissaoCliente>> comissoesCliente; // CLI_COM rows by client and representative
-    QHash<QString, QString> proximasChaves;                  // key counters: the key expected next
-    std::map<QString, std::unique_ptr<TVZQuery>> consultas;  // prepared statements by connection and text
+    struct ChaveEsperada {                                   // a key counter after this batch's last draw
+        QString gravado;                                     // PROXIMO as written
+        QString codigo;                                      // the key it gives, padded
+    };
+    QHash<QString, ChaveEsperada> proximasChaves;
+    std::map<QString, std::unique_ptr<TVZQuery>> consultas; // prepared statements by connection and text
 };
 
 namespace envio {

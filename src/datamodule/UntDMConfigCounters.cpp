@@ -25,13 +25,27 @@ struct LinhaContador {
     // The key the lock's statement tested in the target table, and whether it is used there.
     QString testada;
     bool testadaEmUso = false;
+    // The lock's statement advanced the counter itself (PROXIMO was the value expected): the
+    // value it wrote.
+    bool avancou = false;
+    QString gravado;
 };
+
+// The counter's next value after handing out `codigo` (AtualizaProximo).
+QString seguinte(const QString& codigo)
+{
+    return text::floatToStr(text::strToFloat(codigo.trimmed()) + 1);
+}
 
 // The counter of (tabela, campo) in `codigos` for the keys of table `alvo`: statements with the
 // names bound, kept prepared in the send batch's cache while a batch runs. In a batch the key the
 // counter will give next is known from the previous draw (unless another workstation or the ERP
 // drew meanwhile): the lock's statement tests it in the target table as well, and the separate
-// test runs only when the counter turns out to hold another number.
+// test runs only when the counter turns out to hold another number. Where the statement answers
+// the row's values before the change, it also advances the counter when it holds the number
+// expected and that key is free (the one change of the row in the transaction: a second UPDATE
+// of it costs Firebird a walk over all the row's back versions, which grow with every draw of a
+// long-lived connection); whatever it did is checked against the row it answers.
 class Contador {
 public:
     Contador(TDMConfig::TCacheEnvio* cache, TVZDatabase& db, QString codigos, QString tabela, QString campo,
@@ -52,18 +66,33 @@ public:
     {
         const sql::ServerTraits& servidor = m_db.server();
         const bool retorna = servidor.returning;
-        const bool testa = retorna && m_esperada && !m_esperada->isEmpty();
+        const bool testa = retorna && m_esperada && !m_esperada->codigo.isEmpty();
+        const bool avanca = testa && servidor.returningOld;
+        const QString emUso = QStringLiteral("(SELECT COUNT(*) FROM ") + m_alvo + QStringLiteral(" WHERE ") +
+                              m_campo + QStringLiteral(" = ") + texto("CODIGO") + u')';
         QStringList linhas{QStringLiteral("UPDATE ") + m_codigos + QStringLiteral(" SET PROXIMO = PROXIMO"),
                            QStringLiteral("WHERE TABELA = ") + texto("TABELA") +
                                QStringLiteral(" AND CAMPO = ") + texto("CAMPO")};
-        if (retorna) linhas << QStringLiteral("RETURNING TABELA, PROXIMO, TAMANHO");
-        if (testa)
-            linhas.last() += QStringLiteral(", (SELECT COUNT(*) FROM ") + m_alvo + QStringLiteral(" WHERE ") +
-                             m_campo + QStringLiteral(" = ") + texto("CODIGO") + QStringLiteral(") AS EMUSO");
+        if (avanca) {
+            linhas[0] = QStringLiteral("UPDATE ") + m_codigos +
+                        QStringLiteral(" SET PROXIMO = CASE WHEN PROXIMO = ") + texto("GRAVADO") +
+                        QStringLiteral(" AND ") + emUso + QStringLiteral(" = 0 THEN ") + texto("SEGUINTE") +
+                        QStringLiteral(" ELSE PROXIMO END");
+            linhas << QStringLiteral(
+                          "RETURNING TABELA, OLD.PROXIMO AS PROXIMO, TAMANHO, NEW.PROXIMO AS GRAVADO, ") +
+                          emUso + QStringLiteral(" AS EMUSO");
+        } else if (retorna) {
+            linhas << QStringLiteral("RETURNING TABELA, PROXIMO, TAMANHO");
+            if (testa) linhas.last() += QStringLiteral(", ") + emUso + QStringLiteral(" AS EMUSO");
+        }
         envio::Consulta q(m_cache, m_db, linhas);
         q->paramByName(QStringLiteral("TABELA")).setAsString(m_tabela);
         q->paramByName(QStringLiteral("CAMPO")).setAsString(m_campo);
-        if (testa) q->paramByName(QStringLiteral("CODIGO")).setAsString(*m_esperada);
+        if (testa) q->paramByName(QStringLiteral("CODIGO")).setAsString(m_esperada->codigo);
+        if (avanca) {
+            q->paramByName(QStringLiteral("GRAVADO")).setAsString(m_esperada->gravado);
+            q->paramByName(QStringLiteral("SEGUINTE")).setAsString(seguinte(m_esperada->codigo));
+        }
         const int limite =
             servidor.watchdogTimeout ? TVZQueryHooks::firebirdTimeoutMs : TVZQueryHooks::otherTimeoutMs;
         q->setCommandTimeout(limite);
@@ -82,8 +111,12 @@ public:
                 if (q->isEmpty() || q->fieldByName(QStringLiteral("TABELA"))->isNull()) return std::nullopt;
                 LinhaContador l = linha(*q);
                 if (testa) {
-                    l.testada = *m_esperada;
+                    l.testada = m_esperada->codigo;
                     l.testadaEmUso = q->fieldByName(QStringLiteral("EMUSO"))->asInteger() > 0;
+                }
+                if (avanca) {
+                    l.gravado = q->fieldByName(QStringLiteral("GRAVADO"))->asString();
+                    l.avancou = l.gravado != l.proximo;
                 }
                 return l;
             } catch (const sql::SqlError& e) {
@@ -118,13 +151,22 @@ public:
             QString codigo = l.proximo;
             const int tamanho = text::strToInt(l.tamanhoTexto.trimmed());
             while (codigo.size() < tamanho) codigo.prepend(u'0');
-            const bool emUso =
-                !l.testada.isEmpty() && l.testada == codigo ? l.testadaEmUso : codigoEmUso(codigo);
-            QString proximo = atualizaProximo(codigo);
+            const bool testada = !l.testada.isEmpty() && l.testada == codigo;
+            QString proximo;
+            bool emUso = false;
+            if (l.avancou && testada && l.gravado == seguinte(codigo)) {
+                // The lock's statement did what the steps below do: the counter is past the key.
+                proximo = l.gravado;
+                emUso = l.testadaEmUso; // used by now: the next number, as below
+            } else {
+                emUso = testada ? l.testadaEmUso : codigoEmUso(codigo);
+                proximo = atualizaProximo(codigo);
+            }
             if (!emUso) {
                 if (m_esperada) {
+                    m_esperada->gravado = proximo;
                     while (proximo.size() < tamanho) proximo.prepend(u'0');
-                    *m_esperada = proximo;
+                    m_esperada->codigo = proximo;
                 }
                 return text::floatToStr(text::strToFloat(codigo));
             }
@@ -175,7 +217,7 @@ private:
     // AtualizaProximo: the counter := the code plus one (returned as written).
     QString atualizaProximo(const QString& codigo)
     {
-        const QString novo = text::floatToStr(text::strToFloat(codigo.trimmed()) + 1);
+        const QString novo = seguinte(codigo);
         envio::Consulta q(m_cache, m_db,
                           {QStringLiteral("UPDATE ") + m_codigos, QStringLiteral("SET PROXIMO = :PROXIMO"),
                            QStringLiteral("WHERE TABELA = ") + texto("TABELA"),
@@ -193,7 +235,7 @@ private:
     QString m_tabela;
     QString m_campo;
     QString m_alvo;
-    QString* m_esperada = nullptr; // the key expected next (batch only; empty: not known)
+    TDMConfig::TCacheEnvio::ChaveEsperada* m_esperada = nullptr; // after the batch's last draw
 };
 
 } // namespace

@@ -14,6 +14,7 @@ ServerTraits firebird()
     t.available = true;
     t.watchdogTimeout = true;
     t.returning = true;
+    t.returningOld = true;
     t.castTextParams = true;
     t.executeBlock = true;
     t.oneRowTable = "RDB$DATABASE";

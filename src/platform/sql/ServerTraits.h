@@ -26,6 +26,8 @@ struct ServerTraits {
     bool watchdogTimeout = false;
     // UPDATE ... RETURNING answers the changed row.
     bool returning = false;
+    // ... and names the row's values before the change (RETURNING OLD.c, NEW.c).
+    bool returningOld = false;
     // INSERT ... VALUES (...), (...) writes several rows in one statement.
     bool multiRowValues = false;
     // EXECUTE BLOCK runs several statements in one execution, its inputs declared with the
