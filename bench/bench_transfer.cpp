@@ -14,11 +14,14 @@
 //             its statements kept prepared), over `n` further orders, beside the batch's own cost
 //   census    one more batch of `n` orders with the statement recorder on: per order, the
 //             statements and commits on each database and the process's CPU against wall time
+//   trips     the round trips of one order in a batch of kRastreio orders, per connection: each
+//             statement's executions per order and the time from its start to the next one's
 // The configuration database is a Firebird file opened embedded, as on a workstation.
 // Usage: bench_transfer [orders] [fb|pg|both] [rounds]
 #include "datamodule/CacheEnvio.h"
 #include "datamodule/EnvioPedidos.h"
 #include "datamodule/UntDMConfig.h"
+#include "platform/sql/Command.h"
 #include "platform/sql/SqlScript.h"
 #include "platform/sql/firebird/FirebirdAdmin.h"
 #include "support/TestDataModule.h"
@@ -254,11 +257,12 @@ public:
                                           Value("")};
             for (int j = 0; j < int(h.size()); ++j) m_cab->setParam(j, h[j]);
             m_cab->execute();
-            for (const char* rep : {"00001", "00002"}) {
+            // The order's representative at the order's rates, the client's further one at its own.
+            for (const bool proprio : {true, false}) {
                 m_com->setParam(0, Value(numero));
-                m_com->setParam(1, Value(rep));
-                m_com->setParam(2, Value(5.2));
-                m_com->setParam(3, Value(0.0));
+                m_com->setParam(1, Value(proprio ? "00001" : "00002"));
+                m_com->setParam(2, Value(proprio ? 5.2 : 1.5));
+                m_com->setParam(3, Value(proprio ? 0.0 : 0.5));
                 m_com->execute();
             }
             const std::vector<Value> l = {Value("TRALVO"),
@@ -428,6 +432,83 @@ void censo(TDMConfig& dm, TEnvioPedidosERP& envio, const QList<TPedidoEnvio>& pe
     }
 }
 
+// Orders of the round-trip trace (after the warm-up order of the batch's lookups).
+constexpr int kRastreio = 20;
+
+// The statements of a batch of orders, per connection, with their executions per order and the
+// time from the start of each to the start of the next statement (its own round trip and the
+// client's work up to the next one).
+void viagens(TDMConfig& dm, TEnvioPedidosERP& envio, const QList<TPedidoEnvio>& pedidos)
+{
+    struct Linha {
+        int vezes = 0;
+        qint64 ns = 0;
+        int ordem = 0;
+    };
+    std::map<std::pair<int, QString>, Linha> porTexto;
+    QElapsedTimer relogio;
+    qint64 anterior = -1;
+    Linha* ultima = nullptr;
+    const auto fecha = [&](qint64 agora) {
+        if (ultima) ultima->ns += agora - anterior;
+        anterior = agora;
+    };
+    int ordem = 0;
+    bool ativo = false;
+    relogio.start();
+    // The batch's first order reads its lookups: counted from the second order on.
+    envio.OnProgresso = [&](int posicao, int, const TResultadoPedido&) {
+        if (posicao != 1) return;
+        ativo = true;
+        anterior = relogio.nsecsElapsed();
+    };
+    sql::setStatementRecorder(
+        [&](const sql::Connection& c, const QString& texto, const std::vector<Value>&, bool) {
+            if (!ativo) return;
+            fecha(relogio.nsecsElapsed());
+            const int qual = &c == dm.VZDtERP.connectionOrNull()      ? 0
+                             : &c == dm.VZDtConfig.connectionOrNull() ? 1
+                                                                      : 2;
+            QString chave = texto.simplified();
+            if (chave.size() > 90) chave = chave.left(90) + QStringLiteral("...");
+            Linha& l = porTexto[{qual, chave}];
+            if (l.vezes == 0) l.ordem = ++ordem;
+            ++l.vezes;
+            ultima = &l;
+        });
+    const TResultadoEnvio res = envio.Envia(pedidos, dm.ProximoLoteERP());
+    fecha(relogio.nsecsElapsed());
+    sql::setStatementRecorder(nullptr);
+    envio.OnProgresso = nullptr;
+    for (const auto& r : res.Pedidos)
+        if (r.Situacao != TSituacaoEnvio::Enviado)
+            die(QStringLiteral("pedido %1: %2").arg(r.Pedido.NumPedido, r.Motivo));
+    const double n = double(pedidos.size() - 1);
+    const char* nomes[] = {"ERP", "config", "other"};
+    std::printf("  round trips of one order (batch of %d orders): executions per order, us per execution\n",
+                int(pedidos.size()) - 1);
+    for (int qual = 0; qual < 3; ++qual) {
+        std::vector<std::pair<int, std::pair<QString, Linha>>> linhas;
+        double execucoes = 0, fins = 0, ms = 0;
+        for (const auto& [k, l] : porTexto) {
+            if (k.first != qual) continue;
+            linhas.push_back({l.ordem, {k.second, l}});
+            const bool fim = k.second.startsWith(QLatin1String("COMMIT")) ||
+                             k.second.startsWith(QLatin1String("ROLLBACK"));
+            (fim ? fins : execucoes) += l.vezes / n;
+            ms += double(l.ns) / 1e6 / n;
+        }
+        if (linhas.empty()) continue;
+        std::sort(linhas.begin(), linhas.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::printf("  %s: %.2f executions + %.2f commits/rollbacks per order, %.3f ms per order\n",
+                    nomes[qual], execucoes, fins, ms);
+        for (const auto& [o, tl] : linhas)
+            std::printf("    %6.2f x %8.1f us  %s\n", tl.second.vezes / n,
+                        double(tl.second.ns) / 1e3 / tl.second.vezes, tl.first.toUtf8().constData());
+    }
+}
+
 void corre(const char* nome, const sql::ConnectionParams& erp, const sql::ConnectionParams& cfg, int n,
            int rodadas)
 {
@@ -469,7 +550,7 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
     // Orders: one run's worth per round and warm-up, twice (rules on, block off), the steps' and
     // the census'.
     const int porLado = (rodadas + 1) * n;
-    criaConfig(cfg, erp, 4 * porLado + 2 * n);
+    criaConfig(cfg, erp, 4 * porLado + 2 * n + kRastreio + 1);
 
     const auto modulo = vztest::newDataModule(erp, cfg);
     TDMConfig& dm = *modulo;
@@ -478,12 +559,13 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
     dm.SelectPedidosAbertos("", "", QDateTime(QDate(2000, 1, 1), QTime()),
                             QDateTime(QDate(2050, 12, 31), QTime()), false, "");
     const QList<TPedidoEnvio> todos = envio.PedidosDaLista(bloqueio);
-    if (todos.size() != 4 * porLado + 2 * n) die(QStringLiteral("lista com %1 pedidos").arg(todos.size()));
+    if (todos.size() != 4 * porLado + 2 * n + kRastreio + 1)
+        die(QStringLiteral("lista com %1 pedidos").arg(todos.size()));
     dm.VZQCfgPedAbertos.close();
 
-    // The bare side's orders: the last 2 * porLado of the list.
+    // The bare side's orders: the last 2 * porLado of the list (after the steps', census' and trips').
     QStringList daNua;
-    for (const TPedidoEnvio& p : todos.mid(2 * porLado + 2 * n)) daNua << p.NumPedido;
+    for (const TPedidoEnvio& p : todos.mid(2 * porLado + 2 * n + kRastreio + 1)) daNua << p.NumPedido;
     InsercoesNuas nuas(erp, cfg, daNua);
     int proximo = 0;
     QList<TPedidoEnvio> lote;
@@ -526,6 +608,7 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
     }
     passos(dm, todos.mid(proximo, n), regras.project / n);
     censo(dm, envio, todos.mid(proximo + n, n));
+    viagens(dm, envio, todos.mid(proximo + 2 * n, kRastreio + 1));
 }
 
 } // namespace
