@@ -25,21 +25,6 @@ using vz::Value;
 
 namespace {
 
-// The tables the recorded statements of `c` insert into.
-QStringList inseridas(const std::vector<vzbench::Recorded>& passos, const vz::sql::Connection* c)
-{
-    QStringList out;
-    for (const auto& p : passos) {
-        if (p.connection != c || !p.sql.trimmed().toUpper().startsWith("INSERT INTO ")) continue;
-        QByteArray nome = p.sql.trimmed().mid(12).trimmed();
-        const qsizetype fim = nome.indexOf(' ') < 0 ? nome.indexOf('(') : nome.indexOf(' ');
-        if (fim > 0) nome.truncate(fim);
-        if (nome.contains('(')) nome.truncate(nome.indexOf('('));
-        if (!out.contains(QString::fromLatin1(nome))) out << QString::fromLatin1(nome);
-    }
-    return out;
-}
-
 // Executes `sql` once per row that `valor(row, param)` fills, as one array.
 void insere(vz::TVZDatabase& db, const QString& sql, const QStringList& nomes, int linhas,
             const std::function<Value(int, int)>& valor)
@@ -186,7 +171,7 @@ int main(int argc, char** argv)
                 const auto passos = vzbench::record(roda);
                 std::function<void()> esvazia;
                 if (primeira) {
-                    const QStringList tabelas = inseridas(passos, &dm->VZDtConfig.connection());
+                    const QStringList tabelas = vzbench::insertedTables(passos, &dm->VZDtConfig.connection());
                     for (const QString& t : tabelas)
                         if (antes.value(t.toUpper()) != 0)
                             throw vz::Exception(QStringLiteral("%1 já tinha linhas").arg(t));
