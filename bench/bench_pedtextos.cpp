@@ -56,13 +56,20 @@ int main(int argc, char** argv)
         arquivos << f;
     }
 
-    QElapsedTimer t;
-    t.start();
+    // Parsing alone: the file format is the system's own, so there is no bare counterpart; the
+    // median of the rounds after a warm-up.
     int validos = 0;
-    for (const QString& f : arquivos)
-        if (TArquivoPedidoTXT::Le(f).Situacao == TArquivoPedidoTXT::TSituacao::Valido) ++validos;
-    std::printf("read     %d files of %d items: %.1f ms (%d valid)\n", pedidos, itens, t.nsecsElapsed() / 1e6,
-                validos);
+    std::vector<double> leituras;
+    for (int r = 0; r <= rodadas; ++r) {
+        validos = 0;
+        QElapsedTimer t;
+        t.start();
+        for (const QString& f : arquivos)
+            if (TArquivoPedidoTXT::Le(f).Situacao == TArquivoPedidoTXT::TSituacao::Valido) ++validos;
+        if (r > 0) leituras.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("read     %d files of %d items: %.1f ms (%d valid; median of %d, no bare counterpart)\n",
+                pedidos, itens, vzbench::median(leituras), validos, rodadas);
 
     vztest::forEachServerErp(
         QStringLiteral("pedtxt"), [](const vztest::ConnectionParams& p) { vztest::loadErpFixture(p); },
