@@ -93,6 +93,9 @@ void nuaReload(vz::TDMConfig& dm, const QString& textoERP, bool porPar)
     }
     TVZQuery upd;
     upd.setDatabase(&dm.VZDtConfig);
+    // The unkeyed reference scans the table per row: minutes at 5,000 clients, past the
+    // component's statement time-out.
+    upd.setTempoLimite(!porPar);
     upd.sql().add(QString::fromLatin1(kUpdate));
     upd.sql().add(porPar
                       ? QStringLiteral("WHERE CLI_CNPJ = :CLI_CNPJ AND CLI_CODREP = :CLI_CODREP")
