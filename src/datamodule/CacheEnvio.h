@@ -95,8 +95,15 @@ private:
     void inicia(TDMConfig::TCacheEnvio* cache, TVZDatabase& db, const Linhas& linhas)
     {
         if (cache) {
-            QString chave = db.name();
-            for (const QString& l : linhas) chave += u'\n' + l;
+            qsizetype tamanho = db.name().size();
+            for (const QString& l : linhas) tamanho += 1 + l.size();
+            QString chave;
+            chave.reserve(tamanho);
+            chave += db.name();
+            for (const QString& l : linhas) {
+                chave += u'\n';
+                chave += l;
+            }
             std::unique_ptr<TVZQuery>& slot = cache->consultas[chave];
             if (!slot) slot = novaConsulta(db, linhas);
             m_q = slot.get();

@@ -92,3 +92,32 @@ TEST(Params, RebuildKeepsValuesOfNamesThatStay)
     EXPECT_EQ(ps.byName("C").valueAt(2).toInt(), 5);
     EXPECT_EQ(ps.byName("B").arraySize(), 3);
 }
+
+TEST(Params, LongListsFindNamesIgnoringCaseAfterEveryChange)
+{
+    // A multi-row INSERT binds hundreds of names: the search must stay exact after each change.
+    QStringList nomes;
+    for (int r = 1; r <= 20; ++r) nomes << QStringLiteral("Qtde_%1").arg(r);
+    Params ps;
+    ps.rebuild(nomes);
+    ps.byName("QTDE_7").setAsInteger(7);
+    EXPECT_EQ(ps.byName("qtde_7").asInteger(), 7);
+    EXPECT_EQ(ps.find("QTDE_21"), nullptr);
+
+    ps.add("Preco_1").setAsInteger(3);
+    EXPECT_EQ(ps.byName("PRECO_1").asInteger(), 3);
+    ps.rebuild(nomes.mid(10));
+    EXPECT_EQ(ps.find("QTDE_7"), nullptr);
+    EXPECT_EQ(ps.find("PRECO_1"), nullptr);
+    EXPECT_EQ(&ps.byName("qtde_11"), &ps.at(0));
+    ps.clear();
+    EXPECT_EQ(ps.find("QTDE_11"), nullptr);
+
+    // Names beyond ASCII compare as before: case-insensitive, accents kept.
+    nomes << QStringLiteral("Ação") << QString(QChar(0x212A)); // KELVIN SIGN folds to "k"
+    ps.rebuild(nomes);
+    ps.byName("AÇÃO").setAsInteger(1);
+    EXPECT_EQ(ps.byName("ação").asInteger(), 1);
+    EXPECT_EQ(ps.find("ACAO"), nullptr);
+    EXPECT_EQ(ps.find("k"), &ps.at(int(nomes.size()) - 1));
+}
