@@ -542,7 +542,9 @@ TEST_F(ParametrosSmtpTest, TestsTheTypedAccount)
         EXPECT_EQ(r.icon, c.icone) << r.text.toStdString();
         if (!c.esperado.isEmpty()) EXPECT_EQ(r.text, c.esperado);
         else EXPECT_FALSE(r.text.isEmpty());
-        if (c.icone == DlgIcon::None) EXPECT_EQ(r.title, vz::ui::ApplicationTitle());
+        if (c.icone == DlgIcon::None) {
+            EXPECT_EQ(r.title, vz::ui::ApplicationTitle());
+        }
         EXPECT_FALSE(r.text.contains(smtp.password));
         EXPECT_FALSE(r.text.contains("SenhaErrada#1"));
     }

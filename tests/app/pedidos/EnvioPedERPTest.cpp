@@ -426,7 +426,9 @@ TEST_F(EnvioPedERPTest, AnOrderAlreadyInTheErpIsAskedAboutAndNeverSentAgain)
         EXPECT_EQ(cabecalhos(ja), 1);
         EXPECT_EQ(cabecalhos(novo), 1);
         EXPECT_EQ(listados().contains(ja), !remove);
-        if (remove) EXPECT_TRUE(situacao(ja).contains("|REMOVIDO|")) << situacao(ja).toStdString();
+        if (remove) {
+            EXPECT_TRUE(situacao(ja).contains("|REMOVIDO|")) << situacao(ja).toStdString();
+        }
         EXPECT_FALSE(listados().contains(novo));
     }
 }
@@ -617,8 +619,9 @@ TEST_F(EnvioPedERPTest, ExcludesExactlyOneTickedOrderAfterTwoConfirmations)
         dlg.buttons = c.respostas;
         tela->BtnExcluirClick();
         EXPECT_EQ(dlg.messages(), c.mensagens);
-        if (c.marcados == 1 && !c.respostas.isEmpty())
+        if (c.marcados == 1 && !c.respostas.isEmpty()) {
             EXPECT_EQ(dlg.messageRequests()[0].title, "Envio de Pedidos");
+        }
         EXPECT_EQ(situacao(a).endsWith("|S"), c.excluido) << situacao(a).toStdString();
         EXPECT_EQ(listados().contains(a), !c.excluido);
         EXPECT_TRUE(listados().contains(b));

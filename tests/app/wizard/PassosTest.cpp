@@ -386,7 +386,9 @@ TEST_F(PassosTest, DeliveryDatePrompt)
         EXPECT_EQ(naTela(), k.tela);
         EXPECT_EQ(guardadas().size(), k.linhasGuardadas) << guardadas().join(" / ").toStdString();
         EXPECT_EQ(dialogs.messages().size(), k.mensagens) << dialogs.messages().join(" / ").toStdString();
-        if (k.mensagens) EXPECT_TRUE(dialogs.messages().first().startsWith("Data inválida"));
+        if (k.mensagens) {
+            EXPECT_TRUE(dialogs.messages().first().startsWith("Data inválida"));
+        }
     }
     // "Todos": every listed product.
     dialogs.prompts = {QStringLiteral("01/04/2026")};
@@ -425,6 +427,8 @@ TEST(InputDateTexto, Conversions)
     for (const auto& k : casos) {
         QDateTime d;
         EXPECT_EQ(TFmItensEsgotados::ConverteData(QString::fromLatin1(k.texto), d), k.aceito) << k.texto;
-        if (k.aceito) EXPECT_EQ(d.date(), k.data) << k.texto;
+        if (k.aceito) {
+            EXPECT_EQ(d.date(), k.data) << k.texto;
+        }
     }
 }

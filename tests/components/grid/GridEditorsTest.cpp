@@ -129,7 +129,9 @@ TEST(GridDateEditor, LeavingAndEscWriteAsTheTextSays)
         EXPECT_FALSE(ed->isVisible());
         const Value v = g.value(c.row, c.field);
         EXPECT_EQ(v.isNull(), c.expected.isNull()) << v.toString().toStdString();
-        if (!c.expected.isNull()) EXPECT_EQ(v.toDateTime(), c.expected.toDateTime());
+        if (!c.expected.isNull()) {
+            EXPECT_EQ(v.toDateTime(), c.expected.toDateTime());
+        }
     }
 }
 
@@ -252,7 +254,9 @@ TEST(GridEmptyFilter, CancelledInsertOnAnEmptyFilteredTableShowsEveryRow)
         const bool empty = g.table->recordCount() == 0;
         g.table->insert();
         QApplication::processEvents();
-        if (empty) EXPECT_TRUE(g->EmptyGridFlag());
+        if (empty) {
+            EXPECT_TRUE(g->EmptyGridFlag());
+        }
         g.table->cancel();
         QApplication::processEvents();
         EXPECT_EQ(g.table->filtered(), c.filteredAfter);

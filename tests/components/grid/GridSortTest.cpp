@@ -59,7 +59,9 @@ TEST(GridSort, TitleClicksWalkTheSortStates)
     for (const Step& s : steps) {
         g.clickTitle(s.field, s.ctrl ? Qt::ControlModifier : Qt::NoModifier);
         EXPECT_EQ(sortState(g.grid.get()), s.state) << "step " << n;
-        if (!s.names.isEmpty()) EXPECT_EQ(shown(*g.table, "NOME"), s.names) << "step " << n;
+        if (!s.names.isEmpty()) {
+            EXPECT_EQ(shown(*g.table, "NOME"), s.names) << "step " << n;
+        }
         EXPECT_TRUE(g.table->indexName().startsWith("INDICE")) << "step " << n;
         EXPECT_EQ(g.table->indexDefs().size(), 1u) << "step " << n;
         EXPECT_EQ(g.table->recNo(), 1) << "step " << n;

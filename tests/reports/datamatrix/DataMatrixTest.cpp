@@ -90,7 +90,9 @@ TEST(DataMatrix, EncodesAndDecodes)
         EncodeDataMatrix(text, bmp, o);
         EXPECT_EQ(bmp.format(), QImage::Format_RGB888);
         EXPECT_EQ(bmp.depth(), 24);
-        if (!c.size.isEmpty()) EXPECT_EQ(bmp.size(), c.size);
+        if (!c.size.isEmpty()) {
+            EXPECT_EQ(bmp.size(), c.size);
+        }
         EXPECT_TRUE(blackOrWhite(bmp));
         // The margin is white, the corner module of the finder (bottom left) black.
         const int m = o.MarginSize;
