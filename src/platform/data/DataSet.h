@@ -242,7 +242,10 @@ protected:
     // fields' storage types; missing trailing values are Null).
     void createFieldsFromDefs();
     void appendLoadedRow(std::vector<Value>&& values); // no events, no view update
-    void finishLoading();                              // builds the view, cursor on the first row
+    // The same, moving the values out of `values` and leaving it (its values Null, its size
+    // and capacity kept) for the next row.
+    void takeLoadedRow(std::vector<Value>& values);
+    void finishLoading(); // builds the view, cursor on the first row
     void reserveRows(std::size_t n);
 
     // Edit buffer access for overrides of internalPost.

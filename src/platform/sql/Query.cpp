@@ -218,21 +218,20 @@ void Query::loadRows(const QString& text)
     bool anyMapping = false;
     for (ValueMapping m : mappings) anyMapping = anyMapping || m != ValueMapping::None;
 
+    // One row buffer (and one of the fields' width) for every row: the store takes the values.
     std::vector<Value> row;
     row.reserve(cols.size());
+    std::vector<Value> rec(identity ? 0 : std::size_t(width));
     while (st.fetch(row)) {
         if (anyMapping)
             for (std::size_t i = 0; i < row.size(); ++i)
                 if (mappings[i] != ValueMapping::None) applyValueMapping(mappings[i], row[i]);
         if (identity) {
-            appendLoadedRow(std::move(row));
-            row = std::vector<Value>();
-            row.reserve(cols.size());
+            takeLoadedRow(row);
         } else {
-            std::vector<Value> rec(static_cast<std::size_t>(width));
             for (std::size_t i = 0; i < row.size(); ++i)
                 if (target[i] >= 0) rec[std::size_t(target[i])] = std::move(row[i]);
-            appendLoadedRow(std::move(rec));
+            takeLoadedRow(rec);
         }
     }
     st.closeCursor();
