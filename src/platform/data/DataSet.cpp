@@ -21,8 +21,7 @@ constexpr std::size_t kMaxBlockBytes = 64 * 1024;
 
 Row* RecordStore::addRow(Value* values, std::size_t n, std::size_t width, bool move)
 {
-    if (m_count == 0) m_width = width;
-    if ((m_count >> kChunkBits) == m_chunks.size()) m_chunks.push_back(std::make_unique<Row[]>(kChunkRows));
+    if (m_count == 0 && !m_hasPending) m_width = width;
     Value* dest = takeSlots();
     const std::size_t given = std::min(n, m_width);
     if (move)
@@ -30,12 +29,48 @@ Row* RecordStore::addRow(Value* values, std::size_t n, std::size_t width, bool m
     else
         for (std::size_t i = 0; i < given; ++i) new (dest + i) Value(std::as_const(values[i]));
     for (std::size_t i = given; i < m_width; ++i) new (dest + i) Value();
+    return keep(dest);
+}
+
+Value* RecordStore::pendingValues(std::size_t width)
+{
+    if (m_hasPending) return m_pending;
+    if (m_count == 0) m_width = width;
+    m_pending = takeSlots();
+    for (std::size_t i = 0; i < m_width; ++i) new (m_pending + i) Value();
+    m_hasPending = true;
+    return m_pending;
+}
+
+Row* RecordStore::addPending()
+{
+    m_hasPending = false;
+    return keep(m_pending);
+}
+
+void RecordStore::dropPending()
+{
+    if (!m_hasPending) return;
+    m_hasPending = false;
+    if (m_width == 0) return;
+    for (std::size_t i = 0; i < m_width; ++i) m_pending[i] = Value();
+    // The last slots taken go back to their block; others stay unused (Null) until release.
+    Block& b = m_blocks.back();
+    if (b.data + (b.used - 1) * m_width == m_pending) {
+        for (std::size_t i = 0; i < m_width; ++i) m_pending[i].~Value();
+        --b.used;
+    }
+}
+
+Row* RecordStore::keep(Value* values)
+{
+    if ((m_count >> kChunkBits) == m_chunks.size()) m_chunks.push_back(std::make_unique<Row[]>(kChunkRows));
     Row& r = at(m_count);
     r.id = idBase + Bookmark(m_count);
     ++m_count;
     lastSeq += kSeqStep;
     r.seq = lastSeq;
-    r.values = dest;
+    r.values = values;
     r.alive = true;
     ++aliveCount;
     return &r;
@@ -64,6 +99,7 @@ void RecordStore::release()
     m_blocks.clear();
     m_chunks.clear();
     m_count = 0;
+    m_hasPending = false;
 }
 
 qint64 RecordStore::seqBefore(const Row* next)
@@ -302,9 +338,21 @@ void DataSet::takeLoadedRow(std::vector<Value>& values)
     d->store->add(values.data(), values.size(), m_fields.size());
 }
 
+Value* DataSet::loadingRow()
+{
+    d->ensureStore();
+    return d->store->pendingValues(m_fields.size());
+}
+
+void DataSet::keepLoadedRow()
+{
+    d->store->addPending();
+}
+
 void DataSet::finishLoading()
 {
     d->ensureStore();
+    d->store->dropPending();
     if (onCalcFields) {
         for (Row& r : *d->store)
             if (r.alive) d->calcFields(d->store->valuesOf(&r));

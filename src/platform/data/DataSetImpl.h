@@ -57,6 +57,11 @@ public:
     {
         return addRow(const_cast<Value*>(values), n, width, false);
     }
+    // Loading in place: the values of the next row (Null until filled; the same ones until kept),
+    // addPending() keeps them as a row, dropPending() gives them back.
+    Value* pendingValues(std::size_t width);
+    Row* addPending();
+    void dropPending();
     void kill(Row* r)
     {
         if (!r->alive) return;
@@ -111,6 +116,7 @@ private:
     };
 
     Row* addRow(Value* values, std::size_t n, std::size_t width, bool move);
+    Row* keep(Value* values); // a new row on values already in place
     Value* takeSlots();
     void release();
 
@@ -118,6 +124,8 @@ private:
     std::vector<Block> m_blocks;
     std::size_t m_count = 0;
     std::size_t m_width = 0;
+    Value* m_pending = nullptr;
+    bool m_hasPending = false;
 };
 
 struct SortKey {

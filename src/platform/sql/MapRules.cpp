@@ -70,4 +70,24 @@ ValueMapping valueMappingFor(DataType source, DataType target, bool fixedLength,
     }
 }
 
+void convertMappedValue(ValueMapping m, Value& v)
+{
+    switch (m) {
+    case ValueMapping::None: return;
+    case ValueMapping::ToTime:
+        v = Value::timeFromMsecs(v.toMsecs());
+        return; // keeps the date (nothing is lost)
+    case ValueMapping::ToDate: v = Value::dateFromMsecs(v.toMsecs()); return; // keeps the time of day too
+    case ValueMapping::ToInteger: v = Value(v.toInt64()); return;
+    case ValueMapping::ToFloat: v = Value(double(v.toInt64())); return;
+    case ValueMapping::TrimRight: {
+        const QString& s = v.stringRef();
+        qsizetype n = s.size();
+        while (n > 0 && s.at(n - 1) == ' ') --n;
+        v = Value(s.left(n));
+        return;
+    }
+    }
+}
+
 } // namespace vz::sql

@@ -25,33 +25,28 @@ data::FieldType fieldTypeFor(DataType t, bool fixedLength = false);
 // How a fetched value is turned into the field's storage after mapping.
 enum class ValueMapping { None, ToTime, ToDate, ToInteger, ToFloat, TrimRight };
 ValueMapping valueMappingFor(DataType source, DataType target, bool fixedLength, bool strsTrim);
-// Inline: it runs for every mapped value of every fetched row, and mostly changes nothing.
+// Changes `v` as `m` says. The tests run inline for every mapped value of every fetched row;
+// most values need no change and never reach convertMappedValue.
+void convertMappedValue(ValueMapping m, Value& v);
 inline void applyValueMapping(ValueMapping m, Value& v)
 {
-    if (v.isNull()) return;
     switch (m) {
     case ValueMapping::None: return;
     case ValueMapping::ToTime:
-        if (v.isDateLike()) v = Value::timeFromMsecs(v.toMsecs());
-        return;
     case ValueMapping::ToDate:
-        if (v.isDateLike()) v = Value::dateFromMsecs(v.toMsecs());
+        if (v.isDateLike()) convertMappedValue(m, v);
         return;
     case ValueMapping::ToInteger:
-        if (v.type() != ValueType::Integer) v = Value(v.toInt64());
+        if (!v.isNull() && v.type() != ValueType::Integer) convertMappedValue(m, v);
         return;
     case ValueMapping::ToFloat:
         // Exact decimals stay exact; the field reads them as doubles.
-        if (v.type() == ValueType::Integer) v = Value(double(v.toInt64()));
+        if (v.type() == ValueType::Integer) convertMappedValue(m, v);
         return;
-    case ValueMapping::TrimRight: {
-        if (v.type() != ValueType::String) return;
-        const QString& s = v.stringRef();
-        qsizetype n = s.size();
-        while (n > 0 && s.at(n - 1) == ' ') --n;
-        if (n != s.size()) v = Value(s.left(n));
+    case ValueMapping::TrimRight:
+        if (v.type() == ValueType::String && v.stringRef().endsWith(QLatin1Char(' ')))
+            convertMappedValue(m, v);
         return;
-    }
     }
 }
 
