@@ -2,12 +2,14 @@
 // doing the same work:
 //   first    the old base (config_base + config_old_data) brought up to date on a fresh copy,
 //            connection included; bare: the same statements the upgrade executes (recorded in the
-//            warm-up), each committed by itself, and the size back-fill's reads and updates
+//            warm-up), committed where the upgrade commits, and the size back-fill's reads and updates
 //   next     a new process starting on an already upgraded file: connections, catalogue read and
 //            the tests; bare: a new process attaching both files and reading the same catalogue
 //            statement into memory
 // Prints the median ratio and its spread.
 //   bench_upgrade [rounds (default 9)]
+//   bench_upgrade --cost <configuration file> <ERP file>   the upgrade of a copy: statements,
+//                catalogue reads, transactions and page writes
 #include "BareFirebird.h"
 #include "BenchCompare.h"
 #include "datamodule/DMServices.h"
@@ -16,6 +18,7 @@
 #include "support/TestDatabases.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -70,6 +73,50 @@ int projectStart(const QString& config, const QString& erp, int* messages = null
     return ui.messages.isEmpty() ? 0 : 1;
 }
 
+// What one upgrade of `config` costs the database: statements, catalogue reads, transactions
+// started and pages written (the attachment's own counters), printed on one line.
+void printUpgradeCost(const char* what, const QString& config, const QString& erp)
+{
+    int statements = 0, reads = 0;
+    TAtualizaBaseHooks::antesDeExecutar = [&](const QString&) { ++statements; };
+    TAtualizaBaseHooks::antesDeLerCatalogo = [&] { ++reads; };
+    RecordingUserInterface ui;
+    SetDMUserInterface(&ui);
+    {
+        TDMConfig dm;
+        configure(dm.VZDtERP, erp);
+        dm.VZDtERP.setConnected(true);
+        configure(dm.VZDtConfig, config);
+        dm.VZDtConfig.setConnected(true);
+        auto counters = [&dm] {
+            TVZQuery q;
+            q.setDatabase(&dm.VZDtConfig);
+            q.sql().add(QStringLiteral("SELECT D.MON$NEXT_TRANSACTION AS T, IO.MON$PAGE_WRITES AS W"));
+            q.sql().add(QStringLiteral("FROM MON$DATABASE D, MON$ATTACHMENTS A JOIN MON$IO_STATS IO"));
+            q.sql().add(QStringLiteral("ON IO.MON$STAT_ID = A.MON$STAT_ID"));
+            q.sql().add(QStringLiteral("WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+            q.Open();
+            const std::pair<qlonglong, qlonglong> r{q.field(0)->asInteger(), q.field(1)->asInteger()};
+            q.close();
+            dm.VZTransactionConfig.Commit(); // a fresh monitoring snapshot next time
+            return r;
+        };
+        const auto before = counters();
+        QElapsedTimer t;
+        t.start();
+        dm.AtualizaBaseConfig();
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        const auto after = counters();
+        std::printf("%s: %.1f ms, %d statements, %d catalogue reads, %lld transactions, %lld page writes, "
+                    "%d messages\n",
+                    what, ms, statements, reads, after.first - before.first - 1, after.second - before.second,
+                    int(ui.messages.size()));
+    }
+    SetDMUserInterface(nullptr);
+    TAtualizaBaseHooks::antesDeExecutar = nullptr;
+    TAtualizaBaseHooks::antesDeLerCatalogo = nullptr;
+}
+
 // The bare start: attach both files and read the catalogue statement into memory.
 int bareStart(const QString& config, const QString& erp)
 {
@@ -79,16 +126,18 @@ int bareStart(const QString& config, const QString& erp)
     return rows.empty() ? 1 : 0;
 }
 
-// The bare upgrade: the recorded statements, each committed, and the size back-fill.
+// Marks a commit of the upgrade in the recorded statements.
+const QString kCommit = QStringLiteral("<commit>");
+
+// The bare upgrade: the recorded statements and commits, and the size back-fill.
 void bareUpgrade(const QString& config, const QString& erp, const QStringList& statements)
 {
     vzbench::BareFb cfg(config.toLocal8Bit(), "masterkey", true);
     vzbench::BareFb erpDb(erp.toLocal8Bit(), "masterkey", true);
     cfg.query(kCatalogo); // the tests' first read
     for (const QString& s : statements) {
-        if (s.contains(QLatin1String(":POSICAO"))) continue; // the back-fill, below
-        cfg.exec(s.toUtf8());
-        cfg.commit();
+        if (s == kCommit) cfg.commit();
+        else if (!s.contains(QLatin1String(":POSICAO"))) cfg.exec(s.toUtf8()); // the back-fill: below
     }
     for (const auto& item : cfg.query("SELECT DISTINCT PAIT_CODI, PAIT_TAM FROM PA_ITEN")) {
         const QByteArray codigo = item[0].toString().toUtf8(), tam = item[1].toString().toUtf8();
@@ -123,6 +172,21 @@ int main(int argc, char** argv)
         // Child processes: one start each.
         if (args.size() == 4 && args[1] == QLatin1String("--start")) return projectStart(args[2], args[3]);
         if (args.size() == 4 && args[1] == QLatin1String("--bare-start")) return bareStart(args[2], args[3]);
+        // The cost of upgrading a copy of a given configuration database (the demo's, for one).
+        if (args.size() == 4 && args[1] == QLatin1String("--cost")) {
+            const QString copy = args[2] + QStringLiteral(".cost.fdb");
+            for (int porCommit : {1, 0}) {
+                TAtualizaBaseHooks::scriptsPorCommit = porCommit;
+                QFile::remove(copy);
+                QFile::copy(args[2], copy);
+                printUpgradeCost(porCommit == 1 ? "upgrade, one script per commit"
+                                                : "upgrade, scripts in groups",
+                                 copy, args[3]);
+            }
+            printUpgradeCost("next check", copy, args[3]);
+            QFile::remove(copy);
+            return 0;
+        }
 
         const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
         const QString old = vztest::newEmbeddedDatabase(QStringLiteral("config-old"));
@@ -148,14 +212,21 @@ int main(int argc, char** argv)
         QStringList statements;
         int reads = 0;
         TAtualizaBaseHooks::antesDeExecutar = [&](const QString& s) { statements << s; };
+        TAtualizaBaseHooks::depoisDoCommit = [&] { statements << kCommit; };
         TAtualizaBaseHooks::antesDeLerCatalogo = [&] { ++reads; };
         freshCopy();
         int messages = 0;
         projectStart(work, erp, &messages);
         TAtualizaBaseHooks::antesDeExecutar = nullptr;
         TAtualizaBaseHooks::antesDeLerCatalogo = nullptr;
-        std::printf("first start executes %lld statements and reads the catalogue %d times (%d messages)\n",
-                    static_cast<long long>(statements.size()), reads, messages);
+        TAtualizaBaseHooks::depoisDoCommit = nullptr;
+        const qsizetype commits = statements.count(kCommit);
+        std::printf("first start executes %lld statements in %lld commits and reads the catalogue %d times "
+                    "(%d messages)\n",
+                    static_cast<long long>(statements.size() - commits), static_cast<long long>(commits),
+                    reads, messages);
+        freshCopy();
+        printUpgradeCost("upgrade of the old base", work, erp);
 
         vzbench::compare("first start (upgrade of the old base): project vs bare",
                          vzbench::Side{freshCopy, [&] { projectStart(work, erp); }},

@@ -6,6 +6,9 @@ namespace vz {
 
 std::function<void(const QString&)> TAtualizaBaseHooks::antesDeExecutar;
 std::function<void()> TAtualizaBaseHooks::antesDeLerCatalogo;
+std::function<void()> TAtualizaBaseHooks::grupoDesfeito;
+std::function<void()> TAtualizaBaseHooks::depoisDoCommit;
+int TAtualizaBaseHooks::scriptsPorCommit = 0;
 
 QString MontaScript(const QStringList& linhas)
 {

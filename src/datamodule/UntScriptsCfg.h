@@ -124,6 +124,13 @@ struct TAtualizaBaseHooks {
     static std::function<void(const QString&)> antesDeExecutar;
     // Called before each read of the catalogue; an exception thrown here counts as a failing read.
     static std::function<void()> antesDeLerCatalogo;
+    // Called when a group of scripts could not be committed and runs again one script per commit.
+    static std::function<void()> grupoDesfeito;
+    // Called after each commit of scripts (a group or a script by itself; not the back-fill's).
+    static std::function<void()> depoisDoCommit;
+    // Scripts committed together at most (0: as many as Firebird allows; 1: each by itself, the way
+    // every script was once committed).
+    static int scriptsPorCommit;
 };
 
 } // namespace vz

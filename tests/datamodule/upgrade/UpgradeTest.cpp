@@ -470,6 +470,8 @@ protected:
         dm.reset();
         TAtualizaBaseHooks::antesDeExecutar = nullptr;
         TAtualizaBaseHooks::antesDeLerCatalogo = nullptr;
+        TAtualizaBaseHooks::grupoDesfeito = nullptr;
+        TAtualizaBaseHooks::scriptsPorCommit = 0;
         TVZQueryHooks::logError = nullptr;
         SetDMUserInterface(nullptr);
     }
@@ -686,6 +688,10 @@ struct Variant {
     const char* name;
     const char* beforeUpgrade;
 };
+void PrintTo(const Variant& v, std::ostream* os)
+{
+    *os << v.name;
+}
 
 class UpgradeVariants : public Upgrade, public ::testing::WithParamInterface<Variant> {};
 
@@ -723,6 +729,155 @@ INSTANTIATE_TEST_SUITE_P(
         Variant{"Empty", "DELETE FROM PA_ITEN; DELETE FROM CONFIG_ITENS_ESGOTADOS; DELETE FROM "
                          "TABPRE_PRODUTO; DELETE FROM CONFIG; COMMIT;"}),
     [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
+
+// Schema scripts committed in groups and the same scripts each committed by itself give the same
+// database and the same messages, also when a script fails while it runs (a view already holds the
+// name of a new table) or only at its commit (a key over duplicate rows, an index whose key is too
+// long); a second start retries the failed script, and once the obstacle is gone a third finishes.
+struct Obstacle {
+    const char* name;
+    const char* beforeUpgrade;
+    const char* removal;   // script that takes the obstacle away
+    bool groupRolledBack;  // the grouped run has to run a group again one script per commit
+    const char* keptLine;  // schema line made by a script that ran before the failing one
+    const char* laterLine; // schema line made by a later step
+};
+void PrintTo(const Obstacle& o, std::ostream* os)
+{
+    *os << o.name;
+}
+
+class UpgradeGroups : public Upgrade, public ::testing::WithParamInterface<Obstacle> {
+protected:
+    // One start with the given scripts per commit: its messages, and the schema and rows after it.
+    struct Result {
+        QStringList messages;
+        QStringList schema;
+        QStringList rows;
+        int groupsRolledBack = 0;
+    };
+    Result startWith(int scriptsPerCommit, const QString& config, const QString& erp)
+    {
+        Result r;
+        TAtualizaBaseHooks::scriptsPorCommit = scriptsPerCommit;
+        TAtualizaBaseHooks::grupoDesfeito = [&r] { ++r.groupsRolledBack; };
+        r.messages = start(config, erp);
+        TAtualizaBaseHooks::grupoDesfeito = nullptr;
+        TAtualizaBaseHooks::scriptsPorCommit = 0;
+        auto c = connectFb(config);
+        r.schema = describeSchema(*c);
+        for (const char* sql :
+             {"SELECT CONF_CODIGO || ' ' || CONF_DTDEENTREGA || ' ' || CONF_DTATEENTREGA || ' ' || "
+              "CONF_IDTPITEM || CONF_IDCONVERTE || CONF_IDDIGPRECO || CONF_IDCLIEMAILOBR || "
+              "CONF_IDRELESTOQUE || CONF_IDIMGPRODUTO || CONF_IDDIGCOLECAO FROM CONFIG ORDER BY 1",
+              "SELECT PREC_CONFIG || PREC_PRODUTO || ' ' || PREC_FAIXA || ' ' || PREC_FAIXA_TAM || ' ' || "
+              "PREC_GRUPO_COR || ' ' || PREC_PRECO_ORI FROM TABPRE_PRODUTO ORDER BY 1",
+              "SELECT PAIT_CONFIG || PAIT_CODI || PAIT_COR || PAIT_TAM || ' ' || COALESCE(PAIT_POS_TAM, '-') "
+              "FROM PA_ITEN ORDER BY 1",
+              "SELECT CLI_CODI || ' ' || CLI_PRZMEDIO FROM CLIENTE ORDER BY 1"}) {
+            try {
+                r.rows << column(*c, QString::fromLatin1(sql));
+            } catch (const Exception& e) {
+                r.rows << e.message(); // a column a failed step did not add
+            }
+        }
+        return r;
+    }
+};
+
+TEST_P(UpgradeGroups, GroupedScriptsGiveTheSameDatabaseAndMessagesAsOnePerCommit)
+{
+    const Obstacle& o = GetParam();
+    const QString erp = createErpDb();
+    const QString one = createConfigDb(QString::fromUtf8(o.beforeUpgrade));
+    const QString grouped = createConfigDb(QString::fromUtf8(o.beforeUpgrade));
+
+    const Result a = startWith(1, one, erp);
+    const Result b = startWith(0, grouped, erp);
+    EXPECT_EQ(b.messages, a.messages);
+    EXPECT_EQ(b.schema, a.schema) << qPrintable(schemaDiff(b.schema, a.schema));
+    EXPECT_EQ(b.rows, a.rows);
+    EXPECT_EQ(a.groupsRolledBack, 0);
+    EXPECT_EQ(b.groupsRolledBack > 0, o.groupRolledBack);
+    if (!*o.removal) {
+        EXPECT_EQ(b.messages, QStringList());
+        EXPECT_TRUE(schemaDiff(b.schema, expectedSchema()).isEmpty())
+            << qPrintable(schemaDiff(b.schema, expectedSchema()));
+        // Groups of at most three scripts: the same again.
+        const Result c = startWith(3, createConfigDb(QString::fromUtf8(o.beforeUpgrade)), erp);
+        EXPECT_EQ(c.messages, QStringList());
+        EXPECT_EQ(c.schema, a.schema) << qPrintable(schemaDiff(c.schema, a.schema));
+        EXPECT_EQ(c.rows, a.rows);
+        return;
+    }
+    // The failing script is reported once, with the server's text; what the scripts of its group
+    // did before it stays, and the later steps ran.
+    ASSERT_EQ(b.messages.size(), 1);
+    EXPECT_TRUE(b.messages[0].startsWith(kPrefixo)) << qPrintable(b.messages[0]);
+    EXPECT_TRUE(b.schema.contains(QString::fromUtf8(o.keptLine))) << o.keptLine;
+    EXPECT_TRUE(b.schema.contains(QString::fromUtf8(o.laterLine))) << o.laterLine;
+
+    // Second start, obstacle still there: the same failure, the same database.
+    const Result a2 = startWith(1, one, erp);
+    const Result b2 = startWith(0, grouped, erp);
+    EXPECT_EQ(b2.messages, a.messages);
+    EXPECT_EQ(a2.messages, a.messages);
+    EXPECT_EQ(b2.schema, a2.schema) << qPrintable(schemaDiff(b2.schema, a2.schema));
+
+    // Obstacle gone: the next start finishes the work, the one after does nothing.
+    for (const QString& db : {one, grouped}) {
+        auto c = connectFb(db);
+        sql::runScript(*c, QString::fromUtf8(o.removal));
+    }
+    const Result a3 = startWith(1, one, erp);
+    const Result b3 = startWith(0, grouped, erp);
+    EXPECT_EQ(b3.messages, QStringList());
+    EXPECT_EQ(a3.messages, QStringList());
+    EXPECT_EQ(b3.schema, a3.schema) << qPrintable(schemaDiff(b3.schema, a3.schema));
+    EXPECT_EQ(b3.rows, a3.rows);
+    EXPECT_EQ(startWith(0, grouped, erp).messages, QStringList());
+    EXPECT_EQ(executed, QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bases, UpgradeGroups,
+    ::testing::Values(
+        Obstacle{"OldBase", "", "", false, "", ""},
+        // Refused while it runs: the scripts before it in its group (report tables) stay.
+        Obstacle{"ViewWithANewTablesName",
+                 "CREATE VIEW REL_PARAM_OP AS SELECT CONF_CODIGO AS COD_REL FROM CONFIG; COMMIT;",
+                 "DROP VIEW REL_PARAM_OP; COMMIT;", false, "REL_PARAM.COD_REL VARCHAR(4) NOT NULL",
+                 "PA_ITEN.PAIT_GRUPO_COR VARCHAR(2)"},
+        // Refused at commit, a key over duplicate rows: its group is rolled back and runs again one
+        // script per commit.
+        Obstacle{"DuplicateRowsUnderANewKey",
+                 "CREATE TABLE CONFIG_IMAGEM (CNFIMG_CONFIG INTEGER NOT NULL, CNFIMG_IMAGEM BLOB SUB_TYPE 0);"
+                 "INSERT INTO CONFIG_IMAGEM (CNFIMG_CONFIG) VALUES (1);"
+                 "INSERT INTO CONFIG_IMAGEM (CNFIMG_CONFIG) VALUES (1); COMMIT;",
+                 "DELETE FROM CONFIG_IMAGEM; COMMIT;", true,
+                 "KEY CONFIG_ITENS_ESGOTADOS PK_CONFIG_ITENS_ESGOTADOS PRIMARY KEY PK_CONFIG_ITENS_ESGOTADOS "
+                 "(CIE_CONFIG,CIE_CODI,CIE_COR,CIE_TAM)",
+                 "RELATORIO.CODIGO VARCHAR(4) NOT NULL"},
+        // Refused at commit, a key too long on a table without rows, right after the sold-out
+        // items' key is dropped and built again under the same index name. Had both been in the
+        // rolled-back group, Firebird would leave that index "in use" for the rest of the
+        // connection and the run again would fail on it.
+        Obstacle{"KeyTooLongOnAnEmptyTable",
+                 "DELETE FROM CONFIG_ITENS_ESGOTADOS; COMMIT;"
+                 "CREATE TABLE CONFIG_IMAGEM (CNFIMG_CONFIG VARCHAR(3000) NOT NULL,"
+                 " CNFIMG_IMAGEM BLOB SUB_TYPE 0); COMMIT;",
+                 "DROP TABLE CONFIG_IMAGEM; COMMIT;", true,
+                 "KEY CONFIG_ITENS_ESGOTADOS PK_CONFIG_ITENS_ESGOTADOS PRIMARY KEY PK_CONFIG_ITENS_ESGOTADOS "
+                 "(CIE_CONFIG,CIE_CODI,CIE_COR,CIE_TAM)",
+                 "RELATORIO.CODIGO VARCHAR(4) NOT NULL"},
+        // Refused at commit, an index whose key is too long: its group is rolled back and runs
+        // again one script per commit.
+        Obstacle{"IndexKeyTooLong", "ALTER TABLE PRODUTO ALTER PROD_COLECAO TYPE VARCHAR(3000); COMMIT;",
+                 "ALTER TABLE PRODUTO DROP PROD_COLECAO; COMMIT; ALTER TABLE PRODUTO ADD PROD_COLECAO "
+                 "VARCHAR(4); COMMIT;",
+                 true, "INDEX PRODUTO PRODUTO_IDX_PROD_CONF (PROD_CONF)",
+                 "INDEX PEDIDO IDX_PEDIDO_A (PED_NUME)"}),
+    [](const ::testing::TestParamInfo<Obstacle>& info) { return std::string(info.param.name); });
 
 TEST_F(Upgrade, ItemTypeAlreadyThereKeepsItsValuesAndFillsTheNewFlags)
 {
