@@ -21,7 +21,7 @@ constexpr std::size_t kMaxBlockBytes = 64 * 1024;
 
 Row* RecordStore::addRow(Value* values, std::size_t n, std::size_t width, bool move)
 {
-    if (m_count == 0 && !m_hasPending) m_width = width;
+    if (m_blocks.empty()) m_width = width; // no values stored yet
     Value* dest = takeSlots();
     const std::size_t given = std::min(n, m_width);
     if (move)
@@ -30,22 +30,6 @@ Row* RecordStore::addRow(Value* values, std::size_t n, std::size_t width, bool m
         for (std::size_t i = 0; i < given; ++i) new (dest + i) Value(std::as_const(values[i]));
     for (std::size_t i = given; i < m_width; ++i) new (dest + i) Value();
     return keep(dest);
-}
-
-Value* RecordStore::pendingValues(std::size_t width)
-{
-    if (m_hasPending) return m_pending;
-    if (m_count == 0) m_width = width;
-    m_pending = takeSlots();
-    for (std::size_t i = 0; i < m_width; ++i) new (m_pending + i) Value();
-    m_hasPending = true;
-    return m_pending;
-}
-
-Row* RecordStore::addPending()
-{
-    m_hasPending = false;
-    return keep(m_pending);
 }
 
 void RecordStore::dropPending()
@@ -62,31 +46,19 @@ void RecordStore::dropPending()
     }
 }
 
-Row* RecordStore::keep(Value* values)
-{
-    if ((m_count >> kChunkBits) == m_chunks.size()) m_chunks.push_back(std::make_unique<Row[]>(kChunkRows));
-    Row& r = at(m_count);
-    r.id = idBase + Bookmark(m_count);
-    ++m_count;
-    lastSeq += kSeqStep;
-    r.seq = lastSeq;
-    r.values = values;
-    r.alive = true;
-    ++aliveCount;
-    return &r;
-}
-
-Value* RecordStore::takeSlots()
+Value* RecordStore::takeSlotsOfNewBlock()
 {
     if (m_width == 0) return nullptr;
-    if (m_blocks.empty() || m_blocks.back().used == m_blocks.back().capacity) {
-        const std::size_t maxRows = std::max(kMinBlockRows, kMaxBlockBytes / (m_width * sizeof(Value)));
-        const std::size_t rows = std::clamp(m_count, kMinBlockRows, maxRows);
-        void* raw = ::operator new(rows* m_width * sizeof(Value));
-        m_blocks.push_back(Block{static_cast<Value*>(raw), rows, 0});
-    }
-    Block& b = m_blocks.back();
-    return b.data + (b.used++) * m_width;
+    const std::size_t maxRows = std::max(kMinBlockRows, kMaxBlockBytes / (m_width * sizeof(Value)));
+    const std::size_t rows = std::clamp(m_count, kMinBlockRows, maxRows);
+    const std::size_t bytes = rows * m_width * sizeof(Value);
+    m_blocks.push_back(Block{static_cast<Value*>(::operator new(bytes)), rows, 1});
+    return m_blocks.back().data;
+}
+
+void RecordStore::addChunk()
+{
+    m_chunks.push_back(std::make_unique<Row[]>(kChunkRows));
 }
 
 void RecordStore::release()

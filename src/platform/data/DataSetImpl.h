@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace vz::data {
@@ -59,8 +60,21 @@ public:
     }
     // Loading in place: the values of the next row (Null until filled; the same ones until kept),
     // addPending() keeps them as a row, dropPending() gives them back.
-    Value* pendingValues(std::size_t width);
-    Row* addPending();
+    Value* pendingValues(std::size_t width)
+    {
+        if (!m_hasPending) {
+            if (m_blocks.empty()) m_width = width;
+            m_pending = takeSlots();
+            for (std::size_t i = 0; i < m_width; ++i) new (m_pending + i) Value();
+            m_hasPending = true;
+        }
+        return m_pending;
+    }
+    Row* addPending()
+    {
+        m_hasPending = false;
+        return keep(m_pending);
+    }
     void dropPending();
     void kill(Row* r)
     {
@@ -116,8 +130,31 @@ private:
     };
 
     Row* addRow(Value* values, std::size_t n, std::size_t width, bool move);
-    Row* keep(Value* values); // a new row on values already in place
-    Value* takeSlots();
+    // A new row on values already in place.
+    Row* keep(Value* values)
+    {
+        if ((m_count >> kChunkBits) == m_chunks.size()) addChunk();
+        Row& r = at(m_count);
+        r.id = idBase + Bookmark(m_count);
+        ++m_count;
+        lastSeq += kSeqStep;
+        r.seq = lastSeq;
+        r.values = values;
+        r.alive = true;
+        ++aliveCount;
+        return &r;
+    }
+    // Room for one more row's values (raw storage).
+    Value* takeSlots()
+    {
+        if (!m_blocks.empty() && m_blocks.back().used < m_blocks.back().capacity) {
+            Block& b = m_blocks.back();
+            return b.data + (b.used++) * m_width;
+        }
+        return takeSlotsOfNewBlock();
+    }
+    Value* takeSlotsOfNewBlock();
+    void addChunk();
     void release();
 
     std::vector<std::unique_ptr<Row[]>> m_chunks;
