@@ -58,7 +58,7 @@ Value* RecordStore::takeSlotsOfNewBlock()
 
 void RecordStore::addChunk()
 {
-    m_chunks.push_back(std::make_unique<Row[]>(kChunkRows));
+    m_chunks.push_back(std::make_unique_for_overwrite<Row[]>(kChunkRows));
 }
 
 void RecordStore::release()

@@ -12,11 +12,12 @@ namespace vz::data {
 
 // One stored row. Rows never move (views, edits and bookmarks point at them); their values live
 // in blocks of the store shared by many rows. A deleted row stays as a dead slot with Null values.
+// The store sets every member when it takes a slot (chunks of rows are not cleared first).
 struct Row {
-    Bookmark id = 0;
-    qint64 seq = 0;          // natural (insertion) order
-    Value* values = nullptr; // the store's width() values, in field order
-    bool alive = true;
+    Bookmark id;
+    qint64 seq;    // natural (insertion) order
+    Value* values; // the store's width() values, in field order
+    bool alive;
 };
 
 // A row's values (stored or the edit buffer), in field order.
