@@ -364,6 +364,11 @@ private:
             char buf[2048];
             master()->getUtilInterface()->formatStatus(buf, sizeof buf, &m_st);
             std::fprintf(stderr, "%s: %s\n", what, buf);
+            // The engine was shut down under the run: the Firebird client does that when this
+            // process gets SIGTERM or SIGINT, and a server does it when it is stopped.
+            if (std::strstr(buf, "connection shutdown"))
+                std::fprintf(stderr, "(the Firebird engine was shut down: a SIGTERM/SIGINT to this process, "
+                                     "or the server stopped)\n");
             std::exit(1);
         }
     }

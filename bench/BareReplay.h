@@ -11,6 +11,7 @@
 #include "platform/text/Win1252.h"
 
 #include <QDateTime>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -92,6 +93,22 @@ inline Rows replay(const std::vector<Recorded>& statements,
         else it->second->run(s.sql, s.values, s.rows, rows);
     }
     return rows;
+}
+
+// The tables the recorded statements of `connection` insert into, in order of first appearance.
+inline QStringList insertedTables(const std::vector<Recorded>& statements,
+                                  const vz::sql::Connection* connection)
+{
+    QStringList out;
+    for (const Recorded& s : statements) {
+        const QByteArray sql = s.sql.trimmed();
+        if (s.connection != connection || !sql.toUpper().startsWith("INSERT INTO ")) continue;
+        QByteArray name = sql.mid(12).trimmed();
+        for (const char end : {' ', '(', '\r', '\n'})
+            if (name.indexOf(end) > 0) name.truncate(name.indexOf(end));
+        if (!out.contains(QString::fromLatin1(name))) out << QString::fromLatin1(name);
+    }
+    return out;
 }
 
 // How many statements (not counting commits and rollbacks) were recorded.

@@ -3,9 +3,12 @@
 // doing the same work (the same ERP read, one read of the stored pairs, one keyed array update of
 // the same columns and values, one commit). ERP on every server set up here (source
 // /tmp/vz-test-servers/servers.env for the Firebird server and PostgreSQL); the configuration
-// database is a Firebird embedded file. Both sides run alternately after a warm-up (BenchCompare.h). Once per server at the first size, the update keyed on representative and CNPJ
-// (no index serves it) is timed for reference.
+// database is a Firebird embedded file. Both sides run alternately after a warm-up (BenchCompare.h).
+// The first release (inserting the clients) runs beside the bare replay of its statements, the
+// tables it fills emptied untimed before every run. Once per server at the first size, the update
+// keyed on representative and CNPJ (no index serves it) is compared with the keyed one for reference.
 //   bench_clientes [rounds (default 7)] [clients ... (default 5000 50000)]
+#include "BareReplay.h"
 #include "BenchCompare.h"
 #include "datamodule/UntDMConfig.h"
 #include "support/TestDataModule.h"
@@ -24,14 +27,6 @@ using vz::TVZQuery;
 using vz::Value;
 
 namespace {
-
-double ms(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 QString cod(int i)
 {
@@ -98,6 +93,9 @@ void nuaReload(vz::TDMConfig& dm, const QString& textoERP, bool porPar)
     }
     TVZQuery upd;
     upd.setDatabase(&dm.VZDtConfig);
+    // The unkeyed reference scans the table per row: minutes at 5,000 clients, past the
+    // component's statement time-out.
+    upd.setTempoLimite(!porPar);
     upd.sql().add(QString::fromLatin1(kUpdate));
     upd.sql().add(porPar
                       ? QStringLiteral("WHERE CLI_CNPJ = :CLI_CNPJ AND CLI_CODREP = :CLI_CODREP")
@@ -181,20 +179,40 @@ int main(int argc, char** argv)
                         throw vz::Exception(QStringLiteral("GravaCfgClientes falhou: ") +
                                             ui.messages.join(" / "));
                 };
-                const double primeira = ms([&] { grava(false); });
+                // The first release inserting them, beside the bare replay of its statements; the
+                // tables it fills (empty before) are emptied, untimed, before every run.
+                const auto primeira = vzbench::record([&] { grava(false); });
+                const QStringList cheias = vzbench::insertedTables(primeira, &dm->VZDtConfig.connection());
+                auto esvazia = [&] {
+                    for (const QString& t : cheias)
+                        vztest::exec(dm->VZDtConfig, QStringLiteral("DELETE FROM ") + t);
+                };
+                vzbench::BareDb bareErp(vzbench::paramsOf(dm->VZDtERP));
+                vzbench::BareDb bareCfg(vzbench::paramsOf(dm->VZDtConfig));
+                const std::map<const vz::sql::Connection*, vzbench::BareDb*> bare{
+                    {&dm->VZDtERP.connection(), &bareErp}, {&dm->VZDtConfig.connection(), &bareCfg}};
+                vzbench::Rows lidas;
+                const vzbench::Comparison c1 =
+                    vzbench::compare("  first release (insert) / bare replay, " +
+                                         QByteArray::number(vzbench::executions(primeira)) + " statements",
+                                     {esvazia, [&] { grava(false); }},
+                                     {esvazia, [&] { lidas = vzbench::replay(primeira, bare); }}, vezes);
+                esvazia();
+                grava(false);
                 dm->SelectVZClientes();
                 const QString texto = dm->VZQClientes.sql().text();
                 dm->VZQClientes.close();
                 const int gravados = vztest::scalar(dm->VZDtConfig, "SELECT COUNT(*) FROM CLIENTE").toInt();
                 std::printf("%s ERP, %d clients (first release inserting them: %.0f ms)\n", title, gravados,
-                            primeira);
+                            c1.project);
 
                 vzbench::compare("  release reload / bare keyed update", {nullptr, [&] { grava(true); }},
                                  {nullptr, [&] { nuaReload(*dm, texto, false); }}, vezes);
                 if (referencia)
-                    std::printf(
-                        "  reference, bare update keyed on representative and CNPJ: %9.1f ms (one run)\n",
-                        ms([&] { nuaReload(*dm, texto, true); }));
+                    vzbench::compare(
+                        "  reference: bare keyed update / bare update on representative and CNPJ",
+                        {nullptr, [&] { nuaReload(*dm, texto, false); }},
+                        {nullptr, [&] { nuaReload(*dm, texto, true); }}, 1, 0);
                 dm.reset();
                 vztest::dropDatabase(cfg);
             });

@@ -7,7 +7,8 @@
 // save, the price grid rewrite (which also reads the ERP's regions) and the deletion run side by
 // side with the bare replay of the statements they send (recorded in an untimed run): each
 // prepared once on bare connections, executed with the recorded values, the same commits. Before
-// each deletion the configuration is put back, untimed.
+// each deletion the configuration is put back, untimed; before each header insert and each first
+// save the rows they write are deleted, untimed, so both sides start from the same state.
 //   bench_configuracao [items per table (default 1500)] [representatives for quotas (default 20)]
 #include "BareFirebird.h"
 #include "BareReplay.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMap>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,22 +31,7 @@ using vz::Value;
 using vz::data::FieldType;
 using vz::data::MemTable;
 
-namespace {
-
-double ms(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-void linha(const char* o, int n, double t)
-{
-    std::printf("  %-34s %7d rows %9.1f ms %9.0f rows/s\n", o, n, t, n * 1000.0 / t);
-}
-
-} // namespace
+namespace {} // namespace
 
 int main(int argc, char** argv)
 {
@@ -67,13 +54,8 @@ int main(int argc, char** argv)
             dm->GravaConfiguracao("Carga de medição", d, 100, 50, 10, "_001", "N", 0, "P", "N", "N", "N", "N",
                                   "N", "", "N", d, d);
         };
-        QElapsedTimer tc;
-        tc.start();
-        cabecalho();
-        const double cab = double(tc.nsecsElapsed()) / 1e6;
         std::printf("Firebird embedded configuration database, %d items per table, %d representatives\n",
                     itens, repres);
-        std::printf("  %-34s %9.1f ms\n", "header insert", cab);
         vzbench::BareDb bareCfg(cfg);
         vzbench::BareDb bareErp(erp.params);
         const std::map<const vz::sql::Connection*, vzbench::BareDb*> replays{
@@ -85,6 +67,20 @@ int main(int argc, char** argv)
                           const std::function<void()>& setup = nullptr) {
             return vzbench::Side{setup, [&replays, &r] { vzbench::replay(r, replays); }};
         };
+        // The header insert, from an empty CONFIG (emptied untimed before every run).
+        if (vztest::scalar(dm->VZDtConfig, "SELECT COUNT(*) FROM CONFIG").toInt() != 0)
+            throw vz::Exception(QStringLiteral("CONFIG não está vazia"));
+        auto semConfig = [&] { vztest::exec(dm->VZDtConfig, "DELETE FROM CONFIG"); };
+        auto novaConfig = [&] {
+            semConfig();
+            dm->SelectVZQCadConfig(-9);
+        };
+        const auto insercao = vzbench::record(cabecalho);
+        vzbench::compare("  header insert, " + QByteArray::number(vzbench::executions(insercao)) +
+                             " statements",
+                         lado(cabecalho, novaConfig), replay(insercao, semConfig));
+        novaConfig();
+        cabecalho();
         const auto alteracao = vzbench::record(cabecalho);
         vzbench::compare("  header save (update), " + QByteArray::number(vzbench::executions(alteracao)) +
                              " statements",
@@ -98,22 +94,34 @@ int main(int argc, char** argv)
         for (int i = 0; i < 200; ++i)
             colecoes.appendRecord(
                 {Value("S"), Value(QString::number(i).rightJustified(4, '0')), Value("Coleção")});
-        linha("collections (first save)", 200, ms([&] { dm->GravaCfgColecao(colecoes); }));
         vzbench::BareFb bare(cfg.database.toLocal8Bit(), "masterkey", true);
         const QByteArray conf = QByteArray::number(dm->VZQCadConfig.fieldByName("CONF_CODIGO")->asInteger());
+        // A first save: the configuration's rows of `tabela` deleted (untimed) before every run.
+        auto vazio = [&](const char* tabela, const char* coluna) {
+            return [&, tabela, coluna] {
+                bare.query(QByteArray("DELETE FROM ") + tabela + " WHERE " + coluna + " = ?", {conf});
+                bare.commit();
+            };
+        };
         std::vector<std::vector<QByteArray>> colecoesBare;
         for (int i = 0; i < 200; ++i)
             colecoesBare.push_back({conf, QString::number(i).rightJustified(4, '0').toLatin1(),
                                     vz::text::toWin1252(QStringLiteral("Coleção"))});
+        auto colecoesNuas = [&] {
+            bare.query("DELETE FROM COLECAO WHERE COL_CONFIG = ?", {conf});
+            bare.execMany("INSERT INTO COLECAO (COL_CONFIG, COL_COLECAO, COL_DESCRICAO) "
+                          "VALUES (?, ?, ?)",
+                          colecoesBare);
+            bare.commit();
+        };
         vzbench::compare(
-            "  collections rewrite, 200 rows", vzbench::Side{nullptr, [&] { dm->GravaCfgColecao(colecoes); }},
-            vzbench::Side{nullptr, [&] {
-                              bare.query("DELETE FROM COLECAO WHERE COL_CONFIG = ?", {conf});
-                              bare.execMany("INSERT INTO COLECAO (COL_CONFIG, COL_COLECAO, COL_DESCRICAO) "
-                                            "VALUES (?, ?, ?)",
-                                            colecoesBare);
-                              bare.commit();
-                          }});
+            "  collections (first save), 200 rows",
+            vzbench::Side{vazio("COLECAO", "COL_CONFIG"), [&] { dm->GravaCfgColecao(colecoes); }},
+            vzbench::Side{vazio("COLECAO", "COL_CONFIG"), colecoesNuas});
+        dm->GravaCfgColecao(colecoes);
+        vzbench::compare("  collections rewrite, 200 rows",
+                         vzbench::Side{nullptr, [&] { dm->GravaCfgColecao(colecoes); }},
+                         vzbench::Side{nullptr, colecoesNuas});
 
         MemTable cotas;
         cotas.addFieldDef("CODREP", FieldType::ftString, 5);
@@ -127,23 +135,26 @@ int main(int argc, char** argv)
         int comCota = 0;
         for (int r = 0; r < repres; ++r)
             for (int i = 0; i < itens; ++i) comCota += i % 7 != 0;
-        linha("quotas (first save)", comCota, ms([&] { dm->GravaCfgCotas(cotas); }));
         std::vector<std::vector<QByteArray>> cotasBare;
         for (int r = 0; r < repres; ++r)
             for (int i = 0; i < itens; ++i)
                 if (i % 7 != 0)
                     cotasBare.push_back({conf, QString::number(r).rightJustified(5, '0').toLatin1(),
                                          QByteArray("P") + QByteArray::number(i), QByteArray::number(i % 7)});
-        vzbench::compare(
-            "  quotas rewrite, " + QByteArray::number(comCota) + " rows",
-            vzbench::Side{nullptr, [&] { dm->GravaCfgCotas(cotas); }},
-            vzbench::Side{nullptr, [&] {
-                              bare.query("DELETE FROM COTAS WHERE COTAS_CONFIG = ?", {conf});
-                              bare.execMany("INSERT INTO COTAS (COTAS_CONFIG, COTAS_CODREP, COTAS_PRODUTO, "
-                                            "COTAS_QTDCOTA) VALUES (?, ?, ?, ?)",
-                                            cotasBare);
-                              bare.commit();
-                          }});
+        auto cotasNuas = [&] {
+            bare.query("DELETE FROM COTAS WHERE COTAS_CONFIG = ?", {conf});
+            bare.execMany("INSERT INTO COTAS (COTAS_CONFIG, COTAS_CODREP, COTAS_PRODUTO, "
+                          "COTAS_QTDCOTA) VALUES (?, ?, ?, ?)",
+                          cotasBare);
+            bare.commit();
+        };
+        vzbench::compare("  quotas (first save), " + QByteArray::number(comCota) + " rows",
+                         vzbench::Side{vazio("COTAS", "COTAS_CONFIG"), [&] { dm->GravaCfgCotas(cotas); }},
+                         vzbench::Side{vazio("COTAS", "COTAS_CONFIG"), cotasNuas});
+        dm->GravaCfgCotas(cotas);
+        vzbench::compare("  quotas rewrite, " + QByteArray::number(comCota) + " rows",
+                         vzbench::Side{nullptr, [&] { dm->GravaCfgCotas(cotas); }},
+                         vzbench::Side{nullptr, cotasNuas});
 
         MemTable valores;
         for (const auto& [n, t, s] : {std::tuple{"TABELA", FieldType::ftString, 5},
@@ -172,7 +183,24 @@ int main(int argc, char** argv)
         }
         const int precos = valores.recordCount();
         auto grade = [&] { dm->GravaCfgTabPreco(valores, tabelas); };
-        linha("price grid (first save)", precos, ms(grade));
+        // The first save fills tables that were empty: emptied (untimed) before every run.
+        QMap<QString, int> antes;
+        for (const QString& t :
+             vztest::rows(dm->VZDtConfig, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                          "WHERE RDB$SYSTEM_FLAG = 0"))
+            antes[t] = vztest::scalar(dm->VZDtConfig, QStringLiteral("SELECT COUNT(*) FROM ") + t).toInt();
+        const auto primeira = vzbench::record(grade);
+        const QStringList cheias = vzbench::insertedTables(primeira, &dm->VZDtConfig.connection());
+        for (const QString& t : cheias)
+            if (antes.value(t.toUpper()) != 0) throw vz::Exception(t + QStringLiteral(" já tinha linhas"));
+        auto esvazia = [&] {
+            for (const QString& t : cheias) vztest::exec(dm->VZDtConfig, QStringLiteral("DELETE FROM ") + t);
+        };
+        vzbench::compare("  price grid (first save), " + QByteArray::number(precos) + " rows, " +
+                             QByteArray::number(vzbench::executions(primeira)) + " statements",
+                         lado(grade, esvazia), replay(primeira, esvazia));
+        esvazia();
+        grade();
         const auto regravacao = vzbench::record(grade);
         vzbench::compare("  price grid rewrite, " + QByteArray::number(precos) + " rows, " +
                              QByteArray::number(vzbench::executions(regravacao)) + " statements",

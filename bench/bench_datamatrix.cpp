@@ -3,13 +3,15 @@
 //     with the same options whose picture is copied into a plain buffer; target: at most 1.05;
 //   zint's DataMatrix of the same bytes, for information only (Debian libzint-dev, used when the
 //     benchmark was built with it; scripts/bench-setup.sh installs it): matrix only;
-//   a turn by 90 degrees of the largest picture.
+//   a turn by 90 degrees of the largest picture against Qt's turn of the same picture.
 // Prints microseconds per symbol and the ratios: median and spread over rounds in alternating
 // order after a warm-up.
 #include "BenchCompare.h"
 #include "platform/text/Win1252.h"
 #include "reports/datamatrix/DmtxLibrary.h"
 #include "reports/datamatrix/pr_DataMatrixBar.h"
+
+#include <QTransform>
 
 #include <dmtx.h>
 #ifdef VZ_BENCH_ZINT
@@ -89,14 +91,26 @@ int main()
 #endif
         largest = bmp;
     }
-    std::vector<double> turn;
-    for (int r = 0; r < 7; ++r)
-        turn.push_back(vzbench::microsPerCall(10, [&](int) {
-            QImage b = largest;
+    // A turn by 90 degrees against Qt's own turn of the same RGB picture (the same pixels).
+    const QImage rgb = largest.convertToFormat(QImage::Format_RGB888);
+    {
+        QImage ours = rgb;
+        RotateDataMatrixBitmap(90, ours);
+        if (ours != rgb.transformed(QTransform().rotate(-90))) std::printf("(the two turns differ)\n");
+    }
+    std::printf("turn by 90 degrees of %dx%d\n", largest.width(), largest.height());
+    vzbench::compareCalls(
+        "  binding / bare QImage::transformed", 10,
+        [&](int) {
+            QImage b = rgb;
             RotateDataMatrixBitmap(90, b);
             sink += b.width();
-        }));
-    std::printf("rotate 90 of %dx%d: %.1f us\n", largest.width(), largest.height(), vzbench::median(turn));
+        },
+        [&](int) {
+            const QImage b = rgb.transformed(QTransform().rotate(-90));
+            sink += b.width();
+        },
+        15);
     std::printf("(sink %d)\n", sink);
     return 0;
 }

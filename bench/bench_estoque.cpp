@@ -5,9 +5,11 @@
 // Side by side with the bare work with the same result: the statements the step sends (recorded
 // in an untimed run) replayed on bare connections, each prepared once, rows read and kept, the same
 // commits (alternating after a warm-up; median ratio and spread over the rounds).
-//   bench_estoque [products (default 2000)] [rounds (default 5)] [indices]
-// With "indices" the ERP gets the indexes a production ERP keeps for these look-ups (PEDIDO3 and
-// OF1 by item); the test fixture has only their primary keys.
+//   bench_estoque [products (default 2000)] [rounds (default 5)] [indices | sem-indices]
+// The ERP gets the indexes a production ERP keeps for these look-ups (PEDIDO3 and OF1 by item);
+// with "sem-indices" it keeps only the test fixture's primary keys: every variant then scans both
+// tables (about 85 s per run at 2,000 products on Firebird, the server's work on both sides, so
+// the whole run takes about an hour).
 #include "BareReplay.h"
 #include "BenchCompare.h"
 #include "datamodule/UntDMConfig.h"
@@ -111,7 +113,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int produtos = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int vezes = argc > 2 ? std::atoi(argv[2]) : 5;
-    const bool indices = argc > 3 && QByteArray(argv[3]) == "indices";
+    const bool indices = !(argc > 3 && QByteArray(argv[3]) == "sem-indices");
     vz::RecordingUserInterface ui;
     vz::SetDMUserInterface(&ui);
     try {
@@ -121,7 +123,7 @@ int main(int argc, char** argv)
         vztest::createConfigDatabase(cfg, erp.params);
         std::printf("Stock balance of %d products x %lld colours x %lld sizes%s\n", produtos,
                     qlonglong(kCores.size()), qlonglong(kTamanhos.size()),
-                    indices ? ", ERP indexes on PEDIDO3 and OF1 by item" : "");
+                    indices ? ", ERP indexes on PEDIDO3 and OF1 by item" : ", ERP without indexes by item");
         vztest::forEachServerErp(
             QStringLiteral("estoque"),
             [&](const vztest::ConnectionParams& p) { preenche(p, produtos, indices); },

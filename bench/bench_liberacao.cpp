@@ -1,12 +1,20 @@
 // Release of a configuration on every server set up here: an ERP (the fixture plus N clients with
 // contacts of one representative and N products of one collection with a grid of 2 colours x 3
 // sizes, priced in region 001) released into a new Firebird embedded configuration database.
-//   bench_liberacao [clients and products (default 2000)]
+// Every step runs side by side with the bare replay of the statements it sends (recorded in an
+// untimed run): each prepared once on bare connections, executed with the recorded values, rows
+// read and kept, the same commits (alternating after a warm-up; median ratio and spread). Before
+// every run of a first release the tables it fills are emptied, untimed, so both sides start from
+// the same state.
+//   bench_liberacao [clients and products (default 2000)] [rounds (default 5)]
+#include "BareReplay.h"
+#include "BenchCompare.h"
 #include "datamodule/UntDMConfig.h"
 #include "support/TestDataModule.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMap>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,19 +24,6 @@ using vz::TVZQuery;
 using vz::Value;
 
 namespace {
-
-double ms(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-void linha(const char* o, int n, double t)
-{
-    std::printf("  %-44s %7d rows %9.1f ms %9.0f rows/s\n", o, n, t, n * 1000.0 / t);
-}
 
 // Executes `sql` once per row that `valor(row, param)` fills, as one array.
 void insere(vz::TVZDatabase& db, const QString& sql, const QStringList& nomes, int linhas,
@@ -120,6 +115,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int rodadas = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     vz::RecordingUserInterface ui;
     vz::SetDMUserInterface(&ui);
     try {
@@ -127,8 +123,8 @@ int main(int argc, char** argv)
         if (!modelo.error.isEmpty()) throw vz::Exception(modelo.error);
         std::printf(
             "Release of %d clients (2 contacts each) and %d products (6 items each) into a Firebird embedded "
-            "configuration database\n",
-            n, n);
+            "configuration database, %d alternating rounds after a warm-up\n",
+            n, n, rodadas);
         vztest::forEachServer(QStringLiteral("bench-liberacao"), [&](const char* title,
                                                                      const vztest::ConnectionParams& erp) {
             preenche(erp, n);
@@ -151,38 +147,74 @@ int main(int argc, char** argv)
             vztest::exec(dm->VZDtConfig,
                          "INSERT INTO CONFIG_REPRES (CONF_CODIGO, CODREP) VALUES (1, 'B0001')");
             dm->SelectVZQCadConfig(conf);
+            vzbench::BareDb bareErp(vzbench::paramsOf(dm->VZDtERP));
+            vzbench::BareDb bareCfg(vzbench::paramsOf(dm->VZDtConfig));
+            const std::map<const vz::sql::Connection*, vzbench::BareDb*> bare{
+                {&dm->VZDtERP.connection(), &bareErp}, {&dm->VZDtConfig.connection(), &bareCfg}};
             std::printf("%s ERP\n", title);
-            const auto passo = [&](const char* nome, int linhas, const std::function<bool()>& f) {
-                bool ok = true;
-                const double t = ms([&] { ok = f(); });
-                if (!ok)
-                    throw vz::Exception(
-                        QStringLiteral("%1 falhou: %2").arg(QLatin1String(nome), ui.messages.join(" / ")));
-                linha(nome, linhas, t);
+            // A first release starts from empty tables: those it fills must be empty before its
+            // recorded run and are emptied before every timed run.
+            const auto passo = [&](const char* nome, int linhas, bool primeira,
+                                   const std::function<bool()>& f) {
+                const auto roda = [&] {
+                    if (!f())
+                        throw vz::Exception(QStringLiteral("%1 falhou: %2")
+                                                .arg(QLatin1String(nome), ui.messages.join(" / ")));
+                };
+                QMap<QString, int> antes;
+                if (primeira)
+                    for (const QString& t :
+                         vztest::rows(dm->VZDtConfig, "SELECT TRIM(RDB$RELATION_NAME) FROM "
+                                                      "RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0"))
+                        antes[t] = vztest::scalar(dm->VZDtConfig, QStringLiteral("SELECT COUNT(*) FROM ") + t)
+                                       .toInt();
+                const auto passos = vzbench::record(roda);
+                std::function<void()> esvazia;
+                if (primeira) {
+                    const QStringList tabelas = vzbench::insertedTables(passos, &dm->VZDtConfig.connection());
+                    for (const QString& t : tabelas)
+                        if (antes.value(t.toUpper()) != 0)
+                            throw vz::Exception(QStringLiteral("%1 já tinha linhas").arg(t));
+                    esvazia = [&dm, tabelas] {
+                        for (const QString& t : tabelas)
+                            vztest::exec(dm->VZDtConfig, QStringLiteral("DELETE FROM ") + t);
+                    };
+                }
+                vzbench::Rows lidas;
+                const vzbench::Comparison c = vzbench::compare(
+                    QByteArray("  ") + nome + ", " + QByteArray::number(linhas) + " rows, " +
+                        QByteArray::number(vzbench::executions(passos)) + " statements",
+                    vzbench::Side{esvazia, roda},
+                    vzbench::Side{esvazia, [&] { lidas = vzbench::replay(passos, bare); }}, rodadas);
+                std::printf("  %-44s %9.0f rows/s (bare %.0f rows/s)\n", "", linhas * 1000.0 / c.project,
+                            linhas * 1000.0 / c.bare);
+                // The step's own state for the next one.
+                if (esvazia) esvazia();
+                roda();
             };
-            passo("clients, first release (insert + contacts)", n,
+            passo("clients, first release (insert + contacts)", n, true,
                   [&] { return dm->GravaCfgClientes(false, nullptr, true); });
-            passo("clients, again with nothing changed", n,
+            passo("clients, again with nothing changed", n, false,
                   [&] { return dm->GravaCfgClientes(false, nullptr, true); });
-            passo("clients, reload (update all)", n,
+            passo("clients, reload (update all)", n, false,
                   [&] { return dm->GravaCfgClientes(true, nullptr, true); });
             for (int vez = 1; vez <= 2; ++vez) {
-                passo(vez == 1 ? "products, first release" : "products, rewrite", n,
+                passo(vez == 1 ? "products, first release" : "products, rewrite", n, vez == 1,
                       [&] { return dm->GravaCfgProdutos(nullptr); });
-                passo(vez == 1 ? "item grid, first release" : "item grid, rewrite", 6 * n,
+                passo(vez == 1 ? "item grid, first release" : "item grid, rewrite", 6 * n, vez == 1,
                       [&] { return dm->GravaCfgPAITEN(nullptr); });
                 const int ordem =
                     vztest::scalar(dm->VZDtERP, "SELECT COUNT(*) FROM PRODUTO_ORDEM_001 WHERE TIPO = 'V'")
                         .toInt();
-                passo(vez == 1 ? "item order, first release" : "item order, rewrite", ordem,
+                passo(vez == 1 ? "item order, first release" : "item order, rewrite", ordem, vez == 1,
                       [&] { return dm->GravaCfgOrdemProdutos(nullptr); });
             }
         });
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
     } catch (const vz::Exception& e) {
         std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
     return 0;

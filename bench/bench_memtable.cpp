@@ -297,17 +297,21 @@ int main(int argc, char** argv)
                          for (const Value& v : *r) chars += v.toString().size();
                  }},
             3);
-    auto perRow = [&](int from) {
-        QElapsedTimer e;
-        e.start();
-        for (int r = from; r < from + 1000; ++r)
-            for (int c = 0; c < cols; ++c) chars += model.data(model.index(r, c)).toString().size();
-        return double(e.nsecsElapsed()) / 1000.0 / 1000.0; // microseconds per row
-    };
-    perRow(0);
-    std::printf(
-        "model: microseconds per row: rows 0-999 %.2f, rows 49000-49999 %.2f, rows 99000-99999 %.2f\n",
-        perRow(0), perRow(49000), perRow(kRows - 1000));
+    // The same scan over 1,000 rows at the start, the middle and the end: the cost per row stays flat.
+    for (const int from : {0, kRows / 2 - 1000, kRows - 1000})
+        compare("model: 1,000 rows from row " + QByteArray::number(from),
+                Side{nullptr,
+                     [&] {
+                         for (int r = from; r < from + 1000; ++r)
+                             for (int c = 0; c < cols; ++c)
+                                 chars += model.data(model.index(r, c)).toString().size();
+                     }},
+                Side{nullptr,
+                     [&] {
+                         for (int r = from; r < from + 1000; ++r)
+                             for (const Value& v : *byUfNome[std::size_t(r)]) chars += v.toString().size();
+                     }},
+                9);
     std::printf("(%lld characters read)\n", chars);
     return 0;
 }

@@ -3,7 +3,8 @@
 //   encoding to module rows (codewords, error correction, rows) against zint's PDF417 of the same
 //     bytes at the same level and columns, measured in the same process (Debian libzint-dev, used
 //     when the benchmark was built with it; scripts/bench-setup.sh installs it);
-//   drawing: the report image (control, text, bitmap) less the encoding.
+//   the report image (control, text, bitmap) against the same picture made with the bare encoder
+//     call and a 1-bit QImage.
 // Prints microseconds per symbol and the ratio ours / zint: median and spread over rounds in
 // alternating order after a warm-up.
 #include "BenchCompare.h"
@@ -16,9 +17,11 @@
 #endif
 
 #include <QGuiApplication>
+#include <QImage>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace vz;
 
@@ -82,21 +85,31 @@ int main(int argc, char** argv)
                 vzbench::microsPerCall(2000, encodeOurs));
 #endif
 
-    // As the report image does it: a new control, its text, its bitmap.
-    std::vector<double> full, core;
-    for (int r = 0; r < 15; ++r) {
-        full.push_back(vzbench::microsPerCall(200, [&](int) {
-            TPDF417BarcodeVCL c;
-            c.SetLinesText(text);
-            const QImage& b = c.GetBitmap();
-            if (b.isNull()) std::abort();
-        }));
-        core.push_back(vzbench::microsPerCall(200, encodeOurs));
-    }
-    const double f = vzbench::median(full), e = vzbench::median(core);
-    std::printf(
-        "report image (control + text + bitmap): %.2f us, of which encoding %.2f us and drawing %.2f us\n", f,
-        e, f - e);
+    // As the report image does it: a new control, its text, its bitmap; against the same picture
+    // made bare: the text to Windows-1252, the encoder, a 1-bit QImage with each row 3 lines high.
+    auto control = [&] {
+        TPDF417BarcodeVCL c;
+        c.SetLinesText(text);
+        return c.GetBitmap();
+    };
+    auto nua = [&] {
+        const pdf417::Symbol s = pdf417::encode(text::toWin1252(text), {});
+        QImage img(s.moduleColumns, s.rows * 3, QImage::Format_Mono);
+        img.setColorCount(2);
+        img.setColor(0, qRgb(255, 255, 255));
+        img.setColor(1, qRgb(0, 0, 0));
+        for (int y = 0; y < img.height(); ++y)
+            std::memcpy(img.scanLine(y), s.bits.constData() + (y / 3) * s.bytesPerRow,
+                        std::size_t(s.bytesPerRow));
+        return img;
+    };
+    if (control() != nua()) std::printf("(the two pictures differ)\n");
+    vzbench::compareCalls(
+        "report image (control + text + bitmap) / bare", 200,
+        [&](int) {
+            if (control().isNull()) std::abort();
+        },
+        [&](int) { sink += nua().width(); }, 15);
     std::printf("(sink %d)\n", sink);
     return 0;
 }

@@ -8,7 +8,8 @@
 // Opening and reloading run side by side with the bare replay of the statements they send
 // (recorded in an untimed run): each prepared once on bare connections, executed with the
 // recorded values, rows read and kept (alternating after a warm-up; median ratio and spread). The
-// ticks send no statement (sums over the loaded list) and are timed once.
+// ticks send no statement (sums over the loaded list): they run side by side with the same sums
+// over a plain vector of the list's flags and values, the totals written into line edits.
 // Usage: bench_pedidos [orders]   (QT_QPA_PLATFORM=offscreen)
 #include "BareReplay.h"
 #include "BenchCompare.h"
@@ -21,6 +22,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QLocale>
 
 #include <cstdio>
 #include <functional>
@@ -28,14 +31,6 @@
 using namespace vz;
 
 namespace {
-
-double ms(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 const char* kSeed = R"(
 INSERT INTO REPRESEN (CODREP, NMUSUARIO, DSSENHA, NMREPRESENTANTE, IDATIVO) VALUES ('00001', 'joao', 'x', 'João Carlos Pereira', 'S');
@@ -123,14 +118,54 @@ int main(int argc, char** argv)
                 vzbench::Side{nullptr, [&] { tela->BtConsultaPedClick(); }},
                 vzbench::Side{nullptr, [&] { linhas = vzbench::replay(consulta, bare); }});
             TVZColumn* sel = tela->DBGPadrao->GetColumn(QStringLiteral("IdSelecionado"));
-            tela->CDSPedidos.setRecNo(n / 2);
-            const double umaLinha = ms([&] { tela->DBGPadrao->CellClick(sel); });
-            const double todas = ms([&] { tela->DBGPadrao->TitleClick(sel); });
+            // The bare ticks: the list's flags and values in a vector, every tick summing the ticked
+            // rows again and writing the three totals into line edits, as the screen does.
+            struct Linha {
+                QString sel;
+                double qtd, liq, bru;
+            };
+            std::vector<Linha> lista;
+            for (tela->CDSPedidos.first(); !tela->CDSPedidos.eof(); tela->CDSPedidos.next())
+                lista.push_back({tela->CDSPedidos.fieldByName(QStringLiteral("IdSelecionado"))->asString(),
+                                 tela->CDSPedidos.fieldByName(QStringLiteral("QTDTOTAL"))->asFloat(),
+                                 tela->CDSPedidos.fieldByName(QStringLiteral("VLLIQUIDO"))->asFloat(),
+                                 tela->CDSPedidos.fieldByName(QStringLiteral("VLBRUTO"))->asFloat()});
+            QLineEdit totQtde, totBruto, totLiquido;
+            const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+            double somaBare = 0;
+            auto marcaBare = [&](Linha& l) {
+                l.sel = l.sel == QLatin1String("S") ? QString() : QStringLiteral("S");
+                double q = 0, b = 0, v = 0;
+                for (const Linha& x : lista) {
+                    if (x.sel != QLatin1String("S")) continue;
+                    q += x.qtd;
+                    v += x.liq;
+                    b += x.bru;
+                }
+                totQtde.setText(br.toString(q, 'f', 2));
+                totBruto.setText(br.toString(b, 'f', 2));
+                totLiquido.setText(br.toString(v, 'f', 2));
+                somaBare = q;
+            };
+            const vzbench::Comparison umaLinha =
+                vzbench::compare("  tick one (sums over the list) / bare vector",
+                                 vzbench::Side{[&] { tela->CDSPedidos.setRecNo(n / 2); },
+                                               [&] { tela->DBGPadrao->CellClick(sel); }},
+                                 vzbench::Side{nullptr, [&] { marcaBare(lista[std::size_t(n / 2)]); }});
+            const vzbench::Comparison todas =
+                vzbench::compare("  tick all (sums at every row) / bare vector",
+                                 vzbench::Side{nullptr, [&] { tela->DBGPadrao->TitleClick(sel); }},
+                                 vzbench::Side{nullptr,
+                                               [&] {
+                                                   for (Linha& l : lista) marcaBare(l);
+                                               }},
+                                 5);
             std::printf("%d orders (10 items each), Firebird embedded\n", n);
             std::printf("  open      %9.1f ms (ratio %.2f)\n", abre.project, abre.ratio);
             std::printf("  reload    %9.1f ms (ratio %.2f)\n", recarrega.project, recarrega.ratio);
-            std::printf("  tick one  %9.1f ms\n", umaLinha);
-            std::printf("  tick all  %9.1f ms  (totals: %.0f pieces)\n", todas, tela->TotalQtde());
+            std::printf("  tick one  %9.1f ms (ratio %.2f)\n", umaLinha.project, umaLinha.ratio);
+            std::printf("  tick all  %9.1f ms (ratio %.2f)  (totals: %.0f pieces, bare %.0f)\n",
+                        todas.project, todas.ratio, tela->TotalQtde(), somaBare);
             delete tela;
             DMConfig = nullptr;
         }

@@ -1,5 +1,6 @@
 // QR code, level L, one segment: encoding to a module matrix (the eight masks scored) against the
-// reference encoders measured in the same process, then the drawing of the report image alone.
+// reference encoders measured in the same process, then the drawing of the report image alone
+// against the same picture drawn into a QImage straight from the module matrix.
 //   44 digits   numeric mode (version 2)      115 bytes   byte mode (version 5)
 //   600 bytes   byte mode (version 17)        2953 bytes  byte mode (version 40, the largest)
 // Reference encoders (Debian libqrencode-dev, libzint-dev) are used when the benchmark was built
@@ -8,6 +9,8 @@
 // alternating order after a warm-up.
 #include "BenchCompare.h"
 #include "reports/qrcode/pr_QRCode.h"
+
+#include <QImage>
 
 #ifdef VZ_BENCH_QRENCODE
 #include <qrencode.h>
@@ -113,14 +116,31 @@ int main()
         q.SetData(QString::fromLatin1(c.data));
         q.SetEncoding(c.mode == qr::Mode::Numeric ? TQRCodeEncoding::qrNumeric : TQRCodeEncoding::qrISO88591);
         q.SetQuietZone(4);
-        sink += q.Symbol().size; // encoded here, outside the timing
-        std::vector<double> t;
-        for (int r = 0; r < 7; ++r)
-            t.push_back(vzbench::microsPerCall(c.calls, [&](int) {
+        const qr::Symbol& sym = q.Symbol(); // encoded here, outside the timing
+        // Bare: the same picture drawn straight from the module matrix.
+        const int zona = 4, lado = sym.size + 2 * zona;
+        auto nua = [&] {
+            QImage img(lado, lado, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            const QRgb black = qRgb(0, 0, 0);
+            for (int y = 0; y < sym.size; ++y) {
+                auto* line = reinterpret_cast<QRgb*>(img.scanLine(y + zona)) + zona;
+                const uint8_t* m = sym.modules.data() + std::size_t(y) * std::size_t(sym.size);
+                for (int x = 0; x < sym.size; ++x)
+                    if (m[x]) line[x] = black;
+            }
+            return img;
+        };
+        q.Gerar();
+        if (q.Bitmap() != nua()) std::printf("  (%s: the two pictures differ)\n", c.name);
+        std::printf("  %-12s %4dx%-4d\n", c.name, q.Columns(), q.Rows());
+        vzbench::compareCalls(
+            "    report image / bare QImage", c.calls,
+            [&](int) {
                 q.Gerar();
                 sink += q.Bitmap().width();
-            }));
-        std::printf("  %-12s %4dx%-4d %9.2f us\n", c.name, q.Columns(), q.Rows(), vzbench::median(t));
+            },
+            [&](int) { sink += nua().width(); }, 9);
     }
     std::printf("(sink %d)\n", sink);
     return 0;

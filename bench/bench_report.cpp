@@ -3,10 +3,12 @@
 //            ("Página N de M"), against Qt's QTextDocument printing the same rows as an HTML table
 //            with the same header text to a PDF of the same page size (both sides build their
 //            document from the data set and write the file)
-//   qr       500 rows with a QR code image of a field per row (no baseline: the kit's own cost)
-//   switch   preview panel: going to another page of the 5,000-row report and drawing it
-// Both sides of the comparison run alternately after a warm-up (BenchCompare.h): the medians and
-// the median of the per-round ratios with its spread; the others print their median and min-max.
+//   qr       500 rows with a QR code image of a field per row, against the same rows and pictures
+//            laid out by QPainter on a QPdfWriter (the QR picture made by the same call)
+//   switch   preview panel: going to another page of the 5,000-row report and drawing it, against
+//            drawing the same page's texts with QPainter into an image of the same size
+// Both sides of each comparison run alternately after a warm-up (BenchCompare.h): the medians and
+// the median of the per-round ratios with its spread.
 //   bench_report [rounds (default 5)]
 #include "BenchCompare.h"
 #include "platform/data/MemTable.h"
@@ -15,12 +17,14 @@
 #include "platform/report/preview/PrPreviewPanel.h"
 #include "platform/text/DelphiConv.h"
 #include "reports/bar2d/PrBar2D.h"
+#include "reports/qrcode/pr_QRCode.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -171,17 +175,53 @@ int main(int argc, char** argv)
         rq.PrepareReport();
         ExportToPdf(rq.PreparedPages(), qrPdf);
     };
-    qr();
-    std::vector<double> tq, tqp;
-    for (int i = 0; i < rounds; ++i) {
-        tq.push_back(ms(qr));
-        tqp.push_back(ms([&] { rq.PrepareReport(); }));
-    }
-    const Stats s = stats(tq), sp = stats(tqp);
+    // Bare: the same rows laid out by QPainter on a QPdfWriter (A4, 10 mm margins, a 22 mm band per
+    // row: the text at 2 mm, the QR picture 20 mm wide at 160 mm), the picture made by the same
+    // QR call as the kit's image object, so the two sides differ by the report kit alone.
+    const QString qrBarePdf = dir.filePath(QStringLiteral("qr-bare.pdf"));
+    int paginasNuas = 0;
+    auto qrNu = [&] {
+        QPdfWriter w(qrBarePdf);
+        w.setResolution(600);
+        w.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                    QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+        QPainter p(&w);
+        const double mm = w.resolution() / 25.4;
+        QFont f(QStringLiteral("Arial"));
+        f.setPointSizeF(10);
+        p.setFont(f);
+        const double altura = w.pageLayout().paintRect(QPageLayout::Millimeter).height();
+        double y = 0;
+        paginasNuas = 1;
+        for (qrRows->first(); !qrRows->eof(); qrRows->next()) {
+            if (y + 22 > altura) {
+                w.newPage();
+                ++paginasNuas;
+                y = 0;
+            }
+            const QString codigo = qrRows->fieldByName(QStringLiteral("CODIGO"))->displayText();
+            p.drawText(QRectF(0, (y + 2) * mm, 120 * mm, 6 * mm), Qt::AlignLeft | Qt::AlignTop,
+                       codigo + QLatin1Char(' ') +
+                           qrRows->fieldByName(QStringLiteral("NOME"))->displayText());
+            TprQRCode q;
+            q.SetData(QStringLiteral("35260112345678000190550010000") + codigo);
+            q.SetEncoding(TQRCodeEncoding::qrISO88591);
+            q.SetQuietZone(4);
+            q.Gerar();
+            p.drawImage(QRectF(160 * mm, (y + 1) * mm, 20 * mm, 20 * mm), q.Bitmap());
+            y += 22;
+        }
+    };
+    const vzbench::Comparison cq =
+        vzbench::compare("qr: 500 rows + QR to PDF, kit against QPainter on QPdfWriter", {nullptr, qr},
+                         {nullptr, qrNu}, rounds);
+    std::vector<double> tqp;
+    for (int i = 0; i < rounds; ++i) tqp.push_back(ms([&] { rq.PrepareReport(); }));
+    const Stats sp = stats(tqp);
     std::printf(
-        "qr      500 rows + QR, %zu pages (%.0f KB)      prepare+PDF  median %7.1f ms  (%.1f-%.1f), prepare "
-        "%.1f ms\n",
-        rq.PreparedPages().size(), double(QFileInfo(qrPdf).size()) / 1024, s.median, s.min, s.max, sp.median);
+        "        %zu pages (bare %d; kit %.0f KB, bare %.0f KB); kit %.1f ms of which prepare %.1f ms\n",
+        rq.PreparedPages().size(), paginasNuas, double(QFileInfo(qrPdf).size()) / 1024,
+        double(QFileInfo(qrBarePdf).size()) / 1024, cq.project, sp.median);
 
     // ---- preview page switch ------------------------------------------------------------------------
     r.PrepareReport();
@@ -191,17 +231,42 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     panel.SetReport(&r);
     panel.PageImage();
-    std::vector<double> sw;
+    // Bare: the same page drawn by QPainter into a QImage of the same size (white page, the header
+    // in bold, the page's rows as the same text lines, the footer).
     const int pages = panel.PageCount();
-    for (int i = 1; i <= 40; ++i) {
-        const int target = (i * 37) % pages;
-        sw.push_back(ms([&] {
-            panel.SetPageIndex(target == panel.PageIndex() ? (target + 1) % pages : target);
-            panel.PageImage();
-        }));
-    }
-    const Stats ss = stats(sw);
-    std::printf("switch  page of %d at %d %%                           median %7.2f ms  (%.2f-%.2f)\n", pages,
-                panel.ScalePercent(), ss.median, ss.min, ss.max);
+    const int porPagina = (rows->recordCount() + pages - 1) / pages;
+    const QSize tamanho = panel.PageImage().size();
+    int alvo = 0, alvoNu = 0, chamadas = 0, chamadasNuas = 0;
+    auto troca = [&] {
+        alvo = (++chamadas * 37) % pages;
+        panel.SetPageIndex(alvo == panel.PageIndex() ? (alvo + 1) % pages : alvo);
+        panel.PageImage();
+    };
+    auto trocaNua = [&] {
+        alvoNu = (++chamadasNuas * 37) % pages;
+        QImage img(tamanho, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        const double mm = tamanho.width() / 210.0;
+        QFont f(QStringLiteral("Arial"));
+        f.setPointSizeF(9);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(QRectF(10 * mm, 10 * mm, 190 * mm, 8 * mm), kHeader);
+        f.setBold(false);
+        p.setFont(f);
+        const int primeira = alvoNu * porPagina;
+        for (int i = 0; i < porPagina && primeira + i < rows->recordCount(); ++i) {
+            rows->setRecNo(primeira + i + 1);
+            QString linha;
+            for (int c = 0; c < 6; ++c) linha += rows->field(c)->displayText() + QStringLiteral("  ");
+            p.drawText(QRectF(10 * mm, (20 + 5 * i) * mm, 190 * mm, 5 * mm), linha);
+        }
+        p.drawText(QRectF(10 * mm, 280 * mm, 190 * mm, 6 * mm),
+                   QStringLiteral("Página %1 de %2").arg(alvoNu + 1).arg(pages));
+    };
+    std::printf("switch  page of %d at %d %%\n", pages, panel.ScalePercent());
+    vzbench::compareCalls(
+        "  preview page switch / bare QPainter page", 10, [&](int) { troca(); }, [&](int) { trocaNua(); }, 9);
     return 0;
 }

@@ -71,8 +71,6 @@ int main(int argc, char** argv)
     vztest::exec(db, "CREATE TABLE CLIENTE (CODCLI VARCHAR(6) NOT NULL PRIMARY KEY, NOME VARCHAR(60), "
                      "CIDADE VARCHAR(40), LIMITE NUMERIC(15,2), CADASTRO DATE)");
     const char* nomes[] = {"ANA", "BRUNO", "CARLA", "DIEGO", "ELISA", "FABIO", "GABRIELA", "HEITOR"};
-    QElapsedTimer timer;
-    timer.start();
     {
         for (int i = 0; i < kRows; ++i)
             vztest::run(db, "INSERT INTO CLIENTE VALUES (:C, :N, :CI, :L, :D)",
@@ -83,7 +81,7 @@ int main(int argc, char** argv)
                          {"D", Value(QDate(2020, 1, 1).addDays(i % 1500))}});
         vztest::exec(db, "UPDATE CLIENTE SET CIDADE = CIDADE WHERE CODCLI = '000000'");
     }
-    std::printf("%d rows inserted in %lld ms\n", kRows, static_cast<long long>(timer.elapsed()));
+    std::printf("%d rows inserted (set-up, not timed)\n", kRows);
     const QStringList sql = {"SELECT CODCLI, NOME, CIDADE, LIMITE, CADASTRO FROM CLIENTE"};
 
     auto open = [&](bool multi) {

@@ -5,20 +5,28 @@
 //             test, order, items, header, commission and log rows with every lookup and rule,
 //             configuration marks, the check after the batch; every rule on ("VEN" 210 = 1 and the
 //             fixture's block rules), then again with the financial block off
-//   bare      the same header, item (10), commission (2) and log rows of `n` orders inserted with
-//             prepared statements through vz::sql::Connection, one commit per order, into the same
-//             tables, which therefore grow alike on both sides
+//   bare      per order, the order's row and its items read from the configuration database, the
+//             same header, item (10), commission (2) and log rows inserted into the ERP and
+//             committed, and the configuration's send mark written and committed, with prepared
+//             statements through vz::sql::Connection, on orders of its own alike to the
+//             transfer's; the tables therefore grow alike on both sides
 //   steps     what each step of one order costs inside a batch (the batch's lookups read once and
 //             its statements kept prepared), over `n` further orders, beside the batch's own cost
+//   census    one more batch of `n` orders with the statement recorder on: per order, the
+//             statements and commits on each database and the process's CPU against wall time
+//   trips     the round trips of one order in a batch of kRastreio orders, per connection: each
+//             statement's executions per order and the time from its start to the next one's
 // The configuration database is a Firebird file opened embedded, as on a workstation.
 // Usage: bench_transfer [orders] [fb|pg|both] [rounds]
 #include "datamodule/CacheEnvio.h"
 #include "datamodule/EnvioPedidos.h"
 #include "datamodule/UntDMConfig.h"
+#include "platform/sql/Command.h"
 #include "platform/sql/SqlScript.h"
 #include "platform/sql/firebird/FirebirdAdmin.h"
 #include "support/TestDataModule.h"
 
+#include "BareReplay.h"
 #include "BenchCompare.h"
 
 #include <QCoreApplication>
@@ -26,7 +34,9 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 
 using namespace vz;
@@ -125,12 +135,34 @@ QString insert(sql::Connection& c, const QString& tabela, const QStringList& col
            marcas.join(QStringLiteral(", ")) + QStringLiteral(")");
 }
 
-// The bare side: the rows of `n` orders with prepared statements on a connection of its own, one
-// commit per order. Values as the transfer writes them for the bench's orders.
+// The bare side: per order, the order's row and its items read from the configuration database
+// (outer joins, as the transfer reads them: the order's own rows drive the reads) and kept, the
+// ERP rows inserted and committed, the configuration's send mark written and committed, with
+// prepared statements on connections of its own (orders of its own, `pedidos`, alike to the
+// transfer's). Values as the transfer writes them for the bench's orders.
 class InsercoesNuas {
 public:
-    explicit InsercoesNuas(const sql::ConnectionParams& erp) : m_c(sql::Connection::connect(erp))
+    InsercoesNuas(const sql::ConnectionParams& erp, const sql::ConnectionParams& cfg, QStringList pedidos)
+        : m_c(sql::Connection::connect(erp)), m_cfg(sql::Connection::connect(cfg)),
+          m_pedidos(std::move(pedidos))
     {
+        m_lePedido =
+            m_cfg->prepare("SELECT PD.PED_CODREP, PD.PED_NUME, PD.PED_CCLI, PD.PED_DTCA, PD.PED_DTEM, "
+                           "PD.PED_DTEN, PD.PED_CONP, PD.PED_CIF, PD.PED_OBSE, PD.PED_TABPRE, "
+                           "PD.PED_DTFAT, PD.PED_PDESC, PD.PED_CONFIG, PD.PED_TABPRZ, "
+                           "CL.CLI_CODCLIERP, CL.CLI_CNPJ FROM PEDIDO PD "
+                           "LEFT JOIN CLIENTE CL ON CL.CLI_CODI = PD.PED_CCLI "
+                           "WHERE PD.PED_CODREP = ? AND PD.PED_NUME = ?");
+        m_leItens =
+            m_cfg->prepare("SELECT PI.PEDIT_ITEM, PI.PEDIT_CODI, PI.PEDIT_COR, PI.PEDIT_TAM, "
+                           "PI.PEDIT_TIPO, PI.PEDIT_QTDE, PI.PEDIT_PREC, PI.PEDIT_PREC_ORI, "
+                           "PI.PEDIT_DT_ENTREGA, PR.PROD_LINHA, PR.PROD_MARCA, PR.PROD_GRUPO "
+                           "FROM PED_ITEN PI "
+                           "LEFT JOIN PRODUTO PR ON PR.PROD_CODI = PI.PEDIT_CODI AND PR.PROD_CONF = 901 "
+                           "WHERE PI.PEDIT_CODREP = ? AND PI.PEDIT_NUME = ? "
+                           "ORDER BY PI.PEDIT_CODI, PI.PEDIT_COR, PI.PEDIT_PREC, PI.PEDIT_ITEM");
+        m_marca = m_cfg->prepare("UPDATE PEDIDO SET PED_NRLOTEERP = ?, PED_NRPEDERP = ?, PED_DTENVIOERP = "
+                                 "CURRENT_DATE WHERE PED_CODREP = ? AND PED_NUME = ?");
         sql::Connection& c = *m_c;
         m_cab = c.prepare(insert(
             c, "PEDIDO_001",
@@ -153,6 +185,19 @@ public:
         for (int i = 0; i < n; ++i) {
             const QString numero = QStringLiteral("B%1").arg(m_proximo++, 5, 10, QLatin1Char('0'));
             const QString pedCli = QString::number(m_proximo);
+            const Value pedido(m_pedidos.value(m_proximo - 1));
+            QElapsedTimer config;
+            config.start();
+            m_linhas.clear();
+            for (sql::Statement* leitura : {m_lePedido.get(), m_leItens.get()}) {
+                leitura->setParam(0, Value("00001"));
+                leitura->setParam(1, pedido);
+                leitura->execute();
+                std::vector<Value> linha;
+                while (leitura->fetch(linha)) m_linhas.push_back(linha);
+                leitura->closeCursor();
+            }
+            m_nsConfig += config.nsecsElapsed();
             // The items in the transfer's order (product, colour, price, item), ORDEM per product.
             int ordem = 0;
             QString ultimo;
@@ -212,11 +257,12 @@ public:
                                           Value("")};
             for (int j = 0; j < int(h.size()); ++j) m_cab->setParam(j, h[j]);
             m_cab->execute();
-            for (const char* rep : {"00001", "00002"}) {
+            // The order's representative at the order's rates, the client's further one at its own.
+            for (const bool proprio : {true, false}) {
                 m_com->setParam(0, Value(numero));
-                m_com->setParam(1, Value(rep));
-                m_com->setParam(2, Value(5.2));
-                m_com->setParam(3, Value(0.0));
+                m_com->setParam(1, Value(proprio ? "00001" : "00002"));
+                m_com->setParam(2, Value(proprio ? 5.2 : 1.5));
+                m_com->setParam(3, Value(proprio ? 0.0 : 0.5));
                 m_com->execute();
             }
             const std::vector<Value> l = {Value("TRALVO"),
@@ -230,13 +276,38 @@ public:
             for (int j = 0; j < int(l.size()); ++j) m_log->setParam(j, l[j]);
             m_log->execute();
             m_c->commitRetaining();
+            config.start();
+            m_marca->setParam(0, Value(m_lote));
+            m_marca->setParam(1, Value(numero));
+            m_marca->setParam(2, Value("00001"));
+            m_marca->setParam(3, pedido);
+            m_marca->execute();
+            m_cfg->commitRetaining();
+            m_nsConfig += config.nsecsElapsed();
+            ++m_feitos;
         }
+        ++m_lote;
+    }
+
+    // Mean time per order of the configuration's part (order and items read, mark and commit)
+    // since the last call.
+    double configPorPedido()
+    {
+        const double ms = m_feitos ? double(m_nsConfig) / 1e6 / m_feitos : 0.0;
+        m_nsConfig = 0;
+        m_feitos = 0;
+        return ms;
     }
 
 private:
-    std::unique_ptr<sql::Connection> m_c;
-    std::unique_ptr<sql::Statement> m_cab, m_item, m_com, m_log;
+    std::unique_ptr<sql::Connection> m_c, m_cfg;
+    std::unique_ptr<sql::Statement> m_cab, m_item, m_com, m_log, m_lePedido, m_leItens, m_marca;
+    QStringList m_pedidos;
+    std::vector<std::vector<Value>> m_linhas;
     int m_proximo = 0;
+    int m_lote = 1000;
+    qint64 m_nsConfig = 0;
+    int m_feitos = 0;
 };
 
 // Each step of one order inside a batch: the batch's cache on (lookups read once, statements kept
@@ -313,6 +384,131 @@ void passos(TDMConfig& dm, const QList<TPedidoEnvio>& pedidos, double porPedido)
     std::printf("  %-44s %9.3f   (the batch: %.3f ms per order)\n", "sum of the steps", soma, porPedido);
 }
 
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// One batch of `pedidos` with the statement recorder on: per order, the executions and commits
+// or rollbacks on each database, each statement text's count, and the process's CPU time against
+// the wall time (the process holds the client and the embedded configuration engine).
+void censo(TDMConfig& dm, TEnvioPedidosERP& envio, const QList<TPedidoEnvio>& pedidos)
+{
+    const double n = double(pedidos.size());
+    const sql::Connection* cfg = &dm.VZDtConfig.connection();
+    const int lote = dm.ProximoLoteERP();
+    QElapsedTimer t;
+    double cpu = 0;
+    double parede = 0;
+    const std::vector<vzbench::Recorded> gravados = vzbench::record([&] {
+        const double cpu0 = cpuMs();
+        t.start();
+        envio.Envia(pedidos, lote);
+        parede = double(t.nsecsElapsed()) / 1e6;
+        cpu = cpuMs() - cpu0;
+    });
+    struct Conta {
+        int execucoes = 0;
+        int fins = 0;
+        std::map<QByteArray, int> textos;
+    };
+    Conta contas[2];
+    for (const vzbench::Recorded& r : gravados) {
+        Conta& c = contas[r.connection == cfg ? 0 : 1];
+        if (r.end) ++c.fins;
+        else ++c.execucoes;
+        ++c.textos[r.sql.left(90).simplified()];
+    }
+    std::printf("  per order (one batch of %d, recorder on): wall %.3f ms, process CPU %.3f ms\n",
+                int(pedidos.size()), parede / n, cpu / n);
+    const char* nomes[2] = {"configuration", "ERP"};
+    for (int i = 0; i < 2; ++i) {
+        std::printf("  %-14s executions %6.2f  commits/rollbacks %5.2f\n", nomes[i], contas[i].execucoes / n,
+                    contas[i].fins / n);
+        for (const auto& [texto, k] : contas[i].textos)
+            std::printf("      %6.2f  %s\n", k / n, texto.constData());
+    }
+}
+
+// Orders of the round-trip trace (after the warm-up order of the batch's lookups).
+constexpr int kRastreio = 20;
+
+// The statements of a batch of orders, per connection, with their executions per order and the
+// time from the start of each to the start of the next statement (its own round trip and the
+// client's work up to the next one).
+void viagens(TDMConfig& dm, TEnvioPedidosERP& envio, const QList<TPedidoEnvio>& pedidos)
+{
+    struct Linha {
+        int vezes = 0;
+        qint64 ns = 0;
+        int ordem = 0;
+    };
+    std::map<std::pair<int, QString>, Linha> porTexto;
+    QElapsedTimer relogio;
+    qint64 anterior = -1;
+    Linha* ultima = nullptr;
+    const auto fecha = [&](qint64 agora) {
+        if (ultima) ultima->ns += agora - anterior;
+        anterior = agora;
+    };
+    int ordem = 0;
+    bool ativo = false;
+    relogio.start();
+    // The batch's first order reads its lookups: counted from the second order on.
+    envio.OnProgresso = [&](int posicao, int, const TResultadoPedido&) {
+        if (posicao != 1) return;
+        ativo = true;
+        anterior = relogio.nsecsElapsed();
+    };
+    sql::setStatementRecorder(
+        [&](const sql::Connection& c, const QString& texto, const std::vector<Value>&, bool) {
+            if (!ativo) return;
+            fecha(relogio.nsecsElapsed());
+            const int qual = &c == dm.VZDtERP.connectionOrNull()      ? 0
+                             : &c == dm.VZDtConfig.connectionOrNull() ? 1
+                                                                      : 2;
+            QString chave = texto.simplified();
+            if (chave.size() > 90) chave = chave.left(90) + QStringLiteral("...");
+            Linha& l = porTexto[{qual, chave}];
+            if (l.vezes == 0) l.ordem = ++ordem;
+            ++l.vezes;
+            ultima = &l;
+        });
+    const TResultadoEnvio res = envio.Envia(pedidos, dm.ProximoLoteERP());
+    fecha(relogio.nsecsElapsed());
+    sql::setStatementRecorder(nullptr);
+    envio.OnProgresso = nullptr;
+    for (const auto& r : res.Pedidos)
+        if (r.Situacao != TSituacaoEnvio::Enviado)
+            die(QStringLiteral("pedido %1: %2").arg(r.Pedido.NumPedido, r.Motivo));
+    const double n = double(pedidos.size() - 1);
+    const char* nomes[] = {"ERP", "config", "other"};
+    std::printf("  round trips of one order (batch of %d orders): executions per order, us per execution\n",
+                int(pedidos.size()) - 1);
+    for (int qual = 0; qual < 3; ++qual) {
+        std::vector<std::pair<int, std::pair<QString, Linha>>> linhas;
+        double execucoes = 0, fins = 0, ms = 0;
+        for (const auto& [k, l] : porTexto) {
+            if (k.first != qual) continue;
+            linhas.push_back({l.ordem, {k.second, l}});
+            const bool fim = k.second.startsWith(QLatin1String("COMMIT")) ||
+                             k.second.startsWith(QLatin1String("ROLLBACK"));
+            (fim ? fins : execucoes) += l.vezes / n;
+            ms += double(l.ns) / 1e6 / n;
+        }
+        if (linhas.empty()) continue;
+        std::sort(linhas.begin(), linhas.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::printf("  %s: %.2f executions + %.2f commits/rollbacks per order, %.3f ms per order\n",
+                    nomes[qual], execucoes, fins, ms);
+        for (const auto& [o, tl] : linhas)
+            std::printf("    %6.2f x %8.1f us  %s\n", tl.second.vezes / n,
+                        double(tl.second.ns) / 1e3 / tl.second.vezes, tl.first.toUtf8().constData());
+    }
+}
+
 void corre(const char* nome, const sql::ConnectionParams& erp, const sql::ConnectionParams& cfg, int n,
            int rodadas)
 {
@@ -351,9 +547,10 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
         }
         c->commit();
     }
-    // Orders: one run's worth per round and warm-up, twice (rules on, block off), and the steps'.
+    // Orders: one run's worth per round and warm-up, twice (rules on, block off), the steps' and
+    // the census'.
     const int porLado = (rodadas + 1) * n;
-    criaConfig(cfg, erp, 2 * porLado + n);
+    criaConfig(cfg, erp, 4 * porLado + 2 * n + kRastreio + 1);
 
     const auto modulo = vztest::newDataModule(erp, cfg);
     TDMConfig& dm = *modulo;
@@ -362,10 +559,14 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
     dm.SelectPedidosAbertos("", "", QDateTime(QDate(2000, 1, 1), QTime()),
                             QDateTime(QDate(2050, 12, 31), QTime()), false, "");
     const QList<TPedidoEnvio> todos = envio.PedidosDaLista(bloqueio);
-    if (todos.size() != 2 * porLado + n) die(QStringLiteral("lista com %1 pedidos").arg(todos.size()));
+    if (todos.size() != 4 * porLado + 2 * n + kRastreio + 1)
+        die(QStringLiteral("lista com %1 pedidos").arg(todos.size()));
     dm.VZQCfgPedAbertos.close();
 
-    InsercoesNuas nuas(erp);
+    // The bare side's orders: the last 2 * porLado of the list (after the steps', census' and trips').
+    QStringList daNua;
+    for (const TPedidoEnvio& p : todos.mid(2 * porLado + 2 * n + kRastreio + 1)) daNua << p.NumPedido;
+    InsercoesNuas nuas(erp, cfg, daNua);
     int proximo = 0;
     QList<TPedidoEnvio> lote;
     vzbench::Side transfer{[&] {
@@ -379,8 +580,14 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
                                        die(QStringLiteral("pedido %1: %2").arg(r.Pedido.NumPedido, r.Motivo));
                            }};
     vzbench::Side bare{{}, [&] { nuas.insere(n); }};
+    const auto parteConfig = [&] {
+        std::printf("  (the bare side's configuration reads, mark and commit: %.3f ms per order)\n",
+                    nuas.configPorPedido());
+    };
+    nuas.configPorPedido();
     const vzbench::Comparison regras =
-        vzbench::compare(QByteArray("transfer / bare inserts, every rule on"), transfer, bare, rodadas);
+        vzbench::compare(QByteArray("transfer / bare, every rule on"), transfer, bare, rodadas);
+    parteConfig();
     {
         TVZQuery q;
         q.setDatabase(&dm.VZDtERP);
@@ -389,7 +596,8 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
         q.ExecSQL();
         dm.VZTransactionERP.CommitRetaining();
     }
-    vzbench::compare(QByteArray("transfer / bare inserts, financial block off"), transfer, bare, rodadas);
+    vzbench::compare(QByteArray("transfer / bare, financial block off"), transfer, bare, rodadas);
+    parteConfig();
     {
         TVZQuery q;
         q.setDatabase(&dm.VZDtERP);
@@ -399,6 +607,8 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
         dm.VZTransactionERP.CommitRetaining();
     }
     passos(dm, todos.mid(proximo, n), regras.project / n);
+    censo(dm, envio, todos.mid(proximo + n, n));
+    viagens(dm, envio, todos.mid(proximo + 2 * n, kRastreio + 1));
 }
 
 } // namespace

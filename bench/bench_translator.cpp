@@ -1,11 +1,13 @@
 // SQL dialect translator: a typical 30-line report statement, per server.
-//   hit   the query's one-entry cache already holds the statement
-//   miss  full translation (two statements alternate, so every call misses)
-// Prints the median time per statement of several runs.
+//   hit   the query's one-entry cache already holds the statement, against a bare one-entry cache
+//         of plain strings (alternating after a warm-up; median ratio and spread)
+//   miss  full translation (two statements alternate, so every call misses): the median time per
+//         statement of several runs, for information (no bare library does this translation)
 // malformed  10,000 unclosed or nested pseudo-function calls per statement, against a well-formed
 //   statement of the same length (the report statement repeated): both sides alternate after a
 //   warm-up; the ratio of their times, its median and spread (min-max) over the rounds, and how
 //   the time grows from 1,000 to 10,000 calls (10x for a linear cost, 100x for a quadratic one).
+#include "BenchCompare.h"
 #include "dbaccess/SqlTranslator.h"
 
 #include "platform/text/Exceptions.h"
@@ -190,14 +192,21 @@ int main(int argc, char** argv)
         const QString same(a.constData(), a.size());
         SqlTranslationCache hitCache;
         hitCache.translate(a, d, columns);
-        const double hit =
-            nsPerCall(200000, [&](int) { sink += hitCache.translate(same, d, columns).size(); });
+        // Bare: a one-entry cache of plain strings, the same comparison of the whole text.
+        const QString bareOrig = a, bareDriver = d, bareTranslated = hitCache.sqlAnterior();
+        auto bareHit = [&]() -> QString {
+            if (d == bareDriver && same == bareOrig) return bareTranslated;
+            return QString();
+        };
+        vzbench::compareCalls((QByteArray(driver) + "  cache hit / bare one-entry cache").constData(), 200000,
+                              [&](int) { sink += hitCache.translate(same, d, columns).size(); },
+                              [&](int) { sink += bareHit().size(); }, 9);
 
         SqlTranslationCache missCache;
         const double miss =
             nsPerCall(5000, [&](int i) { sink += missCache.translate(i % 2 ? a : b, d, columns).size(); });
 
-        std::printf("%-3s  cache hit %8.3f us   full translation %8.2f us\n", driver, hit / 1000.0,
+        std::printf("%-3s  full translation %8.2f us (the translation itself: no bare equivalent)\n", driver,
                     miss / 1000.0);
     }
     malformed(a, sink);

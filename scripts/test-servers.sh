@@ -2,6 +2,8 @@
 # Starts or stops the loopback servers the tests use.
 #   scripts/test-servers.sh start   -> writes $STATE/servers.env with the connection settings
 #   scripts/test-servers.sh stop
+# With VZ_TEST_STARTED naming a file, "start" adds to it the servers it started itself (not those it
+# found running) and "stop" stops only those: a test run then leaves running the servers others use.
 # Firebird 3 listens on 127.0.0.1:3050 (runs as the firebird user); PostgreSQL 15 runs as the
 # postgres user in a temporary cluster on 127.0.0.1:$VZ_TEST_PG_PORT. An aiosmtpd server
 # (scripts/smtp-test-server.py) listens on 127.0.0.1:$VZ_TEST_SMTP_PORT (STARTTLS) and
@@ -21,6 +23,16 @@ SCRIPTS=$(cd "$(dirname "$0")" && pwd)
 PG_BIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+STARTED=${VZ_TEST_STARTED:-}
+
+started() { # name
+  [ -z "$STARTED" ] || echo "$1" >>"$STARTED"
+}
+
+ours() { # name: to be stopped by this "stop"
+  [ -z "$STARTED" ] && return 0
+  [ -f "$STARTED" ] && grep -qx "$1" "$STARTED"
+}
 
 as_user() { # user cmd...
   local u=$1; shift
@@ -57,6 +69,7 @@ start_firebird() {
   $SUDO mkdir -p /tmp/firebird && $SUDO chown -R firebird:firebird /tmp/firebird
   as_user firebird /usr/sbin/firebird >"$STATE/firebird.log" 2>&1 &
   echo $! >"$STATE/firebird.pid"
+  started firebird
   for _ in $(seq 1 100); do
     ss -ltn 2>/dev/null | grep -q ':3050\b' && return 0
     sleep 0.1
@@ -78,6 +91,7 @@ start_postgres() {
     -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off \
     -c max_connections=100 >"$STATE/postgres.log" 2>&1 &
   echo $! >"$STATE/postgres.pid"
+  started postgres
   for _ in $(seq 1 100); do
     "$PG_BIN/pg_isready" -q -h 127.0.0.1 -p "$PG_PORT" && return 0
     sleep 0.1
@@ -97,6 +111,7 @@ start_smtp() {
     --host 127.0.0.1 --port "$SMTP_PORT" --tls-port "$SMTPS_PORT" --user "$SMTP_USER" \
     --cert "$dir/cert.pem" --key "$dir/key.pem" --maildir "$dir/maildir" >"$STATE/smtp.log" 2>&1 &
   echo $! >"$STATE/smtp.pid"
+  started smtp
   for _ in $(seq 1 100); do
     if ss -ltn 2>/dev/null | grep -q "127.0.0.1:$SMTP_PORT\b" \
        && ss -ltn 2>/dev/null | grep -q "127.0.0.1:$SMTPS_PORT\b"; then return 0; fi
@@ -132,9 +147,9 @@ ENV
     echo "test-servers: started (settings in $STATE/servers.env)"
     ;;
   stop)
-    stop_pid "$STATE/smtp.pid"
-    stop_pid "$STATE/postgres.pid"
-    stop_pid "$STATE/firebird.pid"
+    ! ours smtp || stop_pid "$STATE/smtp.pid"
+    ! ours postgres || stop_pid "$STATE/postgres.pid"
+    ! ours firebird || stop_pid "$STATE/firebird.pid"
     echo "test-servers: stopped"
     ;;
   *)

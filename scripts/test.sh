@@ -10,7 +10,14 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 
 export VZ_TEST_STATE=${VZ_TEST_STATE:-/tmp/vz-test-servers}
-cleanup() { bash "$ROOT/scripts/test-servers.sh" stop || true; }
+# Servers already running (shared with other runs) are used and left running; only those this
+# run starts are stopped at its end.
+VZ_TEST_STARTED=$(mktemp)
+export VZ_TEST_STARTED
+cleanup() {
+  bash "$ROOT/scripts/test-servers.sh" stop || true
+  rm -f "$VZ_TEST_STARTED"
+}
 trap cleanup EXIT
 bash scripts/test-servers.sh start
 # shellcheck disable=SC1091

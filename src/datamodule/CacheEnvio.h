@@ -3,6 +3,7 @@
 // values read once per batch and the statements kept prepared from one order to the next.
 #include "UntDMConfig.h"
 
+#include <QDate>
 #include <QHash>
 #include <QPair>
 #include <QStringList>
@@ -26,7 +27,12 @@ struct TDMConfig::TCacheEnvio {
     QHash<QString, QPair<double, double>> regioes;           // order rates by price table and client rates
     QHash<QString, QStringList> listas;                      // the ERP's companies
     QHash<QString, QList<ComissaoCliente>> comissoesCliente; // CLI_COM rows by client and representative
-    std::map<QString, std::unique_ptr<TVZQuery>> consultas;  // prepared statements by connection and text
+    struct ChaveEsperada {                                   // a key counter after this batch's last draw
+        QString gravado;                                     // PROXIMO as written
+        QString codigo;                                      // the key it gives, padded
+    };
+    QHash<QString, ChaveEsperada> proximasChaves;
+    std::map<QString, std::unique_ptr<TVZQuery>> consultas; // prepared statements by connection and text
 };
 
 namespace envio {
@@ -95,8 +101,15 @@ private:
     void inicia(TDMConfig::TCacheEnvio* cache, TVZDatabase& db, const Linhas& linhas)
     {
         if (cache) {
-            QString chave = db.name();
-            for (const QString& l : linhas) chave += u'\n' + l;
+            qsizetype tamanho = db.name().size();
+            for (const QString& l : linhas) tamanho += 1 + l.size();
+            QString chave;
+            chave.reserve(tamanho);
+            chave += db.name();
+            for (const QString& l : linhas) {
+                chave += u'\n';
+                chave += l;
+            }
             std::unique_ptr<TVZQuery>& slot = cache->consultas[chave];
             if (!slot) slot = novaConsulta(db, linhas);
             m_q = slot.get();
@@ -122,6 +135,26 @@ T lembra(QHash<QString, T>* memo, const QString& chave, F busca)
     memo->insert(chave, v);
     return v;
 }
+
+// The client's further representatives with a commission (CLI_COM, other than `sCodRep`), read
+// once per send batch.
+QList<TDMConfig::TCacheEnvio::ComissaoCliente> comissoesCliente(TDMConfig& dm, const QString& sCodCli,
+                                                                const QString& sCodRep);
+
+// The values of the financial rules that are on, as select-list columns over the ERP client row
+// of alias `aliasCliente` (its CODCLI and CNPJ), with the date parameters they take; for the
+// client's own read, whose row then carries them to bloqueioFinanceiro. For a client row with a
+// CNPJ. Empty when no rule reads anything.
+struct ColunasRegras {
+    QStringList linhas;
+    QList<QPair<QString, QDate>> datas;
+};
+ColunasRegras colunasRegrasFinanceiras(TDMConfig& dm, const QString& aliasCliente);
+
+// BloqueioPedidoFinanceiroERP; `lidos`, when given, is the row that carries the columns of
+// colunasRegrasFinanceiras (read with the same parameters), else the rules read them.
+bool bloqueioFinanceiro(TDMConfig& dm, const QString& sCliente, double vValorPedido, QString& sObsBloq,
+                        const Value& vCNPJ, const Value& vDtAnalise, const Value& vCredito, TVZQuery* lidos);
 
 } // namespace envio
 

@@ -167,12 +167,43 @@ void defineSQL(TVZQuery& q, const QStringList& linhas)
 
 } // namespace
 
+namespace envio {
+
+QList<TDMConfig::TCacheEnvio::ComissaoCliente> comissoesCliente(TDMConfig& dm, const QString& sCodCli,
+                                                                const QString& sCodRep)
+{
+    using Linha = TDMConfig::TCacheEnvio::ComissaoCliente;
+    const QString cliCom = dm.DBLocal(QStringLiteral("CLI_COM"));
+    TVZQuery& q = dm.VZQPedCom;
+    const auto le = [&] {
+        q.setDatabase(&dm.VZDtERP);
+        defineSQL(q, {QStringLiteral("SELECT CLI_COM.CODREP, CLI_COM.COM1, CLI_COM.COM2"),
+                      QStringLiteral("FROM ") + cliCom + QStringLiteral(" CLI_COM"),
+                      QStringLiteral("WHERE CLI_COM.CODCLI = ") + texto(QStringLiteral("CODCLI")),
+                      QStringLiteral("AND (CLI_COM.COM1 <> 0 OR CLI_COM.COM2 <> 0)"),
+                      QStringLiteral("AND CLI_COM.CODREP <> ") + texto(QStringLiteral("CODREP"))});
+        q.paramByName(QStringLiteral("CODCLI")).setAsString(sCodCli);
+        q.paramByName(QStringLiteral("CODREP")).setAsString(sCodRep);
+        q.Open();
+        QList<Linha> linhas;
+        for (q.first(); !q.eof(); q.next())
+            linhas.append({q.fieldByName(QStringLiteral("CODREP"))->asString(),
+                           q.fieldByName(QStringLiteral("COM1"))->asFloat(),
+                           q.fieldByName(QStringLiteral("COM2"))->asFloat()});
+        q.close();
+        return linhas;
+    };
+    return lembra(dm.FCacheEnvio ? &dm.FCacheEnvio->comissoesCliente : nullptr,
+                  cliCom + u'|' + sCodCli + u'|' + sCodRep, le);
+}
+
+} // namespace envio
+
 bool TDMConfig::GravaComissoesPedCOM(bool /*bPreposto*/, const QString& sNumero, const QString& sCodCli,
                                      const QString& sCodRep, double vComissao1, double vComissao2)
 {
     const QString pedCom = DBLocal(QStringLiteral("PED_COM"));
     VZQEPedCom.setDatabase(&VZDtERP);
-    VZQPedCom.setDatabase(&VZDtERP);
 
     const auto insere = [&](const QString& codRep, double com1, double com2) {
         defineSQL(VZQEPedCom,
@@ -186,27 +217,8 @@ bool TDMConfig::GravaComissoesPedCOM(bool /*bPreposto*/, const QString& sNumero,
     };
 
     // The client's further representatives: commission setup, read once per send batch.
-    const QString cliCom = DBLocal(QStringLiteral("CLI_COM"));
     using Linha = TCacheEnvio::ComissaoCliente;
-    const auto le = [&] {
-        defineSQL(VZQPedCom, {QStringLiteral("SELECT CLI_COM.CODREP, CLI_COM.COM1, CLI_COM.COM2"),
-                              QStringLiteral("FROM ") + cliCom + QStringLiteral(" CLI_COM"),
-                              QStringLiteral("WHERE CLI_COM.CODCLI = ") + texto(QStringLiteral("CODCLI")),
-                              QStringLiteral("AND (CLI_COM.COM1 <> 0 OR CLI_COM.COM2 <> 0)"),
-                              QStringLiteral("AND CLI_COM.CODREP <> ") + texto(QStringLiteral("CODREP"))});
-        VZQPedCom.paramByName(QStringLiteral("CODCLI")).setAsString(sCodCli);
-        VZQPedCom.paramByName(QStringLiteral("CODREP")).setAsString(sCodRep);
-        VZQPedCom.Open();
-        QList<Linha> linhas;
-        for (VZQPedCom.first(); !VZQPedCom.eof(); VZQPedCom.next())
-            linhas.append({VZQPedCom.fieldByName(QStringLiteral("CODREP"))->asString(),
-                           VZQPedCom.fieldByName(QStringLiteral("COM1"))->asFloat(),
-                           VZQPedCom.fieldByName(QStringLiteral("COM2"))->asFloat()});
-        VZQPedCom.close();
-        return linhas;
-    };
-    const QList<Linha> linhas = envio::lembra(FCacheEnvio ? &FCacheEnvio->comissoesCliente : nullptr,
-                                              cliCom + u'|' + sCodCli + u'|' + sCodRep, le);
+    const QList<Linha> linhas = envio::comissoesCliente(*this, sCodCli, sCodRep);
     // The order's row and one per further representative; where the server takes several rows
     // per INSERT, all of them in one statement with the same values row by row.
     if (linhas.isEmpty() || !VZDtERP.server().multiRowValues) {

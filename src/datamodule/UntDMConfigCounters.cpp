@@ -22,16 +22,39 @@ struct LinhaContador {
     QString proximo;      // PROXIMO as text
     QString tamanhoTexto; // TAMANHO as text
     int tamanho = 0;      // TAMANHO as a number
+    // The key the lock's statement tested in the target table, and whether it is used there.
+    QString testada;
+    bool testadaEmUso = false;
+    // The lock's statement advanced the counter itself (PROXIMO was the value expected): the
+    // value it wrote.
+    bool avancou = false;
+    QString gravado;
 };
 
-// The counter of (tabela, campo) in `codigos`: statements with the names bound, kept prepared in
-// the send batch's cache while a batch runs.
+// The counter's next value after handing out `codigo` (AtualizaProximo).
+QString seguinte(const QString& codigo)
+{
+    return text::floatToStr(text::strToFloat(codigo.trimmed()) + 1);
+}
+
+// The counter of (tabela, campo) in `codigos` for the keys of table `alvo`: statements with the
+// names bound, kept prepared in the send batch's cache while a batch runs. In a batch the key the
+// counter will give next is known from the previous draw (unless another workstation or the ERP
+// drew meanwhile): the lock's statement tests it in the target table as well, and the separate
+// test runs only when the counter turns out to hold another number. Where the statement answers
+// the row's values before the change, it also advances the counter when it holds the number
+// expected and that key is free (the one change of the row in the transaction: a second UPDATE
+// of it costs Firebird a walk over all the row's back versions, which grow with every draw of a
+// long-lived connection); whatever it did is checked against the row it answers.
 class Contador {
 public:
-    Contador(TDMConfig::TCacheEnvio* cache, TVZDatabase& db, QString codigos, QString tabela, QString campo)
+    Contador(TDMConfig::TCacheEnvio* cache, TVZDatabase& db, QString codigos, QString tabela, QString campo,
+             QString alvo)
         : m_cache(cache), m_db(db), m_codigos(std::move(codigos)), m_tabela(std::move(tabela)),
-          m_campo(std::move(campo))
-    {}
+          m_campo(std::move(campo)), m_alvo(std::move(alvo))
+    {
+        if (m_cache) m_esperada = &m_cache->proximasChaves[m_codigos + u'|' + m_tabela + u'|' + m_campo];
+    }
 
     // Takes the counter row's write lock until the ERP transaction ends, so that no other
     // workstation reads PROXIMO before this one has advanced it, and reads the row; nothing when
@@ -43,13 +66,33 @@ public:
     {
         const sql::ServerTraits& servidor = m_db.server();
         const bool retorna = servidor.returning;
+        const bool testa = retorna && m_esperada && !m_esperada->codigo.isEmpty();
+        const bool avanca = testa && servidor.returningOld;
+        const QString emUso = QStringLiteral("(SELECT COUNT(*) FROM ") + m_alvo + QStringLiteral(" WHERE ") +
+                              m_campo + QStringLiteral(" = ") + texto("CODIGO") + u')';
         QStringList linhas{QStringLiteral("UPDATE ") + m_codigos + QStringLiteral(" SET PROXIMO = PROXIMO"),
                            QStringLiteral("WHERE TABELA = ") + texto("TABELA") +
                                QStringLiteral(" AND CAMPO = ") + texto("CAMPO")};
-        if (retorna) linhas << QStringLiteral("RETURNING TABELA, PROXIMO, TAMANHO");
+        if (avanca) {
+            linhas[0] = QStringLiteral("UPDATE ") + m_codigos +
+                        QStringLiteral(" SET PROXIMO = CASE WHEN PROXIMO = ") + texto("GRAVADO") +
+                        QStringLiteral(" AND ") + emUso + QStringLiteral(" = 0 THEN ") + texto("SEGUINTE") +
+                        QStringLiteral(" ELSE PROXIMO END");
+            linhas << QStringLiteral(
+                          "RETURNING TABELA, OLD.PROXIMO AS PROXIMO, TAMANHO, NEW.PROXIMO AS GRAVADO, ") +
+                          emUso + QStringLiteral(" AS EMUSO");
+        } else if (retorna) {
+            linhas << QStringLiteral("RETURNING TABELA, PROXIMO, TAMANHO");
+            if (testa) linhas.last() += QStringLiteral(", ") + emUso + QStringLiteral(" AS EMUSO");
+        }
         envio::Consulta q(m_cache, m_db, linhas);
         q->paramByName(QStringLiteral("TABELA")).setAsString(m_tabela);
         q->paramByName(QStringLiteral("CAMPO")).setAsString(m_campo);
+        if (testa) q->paramByName(QStringLiteral("CODIGO")).setAsString(m_esperada->codigo);
+        if (avanca) {
+            q->paramByName(QStringLiteral("GRAVADO")).setAsString(m_esperada->gravado);
+            q->paramByName(QStringLiteral("SEGUINTE")).setAsString(seguinte(m_esperada->codigo));
+        }
         const int limite =
             servidor.watchdogTimeout ? TVZQueryHooks::firebirdTimeoutMs : TVZQueryHooks::otherTimeoutMs;
         q->setCommandTimeout(limite);
@@ -66,7 +109,16 @@ public:
                 q->open();
                 // Firebird answers a row of nulls when nothing was updated.
                 if (q->isEmpty() || q->fieldByName(QStringLiteral("TABELA"))->isNull()) return std::nullopt;
-                return linha(*q);
+                LinhaContador l = linha(*q);
+                if (testa) {
+                    l.testada = m_esperada->codigo;
+                    l.testadaEmUso = q->fieldByName(QStringLiteral("EMUSO"))->asInteger() > 0;
+                }
+                if (avanca) {
+                    l.gravado = q->fieldByName(QStringLiteral("GRAVADO"))->asString();
+                    l.avancou = l.gravado != l.proximo;
+                }
+                return l;
             } catch (const sql::SqlError& e) {
                 if (e.kind() != sql::SqlError::Kind::LockConflict || desde.elapsed() > limite) throw;
                 // PostgreSQL aborts the transaction on an error; Firebird keeps it.
@@ -91,7 +143,7 @@ public:
 
     // PegaProximoLivre: the counter's number, past the numbers already used in the target table;
     // the counter ends one past the number handed out. `lida` is the row as the lock read it.
-    QString pegaProximoLivre(const QString& alvo, std::optional<LinhaContador> lida)
+    QString pegaProximoLivre(std::optional<LinhaContador> lida)
     {
         for (;;) {
             const LinhaContador l = lida ? *lida : le();
@@ -99,9 +151,25 @@ public:
             QString codigo = l.proximo;
             const int tamanho = text::strToInt(l.tamanhoTexto.trimmed());
             while (codigo.size() < tamanho) codigo.prepend(u'0');
-            const bool emUso = codigoEmUso(alvo, codigo);
-            atualizaProximo(codigo);
-            if (!emUso) return text::floatToStr(text::strToFloat(codigo));
+            const bool testada = !l.testada.isEmpty() && l.testada == codigo;
+            QString proximo;
+            bool emUso = false;
+            if (l.avancou && testada && l.gravado == seguinte(codigo)) {
+                // The lock's statement did what the steps below do: the counter is past the key.
+                proximo = l.gravado;
+                emUso = l.testadaEmUso; // used by now: the next number, as below
+            } else {
+                emUso = testada ? l.testadaEmUso : codigoEmUso(codigo);
+                proximo = atualizaProximo(codigo);
+            }
+            if (!emUso) {
+                if (m_esperada) {
+                    m_esperada->gravado = proximo;
+                    while (proximo.size() < tamanho) proximo.prepend(u'0');
+                    m_esperada->codigo = proximo;
+                }
+                return text::floatToStr(text::strToFloat(codigo));
+            }
         }
     }
 
@@ -136,20 +204,20 @@ private:
     }
 
     // CodigoEmUso: the target table already has a row with this key.
-    bool codigoEmUso(const QString& alvo, const QString& codigo)
+    bool codigoEmUso(const QString& codigo)
     {
         envio::Consulta q(m_cache, m_db,
-                          {QStringLiteral("SELECT ") + m_campo + QStringLiteral(" FROM ") + alvo +
+                          {QStringLiteral("SELECT ") + m_campo + QStringLiteral(" FROM ") + m_alvo +
                            QStringLiteral(" WHERE ") + m_campo + QStringLiteral(" = ") + texto("CODIGO")});
         q->paramByName(QStringLiteral("CODIGO")).setAsString(codigo);
         q->Open();
         return !q->isEmpty();
     }
 
-    // AtualizaProximo: the counter := the code plus one.
-    void atualizaProximo(const QString& codigo)
+    // AtualizaProximo: the counter := the code plus one (returned as written).
+    QString atualizaProximo(const QString& codigo)
     {
-        const QString novo = text::floatToStr(text::strToFloat(codigo.trimmed()) + 1);
+        const QString novo = seguinte(codigo);
         envio::Consulta q(m_cache, m_db,
                           {QStringLiteral("UPDATE ") + m_codigos, QStringLiteral("SET PROXIMO = :PROXIMO"),
                            QStringLiteral("WHERE TABELA = ") + texto("TABELA"),
@@ -158,6 +226,7 @@ private:
         q->paramByName(QStringLiteral("TABELA")).setAsString(m_tabela);
         q->paramByName(QStringLiteral("CAMPO")).setAsString(m_campo);
         q->ExecSQL();
+        return novo;
     }
 
     TDMConfig::TCacheEnvio* m_cache;
@@ -165,6 +234,8 @@ private:
     QString m_codigos;
     QString m_tabela;
     QString m_campo;
+    QString m_alvo;
+    TDMConfig::TCacheEnvio::ChaveEsperada* m_esperada = nullptr; // after the batch's last draw
 };
 
 } // namespace
@@ -175,7 +246,7 @@ QString TDMConfig::ProximoERP(const QString& pTabela, const QString& pCampo, int
     const QString campo = NomeSQL(pCampo, QStringLiteral("coluna"));
     const QString codigos = DBLocal(QStringLiteral("CODIGOS"));
     const QString alvo = DBLocal(tabela);
-    Contador contador(FCacheEnvio, VZDtERP, codigos, tabela, campo);
+    Contador contador(FCacheEnvio, VZDtERP, codigos, tabela, campo, alvo);
 
     // A failed draw releases the counter's lock: nothing of it may reach a later commit.
     TVZTransactionGuard unidade(VZTransactionERP);
@@ -192,7 +263,7 @@ QString TDMConfig::ProximoERP(const QString& pTabela, const QString& pCampo, int
             }
         }
         if (linha) tamanho = linha->tamanho;
-        QString codigo = contador.pegaProximoLivre(alvo, linha);
+        QString codigo = contador.pegaProximoLivre(linha);
         while (codigo.size() < tamanho) codigo.prepend(u'0');
         unidade.Commit();
         return codigo;

@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <optional>
+
 namespace vz {
 
 namespace {
@@ -57,20 +59,78 @@ ClienteFinanceiro leClienteFinanceiro(TDMConfig& dm, const QString& sCodCli)
     return c;
 }
 
-// A statement built line by line with its text parameters, run as one Consulta.
-struct Comando {
-    QStringList linhas;
-    QList<QPair<QString, QString>> textos;
-    void add(const QString& l) { linhas << l; }
-    void par(const QString& nome, const QString& valor) { textos << qMakePair(nome, valor); }
+// The rule values of one client read together: each value is a column of one statement of
+// scalar expressions over the client's rows, so the rules cost one round trip however many of
+// them are on. Sums are added up by the server in double precision, as the rules add them.
+class LeituraRegras {
+public:
+    // The client's code and CNPJ reach the statement as parameters.
+    explicit LeituraRegras(TDMConfig& dm) : m_dm(dm) {}
+    // The client's code and CNPJ are the columns `codigoSql` and `cnpjSql` of the statement the
+    // values are added to (colunas()).
+    LeituraRegras(TDMConfig& dm, QString codigoSql, QString cnpjSql)
+        : m_dm(dm), m_correlata(true), m_codigoSql(std::move(codigoSql)), m_cnpjSql(std::move(cnpjSql))
+    {}
+
+    // Column `alias`: the expression written in `linhas`.
+    void coluna(const QString& alias, const QStringList& linhas)
+    {
+        QStringList l = linhas;
+        if (!m_linhas.isEmpty()) m_linhas.last() += u',';
+        l.last() += QStringLiteral(" AS ") + alias;
+        m_linhas << l;
+    }
+    // The client's code (CNPJ without blanks) as the statement compares it; `valor` is bound to
+    // parameter `param` where it is one.
+    QString codigo(const QString& param, const QString& valor) { return cliente(param, valor, m_codigoSql); }
+    QString cnpj(const QString& param, const QString& valor) { return cliente(param, valor, m_cnpjSql); }
+    void data(const QString& nome, const QDate& valor) { m_datas << qMakePair(nome, valor); }
+    bool vazia() const { return m_linhas.isEmpty(); }
+
+    // The columns, for a statement of the caller's, and their date parameters.
+    const QStringList& colunas() const { return m_linhas; }
+    const QList<QPair<QString, QDate>>& datas() const { return m_datas; }
+
+    // Runs the statement: one row with every column.
+    TVZQuery& abre()
+    {
+        QStringList linhas{QStringLiteral("SELECT")};
+        linhas << m_linhas;
+        const QString umaLinha = QLatin1String(m_dm.VZDtERP.server().oneRowTable);
+        if (!umaLinha.isEmpty()) linhas << QStringLiteral("FROM ") + umaLinha;
+        m_q.emplace(m_dm.FCacheEnvio, m_dm.VZDtERP, linhas);
+        TVZQuery& q = **m_q;
+        for (const auto& p : m_textos) q.paramByName(p.first).setAsString(p.second);
+        for (const auto& p : m_datas) q.paramByName(p.first).setAsDate(p.second);
+        q.Open();
+        return q;
+    }
+
+private:
+    QString cliente(const QString& param, const QString& valor, const QString& coluna)
+    {
+        if (m_correlata) return coluna;
+        m_textos << qMakePair(param, valor);
+        return texto(param);
+    }
+
+    TDMConfig& m_dm;
+    bool m_correlata = false;
+    QString m_codigoSql;
+    QString m_cnpjSql;
+    QStringList m_linhas;
+    QList<QPair<QString, QString>> m_textos;
+    QList<QPair<QString, QDate>> m_datas;
+    std::optional<envio::Consulta> m_q;
 };
 
 // The condition that picks the client's rows through the joined ENTIDADE: its CNPJ without blanks
 // (every client row of that CNPJ), or, for a client without CNPJ, its code alone.
-QString condicaoCliente(const QString& aliasCodCli, const QString& cnpj, const QString& param)
+QString condicaoCliente(LeituraRegras& l, const QString& aliasCodCli, const QString& sCodCli,
+                        const ClienteFinanceiro& cliente, const QString& param)
 {
-    if (cnpj.isEmpty()) return aliasCodCli + QStringLiteral(" = ") + texto(param);
-    return QStringLiteral("REPLACE(ENTIDADE.CNPJ, ' ', '') = ") + texto(param);
+    if (cliente.cnpj.isEmpty()) return aliasCodCli + QStringLiteral(" = ") + l.codigo(param, sCodCli);
+    return QStringLiteral("REPLACE(ENTIDADE.CNPJ, ' ', '') = ") + l.cnpj(param, cliente.cnpj);
 }
 
 // The companies of EMPRESA (suffixes checked as SQL names); the current company is always among
@@ -106,168 +166,206 @@ QString tabelaDaEmpresa(TDMConfig& dm, const QString& base, const QString& pat)
     return TDMConfig::NomeSQL(base + pat);
 }
 
-bool temDuplicatas(TDMConfig& dm, const QString& sCodCli)
-{
-    envio::Consulta q(
-        dm.FCacheEnvio, dm.VZDtERP,
-        {QStringLiteral("SELECT COUNT(*) AS QTDE FROM ") + dm.DBLocal(QStringLiteral("RECEBER")),
-         QStringLiteral("WHERE CODCLI = ") + texto(QStringLiteral("CODCLI"))});
-    q->paramByName(QStringLiteral("CODCLI")).setAsString(sCodCli);
-    q->Open();
-    return !q->isEmpty() && q->fieldByName(QStringLiteral("QTDE"))->asLargeInt() > 0;
-}
-
 QString statusEmAberto(const QString& fin130)
 {
     if (fin130 == QLatin1String("N")) return QStringLiteral("AND RECEBER.STATUS = 'N'");
     return QStringLiteral("AND RECEBER.STATUS IN ('N', 'CH', 'CD')");
 }
 
-// Runs a statement built by the rules and returns it open.
-void abre(envio::Consulta& q, const Comando& c)
+// The SELECTs of `partes` (one per company) as a derived table X.
+QStringList derivada(const QList<QStringList>& partes)
 {
-    for (const auto& p : c.textos) q->paramByName(p.first).setAsString(p.second);
-    q->Open();
+    QStringList l;
+    for (int i = 0; i < partes.size(); ++i) {
+        if (i > 0) l << QStringLiteral("UNION ALL");
+        l << partes[i];
+    }
+    l.last() += QStringLiteral(") X)");
+    return l;
 }
 
-// The rules on a client already read (the client row is the same for every rule of one order).
-
-bool duplicatasAtraso(TDMConfig& dm, const QString& sCliente, const ClienteFinanceiro& cliente)
+// Rule 2, column ATRASO: 1 when the client has an overdue open receivable, else 0.
+void leAtraso(TDMConfig& dm, LeituraRegras& l, const QString& sCliente, const ClienteFinanceiro& cliente)
 {
-    Comando c;
-    c.add(QStringLiteral("SELECT RECEBER.NUMERO FROM ") + dm.DBLocal(QStringLiteral("RECEBER")) +
-          QStringLiteral(" RECEBER "));
-    c.add(QStringLiteral("INNER JOIN ") + dm.DBLocal(QStringLiteral("ENTIDADE")) +
-          QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = RECEBER.CODCLI"));
-    c.add(QStringLiteral("WHERE (RECEBER.VALOR2 - RECEBER.DESCONTO + RECEBER.JUROS - RECEBER.VAL_DEV - "
-                         "RECEBER.VALOR_PAGO) > 0"));
-    c.add(QStringLiteral("AND ") +
-          condicaoCliente(QStringLiteral("RECEBER.CODCLI"), cliente.cnpj, QStringLiteral("CLI")));
-    c.add(QStringLiteral("AND RECEBER.STATUS = 'N'"));
-    c.add(QStringLiteral("AND RECEBER.DT_VENCTO < :HOJE"));
-    c.par(QStringLiteral("CLI"), cliente.cnpj.isEmpty() ? sCliente : cliente.cnpj);
-    envio::Consulta q(dm.FCacheEnvio, dm.VZDtERP, c.linhas);
-    q->paramByName(QStringLiteral("HOJE")).setAsDate(QDate::currentDate());
-    abre(q, c);
-    return !q->isEmpty();
+    l.coluna(QStringLiteral("ATRASO"),
+             {QStringLiteral("CASE WHEN EXISTS (SELECT RECEBER.NUMERO FROM ") +
+                  dm.DBLocal(QStringLiteral("RECEBER")) + QStringLiteral(" RECEBER"),
+              QStringLiteral("INNER JOIN ") + dm.DBLocal(QStringLiteral("ENTIDADE")) +
+                  QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = RECEBER.CODCLI"),
+              QStringLiteral("WHERE (RECEBER.VALOR2 - RECEBER.DESCONTO + RECEBER.JUROS - RECEBER.VAL_DEV - "
+                             "RECEBER.VALOR_PAGO) > 0"),
+              QStringLiteral("AND ") + condicaoCliente(l, QStringLiteral("RECEBER.CODCLI"), sCliente, cliente,
+                                                       QStringLiteral("ATR_CLI")),
+              QStringLiteral("AND RECEBER.STATUS = 'N'"),
+              QStringLiteral("AND RECEBER.DT_VENCTO < :ATR_HOJE) THEN 1 ELSE 0 END")});
+    l.data(QStringLiteral("ATR_HOJE"), QDate::currentDate());
 }
 
-double valorEmAberto(TDMConfig& dm, const QString& sCodCli, const ClienteFinanceiro& cliente)
+// Rule 3, column DUPLICATAS: 1 when the client code has any receivable, else 0.
+void leDuplicatas(TDMConfig& dm, LeituraRegras& l, const QString& sCodCli)
+{
+    l.coluna(QStringLiteral("DUPLICATAS"),
+             {QStringLiteral("CASE WHEN EXISTS (SELECT CODCLI FROM ") + dm.DBLocal(QStringLiteral("RECEBER")),
+              QStringLiteral("WHERE CODCLI = ") + l.codigo(QStringLiteral("DUP_CLI"), sCodCli) +
+                  QStringLiteral(") THEN 1 ELSE 0 END")});
+}
+
+// Column ABERTO: the client's open receivables, summed per company and then over the companies;
+// null when nothing is open.
+void leAberto(TDMConfig& dm, LeituraRegras& l, const QString& sCodCli, const ClienteFinanceiro& cliente)
 {
     const QString fin90 = dm.BuscaParametro(kFIN90TodasEmpresas);
     const QString fin130 = dm.BuscaParametro(kFIN130SoStatusN);
-
-    Comando c;
-    const auto parte = [&](const QString& receber, const QString& entidade, const QString& param,
-                           bool primeira) {
-        if (!primeira) c.add(QStringLiteral("UNION ALL"));
-        c.add(
+    const auto parte = [&](const QString& receber, const QString& entidade, const QString& param) {
+        return QStringList{
             QStringLiteral("SELECT SUM(RECEBER.VALOR2 + RECEBER.JUROS - RECEBER.VALOR_PAGO - RECEBER.VAL_DEV "
-                           "- RECEBER.DESCONTO) AS ABERTO"));
-        c.add(QStringLiteral("FROM ") + receber + QStringLiteral(" RECEBER"));
-        c.add(QStringLiteral("INNER JOIN ") + entidade +
-              QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = RECEBER.CODCLI"));
-        c.add(QStringLiteral("WHERE ") +
-              condicaoCliente(QStringLiteral("RECEBER.CODCLI"), cliente.cnpj, param));
-        c.add(QStringLiteral("AND RECEBER.SITUACAO <> 'P'"));
-        c.add(QStringLiteral("AND ((RECEBER.VALOR2 + RECEBER.JUROS) > (RECEBER.VALOR_PAGO + RECEBER.DESCONTO "
-                             "+ RECEBER.VAL_DEV ))"));
-        c.add(statusEmAberto(fin130));
-        c.par(param, cliente.cnpj.isEmpty() ? sCodCli : cliente.cnpj);
+                           "- RECEBER.DESCONTO) AS ABERTO"),
+            QStringLiteral("FROM ") + receber + QStringLiteral(" RECEBER"),
+            QStringLiteral("INNER JOIN ") + entidade +
+                QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = RECEBER.CODCLI"),
+            QStringLiteral("WHERE ") +
+                condicaoCliente(l, QStringLiteral("RECEBER.CODCLI"), sCodCli, cliente, param),
+            QStringLiteral("AND RECEBER.SITUACAO <> 'P'"),
+            QStringLiteral("AND ((RECEBER.VALOR2 + RECEBER.JUROS) > (RECEBER.VALOR_PAGO + RECEBER.DESCONTO "
+                           "+ RECEBER.VAL_DEV ))"),
+            statusEmAberto(fin130)};
     };
-
+    QList<QStringList> partes;
     if (fin90 != QLatin1String("S") || dm.ExisteTabArqLocalERP(QStringLiteral("RECEBER")) ||
         cliente.cnpj.isEmpty()) {
-        parte(dm.DBLocal(QStringLiteral("RECEBER")), dm.DBLocal(QStringLiteral("ENTIDADE")),
-              QStringLiteral("CLI"), true);
+        partes << parte(dm.DBLocal(QStringLiteral("RECEBER")), dm.DBLocal(QStringLiteral("ENTIDADE")),
+                        QStringLiteral("ABE_CLI"));
     } else {
         const QStringList empresas = empresasERP(dm);
         for (int i = 0; i < empresas.size(); ++i)
-            parte(tabelaDaEmpresa(dm, QStringLiteral("RECEBER"), empresas[i]),
-                  tabelaDaEmpresa(dm, QStringLiteral("ENTIDADE"), empresas[i]),
-                  QStringLiteral("CLI%1").arg(i), i == 0);
+            partes << parte(tabelaDaEmpresa(dm, QStringLiteral("RECEBER"), empresas[i]),
+                            tabelaDaEmpresa(dm, QStringLiteral("ENTIDADE"), empresas[i]),
+                            QStringLiteral("ABE_CLI%1").arg(i));
     }
-    envio::Consulta q(dm.FCacheEnvio, dm.VZDtERP, c.linhas);
-    abre(q, c);
-    double total = 0.0;
-    for (q->first(); !q->eof(); q->next()) total += q->fieldByName(QStringLiteral("ABERTO"))->asFloat();
-    return total;
+    l.coluna(QStringLiteral("ABERTO"),
+             QStringList{QStringLiteral("(SELECT SUM(CAST(X.ABERTO AS DOUBLE PRECISION)) FROM (")} +
+                 derivada(partes));
 }
 
-// `cliente` is read only when the sum runs over every company (null: read here when needed).
-double valorPedidos(TDMConfig& dm, const QString& sCodCli, const ClienteFinanceiro* cliente)
+// Column PEDIDOS: the value of the client's ERP orders, each order's items and IPI less its
+// discount, summed over the orders; null when there is none. `cliente` is read only when the sum
+// runs over every company (null: read here when needed).
+void lePedidos(TDMConfig& dm, LeituraRegras& l, const QString& sCodCli, const ClienteFinanceiro* cliente)
 {
     const QString fin90 = dm.BuscaParametro(kFIN90TodasEmpresas);
-
-    Comando c;
+    QString cnpj; // blanks removed; the orders of the other companies go by it
     // One company's orders: the client's own (by code) in the current company; in another company
     // the orders of the client rows with the same CNPJ (codes are per company).
     const auto parte = [&](const QString& pedido, const QString& itens, const QString& entidade,
-                           const QString& param, const QString& valor, bool primeira) {
-        if (!primeira) c.add(QStringLiteral("UNION ALL"));
-        c.add(QStringLiteral(
-            "SELECT PEDIDO.NUMERO, PEDIDO.PER_DESC, SUM(PED_ITEN.QTDE * PED_ITEN.PRECO) AS VALOR, "));
-        c.add(QStringLiteral("SUM(((PED_ITEN.QTDE * PED_ITEN.PRECO)/100)*PED_ITEN.IPI) AS VAL_IPI "));
-        c.add(QStringLiteral("FROM ") + pedido + QStringLiteral(" PEDIDO"));
+                           const QString& param) {
+        QStringList c{
+            QStringLiteral("SELECT CAST(COALESCE(PEDIDO.PER_DESC, 0) AS DOUBLE PRECISION) AS PER_DESC,"),
+            QStringLiteral(
+                "CAST(COALESCE(SUM(PED_ITEN.QTDE * PED_ITEN.PRECO), 0) AS DOUBLE PRECISION) AS VALOR,"),
+            QStringLiteral(
+                "CAST(COALESCE(SUM(((PED_ITEN.QTDE * PED_ITEN.PRECO)/100)*PED_ITEN.IPI), 0) AS DOUBLE "
+                "PRECISION) AS VAL_IPI"),
+            QStringLiteral("FROM ") + pedido + QStringLiteral(" PEDIDO")};
         if (!entidade.isEmpty())
-            c.add(QStringLiteral("INNER JOIN ") + entidade +
-                  QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = PEDIDO.CODCLI"));
+            c << QStringLiteral("INNER JOIN ") + entidade +
+                     QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = PEDIDO.CODCLI");
         // The items by an outer join: the client's orders lead and their items are reached by the
         // order number, whatever the optimiser believes of the tables' sizes (Firebird otherwise
         // reads every item of the company when its index statistics are old). An order without
         // items has no quantity and stays out (HAVING) as with an inner join.
-        c.add(QStringLiteral("LEFT JOIN ") + itens +
-              QStringLiteral(" PED_ITEN ON PED_ITEN.NUMERO = PEDIDO.NUMERO"));
-        if (entidade.isEmpty()) c.add(QStringLiteral("WHERE PEDIDO.CODCLI = ") + texto(param));
-        else c.add(QStringLiteral("WHERE REPLACE(ENTIDADE.CNPJ, ' ', '') = ") + texto(param));
-        c.add(QStringLiteral("GROUP BY PEDIDO.PER_DESC, PEDIDO.NUMERO"));
-        c.add(QStringLiteral("HAVING SUM(PED_ITEN.QTDE) > 0"));
-        c.par(param, valor);
+        c << QStringLiteral("LEFT JOIN ") + itens +
+                 QStringLiteral(" PED_ITEN ON PED_ITEN.NUMERO = PEDIDO.NUMERO");
+        if (entidade.isEmpty()) c << QStringLiteral("WHERE PEDIDO.CODCLI = ") + l.codigo(param, sCodCli);
+        else c << QStringLiteral("WHERE REPLACE(ENTIDADE.CNPJ, ' ', '') = ") + l.cnpj(param, cnpj);
+        c << QStringLiteral("GROUP BY PEDIDO.PER_DESC, PEDIDO.NUMERO")
+          << QStringLiteral("HAVING SUM(PED_ITEN.QTDE) > 0");
+        return c;
     };
 
     bool todas = fin90 == QLatin1String("S") && !dm.ExisteTabArqLocalERP(QStringLiteral("PEDIDO"));
-    QString cnpj;
     if (todas) {
         cnpj = cliente ? cliente->cnpj : leClienteFinanceiro(dm, sCodCli).cnpj;
         if (cnpj.isEmpty()) todas = false;
     }
+    QList<QStringList> partes;
     if (!todas) {
-        parte(dm.DBLocal(QStringLiteral("PEDIDO")), dm.DBLocal(QStringLiteral("PED_ITEN")), QString(),
-              QStringLiteral("CLI"), sCodCli, true);
+        partes << parte(dm.DBLocal(QStringLiteral("PEDIDO")), dm.DBLocal(QStringLiteral("PED_ITEN")),
+                        QString(), QStringLiteral("PED_CLI"));
     } else {
         const QString atual = dm.EmpresaPat().trimmed().toUpper();
         const QStringList empresas = empresasERP(dm);
         for (int i = 0; i < empresas.size(); ++i) {
             const bool propria = empresas[i].toUpper() == atual;
-            parte(tabelaDaEmpresa(dm, QStringLiteral("PEDIDO"), empresas[i]),
-                  tabelaDaEmpresa(dm, QStringLiteral("PED_ITEN"), empresas[i]),
-                  propria ? QString() : tabelaDaEmpresa(dm, QStringLiteral("ENTIDADE"), empresas[i]),
-                  QStringLiteral("CLI%1").arg(i), propria ? sCodCli : cnpj, i == 0);
+            partes << parte(tabelaDaEmpresa(dm, QStringLiteral("PEDIDO"), empresas[i]),
+                            tabelaDaEmpresa(dm, QStringLiteral("PED_ITEN"), empresas[i]),
+                            propria ? QString()
+                                    : tabelaDaEmpresa(dm, QStringLiteral("ENTIDADE"), empresas[i]),
+                            QStringLiteral("PED_CLI%1").arg(i));
         }
     }
-    envio::Consulta q(dm.FCacheEnvio, dm.VZDtERP, c.linhas);
-    abre(q, c);
-    double total = 0.0;
-    data::Field* fValor = q->fieldByName(QStringLiteral("VALOR"));
-    data::Field* fIpi = q->fieldByName(QStringLiteral("VAL_IPI"));
-    data::Field* fDesconto = q->fieldByName(QStringLiteral("PER_DESC"));
-    for (q->first(); !q->eof(); q->next()) {
-        const double valor = fValor->asFloat() + fIpi->asFloat();
-        const double desconto = fDesconto->asFloat();
-        total += valor - valor * desconto / 100.0;
+    // Per order: value + IPI, less its discount per cent, in the order's own double arithmetic.
+    l.coluna(
+        QStringLiteral("PEDIDOS"),
+        QStringList{QStringLiteral("(SELECT SUM((X.VALOR + X.VAL_IPI) - (X.VALOR + X.VAL_IPI) * X.PER_DESC "
+                                   "/ 100) FROM (")} +
+            derivada(partes));
+}
+
+// Column ULTIMA: the latest issue date of the client's receivables of status "N" over the
+// companies, 01/01/1980 when there is none.
+void leUltimaEmissao(TDMConfig& dm, LeituraRegras& l, const QString& sCliente,
+                     const ClienteFinanceiro& cliente)
+{
+    const auto parte = [&](const QString& receber, const QString& entidade, const QString& param) {
+        return QStringList{
+            QStringLiteral("SELECT CAST(COALESCE(MAX(RECEBER.DT_EMISSAO), '01/01/1980') AS DATE) DT_EMISSAO"),
+            QStringLiteral("FROM ") + receber + QStringLiteral(" RECEBER"),
+            QStringLiteral("INNER JOIN ") + entidade +
+                QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = RECEBER.CODCLI"),
+            QStringLiteral("WHERE ") +
+                condicaoCliente(l, QStringLiteral("RECEBER.CODCLI"), sCliente, cliente, param),
+            QStringLiteral("AND RECEBER.STATUS = 'N'")};
+    };
+    QList<QStringList> partes;
+    if (cliente.cnpj.isEmpty() || dm.ExisteTabArqLocalERP(QStringLiteral("RECEBER"))) {
+        partes << parte(dm.DBLocal(QStringLiteral("RECEBER")), dm.DBLocal(QStringLiteral("ENTIDADE")),
+                        QStringLiteral("ULT_CLI"));
+    } else {
+        const QStringList empresas = empresasERP(dm);
+        for (int i = 0; i < empresas.size(); ++i)
+            partes << parte(tabelaDaEmpresa(dm, QStringLiteral("RECEBER"), empresas[i]),
+                            tabelaDaEmpresa(dm, QStringLiteral("ENTIDADE"), empresas[i]),
+                            QStringLiteral("ULT_CLI%1").arg(i));
     }
-    return total;
+    l.coluna(QStringLiteral("ULTIMA"),
+             QStringList{QStringLiteral("(SELECT MAX(X.DT_EMISSAO) FROM (")} + derivada(partes));
+}
+
+double numero(TVZQuery& q, const char* coluna)
+{
+    return q.fieldByName(QLatin1String(coluna))->asFloat(); // null: 0
+}
+
+// LimiteCreditoERP on the sums read.
+bool cobreLimite(const QString& sTipo, double vValorPedido, const ClienteFinanceiro& cliente,
+                 double pedidosERP, double aberto)
+{
+    const double pedidos = sTipo == QLatin1String("P") ? pedidosERP + vValorPedido : 0.0;
+    const double limite = cliente.credito.isNull() ? 0.0 : cliente.credito.toDouble();
+    const double valor = sTipo == QLatin1String("F") ? aberto + vValorPedido : aberto + pedidos;
+    return !(limite < valor - kFolgaValor);
 }
 
 bool limiteCredito(TDMConfig& dm, const QString& sTipo, const QString& sCodCli, double vValorPedido,
                    const ClienteFinanceiro& cliente)
 {
-    const double pedidos =
-        sTipo == QLatin1String("P") ? valorPedidos(dm, sCodCli, &cliente) + vValorPedido : 0.0;
-    const double limite = cliente.credito.isNull() ? 0.0 : cliente.credito.toDouble();
-    const double aberto = valorEmAberto(dm, sCodCli, cliente);
-    const double valor = sTipo == QLatin1String("F") ? aberto + vValorPedido : aberto + pedidos;
-    return !(limite < valor - kFolgaValor);
+    LeituraRegras l(dm);
+    const bool comPedidos = sTipo == QLatin1String("P");
+    if (comPedidos) lePedidos(dm, l, sCodCli, &cliente);
+    leAberto(dm, l, sCodCli, cliente);
+    TVZQuery& q = l.abre();
+    return cobreLimite(sTipo, vValorPedido, cliente, comPedidos ? numero(q, "PEDIDOS") : 0.0,
+                       numero(q, "ABERTO"));
 }
 
 } // namespace
@@ -282,9 +380,56 @@ bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& sPedido, const QStrin
                                        cliente.dtAnalise, cliente.credito);
 }
 
-bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& /*sPedido*/, const QString& sCliente,
-                                            double vValorPedido, QString& sObsBloq, const Value& vCNPJ,
-                                            const Value& vDtAnalise, const Value& vCredito)
+namespace {
+
+// Which of rules 2 to 5 are on (company parameters; a send batch reads them once).
+struct RegrasLigadas {
+    bool atraso = false;
+    bool semDuplicatas = false;
+    bool limite = false;
+    int maxDias = 0; // rule 5 when above 0
+};
+
+RegrasLigadas regrasLigadas(TDMConfig& dm)
+{
+    RegrasLigadas r;
+    r.atraso = dm.BuscaParametro(kVEN30BloqueiaAtraso) == QLatin1String("S");
+    r.semDuplicatas = dm.BuscaParametro(kVEN40BloqueiaSemDuplicata) == QLatin1String("S");
+    r.limite = dm.BuscaParametro(kVEN50BloqueiaLimite) == QLatin1String("S");
+    r.maxDias = inteiroDoParametro(dm.BuscaParametro(kVEN240DiasUltimaDuplicata));
+    return r;
+}
+
+// The values rules 2 to 5 read, as columns of `l`.
+void colunasRegras(TDMConfig& dm, LeituraRegras& l, const RegrasLigadas& r, const QString& sCliente,
+                   const ClienteFinanceiro& cliente)
+{
+    if (r.atraso) leAtraso(dm, l, sCliente, cliente);
+    if (r.semDuplicatas) leDuplicatas(dm, l, sCliente);
+    if (r.limite) {
+        lePedidos(dm, l, sCliente, &cliente);
+        leAberto(dm, l, sCliente, cliente);
+    }
+    if (r.maxDias > 0) leUltimaEmissao(dm, l, sCliente, cliente);
+}
+
+} // namespace
+
+namespace envio {
+
+ColunasRegras colunasRegrasFinanceiras(TDMConfig& dm, const QString& aliasCliente)
+{
+    // The client row read has a CNPJ (it was found by its digits).
+    ClienteFinanceiro cliente;
+    cliente.cnpj = QStringLiteral("-");
+    LeituraRegras l(dm, aliasCliente + QStringLiteral(".CODCLI"),
+                    QStringLiteral("REPLACE(") + aliasCliente + QStringLiteral(".CNPJ, ' ', '')"));
+    colunasRegras(dm, l, regrasLigadas(dm), QString(), cliente);
+    return {l.colunas(), l.datas()};
+}
+
+bool bloqueioFinanceiro(TDMConfig& dm, const QString& sCliente, double vValorPedido, QString& sObsBloq,
+                        const Value& vCNPJ, const Value& vDtAnalise, const Value& vCredito, TVZQuery* lidos)
 {
     ClienteFinanceiro cliente;
     cliente.cnpj = semBrancos(vCNPJ.toString());
@@ -298,9 +443,9 @@ bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& /*sPedido*/, const QS
         bloqueado = true;
         if (!sObsBloq.isEmpty()) return;
         // The message of a rule is the company's setting: a send batch reads it once.
-        sObsBloq = envio::lembra(FCacheEnvio ? &FCacheEnvio->textos : nullptr,
-                                 QStringLiteral("MENSAGEM|") + FEmpresaPat + u'|' + regra, [&] {
-                                     const QVariant cod = BuscaValorERPPar(
+        sObsBloq = envio::lembra(dm.FCacheEnvio ? &dm.FCacheEnvio->textos : nullptr,
+                                 QStringLiteral("MENSAGEM|") + dm.EmpresaPat() + u'|' + regra, [&] {
+                                     const QVariant cod = dm.BuscaValorERPPar(
                                          QStringLiteral("MENSAGEM"), QStringLiteral("PADRAO"),
                                          QStringLiteral("CODMEN"), {Value(regra)});
                                      return Value::fromVariant(cod).toString();
@@ -311,82 +456,75 @@ bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& /*sPedido*/, const QS
     if (!cliente.dtAnalise.isNull()) {
         const QDate analise = cliente.dtAnalise.toDate();
         if (analise.isValid() && cliente.dtAnalise.toDelphiDateTime() > 0) {
-            const int dias = inteiroDoParametro(BuscaParametro(kVEN60DiasAnaliseCredito));
+            const int dias = inteiroDoParametro(dm.BuscaParametro(kVEN60DiasAnaliseCredito));
             if (hoje > analise.addDays(dias)) aplica(QStringLiteral("1"));
         }
     }
 
+    // 2 to 5 read what they need in one statement (or come read with the client's row).
+    const RegrasLigadas regras = regrasLigadas(dm);
+    LeituraRegras leitura(dm);
+    TVZQuery* q = lidos;
+    if (!q) {
+        colunasRegras(dm, leitura, regras, sCliente, cliente);
+        // A failing read raises like every other one: on PostgreSQL it has already rolled back
+        // the caller's pending rows, which must not be followed by the rest of the transfer.
+        if (!leitura.vazia()) q = &leitura.abre();
+    }
+
     // 2: overdue open receivables.
-    if (BuscaParametro(kVEN30BloqueiaAtraso) == QLatin1String("S") &&
-        duplicatasAtraso(*this, sCliente, cliente))
+    if (regras.atraso && q->fieldByName(QStringLiteral("ATRASO"))->asInteger() > 0)
         aplica(QStringLiteral("2"));
 
-    // 3: no receivable at all (by client code). A failing read raises like every other one: on
-    // PostgreSQL it has already rolled back the caller's pending rows, which must not be followed
-    // by the rest of the transfer.
-    if (BuscaParametro(kVEN40BloqueiaSemDuplicata) == QLatin1String("S") && !temDuplicatas(*this, sCliente))
+    // 3: no receivable at all (by client code).
+    if (regras.semDuplicatas && q->fieldByName(QStringLiteral("DUPLICATAS"))->asInteger() == 0)
         aplica(QStringLiteral("3"));
 
     // 4: credit limit.
-    if (BuscaParametro(kVEN50BloqueiaLimite) == QLatin1String("S") &&
-        !limiteCredito(*this, QStringLiteral("P"), sCliente, vValorPedido, cliente))
+    if (regras.limite &&
+        !cobreLimite(QStringLiteral("P"), vValorPedido, cliente, numero(*q, "PEDIDOS"), numero(*q, "ABERTO")))
         aplica(QStringLiteral("4"));
 
     // 5: too long since the last receivable was issued.
-    const int maxDias = inteiroDoParametro(BuscaParametro(kVEN240DiasUltimaDuplicata));
-    if (maxDias > 0) {
-        const QString sqlBase =
-            QStringLiteral("SELECT CAST(COALESCE(MAX(RECEBER.DT_EMISSAO), '01/01/1980') AS DATE) DT_EMISSAO");
-        Comando c;
-        const auto parte = [&](const QString& receber, const QString& entidade, const QString& param,
-                               bool primeira) {
-            if (!primeira) c.add(QStringLiteral("UNION ALL"));
-            c.add(sqlBase);
-            c.add(QStringLiteral("FROM ") + receber + QStringLiteral(" RECEBER"));
-            c.add(QStringLiteral("INNER JOIN ") + entidade +
-                  QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = RECEBER.CODCLI"));
-            c.add(QStringLiteral("WHERE ") +
-                  condicaoCliente(QStringLiteral("RECEBER.CODCLI"), cliente.cnpj, param));
-            c.add(QStringLiteral("AND RECEBER.STATUS = 'N'"));
-            c.par(param, cliente.cnpj.isEmpty() ? sCliente : cliente.cnpj);
-        };
-        if (cliente.cnpj.isEmpty() || ExisteTabArqLocalERP(QStringLiteral("RECEBER"))) {
-            parte(DBLocal(QStringLiteral("RECEBER")), DBLocal(QStringLiteral("ENTIDADE")),
-                  QStringLiteral("CLI"), true);
-        } else {
-            const QStringList empresas = empresasERP(*this);
-            for (int i = 0; i < empresas.size(); ++i)
-                parte(tabelaDaEmpresa(*this, QStringLiteral("RECEBER"), empresas[i]),
-                      tabelaDaEmpresa(*this, QStringLiteral("ENTIDADE"), empresas[i]),
-                      QStringLiteral("CLI%1").arg(i), i == 0);
-        }
-        c.add(QStringLiteral("ORDER BY 1"));
-        envio::Consulta q(FCacheEnvio, VZDtERP, c.linhas);
-        abre(q, c);
+    if (regras.maxDias > 0) {
         QDate ultima(1980, 1, 1);
-        for (q->first(); !q->eof(); q->next()) {
-            const Value v = q->field(0)->value();
-            if (!v.isNull() && v.toDate() > ultima) ultima = v.toDate();
-        }
-        if (maxDias < ultima.daysTo(hoje)) aplica(QStringLiteral("5"));
+        const Value v = q->fieldByName(QStringLiteral("ULTIMA"))->value();
+        if (!v.isNull() && v.toDate() > ultima) ultima = v.toDate();
+        if (regras.maxDias < ultima.daysTo(hoje)) aplica(QStringLiteral("5"));
     }
 
     return bloqueado;
 }
 
+} // namespace envio
+
+bool TDMConfig::BloqueioPedidoFinanceiroERP(const QString& /*sPedido*/, const QString& sCliente,
+                                            double vValorPedido, QString& sObsBloq, const Value& vCNPJ,
+                                            const Value& vDtAnalise, const Value& vCredito)
+{
+    return envio::bloqueioFinanceiro(*this, sCliente, vValorPedido, sObsBloq, vCNPJ, vDtAnalise, vCredito,
+                                     nullptr);
+}
+
 bool TDMConfig::DuplicatasAtrasoERP(const QString& sCliente)
 {
-    return duplicatasAtraso(*this, sCliente, leClienteFinanceiro(*this, sCliente));
+    LeituraRegras l(*this);
+    leAtraso(*this, l, sCliente, leClienteFinanceiro(*this, sCliente));
+    return l.abre().fieldByName(QStringLiteral("ATRASO"))->asInteger() > 0;
 }
 
 double TDMConfig::ValorEmAbertoERP(const QString& sCodCli)
 {
-    return valorEmAberto(*this, sCodCli, leClienteFinanceiro(*this, sCodCli));
+    LeituraRegras l(*this);
+    leAberto(*this, l, sCodCli, leClienteFinanceiro(*this, sCodCli));
+    return numero(l.abre(), "ABERTO");
 }
 
 double TDMConfig::ValorPedidosERP(const QString& sCodCli)
 {
-    return valorPedidos(*this, sCodCli, nullptr);
+    LeituraRegras l(*this);
+    lePedidos(*this, l, sCodCli, nullptr);
+    return numero(l.abre(), "PEDIDOS");
 }
 
 bool TDMConfig::LimiteCreditoERP(const QString& sTipo, const QString& sCodCli, double vValorPedido)

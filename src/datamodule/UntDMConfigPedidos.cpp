@@ -434,8 +434,9 @@ namespace {
 
 // The ERP client of an order by the digits of its CNPJ; `financeiro` adds the client's CNPJ,
 // credit analysis date and credit limit that the financial rules read, `verifica` the number of
-// ERP headers of the representative's order (:RIS), as SelectVerificaPedERP asks for them.
-QString selectClienteERP(TDMConfig& dm, bool financeiro, bool verifica = false)
+// ERP headers of the representative's order (:RIS), as SelectVerificaPedERP asks for them, and
+// `mais` further columns over the client row (alias CLI).
+QString selectClienteERP(TDMConfig& dm, bool financeiro, bool verifica = false, const QStringList& mais = {})
 {
     const QString repres = QStringLiteral("(SELECT REP.%1 FROM REPRESEN_001 REP WHERE REP.CODREP = :CODREP)");
     QStringList linhas{
@@ -454,6 +455,10 @@ QString selectClienteERP(TDMConfig& dm, bool financeiro, bool verifica = false)
     if (verifica)
         linhas.last() += QStringLiteral(", (SELECT COUNT(*) FROM ") + dm.DBLocal(QStringLiteral("PEDIDO")) +
                          QStringLiteral(" PED WHERE PED.CODREP = :CODREP AND PED.RIS = :RIS) AS JANOERP");
+    if (!mais.isEmpty()) {
+        linhas.last() += u',';
+        linhas << mais;
+    }
     linhas << QStringLiteral("FROM ") + dm.DBLocal(QStringLiteral("ENTIDADE")) + QStringLiteral(" CLI")
            << QStringLiteral(
                   "WHERE REPLACE(REPLACE(REPLACE(REPLACE(CLI.CNPJ,'.',''),'-',''),'/',''),' ','') = :CNPJ");
@@ -467,7 +472,9 @@ QString TDMConfig::SelectClienteERP()
     return selectClienteERP(*this, false);
 }
 
-QString TDMConfig::InsertPedidoERP()
+namespace {
+
+const QStringList& colunasPedidoERP()
 {
     static const QStringList colunas = {
         QStringLiteral("NUMERO"),    QStringLiteral("CODCLI"),    QStringLiteral("CODREP"),
@@ -480,7 +487,14 @@ QString TDMConfig::InsertPedidoERP()
         QStringLiteral("ENTREGA"),   QStringLiteral("MOEDA"),     QStringLiteral("FINANCEIRO"),
         QStringLiteral("SIT_DUP"),   QStringLiteral("TIPO"),      QStringLiteral("DESCONTO"),
         QStringLiteral("RIS"),       QStringLiteral("MOTIVO")};
-    return envio::insertCom(DBLocal(QStringLiteral("PEDIDO")), colunas);
+    return colunas;
+}
+
+} // namespace
+
+QString TDMConfig::InsertPedidoERP()
+{
+    return envio::insertCom(DBLocal(QStringLiteral("PEDIDO")), colunasPedidoERP());
 }
 
 namespace {
@@ -497,8 +511,34 @@ const QStringList& colunasItemERP()
     return colunas;
 }
 
+// The audit row's columns that take values (DATA and HORA are the server's date and time).
+const QStringList& colunasLogERP()
+{
+    static const QStringList colunas = {QStringLiteral("USUARIO"),   QStringLiteral("TELA"),
+                                        QStringLiteral("DESCRICAO"), QStringLiteral("EMPRESA"),
+                                        QStringLiteral("CHAVE"),     QStringLiteral("OPERACAO")};
+    return colunas;
+}
+
+// The audit row of an order sent into the ERP, through `par` (parameter by column name).
+template <class Par>
+void defineLogERP(TDMConfig& dm, const QString& pCodRep, const QString& pNumPedido, const QString& pNumPedERP,
+                  const Par& par)
+{
+    par("USUARIO").setAsString(QStringLiteral("TRALVO"));
+    par("TELA").setAsString(QStringLiteral("TfmEnvioPedERP"));
+    par("DESCRICAO")
+        .setAsString(QStringLiteral("Inclusão do Pedido no ERP: Repres: ") + pCodRep +
+                     QStringLiteral(" Pedido: ") + pNumPedido);
+    par("EMPRESA").setAsString(dm.EmpresaPat());
+    par("CHAVE").setAsString(pNumPedERP);
+    par("OPERACAO").setAsString(QStringLiteral("Inclusão"));
+}
+
 // Rows of an order's items per multi-row INSERT (a statement per chunk size stays prepared).
 constexpr int kItensPorInsert = 50;
+// Item rows per EXECUTE BLOCK: its text stays well inside the server's statement size.
+constexpr int kItensPorBloco = 20;
 
 // The item INSERT for `linhas` rows in one statement: the parameters of row r (1-based) are the
 // columns' names followed by "_r".
@@ -515,6 +555,45 @@ QString insertItensERP(TDMConfig& dm, int linhas)
         {QStringLiteral("INSERT INTO ") + dm.DBLocal(QStringLiteral("PED_ITEN")) + QStringLiteral(" ("),
          colunas.join(QStringLiteral(", ")), QStringLiteral(") VALUES"), valores.join(QStringLiteral(", "))});
 }
+
+// INSERTs run together as one EXECUTE BLOCK: each INSERT takes its values from inputs of its own
+// (the column's name followed by a suffix), declared with the columns' own types, so every value is
+// converted as a single-row INSERT with named parameters converts it; the INSERTs run in the order
+// added, as separate statements would in the same transaction.
+class BlocoERP {
+public:
+    // An INSERT into `tabela` of `colunas` from the inputs column + `sufixo`; `expressoes` adds
+    // columns written as SQL expressions.
+    void insere(const QString& tabela, const QStringList& colunas, const QString& sufixo,
+                const QList<QPair<QString, QString>>& expressoes = {})
+    {
+        QStringList nomes;
+        QStringList valores;
+        for (const QString& c : colunas) {
+            m_entradas << c + sufixo + QStringLiteral(" TYPE OF COLUMN ") + tabela + u'.' + c +
+                              QStringLiteral(" = :") + c + sufixo;
+            nomes << c;
+            valores << u':' + c + sufixo;
+        }
+        for (const auto& e : expressoes) {
+            nomes << e.first;
+            valores << e.second;
+        }
+        m_insercoes << QStringLiteral("INSERT INTO ") + tabela + QStringLiteral(" (") +
+                           nomes.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                           valores.join(QStringLiteral(", ")) + QStringLiteral(");");
+    }
+    QString texto() const
+    {
+        return TDMConfig::MontaString({QStringLiteral("EXECUTE BLOCK ("),
+                                       m_entradas.join(QStringLiteral(", ")), QStringLiteral(") AS BEGIN"),
+                                       m_insercoes.join(u' '), QStringLiteral("END")});
+    }
+
+private:
+    QStringList m_entradas;
+    QStringList m_insercoes;
+};
 
 // The transfer's order read: SelectPedidos with the order's net total (BuscaPrecoTotalPedido) as
 // VLLIQUIDO, so the financial rules need no read of their own.
@@ -661,14 +740,8 @@ void TDMConfig::GravaLogPedidoERP(const QString& pCodRep, const QString& pNumPed
                    QStringLiteral("VALUES (:USUARIO, CURRENT_DATE, CURRENT_TIMESTAMP, :TELA, :DESCRICAO, "
                                   ":EMPRESA, :CHAVE, :OPERACAO)"),
                });
-    q->paramByName(QStringLiteral("USUARIO")).setAsString(QStringLiteral("TRALVO"));
-    q->paramByName(QStringLiteral("TELA")).setAsString(QStringLiteral("TfmEnvioPedERP"));
-    q->paramByName(QStringLiteral("DESCRICAO"))
-        .setAsString(QStringLiteral("Inclusão do Pedido no ERP: Repres: ") + pCodRep +
-                     QStringLiteral(" Pedido: ") + pNumPedido);
-    q->paramByName(QStringLiteral("EMPRESA")).setAsString(FEmpresaPat);
-    q->paramByName(QStringLiteral("CHAVE")).setAsString(pNumPedERP);
-    q->paramByName(QStringLiteral("OPERACAO")).setAsString(QStringLiteral("Inclusão"));
+    defineLogERP(*this, pCodRep, pNumPedido, pNumPedERP,
+                 [&](const char* nome) -> sql::Param& { return q->paramByName(QLatin1String(nome)); });
     q->ExecSQL();
 }
 
@@ -713,8 +786,13 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
     const QString cnpj = campo("CLI_CNPJ")->asString();
     const QString codCliERP = campo("CLI_CODCLIERP")->asString().trimmed();
     const bool porCodigo = digitosCNPJ(cnpj).isEmpty();
-    // The client's columns of the financial rules come along: one read of the client row.
-    QString sqlCliente = selectClienteERP(*this, true, pVerificaERP);
+    // The client's columns of the financial rules come along: one read of the client row; in a
+    // send batch (the rules' parameters fixed for the batch) also the values the rules read.
+    const bool analisa = text::strToIntDef(BuscaParametro(kVEN210AnaliseFinanceira).trimmed(), 0) == 1;
+    envio::ColunasRegras regras;
+    if (cache && analisa && !porCodigo)
+        regras = envio::colunasRegrasFinanceiras(*this, QStringLiteral("CLI"));
+    QString sqlCliente = selectClienteERP(*this, true, pVerificaERP, regras.linhas);
     if (porCodigo) {
         const qsizetype onde = sqlCliente.indexOf(QLatin1String("WHERE REPLACE("));
         sqlCliente = sqlCliente.left(onde) + QStringLiteral("WHERE CLI.CODCLI = :CODCLI ");
@@ -725,6 +803,7 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
     cliente->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
     if (pVerificaERP)
         cliente->paramByName(QStringLiteral("RIS")).setAsString(QStringLiteral("R:") + pNumPedido);
+    for (const auto& d : regras.datas) cliente->paramByName(d.first).setAsDate(d.second);
     cliente->Open();
     if (cliente->isEmpty() || (porCodigo && codCliERP.isEmpty())) {
         if (cliente->isEmpty()
@@ -839,13 +918,13 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
     // 10. Financial block.
     QString financeiro = QStringLiteral("0");
     QString motivo;
-    const QString ven210 = BuscaParametro(kVEN210AnaliseFinanceira);
-    if (text::strToIntDef(ven210.trimmed(), 0) == 1) {
+    if (analisa) {
         const double total = campo("VLLIQUIDO")->asFloat(); // BuscaPrecoTotalPedido
-        const bool bloqueado = BloqueioPedidoFinanceiroERP(
-            QString(), codCli, total, motivo, cliente->fieldByName(QStringLiteral("CNPJ"))->value(),
+        const bool bloqueado = envio::bloqueioFinanceiro(
+            *this, codCli, total, motivo, cliente->fieldByName(QStringLiteral("CNPJ"))->value(),
             cliente->fieldByName(QStringLiteral("DT_ANALISE"))->value(),
-            cliente->fieldByName(QStringLiteral("CREDITO"))->value());
+            cliente->fieldByName(QStringLiteral("CREDITO"))->value(),
+            regras.linhas.isEmpty() ? nullptr : &*cliente);
         financeiro = bloqueado ? QStringLiteral("0") : QStringLiteral("1");
     }
     relatados.verifica();
@@ -869,7 +948,8 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
         // Anything rolled back from here on has taken the order's rows with it.
         const quint64 desfeitas = VZDtERP.rollbackCount();
         // 8. Items: every row with the values and types of InsertItPedidoERP; where the server
-        // takes several rows per INSERT, a chunk of rows per statement.
+        // takes several rows per INSERT, or several INSERTs per EXECUTE BLOCK, a chunk of rows per
+        // execution.
         const auto defineItem = [&](const ItemPedido& it, const auto& par) {
             par("ORDEM").setAsInteger(it.ordem);
             par("QTDE").setValue(it.qtde);
@@ -889,67 +969,113 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
             par("IPI").setAsFloat(it.ipi);
             par("PERC_COMISSAO").setAsFloat(it.percComissao);
         };
-        if (VZDtERP.server().multiRowValues && linhas.size() > 1) {
-            for (std::size_t ini = 0; ini < linhas.size(); ini += kItensPorInsert) {
-                const int n = int(std::min<std::size_t>(kItensPorInsert, linhas.size() - ini));
-                Consulta insItens(cache, VZDtERP, {insertItensERP(*this, n)});
-                for (int r = 0; r < n; ++r) {
-                    const QString sufixo = u'_' + QString::number(r + 1);
-                    defineItem(linhas[ini + std::size_t(r)], [&](const char* nome) -> sql::Param& {
-                        return insItens->paramByName(QLatin1String(nome) + sufixo);
-                    });
-                }
-                insItens->ExecSQL();
-            }
-        } else {
-            Consulta insItem(cache, VZDtERP, {InsertItPedidoERP()});
-            for (const ItemPedido& it : linhas) {
-                defineItem(it, [&](const char* nome) -> sql::Param& {
-                    return insItem->paramByName(QLatin1String(nome));
-                });
-                insItem->ExecSQL();
-            }
-        }
-
         // 11. Header.
-        Consulta cab(cache, VZDtERP, {InsertPedidoERP()});
-        auto par = [&](const char* nome) -> sql::Param& {
-            return cab->paramByName(QString::fromLatin1(nome));
+        const auto defineCabecalho = [&](const auto& par) {
+            par("NUMERO").setAsString(numero);
+            par("CODCLI").setAsString(codCli);
+            par("CODREP").setAsString(pCodRep);
+            par("FATURA").setAsInteger(fatura);
+            par("COM1").setAsFloat(com1);
+            par("COM2").setAsFloat(com2);
+            par("PER_DESC").setValue(campo("PED_PDESC")->value());
+            par("DTDIGITA").setAsDate(QDate::currentDate());
+            par("DT_EMISSAO").setValue(campo("PED_DTEM")->value());
+            par("DT_FATURA").setValue(campo("PED_DTFAT")->value());
+            par("BLOQUEIO").setAsString(psBloqueio);
+            par("CIF").setAsString(cif);
+            par("PERIODO").setAsString(periodo);
+            par("COLECAO").setAsString(colecao);
+            par("TAB_PRE").setAsString(tabPre);
+            par("TAB_TRANS").setValue(cliente->fieldByName(QStringLiteral("TRANSPORTE"))->value());
+            par("TAB_REDES").setValue(cliente->fieldByName(QStringLiteral("REDESP"))->value());
+            par("TAB_PRE2").setAsString(QStringLiteral("00"));
+            par("PED_CLI").setAsString(pNumPedido);
+            par("PGTO").setAsString(pgto);
+            par("OBS").setAsMemo(obs);
+            par("ENTREGA").setValue(campo("PED_DTEN")->value());
+            par("MOEDA").setAsString(QStringLiteral("0"));
+            par("FINANCEIRO").setAsString(financeiro);
+            par("SIT_DUP").setValue(cliente->fieldByName(QStringLiteral("SIT_DUP"))->value());
+            par("TIPO").setAsString(tipoItem);
+            par("DESCONTO").setAsString(FormataDescontoERP(pDesc));
+            par("RIS").setAsString(QStringLiteral("R:") + pNumPedido);
+            par("MOTIVO").setAsString(motivo);
         };
-        par("NUMERO").setAsString(numero);
-        par("CODCLI").setAsString(codCli);
-        par("CODREP").setAsString(pCodRep);
-        par("FATURA").setAsInteger(fatura);
-        par("COM1").setAsFloat(com1);
-        par("COM2").setAsFloat(com2);
-        par("PER_DESC").setValue(campo("PED_PDESC")->value());
-        par("DTDIGITA").setAsDate(QDate::currentDate());
-        par("DT_EMISSAO").setValue(campo("PED_DTEM")->value());
-        par("DT_FATURA").setValue(campo("PED_DTFAT")->value());
-        par("BLOQUEIO").setAsString(psBloqueio);
-        par("CIF").setAsString(cif);
-        par("PERIODO").setAsString(periodo);
-        par("COLECAO").setAsString(colecao);
-        par("TAB_PRE").setAsString(tabPre);
-        par("TAB_TRANS").setValue(cliente->fieldByName(QStringLiteral("TRANSPORTE"))->value());
-        par("TAB_REDES").setValue(cliente->fieldByName(QStringLiteral("REDESP"))->value());
-        par("TAB_PRE2").setAsString(QStringLiteral("00"));
-        par("PED_CLI").setAsString(pNumPedido);
-        par("PGTO").setAsString(pgto);
-        par("OBS").setAsMemo(obs);
-        par("ENTREGA").setValue(campo("PED_DTEN")->value());
-        par("MOEDA").setAsString(QStringLiteral("0"));
-        par("FINANCEIRO").setAsString(financeiro);
-        par("SIT_DUP").setValue(cliente->fieldByName(QStringLiteral("SIT_DUP"))->value());
-        par("TIPO").setAsString(tipoItem);
-        par("DESCONTO").setAsString(FormataDescontoERP(pDesc));
-        par("RIS").setAsString(QStringLiteral("R:") + pNumPedido);
-        par("MOTIVO").setAsString(motivo);
-        cab->ExecSQL();
+        const auto comSufixo = [](TVZQuery& q, const QString& sufixo) {
+            return [&q, sufixo](const char* nome) -> sql::Param& {
+                return q.paramByName(QLatin1String(nome) + sufixo);
+            };
+        };
 
-        // 12.-13. Commission rows, audit row.
-        GravaComissoesPedCOM(false, numero, codCli, pCodRep, com1, com2);
-        GravaLogPedidoERP(pCodRep, pNumPedido, numero);
+        const sql::ServerTraits& servidor = VZDtERP.server();
+        if (servidor.executeBlock && !servidor.multiRowValues) {
+            // Items, header, commission rows and audit row in as few executions as the block's
+            // size allows: the items in chunks, the last chunk with the rest of the order.
+            using Comissao = TCacheEnvio::ComissaoCliente;
+            QList<Comissao> comissoes{{pCodRep, com1, com2}};
+            comissoes << envio::comissoesCliente(*this, codCli, pCodRep);
+            const QString tabItens = DBLocal(QStringLiteral("PED_ITEN"));
+            const QString pedCom = DBLocal(QStringLiteral("PED_COM"));
+            const QStringList colunasCom{QStringLiteral("NUMERO"), QStringLiteral("CODREP"),
+                                         QStringLiteral("COM1"), QStringLiteral("COM2")};
+            std::size_t ini = 0;
+            do {
+                const std::size_t n = std::min<std::size_t>(kItensPorBloco, linhas.size() - ini);
+                const bool ultimo = ini + n == linhas.size();
+                BlocoERP bloco;
+                for (std::size_t r = 1; r <= n; ++r)
+                    bloco.insere(tabItens, colunasItemERP(), u'_' + QString::number(r));
+                if (ultimo) {
+                    bloco.insere(DBLocal(QStringLiteral("PEDIDO")), colunasPedidoERP(), QStringLiteral("_C"));
+                    for (int r = 1; r <= comissoes.size(); ++r)
+                        bloco.insere(pedCom, colunasCom, QStringLiteral("_P") + QString::number(r));
+                    bloco.insere(QStringLiteral("LOG"), colunasLogERP(), QStringLiteral("_L"),
+                                 {{QStringLiteral("DATA"), QStringLiteral("CURRENT_DATE")},
+                                  {QStringLiteral("HORA"), QStringLiteral("CURRENT_TIMESTAMP")}});
+                }
+                Consulta q(cache, VZDtERP, {bloco.texto()});
+                for (std::size_t r = 1; r <= n; ++r)
+                    defineItem(linhas[ini + r - 1], comSufixo(*q, u'_' + QString::number(r)));
+                if (ultimo) {
+                    defineCabecalho(comSufixo(*q, QStringLiteral("_C")));
+                    for (int r = 1; r <= comissoes.size(); ++r) {
+                        const auto par = comSufixo(*q, QStringLiteral("_P") + QString::number(r));
+                        const Comissao& c = comissoes[r - 1];
+                        par("NUMERO").setAsString(numero);
+                        par("CODREP").setAsString(c.codRep);
+                        par("COM1").setAsFloat(c.com1);
+                        par("COM2").setAsFloat(c.com2);
+                    }
+                    defineLogERP(*this, pCodRep, pNumPedido, numero, comSufixo(*q, QStringLiteral("_L")));
+                }
+                q->ExecSQL();
+                ini += n;
+            } while (ini < linhas.size());
+        } else {
+            if (servidor.multiRowValues && linhas.size() > 1) {
+                for (std::size_t ini = 0; ini < linhas.size(); ini += kItensPorInsert) {
+                    const int n = int(std::min<std::size_t>(kItensPorInsert, linhas.size() - ini));
+                    Consulta insItens(cache, VZDtERP, {insertItensERP(*this, n)});
+                    for (int r = 0; r < n; ++r)
+                        defineItem(linhas[ini + std::size_t(r)],
+                                   comSufixo(*insItens, u'_' + QString::number(r + 1)));
+                    insItens->ExecSQL();
+                }
+            } else {
+                Consulta insItem(cache, VZDtERP, {InsertItPedidoERP()});
+                for (const ItemPedido& it : linhas) {
+                    defineItem(it, comSufixo(*insItem, QString()));
+                    insItem->ExecSQL();
+                }
+            }
+            Consulta cab(cache, VZDtERP, {InsertPedidoERP()});
+            defineCabecalho(comSufixo(*cab, QString()));
+            cab->ExecSQL();
+
+            // 12.-13. Commission rows, audit row.
+            GravaComissoesPedCOM(false, numero, codCli, pCodRep, com1, com2);
+            GravaLogPedidoERP(pCodRep, pNumPedido, numero);
+        }
         relatados.verifica();
 
         // The header and every item must still be there: on PostgreSQL an error that an operation

@@ -759,6 +759,14 @@ QVector<TPassoCfg> montaPassos()
                    removeChave(TABPRE, T::ChaveSemCampo, QStringLiteral("PREC_GRUPO_COR")),
                    semChave(TABPRE, ScriptPkTabpreProdutoGrupoCor()),
                });
+    // An order and its items are read and marked by representative and number: plain indexes, as
+    // rows may repeat.
+    p << passo(
+        57, QStringLiteral("IDX_PEDIDO_REP_NUME"),
+        {indice(QStringLiteral("IDX_PEDIDO_REP_NUME"), PEDIDO, QStringLiteral("PED_CODREP, PED_NUME"))});
+    p << passo(58, QStringLiteral("IDX_PED_ITEN_REP_NUME"),
+               {indice(QStringLiteral("IDX_PED_ITEN_REP_NUME"), QStringLiteral("PED_ITEN"),
+                       QStringLiteral("PEDIT_CODREP, PEDIT_NUME"))});
     return p;
 }
 

@@ -46,6 +46,30 @@ int skipLength(const QString& s, int i)
     return 0;
 }
 
+// End of the input parameter list of an EXECUTE BLOCK ("EXECUTE BLOCK (...) AS ..."): the index
+// just past its closing parenthesis; 0 when the statement is no EXECUTE BLOCK with inputs.
+int fimEntradasBloco(const QString& s)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*EXECUTE\\s+BLOCK\\s*\\("),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(s);
+    if (!m.hasMatch()) return 0;
+    const int n = int(s.size());
+    int nivel = 1;
+    int i = int(m.capturedEnd());
+    while (i < n) {
+        const int skip = skipLength(s, i);
+        if (skip > 0) {
+            i += skip;
+            continue;
+        }
+        if (s[i] == '(') ++nivel;
+        else if (s[i] == ')' && --nivel == 0) return i + 1;
+        ++i;
+    }
+    return 0;
+}
+
 } // namespace
 
 bool isPsqlDefinition(const QString& sql)
@@ -60,7 +84,12 @@ bool isPsqlDefinition(const QString& sql)
 ParsedSql parseSql(const QString& sql, const ParseOptions& options)
 {
     ParsedSql out;
-    const bool params = options.createParams && !isPsqlDefinition(sql);
+    // A PSQL body keeps ":X" as written; the input parameters of an EXECUTE BLOCK take named
+    // parameters ("NAME type = :NAME") before its body.
+    const int fimParams = !options.createParams    ? 0
+                          : !isPsqlDefinition(sql) ? int(sql.size())
+                                                   : fimEntradasBloco(sql);
+    const bool params = fimParams > 0;
     if (!params && !options.macros) {
         out.nativeSql = sql;
         return out;
@@ -77,7 +106,7 @@ ParsedSql parseSql(const QString& sql, const ParseOptions& options)
             continue;
         }
         const QChar c = sql[i];
-        if (params && c == ':' && i + 1 < n) {
+        if (params && i < fimParams && c == ':' && i + 1 < n) {
             // "::" is a cast; a colon right after an identifier character is not a parameter (e.g. host:path).
             if (sql[i + 1] == ':') {
                 res += QLatin1String("::");

@@ -22,7 +22,9 @@ struct ParseOptions {
     bool macros = false;      // recognise "&NAME" and "!NAME"
 };
 
-// Statements that define PSQL bodies (triggers, procedures, EXECUTE BLOCK) keep ":X" as written.
+// Statements that define PSQL bodies (triggers, procedures, EXECUTE BLOCK) keep ":X" as written in
+// the body; the input parameter list of an EXECUTE BLOCK ("EXECUTE BLOCK (P INTEGER = :P) AS ...")
+// takes named parameters.
 bool isPsqlDefinition(const QString& sql);
 
 ParsedSql parseSql(const QString& sql, const ParseOptions& options = {});

@@ -3,8 +3,10 @@
 #include "platform/data/FieldType.h"
 #include "platform/data/Value.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
 #include <deque>
 
 namespace vz::sql {
@@ -111,12 +113,21 @@ public:
     {
         m_items.clear();
         m_arraySize = 0;
+        m_indexed = false;
     }
     Param& add(const QString& name);
 
 private:
+    void buildIndex();
+
     std::deque<Param> m_items; // stable addresses
     int m_arraySize = 0;
+    // A long list (a multi-row INSERT binds hundreds) is searched through positions by upper-case
+    // name, built at the first search after a change; only while every name is plain ASCII, where
+    // upper case and the case-insensitive comparison agree.
+    QHash<QString, int> m_positions;
+    bool m_indexed = false;
+    bool m_ascii = false;
 };
 
 } // namespace vz::sql

@@ -14,7 +14,10 @@ ServerTraits firebird()
     t.available = true;
     t.watchdogTimeout = true;
     t.returning = true;
+    t.returningOld = true;
     t.castTextParams = true;
+    t.executeBlock = true;
+    t.oneRowTable = "RDB$DATABASE";
     t.defaultPort = 3050;
     t.dialect = "FB";
     t.embeddedWithoutHost = true;
@@ -27,6 +30,7 @@ ServerTraits oracle()
     ServerTraits t;
     t.id = DriverId::Ora;
     t.driverId = "Ora";
+    t.oneRowTable = "DUAL";
     t.defaultPort = 1521;
     t.dialect = "Ora";
     t.userSchema = true;

@@ -26,13 +26,21 @@ struct ServerTraits {
     bool watchdogTimeout = false;
     // UPDATE ... RETURNING answers the changed row.
     bool returning = false;
+    // ... and names the row's values before the change (RETURNING OLD.c, NEW.c).
+    bool returningOld = false;
     // INSERT ... VALUES (...), (...) writes several rows in one statement.
     bool multiRowValues = false;
+    // EXECUTE BLOCK runs several statements in one execution, its inputs declared with the
+    // columns' own types ("P TYPE OF COLUMN T.C = :P").
+    bool executeBlock = false;
     // A text parameter compared with a column (LIKE, =) needs a type of its own:
     // CAST(:p AS VARCHAR(n)).
     bool castTextParams = false;
     // LIKE compares texts only: other columns are converted to text first.
     bool likeTextOnly = false;
+    // The table of exactly one row a SELECT of expressions alone names ("" where the server
+    // takes a SELECT without FROM).
+    const char* oneRowTable = "";
     // Default TCP port.
     int defaultPort = 0;
     // The dialect the SQL translator writes for this server (its driver-id text).

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -44,6 +45,18 @@ protected:
         for (const QString& c : codes)
             vztest::execute(vztest::erpFixture(GetParam()),
                             "INSERT INTO VZ_CHAVE_001 (COD) VALUES ('" + c + "')");
+    }
+    void setProximo(int proximo)
+    {
+        vztest::execute(
+            vztest::erpFixture(GetParam()),
+            QString("UPDATE CODIGOS_001 SET PROXIMO = %1 WHERE TABELA = 'VZ_CHAVE'").arg(proximo));
+    }
+    void setTamanho(int tamanho)
+    {
+        vztest::execute(
+            vztest::erpFixture(GetParam()),
+            QString("UPDATE CODIGOS_001 SET TAMANHO = %1 WHERE TABELA = 'VZ_CHAVE'").arg(tamanho));
     }
     vz::Value stored(const char* column)
     {
@@ -90,6 +103,54 @@ TEST_P(Counters, CasesOfOneWorkstation)
             EXPECT_EQ(stored("TAMANHO").toInt(), c.tamanhoAfter);
         }
     EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+// Inside a send batch a draw expects the key after its previous one: keys used and counters moved
+// by others in between still count.
+TEST_P(Counters, BatchDrawsSeeWhatOthersDidInBetween)
+{
+    VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
+    struct Case {
+        const char* name;
+        std::function<void()> between; // after the first draw (00001)
+        const char* key;
+        int proximoAfter;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, "00002", 3},
+        {"expected key used",
+         [this] {
+             used({"00002", "00003"});
+         },
+         "00004", 5},
+        {"counter moved", [this] { setProximo(40); }, "00040", 41},
+        {"counter moved onto a used key",
+         [this] {
+             setProximo(40);
+             used({"00040"});
+         },
+         "00041", 42},
+        {"counter moved back onto the expected key, used",
+         [this] {
+             setProximo(2);
+             used({"00002"});
+         },
+         "00003", 4},
+        {"width changed", [this] { setTamanho(7); }, "0000002", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        counter(1, 5);
+        TDMConfig dm;
+        vztest::connectErpIni(dm, vztest::erpFixture(GetParam()).params);
+        dm.IniciaCacheEnvio();
+        EXPECT_EQ(dm.ProximoERP("VZ_CHAVE", "COD", 5), "00001");
+        c.between();
+        EXPECT_EQ(dm.ProximoERP("VZ_CHAVE", "COD", 5), c.key);
+        EXPECT_EQ(stored("PROXIMO").toInt(), c.proximoAfter);
+        dm.EncerraCacheEnvio();
+    }
 }
 
 TEST_P(Counters, OrderNumbersOfTheDemoCompany)

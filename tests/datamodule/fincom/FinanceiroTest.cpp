@@ -4,6 +4,9 @@
 // term on the (Firebird) configuration database.
 #include "FincomFixture.h"
 
+#include "datamodule/CacheEnvio.h"
+
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -48,6 +51,25 @@ void clienteComTudo(Bloqueio& t)
 }
 
 const std::vector<std::pair<int, QString>> kTodas = {{30, "S"}, {40, "S"}, {50, "S"}, {240, "30"}};
+
+// Inside a send batch the transfer reads the rules' values with the client's row: the decision
+// taken on that row, for a client with a CNPJ.
+bool bloqueioNaLeituraDoCliente(vz::TDMConfig& dm, const QString& cli, double valor, QString& motivo)
+{
+    const vz::envio::ColunasRegras regras = vz::envio::colunasRegrasFinanceiras(dm, "CLI");
+    vz::TVZQuery q;
+    q.setDatabase(&dm.VZDtERP);
+    q.sql().add("SELECT CLI.CODCLI, CLI.CNPJ, CLI.DT_ANALISE, CLI.CREDITO" +
+                QString(regras.linhas.isEmpty() ? "" : ","));
+    for (const QString& l : regras.linhas) q.sql().add(l);
+    q.sql().add("FROM " + dm.DBLocal("ENTIDADE") + " CLI WHERE CLI.CODCLI = :CODCLI_TESTE");
+    q.paramByName("CODCLI_TESTE").setAsString(cli);
+    for (const auto& d : regras.datas) q.paramByName(d.first).setAsDate(d.second);
+    q.Open();
+    return vz::envio::bloqueioFinanceiro(
+        dm, cli, valor, motivo, q.fieldByName("CNPJ")->value(), q.fieldByName("DT_ANALISE")->value(),
+        q.fieldByName("CREDITO")->value(), regras.linhas.isEmpty() ? nullptr : &q);
+}
 
 } // namespace
 
@@ -337,6 +359,15 @@ TEST_P(Bloqueio, RegrasNosLimitesEMotivo)
             EXPECT_EQ(dm->BloqueioPedidoFinanceiroERP("99999", "T00001", c.valorPedido, motivo), c.bloqueado);
             EXPECT_EQ(motivo, QString(c.motivo));
         }
+        const QString cnpj = vztest::scalar(erp(), "SELECT CNPJ FROM ENTIDADE_001 WHERE CODCLI = 'T00001'")
+                                 .toString()
+                                 .trimmed();
+        if (!cnpj.isEmpty()) {
+            SCOPED_TRACE("com a leitura do cliente");
+            motivo = "LIXO";
+            EXPECT_EQ(bloqueioNaLeituraDoCliente(*dm, "T00001", c.valorPedido, motivo), c.bloqueado);
+            EXPECT_EQ(motivo, QString(c.motivo));
+        }
         dm->EncerraCacheEnvio();
     }
 }
@@ -514,6 +545,160 @@ TEST_P(Totais, LimiteDeCreditoPorTipo)
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.tipo) + " " + std::to_string(c.valor));
         EXPECT_EQ(dm->LimiteCreditoERP(c.tipo, "00002", c.valor), c.cobre);
+    }
+}
+
+// The order and open-amount sums added up by the server against the rows read one by one and added
+// up here (the rules' former computation), on edge data; the credit limit decides a value right at
+// the limit as that computation decides it.
+namespace {
+
+// The ERP orders of client `cli` in company `suf` (by CNPJ through ENTIDADE when `cnpj` is given),
+// each order's value + IPI less its discount, added up row by row.
+double pedidosLinhaALinha(vz::TVZDatabase& db, const QString& suf, const QString& cli,
+                          const QString& cnpj = {})
+{
+    vz::TVZQuery q;
+    q.setDatabase(&db);
+    q.sql().add("SELECT PEDIDO.NUMERO, PEDIDO.PER_DESC, SUM(PED_ITEN.QTDE * PED_ITEN.PRECO) AS VALOR,");
+    q.sql().add("SUM(((PED_ITEN.QTDE * PED_ITEN.PRECO)/100)*PED_ITEN.IPI) AS VAL_IPI");
+    q.sql().add("FROM PEDIDO" + suf + " PEDIDO");
+    if (!cnpj.isEmpty())
+        q.sql().add("INNER JOIN ENTIDADE" + suf + " ENTIDADE ON ENTIDADE.CODCLI = PEDIDO.CODCLI");
+    q.sql().add("LEFT JOIN PED_ITEN" + suf + " PED_ITEN ON PED_ITEN.NUMERO = PEDIDO.NUMERO");
+    q.sql().add(cnpj.isEmpty() ? "WHERE PEDIDO.CODCLI = :C" : "WHERE REPLACE(ENTIDADE.CNPJ, ' ', '') = :C");
+    q.sql().add("GROUP BY PEDIDO.PER_DESC, PEDIDO.NUMERO HAVING SUM(PED_ITEN.QTDE) > 0");
+    q.paramByName("C").setAsString(cnpj.isEmpty() ? cli : cnpj);
+    q.Open();
+    double total = 0;
+    for (q.first(); !q.eof(); q.next()) {
+        const double valor = q.fieldByName("VALOR")->asFloat() + q.fieldByName("VAL_IPI")->asFloat();
+        const double desconto = q.fieldByName("PER_DESC")->asFloat();
+        total += valor - valor * desconto / 100.0;
+    }
+    return total;
+}
+
+// The open receivables of CNPJ `cnpj` in company `suf` (status "N" only), one row per company.
+double abertoLinhaALinha(vz::TVZDatabase& db, const QString& suf, const QString& cnpj)
+{
+    vz::TVZQuery q;
+    q.setDatabase(&db);
+    q.sql().add("SELECT SUM(RECEBER.VALOR2 + RECEBER.JUROS - RECEBER.VALOR_PAGO - RECEBER.VAL_DEV - "
+                "RECEBER.DESCONTO) AS ABERTO FROM RECEBER" +
+                suf + " RECEBER");
+    q.sql().add("INNER JOIN ENTIDADE" + suf + " ENTIDADE ON ENTIDADE.CODCLI = RECEBER.CODCLI");
+    q.sql().add("WHERE REPLACE(ENTIDADE.CNPJ, ' ', '') = :C AND RECEBER.SITUACAO <> 'P'");
+    q.sql().add("AND ((RECEBER.VALOR2 + RECEBER.JUROS) > (RECEBER.VALOR_PAGO + RECEBER.DESCONTO + "
+                "RECEBER.VAL_DEV)) AND RECEBER.STATUS = 'N'");
+    q.paramByName("C").setAsString(cnpj);
+    q.Open();
+    double total = 0;
+    for (q.first(); !q.eof(); q.next()) total += q.fieldByName("ABERTO")->asFloat();
+    return total;
+}
+
+} // namespace
+
+TEST_P(Totais, SomasDoServidorComoAsLinhaALinha)
+{
+    const QString cnpj = "55.666.777/0001-88"; // as the rules compare it: blanks removed
+    struct Caso {
+        const char* nome;
+        bool todas; // "FIN" 90
+        std::function<void(Totais&)> prepara;
+    };
+    // Items written with NULLs where asked: (quantity, price, IPI, cancelled quantity).
+    const auto itens = [](Totais& t, const QString& suf, const QString& numero, const QString& cli,
+                          const vz::Value& perDesc, const std::vector<std::array<vz::Value, 4>>& linhas) {
+        vztest::run(t.erp(),
+                    "INSERT INTO PEDIDO" + suf +
+                        " (NUMERO, CODCLI, CODREP, PER_DESC) VALUES (:N, :C, '00001', :D)",
+                    {{"N", vz::Value(numero)}, {"C", vz::Value(cli)}, {"D", perDesc}});
+        int ordem = 0;
+        for (const auto& l : linhas)
+            vztest::run(
+                t.erp(),
+                "INSERT INTO PED_ITEN" + suf +
+                    " (NUMERO, ORDEM, CODIGO, QTDE, PRECO, IPI, QTDE_CANC, TIPO) VALUES (:N, :O, 'X', :Q, "
+                    ":P, :I, :QC, 'P')",
+                {{"N", vz::Value(numero)},
+                 {"O", vz::Value(++ordem)},
+                 {"Q", l[0]},
+                 {"P", l[1]},
+                 {"I", l[2]},
+                 {"QC", l[3]}});
+    };
+    using V = vz::Value;
+    const Caso casos[] = {
+        {"sem_pedidos_nem_duplicatas", false, [](Totais&) {}},
+        {"nulos", false,
+         [&](Totais& t) {
+             itens(t, "_001", "T90001", "T00001", V(), {{V(2), V(10.5), V(), V()}, {V(), V(5), V(1), V()}});
+             itens(t, "_001", "T90002", "T00001", V(7.5),
+                   {{V(3), V(), V(2), V()}, {V(1), V(4.25), V(12), V()}});
+             t.receber("TR1", "T00001", QDate(2026, 1, 5), QDate(2026, 2, 5), 100.10);
+         }},
+        {"itens_cancelados", false,
+         [&](Totais& t) {
+             itens(t, "_001", "T90001", "T00001", V(0),
+                   {{V(5), V(20), V(0), V(5)}, {V(2), V(3.33), V(10), V(1)}});
+             itens(t, "_001", "T90002", "T00001", V(0), {{V(0), V(99), V(0), V(3)}});
+         }},
+        {"dizimas_em_muitos_pedidos", false,
+         [&](Totais& t) {
+             for (int i = 0; i < 30; ++i)
+                 itens(t, "_001", QString("T9%1").arg(i, 4, 10, QChar('0')), "T00001", V(12.5 + i / 3.0),
+                       {{V(3), V(0.1 + i / 7.0), V(7.5), V()}, {V(1.0 / 3.0), V(19.99), V(3.333), V()}});
+             for (int i = 0; i < 7; ++i)
+                 t.receber(QString("TR%1").arg(i), "T00001", QDate(2026, 1, 5), QDate(2026, 2, 5),
+                           0.1 * (i + 1), 0.03 * i);
+         }},
+        {"varias_empresas", true,
+         [&](Totais& t) {
+             itens(t, "_001", "T90001", "T00001", V(3), {{V(2), V(100), V(10), V()}});
+             t.cliente("T00003", V("55.666.777/0001-88"), V(), V(), "_002");
+             itens(t, "_002", "T90002", "T00003", V(10),
+                   {{V(2), V(100), V(10), V()}, {V(1), V(0.7), V(), V()}});
+             t.receber("TR1", "T00001", QDate(2026, 1, 5), QDate(2026, 2, 5), 250.25);
+             t.receber("TR2", "T00003", QDate(2026, 1, 5), QDate(2026, 2, 5), 99.99, 0, "N", "_002");
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        desfaz();
+        parametro("FIN", 90, c.todas ? "S" : "N");
+        parametro("FIN", 130, "N");
+        for (const auto& [cod, valor] :
+             std::vector<std::pair<int, QString>>{{30, "N"}, {40, "N"}, {50, "S"}, {60, "99999"}, {240, "0"}})
+            parametro("VEN", cod, valor);
+        const double limite = 100000;
+        cliente("T00001", Value("55.666.777/0001-88"), Value(), Value(limite));
+        c.prepara(*this);
+        double pedidos = pedidosLinhaALinha(erp(), "_001", "T00001");
+        double aberto = abertoLinhaALinha(erp(), "_001", cnpj);
+        if (c.todas) {
+            pedidos += pedidosLinhaALinha(erp(), "_002", "", cnpj);
+            aberto += abertoLinhaALinha(erp(), "_002", cnpj);
+        }
+        EXPECT_NEAR(dm->ValorPedidosERP("T00001"), pedidos, 1e-9);
+        EXPECT_NEAR(dm->ValorEmAbertoERP("T00001"), aberto, 1e-9);
+        // The order value that reaches the limit exactly, and a cent either side.
+        const double borda = limite - aberto - pedidos;
+        for (const double valor : {borda - 0.01, borda, borda + 0.01}) {
+            SCOPED_TRACE(valor - borda);
+            const bool cobria = !(limite < aberto + (pedidos + valor) - 1e-6);
+            EXPECT_EQ(dm->LimiteCreditoERP("P", "T00001", valor), cobria);
+            QString motivo;
+            EXPECT_EQ(dm->BloqueioPedidoFinanceiroERP("1", "T00001", valor, motivo), !cobria);
+            EXPECT_EQ(motivo, cobria ? "" : "0004");
+            dm->IniciaCacheEnvio();
+            EXPECT_EQ(bloqueioNaLeituraDoCliente(*dm, "T00001", valor, motivo), !cobria);
+            EXPECT_EQ(motivo, cobria ? "" : "0004");
+            dm->EncerraCacheEnvio();
+        }
+        EXPECT_TRUE(dm->LimiteCreditoERP("P", "T00001", borda));
+        EXPECT_FALSE(dm->LimiteCreditoERP("P", "T00001", borda + 0.01));
     }
 }
 

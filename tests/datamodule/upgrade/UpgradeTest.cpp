@@ -417,8 +417,10 @@ INDEX PEDIDO IDX_PEDIDO_A (PED_NUME)
 INDEX PEDIDO IDX_PEDIDO_B (PED_CODREP)
 INDEX PEDIDO IDX_PEDIDO_C (PED_DTEM)
 INDEX PEDIDO IDX_PEDIDO_D (PED_DTCA)
+INDEX PEDIDO IDX_PEDIDO_REP_NUME (PED_CODREP,PED_NUME)
 INDEX PED_ITEN IDX_PED_ITEN_A (PEDIT_NUME)
 INDEX PED_ITEN IDX_PED_ITEN_B (PEDIT_CODI)
+INDEX PED_ITEN IDX_PED_ITEN_REP_NUME (PEDIT_CODREP,PEDIT_NUME)
 INDEX PRODUTO IDX_PRODUTO_A (PROD_COLECAO)
 INDEX PRODUTO PRODUTO_IDX_PROD_CODI (PROD_CODI)
 INDEX PRODUTO PRODUTO_IDX_PROD_CONF (PROD_CONF)
@@ -730,6 +732,28 @@ INSTANTIATE_TEST_SUITE_P(
                          "TABPRE_PRODUTO; DELETE FROM CONFIG; COMMIT;"}),
     [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
+TEST_F(Upgrade, OrderIndexesTakeRepeatedRowsAndLeaveASameNamedIndexAlone)
+{
+    // Orders and items may repeat; an index of the same name on other columns is someone's own.
+    const QString config = createConfigDb(QStringLiteral(
+        "INSERT INTO PEDIDO SELECT * FROM PEDIDO; INSERT INTO PED_ITEN SELECT * FROM PED_ITEN; COMMIT;"
+        "CREATE INDEX IDX_PED_ITEN_REP_NUME ON PED_ITEN (PEDIT_CODI); COMMIT;"));
+    EXPECT_EQ(start(config, createErpDb()), QStringList());
+    EXPECT_EQ(executed.filter(QStringLiteral("IDX_PEDIDO_REP_NUME")),
+              QStringList({ScriptCriaIndice("IDX_PEDIDO_REP_NUME", "PEDIDO", "PED_CODREP, PED_NUME")}));
+    EXPECT_EQ(executed.filter(QStringLiteral("IDX_PED_ITEN_REP_NUME")), QStringList());
+    {
+        auto c = connectFb(config);
+        const QStringList schema = describeSchema(*c);
+        EXPECT_TRUE(schema.contains("INDEX PEDIDO IDX_PEDIDO_REP_NUME (PED_CODREP,PED_NUME)"));
+        EXPECT_TRUE(schema.contains("INDEX PED_ITEN IDX_PED_ITEN_REP_NUME (PEDIT_CODI)"));
+        EXPECT_EQ(column(*c, QStringLiteral("SELECT COUNT(*) FROM PEDIDO")), QStringList({"2"}));
+        EXPECT_EQ(column(*c, QStringLiteral("SELECT COUNT(*) FROM PED_ITEN")), QStringList({"2"}));
+    }
+    EXPECT_EQ(start(config, createErpDb()), QStringList());
+    EXPECT_EQ(executed, QStringList());
+}
+
 // Schema scripts committed in groups and the same scripts each committed by itself give the same
 // database and the same messages, also when a script fails while it runs (a view already holds the
 // name of a new table) or only at its commit (a key over duplicate rows, an index whose key is too
@@ -985,9 +1009,9 @@ TEST_F(Upgrade, ScriptsHaveTheirSqlText)
         QStringLiteral("ALTER TABLE CONFIG ADD CONF_IDTPITEM VARCHAR(1),  ADD CONF_IDCONVERTE VARCHAR(1); "));
     EXPECT_EQ(ScriptAlteraColunas("PARAMETROS", {{true, "DSPASTAINSTALACAO", {}}}),
               QStringLiteral("ALTER TABLE PARAMETROS DROP DSPASTAINSTALACAO; "));
-    // 56 steps in order, every script with a test.
+    // 58 steps in order, every script with a test.
     const auto& passos = PassosAtualizaBaseCfg();
-    ASSERT_EQ(passos.size(), 56);
+    ASSERT_EQ(passos.size(), 58);
     for (int i = 0; i < passos.size(); ++i) EXPECT_EQ(passos[i].numero, i + 1);
 }
 

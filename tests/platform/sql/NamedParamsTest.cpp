@@ -63,6 +63,16 @@ TEST(NamedParams, PsqlBodiesKeepTheirVariables)
     EXPECT_EQ(parseSql(trigger).nativeSql, trigger);
     EXPECT_TRUE(isPsqlDefinition("  execute block as declare v int; begin v = :v; end"));
     EXPECT_FALSE(isPsqlDefinition("SELECT * FROM PROCEDURES"));
+    // An EXECUTE BLOCK takes named parameters in its input list only.
+    const ParsedSql b =
+        parseSql("EXECUTE BLOCK (A_1 TYPE OF COLUMN T.A = :A_1, B VARCHAR(5) = :b, C NUMERIC(9,2) = :A_1) "
+                 "AS DECLARE V INTEGER = 0; BEGIN INSERT INTO T (A, B) VALUES (:A_1, ':x' || :B); END",
+                 {PlaceholderStyle::QuestionMark});
+    EXPECT_EQ(b.nativeSql,
+              "EXECUTE BLOCK (A_1 TYPE OF COLUMN T.A = ?, B VARCHAR(5) = ?, C NUMERIC(9,2) = ?) "
+              "AS DECLARE V INTEGER = 0; BEGIN INSERT INTO T (A, B) VALUES (:A_1, ':x' || :B); END");
+    EXPECT_EQ(b.occurrences, (QStringList{"A_1", "B", "A_1"}));
+    EXPECT_EQ(b.names, (QStringList{"A_1", "b"}));
 }
 
 TEST(NamedParams, MacrosAreFoundAndExpanded)
@@ -74,6 +84,32 @@ TEST(NamedParams, MacrosAreFoundAndExpanded)
     EXPECT_EQ(q.names, QStringList{"COD"});
     EXPECT_EQ(expandMacros("A IN (&LISTA) AND '&LISTA'", {{"lista", "'1','2'"}}),
               "A IN ('1','2') AND '&LISTA'");
+}
+
+// Long lists (multi-row statements) are found by name as short ones, also after they change.
+TEST(Params, LongListsFindEveryNameIgnoringCase)
+{
+    QStringList nomes;
+    for (int i = 1; i <= 40; ++i) nomes << QString("Col_%1").arg(i);
+    Params ps;
+    ps.rebuild(nomes);
+    for (int i = 1; i <= 40; ++i) ps.byName(QString("COL_%1").arg(i)).setAsInteger(i);
+    for (int i = 1; i <= 40; ++i) EXPECT_EQ(ps.byName(QString("col_%1").arg(i)).asInteger(), i);
+    EXPECT_EQ(ps.find("COL_41"), nullptr);
+    ps.add("Extra").setAsString("x");
+    EXPECT_EQ(ps.byName("EXTRA").asString(), "x");
+    EXPECT_EQ(ps.count(), 41);
+    nomes.removeFirst();
+    ps.rebuild(nomes);
+    EXPECT_EQ(ps.find("Col_1"), nullptr);
+    EXPECT_EQ(ps.find("EXTRA"), nullptr);
+    EXPECT_EQ(ps.byName("col_40").asInteger(), 40);
+    Params copia = ps;
+    copia.byName("COL_2").setAsInteger(99);
+    EXPECT_EQ(ps.byName("COL_2").asInteger(), 2);
+    EXPECT_EQ(copia.byName("COL_2").asInteger(), 99);
+    ps.clear();
+    EXPECT_EQ(ps.find("COL_2"), nullptr);
 }
 
 TEST(Params, RebuildKeepsValuesOfNamesThatStay)
@@ -91,4 +127,33 @@ TEST(Params, RebuildKeepsValuesOfNamesThatStay)
     ps.byName("C").setValueAt(2, Value(5));
     EXPECT_EQ(ps.byName("C").valueAt(2).toInt(), 5);
     EXPECT_EQ(ps.byName("B").arraySize(), 3);
+}
+
+TEST(Params, LongListsFindNamesIgnoringCaseAfterEveryChange)
+{
+    // A multi-row INSERT binds hundreds of names: the search must stay exact after each change.
+    QStringList nomes;
+    for (int r = 1; r <= 20; ++r) nomes << QStringLiteral("Qtde_%1").arg(r);
+    Params ps;
+    ps.rebuild(nomes);
+    ps.byName("QTDE_7").setAsInteger(7);
+    EXPECT_EQ(ps.byName("qtde_7").asInteger(), 7);
+    EXPECT_EQ(ps.find("QTDE_21"), nullptr);
+
+    ps.add("Preco_1").setAsInteger(3);
+    EXPECT_EQ(ps.byName("PRECO_1").asInteger(), 3);
+    ps.rebuild(nomes.mid(10));
+    EXPECT_EQ(ps.find("QTDE_7"), nullptr);
+    EXPECT_EQ(ps.find("PRECO_1"), nullptr);
+    EXPECT_EQ(&ps.byName("qtde_11"), &ps.at(0));
+    ps.clear();
+    EXPECT_EQ(ps.find("QTDE_11"), nullptr);
+
+    // Names beyond ASCII compare as before: case-insensitive, accents kept.
+    nomes << QStringLiteral("Ação") << QString(QChar(0x212A)); // KELVIN SIGN folds to "k"
+    ps.rebuild(nomes);
+    ps.byName("AÇÃO").setAsInteger(1);
+    EXPECT_EQ(ps.byName("ação").asInteger(), 1);
+    EXPECT_EQ(ps.find("ACAO"), nullptr);
+    EXPECT_EQ(ps.find("k"), &ps.at(int(nomes.size()) - 1));
 }
