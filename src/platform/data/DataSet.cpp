@@ -1,6 +1,8 @@
 #include "DataSetImpl.h"
 
 #include <algorithm>
+#include <new>
+#include <utility>
 
 namespace vz::data {
 
@@ -10,12 +12,74 @@ QString dataSetLabel(const DataSet& ds)
 }
 
 // --- RecordStore ------------------------------------------------------------------------------------
+namespace {
+// Value blocks start small (most memory tables hold a few rows) and grow with the store up to a
+// size that malloc still serves from its heap.
+constexpr std::size_t kMinBlockRows = 16;
+constexpr std::size_t kMaxBlockBytes = 64 * 1024;
+} // namespace
+
+Row* RecordStore::addRow(Value* values, std::size_t n, std::size_t width, bool move)
+{
+    if (m_blocks.empty()) m_width = width; // no values stored yet
+    Value* dest = takeSlots();
+    const std::size_t given = std::min(n, m_width);
+    if (move)
+        for (std::size_t i = 0; i < given; ++i) new (dest + i) Value(std::move(values[i]));
+    else
+        for (std::size_t i = 0; i < given; ++i) new (dest + i) Value(std::as_const(values[i]));
+    for (std::size_t i = given; i < m_width; ++i) new (dest + i) Value();
+    return keep(dest);
+}
+
+void RecordStore::dropPending()
+{
+    if (!m_hasPending) return;
+    m_hasPending = false;
+    if (m_width == 0) return;
+    for (std::size_t i = 0; i < m_width; ++i) m_pending[i] = Value();
+    // The last slots taken go back to their block; others stay unused (Null) until release.
+    Block& b = m_blocks.back();
+    if (b.data + (b.used - 1) * m_width == m_pending) {
+        for (std::size_t i = 0; i < m_width; ++i) m_pending[i].~Value();
+        --b.used;
+    }
+}
+
+Value* RecordStore::takeSlotsOfNewBlock()
+{
+    if (m_width == 0) return nullptr;
+    const std::size_t maxRows = std::max(kMinBlockRows, kMaxBlockBytes / (m_width * sizeof(Value)));
+    const std::size_t rows = std::clamp(m_count, kMinBlockRows, maxRows);
+    const std::size_t bytes = rows * m_width * sizeof(Value);
+    m_blocks.push_back(Block{static_cast<Value*>(::operator new(bytes)), rows, 1});
+    return m_blocks.back().data;
+}
+
+void RecordStore::addChunk()
+{
+    m_chunks.push_back(std::make_unique_for_overwrite<Row[]>(kChunkRows));
+}
+
+void RecordStore::release()
+{
+    for (Block& b : m_blocks) {
+        Value* end = b.data + b.used * m_width;
+        for (Value* v = b.data; v != end; ++v) v->~Value();
+        ::operator delete(static_cast<void*>(b.data));
+    }
+    m_blocks.clear();
+    m_chunks.clear();
+    m_count = 0;
+    m_hasPending = false;
+}
+
 qint64 RecordStore::seqBefore(const Row* next)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         qint64 prev = next->seq - 2 * kSeqStep;
         bool hasPrev = false;
-        for (const Row& r : rows) {
+        for (const Row& r : *this) {
             if (r.alive && r.seq < next->seq && (!hasPrev || r.seq > prev)) {
                 prev = r.seq;
                 hasPrev = true;
@@ -31,7 +95,7 @@ void RecordStore::renumber()
 {
     std::vector<Row*> order;
     order.reserve(aliveCount);
-    for (Row& r : rows)
+    for (Row& r : *this)
         if (r.alive) order.push_back(&r);
     std::sort(order.begin(), order.end(), [](const Row* a, const Row* b) { return a->seq < b->seq; });
     qint64 s = 0;
@@ -81,17 +145,17 @@ void DataSet::Impl::resetEditing()
     appending = false;
 }
 
-void DataSet::Impl::calcFields(std::vector<Value>& values)
+void DataSet::Impl::calcFields(RowValues values)
 {
     if (!q.onCalcFields) return;
     bool any = false;
     for (const auto& f : q.m_fields)
         if (f->calculated()) {
             any = true;
-            if (std::size_t(f->index()) < values.size()) values[std::size_t(f->index())] = Value();
+            if (std::size_t(f->index()) < values.size) values[std::size_t(f->index())] = Value();
         }
     if (!any) return;
-    PeekScope scope(*this, &values, &q.m_state, DataSetState::dsCalcFields);
+    PeekScope scope(*this, values, &q.m_state, DataSetState::dsCalcFields);
     q.onCalcFields(q);
 }
 
@@ -237,17 +301,33 @@ void DataSet::reserveRows(std::size_t n)
 
 void DataSet::appendLoadedRow(std::vector<Value>&& values)
 {
+    takeLoadedRow(values);
+}
+
+void DataSet::takeLoadedRow(std::vector<Value>& values)
+{
     d->ensureStore();
-    if (values.size() != m_fields.size()) values.resize(m_fields.size());
-    d->store->add(std::move(values));
+    d->store->add(values.data(), values.size(), m_fields.size());
+}
+
+Value* DataSet::loadingRow()
+{
+    d->ensureStore();
+    return d->store->pendingValues(m_fields.size());
+}
+
+void DataSet::keepLoadedRow()
+{
+    d->store->addPending();
 }
 
 void DataSet::finishLoading()
 {
     d->ensureStore();
+    d->store->dropPending();
     if (onCalcFields) {
-        for (Row& r : d->store->rows)
-            if (r.alive) d->calcFields(r.values);
+        for (Row& r : *d->store)
+            if (r.alive) d->calcFields(d->store->valuesOf(&r));
     }
     d->bindFilter();
     d->keys = d->resolveOrder();
@@ -507,7 +587,8 @@ void DataSet::edit()
     checkCanModify();
     if (beforeEdit) beforeEdit(*this);
     d->editRow = d->view[std::size_t(d->cur)];
-    d->buffer = d->editRow->values;
+    const RowValues stored = d->store->valuesOf(d->editRow);
+    d->buffer.assign(stored.data, stored.data + stored.size);
     m_state = DataSetState::dsEdit;
     m_modified = false;
     notify([this](DataLink* l) { l->editingChanged(*this); });
@@ -539,10 +620,10 @@ void DataSet::internalPost()
     Impl& i = *d;
     if (m_state == DataSetState::dsInsert) {
         const bool unordered = i.keys.empty();
-        Row* r = i.store->add(std::vector<Value>(i.buffer));
+        Row* r = i.store->addCopy(i.buffer.data(), i.buffer.size(), m_fields.size());
         if (!i.appending && unordered && i.savedRow && i.savedRow->alive)
             r->seq = i.store->seqBefore(i.savedRow);
-        i.calcFields(r->values);
+        i.calcFields(i.store->valuesOf(r));
         const int ph = i.phantom;
         i.phantom = -1;
         notify([&](DataLink* l) { l->rowRemoved(*this, ph); });
@@ -563,8 +644,9 @@ void DataSet::internalPost()
         throw EDatabaseError(QStringLiteral("O registro em edição foi excluído do conjunto de dados%1")
                                  .arg(dataSetLabel(*this)));
     i.editRow = nullptr; // the stored values are read from here on
-    r->values = i.buffer;
-    i.calcFields(r->values);
+    const RowValues stored = i.store->valuesOf(r);
+    std::copy_n(i.buffer.begin(), std::min(stored.size, i.buffer.size()), stored.data);
+    i.calcFields(stored);
     i.reposition(r);
     i.forOthers([r](Impl* u) { u->onRowChanged(r); });
 }
@@ -673,8 +755,8 @@ const std::vector<Value>& DataSet::editBuffer() const
 Value DataSet::fieldValue(int i) const
 {
     if (i < 0 || i >= int(m_fields.size())) return Value();
-    if (d->validatingField == i && (!d->peek || d->peek == &d->buffer)) return d->validatingValue;
-    if (d->peek) return std::size_t(i) < d->peek->size() ? (*d->peek)[std::size_t(i)] : Value();
+    if (d->validatingField == i && (!d->peek || d->peek->data == d->buffer.data())) return d->validatingValue;
+    if (d->peek) return std::size_t(i) < d->peek->size ? (*d->peek)[std::size_t(i)] : Value();
     if (m_state == DataSetState::dsEdit || m_state == DataSetState::dsInsert)
         return std::size_t(i) < d->buffer.size() ? d->buffer[std::size_t(i)] : Value();
     if (active() && d->cur >= 0) return d->view[std::size_t(d->cur)]->values[std::size_t(i)];
@@ -685,7 +767,7 @@ void DataSet::setFieldValue(int i, const Value& v)
 {
     if (i < 0 || i >= int(m_fields.size())) return;
     if (d->peek) {
-        if (std::size_t(i) < d->peek->size()) (*d->peek)[std::size_t(i)] = v;
+        if (std::size_t(i) < d->peek->size) (*d->peek)[std::size_t(i)] = v;
         return;
     }
     if (m_state != DataSetState::dsEdit && m_state != DataSetState::dsInsert)
@@ -807,10 +889,12 @@ void DataSet::copyFrom(DataSet& source, bool withRows)
         def.kind = FieldKind::fkData;
         defs.push_back(def);
     }
-    std::vector<std::vector<Value>> rows;
+    // Rows one after another, `width` values each.
+    const std::size_t width = source.m_fields.size();
+    std::vector<Value> rows;
     if (withRows && source.active()) {
-        rows.reserve(source.d->view.size());
-        for (const Row* r : source.d->view) rows.push_back(r->values);
+        rows.reserve(source.d->view.size() * width);
+        for (const Row* r : source.d->view) rows.insert(rows.end(), r->values, r->values + width);
     }
     m_fields.clear();
     m_persistentFields = false;
@@ -827,7 +911,7 @@ void DataSet::copyFrom(DataSet& source, bool withRows)
             f.setProviderFlags(sf.providerFlags());
         }
         d->ensureStore();
-        for (auto& r : rows) appendLoadedRow(std::move(r));
+        for (std::size_t k = 0; k < rows.size(); k += width) d->store->add(rows.data() + k, width, width);
     });
 }
 

@@ -242,7 +242,14 @@ protected:
     // fields' storage types; missing trailing values are Null).
     void createFieldsFromDefs();
     void appendLoadedRow(std::vector<Value>&& values); // no events, no view update
-    void finishLoading();                              // builds the view, cursor on the first row
+    // The same, moving the values out of `values` and leaving it (its values Null, its size
+    // and capacity kept) for the next row.
+    void takeLoadedRow(std::vector<Value>& values);
+    // Loading in place: the fieldCount() values of the next row, in the store, to be filled (they
+    // start Null) and then kept by keepLoadedRow(); values not kept are reused by the next call.
+    Value* loadingRow();
+    void keepLoadedRow();
+    void finishLoading(); // builds the view, cursor on the first row
     void reserveRows(std::size_t n);
 
     // Edit buffer access for overrides of internalPost.

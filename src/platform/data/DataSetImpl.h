@@ -3,54 +3,91 @@
 #include "DataSet.h"
 #include "FilterExpression.h"
 
-#include <deque>
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace vz::data {
 
-// One stored row. Rows live in a deque (stable addresses); a deleted row stays as a dead slot.
+// One stored row. Rows never move (views, edits and bookmarks point at them); their values live
+// in blocks of the store shared by many rows. A deleted row stays as a dead slot with Null values.
+// The store sets every member when it takes a slot (chunks of rows are not cleared first).
 struct Row {
-    Bookmark id = 0;
-    qint64 seq = 0; // natural (insertion) order
-    bool alive = true;
-    std::vector<Value> values;
+    Bookmark id;
+    qint64 seq;    // natural (insertion) order
+    Value* values; // the store's width() values, in field order
+    bool alive;
 };
 
-// Rows shared by a dataset and its clones.
+// A row's values (stored or the edit buffer), in field order.
+struct RowValues {
+    Value* data = nullptr;
+    std::size_t size = 0;
+    Value& operator[](std::size_t i) const { return data[i]; }
+};
+
+// Rows shared by a dataset and its clones. Row headers sit in fixed chunks (a bookmark finds its
+// row by arithmetic) and values in blocks of many rows, so that loading a row allocates nothing of
+// its own: a row of N fields takes N slots of the current block.
 class RecordStore {
 public:
     static constexpr qint64 kSeqStep = qint64(1) << 20;
 
+    RecordStore() = default;
+    ~RecordStore() { release(); }
+    RecordStore(const RecordStore&) = delete;
+    RecordStore& operator=(const RecordStore&) = delete;
+
+    // Slots in insertion order, dead ones included.
+    std::size_t size() const { return m_count; }
+    Row& at(std::size_t i) { return m_chunks[i >> kChunkBits][i & kChunkMask]; }
+    std::size_t width() const { return m_width; }
+    RowValues valuesOf(Row* r) const { return RowValues{r->values, m_width}; }
+
     Row* find(Bookmark b)
     {
-        if (b < idBase || b - idBase >= rows.size()) return nullptr;
-        Row& r = rows[std::size_t(b - idBase)];
+        if (b < idBase || b - idBase >= m_count) return nullptr;
+        Row& r = at(std::size_t(b - idBase));
         return r.alive ? &r : nullptr;
     }
-    Row* add(std::vector<Value>&& values)
+    // A new row of `width` values (the dataset's field count; the first row of the store sets
+    // it): the first `n` moved from `values` (left Null), the rest Null.
+    Row* add(Value* values, std::size_t n, std::size_t width) { return addRow(values, n, width, true); }
+    // The same, copying the values.
+    Row* addCopy(const Value* values, std::size_t n, std::size_t width)
     {
-        rows.emplace_back();
-        Row& r = rows.back();
-        r.id = idBase + Bookmark(rows.size() - 1);
-        lastSeq += kSeqStep;
-        r.seq = lastSeq;
-        r.values = std::move(values);
-        ++aliveCount;
-        return &r;
+        return addRow(const_cast<Value*>(values), n, width, false);
     }
+    // Loading in place: the values of the next row (Null until filled; the same ones until kept),
+    // addPending() keeps them as a row, dropPending() gives them back.
+    Value* pendingValues(std::size_t width)
+    {
+        if (!m_hasPending) {
+            if (m_blocks.empty()) m_width = width;
+            m_pending = takeSlots();
+            for (std::size_t i = 0; i < m_width; ++i) new (m_pending + i) Value();
+            m_hasPending = true;
+        }
+        return m_pending;
+    }
+    Row* addPending()
+    {
+        m_hasPending = false;
+        return keep(m_pending);
+    }
+    void dropPending();
     void kill(Row* r)
     {
         if (!r->alive) return;
         r->alive = false;
-        std::vector<Value>().swap(r->values);
+        for (std::size_t i = 0; i < m_width; ++i) r->values[i] = Value();
         --aliveCount;
     }
     void clear()
     {
-        idBase += Bookmark(rows.size());
-        rows.clear();
+        idBase += Bookmark(m_count);
+        release();
         lastSeq = 0;
         aliveCount = 0;
     }
@@ -58,11 +95,75 @@ public:
     qint64 seqBefore(const Row* next);
     void renumber();
 
-    std::deque<Row> rows;
+    class iterator {
+    public:
+        iterator(RecordStore* s, std::size_t i) : m_s(s), m_i(i) {}
+        Row& operator*() const { return m_s->at(m_i); }
+        iterator& operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        bool operator!=(const iterator& o) const { return m_i != o.m_i; }
+
+    private:
+        RecordStore* m_s;
+        std::size_t m_i;
+    };
+    iterator begin() { return iterator(this, 0); }
+    iterator end() { return iterator(this, m_count); }
+
     Bookmark idBase = 1;
     qint64 lastSeq = 0;
     std::size_t aliveCount = 0;
     std::vector<DataSet::Impl*> users;
+
+private:
+    static constexpr std::size_t kChunkBits = 8;
+    static constexpr std::size_t kChunkRows = std::size_t(1) << kChunkBits;
+    static constexpr std::size_t kChunkMask = kChunkRows - 1;
+
+    // Raw storage for `capacity` rows; values are constructed as rows take their slots.
+    struct Block {
+        Value* data;
+        std::size_t capacity;
+        std::size_t used;
+    };
+
+    Row* addRow(Value* values, std::size_t n, std::size_t width, bool move);
+    // A new row on values already in place.
+    Row* keep(Value* values)
+    {
+        if ((m_count >> kChunkBits) == m_chunks.size()) addChunk();
+        Row& r = at(m_count);
+        r.id = idBase + Bookmark(m_count);
+        ++m_count;
+        lastSeq += kSeqStep;
+        r.seq = lastSeq;
+        r.values = values;
+        r.alive = true;
+        ++aliveCount;
+        return &r;
+    }
+    // Room for one more row's values (raw storage).
+    Value* takeSlots()
+    {
+        if (!m_blocks.empty() && m_blocks.back().used < m_blocks.back().capacity) {
+            Block& b = m_blocks.back();
+            return b.data + (b.used++) * m_width;
+        }
+        return takeSlotsOfNewBlock();
+    }
+    Value* takeSlotsOfNewBlock();
+    void addChunk();
+    void release();
+
+    std::vector<std::unique_ptr<Row[]>> m_chunks;
+    std::vector<Block> m_blocks;
+    std::size_t m_count = 0;
+    std::size_t m_width = 0;
+    Value* m_pending = nullptr;
+    bool m_hasPending = false;
 };
 
 struct SortKey {
@@ -101,7 +202,7 @@ struct DataSet::Impl {
     std::vector<SortKey> keys;
 
     // Reading another record than the current one (display, OnFilterRecord, calculated fields).
-    std::vector<Value>* peek = nullptr;
+    const RowValues* peek = nullptr;
     int validatingField = -1;
     Value validatingValue;
 
@@ -132,8 +233,9 @@ struct DataSet::Impl {
     void rebuildView(bool keepCurrent);
     void bindFilter(); // from filterExpr and the dataset's filter settings
     std::vector<SortKey> resolveOrder() const;
-    void calcFields(std::vector<Value>& values);
-    std::vector<Value>* valuesOf(Row* r) { return r == editRow ? &buffer : &r->values; }
+    void calcFields(RowValues values);
+    RowValues bufferValues() { return RowValues{buffer.data(), buffer.size()}; }
+    RowValues valuesOf(Row* r) { return r == editRow ? bufferValues() : store->valuesOf(r); }
 
     // Changes made through another dataset on the same store.
     void onRowInserted(Row* r);
@@ -154,11 +256,11 @@ struct DataSet::Impl {
 // Reads (and, for calculated fields, writes) another set of values as the current record.
 class PeekScope {
 public:
-    PeekScope(DataSet::Impl& d, std::vector<Value>* values, DataSetState* state = nullptr,
+    PeekScope(DataSet::Impl& d, RowValues values, DataSetState* state = nullptr,
               DataSetState tempState = DataSetState::dsBrowse)
-        : m_d(d), m_saved(d.peek), m_state(state)
+        : m_d(d), m_values(values), m_saved(d.peek), m_state(state)
     {
-        d.peek = values;
+        d.peek = &m_values;
         if (state) {
             m_savedState = *state;
             *state = tempState;
@@ -174,7 +276,8 @@ public:
 
 private:
     DataSet::Impl& m_d;
-    std::vector<Value>* m_saved;
+    RowValues m_values;
+    const RowValues* m_saved;
     DataSetState* m_state;
     DataSetState m_savedState = DataSetState::dsBrowse;
 };

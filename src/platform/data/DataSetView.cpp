@@ -265,9 +265,9 @@ void DataSet::Impl::sortView()
 bool DataSet::Impl::passes(Row* r)
 {
     if (!q.m_filtered) return true;
-    if (boundFilter && !boundFilter->matches(r->values.data())) return false;
+    if (boundFilter && !boundFilter->matches(r->values)) return false;
     if (q.onFilterRecord) {
-        PeekScope scope(*this, &r->values, &q.m_state, DataSetState::dsFilter);
+        PeekScope scope(*this, store->valuesOf(r), &q.m_state, DataSetState::dsFilter);
         try {
             return q.onFilterRecord(q);
         } catch (const Exception&) {
@@ -362,7 +362,7 @@ void DataSet::Impl::rebuildView(bool keepCurrent)
         view.reserve(store->aliveCount);
         bool bySeq = true;
         qint64 last = std::numeric_limits<qint64>::min();
-        for (Row& r : store->rows) {
+        for (Row& r : *store) {
             if (!r.alive || !passes(&r)) continue;
             if (r.seq < last) bySeq = false;
             last = r.seq;
@@ -450,7 +450,7 @@ Row* DataSet::Impl::firstInView(const std::function<bool(const Row*)>& match)
     // matching row that comes first in the view's order.
     Row* best = nullptr;
     if (!store) return nullptr;
-    for (Row& r : store->rows) {
+    for (Row& r : *store) {
         if (!r.alive || !match(&r)) continue;
         if (best && !less(&r, best)) continue;
         if (!passes(&r)) continue;
@@ -660,7 +660,7 @@ bool buildLocateKeys(const DataSet& ds, const QString& keyFields, const std::vec
     return true;
 }
 
-bool rowMatches(const std::vector<Value>& values, const std::vector<LocateKey>& keys, unsigned options)
+bool rowMatches(const Value* values, const std::vector<LocateKey>& keys, unsigned options)
 {
     const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     for (const LocateKey& k : keys) {
@@ -896,16 +896,16 @@ Value DataSet::valueAt(Bookmark b, int fieldIndex) const
     if (b == kPendingRecord) return d->phantom >= 0 ? d->buffer[std::size_t(fieldIndex)] : Value();
     Row* r = d->store ? d->store->find(b) : nullptr;
     if (!r) return Value();
-    return (*d->valuesOf(r))[std::size_t(fieldIndex)];
+    return d->valuesOf(r)[std::size_t(fieldIndex)];
 }
 
 QString DataSet::textAt(Bookmark b, int fieldIndex, bool displayText) const
 {
     if (!active() || fieldIndex < 0 || fieldIndex >= int(m_fields.size())) return QString();
-    std::vector<Value>* values = nullptr;
+    RowValues values;
     if (b == kPendingRecord) {
         if (d->phantom < 0) return QString();
-        values = &d->buffer;
+        values = d->bufferValues();
     } else {
         Row* r = d->store ? d->store->find(b) : nullptr;
         if (!r) return QString();

@@ -54,24 +54,6 @@ QString decimalText(qint64 unscaled, int scale, QChar sep, bool trimZeros)
 } // namespace
 
 // --- storage ---------------------------------------------------------------------------------
-void Value::destroyOwned() noexcept
-{
-    if (m_type == ValueType::String) m_u.s.~QString();
-    else m_u.b.~QByteArray();
-}
-
-void Value::copyOwned(const Value& o)
-{
-    if (o.m_type == ValueType::String) new (&m_u.s) QString(o.m_u.s);
-    else new (&m_u.b) QByteArray(o.m_u.b);
-}
-
-void Value::moveOwned(Value&& o) noexcept
-{
-    if (o.m_type == ValueType::String) new (&m_u.s) QString(std::move(o.m_u.s));
-    else new (&m_u.b) QByteArray(std::move(o.m_u.b));
-}
-
 Value::Value(const QDate& d) : m_type(d.isValid() ? ValueType::Date : ValueType::Null)
 {
     m_u.i = d.isValid() ? msecsFromDate(d) : 0;

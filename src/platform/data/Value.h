@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace vz {
 
@@ -66,7 +67,10 @@ public:
         }
         return *this;
     }
-    ~Value() { reset(); }
+    ~Value()
+    {
+        if (ownsMemory()) destroyOwned();
+    }
     Value(const QDate& d);
     Value(const QTime& t);
     Value(const QDateTime& dt);
@@ -141,17 +145,29 @@ private:
         m_type = o.m_type;
         m_scale = o.m_scale;
     }
+    // QString and QByteArray are relocatable (Qt's containers move them as bytes): the bits
+    // are taken and the source becomes Null without running a destructor.
     void moveFrom(Value&& o) noexcept
     {
-        if (o.ownsMemory()) moveOwned(std::move(o));
-        else m_u.i = o.m_u.i;
+        static_assert(QTypeInfo<QString>::isRelocatable && QTypeInfo<QByteArray>::isRelocatable);
+        std::memcpy(static_cast<void*>(&m_u), static_cast<const void*>(&o.m_u), sizeof m_u);
         m_type = o.m_type;
         m_scale = o.m_scale;
-        o.reset();
+        o.m_type = ValueType::Null;
+        o.m_scale = 0;
+        o.m_u.i = 0;
     }
-    void destroyOwned() noexcept;
-    void copyOwned(const Value& o);
-    void moveOwned(Value&& o) noexcept;
+    // Inline: rows of values are moved and destroyed in bulk (loading, sorting, closing).
+    void destroyOwned() noexcept
+    {
+        if (m_type == ValueType::String) m_u.s.~QString();
+        else m_u.b.~QByteArray();
+    }
+    void copyOwned(const Value& o)
+    {
+        if (o.m_type == ValueType::String) new (&m_u.s) QString(o.m_u.s);
+        else new (&m_u.b) QByteArray(o.m_u.b);
+    }
 
     ValueType m_type;
     std::int8_t m_scale = 0;

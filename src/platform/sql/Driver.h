@@ -123,6 +123,9 @@ public:
     virtual const std::vector<ColumnInfo>& columns() const = 0;
     // Reads the next row into `row` (resized to the column count); false at the end.
     virtual bool fetch(std::vector<Value>& row) = 0;
+    // The same into columns().size() values in place (a row of a dataset's store being loaded),
+    // each replaced by its column's value.
+    virtual bool fetchInto(Value* row) = 0;
     virtual qint64 rowsAffected() const = 0;
     virtual void closeCursor() = 0;
 };

@@ -70,30 +70,21 @@ ValueMapping valueMappingFor(DataType source, DataType target, bool fixedLength,
     }
 }
 
-void applyValueMapping(ValueMapping m, Value& v)
+void convertMappedValue(ValueMapping m, Value& v)
 {
-    if (v.isNull()) return;
     switch (m) {
     case ValueMapping::None: return;
     case ValueMapping::ToTime:
-        if (v.isDateLike()) v = Value::timeFromMsecs(v.toMsecs());
-        return;
-    case ValueMapping::ToDate:
-        if (v.isDateLike()) v = Value::dateFromMsecs(v.toMsecs());
-        return;
-    case ValueMapping::ToInteger:
-        if (v.type() != ValueType::Integer) v = Value(v.toInt64());
-        return;
-    case ValueMapping::ToFloat:
-        // Exact decimals stay exact; the field reads them as doubles.
-        if (v.type() == ValueType::Integer) v = Value(double(v.toInt64()));
-        return;
+        v = Value::timeFromMsecs(v.toMsecs());
+        return; // keeps the date (nothing is lost)
+    case ValueMapping::ToDate: v = Value::dateFromMsecs(v.toMsecs()); return; // keeps the time of day too
+    case ValueMapping::ToInteger: v = Value(v.toInt64()); return;
+    case ValueMapping::ToFloat: v = Value(double(v.toInt64())); return;
     case ValueMapping::TrimRight: {
-        if (v.type() != ValueType::String) return;
         const QString& s = v.stringRef();
         qsizetype n = s.size();
         while (n > 0 && s.at(n - 1) == ' ') --n;
-        if (n != s.size()) v = Value(s.left(n));
+        v = Value(s.left(n));
         return;
     }
     }

@@ -25,6 +25,29 @@ data::FieldType fieldTypeFor(DataType t, bool fixedLength = false);
 // How a fetched value is turned into the field's storage after mapping.
 enum class ValueMapping { None, ToTime, ToDate, ToInteger, ToFloat, TrimRight };
 ValueMapping valueMappingFor(DataType source, DataType target, bool fixedLength, bool strsTrim);
-void applyValueMapping(ValueMapping m, Value& v);
+// Changes `v` as `m` says. The tests run inline for every mapped value of every fetched row;
+// most values need no change and never reach convertMappedValue.
+void convertMappedValue(ValueMapping m, Value& v);
+inline void applyValueMapping(ValueMapping m, Value& v)
+{
+    switch (m) {
+    case ValueMapping::None: return;
+    case ValueMapping::ToTime:
+    case ValueMapping::ToDate:
+        if (v.isDateLike()) convertMappedValue(m, v);
+        return;
+    case ValueMapping::ToInteger:
+        if (!v.isNull() && v.type() != ValueType::Integer) convertMappedValue(m, v);
+        return;
+    case ValueMapping::ToFloat:
+        // Exact decimals stay exact; the field reads them as doubles.
+        if (v.type() == ValueType::Integer) convertMappedValue(m, v);
+        return;
+    case ValueMapping::TrimRight:
+        if (v.type() == ValueType::String && v.stringRef().endsWith(QLatin1Char(' ')))
+            convertMappedValue(m, v);
+        return;
+    }
+}
 
 } // namespace vz::sql

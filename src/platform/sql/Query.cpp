@@ -218,21 +218,27 @@ void Query::loadRows(const QString& text)
     bool anyMapping = false;
     for (ValueMapping m : mappings) anyMapping = anyMapping || m != ValueMapping::None;
 
-    std::vector<Value> row;
-    row.reserve(cols.size());
-    while (st.fetch(row)) {
-        if (anyMapping)
-            for (std::size_t i = 0; i < row.size(); ++i)
-                if (mappings[i] != ValueMapping::None) applyValueMapping(mappings[i], row[i]);
-        if (identity) {
-            appendLoadedRow(std::move(row));
-            row = std::vector<Value>();
-            row.reserve(cols.size());
-        } else {
-            std::vector<Value> rec(static_cast<std::size_t>(width));
+    if (identity) {
+        // Columns and fields match one to one: rows are decoded straight into the store.
+        const std::size_t n = cols.size();
+        for (Value* row = loadingRow(); st.fetchInto(row); row = loadingRow()) {
+            if (anyMapping)
+                for (std::size_t i = 0; i < n; ++i)
+                    if (mappings[i] != ValueMapping::None) applyValueMapping(mappings[i], row[i]);
+            keepLoadedRow();
+        }
+    } else {
+        // One row buffer and one of the fields' width for every row: the store takes the values.
+        std::vector<Value> row;
+        row.reserve(cols.size());
+        std::vector<Value> rec(static_cast<std::size_t>(width));
+        while (st.fetch(row)) {
+            if (anyMapping)
+                for (std::size_t i = 0; i < row.size(); ++i)
+                    if (mappings[i] != ValueMapping::None) applyValueMapping(mappings[i], row[i]);
             for (std::size_t i = 0; i < row.size(); ++i)
                 if (target[i] >= 0) rec[std::size_t(target[i])] = std::move(row[i]);
-            appendLoadedRow(std::move(rec));
+            takeLoadedRow(rec);
         }
     }
     st.closeCursor();

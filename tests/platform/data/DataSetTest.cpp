@@ -64,6 +64,32 @@ protected:
     }
 };
 
+// Loads `rows` rows in place, as a query fetching from a server does, and leaves one row filled
+// but not kept (a fetch past the last row).
+class InPlaceDataSet : public DataSet {
+public:
+    int rows = 0;
+
+protected:
+    void internalOpen() override
+    {
+        fieldDefs().clear();
+        fieldDefs().push_back(fieldDef("ID", FieldType::ftInteger));
+        fieldDefs().push_back(fieldDef("NOME", FieldType::ftString, 30));
+        fieldDefs().push_back(fieldDef("VALOR", FieldType::ftFloat));
+        createFieldsFromDefs();
+        for (int i = 0; i < rows; ++i) {
+            Value* v = loadingRow();
+            v[0] = Value(i);
+            v[1] = Value(QStringLiteral("Nome %1").arg(i));
+            v[2] = Value(i * 0.5);
+            keepLoadedRow();
+        }
+        loadingRow()[1] = Value(QStringLiteral("não lido"));
+        finishLoading();
+    }
+};
+
 } // namespace
 
 TEST(DataSet, EventsFireInThePlatformOrder)
@@ -336,4 +362,66 @@ TEST(DataSet, DeleteDuringAnEditDeletesTheStoredRow)
     EXPECT_EQ(seen, "1 Ana");
     EXPECT_EQ(t->state(), DataSetState::dsBrowse);
     EXPECT_EQ(column(*t, "NOME"), QStringList({"Bia"}));
+}
+
+TEST(DataSet, ManyRowsLoadedInPlaceKeepTheirValuesThroughEditsClonesAndReloads)
+{
+    // Enough rows for many value blocks and row chunks of the store.
+    InPlaceDataSet t;
+    t.rows = 1000;
+    t.open();
+    Field* id = t.fieldByName("ID");
+    Field* nome = t.fieldByName("NOME");
+    ASSERT_EQ(t.recordCount(), 1000);
+    std::vector<Bookmark> marks;
+    for (int recNo : {1, 17, 257, 1000}) {
+        t.setRecNo(recNo);
+        EXPECT_EQ(nome->asString(), QStringLiteral("Nome %1").arg(recNo - 1));
+        EXPECT_DOUBLE_EQ(t.fieldByName("VALOR")->asFloat(), (recNo - 1) * 0.5);
+        marks.push_back(t.bookmark());
+    }
+    // The row filled but not kept is not a row; a row appended now has only its own values.
+    t.append();
+    id->setValue(Value(5000));
+    t.post();
+    EXPECT_EQ(t.recordCount(), 1001);
+    EXPECT_TRUE(nome->isNull());
+    // Edits replace stored texts; deletes leave the other rows where they were.
+    t.gotoBookmark(marks[2]);
+    t.edit();
+    nome->setValue(Value(QStringLiteral("Alterado")));
+    EXPECT_EQ(nome->oldValue(), Value(QStringLiteral("Nome 256")));
+    t.post();
+    t.gotoBookmark(marks[1]);
+    t.deleteRecord();
+    EXPECT_FALSE(t.bookmarkValid(marks[1]));
+    EXPECT_EQ(t.valueAt(marks[2], nome->index()), Value(QStringLiteral("Alterado")));
+    EXPECT_EQ(t.textAt(marks[3], nome->index()), QStringLiteral("Nome 999"));
+    // Order, locate and a clone over the same rows.
+    t.setIndexFieldNames("ID:D");
+    t.first();
+    EXPECT_EQ(id->asInteger(), 5000);
+    EXPECT_TRUE(t.locate("NOME", Value(QStringLiteral("Nome 500"))));
+    EXPECT_EQ(id->asInteger(), 500);
+    MemTable clone;
+    clone.cloneCursor(t, true);
+    EXPECT_EQ(clone.recordCount(), 1000);
+    clone.last();
+    EXPECT_EQ(clone.fieldByName("ID")->asInteger(), 5000);
+    clone.deleteRecord();
+    EXPECT_EQ(t.recordCount(), 999);
+    // A copy owns its values; emptying and reopening start over.
+    MemTable copy;
+    copy.loadFrom(t);
+    t.emptyDataSet();
+    EXPECT_EQ(clone.recordCount(), 0);
+    EXPECT_FALSE(t.bookmarkValid(marks[0]));
+    EXPECT_EQ(copy.recordCount(), 999);
+    copy.first();
+    EXPECT_EQ(copy.fieldByName("NOME")->asString(), QStringLiteral("Nome 999"));
+    t.close();
+    t.rows = 3;
+    t.open();
+    EXPECT_EQ(t.recordCount(), 3);
+    EXPECT_EQ(nome->asString(), QStringLiteral("Nome 2")); // the order is kept: ID descending
 }

@@ -601,19 +601,30 @@ void FbStatement::execute()
 
 bool FbStatement::fetch(std::vector<Value>& row)
 {
+    if (!fetchNext()) return false;
+    row.resize(m_out.size());
+    decodeRow(row.data());
+    return true;
+}
+
+bool FbStatement::fetchInto(Value* row)
+{
+    if (!fetchNext()) return false;
+    decodeRow(row);
+    return true;
+}
+
+bool FbStatement::fetchNext()
+{
     if (m_singletonPending) {
         m_singletonPending = false;
-        decodeRow(row);
         return true;
     }
     if (!m_rs) return false;
     Status& st = m_conn->status();
     st.clear();
     const int r = m_rs->fetchNext(st.get(), m_outBuf.data());
-    if (r == IStatus::RESULT_OK) {
-        decodeRow(row);
-        return true;
-    }
+    if (r == IStatus::RESULT_OK) return true;
     if (st.failed()) {
         const SqlError error = detail::makeError(st, m_conn);
         closeCursor();
@@ -653,11 +664,10 @@ qint64 FbStatement::rowsAffected() const
 
 // --- fetching ----------------------------------------------------------------------------------
 
-void FbStatement::decodeRow(std::vector<Value>& row)
+void FbStatement::decodeRow(Value* row)
 {
     const unsigned char* buf = m_outBuf.data();
     const size_t n = m_out.size();
-    row.resize(n);
     const detail::TextCodec& codec = m_conn->codec();
     for (size_t i = 0; i < n; ++i) {
         const Slot& s = m_out[i];

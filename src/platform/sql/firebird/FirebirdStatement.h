@@ -33,6 +33,7 @@ public:
     bool hasResultSet() const override { return !m_out.empty(); }
     const std::vector<ColumnInfo>& columns() const override { return m_columns; }
     bool fetch(std::vector<Value>& row) override;
+    bool fetchInto(Value* row) override;
     qint64 rowsAffected() const override;
     void closeCursor() override;
 
@@ -78,7 +79,8 @@ private:
     void marshal(Firebird::ITransaction* tra);
     void writeParam(unsigned i, const Value& v, Firebird::ITransaction* tra);
     void writeBlob(const Slot& s, const QByteArray& bytes, Firebird::ITransaction* tra, unsigned char* dst);
-    void decodeRow(std::vector<Value>& row);
+    bool fetchNext(); // true with a row in the output buffer
+    void decodeRow(Value* row);
     QByteArray readBlob(const ISC_QUAD& id);
     [[noreturn]] void paramError(unsigned i, const QString& what) const;
 

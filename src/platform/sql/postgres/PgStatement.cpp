@@ -124,9 +124,15 @@ void PgStatement::execute()
 bool PgStatement::fetch(std::vector<Value>& row)
 {
     if (m_row >= m_rowCount) return false;
+    row.resize(m_decode.size());
+    return fetchInto(row.data());
+}
+
+bool PgStatement::fetchInto(Value* row)
+{
+    if (m_row >= m_rowCount) return false;
     const PGresult* r = m_result.get();
     const int n = int(m_decode.size());
-    row.resize(n);
     const Codec& codec = m_session->codec;
     const auto& table = win1252Table();
     for (int c = 0; c < n; ++c) {

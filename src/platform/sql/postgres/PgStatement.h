@@ -17,6 +17,7 @@ public:
     bool hasResultSet() const override { return !m_columns.empty(); }
     const std::vector<ColumnInfo>& columns() const override { return m_columns; }
     bool fetch(std::vector<Value>& row) override;
+    bool fetchInto(Value* row) override;
     qint64 rowsAffected() const override { return m_rowsAffected; }
     void closeCursor() override;
 
