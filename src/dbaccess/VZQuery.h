@@ -32,6 +32,8 @@ public:
     void setConnection(sql::Database* db) override;
 
 protected:
+    void connectionDestroyed() override { FDatabase = nullptr; }
+
     TVZDatabase* FDatabase = nullptr;
     bool FAutoTransacao = true;
     bool FTempoLimite = true;

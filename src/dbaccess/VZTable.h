@@ -17,6 +17,7 @@ public:
 
 protected:
     void openCursor() override;
+    void connectionDestroyed() override { FDatabase = nullptr; }
 
 private:
     TVZDatabase* FDatabase = nullptr;

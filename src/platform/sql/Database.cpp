@@ -8,6 +8,15 @@ Database::Database() = default;
 
 Database::~Database()
 {
+    // Datasets that outlive the database close and drop their pointer to it.
+    const auto listeners = std::move(m_listeners);
+    m_listeners.clear();
+    for (const auto& [owner, f] : listeners) {
+        try {
+            f(true);
+        } catch (...) {
+        }
+    }
     try {
         setConnected(false);
     } catch (...) {
@@ -58,7 +67,7 @@ void Database::doDisconnect()
 {
     if (!m_connection) return;
     auto listeners = m_listeners;
-    for (auto& [owner, f] : listeners) f();
+    for (auto& [owner, f] : listeners) f(false);
     try {
         if (m_connection->inTransaction()) {
             if (m_txOptions.disconnectAction == DisconnectAction::Commit) m_connection->commit();
@@ -123,7 +132,7 @@ void Database::rollbackRetaining()
     c.rollbackRetaining();
 }
 
-void Database::addDisconnectListener(void* owner, std::function<void()> f)
+void Database::addDisconnectListener(void* owner, std::function<void(bool gone)> f)
 {
     removeDisconnectListener(owner);
     m_listeners.emplace_back(owner, std::move(f));

@@ -77,8 +77,9 @@ public:
     // stayed the same has not been thrown away.
     quint64 rollbackCount() const { return m_rollbacks; }
 
-    // Called after a connect and before a disconnect (datasets close themselves).
-    void addDisconnectListener(void* owner, std::function<void()> f);
+    // Called before a disconnect (datasets close themselves) with `gone` false, and once more with
+    // `gone` true when the database itself is destroyed (datasets forget it).
+    void addDisconnectListener(void* owner, std::function<void(bool gone)> f);
     void removeDisconnectListener(void* owner);
 
 protected:
@@ -97,7 +98,7 @@ private:
     std::unique_ptr<Connection> m_connection;
     quint64 m_generation = 0;
     quint64 m_rollbacks = 0;
-    std::vector<std::pair<void*, std::function<void()>>> m_listeners;
+    std::vector<std::pair<void*, std::function<void(bool gone)>>> m_listeners;
 };
 
 // The platform's transaction object: a handle on the default transaction of a Database.

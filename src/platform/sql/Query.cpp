@@ -74,9 +74,13 @@ void Query::setConnection(Database* db)
     if (m_connection) m_connection->removeDisconnectListener(this);
     m_connection = db;
     if (m_connection)
-        m_connection->addDisconnectListener(this, [this] {
+        m_connection->addDisconnectListener(this, [this](bool gone) {
             if (active()) close();
             m_command.unprepare();
+            if (gone) {
+                m_connection = nullptr;
+                connectionDestroyed();
+            }
         });
 }
 

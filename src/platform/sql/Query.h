@@ -81,6 +81,8 @@ protected:
     virtual void openCursor();
     // The statement text that runs (subclasses return a rewritten form).
     virtual QString commandText();
+    // The connection was destroyed while set here (it is already forgotten).
+    virtual void connectionDestroyed() {}
     // Runs `text` through the command (used by execSql and openCursor).
     void runCommand(const QString& text, int arraySize);
     void loadRows(const QString& text);

@@ -79,6 +79,40 @@ TEST_P(ComponentsOnServer, AccentedTextKeepsOneBytePerCharacter)
     EXPECT_EQ(scalar(*db, "SELECT OCTET_LENGTH(NOME) FROM T").toInt(), 13); // Windows-1252 database
 }
 
+// A query and a table that outlive their database close, forget it, and refuse to open again with
+// the component's message instead of touching the freed connection.
+TEST_P(ComponentsOnServer, DatasetsOutlivingTheirDatabaseForgetIt)
+{
+    VZ_REQUIRE_DB(*tdb);
+    exec(*db, "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40))");
+    exec(*db, "INSERT INTO T (ID, NOME) VALUES (1, 'um')");
+    db->commitRetaining();
+    TVZQuery q;
+    TVZTable t;
+    {
+        auto own = tdb->connect();
+        q.setDatabase(own.get());
+        q.sql().add("SELECT ID, NOME FROM T");
+        q.Open();
+        ASSERT_EQ(q.recordCount(), 1);
+        t.setDatabase(own.get());
+        t.setTableName("T");
+        t.open();
+        ASSERT_FALSE(t.eof());
+    }
+    EXPECT_FALSE(q.active());
+    EXPECT_FALSE(t.active());
+    EXPECT_EQ(q.Database(), nullptr);
+    EXPECT_EQ(q.connection(), nullptr);
+    EXPECT_EQ(t.Database(), nullptr);
+    EXPECT_EQ(t.connection(), nullptr);
+    EXPECT_THROW(q.Open(), EDatabaseError);
+    // Set on a live database again, it works as before.
+    q.setDatabase(db.get());
+    q.Open();
+    EXPECT_EQ(q.fieldByName("NOME")->asString(), "um");
+}
+
 TEST_P(ComponentsOnServer, NumericIsReadExactlyAndTimestampsKeepTheirDate)
 {
     VZ_REQUIRE_DB(*tdb);
