@@ -254,6 +254,7 @@ void lePedidos(TDMConfig& dm, LeituraRegras& l, const QString& sCodCli, const Cl
 {
     const QString fin90 = dm.BuscaParametro(kFIN90TodasEmpresas);
     QString cnpj; // blanks removed; the orders of the other companies go by it
+    const bool porPedido = dm.VZDtERP.server().id == sql::DriverId::PG;
     // One company's orders: the client's own (by code) in the current company; in another company
     // the orders of the client rows with the same CNPJ (codes are per company).
     const auto parte = [&](const QString& pedido, const QString& itens, const QString& entidade,
@@ -273,12 +274,27 @@ void lePedidos(TDMConfig& dm, LeituraRegras& l, const QString& sCodCli, const Cl
         // order number, whatever the optimiser believes of the tables' sizes (Firebird otherwise
         // reads every item of the company when its index statistics are old). An order without
         // items has no quantity and stays out (HAVING) as with an inner join.
-        c << QStringLiteral("LEFT JOIN ") + itens +
-                 QStringLiteral(" PED_ITEN ON PED_ITEN.NUMERO = PEDIDO.NUMERO");
+        if (porPedido) {
+            // PostgreSQL: each order's items summed through its number. With the outer join and
+            // GROUP BY it hashes every item of the company against a client with a long order
+            // history. Same rows: one per order row reached, its items' sums, kept while the
+            // quantity is positive.
+            c[1] = QStringLiteral("CAST(COALESCE(I.VALOR, 0) AS DOUBLE PRECISION) AS VALOR,");
+            c[2] = QStringLiteral("CAST(COALESCE(I.VAL_IPI, 0) AS DOUBLE PRECISION) AS VAL_IPI");
+            c << QStringLiteral("CROSS JOIN LATERAL (SELECT SUM(PED_ITEN.QTDE * PED_ITEN.PRECO) AS VALOR,")
+              << QStringLiteral("SUM(((PED_ITEN.QTDE * PED_ITEN.PRECO)/100)*PED_ITEN.IPI) AS VAL_IPI,")
+              << QStringLiteral("SUM(PED_ITEN.QTDE) AS QTDE FROM ") + itens +
+                     QStringLiteral(" PED_ITEN WHERE PED_ITEN.NUMERO = PEDIDO.NUMERO) I");
+        } else {
+            c << QStringLiteral("LEFT JOIN ") + itens +
+                     QStringLiteral(" PED_ITEN ON PED_ITEN.NUMERO = PEDIDO.NUMERO");
+        }
         if (entidade.isEmpty()) c << QStringLiteral("WHERE PEDIDO.CODCLI = ") + l.codigo(param, sCodCli);
         else c << QStringLiteral("WHERE REPLACE(ENTIDADE.CNPJ, ' ', '') = ") + l.cnpj(param, cnpj);
-        c << QStringLiteral("GROUP BY PEDIDO.PER_DESC, PEDIDO.NUMERO")
-          << QStringLiteral("HAVING SUM(PED_ITEN.QTDE) > 0");
+        if (porPedido) c << QStringLiteral("AND I.QTDE > 0");
+        else
+            c << QStringLiteral("GROUP BY PEDIDO.PER_DESC, PEDIDO.NUMERO")
+              << QStringLiteral("HAVING SUM(PED_ITEN.QTDE) > 0");
         return c;
     };
 
