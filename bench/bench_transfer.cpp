@@ -12,10 +12,9 @@
 //             transfer's; the tables therefore grow alike on both sides
 //   steps     what each step of one order costs inside a batch (the batch's lookups read once and
 //             its statements kept prepared), over `n` further orders, beside the batch's own cost
-//   census    one more batch of `n` orders with the statement recorder on: per order, the
-//             statements and commits on each database and the process's CPU against wall time
-//   trips     the round trips of one order in a batch of kRastreio orders, per connection: each
-//             statement's executions per order and the time from its start to the next one's
+//   trips     one more batch of `n` orders with the statement recorder on: per order and
+//             connection, each statement's executions and the time from its start to the next
+//             one's, and the process's CPU against wall time
 // The configuration database is a Firebird file opened embedded, as on a workstation.
 // Usage: bench_transfer [orders] [fb|pg|both] [rounds]
 #include "datamodule/CacheEnvio.h"
@@ -391,53 +390,10 @@ double cpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// One batch of `pedidos` with the statement recorder on: per order, the executions and commits
-// or rollbacks on each database, each statement text's count, and the process's CPU time against
-// the wall time (the process holds the client and the embedded configuration engine).
-void censo(TDMConfig& dm, TEnvioPedidosERP& envio, const QList<TPedidoEnvio>& pedidos)
-{
-    const double n = double(pedidos.size());
-    const sql::Connection* cfg = &dm.VZDtConfig.connection();
-    const int lote = dm.ProximoLoteERP();
-    QElapsedTimer t;
-    double cpu = 0;
-    double parede = 0;
-    const std::vector<vzbench::Recorded> gravados = vzbench::record([&] {
-        const double cpu0 = cpuMs();
-        t.start();
-        envio.Envia(pedidos, lote);
-        parede = double(t.nsecsElapsed()) / 1e6;
-        cpu = cpuMs() - cpu0;
-    });
-    struct Conta {
-        int execucoes = 0;
-        int fins = 0;
-        std::map<QByteArray, int> textos;
-    };
-    Conta contas[2];
-    for (const vzbench::Recorded& r : gravados) {
-        Conta& c = contas[r.connection == cfg ? 0 : 1];
-        if (r.end) ++c.fins;
-        else ++c.execucoes;
-        ++c.textos[r.sql.left(90).simplified()];
-    }
-    std::printf("  per order (one batch of %d, recorder on): wall %.3f ms, process CPU %.3f ms\n",
-                int(pedidos.size()), parede / n, cpu / n);
-    const char* nomes[2] = {"configuration", "ERP"};
-    for (int i = 0; i < 2; ++i) {
-        std::printf("  %-14s executions %6.2f  commits/rollbacks %5.2f\n", nomes[i], contas[i].execucoes / n,
-                    contas[i].fins / n);
-        for (const auto& [texto, k] : contas[i].textos)
-            std::printf("      %6.2f  %s\n", k / n, texto.constData());
-    }
-}
-
-// Orders of the round-trip trace (after the warm-up order of the batch's lookups).
-constexpr int kRastreio = 20;
-
 // The statements of a batch of orders, per connection, with their executions per order and the
 // time from the start of each to the start of the next statement (its own round trip and the
-// client's work up to the next one).
+// client's work up to the next one), and the process's CPU time against the wall time (the process
+// holds the client and the embedded configuration engine); counted from the batch's second order on.
 void viagens(TDMConfig& dm, TEnvioPedidosERP& envio, const QList<TPedidoEnvio>& pedidos)
 {
     struct Linha {
@@ -455,12 +411,15 @@ void viagens(TDMConfig& dm, TEnvioPedidosERP& envio, const QList<TPedidoEnvio>& 
     };
     int ordem = 0;
     bool ativo = false;
+    double cpu0 = 0;
+    qint64 inicio = 0;
     relogio.start();
     // The batch's first order reads its lookups: counted from the second order on.
     envio.OnProgresso = [&](int posicao, int, const TResultadoPedido&) {
         if (posicao != 1) return;
         ativo = true;
-        anterior = relogio.nsecsElapsed();
+        anterior = inicio = relogio.nsecsElapsed();
+        cpu0 = cpuMs();
     };
     sql::setStatementRecorder(
         [&](const sql::Connection& c, const QString& texto, const std::vector<Value>&, bool) {
@@ -477,16 +436,19 @@ void viagens(TDMConfig& dm, TEnvioPedidosERP& envio, const QList<TPedidoEnvio>& 
             ultima = &l;
         });
     const TResultadoEnvio res = envio.Envia(pedidos, dm.ProximoLoteERP());
+    const double cpu = cpuMs() - cpu0;
     fecha(relogio.nsecsElapsed());
+    const double parede = double(anterior - inicio) / 1e6;
     sql::setStatementRecorder(nullptr);
     envio.OnProgresso = nullptr;
     for (const auto& r : res.Pedidos)
         if (r.Situacao != TSituacaoEnvio::Enviado)
             die(QStringLiteral("pedido %1: %2").arg(r.Pedido.NumPedido, r.Motivo));
-    const double n = double(pedidos.size() - 1);
+    const double n = double(std::max<qsizetype>(pedidos.size() - 1, 1));
     const char* nomes[] = {"ERP", "config", "other"};
-    std::printf("  round trips of one order (batch of %d orders): executions per order, us per execution\n",
-                int(pedidos.size()) - 1);
+    std::printf("  per order (batch of %d orders, recorder on): wall %.3f ms, process CPU %.3f ms\n",
+                int(pedidos.size()) - 1, parede / n, cpu / n);
+    std::printf("  round trips of one order: executions per order, us per execution\n");
     for (int qual = 0; qual < 3; ++qual) {
         std::vector<std::pair<int, std::pair<QString, Linha>>> linhas;
         double execucoes = 0, fins = 0, ms = 0;
@@ -548,9 +510,9 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
         c->commit();
     }
     // Orders: one run's worth per round and warm-up, twice (rules on, block off), the steps' and
-    // the census'.
+    // the trips'.
     const int porLado = (rodadas + 1) * n;
-    criaConfig(cfg, erp, 4 * porLado + 2 * n + kRastreio + 1);
+    criaConfig(cfg, erp, 4 * porLado + 2 * n);
 
     const auto modulo = vztest::newDataModule(erp, cfg);
     TDMConfig& dm = *modulo;
@@ -559,13 +521,12 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
     dm.SelectPedidosAbertos("", "", QDateTime(QDate(2000, 1, 1), QTime()),
                             QDateTime(QDate(2050, 12, 31), QTime()), false, "");
     const QList<TPedidoEnvio> todos = envio.PedidosDaLista(bloqueio);
-    if (todos.size() != 4 * porLado + 2 * n + kRastreio + 1)
-        die(QStringLiteral("lista com %1 pedidos").arg(todos.size()));
+    if (todos.size() != 4 * porLado + 2 * n) die(QStringLiteral("lista com %1 pedidos").arg(todos.size()));
     dm.VZQCfgPedAbertos.close();
 
-    // The bare side's orders: the last 2 * porLado of the list (after the steps', census' and trips').
+    // The bare side's orders: the last 2 * porLado of the list (after the steps' and trips').
     QStringList daNua;
-    for (const TPedidoEnvio& p : todos.mid(2 * porLado + 2 * n + kRastreio + 1)) daNua << p.NumPedido;
+    for (const TPedidoEnvio& p : todos.mid(2 * porLado + 2 * n)) daNua << p.NumPedido;
     InsercoesNuas nuas(erp, cfg, daNua);
     int proximo = 0;
     QList<TPedidoEnvio> lote;
@@ -607,8 +568,7 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
         dm.VZTransactionERP.CommitRetaining();
     }
     passos(dm, todos.mid(proximo, n), regras.project / n);
-    censo(dm, envio, todos.mid(proximo + n, n));
-    viagens(dm, envio, todos.mid(proximo + 2 * n, kRastreio + 1));
+    viagens(dm, envio, todos.mid(proximo + n, n));
 }
 
 } // namespace
