@@ -1022,18 +1022,25 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
             do {
                 const std::size_t n = std::min<std::size_t>(kItensPorBloco, linhas.size() - ini);
                 const bool ultimo = ini + n == linhas.size();
-                BlocoERP bloco;
-                for (std::size_t r = 1; r <= n; ++r)
-                    bloco.insere(tabItens, colunasItemERP(), u'_' + QString::number(r));
-                if (ultimo) {
-                    bloco.insere(DBLocal(QStringLiteral("PEDIDO")), colunasPedidoERP(), QStringLiteral("_C"));
-                    for (int r = 1; r <= comissoes.size(); ++r)
-                        bloco.insere(pedCom, colunasCom, QStringLiteral("_P") + QString::number(r));
-                    bloco.insere(QStringLiteral("LOG"), colunasLogERP(), QStringLiteral("_L"),
-                                 {{QStringLiteral("DATA"), QStringLiteral("CURRENT_DATE")},
-                                  {QStringLiteral("HORA"), QStringLiteral("CURRENT_TIMESTAMP")}});
-                }
-                Consulta q(cache, VZDtERP, {bloco.texto()});
+                // The block's text depends only on its shape: built once per batch.
+                const QString forma =
+                    QStringLiteral("BLOCO|%1|%2").arg(n).arg(ultimo ? comissoes.size() : -1);
+                const QString texto = lembra(textos, forma, [&] {
+                    BlocoERP bloco;
+                    for (std::size_t r = 1; r <= n; ++r)
+                        bloco.insere(tabItens, colunasItemERP(), u'_' + QString::number(r));
+                    if (ultimo) {
+                        bloco.insere(DBLocal(QStringLiteral("PEDIDO")), colunasPedidoERP(),
+                                     QStringLiteral("_C"));
+                        for (int r = 1; r <= comissoes.size(); ++r)
+                            bloco.insere(pedCom, colunasCom, QStringLiteral("_P") + QString::number(r));
+                        bloco.insere(QStringLiteral("LOG"), colunasLogERP(), QStringLiteral("_L"),
+                                     {{QStringLiteral("DATA"), QStringLiteral("CURRENT_DATE")},
+                                      {QStringLiteral("HORA"), QStringLiteral("CURRENT_TIMESTAMP")}});
+                    }
+                    return bloco.texto();
+                });
+                Consulta q(cache, VZDtERP, {texto});
                 for (std::size_t r = 1; r <= n; ++r)
                     defineItem(linhas[ini + r - 1], comSufixo(*q, u'_' + QString::number(r)));
                 if (ultimo) {
@@ -1055,7 +1062,9 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
             if (servidor.multiRowValues && linhas.size() > 1) {
                 for (std::size_t ini = 0; ini < linhas.size(); ini += kItensPorInsert) {
                     const int n = int(std::min<std::size_t>(kItensPorInsert, linhas.size() - ini));
-                    Consulta insItens(cache, VZDtERP, {insertItensERP(*this, n)});
+                    const QString texto = lembra(textos, QStringLiteral("ITENS|%1").arg(n),
+                                                 [&] { return insertItensERP(*this, n); });
+                    Consulta insItens(cache, VZDtERP, {texto});
                     for (int r = 0; r < n; ++r)
                         defineItem(linhas[ini + std::size_t(r)],
                                    comSufixo(*insItens, u'_' + QString::number(r + 1)));
