@@ -9,6 +9,7 @@
 
 #include <QSet>
 
+#include <functional>
 #include <optional>
 
 namespace vz {
@@ -166,6 +167,26 @@ QString tabelaDaEmpresa(TDMConfig& dm, const QString& base, const QString& pat)
     return TDMConfig::NomeSQL(base + pat);
 }
 
+// A part of a statement over the client's orders or receivables, given how to name a table, its
+// parameter's name and whether it reads the current company.
+using ParteEmpresa = std::function<QStringList(const std::function<QString(const QString&)>& tabela,
+                                               const QString& param, bool propria)>;
+
+// The parts: one on the current company's tables (parameter `param`), or with `todas` one per ERP
+// company (parameters `param`0, `param`1, ...).
+QList<QStringList> partesPorEmpresa(TDMConfig& dm, bool todas, const QString& param,
+                                    const ParteEmpresa& parte)
+{
+    if (!todas) return {parte([&](const QString& t) { return dm.DBLocal(t); }, param, true)};
+    QList<QStringList> partes;
+    const QString atual = dm.EmpresaPat().trimmed().toUpper();
+    const QStringList empresas = empresasERP(dm);
+    for (int i = 0; i < empresas.size(); ++i)
+        partes << parte([&](const QString& t) { return tabelaDaEmpresa(dm, t, empresas[i]); },
+                        param + QString::number(i), empresas[i].toUpper() == atual);
+    return partes;
+}
+
 QString statusEmAberto(const QString& fin130)
 {
     if (fin130 == QLatin1String("N")) return QStringLiteral("AND RECEBER.STATUS = 'N'");
@@ -230,18 +251,12 @@ void leAberto(TDMConfig& dm, LeituraRegras& l, const QString& sCodCli, const Cli
                            "+ RECEBER.VAL_DEV ))"),
             statusEmAberto(fin130)};
     };
-    QList<QStringList> partes;
-    if (fin90 != QLatin1String("S") || dm.ExisteTabArqLocalERP(QStringLiteral("RECEBER")) ||
-        cliente.cnpj.isEmpty()) {
-        partes << parte(dm.DBLocal(QStringLiteral("RECEBER")), dm.DBLocal(QStringLiteral("ENTIDADE")),
-                        QStringLiteral("ABE_CLI"));
-    } else {
-        const QStringList empresas = empresasERP(dm);
-        for (int i = 0; i < empresas.size(); ++i)
-            partes << parte(tabelaDaEmpresa(dm, QStringLiteral("RECEBER"), empresas[i]),
-                            tabelaDaEmpresa(dm, QStringLiteral("ENTIDADE"), empresas[i]),
-                            QStringLiteral("ABE_CLI%1").arg(i));
-    }
+    const bool todas = fin90 == QLatin1String("S") && !dm.ExisteTabArqLocalERP(QStringLiteral("RECEBER")) &&
+                       !cliente.cnpj.isEmpty();
+    const QList<QStringList> partes = partesPorEmpresa(
+        dm, todas, QStringLiteral("ABE_CLI"), [&](const auto& tabela, const QString& p, bool) {
+            return parte(tabela(QStringLiteral("RECEBER")), tabela(QStringLiteral("ENTIDADE")), p);
+        });
     l.coluna(QStringLiteral("ABERTO"),
              QStringList{QStringLiteral("(SELECT SUM(CAST(X.ABERTO AS DOUBLE PRECISION)) FROM (")} +
                  derivada(partes));
@@ -303,22 +318,11 @@ void lePedidos(TDMConfig& dm, LeituraRegras& l, const QString& sCodCli, const Cl
         cnpj = cliente ? cliente->cnpj : leClienteFinanceiro(dm, sCodCli).cnpj;
         if (cnpj.isEmpty()) todas = false;
     }
-    QList<QStringList> partes;
-    if (!todas) {
-        partes << parte(dm.DBLocal(QStringLiteral("PEDIDO")), dm.DBLocal(QStringLiteral("PED_ITEN")),
-                        QString(), QStringLiteral("PED_CLI"));
-    } else {
-        const QString atual = dm.EmpresaPat().trimmed().toUpper();
-        const QStringList empresas = empresasERP(dm);
-        for (int i = 0; i < empresas.size(); ++i) {
-            const bool propria = empresas[i].toUpper() == atual;
-            partes << parte(tabelaDaEmpresa(dm, QStringLiteral("PEDIDO"), empresas[i]),
-                            tabelaDaEmpresa(dm, QStringLiteral("PED_ITEN"), empresas[i]),
-                            propria ? QString()
-                                    : tabelaDaEmpresa(dm, QStringLiteral("ENTIDADE"), empresas[i]),
-                            QStringLiteral("PED_CLI%1").arg(i));
-        }
-    }
+    const QList<QStringList> partes = partesPorEmpresa(
+        dm, todas, QStringLiteral("PED_CLI"), [&](const auto& tabela, const QString& p, bool propria) {
+            return parte(tabela(QStringLiteral("PEDIDO")), tabela(QStringLiteral("PED_ITEN")),
+                         propria ? QString() : tabela(QStringLiteral("ENTIDADE")), p);
+        });
     // Per order: value + IPI, less its discount per cent, in the order's own double arithmetic.
     l.coluna(
         QStringLiteral("PEDIDOS"),
@@ -342,17 +346,11 @@ void leUltimaEmissao(TDMConfig& dm, LeituraRegras& l, const QString& sCliente,
                 condicaoCliente(l, QStringLiteral("RECEBER.CODCLI"), sCliente, cliente, param),
             QStringLiteral("AND RECEBER.STATUS = 'N'")};
     };
-    QList<QStringList> partes;
-    if (cliente.cnpj.isEmpty() || dm.ExisteTabArqLocalERP(QStringLiteral("RECEBER"))) {
-        partes << parte(dm.DBLocal(QStringLiteral("RECEBER")), dm.DBLocal(QStringLiteral("ENTIDADE")),
-                        QStringLiteral("ULT_CLI"));
-    } else {
-        const QStringList empresas = empresasERP(dm);
-        for (int i = 0; i < empresas.size(); ++i)
-            partes << parte(tabelaDaEmpresa(dm, QStringLiteral("RECEBER"), empresas[i]),
-                            tabelaDaEmpresa(dm, QStringLiteral("ENTIDADE"), empresas[i]),
-                            QStringLiteral("ULT_CLI%1").arg(i));
-    }
+    const bool todas = !cliente.cnpj.isEmpty() && !dm.ExisteTabArqLocalERP(QStringLiteral("RECEBER"));
+    const QList<QStringList> partes = partesPorEmpresa(
+        dm, todas, QStringLiteral("ULT_CLI"), [&](const auto& tabela, const QString& p, bool) {
+            return parte(tabela(QStringLiteral("RECEBER")), tabela(QStringLiteral("ENTIDADE")), p);
+        });
     l.coluna(QStringLiteral("ULTIMA"),
              QStringList{QStringLiteral("(SELECT MAX(X.DT_EMISSAO) FROM (")} + derivada(partes));
 }
