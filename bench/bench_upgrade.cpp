@@ -54,6 +54,15 @@ void configure(TVZDatabase& db, const QString& path)
     vztest::configure(db, vztest::embeddedParams(path));
 }
 
+// The data module's two connections, as the program opens them.
+void connectBoth(TDMConfig& dm, const QString& config, const QString& erp)
+{
+    configure(dm.VZDtERP, erp);
+    dm.VZDtERP.setConnected(true);
+    configure(dm.VZDtConfig, config);
+    dm.VZDtConfig.setConnected(true);
+}
+
 // The program's start on `config` (with the ERP `erp`): connections and upgrade.
 int projectStart(const QString& config, const QString& erp, int* messages = nullptr)
 {
@@ -61,10 +70,7 @@ int projectStart(const QString& config, const QString& erp, int* messages = null
     SetDMUserInterface(&ui);
     {
         TDMConfig dm;
-        configure(dm.VZDtERP, erp);
-        dm.VZDtERP.setConnected(true);
-        configure(dm.VZDtConfig, config);
-        dm.VZDtConfig.setConnected(true);
+        connectBoth(dm, config, erp);
         dm.AtualizaBaseConfig();
     }
     SetDMUserInterface(nullptr);
@@ -84,10 +90,7 @@ void printUpgradeCost(const char* what, const QString& config, const QString& er
     SetDMUserInterface(&ui);
     {
         TDMConfig dm;
-        configure(dm.VZDtERP, erp);
-        dm.VZDtERP.setConnected(true);
-        configure(dm.VZDtConfig, config);
-        dm.VZDtConfig.setConnected(true);
+        connectBoth(dm, config, erp);
         auto counters = [&dm] {
             TVZQuery q;
             q.setDatabase(&dm.VZDtConfig);
