@@ -2,6 +2,9 @@
 // Side-by-side timing for the benchmarks: the project's code and a bare baseline doing the same
 // work run in alternating order (AB, BA, AB, ...) after an untimed warm-up of both, and the ratio
 // is printed as the median of the per-round ratios with its spread.
+//
+// For profilers: VZ_BENCH_ONLY=<text> runs only the comparisons whose name contains the text, and
+// VZ_BENCH_SIDE=project|bare times only that side of them (no ratio is printed).
 #include <QByteArray>
 #include <QElapsedTimer>
 
@@ -46,6 +49,20 @@ inline double median(std::vector<double> v)
 inline Comparison compare(const QByteArray& what, const Side& project, const Side& bare, int rounds = 9,
                           int warmup = 1)
 {
+    const QByteArray only = qgetenv("VZ_BENCH_ONLY"), side = qgetenv("VZ_BENCH_SIDE");
+    if (!only.isEmpty() && !what.contains(only)) return {};
+    if (side == "project" || side == "bare") {
+        const Side& s = side == "project" ? project : bare;
+        std::vector<double> t;
+        for (int i = 0; i < warmup + rounds; ++i) {
+            const double ms = timeOnce(s);
+            if (i >= warmup) t.push_back(ms);
+        }
+        std::printf("%-56s %s only %9.3f ms (median of %d)\n", what.constData(), side.constData(), median(t),
+                    rounds);
+        std::fflush(stdout);
+        return {};
+    }
     for (int i = 0; i < warmup; ++i) {
         timeOnce(project);
         timeOnce(bare);
