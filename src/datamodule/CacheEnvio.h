@@ -32,6 +32,12 @@ struct TDMConfig::TCacheEnvio {
         QString codigo;                                      // the key it gives, padded
     };
     QHash<QString, ChaveEsperada> proximasChaves;
+    struct LeituraCliente {                 // the order's ERP client read, as built
+        QString sql;                        // its text
+        QList<QPair<QString, QDate>> datas; // its date parameters
+        bool regras = false;                // it carries the financial rules' columns
+    };
+    QHash<QString, LeituraCliente> leiturasCliente;         // by its shape and day
     std::map<QString, std::unique_ptr<TVZQuery>> consultas; // prepared statements by connection and text
 };
 

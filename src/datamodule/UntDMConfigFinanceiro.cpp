@@ -293,11 +293,13 @@ void lePedidos(TDMConfig& dm, LeituraRegras& l, const QString& sCodCli, const Cl
             // PostgreSQL: each order's items summed through its number. With the outer join and
             // GROUP BY it hashes every item of the company against a client with a long order
             // history. Same rows: one per order row reached, its items' sums, kept while the
-            // quantity is positive.
+            // quantity is positive. Items without IPI add nothing to the IPI sum (a zero or a
+            // null term) and skip its numeric arithmetic, the larger part of the read.
             c[1] = QStringLiteral("CAST(COALESCE(I.VALOR, 0) AS DOUBLE PRECISION) AS VALOR,");
             c[2] = QStringLiteral("CAST(COALESCE(I.VAL_IPI, 0) AS DOUBLE PRECISION) AS VAL_IPI");
             c << QStringLiteral("CROSS JOIN LATERAL (SELECT SUM(PED_ITEN.QTDE * PED_ITEN.PRECO) AS VALOR,")
-              << QStringLiteral("SUM(((PED_ITEN.QTDE * PED_ITEN.PRECO)/100)*PED_ITEN.IPI) AS VAL_IPI,")
+              << QStringLiteral("SUM(((PED_ITEN.QTDE * PED_ITEN.PRECO)/100)*PED_ITEN.IPI) "
+                                "FILTER (WHERE PED_ITEN.IPI <> 0) AS VAL_IPI,")
               << QStringLiteral("SUM(PED_ITEN.QTDE) AS QTDE FROM ") + itens +
                      QStringLiteral(" PED_ITEN WHERE PED_ITEN.NUMERO = PEDIDO.NUMERO) I");
         } else {

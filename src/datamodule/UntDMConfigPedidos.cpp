@@ -766,7 +766,10 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
 
     // 1. The order.
     TCacheEnvio* const cache = FCacheEnvio;
-    Consulta pedido(cache, VZDtConfig, {selectPedidoTransferencia(*this)});
+    auto* textos = cache ? &cache->textos : nullptr;
+    Consulta pedido(cache, VZDtConfig, {lembra(textos, QStringLiteral("SQL|PEDIDO"), [&] {
+                        return selectPedidoTransferencia(*this);
+                    })});
     pedido->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
     pedido->paramByName(QStringLiteral("PEDIDO")).setAsString(pNumPedido);
     pedido->Open();
@@ -789,21 +792,38 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
     // The client's columns of the financial rules come along: one read of the client row; in a
     // send batch (the rules' parameters fixed for the batch) also the values the rules read.
     const bool analisa = text::strToIntDef(BuscaParametro(kVEN210AnaliseFinanceira).trimmed(), 0) == 1;
-    envio::ColunasRegras regras;
-    if (cache && analisa && !porCodigo)
-        regras = envio::colunasRegrasFinanceiras(*this, QStringLiteral("CLI"));
-    QString sqlCliente = selectClienteERP(*this, true, pVerificaERP, regras.linhas);
-    if (porCodigo) {
-        const qsizetype onde = sqlCliente.indexOf(QLatin1String("WHERE REPLACE("));
-        sqlCliente = sqlCliente.left(onde) + QStringLiteral("WHERE CLI.CODCLI = :CODCLI ");
-    }
-    Consulta cliente(cache, VZDtERP, {sqlCliente});
+    // The text depends on the batch's parameters, the read's shape and the day: built once per
+    // batch and shape (and again on a new day).
+    using LeituraCliente = TCacheEnvio::LeituraCliente;
+    const QDate hoje = QDate::currentDate();
+    const LeituraCliente leitura =
+        lembra(cache ? &cache->leiturasCliente : nullptr,
+               QStringLiteral("%1|%2|%3|%4")
+                   .arg(int(porCodigo))
+                   .arg(int(pVerificaERP))
+                   .arg(int(analisa))
+                   .arg(hoje.toJulianDay()),
+               [&] {
+                   envio::ColunasRegras regras;
+                   if (cache && analisa && !porCodigo)
+                       regras = envio::colunasRegrasFinanceiras(*this, QStringLiteral("CLI"));
+                   LeituraCliente l;
+                   l.sql = selectClienteERP(*this, true, pVerificaERP, regras.linhas);
+                   if (porCodigo) {
+                       const qsizetype onde = l.sql.indexOf(QLatin1String("WHERE REPLACE("));
+                       l.sql = l.sql.left(onde) + QStringLiteral("WHERE CLI.CODCLI = :CODCLI ");
+                   }
+                   l.datas = regras.datas;
+                   l.regras = !regras.linhas.isEmpty();
+                   return l;
+               });
+    Consulta cliente(cache, VZDtERP, {leitura.sql});
     if (porCodigo) cliente->paramByName(QStringLiteral("CODCLI")).setAsString(codCliERP);
     else cliente->paramByName(QStringLiteral("CNPJ")).setAsString(digitosCNPJ(cnpj));
     cliente->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
     if (pVerificaERP)
         cliente->paramByName(QStringLiteral("RIS")).setAsString(QStringLiteral("R:") + pNumPedido);
-    for (const auto& d : regras.datas) cliente->paramByName(d.first).setAsDate(d.second);
+    for (const auto& d : leitura.datas) cliente->paramByName(d.first).setAsDate(d.second);
     cliente->Open();
     if (cliente->isEmpty() || (porCodigo && codCliERP.isEmpty())) {
         if (cliente->isEmpty()
@@ -819,7 +839,6 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
     const QString codCli = cliente->fieldByName(QStringLiteral("CODCLI"))->asString();
 
     // 3.-6. Parameters, item type, average term and order rates.
-    auto* textos = cache ? &cache->textos : nullptr;
     const QString fin10 = BuscaParametro(kFIN10ComissaoMedia);
     const QString tipoItem =
         lembra(textos, QStringLiteral("TIPO|%1").arg(config), [&] { return BuscaTipoItemConfig(config); });
@@ -840,7 +859,8 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
     double com2 = taxas.second;
 
     // 7.-9. Items: position, IPI and commission rate, read before anything is written.
-    Consulta itens(cache, VZDtConfig, {SelectItensPedidos()});
+    Consulta itens(cache, VZDtConfig,
+                   {lembra(textos, QStringLiteral("SQL|ITENS"), [&] { return SelectItensPedidos(); })});
     itens->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
     itens->paramByName(QStringLiteral("PEDIDO")).setAsString(pNumPedido);
     itens->Open();
@@ -923,8 +943,7 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
         const bool bloqueado = envio::bloqueioFinanceiro(
             *this, codCli, total, motivo, cliente->fieldByName(QStringLiteral("CNPJ"))->value(),
             cliente->fieldByName(QStringLiteral("DT_ANALISE"))->value(),
-            cliente->fieldByName(QStringLiteral("CREDITO"))->value(),
-            regras.linhas.isEmpty() ? nullptr : &*cliente);
+            cliente->fieldByName(QStringLiteral("CREDITO"))->value(), leitura.regras ? &*cliente : nullptr);
         financeiro = bloqueado ? QStringLiteral("0") : QStringLiteral("1");
     }
     relatados.verifica();
