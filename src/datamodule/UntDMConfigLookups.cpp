@@ -6,7 +6,7 @@
 
 #include "platform/text/DelphiConv.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace vz {
 
@@ -130,9 +130,13 @@ bool entradaDoCatalogo(const QString& arquivo, const QString& tab)
 
 QString TDMConfig::NomeSQL(const QString& nome, const QString& oQue)
 {
-    static const QRegularExpression ok(QStringLiteral("^[A-Za-z0-9_]+$"));
     const QString t = nome.trimmed();
-    if (!ok.match(t).hasMatch())
+    // Letters, digits and "_" only (ASCII), at least one.
+    const auto valido = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_';
+    };
+    if (t.isEmpty() || !std::all_of(t.cbegin(), t.cend(), valido))
         throw EDatabaseError(
             QStringLiteral("Nome de %1 inválido: \"%2\". Use apenas letras, números e \"_\".")
                 .arg(oQue, nome));

@@ -535,6 +535,34 @@ void defineLogERP(TDMConfig& dm, const QString& pCodRep, const QString& pNumPedi
     par("OPERACAO").setAsString(QStringLiteral("Inclusão"));
 }
 
+// A statement's parameters by column name and suffix, asked for in the order its text binds them:
+// the next parameter in that order is taken when it has the name as written, any other name is
+// searched as paramByName searches it (the names are unique ignoring case).
+class ParametrosEmOrdem {
+public:
+    explicit ParametrosEmOrdem(TVZQuery& q) : m_q(q) {}
+
+    sql::Param& operator()(const char* nome, const QString& sufixo)
+    {
+        const QLatin1StringView coluna(nome);
+        sql::Params& ps = m_q.params();
+        if (m_proximo < ps.count()) {
+            sql::Param& p = ps.at(m_proximo);
+            const QStringView n(p.name());
+            if (n.size() == coluna.size() + sufixo.size() && n.startsWith(coluna) &&
+                n.sliced(coluna.size()) == sufixo) {
+                ++m_proximo;
+                return p;
+            }
+        }
+        return m_q.paramByName(coluna + sufixo);
+    }
+
+private:
+    TVZQuery& m_q;
+    int m_proximo = 0;
+};
+
 // Rows of an order's items per multi-row INSERT (a statement per chunk size stays prepared).
 constexpr int kItensPorInsert = 50;
 // Item rows per EXECUTE BLOCK: its text stays well inside the server's statement size.
@@ -1020,10 +1048,8 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
             par("RIS").setAsString(QStringLiteral("R:") + pNumPedido);
             par("MOTIVO").setAsString(motivo);
         };
-        const auto comSufixo = [](TVZQuery& q, const QString& sufixo) {
-            return [&q, sufixo](const char* nome) -> sql::Param& {
-                return q.paramByName(QLatin1String(nome) + sufixo);
-            };
+        const auto comSufixo = [](ParametrosEmOrdem& q, const QString& sufixo) {
+            return [&q, sufixo](const char* nome) -> sql::Param& { return q(nome, sufixo); };
         };
 
         const sql::ServerTraits& servidor = VZDtERP.server();
@@ -1060,19 +1086,20 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
                     return bloco.texto();
                 });
                 Consulta q(cache, VZDtERP, {texto});
+                ParametrosEmOrdem ordem(*q);
                 for (std::size_t r = 1; r <= n; ++r)
-                    defineItem(linhas[ini + r - 1], comSufixo(*q, u'_' + QString::number(r)));
+                    defineItem(linhas[ini + r - 1], comSufixo(ordem, u'_' + QString::number(r)));
                 if (ultimo) {
-                    defineCabecalho(comSufixo(*q, QStringLiteral("_C")));
+                    defineCabecalho(comSufixo(ordem, QStringLiteral("_C")));
                     for (int r = 1; r <= comissoes.size(); ++r) {
-                        const auto par = comSufixo(*q, QStringLiteral("_P") + QString::number(r));
+                        const auto par = comSufixo(ordem, QStringLiteral("_P") + QString::number(r));
                         const Comissao& c = comissoes[r - 1];
                         par("NUMERO").setAsString(numero);
                         par("CODREP").setAsString(c.codRep);
                         par("COM1").setAsFloat(c.com1);
                         par("COM2").setAsFloat(c.com2);
                     }
-                    defineLogERP(*this, pCodRep, pNumPedido, numero, comSufixo(*q, QStringLiteral("_L")));
+                    defineLogERP(*this, pCodRep, pNumPedido, numero, comSufixo(ordem, QStringLiteral("_L")));
                 }
                 q->ExecSQL();
                 ini += n;
@@ -1084,20 +1111,25 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
                     const QString texto = lembra(textos, QStringLiteral("ITENS|%1").arg(n),
                                                  [&] { return insertItensERP(*this, n); });
                     Consulta insItens(cache, VZDtERP, {texto});
+                    ParametrosEmOrdem ordem(*insItens);
                     for (int r = 0; r < n; ++r)
                         defineItem(linhas[ini + std::size_t(r)],
-                                   comSufixo(*insItens, u'_' + QString::number(r + 1)));
+                                   comSufixo(ordem, u'_' + QString::number(r + 1)));
                     insItens->ExecSQL();
                 }
             } else {
                 Consulta insItem(cache, VZDtERP, {InsertItPedidoERP()});
                 for (const ItemPedido& it : linhas) {
-                    defineItem(it, comSufixo(*insItem, QString()));
+                    ParametrosEmOrdem ordem(*insItem);
+                    defineItem(it, comSufixo(ordem, QString()));
                     insItem->ExecSQL();
                 }
             }
-            Consulta cab(cache, VZDtERP, {InsertPedidoERP()});
-            defineCabecalho(comSufixo(*cab, QString()));
+            Consulta cab(cache, VZDtERP, {lembra(textos, QStringLiteral("SQL|CABECALHO"), [&] {
+                             return InsertPedidoERP();
+                         })});
+            ParametrosEmOrdem ordem(*cab);
+            defineCabecalho(comSufixo(ordem, QString()));
             cab->ExecSQL();
 
             // 12.-13. Commission rows, audit row.

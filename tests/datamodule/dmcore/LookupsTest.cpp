@@ -71,6 +71,10 @@ TEST(DBLocal, RefusesNamesThatAreNotPlainSqlNames)
     };
     refused([&] { dm.DBLocal("PEDIDO WHERE 1=1 --"); }, QString::fromUtf8("Nome de tabela inválido"));
     refused([&] { dm.DBLocal("PED'IDO"); }, QString::fromUtf8("Nome de tabela inválido"));
+    for (const char* nome : {"", "   ", "PEDIDÇ", "PED\nIDO", "PED-IDO", "PED IDO", "PEDIDO;"})
+        refused([&] { dm.DBLocal(QString::fromUtf8(nome)); }, QString::fromUtf8("Nome de tabela inválido"));
+    // Blanks around a plain name are dropped; letters of either case, digits and "_" pass.
+    EXPECT_EQ(dm.DBLocal(" \tped_Iten9\n"), "ped_Iten9_001");
     dm.setEmpresaPat("_0'1");
     refused([&] { dm.DBLocal("PEDIDO"); }, QString::fromUtf8("Nome de empresa inválido"));
     dm.setEmpresaPat("_001");
