@@ -624,15 +624,19 @@ private:
 };
 
 // The transfer's order read: SelectPedidos with the order's net total (BuscaPrecoTotalPedido) as
-// VLLIQUIDO, so the financial rules need no read of their own.
+// VLLIQUIDO, so the financial rules need no read of their own, in place of the gross total
+// VLTOTAL, which the transfer does not use (one sum over the items instead of two).
 QString selectPedidoTransferencia(TDMConfig& dm)
 {
     QString s = dm.SelectPedidos();
     const QString soma = QStringLiteral("SUM(PI2.PEDIT_QTDE * PI2.PEDIT_PREC)");
-    s.replace(QStringLiteral(" AS VLTOTAL"),
-              QStringLiteral(" AS VLTOTAL, (SELECT CASE WHEN PD.PED_PDESC > 0 THEN ") + soma +
-                  QStringLiteral(" - ((") + soma +
-                  QStringLiteral(" * PD.PED_PDESC) / 100) WHEN PD.PED_PDESC = 0 THEN ") + soma +
+    const qsizetype inicio = s.indexOf(QLatin1String("(SELECT SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC)"));
+    const QLatin1String fim(" AS VLTOTAL");
+    const qsizetype ate = inicio < 0 ? -1 : s.indexOf(fim, inicio);
+    if (ate < 0) throw EDatabaseError(QStringLiteral("Leitura do pedido sem o total dos itens."));
+    s.replace(inicio, ate + fim.size() - inicio,
+              QStringLiteral("(SELECT CASE WHEN PD.PED_PDESC > 0 THEN ") + soma + QStringLiteral(" - ((") +
+                  soma + QStringLiteral(" * PD.PED_PDESC) / 100) WHEN PD.PED_PDESC = 0 THEN ") + soma +
                   QStringLiteral(
                       " END FROM PED_ITEN PI2 WHERE PI2.PEDIT_CODREP = PD.PED_CODREP AND PI2.PEDIT_NUME = "
                       "PD.PED_NUME) AS VLLIQUIDO"));
