@@ -43,18 +43,25 @@ void Command::unprepare()
     m_connection = nullptr;
     m_text.clear();
     m_parsed = ParsedSql();
+    m_bound.clear();
+    m_boundFrom = nullptr;
 }
 
 void Command::bind(const Params& params, int row)
 {
     const QStringList& occ = m_parsed.occurrences;
-    if (row == 0) {
+    // The placeholders' parameters, looked up by name again only when the text or the list
+    // changed since the last execution.
+    if (row == 0 && (m_boundFrom != &params || m_boundGeneration != params.generation())) {
+        m_boundFrom = nullptr;
         m_bound.assign(std::size_t(occ.size()), nullptr);
         for (int i = 0; i < occ.size(); ++i) {
             const Param* p = params.find(occ[i]);
             if (!p) throw EDatabaseError(QStringLiteral("Parâmetro '%1' não encontrado").arg(occ[i]));
             m_bound[std::size_t(i)] = p;
         }
+        m_boundFrom = &params;
+        m_boundGeneration = params.generation();
     }
     const int n = std::min<int>(int(m_bound.size()), m_statement->paramCount());
     for (int i = 0; i < n; ++i) {

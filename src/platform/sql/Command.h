@@ -55,7 +55,10 @@ private:
     QString m_text;
     bool m_psql = false;
     ParsedSql m_parsed;
-    std::vector<const Param*> m_bound; // per placeholder, resolved at each execution
+    std::vector<const Param*> m_bound; // per placeholder
+    // The list and its generation m_bound was resolved from (resolved again when either changes).
+    const Params* m_boundFrom = nullptr;
+    quint64 m_boundGeneration = 0;
     std::unique_ptr<Statement> m_statement;
     bool m_lastWasArray = false;
     int m_failedRow = -1;

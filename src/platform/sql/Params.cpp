@@ -1,5 +1,7 @@
 #include "Params.h"
 
+#include <atomic>
+
 namespace vz::sql {
 
 namespace {
@@ -15,6 +17,12 @@ bool isAscii(const QString& s)
 }
 
 } // namespace
+
+quint64 Params::Generation::next()
+{
+    static std::atomic<quint64> counter{0};
+    return ++counter;
+}
 
 void Params::buildIndex()
 {
@@ -83,6 +91,7 @@ void Params::rebuild(const QStringList& names)
     }
     m_items = std::move(next);
     m_indexed = false;
+    m_generation.renew();
 }
 
 Param& Params::add(const QString& name)
@@ -91,6 +100,7 @@ Param& Params::add(const QString& name)
     m_items.emplace_back(name);
     m_items.back().setArraySize(m_arraySize);
     m_indexed = false;
+    m_generation.renew();
     return m_items.back();
 }
 

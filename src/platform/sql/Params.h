@@ -95,6 +95,11 @@ private:
 
 class Params {
 public:
+    // A value that changes whenever the list changes (a parameter added, the list rebuilt,
+    // cleared, copied or assigned), and is never the same for two lists: while it stays, the
+    // addresses of its parameters stay valid.
+    quint64 generation() const { return m_generation.value; }
+
     int count() const { return int(m_items.size()); }
     Param& at(int i) { return m_items.at(std::size_t(i)); }
     const Param& at(int i) const { return m_items.at(std::size_t(i)); }
@@ -114,11 +119,26 @@ public:
         m_items.clear();
         m_arraySize = 0;
         m_indexed = false;
+        m_generation.renew();
     }
     Param& add(const QString& name);
 
 private:
     void buildIndex();
+
+    // Takes a new value when constructed, copied or assigned.
+    struct Generation {
+        quint64 value = next();
+        Generation() = default;
+        Generation(const Generation&) : value(next()) {}
+        Generation& operator=(const Generation&)
+        {
+            value = next();
+            return *this;
+        }
+        void renew() { value = next(); }
+        static quint64 next();
+    };
 
     std::deque<Param> m_items; // stable addresses
     int m_arraySize = 0;
@@ -128,6 +148,7 @@ private:
     QHash<QString, int> m_positions;
     bool m_indexed = false;
     bool m_ascii = false;
+    Generation m_generation;
 };
 
 } // namespace vz::sql

@@ -61,3 +61,40 @@ TEST_P(FbRecorder, RecordsEachExecutionArrayRowAndCommit)
     EXPECT_TRUE(seen[3].rows);
     EXPECT_EQ(q.recordCount(), 1);
 }
+
+// The same text executed again binds its parameters as the list stands at that execution: new
+// values, a list cleared and filled again, a list copied back over it.
+TEST_P(FbRecorder, RepeatedExecutionsBindTheParametersAsTheyStandNow)
+{
+    db.reset();
+    vz::sql::Database d;
+    d.setDriverName(QStringLiteral("FB"));
+    d.params() << "Database=" + params.database << "User_name=" + params.user
+               << "Password=" + params.password;
+    if (!params.host.isEmpty())
+        d.params() << "Server=" + params.host << "Port=" + QString::number(params.port);
+    d.open();
+    vz::sql::Query q;
+    q.setConnection(&d);
+    q.setSqlText(QStringLiteral("SELECT CAST(:A AS INTEGER) + CAST(:B AS INTEGER) AS S FROM RDB$DATABASE"));
+    const auto soma = [&] {
+        q.open();
+        const int s = q.fieldByName(QStringLiteral("S"))->asInteger();
+        q.close();
+        return s;
+    };
+    q.paramByName(QStringLiteral("A")).setValue(Value(1));
+    q.paramByName(QStringLiteral("B")).setValue(Value(2));
+    EXPECT_EQ(soma(), 3);
+    q.paramByName(QStringLiteral("B")).setValue(Value(20));
+    EXPECT_EQ(soma(), 21);
+    const vz::sql::Params guardados = q.params();
+    q.params().clear();
+    q.params().add(QStringLiteral("B")).setValue(Value(200));
+    q.params().add(QStringLiteral("A")).setValue(Value(100));
+    EXPECT_EQ(soma(), 300);
+    q.params() = guardados;
+    EXPECT_EQ(soma(), 21);
+    q.paramByName(QStringLiteral("A")).setValue(Value(5));
+    EXPECT_EQ(soma(), 25);
+}
