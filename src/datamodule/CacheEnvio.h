@@ -36,8 +36,10 @@ struct TDMConfig::TCacheEnvio {
         QString sql;                        // its text
         QList<QPair<QString, QDate>> datas; // its date parameters
         bool regras = false;                // it carries the financial rules' columns
+        qint64 desde = 0;                   // the day it was built on: from (ms since the epoch)
+        qint64 ate = 0;                     // up to (excluded)
     };
-    QHash<QString, LeituraCliente> leiturasCliente;         // by its shape and day
+    QHash<QString, LeituraCliente> leiturasCliente;         // by its shape
     std::map<QString, std::unique_ptr<TVZQuery>> consultas; // prepared statements by connection and text
 };
 

@@ -825,30 +825,40 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
     // send batch (the rules' parameters fixed for the batch) also the values the rules read.
     const bool analisa = text::strToIntDef(BuscaParametro(kVEN210AnaliseFinanceira).trimmed(), 0) == 1;
     // The text depends on the batch's parameters, the read's shape and the day: built once per
-    // batch and shape (and again on a new day).
+    // batch and shape, and again on a new day (told by the clock, without the local date's
+    // time-zone lookup for every order).
     using LeituraCliente = TCacheEnvio::LeituraCliente;
-    const QDate hoje = QDate::currentDate();
-    const LeituraCliente leitura =
-        lembra(cache ? &cache->leiturasCliente : nullptr,
-               QStringLiteral("%1|%2|%3|%4")
-                   .arg(int(porCodigo))
-                   .arg(int(pVerificaERP))
-                   .arg(int(analisa))
-                   .arg(hoje.toJulianDay()),
-               [&] {
-                   envio::ColunasRegras regras;
-                   if (cache && analisa && !porCodigo)
-                       regras = envio::colunasRegrasFinanceiras(*this, QStringLiteral("CLI"));
-                   LeituraCliente l;
-                   l.sql = selectClienteERP(*this, true, pVerificaERP, regras.linhas);
-                   if (porCodigo) {
-                       const qsizetype onde = l.sql.indexOf(QLatin1String("WHERE REPLACE("));
-                       l.sql = l.sql.left(onde) + QStringLiteral("WHERE CLI.CODCLI = :CODCLI ");
-                   }
-                   l.datas = regras.datas;
-                   l.regras = !regras.linhas.isEmpty();
-                   return l;
-               });
+    const auto monta = [&] {
+        LeituraCliente l;
+        const QDate dia = QDate::currentDate();
+        l.desde = dia.startOfDay().toMSecsSinceEpoch();
+        l.ate = dia.addDays(1).startOfDay().toMSecsSinceEpoch();
+        envio::ColunasRegras regras;
+        if (cache && analisa && !porCodigo)
+            regras = envio::colunasRegrasFinanceiras(*this, QStringLiteral("CLI"));
+        l.sql = selectClienteERP(*this, true, pVerificaERP, regras.linhas);
+        if (porCodigo) {
+            const qsizetype onde = l.sql.indexOf(QLatin1String("WHERE REPLACE("));
+            l.sql = l.sql.left(onde) + QStringLiteral("WHERE CLI.CODCLI = :CODCLI ");
+        }
+        l.datas = regras.datas;
+        l.regras = !regras.linhas.isEmpty();
+        return l;
+    };
+    LeituraCliente leitura;
+    if (cache) {
+        QString forma(3, u'0');
+        if (porCodigo) forma[0] = u'1';
+        if (pVerificaERP) forma[1] = u'1';
+        if (analisa) forma[2] = u'1';
+        auto it = cache->leiturasCliente.find(forma);
+        const qint64 agora = QDateTime::currentMSecsSinceEpoch();
+        if (it == cache->leiturasCliente.end() || agora < it->desde || agora >= it->ate)
+            it = cache->leiturasCliente.insert(forma, monta());
+        leitura = *it;
+    } else {
+        leitura = monta();
+    }
     Consulta cliente(cache, VZDtERP, {leitura.sql});
     if (porCodigo) cliente->paramByName(QStringLiteral("CODCLI")).setAsString(codCliERP);
     else cliente->paramByName(QStringLiteral("CNPJ")).setAsString(digitosCNPJ(cnpj));
