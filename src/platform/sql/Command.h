@@ -56,6 +56,7 @@ private:
     bool m_psql = false;
     ParsedSql m_parsed;
     std::vector<const Param*> m_bound; // per placeholder, resolved at each execution
+    std::vector<const Value*> m_row;   // the values of the row being bound
     std::unique_ptr<Statement> m_statement;
     bool m_lastWasArray = false;
     int m_failedRow = -1;
