@@ -37,6 +37,7 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kInserts = 10000;
 constexpr int kRuns = 9;
+constexpr int kInsertRuns = 21; // the inserts take a tenth of a fetch: more rounds for a steady median
 
 IMaster* master()
 {
@@ -267,7 +268,7 @@ void driverReexec(Connection& c, int base)
         st->setParam(1, Value(QStringLiteral("Cliente nº %1").arg(k)));
         st->setParam(2, Value::decimal(qint64(k) * 137, 2));
         st->setParam(3, Value::dateFromMsecs(qint64(60000 + k % 1000 - 15018) * 86400000LL));
-        st->setParam(4, Value(QString((k & 1) ? "S" : "N")));
+        st->setParam(4, Value((k & 1) ? QStringLiteral("S") : QStringLiteral("N")));
         st->execute();
     }
 }
@@ -298,7 +299,7 @@ void componentInsert(TVZDatabase& db, int base)
         nome.setValueAt(k, Value(QStringLiteral("Cliente nº %1").arg(k)));
         valor.setValueAt(k, Value::decimal(qint64(k) * 137, 2));
         data.setValueAt(k, Value::dateFromMsecs(qint64(60000 + k % 1000 - 15018) * 86400000LL));
-        flag.setValueAt(k, Value(QString((k & 1) ? "S" : "N")));
+        flag.setValueAt(k, Value((k & 1) ? QStringLiteral("S") : QStringLiteral("N")));
     }
     q.ExecSQL();
 }
@@ -344,13 +345,13 @@ void runTarget(const char* name, const ConnectionParams& p)
                 kRuns);
         compare(tag + "re-executed insert x10,000: driver vs bare",
                 Side{nullptr, [&] { driverReexec(*c, base += kInserts); }},
-                Side{nullptr, [&] { bareReexec(bare, base += kInserts); }}, kRuns);
+                Side{nullptr, [&] { bareReexec(bare, base += kInserts); }}, kInsertRuns);
         compare(tag + "TVZQuery::Open (dataset) vs bare keeping the rows",
                 Side{nullptr, [&] { componentFetch(db); }}, Side{nullptr, [&] { bareFetchKeep(bare); }},
                 kRuns);
         compare(tag + "TVZQuery::ExecSQL array x10,000 vs bare re-executed",
                 Side{nullptr, [&] { componentInsert(db, base += kInserts); }},
-                Side{nullptr, [&] { bareReexec(bare, base += kInserts); }}, kRuns);
+                Side{nullptr, [&] { bareReexec(bare, base += kInserts); }}, kInsertRuns);
         db.rollback();
         c->rollback();
     }

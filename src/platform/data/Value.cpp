@@ -69,15 +69,9 @@ Value::Value(const QDateTime& dt) : m_type(dt.isValid() ? ValueType::DateTime : 
     m_u.i = dt.isValid() ? msecsFromDateTime(dt) : 0;
 }
 
-Value Value::decimal(qint64 unscaled, int scale)
+void Value::badScale(int scale)
 {
-    if (scale < 0 || scale > 18)
-        throw EConvertError(QStringLiteral("Escala decimal inválida: %1").arg(scale));
-    Value v;
-    v.m_type = ValueType::Decimal;
-    v.m_u.i = unscaled;
-    v.m_scale = std::int8_t(scale);
-    return v;
+    throw EConvertError(QStringLiteral("Escala decimal inválida: %1").arg(scale));
 }
 
 Value Value::bytes(const QByteArray& b)
@@ -91,30 +85,6 @@ Value Value::bytes(const QByteArray& b)
 Value Value::fromDelphiDateTime(double dt)
 {
     return dateTimeFromMsecs(msecsFromDelphi(dt));
-}
-
-Value Value::dateFromMsecs(qint64 msecs)
-{
-    Value v;
-    v.m_type = ValueType::Date;
-    v.m_u.i = msecs;
-    return v;
-}
-
-Value Value::timeFromMsecs(qint64 msecs)
-{
-    Value v;
-    v.m_type = ValueType::Time;
-    v.m_u.i = msecs;
-    return v;
-}
-
-Value Value::dateTimeFromMsecs(qint64 msecs)
-{
-    Value v;
-    v.m_type = ValueType::DateTime;
-    v.m_u.i = msecs;
-    return v;
 }
 
 Value Value::fromVariant(const QVariant& v)
@@ -239,7 +209,7 @@ bool Value::toBool() const
     }
 }
 
-qint64 Value::toMsecs() const
+qint64 Value::otherToMsecs() const
 {
     switch (m_type) {
     case ValueType::Null: return 0;
@@ -295,16 +265,8 @@ QVariant Value::toVariant() const
     return QVariant();
 }
 
-qint64 Value::decimalUnscaled() const
+void Value::notDecimal() const
 {
-    if (m_type == ValueType::Decimal || m_type == ValueType::Integer) return m_u.i;
-    badConversion(m_type, "Decimal");
-}
-
-int Value::decimalScale() const
-{
-    if (m_type == ValueType::Decimal) return m_scale;
-    if (m_type == ValueType::Integer) return 0;
     badConversion(m_type, "Decimal");
 }
 

@@ -76,12 +76,19 @@ public:
     Value(const QDateTime& dt);
 
     static Value null() { return Value(); }
-    static Value decimal(qint64 unscaled, int scale);
+    static Value decimal(qint64 unscaled, int scale)
+    {
+        if (scale < 0 || scale > 18) badScale(scale);
+        return Value(ValueType::Decimal, unscaled, std::int8_t(scale));
+    }
     static Value bytes(const QByteArray& b);
     static Value fromDelphiDateTime(double dt); // a DateTime value
-    static Value dateFromMsecs(qint64 msecs);   // since 30/12/1899
-    static Value timeFromMsecs(qint64 msecs);
-    static Value dateTimeFromMsecs(qint64 msecs);
+    static Value dateFromMsecs(qint64 msecs) noexcept
+    {
+        return Value(ValueType::Date, msecs);
+    } // since 30/12/1899
+    static Value timeFromMsecs(qint64 msecs) noexcept { return Value(ValueType::Time, msecs); }
+    static Value dateTimeFromMsecs(qint64 msecs) noexcept { return Value(ValueType::DateTime, msecs); }
     // From QVariant (test and UI convenience). Invalid/null variants give Null.
     static Value fromVariant(const QVariant& v);
 
@@ -95,6 +102,35 @@ public:
     {
         return m_type == ValueType::Date || m_type == ValueType::Time || m_type == ValueType::DateTime;
     }
+    // In-place replacement for decoders filling rows: no temporary is built and moved.
+    void assign(ValueType t, qint64 bits, int scale = 0) noexcept
+    {
+        Q_ASSERT(t != ValueType::String && t != ValueType::Bytes && scale >= 0 && scale <= 18);
+        if (ownsMemory()) destroyOwned();
+        m_type = t;
+        m_scale = std::int8_t(scale);
+        m_u.i = bits;
+    }
+    void assign(double d) noexcept
+    {
+        if (ownsMemory()) destroyOwned();
+        m_type = ValueType::Float;
+        m_scale = 0;
+        m_u.d = d;
+    }
+    void assign(QString&& s) noexcept
+    {
+        if (ownsMemory()) destroyOwned();
+        new (&m_u.s) QString(std::move(s));
+        m_type = ValueType::String;
+        m_scale = 0;
+    }
+    // A date-like value read as another date-like type keeps its instant (a time keeps its date).
+    void setDateKind(ValueType t) noexcept
+    {
+        Q_ASSERT(isDateLike() && (t == ValueType::Date || t == ValueType::Time || t == ValueType::DateTime));
+        m_type = t;
+    }
 
     // Delphi conversions (raise EConvertError where Delphi does).
     QString toString() const; // numbers with the pt-BR decimal comma, dates DD/MM/YYYY
@@ -106,13 +142,24 @@ public:
     QDate toDate() const;
     QTime toTime() const;
     double toDelphiDateTime() const;
-    qint64 toMsecs() const;     // date-time as ms since 30/12/1899
+    qint64 toMsecs() const // date-time as ms since 30/12/1899
+    {
+        return isDateLike() ? m_u.i : otherToMsecs();
+    }
     QByteArray toBytes() const; // strings as Windows-1252 bytes
     QVariant toVariant() const;
 
     // Exact decimal access (Integer reads as scale 0; others raise).
-    qint64 decimalUnscaled() const;
-    int decimalScale() const;
+    qint64 decimalUnscaled() const
+    {
+        if (m_type != ValueType::Decimal && m_type != ValueType::Integer) notDecimal();
+        return m_u.i;
+    }
+    int decimalScale() const
+    {
+        if (m_type != ValueType::Decimal && m_type != ValueType::Integer) notDecimal();
+        return m_type == ValueType::Decimal ? m_scale : 0;
+    }
     // Exact text with "." as decimal point (Decimal and Integer), for SQL parameters and tests.
     QString toSqlText() const;
 
@@ -129,6 +176,14 @@ public:
     static int compare(const Value& a, const Value& b, bool caseInsensitive = false);
 
 private:
+    Value(ValueType t, qint64 bits, std::int8_t scale = 0) noexcept : m_type(t), m_scale(scale)
+    {
+        m_u.i = bits;
+    }
+    [[noreturn]] static void badScale(int scale);
+    [[noreturn]] void notDecimal() const;
+    qint64 otherToMsecs() const;
+
     // Strings and bytes own memory; every other type is its bits. The common cases stay inline.
     bool ownsMemory() const noexcept { return m_type == ValueType::String || m_type == ValueType::Bytes; }
     void reset() noexcept

@@ -64,10 +64,12 @@ void Command::bind(const Params& params, int row)
         m_boundGeneration = params.generation();
     }
     const int n = std::min<int>(int(m_bound.size()), m_statement->paramCount());
+    m_row.resize(std::size_t(std::max(n, 0)));
     for (int i = 0; i < n; ++i) {
         const Param* p = m_bound[std::size_t(i)];
-        m_statement->setParam(i, row < p->arraySize() ? p->valueAt(row) : p->value());
+        m_row[std::size_t(i)] = row < p->arraySize() ? &p->valueAt(row) : &p->value();
     }
+    m_statement->setParamsFrom(m_row.data(), n); // the parameters outlive the execution
 }
 
 void Command::execute(const Params& params, int arraySize, int timeoutMs)

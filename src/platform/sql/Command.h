@@ -59,6 +59,7 @@ private:
     // The list and its generation m_bound was resolved from (resolved again when either changes).
     const Params* m_boundFrom = nullptr;
     quint64 m_boundGeneration = 0;
+    std::vector<const Value*> m_row; // the values of the row being bound
     std::unique_ptr<Statement> m_statement;
     bool m_lastWasArray = false;
     int m_failedRow = -1;

@@ -116,6 +116,12 @@ public:
     virtual int paramCount() const = 0;
     // 0-based positional parameter; the driver converts the value to the parameter's type.
     virtual void setParam(int index, const Value& value) = 0;
+    // Parameters 0..n-1 for the next execute() only (later executions need them set again); the
+    // values must stay alive until it has run. A driver may read them in place instead of copying.
+    virtual void setParamsFrom(const Value* const* values, int n)
+    {
+        for (int i = 0; i < n; ++i) setParam(i, *values[i]);
+    }
     // Runs the statement with the current parameters. A statement that returns rows opens its
     // cursor; fetch() then reads them.
     virtual void execute() = 0;

@@ -75,9 +75,13 @@ void convertMappedValue(ValueMapping m, Value& v)
     switch (m) {
     case ValueMapping::None: return;
     case ValueMapping::ToTime:
-        v = Value::timeFromMsecs(v.toMsecs());
-        return; // keeps the date (nothing is lost)
-    case ValueMapping::ToDate: v = Value::dateFromMsecs(v.toMsecs()); return; // keeps the time of day too
+        if (v.isDateLike()) v.setDateKind(ValueType::Time); // keeps the date (nothing is lost)
+        else v = Value::timeFromMsecs(v.toMsecs());
+        return;
+    case ValueMapping::ToDate: // keeps the time of day too
+        if (v.isDateLike()) v.setDateKind(ValueType::Date);
+        else v = Value::dateFromMsecs(v.toMsecs());
+        return;
     case ValueMapping::ToInteger: v = Value(v.toInt64()); return;
     case ValueMapping::ToFloat: v = Value(double(v.toInt64())); return;
     case ValueMapping::TrimRight: {

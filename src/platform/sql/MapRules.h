@@ -33,8 +33,10 @@ inline void applyValueMapping(ValueMapping m, Value& v)
     switch (m) {
     case ValueMapping::None: return;
     case ValueMapping::ToTime:
+        if (v.isDateLike()) v.setDateKind(ValueType::Time);
+        return;
     case ValueMapping::ToDate:
-        if (v.isDateLike()) convertMappedValue(m, v);
+        if (v.isDateLike()) v.setDateKind(ValueType::Date);
         return;
     case ValueMapping::ToInteger:
         if (!v.isNull() && v.type() != ValueType::Integer) convertMappedValue(m, v);
@@ -44,7 +46,7 @@ inline void applyValueMapping(ValueMapping m, Value& v)
         if (v.type() == ValueType::Integer) convertMappedValue(m, v);
         return;
     case ValueMapping::TrimRight:
-        if (v.type() == ValueType::String && v.stringRef().endsWith(QLatin1Char(' ')))
+        if (v.type() == ValueType::String && !v.stringRef().isEmpty() && v.stringRef().back() == u' ')
             convertMappedValue(m, v);
         return;
     }

@@ -219,16 +219,15 @@ void Query::loadRows(const QString& text)
     }
 
     bool identity = !hasPersistentFields() && width == int(cols.size());
-    bool anyMapping = false;
-    for (ValueMapping m : mappings) anyMapping = anyMapping || m != ValueMapping::None;
+    // Only the mapped columns are visited per row.
+    std::vector<std::pair<std::size_t, ValueMapping>> mapped;
+    for (std::size_t i = 0; i < mappings.size(); ++i)
+        if (mappings[i] != ValueMapping::None) mapped.emplace_back(i, mappings[i]);
 
     if (identity) {
         // Columns and fields match one to one: rows are decoded straight into the store.
-        const std::size_t n = cols.size();
         for (Value* row = loadingRow(); st.fetchInto(row); row = loadingRow()) {
-            if (anyMapping)
-                for (std::size_t i = 0; i < n; ++i)
-                    if (mappings[i] != ValueMapping::None) applyValueMapping(mappings[i], row[i]);
+            for (const auto& [i, m] : mapped) applyValueMapping(m, row[i]);
             keepLoadedRow();
         }
     } else {
@@ -237,9 +236,8 @@ void Query::loadRows(const QString& text)
         row.reserve(cols.size());
         std::vector<Value> rec(static_cast<std::size_t>(width));
         while (st.fetch(row)) {
-            if (anyMapping)
-                for (std::size_t i = 0; i < row.size(); ++i)
-                    if (mappings[i] != ValueMapping::None) applyValueMapping(mappings[i], row[i]);
+            for (const auto& [i, m] : mapped)
+                if (i < row.size()) applyValueMapping(m, row[i]);
             for (std::size_t i = 0; i < row.size(); ++i)
                 if (target[i] >= 0) rec[std::size_t(target[i])] = std::move(row[i]);
             takeLoadedRow(rec);

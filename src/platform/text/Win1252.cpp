@@ -23,10 +23,8 @@ inline int encodeOne(char16_t c)
 
 } // namespace
 
-QByteArray toWin1252(QStringView s)
+qsizetype toWin1252Into(QStringView s, char* p)
 {
-    QByteArray out(s.size(), Qt::Uninitialized);
-    char* p = out.data();
     const QChar* in = s.data();
     const qsizetype n = s.size();
     qsizetype j = 0;
@@ -40,7 +38,13 @@ QByteArray toWin1252(QStringView s)
         const int b = encodeOne(c);
         p[j++] = b < 0 ? '?' : char(b);
     }
-    out.truncate(j);
+    return j;
+}
+
+QByteArray toWin1252(QStringView s)
+{
+    QByteArray out(s.size(), Qt::Uninitialized);
+    out.truncate(toWin1252Into(s, out.data()));
     return out;
 }
 

@@ -7,6 +7,8 @@ namespace vz::text {
 
 // Characters with no Windows-1252 byte become '?'.
 QByteArray toWin1252(QStringView s);
+// The same into `dst` (room for s.size() bytes); returns the bytes written.
+qsizetype toWin1252Into(QStringView s, char* dst);
 QString fromWin1252(const char* data, qsizetype size);
 inline QString fromWin1252(const QByteArray& b)
 {

@@ -130,6 +130,7 @@ TEST_P(ComponentsOnServer, NumericIsReadExactlyAndTimestampsKeepTheirDate)
     EXPECT_EQ(q.fieldByName("P")->asFloat(), 10.5);
     // Timestamps map to a time field but keep their date.
     EXPECT_EQ(q.fieldByName("TS")->dataType(), data::FieldType::ftTime);
+    EXPECT_EQ(q.fieldByName("TS")->value().type(), ValueType::Time);
     EXPECT_EQ(q.fieldByName("TS")->asDateTime(), QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15), Qt::UTC));
     EXPECT_EQ(q.fieldByName("D")->asDate(), QDate(2024, 3, 5));
     EXPECT_EQ(q.fieldByName("M")->asString(), "memo");
@@ -143,6 +144,55 @@ TEST_P(ComponentsOnServer, NumericIsReadExactlyAndTimestampsKeepTheirDate)
     } else {
         EXPECT_EQ(q.fieldByName("V")->dataType(), data::FieldType::ftFloat);
         EXPECT_EQ(q.fieldByName("P")->dataType(), data::FieldType::ftFloat);
+    }
+}
+
+TEST_P(ComponentsOnServer, FixedLengthTextIsTrimmedByQueriesAndKeptByTables)
+{
+    VZ_REQUIRE_DB(*tdb);
+    exec(*db, "CREATE TABLE C (ID INTEGER NOT NULL PRIMARY KEY, F CHAR(4), V VARCHAR(4))");
+    struct Case {
+        int id;
+        const char* stored; // NULL for a null
+        const char* query;  // as a query reads F
+        const char* table;  // as a table reads F (padded)
+    };
+    const Case cases[] = {
+        {1, "ab", "ab", "ab  "},     {2, "", "", "    "},       {3, " a", " a", " a  "},
+        {4, "abcd", "abcd", "abcd"}, {5, "a b", "a b", "a b "}, {6, nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        TVZQuery ins;
+        ins.setDatabase(db.get());
+        ins.sql().add("INSERT INTO C (ID, F, V) VALUES (:ID, :F, :V)");
+        ins.paramByName("ID").setAsInteger(c.id);
+        if (c.stored) ins.paramByName("F").setAsString(QString::fromUtf8(c.stored));
+        else ins.paramByName("F").clear();
+        ins.paramByName("V").setAsString("x ");
+        ins.ExecSQL();
+    }
+    TVZQuery q;
+    q.setDatabase(db.get());
+    q.sql().add("SELECT ID, F, V FROM C ORDER BY ID");
+    q.Open();
+    TVZTable t;
+    t.setDatabase(db.get());
+    t.setTableName("C");
+    t.open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_FALSE(q.eof());
+        ASSERT_EQ(q.fieldByName("ID")->asInteger(), c.id);
+        if (!c.stored) {
+            EXPECT_TRUE(q.fieldByName("F")->isNull());
+        } else {
+            EXPECT_EQ(q.fieldByName("F")->value(), Value(c.query));
+            ASSERT_TRUE(t.locate("ID", Value(c.id)));
+            EXPECT_EQ(t.fieldByName("F")->value(), Value(c.table));
+        }
+        // Variable-length text keeps its trailing blanks.
+        EXPECT_EQ(q.fieldByName("V")->asString(), "x ");
+        q.next();
     }
 }
 

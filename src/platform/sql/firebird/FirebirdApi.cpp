@@ -86,6 +86,7 @@ QString TextCodec::decode(const char* data, qsizetype size) const
 
 qsizetype TextCodec::encodeInto(QStringView s, char* dst) const
 {
+    if (!utf8) return vz::text::toWin1252Into(s, dst);
     const qsizetype n = s.size();
     const char16_t* in = s.utf16();
     qsizetype i = 0;

@@ -313,6 +313,7 @@ void FbStatement::buildInput()
     m_inBuf.resize(m_inMeta->getMessageLength(st.get()));
     if (st.failed()) m_conn->raise();
     m_values.assign(n, Value());
+    m_lent.clear();
     m_textParams.clear();
     for (unsigned i = 0; i < n; ++i)
         if (m_in[i].kind == Kind::Varying || m_in[i].kind == Kind::VaryingBytes) m_textParams.push_back(i);
@@ -341,7 +342,20 @@ void FbStatement::setParam(int index, const Value& value)
         throw SqlError(QStringLiteral("Parâmetro %1 inexistente: o comando tem %2 parâmetro(s).")
                            .arg(index + 1)
                            .arg(m_values.size()));
+    keepLent();
     m_values[size_t(index)] = value;
+}
+
+void FbStatement::setParamsFrom(const Value* const* values, int n)
+{
+    if (n > int(m_values.size())) setParam(n - 1, *values[n - 1]); // raises
+    m_lent.assign(values, values + std::max(n, 0));
+}
+
+void FbStatement::keepLent()
+{
+    for (std::size_t i = 0; i < m_lent.size(); ++i) m_values[i] = *m_lent[i];
+    m_lent.clear();
 }
 
 void FbStatement::paramError(unsigned i, const QString& what) const
@@ -355,7 +369,7 @@ void FbStatement::marshal(ITransaction* tra)
         bool grow = false;
         std::vector<unsigned> lengths;
         for (unsigned i : m_textParams) {
-            const Value& v = m_values[i];
+            const Value& v = paramValue(i);
             qsizetype need = 0;
             switch (v.type()) {
             case ValueType::Null: break;
@@ -373,7 +387,7 @@ void FbStatement::marshal(ITransaction* tra)
         }
         if (grow) growText(lengths);
     }
-    for (unsigned i = 0; i < m_in.size(); ++i) writeParam(i, m_values[i], tra);
+    for (unsigned i = 0; i < m_in.size(); ++i) writeParam(i, paramValue(i), tra);
 }
 
 void FbStatement::writeParam(unsigned i, const Value& v, ITransaction* tra)
@@ -558,6 +572,11 @@ void FbStatement::writeBlob(const Slot&, const QByteArray& bytes, ITransaction* 
 
 void FbStatement::execute()
 {
+    // Lent values serve this execution only, whatever happens to it.
+    struct GiveBack {
+        std::vector<const Value*>& lent;
+        ~GiveBack() { lent.clear(); }
+    } giveBack{m_lent};
     FbConnection& c = conn();
     closeCursor();
     m_rowsAffected = -1;
@@ -664,6 +683,18 @@ qint64 FbStatement::rowsAffected() const
 
 // --- fetching ----------------------------------------------------------------------------------
 
+namespace {
+
+// An exact number with `scale` decimals (an integer without); scales over 18 raise as Value does.
+inline void assignScaled(Value& out, qint64 x, int scale)
+{
+    if (scale == 0) out.assign(ValueType::Integer, x);
+    else if (scale <= 18) out.assign(ValueType::Decimal, x, scale);
+    else out = Value::decimal(x, scale);
+}
+
+} // namespace
+
 void FbStatement::decodeRow(Value* row)
 {
     const unsigned char* buf = m_outBuf.data();
@@ -673,14 +704,14 @@ void FbStatement::decodeRow(Value* row)
         const Slot& s = m_out[i];
         Value& out = row[i];
         if (load<short>(buf + s.nullOffset)) {
-            out = Value();
+            out.assign(ValueType::Null, 0);
             continue;
         }
         const unsigned char* p = buf + s.offset;
         switch (s.kind) {
-        case Kind::Text: out = Value(codec.decode(reinterpret_cast<const char*>(p), s.length)); break;
+        case Kind::Text: out.assign(codec.decode(reinterpret_cast<const char*>(p), s.length)); break;
         case Kind::Varying:
-            out = Value(codec.decode(reinterpret_cast<const char*>(p + 2), load<unsigned short>(p)));
+            out.assign(codec.decode(reinterpret_cast<const char*>(p + 2), load<unsigned short>(p)));
             break;
         case Kind::TextBytes:
             out = Value::bytes(QByteArray(reinterpret_cast<const char*>(p), s.length));
@@ -688,36 +719,24 @@ void FbStatement::decodeRow(Value* row)
         case Kind::VaryingBytes:
             out = Value::bytes(QByteArray(reinterpret_cast<const char*>(p + 2), load<unsigned short>(p)));
             break;
-        case Kind::Short: {
-            const qint64 x = load<short>(p);
-            out = s.scale ? Value::decimal(x, s.scale) : Value(x);
-            break;
-        }
-        case Kind::Long: {
-            const qint64 x = load<ISC_LONG>(p);
-            out = s.scale ? Value::decimal(x, s.scale) : Value(x);
-            break;
-        }
-        case Kind::Int64: {
-            const qint64 x = load<ISC_INT64>(p);
-            out = s.scale ? Value::decimal(x, s.scale) : Value(x);
-            break;
-        }
-        case Kind::Float: out = Value(widenFloat(load<float>(p))); break;
-        case Kind::Double: out = Value(load<double>(p)); break;
+        case Kind::Short: assignScaled(out, load<short>(p), s.scale); break;
+        case Kind::Long: assignScaled(out, load<ISC_LONG>(p), s.scale); break;
+        case Kind::Int64: assignScaled(out, load<ISC_INT64>(p), s.scale); break;
+        case Kind::Float: out.assign(widenFloat(load<float>(p))); break;
+        case Kind::Double: out.assign(load<double>(p)); break;
         case Kind::Date:
-            out = Value::dateFromMsecs((qint64(load<ISC_DATE>(p)) - kIscDateOfDateZero) * kMsecsPerDay);
+            out.assign(ValueType::Date, (qint64(load<ISC_DATE>(p)) - kIscDateOfDateZero) * kMsecsPerDay);
             break;
-        case Kind::Time: out = Value::timeFromMsecs(qint64(load<ISC_TIME>(p)) / 10); break;
+        case Kind::Time: out.assign(ValueType::Time, qint64(load<ISC_TIME>(p)) / 10); break;
         case Kind::Timestamp: {
             const ISC_TIMESTAMP ts = load<ISC_TIMESTAMP>(p);
-            out = Value::dateTimeFromMsecs((qint64(ts.timestamp_date) - kIscDateOfDateZero) * kMsecsPerDay +
-                                           qint64(ts.timestamp_time) / 10);
+            out.assign(ValueType::DateTime, (qint64(ts.timestamp_date) - kIscDateOfDateZero) * kMsecsPerDay +
+                                                qint64(ts.timestamp_time) / 10);
             break;
         }
         case Kind::TextBlob: {
             const QByteArray b = readBlob(load<ISC_QUAD>(p));
-            out = Value(codec.decode(b.constData(), b.size()));
+            out.assign(codec.decode(b.constData(), b.size()));
             break;
         }
         case Kind::BinaryBlob: out = Value::bytes(readBlob(load<ISC_QUAD>(p))); break;

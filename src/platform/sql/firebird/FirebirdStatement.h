@@ -29,6 +29,7 @@ public:
 
     int paramCount() const override { return int(m_in.size()); }
     void setParam(int index, const Value& value) override;
+    void setParamsFrom(const Value* const* values, int n) override;
     void execute() override;
     bool hasResultSet() const override { return !m_out.empty(); }
     const std::vector<ColumnInfo>& columns() const override { return m_columns; }
@@ -77,6 +78,8 @@ private:
     void buildInput();
     void growText(const std::vector<unsigned>& lengths);
     void marshal(Firebird::ITransaction* tra);
+    const Value& paramValue(unsigned i) const { return i < m_lent.size() ? *m_lent[i] : m_values[i]; }
+    void keepLent(); // copies lent values into m_values
     void writeParam(unsigned i, const Value& v, Firebird::ITransaction* tra);
     void writeBlob(const Slot& s, const QByteArray& bytes, Firebird::ITransaction* tra, unsigned char* dst);
     bool fetchNext(); // true with a row in the output buffer
@@ -95,6 +98,8 @@ private:
     Firebird::IMetadataBuilder* m_inBuilder = nullptr;
     std::vector<Slot> m_in;
     std::vector<Value> m_values;
+    // Values lent by setParamsFrom for the next execution (the first ones; the rest from m_values).
+    std::vector<const Value*> m_lent;
     std::vector<unsigned> m_textParams; // indexes of VARCHAR parameters
     MessageBuffer m_inBuf;
 

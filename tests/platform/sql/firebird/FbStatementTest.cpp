@@ -47,6 +47,45 @@ TEST_P(FbStatements, ReExecutionWithNewParameters)
     }
 }
 
+TEST_P(FbStatements, LentParametersServeOneExecution)
+{
+    auto ins = db->prepare("INSERT INTO T (ID, NOME, VALOR) VALUES (?, ?, ?)");
+    {
+        // Texts growing past the parameter's width, read in place.
+        const std::vector<Value> row1{Value(1), Value(QString(25, QChar(u'ã'))), Value::decimal(150, 2)};
+        const Value* lent[] = {&row1[0], &row1[1], &row1[2]};
+        ins->setParamsFrom(lent, 3);
+        ins->execute();
+    }
+    // Lent values set one by one afterwards are kept (the lender is gone by the execution).
+    {
+        std::vector<Value> row2{Value(2), Value("dois"), Value::decimal(250, 2)};
+        const Value* lent[] = {&row2[0], &row2[1], &row2[2]};
+        ins->setParamsFrom(lent, 3);
+        ins->setParam(0, Value(3));
+        row2.assign(3, Value("lixo"));
+    }
+    ins->execute();
+    // A shorter list leaves the rest as set before.
+    const Value id(4);
+    const Value* one[] = {&id};
+    ins->setParamsFrom(one, 1);
+    ins->execute();
+    EXPECT_EQ(run("SELECT ID, NOME, VALOR FROM T ORDER BY ID"),
+              (std::vector<Row>{{Value(1), Value(QString(25, QChar(u'ã'))), Value::decimal(150, 2)},
+                                {Value(3), Value("dois"), Value::decimal(250, 2)},
+                                {Value(4), Value("dois"), Value::decimal(250, 2)}}));
+    // More values than placeholders: the driver's own message, nothing run.
+    const Value* four[] = {&id, &id, &id, &id};
+    try {
+        ins->setParamsFrom(four, 4);
+        FAIL() << "four values for three placeholders";
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("Parâmetro 4 inexistente: o comando tem 3 parâmetro(s)."));
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM T"), Value(3));
+}
+
 TEST_P(FbStatements, ARepeatedNameIsTwoPlaceholders)
 {
     run("INSERT INTO T (ID, NOME) VALUES (1, 'a')");
