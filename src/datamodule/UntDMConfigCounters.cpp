@@ -42,10 +42,11 @@ QString seguinte(const QString& codigo)
 // counter will give next is known from the previous draw (unless another workstation or the ERP
 // drew meanwhile): the lock's statement tests it in the target table as well, and the separate
 // test runs only when the counter turns out to hold another number. Where the statement answers
-// the row's values before the change, it also advances the counter when it holds the number
-// expected and that key is free (the one change of the row in the transaction: a second UPDATE
-// of it costs Firebird a walk over all the row's back versions, which grow with every draw of a
-// long-lived connection); whatever it did is checked against the row it answers.
+// the row's values before the change (Firebird; PostgreSQL through a locking read of the row in the
+// same statement), it also advances the counter when it holds the number expected and that key is
+// free (the one change of the row in the transaction: a second UPDATE of it costs Firebird a walk
+// over all the row's back versions, which grow with every draw of a long-lived connection, and
+// PostgreSQL a round trip); whatever it did is checked against the row it answers.
 class Contador {
 public:
     Contador(TDMConfig::TCacheEnvio* cache, TVZDatabase& db, QString codigos, QString tabela, QString campo,
@@ -67,13 +68,29 @@ public:
         const sql::ServerTraits& servidor = m_db.server();
         const bool retorna = servidor.returning;
         const bool testa = retorna && m_esperada && !m_esperada->codigo.isEmpty();
-        const bool avanca = testa && servidor.returningOld;
+        // PostgreSQL answers only the changed row: there the row as it was comes from a locking
+        // read of it in the same statement (nothing else can change it after that lock).
+        const bool antes = !servidor.returningOld && servidor.id == sql::DriverId::PG;
+        const bool avanca = testa && (servidor.returningOld || antes);
         const QString emUso = QStringLiteral("(SELECT COUNT(*) FROM ") + m_alvo + QStringLiteral(" WHERE ") +
                               m_campo + QStringLiteral(" = ") + texto("CODIGO") + u')';
         QStringList linhas{QStringLiteral("UPDATE ") + m_codigos + QStringLiteral(" SET PROXIMO = PROXIMO"),
                            QStringLiteral("WHERE TABELA = ") + texto("TABELA") +
                                QStringLiteral(" AND CAMPO = ") + texto("CAMPO")};
-        if (avanca) {
+        if (avanca && antes) {
+            const QString chave = QStringLiteral("WHERE TABELA = ") + texto("TABELA") +
+                                  QStringLiteral(" AND CAMPO = ") + texto("CAMPO");
+            linhas = QStringList{
+                QStringLiteral("WITH ANTES AS MATERIALIZED (SELECT PROXIMO FROM ") + m_codigos + u' ' +
+                    chave + QStringLiteral(" FOR UPDATE)"),
+                QStringLiteral("UPDATE ") + m_codigos +
+                    QStringLiteral(" SET PROXIMO = CASE WHEN ANTES.PROXIMO = ") + texto("GRAVADO") +
+                    QStringLiteral(" AND ") + emUso + QStringLiteral(" = 0 THEN ") + texto("SEGUINTE") +
+                    QStringLiteral(" ELSE ") + m_codigos + QStringLiteral(".PROXIMO END"),
+                QStringLiteral("FROM ANTES ") + chave,
+                QStringLiteral("RETURNING TABELA, ANTES.PROXIMO AS PROXIMO, TAMANHO, ") + m_codigos +
+                    QStringLiteral(".PROXIMO AS GRAVADO, ") + emUso + QStringLiteral(" AS EMUSO")};
+        } else if (avanca) {
             linhas[0] = QStringLiteral("UPDATE ") + m_codigos +
                         QStringLiteral(" SET PROXIMO = CASE WHEN PROXIMO = ") + texto("GRAVADO") +
                         QStringLiteral(" AND ") + emUso + QStringLiteral(" = 0 THEN ") + texto("SEGUINTE") +

@@ -190,45 +190,53 @@ TEST_P(Counters, RefusesNamesAndReleasesTheLockOnFailure)
 TEST_P(Counters, TwoWorkstationsNeverDrawTheSameKey)
 {
     VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
-    counter(1, 5);
     constexpr int kPerStation = 40;
-    QStringList keys[2];
-    QString errors[2];
     const QString ini = vztest::newIniFile("VZ.ini", vztest::iniBanco(vztest::erpFixture(GetParam()).params));
-    auto station = [&](int i) {
-        try {
-            TDMConfig dm; // each workstation has its own module and connections
-            QString erro;
-            if (!dm.ConectaBaseINI(ini, "E", erro)) throw vz::Exception("sem conexão");
-            if (i == 0) dm.IniciaCacheEnvio(); // one of them in a send batch
-            for (int n = 0; n < kPerStation; ++n) {
-                const QString key = dm.ProximoERP("VZ_CHAVE", "COD", 5);
-                keys[i] << key;
-                // The order is written later, in the workstation's own transaction.
-                vz::TVZQuery q;
-                q.setDatabase(&dm.VZDtERP);
-                q.sql().add("INSERT INTO VZ_CHAVE_001 (COD) VALUES (:COD)");
-                q.paramByName("COD").setAsString(key);
-                q.ExecSQL();
-                dm.VZTransactionERP.CommitRetaining();
+    // A send batch expects the key after its previous draw and may advance the counter in its
+    // lock's statement: one workstation in a batch, then both.
+    for (const int emLote : {1, 2}) {
+        SCOPED_TRACE(emLote);
+        SetUp();
+        counter(1, 5);
+        QStringList keys[2];
+        QString errors[2];
+        auto station = [&](int i) {
+            try {
+                TDMConfig dm; // each workstation has its own module and connections
+                QString erro;
+                if (!dm.ConectaBaseINI(ini, "E", erro)) throw vz::Exception("sem conexão");
+                if (i < emLote) dm.IniciaCacheEnvio();
+                for (int n = 0; n < kPerStation; ++n) {
+                    const QString key = dm.ProximoERP("VZ_CHAVE", "COD", 5);
+                    keys[i] << key;
+                    // The order is written later, in the workstation's own transaction.
+                    vz::TVZQuery q;
+                    q.setDatabase(&dm.VZDtERP);
+                    q.sql().add("INSERT INTO VZ_CHAVE_001 (COD) VALUES (:COD)");
+                    q.paramByName("COD").setAsString(key);
+                    q.ExecSQL();
+                    dm.VZTransactionERP.CommitRetaining();
+                }
+            } catch (const vz::Exception& e) {
+                errors[i] = e.message();
             }
-        } catch (const vz::Exception& e) {
-            errors[i] = e.message();
-        }
-    };
-    std::thread a(station, 0), b(station, 1);
-    a.join();
-    b.join();
-    EXPECT_EQ(errors[0], "");
-    EXPECT_EQ(errors[1], "");
-    QSet<QString> all;
-    for (const QStringList& k : keys)
-        for (const QString& key : k) EXPECT_FALSE(all.contains(key)) << key.toStdString() << " drawn twice";
-    for (const QStringList& k : keys) all.unite(QSet<QString>(k.begin(), k.end()));
-    EXPECT_EQ(all.size(), 2 * kPerStation);
-    for (int n = 1; n <= 2 * kPerStation; ++n)
-        EXPECT_TRUE(all.contains(QString("%1").arg(n, 5, 10, QChar('0')))) << n;
-    EXPECT_EQ(stored("PROXIMO").toInt(), 2 * kPerStation + 1);
+        };
+        std::thread a(station, 0), b(station, 1);
+        a.join();
+        b.join();
+        EXPECT_EQ(errors[0], "");
+        EXPECT_EQ(errors[1], "");
+        QSet<QString> all;
+        for (const QStringList& k : keys)
+            for (const QString& key : k) {
+                EXPECT_FALSE(all.contains(key)) << key.toStdString() << " drawn twice";
+                all.insert(key);
+            }
+        EXPECT_EQ(all.size(), 2 * kPerStation);
+        for (int n = 1; n <= 2 * kPerStation; ++n)
+            EXPECT_TRUE(all.contains(QString("%1").arg(n, 5, 10, QChar('0')))) << n;
+        EXPECT_EQ(stored("PROXIMO").toInt(), 2 * kPerStation + 1);
+    }
 }
 
 VZ_INSTANTIATE_SERVERS(Servers, Counters);
