@@ -81,34 +81,31 @@ double TDMConfig::BuscaComissaoGrupoERP(const QString& sCodRep, const QString& s
     };
     const QString tabela = DBLocal(QStringLiteral("GRUPO_COMISSAO"));
 
-    TVZQuery q;
-    q.setDatabase(&VZDtERP);
+    // In a send batch each level's statement stays prepared for the next lookup.
     for (const auto& nivel : kNiveis) {
-        q.close();
-        q.sql().clear();
-        q.sql().add(QStringLiteral("SELECT COMISSAO"));
-        q.sql().add(QStringLiteral("FROM ") + tabela);
-        q.sql().add(QStringLiteral("WHERE (CODREP = ") + texto(QStringLiteral("CODREP")) +
-                    QStringLiteral(" OR CODREP = '*')"));
-        q.sql().add(QStringLiteral("AND (DESC_DE <= :DESCONTO AND DESC_ATE >= :DESCONTO)"));
-        q.sql().add(QStringLiteral("AND ((COALESCE(PRAZO_DE, 0) = 0 AND COALESCE(PRAZO_ATE, 0) = 0)"));
-        q.sql().add(QStringLiteral("     OR (PRAZO_DE <= :PRAZO AND PRAZO_ATE >= :PRAZO))"));
+        QStringList linhas{QStringLiteral("SELECT COMISSAO"),
+                           QStringLiteral("FROM ") + tabela,
+                           QStringLiteral("WHERE (CODREP = ") + texto(QStringLiteral("CODREP")) +
+                               QStringLiteral(" OR CODREP = '*')"),
+                           QStringLiteral("AND (DESC_DE <= :DESCONTO AND DESC_ATE >= :DESCONTO)"),
+                           QStringLiteral("AND ((COALESCE(PRAZO_DE, 0) = 0 AND COALESCE(PRAZO_ATE, 0) = 0)"),
+                           QStringLiteral("     OR (PRAZO_DE <= :PRAZO AND PRAZO_ATE >= :PRAZO))")};
         for (int i = 0; i < 5; ++i) {
             const QString coluna = QLatin1String(atributos[i].coluna);
-            if (nivel[i])
-                q.sql().add(QStringLiteral("AND ") + coluna + QStringLiteral(" = ") + texto(coluna));
-            else q.sql().add(QStringLiteral("AND COALESCE(") + coluna + QStringLiteral(", '') = ''"));
+            if (nivel[i]) linhas << QStringLiteral("AND ") + coluna + QStringLiteral(" = ") + texto(coluna);
+            else linhas << QStringLiteral("AND COALESCE(") + coluna + QStringLiteral(", '') = ''");
         }
-        q.sql().add(QStringLiteral("ORDER BY DESC_DE ASC"));
-        q.paramByName(QStringLiteral("CODREP")).setAsString(sCodRep);
-        q.paramByName(QStringLiteral("DESCONTO")).setAsFloat(vDesconto);
-        q.paramByName(QStringLiteral("PRAZO")).setAsInteger(iPrazoMedio);
+        linhas << QStringLiteral("ORDER BY DESC_DE ASC");
+        envio::Consulta q(FCacheEnvio, VZDtERP, linhas);
+        q->paramByName(QStringLiteral("CODREP")).setAsString(sCodRep);
+        q->paramByName(QStringLiteral("DESCONTO")).setAsFloat(vDesconto);
+        q->paramByName(QStringLiteral("PRAZO")).setAsInteger(iPrazoMedio);
         for (int i = 0; i < 5; ++i)
-            if (nivel[i]) q.paramByName(QLatin1String(atributos[i].coluna)).setAsString(atributos[i].valor);
-        q.Open();
-        if (q.isEmpty()) continue;
-        q.first();
-        const double taxa = q.fieldByName(QStringLiteral("COMISSAO"))->asFloat();
+            if (nivel[i]) q->paramByName(QLatin1String(atributos[i].coluna)).setAsString(atributos[i].valor);
+        q->Open();
+        if (q->isEmpty()) continue;
+        q->first();
+        const double taxa = q->fieldByName(QStringLiteral("COMISSAO"))->asFloat();
         if (taxa != 0.0) return taxa;
     }
     return 0.0;
