@@ -866,6 +866,14 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
     if (pVerificaERP)
         cliente->paramByName(QStringLiteral("RIS")).setAsString(QStringLiteral("R:") + pNumPedido);
     for (const auto& d : leitura.datas) cliente->paramByName(d.first).setAsDate(d.second);
+    // In a batch the ERP reads the client (and adds up what the rules read) while the
+    // configuration database reads the order's items, which only read.
+    if (cache) cliente->sendAhead();
+    Consulta itens(cache, VZDtConfig,
+                   {lembra(textos, QStringLiteral("SQL|ITENS"), [&] { return SelectItensPedidos(); })});
+    itens->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
+    itens->paramByName(QStringLiteral("PEDIDO")).setAsString(pNumPedido);
+    itens->Open();
     cliente->Open();
     if (cliente->isEmpty() || (porCodigo && codCliERP.isEmpty())) {
         if (cliente->isEmpty()
@@ -901,11 +909,6 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
     double com2 = taxas.second;
 
     // 7.-9. Items: position, IPI and commission rate, read before anything is written.
-    Consulta itens(cache, VZDtConfig,
-                   {lembra(textos, QStringLiteral("SQL|ITENS"), [&] { return SelectItensPedidos(); })});
-    itens->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
-    itens->paramByName(QStringLiteral("PEDIDO")).setAsString(pNumPedido);
-    itens->Open();
     data::Field* fItem = itens->fieldByName(QStringLiteral("PEDIT_ITEM"));
     data::Field* fCodi = itens->fieldByName(QStringLiteral("PEDIT_CODI"));
     data::Field* fCor = itens->fieldByName(QStringLiteral("PEDIT_COR"));

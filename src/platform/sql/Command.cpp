@@ -95,6 +95,14 @@ qint64 Command::rowsAffected() const
     return m_statement->rowsAffected();
 }
 
+void Command::sendAhead(Connection* connection, quint64 generation, const QString& text, const Params& params)
+{
+    if (!m_statement || m_connection != connection || m_generation != generation || m_text != text) return;
+    if (!m_statement->hasResultSet()) return;
+    bind(params, 0);
+    m_statement->sendAhead();
+}
+
 Statement& Command::open(const Params& params, int timeoutMs)
 {
     WatchdogGuard guard(m_connection, timeoutMs);

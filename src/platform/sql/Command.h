@@ -43,6 +43,10 @@ public:
     int failedArrayRow() const { return m_failedRow; }
     // Runs a statement that returns rows and leaves its cursor open for fetch().
     Statement& open(const Params& params, int timeoutMs);
+    // Where `text` is already prepared on `connection` and returns rows, sends it ahead with the
+    // parameters as they stand (Statement::sendAhead): for a statement that only reads, whose
+    // open() follows with nothing else sent on the connection in between.
+    void sendAhead(Connection* connection, quint64 generation, const QString& text, const Params& params);
     Statement* statement() const { return m_statement.get(); }
     Connection* connection() const { return m_connection; }
 

@@ -125,6 +125,11 @@ public:
     // Runs the statement with the current parameters. A statement that returns rows opens its
     // cursor; fetch() then reads them.
     virtual void execute() = 0;
+    // Where the driver can, starts running the statement with the current parameters and returns
+    // at once: the next execute() with the same parameters takes its answer, unless anything else
+    // is sent on the connection first (then execute() runs it again, as it would have). By
+    // default nothing happens.
+    virtual void sendAhead() {}
     virtual bool hasResultSet() const = 0;
     virtual const std::vector<ColumnInfo>& columns() const = 0;
     // Reads the next row into `row` (resized to the column count); false at the end.

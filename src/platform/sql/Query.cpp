@@ -135,6 +135,14 @@ void Query::runCommand(const QString& text, int arraySize)
     m_command.execute(m_params, arraySize, m_commandTimeout);
 }
 
+void Query::sendAhead()
+{
+    if (!m_connection || active() || !m_command.prepared()) return;
+    Connection* c = m_connection->connectionOrNull();
+    if (!c) return;
+    m_command.sendAhead(c, m_connection->generation(), expanded(commandText()), m_params);
+}
+
 void Query::execSql(int arraySize)
 {
     if (arraySize > m_params.arraySize() && m_params.arraySize() > 0) arraySize = m_params.arraySize();

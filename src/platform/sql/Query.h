@@ -73,6 +73,12 @@ public:
     // Zero-based row at which the last array execution failed; -1 when it did not.
     int failedArrayRow() const { return m_command.failedArrayRow(); }
     void unprepare() { m_command.unprepare(); }
+    // For a statement that only reads and is already prepared (it was opened before): sends it
+    // with the parameters as they stand, so that the server runs it while the caller does other
+    // work; the open() that follows takes its answer when nothing else went to the connection in
+    // between and the parameters are the same (else it runs it again). Nothing happens where the
+    // driver cannot, or the statement is not prepared or open.
+    void sendAhead();
 
 protected:
     void internalOpen() override;

@@ -39,6 +39,9 @@ Session::~Session()
 void Session::close()
 {
     answerPending = false;
+    aheadPending = false;
+    aheadOwner = nullptr;
+    aheadResult.reset();
     if (cancel) {
         PQfreeCancel(cancel);
         cancel = nullptr;
@@ -55,7 +58,7 @@ void Session::ensureOpen() const
     if (!conn)
         throw SqlError(QStringLiteral("A conexão com o banco de dados PostgreSQL está fechada."),
                        SqlError::Kind::Connection);
-    drain();
+    dropAhead();
     if (PQstatus(conn) != CONNECTION_OK)
         throw SqlError(QStringLiteral("A conexão com o servidor PostgreSQL foi perdida: %1")
                            .arg(libpqText(PQerrorMessage(conn))),
@@ -88,6 +91,7 @@ void Session::flushDeallocations()
     if (pendingDeallocate.empty() || !good()) return;
     const PGTransactionStatusType st = transactionStatus();
     if (st != PQTRANS_IDLE && st != PQTRANS_INTRANS) return;
+    dropAhead();
     std::vector<QByteArray> names;
     names.swap(pendingDeallocate);
     for (const QByteArray& n : names) PQclear(PQexec(conn, QByteArray("DEALLOCATE " + n).constData()));
@@ -96,6 +100,7 @@ void Session::flushDeallocations()
 void Session::deallocate(const QByteArray& name)
 {
     if (!good()) return;
+    dropAhead();
     const PGTransactionStatusType st = transactionStatus();
     if (st == PQTRANS_IDLE || st == PQTRANS_INTRANS)
         answerPending = PQsendQuery(conn, QByteArray("DEALLOCATE " + name).constData()) == 1;

@@ -26,6 +26,11 @@ struct Session {
     std::vector<QByteArray> pendingDeallocate;
     // A DEALLOCATE was sent without waiting for its answer; read before the next command.
     mutable bool answerPending = false;
+    // A statement sent ahead of its execute() (PgStatement::sendAhead): its answer, read before
+    // the next command; only that statement's next execute() may take it.
+    mutable const void* aheadOwner = nullptr;
+    mutable bool aheadPending = false;
+    mutable Result aheadResult;
 
     ~Session();
     void close();
@@ -34,9 +39,32 @@ struct Session {
     // Reads the answer of a command sent without waiting.
     void drain() const
     {
+        if (aheadPending) {
+            aheadPending = false;
+            while (PGresult* r = PQgetResult(conn)) {
+                if (!aheadResult) aheadResult.reset(r);
+                else PQclear(r);
+            }
+        }
         if (!answerPending) return;
         answerPending = false;
         while (PGresult* r = PQgetResult(conn)) PQclear(r);
+    }
+    // The answer sent ahead by `owner`, read; null when there is none for it. Any other
+    // statement's command drops it first (dropAhead).
+    Result takeAhead(const void* owner)
+    {
+        drain();
+        Result r;
+        if (aheadOwner == owner) r = std::move(aheadResult);
+        dropAhead();
+        return r;
+    }
+    void dropAhead() const
+    {
+        drain();
+        aheadOwner = nullptr;
+        aheadResult.reset();
     }
     PGTransactionStatusType transactionStatus() const
     {
@@ -44,7 +72,8 @@ struct Session {
         drain();
         return PQtransactionStatus(conn);
     }
-    // Raises when the connection is closed or lost.
+    // Raises when the connection is closed or lost. Before any command: drops an answer sent
+    // ahead (the command may change what it read).
     void ensureOpen() const;
     // Starts the transaction when none is active (auto-start).
     void ensureTransaction();

@@ -90,13 +90,8 @@ void PgStatement::setParam(int index, const Value& value)
     encodeParam(m_paramTypes[index], value, index + 1, m_session->codec, m_params[index]);
 }
 
-void PgStatement::execute()
+void PgStatement::fillValues()
 {
-    Session& s = *m_session;
-    closeCursor();
-    m_rowsAffected = 0;
-    s.ensureOpen();
-    s.ensureTransaction();
     const int n = int(m_params.size());
     for (int i = 0; i < n; ++i) {
         const ParamSlot& p = m_params[i];
@@ -104,8 +99,53 @@ void PgStatement::execute()
         m_lengths[i] = int(p.data.size());
         m_formats[i] = p.binary ? 1 : 0;
     }
-    PGresult* r =
-        PQexecPrepared(s.conn, m_name.constData(), n, m_values.data(), m_lengths.data(), m_formats.data(), 0);
+}
+
+void PgStatement::sendAhead()
+{
+    if (!hasResultSet()) return; // only reads go ahead
+    Session& s = *m_session;
+    closeCursor();
+    s.ensureOpen();
+    s.ensureTransaction();
+    fillValues();
+    const int n = int(m_params.size());
+    if (!PQsendQueryPrepared(s.conn, m_name.constData(), n, m_values.data(), m_lengths.data(),
+                             m_formats.data(), 0))
+        return; // execute() runs it as usual
+    s.aheadOwner = this;
+    s.aheadPending = true;
+    m_sentAhead.assign(std::size_t(n), std::nullopt);
+    for (int i = 0; i < n; ++i)
+        if (!m_params[i].isNull) m_sentAhead[std::size_t(i)] = m_params[i].data;
+}
+
+void PgStatement::execute()
+{
+    Session& s = *m_session;
+    closeCursor();
+    m_rowsAffected = 0;
+    const int n = int(m_params.size());
+    // The answer sent ahead, when nothing else was sent since and the parameters are the same.
+    Result ahead = s.aheadOwner == this ? s.takeAhead(this) : Result();
+    if (ahead) {
+        bool iguais = int(m_sentAhead.size()) == n;
+        for (int i = 0; iguais && i < n; ++i) {
+            const ParamSlot& p = m_params[i];
+            const std::optional<QByteArray>& enviado = m_sentAhead[std::size_t(i)];
+            iguais = p.isNull ? !enviado.has_value() : (enviado.has_value() && *enviado == p.data);
+        }
+        if (!iguais) ahead.reset();
+    }
+    m_sentAhead.clear();
+    PGresult* r = ahead.release();
+    if (!r) {
+        s.ensureOpen();
+        s.ensureTransaction();
+        fillValues();
+        r = PQexecPrepared(s.conn, m_name.constData(), n, m_values.data(), m_lengths.data(), m_formats.data(),
+                           0);
+    }
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
         Result guard(r);

@@ -3,6 +3,8 @@
 // text and are read straight from the PGresult into Values.
 #include "PgSession.h"
 
+#include <optional>
+
 namespace vz::sql::postgres {
 
 class PgStatement final : public Statement {
@@ -14,6 +16,7 @@ public:
     int paramCount() const override { return int(m_paramTypes.size()); }
     void setParam(int index, const Value& value) override;
     void execute() override;
+    void sendAhead() override;
     bool hasResultSet() const override { return !m_columns.empty(); }
     const std::vector<ColumnInfo>& columns() const override { return m_columns; }
     bool fetch(std::vector<Value>& row) override;
@@ -23,6 +26,8 @@ public:
 
 private:
     void describeColumns(const PGresult* res);
+    // m_values, m_lengths and m_formats from the parameters set.
+    void fillValues();
 
     std::shared_ptr<detail::Session> m_session;
     QByteArray m_name;
@@ -37,6 +42,8 @@ private:
     int m_row = 0;
     int m_rowCount = 0;
     qint64 m_rowsAffected = 0;
+    // The parameters as sent ahead (their text, or null), to tell whether execute() has the same.
+    std::vector<std::optional<QByteArray>> m_sentAhead;
 };
 
 } // namespace vz::sql::postgres

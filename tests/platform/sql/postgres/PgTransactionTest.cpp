@@ -2,6 +2,8 @@
 // state a failed statement leaves behind.
 #include "PgTestSupport.h"
 
+#include <functional>
+
 using namespace vz;
 using namespace vz::sql;
 using pgtest::exec;
@@ -125,5 +127,57 @@ TEST_F(PgTransaction, StatementsSurviveTheTransactionsAroundThem)
     EXPECT_EQ(scalar(*a, "SELECT count(*) FROM pg_prepared_statements"), Value(2));
     ins.reset();
     EXPECT_EQ(scalar(*a, "SELECT count(*) FROM pg_prepared_statements"), Value(1));
+    a->rollback();
+}
+
+// A read sent ahead answers as run when it was sent, where nothing else went to the connection
+// and the parameters stayed; otherwise its execution runs it again, as it would have run.
+TEST_F(PgTransaction, AReadSentAheadAnswersAsSentOrRunsAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> between; // on the reading connection, after another one committed
+        int desde;                     // the parameter at the execution (sent with 0)
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {"nothing in between", [] {}, 0, 1},
+        {"another statement", [&] { scalar(*a, "SELECT 1"); }, 0, 2},
+        {"a commit", [&] { a->commit(); }, 0, 2},
+        {"a rollback", [&] { a->rollback(); }, 0, 2},
+        {"other parameters", [] {}, 1, 1},
+    };
+    auto st = a->prepare("SELECT count(*) FROM tx WHERE id > $1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a->rollback();
+        exec(*b, "DELETE FROM tx");
+        exec(*b, "INSERT INTO tx VALUES (1, 'um')");
+        b->commit();
+        st->setParam(0, Value(0));
+        st->sendAhead();
+        EXPECT_TRUE(a->inTransaction()); // waits for the answer, which is kept
+        exec(*b, "INSERT INTO tx VALUES (2, 'dois')");
+        b->commit();
+        c.between();
+        st->setParam(0, Value(c.desde));
+        st->execute();
+        std::vector<Value> row;
+        ASSERT_TRUE(st->fetch(row));
+        EXPECT_EQ(row.at(0).toInt64(), c.expected);
+        st->closeCursor();
+    }
+    // A failing read raises at its execution, and the connection goes on after the rollback.
+    auto divide = a->prepare("SELECT 10 / $1");
+    divide->setParam(0, Value(0));
+    divide->sendAhead();
+    const SqlError e = pgtest::expectSqlError([&] { divide->execute(); });
+    EXPECT_EQ(e.sqlState(), "22012");
+    a->rollback();
+    EXPECT_EQ(scalar(*a, "SELECT 10 / $1", {Value(5)}), Value(2));
+    // Statements that write are never sent ahead.
+    auto insere = a->prepare("INSERT INTO tx VALUES (3, 'três')");
+    insere->sendAhead();
+    EXPECT_EQ(countIn(*a), 2);
     a->rollback();
 }
