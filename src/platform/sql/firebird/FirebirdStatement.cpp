@@ -392,6 +392,62 @@ void FbStatement::marshal(ITransaction* tra)
 
 void FbStatement::writeParam(unsigned i, const Value& v, ITransaction* tra)
 {
+    // The common pairs of parameter and value types, written without conversions.
+    const Slot& s = m_in[i];
+    unsigned char* buf = m_inBuf.data();
+    unsigned char* dst = buf + s.offset;
+    const ValueType t = v.type();
+    switch (s.kind) {
+    case Kind::Varying:
+        if (t == ValueType::String && m_conn->codec().maxEncodedSize(v.stringRef()) <= qsizetype(s.length)) {
+            store<short>(buf + s.nullOffset, 0);
+            const qsizetype n = m_conn->codec().encodeInto(v.stringRef(), reinterpret_cast<char*>(dst + 2));
+            store<unsigned short>(dst, static_cast<unsigned short>(n));
+            return;
+        }
+        break;
+    case Kind::Long:
+        if (t == ValueType::Integer && s.scale == 0) {
+            const qint64 x = v.decimalUnscaled();
+            if (x < std::numeric_limits<ISC_LONG>::min() || x > std::numeric_limits<ISC_LONG>::max()) break;
+            store<short>(buf + s.nullOffset, 0);
+            store<ISC_LONG>(dst, ISC_LONG(x));
+            return;
+        }
+        break;
+    case Kind::Int64:
+        if ((t == ValueType::Integer || t == ValueType::Decimal) && v.decimalScale() == s.scale) {
+            store<short>(buf + s.nullOffset, 0);
+            store<ISC_INT64>(dst, v.decimalUnscaled());
+            return;
+        }
+        break;
+    case Kind::Date:
+        if (v.isDateLike()) {
+            store<short>(buf + s.nullOffset, 0);
+            store<ISC_DATE>(dst, ISC_DATE(floorDiv(v.toMsecs(), kMsecsPerDay) + kIscDateOfDateZero));
+            return;
+        }
+        break;
+    case Kind::Timestamp:
+        if (v.isDateLike()) {
+            const qint64 ms = v.toMsecs();
+            const qint64 days = floorDiv(ms, kMsecsPerDay);
+            ISC_TIMESTAMP ts;
+            ts.timestamp_date = ISC_DATE(days + kIscDateOfDateZero);
+            ts.timestamp_time = ISC_TIME((ms - days * kMsecsPerDay) * 10);
+            store<short>(buf + s.nullOffset, 0);
+            store<ISC_TIMESTAMP>(dst, ts);
+            return;
+        }
+        break;
+    default: break;
+    }
+    writeConverted(i, v, tra);
+}
+
+void FbStatement::writeConverted(unsigned i, const Value& v, ITransaction* tra)
+{
     const Slot& s = m_in[i];
     unsigned char* buf = m_inBuf.data();
     store<short>(buf + s.nullOffset, v.isNull() ? short(-1) : short(0));

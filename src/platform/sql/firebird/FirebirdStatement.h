@@ -81,6 +81,7 @@ private:
     const Value& paramValue(unsigned i) const { return i < m_lent.size() ? *m_lent[i] : m_values[i]; }
     void keepLent(); // copies lent values into m_values
     void writeParam(unsigned i, const Value& v, Firebird::ITransaction* tra);
+    void writeConverted(unsigned i, const Value& v, Firebird::ITransaction* tra); // any other pair
     void writeBlob(const Slot& s, const QByteArray& bytes, Firebird::ITransaction* tra, unsigned char* dst);
     bool fetchNext(); // true with a row in the output buffer
     void decodeRow(Value* row);
