@@ -61,6 +61,8 @@ PgStatement::PgStatement(std::shared_ptr<Session> session, QByteArray name, cons
 
 PgStatement::~PgStatement()
 {
+    // An answer sent ahead is nobody's once its statement is gone (another may take its address).
+    if (m_session->aheadOwner == this) m_session->aheadOwner = nullptr;
     m_result.reset();
     m_session->deallocate(m_name);
 }
