@@ -6,7 +6,19 @@
 
 using namespace fbtest;
 
-class FbRecorder : public FbFixture {};
+class FbRecorder : public FbFixture {
+protected:
+    // The fixture's database through the platform's connection component (the recorder's level).
+    void openPlatformDatabase(vz::sql::Database& d) const
+    {
+        d.setDriverName(QStringLiteral("FB"));
+        d.params() << "Database=" + params.database << "User_name=" + params.user
+                   << "Password=" + params.password;
+        if (!params.host.isEmpty())
+            d.params() << "Server=" + params.host << "Port=" + QString::number(params.port);
+        d.open();
+    }
+};
 FB_INSTANTIATE(FbRecorder);
 
 TEST_P(FbRecorder, RecordsEachExecutionArrayRowAndCommit)
@@ -14,12 +26,7 @@ TEST_P(FbRecorder, RecordsEachExecutionArrayRowAndCommit)
     ddl("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20))");
     db.reset();
     vz::sql::Database d;
-    d.setDriverName(QStringLiteral("FB"));
-    d.params() << "Database=" + params.database << "User_name=" + params.user
-               << "Password=" + params.password;
-    if (!params.host.isEmpty())
-        d.params() << "Server=" + params.host << "Port=" + QString::number(params.port);
-    d.open();
+    openPlatformDatabase(d);
     vz::sql::Query q;
     q.setConnection(&d);
 
@@ -68,12 +75,7 @@ TEST_P(FbRecorder, RepeatedExecutionsBindTheParametersAsTheyStandNow)
 {
     db.reset();
     vz::sql::Database d;
-    d.setDriverName(QStringLiteral("FB"));
-    d.params() << "Database=" + params.database << "User_name=" + params.user
-               << "Password=" + params.password;
-    if (!params.host.isEmpty())
-        d.params() << "Server=" + params.host << "Port=" + QString::number(params.port);
-    d.open();
+    openPlatformDatabase(d);
     vz::sql::Query q;
     q.setConnection(&d);
     q.setSqlText(QStringLiteral("SELECT CAST(:A AS INTEGER) + CAST(:B AS INTEGER) AS S FROM RDB$DATABASE"));
