@@ -32,6 +32,20 @@ inline qint64 floorDiv(qint64 a, qint64 b)
     return q;
 }
 
+// A Value's milliseconds since 30/12/1899 as the server's date and timestamp.
+inline ISC_DATE iscDate(qint64 ms)
+{
+    return ISC_DATE(floorDiv(ms, kMsecsPerDay) + kIscDateOfDateZero);
+}
+inline ISC_TIMESTAMP iscTimestamp(qint64 ms)
+{
+    const qint64 days = floorDiv(ms, kMsecsPerDay);
+    ISC_TIMESTAMP ts;
+    ts.timestamp_date = ISC_DATE(days + kIscDateOfDateZero);
+    ts.timestamp_time = ISC_TIME((ms - days * kMsecsPerDay) * 10);
+    return ts;
+}
+
 template <typename T>
 inline T load(const unsigned char* p)
 {
@@ -425,19 +439,14 @@ void FbStatement::writeParam(unsigned i, const Value& v, ITransaction* tra)
     case Kind::Date:
         if (v.isDateLike()) {
             store<short>(buf + s.nullOffset, 0);
-            store<ISC_DATE>(dst, ISC_DATE(floorDiv(v.toMsecs(), kMsecsPerDay) + kIscDateOfDateZero));
+            store<ISC_DATE>(dst, iscDate(v.toMsecs()));
             return;
         }
         break;
     case Kind::Timestamp:
         if (v.isDateLike()) {
-            const qint64 ms = v.toMsecs();
-            const qint64 days = floorDiv(ms, kMsecsPerDay);
-            ISC_TIMESTAMP ts;
-            ts.timestamp_date = ISC_DATE(days + kIscDateOfDateZero);
-            ts.timestamp_time = ISC_TIME((ms - days * kMsecsPerDay) * 10);
             store<short>(buf + s.nullOffset, 0);
-            store<ISC_TIMESTAMP>(dst, ts);
+            store<ISC_TIMESTAMP>(dst, iscTimestamp(v.toMsecs()));
             return;
         }
         break;
@@ -561,23 +570,13 @@ void FbStatement::writeConverted(unsigned i, const Value& v, ITransaction* tra)
     case Kind::Int64: store<ISC_INT64>(dst, scaled()); break;
     case Kind::Float: store<float>(dst, float(real())); break;
     case Kind::Double: store<double>(dst, real()); break;
-    case Kind::Date:
-        store<ISC_DATE>(dst, ISC_DATE(floorDiv(msecs(), kMsecsPerDay) + kIscDateOfDateZero));
-        break;
+    case Kind::Date: store<ISC_DATE>(dst, iscDate(msecs())); break;
     case Kind::Time: {
         const qint64 ms = msecs();
         store<ISC_TIME>(dst, ISC_TIME((ms - floorDiv(ms, kMsecsPerDay) * kMsecsPerDay) * 10));
         break;
     }
-    case Kind::Timestamp: {
-        const qint64 ms = msecs();
-        const qint64 days = floorDiv(ms, kMsecsPerDay);
-        ISC_TIMESTAMP ts;
-        ts.timestamp_date = ISC_DATE(days + kIscDateOfDateZero);
-        ts.timestamp_time = ISC_TIME((ms - days * kMsecsPerDay) * 10);
-        store<ISC_TIMESTAMP>(dst, ts);
-        break;
-    }
+    case Kind::Timestamp: store<ISC_TIMESTAMP>(dst, iscTimestamp(msecs())); break;
     case Kind::Boolean: {
         bool b = false;
         try {
