@@ -73,15 +73,9 @@ ValueMapping valueMappingFor(DataType source, DataType target, bool fixedLength,
 void convertMappedValue(ValueMapping m, Value& v)
 {
     switch (m) {
-    case ValueMapping::None: return;
-    case ValueMapping::ToTime:
-        if (v.isDateLike()) v.setDateKind(ValueType::Time); // keeps the date (nothing is lost)
-        else v = Value::timeFromMsecs(v.toMsecs());
-        return;
-    case ValueMapping::ToDate: // keeps the time of day too
-        if (v.isDateLike()) v.setDateKind(ValueType::Date);
-        else v = Value::dateFromMsecs(v.toMsecs());
-        return;
+    case ValueMapping::None:
+    case ValueMapping::ToTime: // date-like values are retagged inline; nothing else converts
+    case ValueMapping::ToDate: return;
     case ValueMapping::ToInteger: v = Value(v.toInt64()); return;
     case ValueMapping::ToFloat: v = Value(double(v.toInt64())); return;
     case ValueMapping::TrimRight: {

@@ -25,17 +25,18 @@ data::FieldType fieldTypeFor(DataType t, bool fixedLength = false);
 // How a fetched value is turned into the field's storage after mapping.
 enum class ValueMapping { None, ToTime, ToDate, ToInteger, ToFloat, TrimRight };
 ValueMapping valueMappingFor(DataType source, DataType target, bool fixedLength, bool strsTrim);
-// Changes `v` as `m` says. The tests run inline for every mapped value of every fetched row;
-// most values need no change and never reach convertMappedValue.
+// Changes `v` as `m` says (applyValueMapping). The tests run inline for every mapped value of
+// every fetched row, with the date-like retagging; most values need no change and never reach
+// convertMappedValue, which holds the conversions that build a new value.
 void convertMappedValue(ValueMapping m, Value& v);
 inline void applyValueMapping(ValueMapping m, Value& v)
 {
     switch (m) {
     case ValueMapping::None: return;
-    case ValueMapping::ToTime:
+    case ValueMapping::ToTime: // keeps the date (nothing is lost)
         if (v.isDateLike()) v.setDateKind(ValueType::Time);
         return;
-    case ValueMapping::ToDate:
+    case ValueMapping::ToDate: // keeps the time of day too
         if (v.isDateLike()) v.setDateKind(ValueType::Date);
         return;
     case ValueMapping::ToInteger:
