@@ -39,7 +39,12 @@ struct TDMConfig::TCacheEnvio {
         qint64 desde = 0;                   // the day it was built on: from (ms since the epoch)
         qint64 ate = 0;                     // up to (excluded)
     };
-    QHash<QString, LeituraCliente> leiturasCliente;         // by its shape
+    QHash<QString, LeituraCliente> leiturasCliente; // by its shape
+    struct PedidosCliente {                         // a client's ERP orders as the credit rule sums them
+        QString codCli;                             // the ERP client they were read for
+        double valor = 0.0;                         // read once, then carried as the batch commits
+    };
+    QHash<QString, PedidosCliente> pedidosCliente;          // by company and client (CNPJ digits or code)
     std::map<QString, std::unique_ptr<TVZQuery>> consultas; // prepared statements by connection and text
 };
 
@@ -157,12 +162,16 @@ struct ColunasRegras {
     QStringList linhas;
     QList<QPair<QString, QDate>> datas;
 };
-ColunasRegras colunasRegrasFinanceiras(TDMConfig& dm, const QString& aliasCliente);
+// `comPedidos` false leaves out the value of the client's ERP orders (known from earlier).
+ColunasRegras colunasRegrasFinanceiras(TDMConfig& dm, const QString& aliasCliente, bool comPedidos = true);
 
 // BloqueioPedidoFinanceiroERP; `lidos`, when given, is the row that carries the columns of
-// colunasRegrasFinanceiras (read with the same parameters), else the rules read them.
+// colunasRegrasFinanceiras (read with the same parameters), else the rules read them. `pedidos`,
+// when given, is the value of the client's ERP orders for the credit limit: used when it holds
+// one (`lidos` then lacks it), else filled with the value read when the rule needs it.
 bool bloqueioFinanceiro(TDMConfig& dm, const QString& sCliente, double vValorPedido, QString& sObsBloq,
-                        const Value& vCNPJ, const Value& vDtAnalise, const Value& vCredito, TVZQuery* lidos);
+                        const Value& vCNPJ, const Value& vDtAnalise, const Value& vCredito, TVZQuery* lidos,
+                        std::optional<double>* pedidos = nullptr);
 
 } // namespace envio
 

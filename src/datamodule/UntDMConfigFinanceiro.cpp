@@ -416,14 +416,15 @@ RegrasLigadas regrasLigadas(TDMConfig& dm)
     return r;
 }
 
-// The values rules 2 to 5 read, as columns of `l`.
+// The values rules 2 to 5 read, as columns of `l`; `comPedidos` false leaves out the client's
+// ERP orders (known to the caller).
 void colunasRegras(TDMConfig& dm, LeituraRegras& l, const RegrasLigadas& r, const QString& sCliente,
-                   const ClienteFinanceiro& cliente)
+                   const ClienteFinanceiro& cliente, bool comPedidos = true)
 {
     if (r.atraso) leAtraso(dm, l, sCliente, cliente);
     if (r.semDuplicatas) leDuplicatas(dm, l, sCliente);
     if (r.limite) {
-        lePedidos(dm, l, sCliente, &cliente);
+        if (comPedidos) lePedidos(dm, l, sCliente, &cliente);
         leAberto(dm, l, sCliente, cliente);
     }
     if (r.maxDias > 0) leUltimaEmissao(dm, l, sCliente, cliente);
@@ -433,19 +434,20 @@ void colunasRegras(TDMConfig& dm, LeituraRegras& l, const RegrasLigadas& r, cons
 
 namespace envio {
 
-ColunasRegras colunasRegrasFinanceiras(TDMConfig& dm, const QString& aliasCliente)
+ColunasRegras colunasRegrasFinanceiras(TDMConfig& dm, const QString& aliasCliente, bool comPedidos)
 {
     // The client row read has a CNPJ (it was found by its digits).
     ClienteFinanceiro cliente;
     cliente.cnpj = QStringLiteral("-");
     LeituraRegras l(dm, aliasCliente + QStringLiteral(".CODCLI"),
                     QStringLiteral("REPLACE(") + aliasCliente + QStringLiteral(".CNPJ, ' ', '')"));
-    colunasRegras(dm, l, regrasLigadas(dm), QString(), cliente);
+    colunasRegras(dm, l, regrasLigadas(dm), QString(), cliente, comPedidos);
     return {l.colunas(), l.datas()};
 }
 
 bool bloqueioFinanceiro(TDMConfig& dm, const QString& sCliente, double vValorPedido, QString& sObsBloq,
-                        const Value& vCNPJ, const Value& vDtAnalise, const Value& vCredito, TVZQuery* lidos)
+                        const Value& vCNPJ, const Value& vDtAnalise, const Value& vCredito, TVZQuery* lidos,
+                        std::optional<double>* pedidos)
 {
     ClienteFinanceiro cliente;
     cliente.cnpj = semBrancos(vCNPJ.toString());
@@ -481,8 +483,9 @@ bool bloqueioFinanceiro(TDMConfig& dm, const QString& sCliente, double vValorPed
     const RegrasLigadas regras = regrasLigadas(dm);
     LeituraRegras leitura(dm);
     TVZQuery* q = lidos;
+    const bool pedidosConhecidos = pedidos && pedidos->has_value();
     if (!q) {
-        colunasRegras(dm, leitura, regras, sCliente, cliente);
+        colunasRegras(dm, leitura, regras, sCliente, cliente, !pedidosConhecidos);
         // A failing read raises like every other one: on PostgreSQL it has already rolled back
         // the caller's pending rows, which must not be followed by the rest of the transfer.
         if (!leitura.vazia()) q = &leitura.abre();
@@ -497,9 +500,12 @@ bool bloqueioFinanceiro(TDMConfig& dm, const QString& sCliente, double vValorPed
         aplica(QStringLiteral("3"));
 
     // 4: credit limit.
-    if (regras.limite &&
-        !cobreLimite(QStringLiteral("P"), vValorPedido, cliente, numero(*q, "PEDIDOS"), numero(*q, "ABERTO")))
-        aplica(QStringLiteral("4"));
+    if (regras.limite) {
+        const double pedidosERP = pedidosConhecidos ? **pedidos : numero(*q, "PEDIDOS");
+        if (pedidos) *pedidos = pedidosERP;
+        if (!cobreLimite(QStringLiteral("P"), vValorPedido, cliente, pedidosERP, numero(*q, "ABERTO")))
+            aplica(QStringLiteral("4"));
+    }
 
     // 5: too long since the last receivable was issued.
     if (regras.maxDias > 0) {

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace vz {
 
@@ -584,6 +585,65 @@ QString insertItensERP(TDMConfig& dm, int linhas)
          colunas.join(QStringLiteral(", ")), QStringLiteral(") VALUES"), valores.join(QStringLiteral(", "))});
 }
 
+// The order's proof, read in its unit of work after its last write: the ERP header rows and item
+// rows of its number, with the items' value, IPI and quantity and the header's discount summed as
+// the credit rule sums an ERP order (lePedidos), so that a send batch can carry the client's sum on.
+struct ProvaPedido {
+    int cabecalhos = 0;
+    int itens = 0;
+    double perDesc = 0.0;
+    double valor = 0.0;
+    double valIpi = 0.0;
+    double qtde = 0.0;
+
+    static ProvaPedido de(TVZQuery& q)
+    {
+        ProvaPedido p;
+        if (q.isEmpty()) return p;
+        const auto n = [&](const char* c) { return q.fieldByName(QLatin1String(c))->asFloat(); };
+        p.cabecalhos = q.fieldByName(QStringLiteral("CABECALHOS"))->asInteger();
+        p.itens = q.fieldByName(QStringLiteral("ITENS"))->asInteger();
+        p.perDesc = n("PER_DESC");
+        p.valor = n("VALOR");
+        p.valIpi = n("VAL_IPI");
+        p.qtde = n("QTDE");
+        return p;
+    }
+    // What the order adds to its client's ERP orders in the credit rule.
+    double valorNoLimite() const
+    {
+        if (!(qtde > 0)) return 0.0;
+        const double bruto = valor + valIpi;
+        return bruto - bruto * perDesc / 100;
+    }
+};
+
+// Select lists of the proof over the order's header and its items.
+QString cabecalhoDaProva()
+{
+    return QStringLiteral(
+        "COUNT(*) AS CABECALHOS, CAST(COALESCE(MAX(PER_DESC), 0) AS DOUBLE PRECISION) AS PER_DESC");
+}
+QString itensDaProva()
+{
+    return QStringLiteral(
+        "COUNT(*) AS ITENS, CAST(COALESCE(SUM(QTDE * PRECO), 0) AS DOUBLE PRECISION) AS VALOR, "
+        "CAST(COALESCE(SUM(((QTDE * PRECO)/100)*IPI), 0) AS DOUBLE PRECISION) AS VAL_IPI, "
+        "CAST(COALESCE(SUM(QTDE), 0) AS DOUBLE PRECISION) AS QTDE");
+}
+
+// The proof as a statement of its own (parameter :NUMERO), where the order's writes are separate
+// statements.
+QString provaPedidoERP(TDMConfig& dm)
+{
+    return TDMConfig::MontaString(
+        {QStringLiteral("SELECT C.CABECALHOS, C.PER_DESC, I.ITENS, I.VALOR, I.VAL_IPI, I.QTDE FROM"),
+         QStringLiteral("(SELECT ") + cabecalhoDaProva() + QStringLiteral(" FROM ") +
+             dm.DBLocal(QStringLiteral("PEDIDO")) + QStringLiteral(" WHERE NUMERO = :NUMERO) C,"),
+         QStringLiteral("(SELECT ") + itensDaProva() + QStringLiteral(" FROM ") +
+             dm.DBLocal(QStringLiteral("PED_ITEN")) + QStringLiteral(" WHERE NUMERO = :NUMERO) I")});
+}
+
 // INSERTs run together as one EXECUTE BLOCK: each INSERT takes its values from inputs of its own
 // (the column's name followed by a suffix), declared with the columns' own types, so every value is
 // converted as a single-row INSERT with named parameters converts it; the INSERTs run in the order
@@ -611,16 +671,35 @@ public:
                            nomes.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                            valores.join(QStringLiteral(", ")) + QStringLiteral(");");
     }
+    // Ends the block with the order's proof (provaPedidoERP): one row, read after every write of
+    // the block and whatever the ERP's triggers did, for the order number in input `numero`.
+    void prova(const QString& tabPedido, const QString& tabItens, const QString& numero)
+    {
+        m_retornos =
+            QStringLiteral("CABECALHOS INTEGER, PER_DESC DOUBLE PRECISION, ITENS INTEGER, "
+                           "VALOR DOUBLE PRECISION, VAL_IPI DOUBLE PRECISION, QTDE DOUBLE PRECISION");
+        m_insercoes << QStringLiteral("SELECT ") + cabecalhoDaProva() + QStringLiteral(" FROM ") + tabPedido +
+                           QStringLiteral(" WHERE NUMERO = :") + numero +
+                           QStringLiteral(" INTO :CABECALHOS, :PER_DESC;")
+                    << QStringLiteral("SELECT ") + itensDaProva() + QStringLiteral(" FROM ") + tabItens +
+                           QStringLiteral(" WHERE NUMERO = :") + numero +
+                           QStringLiteral(" INTO :ITENS, :VALOR, :VAL_IPI, :QTDE;")
+                    << QStringLiteral("SUSPEND;");
+    }
     QString texto() const
     {
+        const QString retornos =
+            m_retornos.isEmpty() ? QString() : QStringLiteral(" RETURNS (") + m_retornos + u')';
         return TDMConfig::MontaString({QStringLiteral("EXECUTE BLOCK ("),
-                                       m_entradas.join(QStringLiteral(", ")), QStringLiteral(") AS BEGIN"),
+                                       m_entradas.join(QStringLiteral(", ")),
+                                       QStringLiteral(")") + retornos + QStringLiteral(" AS BEGIN"),
                                        m_insercoes.join(u' '), QStringLiteral("END")});
     }
 
 private:
     QStringList m_entradas;
     QStringList m_insercoes;
+    QString m_retornos;
 };
 
 // The transfer's order read: SelectPedidos with the order's net total (BuscaPrecoTotalPedido) as
@@ -824,6 +903,17 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
     // The client's columns of the financial rules come along: one read of the client row; in a
     // send batch (the rules' parameters fixed for the batch) also the values the rules read.
     const bool analisa = text::strToIntDef(BuscaParametro(kVEN210AnaliseFinanceira).trimmed(), 0) == 1;
+    // The value of the client's ERP orders in the credit rule: read at the client's first order of
+    // a batch, then carried on by what each of its orders commits (the batch's own writes are the
+    // only ones it misses otherwise).
+    using PedidosCliente = TCacheEnvio::PedidosCliente;
+    const QString chaveSoma = EmpresaPat() + (porCodigo ? QStringLiteral("|C|") + codCliERP
+                                                        : QStringLiteral("|J|") + digitosCNPJ(cnpj));
+    std::optional<PedidosCliente> somaAnterior;
+    if (cache && analisa) {
+        const auto it = cache->pedidosCliente.constFind(chaveSoma);
+        if (it != cache->pedidosCliente.constEnd()) somaAnterior = *it;
+    }
     // The text depends on the batch's parameters, the read's shape and the day: built once per
     // batch and shape, and again on a new day (told by the clock, without the local date's
     // time-zone lookup for every order).
@@ -835,7 +925,7 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
         l.ate = dia.addDays(1).startOfDay().toMSecsSinceEpoch();
         envio::ColunasRegras regras;
         if (cache && analisa && !porCodigo)
-            regras = envio::colunasRegrasFinanceiras(*this, QStringLiteral("CLI"));
+            regras = envio::colunasRegrasFinanceiras(*this, QStringLiteral("CLI"), !somaAnterior);
         l.sql = selectClienteERP(*this, true, pVerificaERP, regras.linhas);
         if (porCodigo) {
             const qsizetype onde = l.sql.indexOf(QLatin1String("WHERE REPLACE("));
@@ -847,10 +937,11 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
     };
     LeituraCliente leitura;
     if (cache) {
-        QString forma(3, u'0');
+        QString forma(4, u'0');
         if (porCodigo) forma[0] = u'1';
         if (pVerificaERP) forma[1] = u'1';
         if (analisa) forma[2] = u'1';
+        if (somaAnterior) forma[3] = u'1';
         auto it = cache->leiturasCliente.find(forma);
         const qint64 agora = QDateTime::currentMSecsSinceEpoch();
         if (it == cache->leiturasCliente.end() || agora < it->desde || agora >= it->ate)
@@ -887,6 +978,12 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
     if (pVerificaERP && cliente->fieldByName(QStringLiteral("JANOERP"))->asInteger() > 0)
         return TTransPedido::JaNoERP;
     const QString codCli = cliente->fieldByName(QStringLiteral("CODCLI"))->asString();
+    std::optional<double> pedidosERP;
+    if (somaAnterior) {
+        if (somaAnterior->codCli == codCli) pedidosERP = somaAnterior->valor;
+        // Another ERP row of the same CNPJ than before: its orders are read, as the row lacks them.
+        else if (leitura.regras) pedidosERP = ValorPedidosERP(codCli);
+    }
 
     // 3.-6. Parameters, item type, average term and order rates.
     const QString fin10 = BuscaParametro(kFIN10ComissaoMedia);
@@ -988,7 +1085,8 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
         const bool bloqueado = envio::bloqueioFinanceiro(
             *this, codCli, total, motivo, cliente->fieldByName(QStringLiteral("CNPJ"))->value(),
             cliente->fieldByName(QStringLiteral("DT_ANALISE"))->value(),
-            cliente->fieldByName(QStringLiteral("CREDITO"))->value(), leitura.regras ? &*cliente : nullptr);
+            cliente->fieldByName(QStringLiteral("CREDITO"))->value(), leitura.regras ? &*cliente : nullptr,
+            &pedidosERP);
         financeiro = bloqueado ? QStringLiteral("0") : QStringLiteral("1");
     }
     relatados.verifica();
@@ -1011,6 +1109,7 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
         TVZTransactionGuard unidade(VZTransactionERP);
         // Anything rolled back from here on has taken the order's rows with it.
         const quint64 desfeitas = VZDtERP.rollbackCount();
+        ProvaPedido prova;
         // 8. Items: every row with the values and types of InsertItPedidoERP; where the server
         // takes several rows per INSERT, or several INSERTs per EXECUTE BLOCK, a chunk of rows per
         // execution.
@@ -1099,6 +1198,7 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
                         bloco.insere(QStringLiteral("LOG"), colunasLogERP(), QStringLiteral("_L"),
                                      {{QStringLiteral("DATA"), QStringLiteral("CURRENT_DATE")},
                                       {QStringLiteral("HORA"), QStringLiteral("CURRENT_TIMESTAMP")}});
+                        bloco.prova(DBLocal(QStringLiteral("PEDIDO")), tabItens, QStringLiteral("NUMERO_C"));
                     }
                     return bloco.texto();
                 });
@@ -1117,8 +1217,11 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
                         par("COM2").setAsFloat(c.com2);
                     }
                     defineLogERP(*this, pCodRep, pNumPedido, numero, comSufixo(ordem, QStringLiteral("_L")));
+                    q->Open();
+                    prova = ProvaPedido::de(*q);
+                } else {
+                    q->ExecSQL();
                 }
-                q->ExecSQL();
                 ini += n;
             } while (ini < linhas.size());
         } else {
@@ -1152,17 +1255,29 @@ TDMConfig::TTransPedido TDMConfig::TransPedidoReservado(const QString& pCodRep, 
             // 12.-13. Commission rows, audit row.
             GravaComissoesPedCOM(false, numero, codCli, pCodRep, com1, com2);
             GravaLogPedidoERP(pCodRep, pNumPedido, numero);
+            Consulta q(cache, VZDtERP,
+                       {lembra(textos, QStringLiteral("SQL|PROVA"), [&] { return provaPedidoERP(*this); })});
+            q->paramByName(QStringLiteral("NUMERO")).setAsString(numero);
+            q->Open();
+            prova = ProvaPedido::de(*q);
         }
         relatados.verifica();
 
-        // The header and every item must still be there: on PostgreSQL an error that an operation
-        // only reported has rolled back what came before it.
-        if (VZDtERP.rollbackCount() != desfeitas)
+        // The header and every item must be there when the order commits: on PostgreSQL an error
+        // that an operation only reported has rolled back what came before it, and an ERP trigger
+        // may have taken rows away without any error.
+        if (VZDtERP.rollbackCount() != desfeitas || prova.cabecalhos != 1 ||
+            prova.itens != qsizetype(linhas.size()))
             throw EDatabaseError(
-                QStringLiteral("O pedido %1 do representante %2 não foi gravado por inteiro no ERP; "
-                               "a gravação foi desfeita.")
-                    .arg(pNumPedido, pCodRep));
+                QStringLiteral("O pedido %1 do representante %2 não foi gravado por inteiro no ERP "
+                               "(cabeçalho: %3 de 1; itens: %4 de %5); a gravação foi desfeita.")
+                    .arg(pNumPedido, pCodRep)
+                    .arg(prova.cabecalhos)
+                    .arg(prova.itens)
+                    .arg(linhas.size()));
         unidade.Commit();
+        if (cache && pedidosERP)
+            cache->pedidosCliente.insert(chaveSoma, {codCli, *pedidosERP + prova.valorNoLimite()});
     }
 
     // 14. The configuration's mark.

@@ -324,6 +324,88 @@ TEST_P(TransferTest, FailedOrderLeavesNoRowsAndStaysUnsentWhileTheOthersArriveWh
     EXPECT_EQ(linhasDoNumero("PED_ITEN_001", res2.Pedidos[0].NumeroERP), 3);
 }
 
+// An ERP trigger that takes the order's header away after the audit row, without any error: the
+// order is rolled back whole and told, outside a batch and inside one, and sent again it arrives
+// whole under a new number while the numbers refused keep no rows at all.
+TEST_P(TransferTest, OrderWhoseHeaderAnErpTriggerRemovedIsRolledBackWhole)
+{
+    const int primeiro = contador();
+    const auto chave = [](int n) { return QString::number(n).rightJustified(5, '0'); };
+    const QString chaves = "'" + chave(primeiro) + "', '" + chave(primeiro + 1) + "'";
+    if (pg()) {
+        script("CREATE FUNCTION f_transfer_sem_cabecalho() RETURNS trigger AS $$ BEGIN "
+               "IF NEW.chave IN (" +
+               chaves +
+               ") THEN DELETE FROM pedido_001 WHERE numero = NEW.chave; END IF; RETURN NEW; END $$ "
+               "LANGUAGE plpgsql;\n"
+               "CREATE TRIGGER trg_transfer_sem_cabecalho AFTER INSERT ON log FOR EACH ROW EXECUTE "
+               "FUNCTION f_transfer_sem_cabecalho();\n");
+        limpeza
+            << "DROP TRIGGER trg_transfer_sem_cabecalho ON log;\nDROP FUNCTION f_transfer_sem_cabecalho();\n";
+    } else {
+        script("SET TERM ^ ;\n"
+               "CREATE TRIGGER TRG_TRANSFER_SEM_CABECALHO FOR LOG AFTER INSERT AS BEGIN "
+               "IF (NEW.CHAVE IN (" +
+               chaves +
+               ")) THEN DELETE FROM PEDIDO_001 WHERE NUMERO = NEW.CHAVE; END^\n"
+               "SET TERM ; ^\n");
+        limpeza << "DROP TRIGGER TRG_TRANSFER_SEM_CABECALHO;\n";
+    }
+    dm = transfer::newDataModule(GetParam());
+
+    transfer::PedidoCfg p;
+    p.itens = {{"1001", "001", "M", 3, 20}, {"1002", "001", "M", 2, 25}};
+    const QString num = transfer::gravaPedido(cfg(), p);
+    const QString motivo =
+        "O pedido " + num +
+        " do representante 00001 não foi gravado por inteiro no ERP (cabeçalho: 0 de 1; itens: 2 de 2); a "
+        "gravação foi desfeita.";
+    const auto semLinhas = [&](const QString& numero) {
+        for (const char* t : {"PEDIDO_001", "PED_ITEN_001", "PED_COM_001"})
+            EXPECT_EQ(linhasDoNumero(t, numero), 0) << t << " " << numero.toStdString();
+        EXPECT_EQ(transfer::scalar(erp(), "SELECT COUNT(*) FROM LOG WHERE CHAVE = :N", {{"N", Value(numero)}})
+                      .toInt(),
+                  0)
+            << numero.toStdString();
+    };
+
+    // Outside a batch: the transfer raises.
+    QStringList lista;
+    try {
+        dm->TransPedidoERP("00001", num, 5, "1", lista);
+        ADD_FAILURE() << "a transferência devia falhar";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), motivo);
+    }
+    EXPECT_TRUE(lista.isEmpty());
+
+    // Inside a batch: the order fails with the same reason and the check after the batch has
+    // nothing to reopen.
+    TEnvioPedidosERP envia(*dm);
+    const TResultadoEnvio res = envia.Envia({envio(num)}, dm->ProximoLoteERP());
+    ASSERT_EQ(res.Pedidos.size(), 1);
+    EXPECT_EQ(res.Pedidos[0].Situacao, TSituacaoEnvio::Falhou);
+    EXPECT_EQ(res.Pedidos[0].Motivo, motivo);
+    EXPECT_TRUE(res.LstPedERP.isEmpty());
+    EXPECT_TRUE(res.ErroVerificacao.isEmpty()) << res.ErroVerificacao.toStdString();
+    EXPECT_EQ(cabecalhos("00001", num), 0);
+    EXPECT_EQ(marca("00001", num), "<null>|<null>");
+    semLinhas(chave(primeiro));
+    semLinhas(chave(primeiro + 1));
+
+    // Sent again: whole, once, under the next number.
+    const TResultadoEnvio res2 = envia.Envia({envio(num)}, dm->ProximoLoteERP());
+    ASSERT_EQ(res2.Pedidos.size(), 1);
+    EXPECT_EQ(res2.Pedidos[0].Situacao, TSituacaoEnvio::Enviado) << res2.Pedidos[0].Motivo.toStdString();
+    EXPECT_EQ(res2.Pedidos[0].NumeroERP, chave(primeiro + 2));
+    EXPECT_TRUE(res2.ErroVerificacao.isEmpty()) << res2.ErroVerificacao.toStdString();
+    EXPECT_EQ(cabecalhos("00001", num), 1);
+    EXPECT_EQ(linhasDoNumero("PED_ITEN_001", chave(primeiro + 2)), 2);
+    EXPECT_EQ(linhasDoNumero("PED_COM_001", chave(primeiro + 2)), 2);
+    semLinhas(chave(primeiro));
+    semLinhas(chave(primeiro + 1));
+}
+
 // The financial block inside one batch: the client's columns come with the ERP client row, and
 // an order sent earlier in the batch counts in the next one's credit check.
 TEST_P(TransferTest, BatchBlocksTheClientsSecondOrderOnceTheFirstUsedItsCredit)
@@ -367,6 +449,116 @@ TEST_P(TransferTest, BatchBlocksTheClientsSecondOrderOnceTheFirstUsedItsCredit)
     };
     EXPECT_EQ(financeiro(res.Pedidos[0].NumeroERP), QStringList{"1|"});
     EXPECT_EQ(financeiro(res.Pedidos[1].NumeroERP), QStringList{"0|0004"});
+}
+
+// The credit rule inside one batch, where each client's ERP orders are read at its first order
+// and carried on by what the batch commits: orders that pass the limit only together, an order
+// rolled back in the middle of the batch (it does not count), a blocked order (it counts as any
+// ERP order does) and a client with earlier ERP orders.
+TEST_P(TransferTest, BatchCarriesEachClientsErpOrdersIntoTheCreditRule)
+{
+    parametro("VEN", 210, "1");
+    parametro("VEN", 30, "N");
+    parametro("VEN", 40, "N");
+    parametro("VEN", 50, "S");
+    parametro("VEN", 240, "0");
+    limpeza
+        << "UPDATE EMP_PARAM SET VALOR = 'S' WHERE TIPO = 'VEN' AND CODIGO IN (30, 40) AND EMPRESA = '001';\n"
+           "UPDATE EMP_PARAM SET VALOR = '120' WHERE TIPO = 'VEN' AND CODIGO = 240 AND EMPRESA = '001';\n";
+    // The ERP refuses the commission row of representative 00003: that order rolls back.
+    if (pg()) {
+        script("CREATE FUNCTION f_transfer_recusa_limite() RETURNS trigger AS $$ BEGIN "
+               "IF NEW.codrep = '00003' THEN RAISE EXCEPTION 'Comissão recusada pelo teste'; END IF; RETURN "
+               "NEW; END $$ LANGUAGE plpgsql;\n"
+               "CREATE TRIGGER trg_transfer_recusa_limite BEFORE INSERT ON ped_com_001 FOR EACH ROW EXECUTE "
+               "FUNCTION f_transfer_recusa_limite();\n");
+        limpeza << "DROP TRIGGER trg_transfer_recusa_limite ON ped_com_001;\n"
+                   "DROP FUNCTION f_transfer_recusa_limite();\n";
+    } else {
+        script("CREATE EXCEPTION E_TRANSFER_RECUSA_LIMITE 'Comissão recusada pelo teste';\n"
+               "SET TERM ^ ;\n"
+               "CREATE TRIGGER TRG_TRANSFER_RECUSA_LIMITE FOR PED_COM_001 BEFORE INSERT AS BEGIN "
+               "IF (NEW.CODREP = '00003') THEN EXCEPTION E_TRANSFER_RECUSA_LIMITE; END^\n"
+               "SET TERM ; ^\n");
+        limpeza << "DROP TRIGGER TRG_TRANSFER_RECUSA_LIMITE;\nDROP EXCEPTION E_TRANSFER_RECUSA_LIMITE;\n";
+    }
+    dm = transfer::newDataModule(GetParam());
+
+    struct Pedido {
+        const char* rep;
+        double valor;
+        const char* financeiro; // FINANCEIRO|MOTIVO, or "falha"
+    };
+    struct Caso {
+        const char* nome;
+        double credito;
+        double anteriores; // value of the client's ERP orders before the batch
+        std::vector<Pedido> pedidos;
+    };
+    const std::vector<Caso> casos = {
+        {"juntos passam do limite", 800, 0, {{"00001", 500, "1|"}, {"00001", 500, "0|0004"}}},
+        {"pedido desfeito não conta",
+         800,
+         0,
+         {{"00001", 500, "1|"}, {"00003", 250, "falha"}, {"00001", 300, "1|"}}},
+        {"pedido bloqueado conta", 800, 0, {{"00001", 900, "0|0004"}, {"00001", 100, "0|0004"}}},
+        {"pedidos anteriores no ERP", 1000, 300, {{"00001", 400, "1|"}, {"00001", 400, "0|0004"}}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // A client of its own: the case's credit, analysed today, nothing open in the ERP.
+        const QString cod = transfer::novoNumero();
+        const QString cnpj = "82.333." + cod.left(3) + "/0001-" + cod.right(2);
+        transfer::exec(erp(),
+                       "INSERT INTO ENTIDADE_001 (CODCLI, CODREP, NOME, TIPO_ENTIDADE, CNPJ, ATIVO, "
+                       "DT_ANALISE, CREDITO) "
+                       "VALUES (:C, '00001', 'Cliente do limite', 'C', :CNPJ, 'S', :DT, :CR)",
+                       {{"C", Value(cod)},
+                        {"CNPJ", Value(cnpj)},
+                        {"DT", Value(QDate::currentDate())},
+                        {"CR", Value(c.credito)}});
+        if (c.anteriores > 0) {
+            transfer::exec(
+                erp(),
+                "INSERT INTO PEDIDO_001 (NUMERO, CODCLI, CODREP, PER_DESC) VALUES (:N, :C, '00001', 0)",
+                {{"N", Value("H" + cod)}, {"C", Value(cod)}});
+            transfer::exec(
+                erp(),
+                "INSERT INTO PED_ITEN_001 (NUMERO, CODIGO, QTDE, PRECO, IPI) VALUES (:N, '1001', 1, "
+                ":V, 0)",
+                {{"N", Value("H" + cod)}, {"V", Value(c.anteriores)}});
+        }
+        transfer::exec(cfg(),
+                       "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP, CLI_CODCLIERP) "
+                       "VALUES (:C, 'Cliente do limite', :CNPJ, '00001', :C)",
+                       {{"C", Value(cod)}, {"CNPJ", Value(cnpj)}});
+        QList<TPedidoEnvio> lote;
+        for (const Pedido& ped : c.pedidos) {
+            transfer::PedidoCfg p;
+            p.codRep = ped.rep;
+            p.cliente = cod;
+            p.itens = {{"1001", "001", "M", 10, ped.valor / 10}};
+            lote << envio(transfer::gravaPedido(cfg(), p), ped.rep, cod, cod);
+        }
+
+        TEnvioPedidosERP envia(*dm);
+        const TResultadoEnvio res = envia.Envia(lote, dm->ProximoLoteERP());
+        ASSERT_EQ(res.Pedidos.size(), qsizetype(c.pedidos.size()));
+        for (std::size_t i = 0; i < c.pedidos.size(); ++i) {
+            SCOPED_TRACE(i);
+            const TResultadoPedido& r = res.Pedidos[qsizetype(i)];
+            if (QLatin1String(c.pedidos[i].financeiro) == QLatin1String("falha")) {
+                EXPECT_EQ(r.Situacao, TSituacaoEnvio::Falhou);
+                EXPECT_EQ(cabecalhos(c.pedidos[i].rep, r.Pedido.NumPedido), 0);
+                continue;
+            }
+            ASSERT_EQ(r.Situacao, TSituacaoEnvio::Enviado) << r.Motivo.toStdString();
+            EXPECT_EQ(transfer::rows(
+                          erp(), "SELECT FINANCEIRO, COALESCE(MOTIVO, '') FROM PEDIDO_001 WHERE NUMERO = :N",
+                          {{"N", Value(r.NumeroERP)}}),
+                      QStringList{QString::fromLatin1(c.pedidos[i].financeiro)});
+        }
+    }
 }
 
 // A lookup that fails inside the financial rules (on PostgreSQL it has also rolled the transaction
