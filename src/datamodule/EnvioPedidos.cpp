@@ -167,6 +167,20 @@ QString TEnvioPedidosERP::MensagemOutraEstacao(const TPedidoEnvio& p)
            QStringLiteral(" foi enviado ou excluído por outra estação durante este envio.");
 }
 
+QString TEnvioPedidosERP::MensagemOutraEstacaoLote(const QList<TPedidoEnvio>& pedidos)
+{
+    if (pedidos.isEmpty()) return QString();
+    QString texto =
+        pedidos.size() == 1
+            ? QStringLiteral("1 pedido foi enviado ou excluído por outra estação durante este envio:")
+            : QStringLiteral("%1 pedidos foram enviados ou excluídos por outra estação durante este "
+                             "envio:")
+                  .arg(pedidos.size());
+    texto += QStringLiteral("\r");
+    for (const TPedidoEnvio& p : pedidos) texto += QStringLiteral("\r") + MensagemOutraEstacao(p);
+    return texto;
+}
+
 QString TEnvioPedidosERP::MensagemJaImportadoMonitor(const TPedidoEnvio& p)
 {
     return QStringLiteral("Pedido: ") + p.NumPedido + QStringLiteral(" do representante: ") + p.CodRep +

@@ -71,6 +71,9 @@ public:
     static QString MensagemJaImportado(const TPedidoEnvio& p);     // by hand, question
     static QString MensagemJaImportadoMonitor(const TPedidoEnvio& p);
     static QString MensagemOutraEstacao(const TPedidoEnvio& p);
+    // Every order of a batch that another workstation sent or excluded, in one text: their
+    // count, then one line per order (MensagemOutraEstacao). Empty for none.
+    static QString MensagemOutraEstacaoLote(const QList<TPedidoEnvio>& pedidos);
 
     // Tests: called after the already-imported test, before the order is reserved.
     std::function<void(const TPedidoEnvio&)> OnAntesDaReserva;

@@ -618,19 +618,21 @@ void TfmEnvioPedERP::btnSincronizarClick()
     envio.OnJaImportado = [this, &dlg](const TPedidoEnvio& p) {
         return dlg.question(kTituloEnvio, TEnvioPedidosERP::MensagemJaImportado(p), this);
     };
-    envio.OnProgresso = [this, &dlg](int posicao, int, const TResultadoPedido& r) {
+    // Orders another workstation took are told once, at the end, not one box each.
+    QList<TPedidoEnvio> outraEstacao;
+    envio.OnProgresso = [this, &dlg, &outraEstacao](int posicao, int, const TResultadoPedido& r) {
         switch (r.Situacao) {
         case TSituacaoEnvio::Enviado: ProgressBar->setValue(posicao); break;
         case TSituacaoEnvio::Falhou:
             dlg.information(Caption(), TEnvioPedidosERP::MensagemErro(r), this);
             break;
-        case TSituacaoEnvio::OutraEstacao:
-            dlg.information(Caption(), TEnvioPedidosERP::MensagemOutraEstacao(r.Pedido), this);
-            break;
+        case TSituacaoEnvio::OutraEstacao: outraEstacao << r.Pedido; break;
         default: break;
         }
     };
     const TResultadoEnvio res = envio.Envia(pedidos, NrLote);
+    if (!outraEstacao.isEmpty())
+        dlg.information(Caption(), TEnvioPedidosERP::MensagemOutraEstacaoLote(outraEstacao), this);
     if (!res.ErroVerificacao.isEmpty()) dlg.information(Caption(), res.ErroVerificacao, this);
     dlg.information(Caption(), QStringLiteral("Transferência de Pedidos Concluída!"), this);
     LoadOrders();

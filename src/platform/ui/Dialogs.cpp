@@ -212,6 +212,14 @@ QMessageBox::StandardButton QtDialogService::messageBox(QWidget* parent, const Q
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(toQtIcon(icon), title, shown, buttons, dialogParent(parent));
     box.setTextFormat(Qt::PlainText);
+    // A text taller than a screen (a long list of orders) shows its first lines, and the whole of it
+    // in the box's details, which scroll: the buttons stay on the screen.
+    constexpr int kLinhasNaCaixa = 20;
+    const QStringList linhas = shown.split(QLatin1Char('\n'));
+    if (linhas.size() > kLinhasNaCaixa + 5) {
+        box.setText(linhas.mid(0, kLinhasNaCaixa).join(QLatin1Char('\n')) + QStringLiteral("\n…"));
+        box.setDetailedText(shown);
+    }
     if (buttons.testFlag(defaultButton)) box.setDefaultButton(defaultButton);
     // Portuguese captions for the buttons the program uses.
     if (auto* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("&Sim"));

@@ -373,6 +373,45 @@ TEST_F(EnvioPedERPTest, SendsTheTickedOrdersAndReportsTheOneThatFails)
     EXPECT_GT(tela->NrLote, lote);
 }
 
+// Orders that another workstation sent or excluded while this send ran are told once, at the end
+// of the batch, in one message: their count, then each order.
+TEST_F(EnvioPedERPTest, OrdersTakenByAnotherWorkstationAreToldInOneMessageAtTheEnd)
+{
+    const auto linha = [](const QString& num) {
+        return "Pedido: " + num +
+               " do representante: 00001 foi enviado ou excluído por outra estação durante este envio.";
+    };
+    for (const int tomados : {1, 3}) {
+        SCOPED_TRACE(tomados);
+        QStringList nums;
+        for (int i = 0; i < 4; ++i) nums << pedido();
+        delete tela;
+        abre();
+        for (const QString& n : nums) marca(n);
+        // Another workstation excludes some of them once this list was read.
+        const QStringList outros = nums.mid(4 - tomados);
+        for (const QString& n : outros) ASSERT_TRUE(dm->EliminaPedido("00001", n));
+
+        ScriptedDialogs dlg;
+        dlg.buttons = {Btn::Yes};
+        tela->btnSincronizarClick();
+
+        for (const QString& n : nums) EXPECT_EQ(cabecalhos(n), outros.contains(n) ? 0 : 1) << n.toStdString();
+        QString esperada =
+            tomados == 1 ? "1 pedido foi enviado ou excluído por outra estação durante este envio:\r"
+                         : QString::number(tomados) +
+                               " pedidos foram enviados ou excluídos por outra estação durante este envio:\r";
+        for (const QString& n : outros) esperada += "\r" + linha(n);
+        const QStringList msgs = dlg.messages();
+        ASSERT_EQ(msgs.size(), 3) << msgs.join("\n").toStdString();
+        EXPECT_EQ(msgs[0], "Confirma o Envio para o ERP dos Pedidos Selecionados?");
+        EXPECT_EQ(msgs[1], esperada);
+        EXPECT_EQ(msgs[2], "Transferência de Pedidos Concluída!");
+        EXPECT_EQ(dlg.requests[1].title, "Envio de pedidos para o ERP");
+        EXPECT_EQ(dlg.requests[1].icon, ui::DlgIcon::Information);
+    }
+}
+
 TEST_F(EnvioPedERPTest, NothingTickedOrNotConfirmedSendsNothing)
 {
     const QString a = pedido();

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -186,6 +187,41 @@ TEST(QtDialogServiceTest, CarriageReturnsBreakTheLines)
     });
     qt.information(QStringLiteral("Filtrar dados"), QStringLiteral("Operador inválido.\rOperadores\r\nfim"));
     EXPECT_EQ(text, QStringLiteral("Operador inválido.\nOperadores\nfim"));
+}
+
+// A text of more lines than a screen holds shows its first lines and keeps the whole of it in the
+// box's details, so the box and its button fit on the screen; a short text has no details.
+TEST(QtDialogServiceTest, LongTextShowsItsFirstLinesAndTheWholeInTheDetails)
+{
+    vz::ui::QtDialogService qt;
+    QString longo = QStringLiteral("40 pedidos:\r");
+    for (int i = 1; i <= 40; ++i) longo += QStringLiteral("\rPedido: %1").arg(i);
+    const QString inteiro = QString(longo).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (const bool grande : {true, false}) {
+        SCOPED_TRACE(grande);
+        const QString enviado = grande ? longo : QStringLiteral("Pedido: 1\rPedido: 2");
+        QString text, details;
+        int altura = 0;
+        int tela = 0;
+        whenModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            details = box->detailedText();
+            altura = box->sizeHint().height();
+            tela = box->screen()->availableGeometry().height();
+            box->button(QMessageBox::Ok)->click();
+        });
+        qt.information(QStringLiteral("Envio de pedidos para o ERP"), enviado);
+        if (grande) {
+            EXPECT_EQ(details, inteiro);
+            EXPECT_EQ(text, inteiro.section(QLatin1Char('\n'), 0, 19) + QStringLiteral("\n…"));
+            EXPECT_LT(altura, tela);
+        } else {
+            EXPECT_EQ(text, QStringLiteral("Pedido: 1\nPedido: 2"));
+            EXPECT_TRUE(details.isEmpty());
+        }
+    }
 }
 
 } // namespace
