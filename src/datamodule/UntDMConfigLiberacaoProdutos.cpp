@@ -169,29 +169,32 @@ void TDMConfig::SelectVZPAITENS()
     QStringList l;
     if (produtos(*this)) {
         const QString produto = DBLocal(QStringLiteral("PRODUTO"));
+        // Driven by the qualifying products, so that their price-row test runs once per product and
+        // not once per joined item row; the size positions are joined without a sort of their own.
+        // Both leave the rows unchanged: the outer DISTINCT removes the repeats either way.
         l << QStringLiteral("SELECT DISTINCT") << QStringLiteral("PI.CODIGO,") << QStringLiteral("PI.COR,")
           << QStringLiteral("PI.TAM,") << QStringLiteral("CR.DESCRICAO,")
           << QStringLiteral("FI.POSICAO AS POSICAO")
-          << QStringLiteral("FROM ") + DBLocal(QStringLiteral("PA_ITEN")) + QStringLiteral(" PI")
+          << QStringLiteral("FROM (SELECT PR.CODIGO FROM ") + produto + QStringLiteral(" PR")
+          << QStringLiteral("WHERE PR.COLECAO IN (") + colecoes + QStringLiteral(")")
+          << QStringLiteral("AND PR.ATIVO = 'S'")
+          << QStringLiteral("AND EXISTS (SELECT 1 FROM ") + precos + QStringLiteral(" TP")
+          << QStringLiteral("WHERE TP.REGIAO IN (") + regioes + QStringLiteral(") AND TP.CODIGO = PR.CODIGO")
+          << QStringLiteral("AND TP.TIPO = 'P')) AS PR")
+          << QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("PA_ITEN")) +
+                 QStringLiteral(" PI ON (PI.CODIGO = PR.CODIGO)")
           << QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("CADCOR")) + QStringLiteral(" CR ")
           << QStringLiteral("ON (CR.COR = PI.COR)")
           << QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("PRODUTO_ORDEM")) +
                  QStringLiteral(" PRODUTO_ORDEM ON (PI.CODIGO = PRODUTO_ORDEM.CODIGO")
           << QStringLiteral("AND PI.COR = PRODUTO_ORDEM.COR")
           << QStringLiteral("AND PRODUTO_ORDEM.TIPO = 'V')")
-          << QStringLiteral("LEFT JOIN (SELECT DISTINCT PR1.CODIGO, FI1.POSICAO, FI1.TAMANHO FROM ") +
+          << QStringLiteral("LEFT JOIN (SELECT PR1.CODIGO, FI1.POSICAO, FI1.TAMANHO FROM ") +
                  DBLocal(QStringLiteral("FAIXA_ITEN")) + QStringLiteral(" FI1")
           << QStringLiteral("INNER JOIN ") + produto +
                  QStringLiteral(" PR1 ON (PR1.FAIXA = FI1.FAIXA)) AS FI")
           << QStringLiteral("ON (PI.CODIGO = FI.CODIGO) AND (PI.TAM = FI.TAMANHO)")
-          << QStringLiteral("WHERE EXISTS")
-          << QStringLiteral("(SELECT DISTINCT 1 FROM ") + produto + QStringLiteral(" PR ")
-          << QStringLiteral("INNER JOIN ") + precos + QStringLiteral(" TP")
-          << QStringLiteral("ON (TP.REGIAO IN (") + regioes + QStringLiteral(")) AND (TP.CODIGO = PR.CODIGO)")
-          << QStringLiteral("WHERE PR.CODIGO = PI.CODIGO")
-          << QStringLiteral("AND PR.COLECAO IN (") + colecoes + QStringLiteral(")")
-          << QStringLiteral("AND TP.TIPO = 'P'") << QStringLiteral("AND PR.ATIVO = 'S')")
-          << QStringLiteral("AND (((PI.ATIVO <> 'N' OR PI.ATIVO IS NULL) AND")
+          << QStringLiteral("WHERE (((PI.ATIVO <> 'N' OR PI.ATIVO IS NULL) AND")
           << QStringLiteral(
                  "(PRODUTO_ORDEM.ATIVO = 'S' OR PRODUTO_ORDEM.ATIVO = '' OR PRODUTO_ORDEM.ATIVO IS NULL))")
           << QStringLiteral("OR (((PI.ATIVO = 'N') AND") << QStringLiteral("(PRODUTO_ORDEM.ATIVO = 'S'))))");
