@@ -43,4 +43,31 @@ struct Fecha {
     }
 };
 
+// A column of a release write and the parameter that fills it.
+struct Coluna {
+    const char* parametro;
+    const char* coluna;
+};
+
+// A line naming the refused row: its caption and the parameters whose values follow it, joined
+// by " - " ("Produto: ", {"PRODUTO"}).
+struct Rotulo {
+    const char* legenda;
+    QList<const char*> parametros;
+};
+
+// A release write (array insert or update): what its error messages name.
+struct Escrita {
+    const char* operacao;  // "Erro ao gravar ..."
+    const char* tabela;    // configuration-database table
+    QList<Coluna> colunas; // every column written
+    QStringList chave;     // parameters of the row's key (a repeated key is reported as such)
+    QList<Rotulo> rotulos; // lines naming the row
+};
+
+// Executes the first `n` rows of `q`; when a row is refused, the error names the operation, the
+// lines `antes` (the row's context), the row (`def.rotulos`) and the column at fault, with the
+// database's text below.
+void executa(TDMConfig& dm, TVZQuery& q, int n, const Escrita& def, const QStringList& antes = {});
+
 } // namespace vz::liberacao

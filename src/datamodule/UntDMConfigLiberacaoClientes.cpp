@@ -12,6 +12,7 @@ namespace vz {
 
 namespace {
 
+using liberacao::Escrita;
 using liberacao::Progresso;
 using liberacao::texto;
 using unidade::codigoConfig;
@@ -35,6 +36,59 @@ QStringList colunasClientes(const char* codrep)
         l << QString::fromUtf8(c);
     return l;
 }
+
+// The columns written alike by the client insert and the update, by parameter.
+const QList<liberacao::Coluna> kColunasCliente{{"CLI_CODI", "CLI_CODI"},
+                                               {"CLI_NOME", "CLI_NOME"},
+                                               {"CLI_FANT", "CLI_FANT"},
+                                               {"CLI_CNPJ", "CLI_CNPJ"},
+                                               {"CLI_IEST", "CLI_IEST"},
+                                               {"CLI_TELE", "CLI_TELE"},
+                                               {"CLI_MAIL", "CLI_MAIL"},
+                                               {"CLI_ENDE", "CLI_ENDE"},
+                                               {"CLI_NEND", "CLI_NEND"},
+                                               {"CLI_COMP", "CLI_COMP"},
+                                               {"CLI_BAIR", "CLI_BAIR"},
+                                               {"CLI_TIPO", "CLI_TIPO"},
+                                               {"CLI_CEP", "CLI_CEP"},
+                                               {"CLI_UF", "CLI_UF"},
+                                               {"CLI_DTCA", "CLI_DTCA"},
+                                               {"CLI_CODCLIREP", "CLI_CODCLIREP"},
+                                               {"CLI_CODREP", "CLI_CODREP"},
+                                               {"CLI_IDENVIADO", "CLI_IDENVIADO"},
+                                               {"CLI_CODCLIERP", "CLI_CODCLIERP"},
+                                               {"CLI_NOMCID", "CLI_NOMCID"},
+                                               {"CLI_OBSERVACAO", "CLI_OBSERVACAO"},
+                                               {"CLI_NRDIAS", "CLI_NRDIAS"},
+                                               {"CLI_IDSTATUS", "CLI_IDSTATUS"},
+                                               {"CLI_PRZMEDIO", "CLI_PRZMEDIO"}};
+
+// A client is named by its ERP code and its representative.
+const QList<liberacao::Rotulo> kRotulosCliente{{"Cliente: ", {"CLI_CODCLIERP"}},
+                                               {"Representante: ", {"CLI_CODREP"}}};
+
+const Escrita kInsercaoClientes{"Erro ao gravar os clientes da carga.",
+                                "CLIENTE",
+                                kColunasCliente,
+                                {QStringLiteral("CLI_CODI")},
+                                kRotulosCliente};
+
+const Escrita kAtualizacaoClientes{
+    "Erro ao atualizar os clientes da carga.", "CLIENTE", kColunasCliente, {}, kRotulosCliente};
+
+const Escrita kContatos{"Erro ao gravar os contatos dos clientes da carga.",
+                        "CONTATO_CLI",
+                        {{"CONT_CCLI", "CONT_CCLI"},
+                         {"CONT_ITEM", "CONT_ITEM"},
+                         {"CONT_NOME", "CONT_NOME"},
+                         {"CONT_FONE", "CONT_FONE"},
+                         {"CONT_MAIL", "CONT_MAIL"},
+                         {"CONT_NASC", "CONT_NASC"},
+                         {"CONT_TIPO", "CONT_TIPO"},
+                         {"CONT_TEXT", "CONT_TEXT"},
+                         {"CONT_OBS", "CONT_OBS"}},
+                        {QStringLiteral("CONT_CCLI"), QStringLiteral("CONT_ITEM")},
+                        {{"Contato: ", {"CONT_ITEM", "CONT_NOME"}}}};
 
 // A date-time field; Null stays Null (no 1899 date for an unknown day).
 Value dataHora(data::Field* f)
@@ -329,7 +383,9 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
                             poe("CONT_OBS", texto(c("OBS")));
                             ++item;
                         }
-                        if (item > 0) insContato.ExecSQL(item);
+                        if (item > 0)
+                            liberacao::executa(*this, insContato, item, kContatos,
+                                               {QStringLiteral("Cliente: ") + codcli});
                         ++proximo;
                         ++inseridos;
                     }
@@ -351,8 +407,8 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
         }
         VZQClientes.close();
         if (VZQContatos.active()) VZQContatos.close();
-        if (inseridos > 0) insCliente.ExecSQL(inseridos);
-        if (alterados > 0) updCliente.ExecSQL(alterados);
+        if (inseridos > 0) liberacao::executa(*this, insCliente, inseridos, kInsercaoClientes);
+        if (alterados > 0) liberacao::executa(*this, updCliente, alterados, kAtualizacaoClientes);
     });
 }
 

@@ -15,6 +15,7 @@ namespace vz {
 
 namespace {
 
+using liberacao::Escrita;
 using liberacao::Fecha;
 using liberacao::Progresso;
 using liberacao::texto;
@@ -62,176 +63,41 @@ QSet<QString> chaves(TVZQuery& q, const char* codi, const char* cor, const char*
     return s;
 }
 
-// A column of a release insert and the parameter that fills it.
-struct Coluna {
-    const char* parametro;
-    const char* coluna;
-};
-
-// A release insert: what its error messages name.
-struct Insercao {
-    const char* operacao;  // "Erro ao gravar ..."
-    const char* tabela;    // configuration-database table
-    QList<Coluna> colunas; // every column written
-    QStringList chave;     // parameters of the row's key within the configuration
-    const char* produto;   // parameters naming the row: product, colour and size (may be null)
-    const char* cor = nullptr;
-    const char* tam = nullptr;
-};
-
-QString semBrancosFinais(QString t)
-{
-    while (t.endsWith(u' ')) t.chop(1);
-    return t;
-}
-
-bool numero(const QString& t)
-{
-    bool ok = false;
-    t.trimmed().toDouble(&ok);
-    if (!ok) QString(t.trimmed()).replace(u',', u'.').toDouble(&ok);
-    return ok;
-}
-
-// Why the database refused row `r` of `ins`: the column (or key columns) at fault and the reason,
-// found from the row's values and the table's columns; empty when the values explain nothing.
-QString colunaRecusada(TDMConfig& dm, TVZQuery& ins, const Insercao& def, int r)
-{
-    struct Def {
-        int tipo = 0;
-        int largura = 0;
-        bool obrigatoria = false;
-    };
-    QHash<QString, Def> defs;
-    TVZQuery q;
-    q.setDatabase(&dm.VZDtConfig);
-    q.sql().add(QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME) AS COLUNA, F.RDB$FIELD_TYPE AS TIPO,"));
-    q.sql().add(QStringLiteral("COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH) AS LARGURA,"));
-    q.sql().add(QStringLiteral("COALESCE(RF.RDB$NULL_FLAG, F.RDB$NULL_FLAG, 0) AS OBRIGATORIA"));
-    q.sql().add(QStringLiteral("FROM RDB$RELATION_FIELDS RF"));
-    q.sql().add(QStringLiteral("JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"));
-    q.sql().add(QStringLiteral("WHERE RF.RDB$RELATION_NAME = :TABELA"));
-    q.paramByName(QStringLiteral("TABELA")).setAsString(QLatin1String(def.tabela));
-    q.Open();
-    for (q.first(); !q.eof(); q.next())
-        defs.insert(q.fieldByName(QStringLiteral("COLUNA"))->asString(),
-                    Def{int(q.fieldByName(QStringLiteral("TIPO"))->asInteger()),
-                        int(q.fieldByName(QStringLiteral("LARGURA"))->asInteger()),
-                        q.fieldByName(QStringLiteral("OBRIGATORIA"))->asInteger() != 0});
-    q.close();
-
-    const auto valor = [&](const char* parametro, int linha) {
-        return ins.paramByName(QLatin1String(parametro)).valueAt(linha);
-    };
-    for (const Coluna& c : def.colunas) {
-        const auto d = defs.constFind(QLatin1String(c.coluna));
-        if (d == defs.cend()) continue;
-        const Value v = valor(c.parametro, r);
-        const QString coluna = QStringLiteral("Coluna: ") + QLatin1String(c.coluna);
-        const bool texto = d->tipo == 14 || d->tipo == 37; // CHAR, VARCHAR
-        const bool numerica = d->tipo == 7 || d->tipo == 8 || d->tipo == 16 || d->tipo == 10 || d->tipo == 27;
-        if (v.isNull()) {
-            if (d->obrigatoria) return coluna + QStringLiteral(" (não aceita valor vazio)");
-            continue;
-        }
-        if (texto && v.type() == ValueType::String) {
-            const int tamanho = int(semBrancosFinais(v.toString()).size());
-            if (tamanho > d->largura)
-                return coluna + QStringLiteral(" (comporta %1 caracteres; o valor \"%2\" tem %3)")
-                                    .arg(d->largura)
-                                    .arg(v.toString())
-                                    .arg(tamanho);
-        }
-        if (numerica && v.type() == ValueType::String && !numero(v.toString())) {
-            if (v.toString().trimmed().isEmpty())
-                return coluna + QStringLiteral(" (vazia no ERP; a coluna pede um número)");
-            return coluna + QStringLiteral(" (a coluna pede um número; o valor é \"%1\")").arg(v.toString());
-        }
-    }
-    // The same key as an earlier row of the array.
-    const auto chave = [&](int linha) {
-        QStringList k;
-        for (const QString& p : def.chave)
-            k << semBrancosFinais(ins.paramByName(p).valueAt(linha).toString());
-        return k;
-    };
-    const QStringList propria = chave(r);
-    for (int i = 0; i < r; ++i)
-        if (chave(i) == propria) {
-            QStringList nomes;
-            for (const QString& p : def.chave)
-                for (const Coluna& c : def.colunas)
-                    if (p == QLatin1String(c.parametro)) nomes << QLatin1String(c.coluna);
-            return QStringLiteral("Colunas: ") + nomes.join(QStringLiteral(", ")) +
-                   QStringLiteral(" (a mesma chave vem mais de uma vez do ERP)");
-        }
-    return {};
-}
-
-// Executes the first `n` rows of `ins`; when a row is refused, the error names the operation,
-// the row's product (colour and size) and the column at fault, with the database's text below.
-void executa(TDMConfig& dm, TVZQuery& ins, int n, const Insercao& def)
-{
-    try {
-        ins.ExecSQL(n);
-    } catch (const EDatabaseError& e) {
-        const int r = ins.failedArrayRow();
-        if (r < 0) throw;
-        const auto valor = [&](const char* parametro) {
-            return ins.paramByName(QLatin1String(parametro)).valueAt(r).toString();
-        };
-        QStringList linhas{QString::fromUtf8(def.operacao)};
-        linhas << QStringLiteral("Produto: ") + valor(def.produto);
-        if (def.cor) linhas << QStringLiteral("Cor: ") + valor(def.cor);
-        if (def.tam) linhas << QStringLiteral("Tamanho: ") + valor(def.tam);
-        QString coluna;
-        try {
-            coluna = colunaRecusada(dm, ins, def, r);
-        } catch (const EDatabaseError&) {
-            // The database's own text still goes on.
-        }
-        if (!coluna.isEmpty()) linhas << coluna;
-        throw EDatabaseError(linhas.join(u'\n') + QStringLiteral("\n\n") + e.message());
-    }
-}
-
 // The three inserts of the release, their parameters by column.
-const Insercao kProdutos{"Erro ao gravar os produtos da carga.",
-                         "PRODUTO",
-                         {{"CODIGO", "PROD_CONF"},
-                          {"PRODUTO", "PROD_CODI"},
-                          {"DESCRICAO", "PROD_DESC"},
-                          {"UNIDADE", "PROD_UNID"},
-                          {"PESO", "PROD_PESO"},
-                          {"COLECAO", "PROD_COLECAO"},
-                          {"LINHA", "PROD_LINHA"},
-                          {"DESCLINHA", "PROD_DESCLINHA"},
-                          {"DTENTREGA", "PROD_DT_ENTREGA"},
-                          {"MARCA", "PROD_MARCA"},
-                          {"DESCMARCA", "PROD_DESCMARCA"},
-                          {"GRUPO", "PROD_GRUPO"},
-                          {"DESCGRUPO", "PROD_DESCGRUPO"}},
-                         {QStringLiteral("PRODUTO")},
-                         "PRODUTO"};
+const Escrita kProdutos{"Erro ao gravar os produtos da carga.",
+                        "PRODUTO",
+                        {{"CODIGO", "PROD_CONF"},
+                         {"PRODUTO", "PROD_CODI"},
+                         {"DESCRICAO", "PROD_DESC"},
+                         {"UNIDADE", "PROD_UNID"},
+                         {"PESO", "PROD_PESO"},
+                         {"COLECAO", "PROD_COLECAO"},
+                         {"LINHA", "PROD_LINHA"},
+                         {"DESCLINHA", "PROD_DESCLINHA"},
+                         {"DTENTREGA", "PROD_DT_ENTREGA"},
+                         {"MARCA", "PROD_MARCA"},
+                         {"DESCMARCA", "PROD_DESCMARCA"},
+                         {"GRUPO", "PROD_GRUPO"},
+                         {"DESCGRUPO", "PROD_DESCGRUPO"}},
+                        {QStringLiteral("PRODUTO")},
+                        {{"Produto: ", {"PRODUTO"}}}};
 
-const Insercao kItens{"Erro ao gravar os dados adicionais dos produtos (itens) da carga.",
-                      "PA_ITEN",
-                      {{"PAIT_CONFIG", "PAIT_CONFIG"},
-                       {"PAIT_CODI", "PAIT_CODI"},
-                       {"PAIT_COR", "PAIT_COR"},
-                       {"PAIT_TAM", "PAIT_TAM"},
-                       {"PAIT_DSCOR", "PAIT_DSCOR"},
-                       {"PAIT_IDESGOTADO", "PAIT_IDESGOTADO"},
-                       {"PAIT_BLOQUEIA_EST", "PAIT_BLOQUEIA_EST"},
-                       {"PAIT_FAIXA_TAM", "PAIT_FAIXA_TAM"},
-                       {"PAIT_POS_TAM", "PAIT_POS_TAM"},
-                       {"PAIT_GRUPO_COR", "PAIT_GRUPO_COR"}},
-                      {QStringLiteral("PAIT_CODI"), QStringLiteral("PAIT_COR"), QStringLiteral("PAIT_TAM")},
-                      "PAIT_CODI",
-                      "PAIT_COR",
-                      "PAIT_TAM"};
+const Escrita kItens{"Erro ao gravar os dados adicionais dos produtos (itens) da carga.",
+                     "PA_ITEN",
+                     {{"PAIT_CONFIG", "PAIT_CONFIG"},
+                      {"PAIT_CODI", "PAIT_CODI"},
+                      {"PAIT_COR", "PAIT_COR"},
+                      {"PAIT_TAM", "PAIT_TAM"},
+                      {"PAIT_DSCOR", "PAIT_DSCOR"},
+                      {"PAIT_IDESGOTADO", "PAIT_IDESGOTADO"},
+                      {"PAIT_BLOQUEIA_EST", "PAIT_BLOQUEIA_EST"},
+                      {"PAIT_FAIXA_TAM", "PAIT_FAIXA_TAM"},
+                      {"PAIT_POS_TAM", "PAIT_POS_TAM"},
+                      {"PAIT_GRUPO_COR", "PAIT_GRUPO_COR"}},
+                     {QStringLiteral("PAIT_CODI"), QStringLiteral("PAIT_COR"), QStringLiteral("PAIT_TAM")},
+                     {{"Produto: ", {"PAIT_CODI"}}, {"Cor: ", {"PAIT_COR"}}, {"Tamanho: ", {"PAIT_TAM"}}}};
 
-const Insercao kOrdem{
+const Escrita kOrdem{
     "Erro ao gravar a ordem de proporções de produtos da carga.",
     "PRODUTO_ORDEM",
     {{"CONFIGURACAO", "COD_CONFIG"},
@@ -240,9 +106,7 @@ const Insercao kOrdem{
      {"TAMANHO", "TAM"},
      {"ORDEM", "ORDEM"}},
     {QStringLiteral("ITEM"), QStringLiteral("COR"), QStringLiteral("TAMANHO"), QStringLiteral("ORDEM")},
-    "ITEM",
-    "COR",
-    "TAMANHO"};
+    {{"Produto: ", {"ITEM"}}, {"Cor: ", {"COR"}}, {"Tamanho: ", {"TAMANHO"}}}};
 
 } // namespace
 
@@ -305,29 +169,32 @@ void TDMConfig::SelectVZPAITENS()
     QStringList l;
     if (produtos(*this)) {
         const QString produto = DBLocal(QStringLiteral("PRODUTO"));
+        // Driven by the qualifying products, so that their price-row test runs once per product and
+        // not once per joined item row; the size positions are joined without a sort of their own.
+        // Both leave the rows unchanged: the outer DISTINCT removes the repeats either way.
         l << QStringLiteral("SELECT DISTINCT") << QStringLiteral("PI.CODIGO,") << QStringLiteral("PI.COR,")
           << QStringLiteral("PI.TAM,") << QStringLiteral("CR.DESCRICAO,")
           << QStringLiteral("FI.POSICAO AS POSICAO")
-          << QStringLiteral("FROM ") + DBLocal(QStringLiteral("PA_ITEN")) + QStringLiteral(" PI")
+          << QStringLiteral("FROM (SELECT PR.CODIGO FROM ") + produto + QStringLiteral(" PR")
+          << QStringLiteral("WHERE PR.COLECAO IN (") + colecoes + QStringLiteral(")")
+          << QStringLiteral("AND PR.ATIVO = 'S'")
+          << QStringLiteral("AND EXISTS (SELECT 1 FROM ") + precos + QStringLiteral(" TP")
+          << QStringLiteral("WHERE TP.REGIAO IN (") + regioes + QStringLiteral(") AND TP.CODIGO = PR.CODIGO")
+          << QStringLiteral("AND TP.TIPO = 'P')) AS PR")
+          << QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("PA_ITEN")) +
+                 QStringLiteral(" PI ON (PI.CODIGO = PR.CODIGO)")
           << QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("CADCOR")) + QStringLiteral(" CR ")
           << QStringLiteral("ON (CR.COR = PI.COR)")
           << QStringLiteral("LEFT JOIN ") + DBLocal(QStringLiteral("PRODUTO_ORDEM")) +
                  QStringLiteral(" PRODUTO_ORDEM ON (PI.CODIGO = PRODUTO_ORDEM.CODIGO")
           << QStringLiteral("AND PI.COR = PRODUTO_ORDEM.COR")
           << QStringLiteral("AND PRODUTO_ORDEM.TIPO = 'V')")
-          << QStringLiteral("LEFT JOIN (SELECT DISTINCT PR1.CODIGO, FI1.POSICAO, FI1.TAMANHO FROM ") +
+          << QStringLiteral("LEFT JOIN (SELECT PR1.CODIGO, FI1.POSICAO, FI1.TAMANHO FROM ") +
                  DBLocal(QStringLiteral("FAIXA_ITEN")) + QStringLiteral(" FI1")
           << QStringLiteral("INNER JOIN ") + produto +
                  QStringLiteral(" PR1 ON (PR1.FAIXA = FI1.FAIXA)) AS FI")
           << QStringLiteral("ON (PI.CODIGO = FI.CODIGO) AND (PI.TAM = FI.TAMANHO)")
-          << QStringLiteral("WHERE EXISTS")
-          << QStringLiteral("(SELECT DISTINCT 1 FROM ") + produto + QStringLiteral(" PR ")
-          << QStringLiteral("INNER JOIN ") + precos + QStringLiteral(" TP")
-          << QStringLiteral("ON (TP.REGIAO IN (") + regioes + QStringLiteral(")) AND (TP.CODIGO = PR.CODIGO)")
-          << QStringLiteral("WHERE PR.CODIGO = PI.CODIGO")
-          << QStringLiteral("AND PR.COLECAO IN (") + colecoes + QStringLiteral(")")
-          << QStringLiteral("AND TP.TIPO = 'P'") << QStringLiteral("AND PR.ATIVO = 'S')")
-          << QStringLiteral("AND (((PI.ATIVO <> 'N' OR PI.ATIVO IS NULL) AND")
+          << QStringLiteral("WHERE (((PI.ATIVO <> 'N' OR PI.ATIVO IS NULL) AND")
           << QStringLiteral(
                  "(PRODUTO_ORDEM.ATIVO = 'S' OR PRODUTO_ORDEM.ATIVO = '' OR PRODUTO_ORDEM.ATIVO IS NULL))")
           << QStringLiteral("OR (((PI.ATIVO = 'N') AND") << QStringLiteral("(PRODUTO_ORDEM.ATIVO = 'S'))))");
@@ -436,7 +303,7 @@ bool TDMConfig::GravaCfgProdutos(IProgressSink* poProgresso)
                              ++i;
                              barra.posicao(i);
                          }
-                         if (i > 0) executa(*this, ins, i, kProdutos);
+                         if (i > 0) liberacao::executa(*this, ins, i, kProdutos);
                      });
 }
 
@@ -520,7 +387,7 @@ bool TDMConfig::GravaCfgPAITEN(IProgressSink* poProgresso)
                              ++i;
                              barra.posicao(i);
                          }
-                         if (i > 0) executa(*this, ins, i, kItens);
+                         if (i > 0) liberacao::executa(*this, ins, i, kItens);
                      });
 }
 
@@ -554,7 +421,7 @@ bool TDMConfig::GravaCfgOrdemProdutos(IProgressSink* poProgresso)
                              ++i;
                              barra.posicao(i);
                          }
-                         if (i > 0) executa(*this, ins, i, kOrdem);
+                         if (i > 0) liberacao::executa(*this, ins, i, kOrdem);
                      });
 }
 

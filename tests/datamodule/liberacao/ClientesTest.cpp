@@ -1,6 +1,9 @@
 // Release of clients and contacts on the ERP fixture of every server.
 #include "LiberacaoSupport.h"
 
+#include <functional>
+#include <set>
+
 namespace liberacao {
 namespace {
 
@@ -321,7 +324,115 @@ TEST_P(ClientesNovosERP, SecondReleaseWritesOnlyWhatChangedInTheErp)
               }));
 }
 
+// A company of the ERP made by the test ("_908") whose client and contact columns are wider than
+// the configuration database's.
+const char* const kEmpresaLarga[] = {
+    "CREATE TABLE ENTIDADE_908 (CODCLI VARCHAR(10), CODREP VARCHAR(5), NOME VARCHAR(120), FANTASIA "
+    "VARCHAR(60), TIPO_ENTIDADE VARCHAR(2), TIPO VARCHAR(1), CNPJ VARCHAR(18), INSCRICAO VARCHAR(20), "
+    "ENDERECO VARCHAR(60), NUM_END VARCHAR(10), COMPLEMENTO VARCHAR(40), BAIRRO VARCHAR(40), CEP "
+    "VARCHAR(9), TELEFONE VARCHAR(20), EMAIL VARCHAR(100), DATA_CAD TIMESTAMP, OBS VARCHAR(200), DIAS "
+    "INTEGER, ATIVO VARCHAR(1), BLOQUEIO VARCHAR(1), CONDICAO VARCHAR(60))",
+    "CREATE TABLE CADCEP_908 (CEP VARCHAR(9), COD_CID VARCHAR(7))",
+    "CREATE TABLE CIDADE_908 (COD_CID VARCHAR(7), NOME_CID VARCHAR(60), COD_EST VARCHAR(2))",
+    "CREATE TABLE CLI_COM_908 (CODCLI VARCHAR(10), CODREP VARCHAR(5))",
+    "CREATE TABLE CONTATO_908 (CODCLI VARCHAR(10), TIPO VARCHAR(2), NOME VARCHAR(80), FONE VARCHAR(20), "
+    "EMAIL VARCHAR(100), DT_NASC DATE, OBS VARCHAR(200), TEXTO VARCHAR(200))",
+};
+
+class ClientesRecusados : public Clientes {
+public:
+    void SetUp() override
+    {
+        Clientes::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        static std::set<Server> feitos;
+        if (feitos.insert(GetParam()).second)
+            for (const char* sql : kEmpresaLarga) exec(erp(), QString::fromLatin1(sql));
+        limpa();
+        dm->setEmpresaPat(QStringLiteral("_908"));
+    }
+    void TearDown() override
+    {
+        if (dm) limpa();
+        Clientes::TearDown();
+    }
+    void limpa()
+    {
+        for (const char* t : {"ENTIDADE", "CADCEP", "CIDADE", "CLI_COM", "CONTATO"})
+            exec(erp(), QStringLiteral("DELETE FROM %1_908").arg(QLatin1String(t)));
+    }
+    void cliente(const QString& codcli, const QString& nome, const char* cnpj)
+    {
+        exec(erp(),
+             "INSERT INTO ENTIDADE_908 (CODCLI, CODREP, NOME, TIPO_ENTIDADE, TIPO, CNPJ, ATIVO, BLOQUEIO) "
+             "VALUES (:C, 'R0908', :N, 'C', '2', :J, 'S', 'N')",
+             {{"C", Value(codcli)}, {"N", Value(nome)}, {"J", Value(cnpj)}});
+    }
+};
+
+// A row the configuration database refuses stops the client step with a message that names the
+// operation, the client (and contact) and the column, with the database's own text below; nothing
+// of the step is written.
+TEST_P(ClientesRecusados, RefusalNamesTheOperationTheClientAndTheColumn)
+{
+    abre({.repres = {"R0908"}});
+    const QString longo = QStringLiteral("Loja de Confecções ") + QString(101, u'A'); // 120 characters
+    const QString contato = QStringLiteral("Contato ") + QString(72, u'B');           // 80 characters
+    // A stored client whose status changed in the ERP is rewritten.
+    exec(cfg(), "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP, CLI_CODCLIERP, CLI_IDSTATUS, "
+                "CLI_IDENVIADO) VALUES ('00800', 'Guardada', '90.800.003/0001-03', 'R0908', 'X0003', 'B', "
+                "'N')");
+    const QStringList antes = todos();
+
+    struct Caso {
+        const char* oQue;
+        std::function<void()> erp; // what the ERP holds this time
+        QStringList linhas;        // the message's lines, in order
+    };
+    const QString coluna = QStringLiteral("(comporta %1 caracteres; o valor \"%2\" tem %3)");
+    const Caso casos[] = {
+        {"new client's name longer than its column",
+         [&] { cliente("X0001", longo, "90.800.001/0001-01"); },
+         {"Erro ao gravar os clientes da carga.", "Cliente: X0001", "Representante: R0908",
+          "Coluna: CLI_NOME " + coluna.arg(100).arg(longo).arg(120)}},
+        {"new client's ERP code longer than its column",
+         [&] { cliente("X000004", "Loja Curta", "90.800.004/0001-04"); },
+         {"Erro ao gravar os clientes da carga.", "Cliente: X000004", "Representante: R0908",
+          "Coluna: CLI_CODCLIERP " + coluna.arg(6).arg("X000004").arg(7)}},
+        {"contact's name longer than its column",
+         [&] {
+             cliente("X0002", "Loja com Contato", "90.800.002/0001-02");
+             exec(erp(), "INSERT INTO CONTATO_908 (CODCLI, TIPO, NOME) VALUES ('X0002', '1', 'Primeiro')");
+             exec(erp(), "INSERT INTO CONTATO_908 (CODCLI, TIPO, NOME) VALUES ('X0002', '1', :N)",
+                  {{"N", Value(contato)}});
+         },
+         {"Erro ao gravar os contatos dos clientes da carga.", "Cliente: X0002", "Contato: 2 - " + contato,
+          "Coluna: CONT_NOME " + coluna.arg(60).arg(contato).arg(80)}},
+        {"stored client rewritten with a name longer than its column",
+         [&] { cliente("X0003", longo, "90.800.003/0001-03"); },
+         {"Erro ao atualizar os clientes da carga.", "Cliente: X0003", "Representante: R0908",
+          "Coluna: CLI_NOME " + coluna.arg(100).arg(longo).arg(120)}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.oQue);
+        ui.messages.clear();
+        c.erp();
+        EXPECT_FALSE(dm->GravaCfgClientes(false, nullptr, false));
+        limpa();
+        ASSERT_EQ(ui.messages.size(), 1);
+        const QString& m = ui.messages[0];
+        EXPECT_TRUE(m.startsWith(c.linhas.join(u'\n') + QStringLiteral("\n\n"))) << m.toStdString();
+        EXPECT_TRUE(m.contains(QStringLiteral("string right truncation"), Qt::CaseInsensitive))
+            << m.toStdString();
+        // Nothing of the failed step reaches the database, also after a later commit.
+        dm->VZTransactionConfig.CommitRetaining();
+        EXPECT_EQ(todos(), antes);
+        EXPECT_EQ(contatos(), QStringList{});
+    }
+}
+
 VZ_INSTANTIATE_SERVERS(Servidores, Clientes);
+VZ_INSTANTIATE_SERVERS(Servidores, ClientesRecusados);
 VZ_INSTANTIATE_SERVERS(Servidores, ClientesNovosERP);
 
 TEST(PrazoMedioCliente, SlotsOfThreeCharacters)

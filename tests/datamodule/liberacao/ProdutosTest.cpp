@@ -148,6 +148,40 @@ TEST_P(Produtos, ProductConfigurationCopiesProductsItemsAndOrder)
     EXPECT_EQ(itens("PAIT_IDESGOTADO = 'S'"), QStringList{"1006|002|M|Preto|S|N|NORM|2|01"});
 }
 
+// Rows of the ERP price table that the ERP connection of `dm` has read so far, from the engine's
+// monitoring tables, seen by a connection of its own.
+qint64 leiturasDePrecos(vz::TDMConfig& dm, const vztest::ConnectionParams& base)
+{
+    const Value conexao = scalar(dm.VZDtERP, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    vz::TVZDatabase monitor;
+    vztest::configure(monitor, base);
+    monitor.setConnected(true);
+    return scalar(monitor,
+                  "SELECT COALESCE(SUM(R.MON$RECORD_IDX_READS + R.MON$RECORD_SEQ_READS), 0) "
+                  "FROM MON$ATTACHMENTS A JOIN MON$TABLE_STATS T ON T.MON$STAT_ID = A.MON$STAT_ID "
+                  "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$RECORD_STAT_ID "
+                  "WHERE A.MON$ATTACHMENT_ID = :A AND T.MON$TABLE_NAME = 'TABPRECO_001'",
+                  {{"A", conexao}})
+        .toInt64();
+}
+
+// The item statement asks for a product's price rows once per product, not once per joined item
+// row (which kept a large release still for seconds before its first row).
+TEST_P(Produtos, ItemStatementReadsThePriceTableOncePerProduct)
+{
+    if (GetParam() == Server::Postgres) GTEST_SKIP() << "monitoring tables of Firebird";
+    conf = abre({.colecoes = {"0001", "0002", "0003"}, .regioes = {"001"}});
+    const qint64 precos = scalar(erp(), "SELECT COUNT(*) FROM TABPRECO_001").toInt64();
+    const qint64 antes = leiturasDePrecos(*dm, vztest::erpFixture(GetParam()).params);
+    dm->SelectVZPAITENS();
+    const int itens = dm->VZQPAITENS.recordCount();
+    dm->VZQPAITENS.close();
+    const qint64 lidas = leiturasDePrecos(*dm, vztest::erpFixture(GetParam()).params) - antes;
+    EXPECT_EQ(itens, 96);
+    EXPECT_GT(lidas, 0);
+    EXPECT_LE(lidas, precos);
+}
+
 TEST_P(Produtos, SizeBandAndColourGroupFollowTheCompanySwitches)
 {
     conf = abre({.colecoes = {"0001"}, .regioes = {"001"}});
