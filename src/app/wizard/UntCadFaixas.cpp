@@ -4,7 +4,10 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -32,6 +35,7 @@ TFmCadFaixas::TFmCadFaixas(QWidget* parent) : QDialog(parent)
     CDSFaixas.onNewRecord = [this](data::DataSet&) { CDSFaixasNewRecord(); };
 
     auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(6, 6, 6, 6);
     VZDBGrid = new TVZDBGrid(this);
     VZDBGrid->setObjectName(QStringLiteral("VZDBGrid"));
     VZDBGrid->setTituloAutomatico(false);
@@ -79,6 +83,27 @@ void TFmCadFaixas::FormShow()
     CDSFaixas.setIndexFieldNames(QStringLiteral("NRFAIXA"));
     CDSFaixas.first();
     VZDBGrid->setFocus();
+}
+
+void TFmCadFaixas::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    AjustaColunas();
+}
+
+void TFmCadFaixas::AjustaColunas()
+{
+    if (layout()) layout()->activate();
+    const int barra = VZDBGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, VZDBGrid);
+    const int indicador = VZDBGrid->verticalHeader()->isVisible() ? VZDBGrid->verticalHeader()->width() : 0;
+    const int livre = VZDBGrid->width() - 2 * VZDBGrid->frameWidth() - indicador - barra;
+    const QFontMetrics fm(VZDBGrid->horizontalHeader()->font());
+    // The number needs little room; the two quantities share the rest.
+    const int nr = std::min(fm.horizontalAdvance(QStringLiteral("Nr. Faixa")) + 12, livre / 3);
+    const int minima = (livre - nr) / 2;
+    VZDBGrid->GetColumn(QStringLiteral("NRFAIXA"))->setWidth(nr);
+    VZDBGrid->GetColumn(QStringLiteral("QTDMINIMA"))->setWidth(minima);
+    VZDBGrid->GetColumn(QStringLiteral("QTDMAXIMA"))->setWidth(livre - nr - minima);
 }
 
 void TFmCadFaixas::CDSFaixasNewRecord()

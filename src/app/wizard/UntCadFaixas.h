@@ -33,6 +33,13 @@ public:
     void btnExcluirClick();
     void btnFecharClick();
 
+    // Fits the three columns into the grid at the dialog's fixed size, with room for the
+    // indicator and the vertical scroll bar, so that no horizontal scroll bar is needed.
+    void AjustaColunas();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     // The rows in NRFAIXA order.
     QList<TDMConfig::TFaixa> Linhas();

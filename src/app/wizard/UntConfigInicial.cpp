@@ -569,7 +569,9 @@ void TFmConfigInicial::RefreshPrices()
     }
     const bool porFaixa = ven180.trimmed() == QLatin1String("S");
 
-    // The (product, table, size band) combinations whose price rows all carry one price.
+    // The (product, table, size band) combinations the configuration prices, and among them those
+    // whose price rows all carry one price (no row priced differently from another).
+    QSet<QString> existentes;
     QSet<QString> combinacoes;
     QSet<QString> produtosTabela;
     {
@@ -592,16 +594,21 @@ void TFmConfigInicial::RefreshPrices()
         q.sql().add(QStringLiteral("  AND TABPRE_PROD.PREC_TABELA IN (") +
                     marcadores(QStringLiteral("T"), int(tabelas.size())) + QStringLiteral(")"));
         if (!porFaixa) q.sql().add(QStringLiteral("  AND TABPRE_PROD.PREC_FAIXA_TAM = 'UU'"));
+        // Every combination is read: one with differing prices is kept as it is, and no band-1 row
+        // may be inserted over its key.
         q.sql().add(QStringLiteral(") X"));
-        q.sql().add(QStringLiteral("WHERE QTDE_ALT_PROD = 0"));
         q.paramByName(QStringLiteral("CODIGO")).setAsInteger(codigo);
         ligaLista(q, QStringLiteral("T"), tabelas);
         q.Open();
         data::Field* cod = q.fieldByName(QStringLiteral("CODIGO"));
         data::Field* tab = q.fieldByName(QStringLiteral("TABELA"));
         data::Field* fx = q.fieldByName(QStringLiteral("FAIXA_TAM"));
+        data::Field* alt = q.fieldByName(QStringLiteral("QTDE_ALT_PROD"));
         for (q.first(); !q.eof(); q.next()) {
-            combinacoes.insert(trio(cod->asString(), tab->asString(), fx->asString()));
+            const QString t = trio(cod->asString(), tab->asString(), fx->asString());
+            existentes.insert(t);
+            if (alt->asInteger() != 0) continue;
+            combinacoes.insert(t);
             produtosTabela.insert(par(cod->asString(), tab->asString()));
         }
     }
@@ -709,7 +716,8 @@ void TFmConfigInicial::RefreshPrices()
             if (combinacoes.contains(t)) {
                 atualiza.adiciona({Value(convertido), Value(original), config, Value(produto), Value(tabela),
                                    Value(faixaTam)});
-            } else if (produtosTabela.contains(par(produto, tabela)) && !inseridas.contains(t)) {
+            } else if (produtosTabela.contains(par(produto, tabela)) && !existentes.contains(t) &&
+                       !inseridas.contains(t)) {
                 // One band-1 row per new size band, however many ERP rows name it.
                 inseridas.insert(t);
                 insere.adiciona({config, Value(produto), Value(tabela), Value(faixaTam), Value(qint64(1)),
@@ -730,9 +738,11 @@ void TFmConfigInicial::RefreshPrices()
     } catch (const EAbort&) {
         throw;
     } catch (...) {
+        const QString erro = mensagemDe(std::current_exception());
         unidade.Rollback();
         ui::Dialogs().information(
-            Caption(), QStringLiteral("Não foi possível atualizar os produtos da tabela de preços."), this);
+            Caption(),
+            QStringLiteral("Não foi possível atualizar os produtos da tabela de preços.\r\n") + erro, this);
     }
 }
 

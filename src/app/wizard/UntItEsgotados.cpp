@@ -124,12 +124,14 @@ TFmItensEsgotados::TFmItensEsgotados(QWidget* parent) : TFmPadrao(parent)
     CDSPRODUTOS.afterPost = [this](data::DataSet&) {
         if (!bCarregando) CDSPRODUTOSAfterPost();
     };
-    // Zero or negative balances in red (products only; materials have none).
+    // Zero or negative balances in red (products only; materials have none). An unknown balance
+    // (the released grid that view mode lists) is not a zero one.
     VZDBGrid->OnDrawColumnCell = [this](TVZDBGrid* g, TVZColumn*, TDrawCellInfo& cell) {
         if (!DMConfig || DMConfig->VZQCadConfig.fieldByName(QStringLiteral("CONF_IDTPITEM"))->asString() !=
                              QLatin1String("P"))
             return;
-        if (g->RowValue(cell.Row, QStringLiteral("Saldo")).toDouble() <= 0) cell.Font = QColor(Qt::red);
+        const Value saldo = g->RowValue(cell.Row, QStringLiteral("Saldo"));
+        if (!saldo.isNull() && saldo.toDouble() <= 0) cell.Font = QColor(Qt::red);
     };
     OnShow = [this](QObject* s) { FormShow(s); };
 }
@@ -157,9 +159,9 @@ void TFmItensEsgotados::FormShow(QObject*)
         DesabilitaCabecalho();
     }
     VZDBGrid->setReadOnly(visualiza);
-    // Dates are written to the database at once: not while only viewing.
-    AlterarDatadeEntrega1->setEnabled(!visualiza);
-    AlterarDataDeEntregaTodos1->setEnabled(!visualiza);
+    // Marks and dates are written to the database at once: none of them while only viewing.
+    for (QAction* a : {EsgotarItem, EsgotarItemCor, AlterarDatadeEntrega1, AlterarDataDeEntregaTodos1})
+        a->setEnabled(!visualiza);
     const bool produtos =
         dm.VZQCadConfig.fieldByName(QStringLiteral("CONF_IDTPITEM"))->asString() == QLatin1String("P");
     for (int i = 0; i < VZDBGrid->ColumnCount(); ++i)
@@ -300,6 +302,7 @@ void TFmItensEsgotados::EdtPesquisaChange()
 
 void TFmItensEsgotados::Esgota(bool porCor)
 {
+    if (Visualizando()) return;
     CDSPRODUTOS.checkBrowseMode();
     if (CDSPRODUTOS.isEmpty()) return;
     const QString codigo = CDSPRODUTOS.fieldByName(QStringLiteral("Codigo"))->asString();

@@ -314,6 +314,11 @@ void TFmTabPreco::CarregaTabelas()
 TFmTabPreco::Preco TFmTabPreco::PrecoDe(const QString& tabela, const QString& codigo, const QString& faixaTam,
                                         int faixa, const QString& grupoCor, double base, double peso) const
 {
+    const auto mostrados = FMostrados.constFind(tabela);
+    if (mostrados != FMostrados.cend()) {
+        const auto p = mostrados->constFind(chavePreco(codigo, faixaTam, faixa, grupoCor));
+        if (p != mostrados->cend()) return *p;
+    }
     const auto salvos = FSalvos.constFind(tabela);
     if (salvos != FSalvos.cend()) {
         const auto p = salvos->constFind(chavePreco(codigo, faixaTam, faixa, grupoCor));
@@ -358,8 +363,14 @@ void TFmTabPreco::CarregaTabela(const QString& R)
     if (FCarregadas.contains(R)) {
         FiltraTabela(R);
         if (bAtualizaFaixas) {
-            // Every loaded table again, each with its own saved prices.
+            // Every loaded table again, each with its own saved prices; a band that is still there
+            // keeps the price shown, typed ones included.
             const QList<Faixa> faixas = LeFaixas();
+            GuardaMostrados();
+            struct Esquece {
+                TFmTabPreco* f;
+                ~Esquece() { f->FMostrados.clear(); }
+            } esquece{this};
             CDSValores.disableControls();
             CDSValores.setFiltered(false);
             CDSValores.iniciaCarga();
@@ -453,6 +464,25 @@ void TFmTabPreco::CarregaTabela(const QString& R)
     FiltraValores();
 }
 
+void TFmTabPreco::GuardaMostrados()
+{
+    FMostrados.clear();
+    CDSValores.checkBrowseMode();
+    data::MemTable v;
+    v.cloneCursor(CDSValores, true);
+    data::Field* tabela = v.fieldByName(QStringLiteral("Tabela"));
+    data::Field* codigo = v.fieldByName(QStringLiteral("Codigo"));
+    data::Field* faixaTam = v.fieldByName(QStringLiteral("CodFaixaTam"));
+    data::Field* faixa = v.fieldByName(QStringLiteral("NrFaixa"));
+    data::Field* grupoCor = v.fieldByName(QStringLiteral("CodGrupoCor"));
+    data::Field* preco = v.fieldByName(QStringLiteral("Preco"));
+    data::Field* precoOri = v.fieldByName(QStringLiteral("Preco_Ori"));
+    for (v.first(); !v.eof(); v.next())
+        FMostrados[tabela->asString()].insert(chavePreco(codigo->asString(), faixaTam->asString(),
+                                                         int(faixa->asInteger()), grupoCor->asString()),
+                                              Preco{preco->asFloat(), precoOri->asFloat()});
+}
+
 void TFmTabPreco::FiltraValores()
 {
     const bool vazio = !CDSTABPRODUTOS.active() || CDSTABPRODUTOS.isEmpty();
@@ -526,6 +556,8 @@ void TFmTabPreco::edtTabPrecoPesquisaChange()
 void TFmTabPreco::btnFaixaClick()
 {
     CDSTABELAS.checkBrowseMode();
+    // A price typed before the editor opens is a value of the list like any other.
+    CDSValores.checkBrowseMode();
     TFmCadFaixas editor(this);
     editor.exec();
     if (editor.ModalResultConfirmar != QDialog::Accepted) return;

@@ -68,6 +68,9 @@ private:
     // Saved prices of each table, read when the table was loaded: a rebuild gives every table its
     // own saved prices back.
     QHash<QString, QHash<QString, Preco>> FSalvos;
+    // The prices shown before a band change, by table (only while the values are rebuilt).
+    QHash<QString, QHash<QString, Preco>> FMostrados;
+    void GuardaMostrados();
     // The ERP price rows of each loaded table: a band change rebuilds every combination of them.
     struct LinhaERP {
         Value codigo, faixaTam, dsFaixaTam, grupoCor, dsGrupoCor;

@@ -633,8 +633,10 @@ void TVZDBGrid::TitleClick(TVZColumn* column)
     } done{this};
     try {
         if (OnTitleClick) OnTitleClick(this, column);
-        const bool checkAllColumn = ds && ds->active() && !column->FReadOnly && column->FCheckBox &&
-                                    column->FCheckAll && !bMoveuColuna && !(FOptions & dgRowSelect);
+        // A read-only grid changes no row, not even from the title.
+        const bool checkAllColumn = ds && ds->active() && !FReadOnly && !column->FReadOnly &&
+                                    column->FCheckBox && column->FCheckAll && !bMoveuColuna &&
+                                    !(FOptions & dgRowSelect);
         if (checkAllColumn) {
             // A query has no update object here: its rows are not written by a title click.
             if (dynamic_cast<TVZQuery*>(ds)) return;

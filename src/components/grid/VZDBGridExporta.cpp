@@ -357,7 +357,8 @@ void TVZDBGrid::addExportItems(QMenu* menu, bool inMemory)
     connect(item(exportar, QStringLiteral("Texto")), &QAction::triggered, this, [this] { ExpTXT(this); });
     connect(item(exportar, QStringLiteral("XML")), &QAction::triggered, this, [this] { ExpXML(this); });
     connect(item(exportar, QStringLiteral("HTML")), &QAction::triggered, this, [this] { ExpHTML(this); });
-    if (inMemory)
+    // Importing appends rows: not offered by a read-only grid.
+    if (inMemory && !FReadOnly)
         connect(item(menu, QStringLiteral("Importar")), &QAction::triggered, this,
                 [this] { ImportarTXT(this); });
 }

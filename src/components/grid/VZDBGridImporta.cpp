@@ -69,7 +69,7 @@ std::vector<std::vector<Value>> copiaLinhas(data::DataSet& ds)
 void TVZDBGrid::ImportarTXT(QObject*)
 {
     data::DataSet* ds = FDataSet;
-    if (!ds) return;
+    if (!ds || FReadOnly) return;
     const QString arquivo = ui::Dialogs().openFileName(
         this, QString(), QString(), QStringLiteral("Texto (*.txt);;Todos os arquivos (*)"));
     if (arquivo.isEmpty()) return;

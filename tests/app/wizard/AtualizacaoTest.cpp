@@ -1,7 +1,7 @@
-// Step 1's maintenance actions on every ERP server the refresh reads (Firebird embedded and
-// PostgreSQL): "Atualizar Clientes" and "Atualizar Preços" against a configuration database made
-// for each test, their edge cases, refusals that write nothing, and a failure in the middle that
-// leaves the configuration database exactly as it was.
+// Step 1's maintenance actions on every ERP server the refresh reads (Firebird embedded, the
+// Firebird server and PostgreSQL): "Atualizar Clientes" and "Atualizar Preços" against a
+// configuration database made for each test, their edge cases, refusals that write nothing, and a
+// failure in the middle that leaves the configuration database exactly as it was.
 #include "WizardFixture.h"
 
 #include <QAction>
@@ -239,6 +239,20 @@ TEST_P(AtualizacaoTest, RefreshPrices)
          {"1001|001|ESP|UU|1|0|99999999|43.89|43.89", "1001|001|NORM|UU|1|0|500|39.9|39.9",
           "1001|001|NORM|UU|2|501|999999|39.9|39.9", "1002|001|NORM|UU|1|0|500|10|10",
           "1002|001|NORM|UU|2|501|999999|9.5|9.5"}},
+        {"a size band whose quantity bands differ keeps its prices, no band-1 row over its key; the "
+         "other band of the product takes the ERP's price",
+         [](AtualizacaoTest& t) {
+             const int c = t.configuracao("Faixa com preços diferentes");
+             t.exec("INSERT INTO TABPRECO (TABP_CONFIG, TABP_REGIAO) VALUES (:C, '001')", {{"C", Value(c)}});
+             t.exec("INSERT INTO COLECAO (COL_CONFIG, COL_COLECAO) VALUES (:C, '0001')", {{"C", Value(c)}});
+             t.preco(c, "1001", "001", "NORM", 1, 10.0);
+             t.preco(c, "1001", "001", "NORM", 2, 10.0);
+             t.preco(c, "1001", "001", "ESP", 1, 10.0);
+             t.preco(c, "1001", "001", "ESP", 2, 9.5);
+             return c;
+         },
+         {"1001|001|ESP|UU|1|0|500|10|10", "1001|001|ESP|UU|2|501|999999|9.5|9.5",
+          "1001|001|NORM|UU|1|0|500|39.9|39.9", "1001|001|NORM|UU|2|501|999999|39.9|39.9"}},
         {"prices per size band off: only the blank band, on both sides",
          [](AtualizacaoTest& t) {
              t.erpMuda(
@@ -334,7 +348,12 @@ TEST_P(AtualizacaoTest, RefreshPricesFailureLeavesEverythingAsBefore)
     ASSERT_NE(p, nullptr);
     // The description and the price updates run before the refused insert of band ESP.
     aciona(p, "AtualizarPreos1");
-    EXPECT_EQ(dialogs.messages(), QStringList{"Não foi possível atualizar os produtos da tabela de preços."});
+    // The message keeps the database's reason.
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    const QString m = dialogs.messages().at(0);
+    EXPECT_TRUE(m.startsWith("Não foi possível atualizar os produtos da tabela de preços.\r\n"))
+        << m.toStdString();
+    EXPECT_TRUE(m.contains("Gravação recusada pelo teste")) << m.toStdString();
     EXPECT_EQ(retrato(), antes);
     dm->VZTransactionConfig.CommitRetaining();
     EXPECT_EQ(retrato(), antes);
@@ -355,5 +374,4 @@ TEST(AtualizacaoRotinas, PadZerosAndClientStatus)
             << c.ativo << "/" << c.bloqueio;
 }
 
-INSTANTIATE_TEST_SUITE_P(Erp, AtualizacaoTest, ::testing::Values(Server::FirebirdEmbedded, Server::Postgres),
-                         vztest::serverParamName);
+VZ_INSTANTIATE_SERVERS(Erp, AtualizacaoTest);

@@ -10,9 +10,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
+
+#include <functional>
 
 using namespace wizardtest;
 using vz::app::TFmCadFaixas;
@@ -148,6 +152,100 @@ TEST_F(PassosTest, ABandChangeKeepsTheSavedPricesOfEveryTable)
     // Band 1 keeps each table's saved price; band 2 has the ERP's (highest of the product's rows).
     EXPECT_EQ(precos(p5, "001"), QStringList({"de 0 até 500=11.11", "de 501 até 999999=43.89"}));
     EXPECT_EQ(precos(p5, "002"), QStringList({"de 0 até 500=22.22", "de 501 até 999999=46.08"}));
+}
+
+// A price typed before "Inclui/Altera Faixa" (still being edited) is kept by the rebuild that
+// follows "Gravar", in the band that is still there.
+TEST_F(PassosTest, ATypedPriceSurvivesABandChange)
+{
+    const int c = configuracaoCom({{"001", 149.90}});
+    auto* p5 = ate<TFmTabPreco>(c, 5);
+    ASSERT_NE(p5, nullptr) << dialogs.messages().join(" / ").toStdString();
+    EXPECT_EQ(precos(p5, "001"), QStringList{"de 0 até 999999=149.9"});
+    ASSERT_TRUE(p5->CDSTABPRODUTOS.locate(QStringLiteral("Codigo"), Value(QStringLiteral("1001"))));
+    ASSERT_EQ(p5->CDSValores.recordCount(), 1);
+    p5->CDSValores.first();
+    p5->CDSValores.edit();
+    p5->CDSValores.fieldByName("Preco")->setAsFloat(155.50);
+
+    const auto editor = [&](const std::function<void(TFmCadFaixas*)>& faz) {
+        bool feito = false;
+        QTimer::singleShot(0, [&] {
+            TFmCadFaixas* e = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<TFmCadFaixas*>(w); f && f->isVisible()) e = f;
+            ASSERT_NE(e, nullptr);
+            faz(e);
+            feito = true;
+            e->btnConfirmar->click();
+        });
+        p5->btnFaixa->click();
+        EXPECT_TRUE(feito);
+    };
+    // "Gravar" with the bands as they were, then with band 1 cut at 500 and a new band 2.
+    editor([](TFmCadFaixas*) {});
+    EXPECT_EQ(precos(p5, "001"), QStringList{"de 0 até 999999=155.5"});
+    editor([](TFmCadFaixas* e) {
+        e->CDSFaixas.first();
+        e->CDSFaixas.edit();
+        e->CDSFaixas.fieldByName("QTDMAXIMA")->setAsInteger(500);
+        e->CDSFaixas.post();
+        e->CDSFaixas.append();
+        e->CDSFaixas.fieldByName("QTDMINIMA")->setAsInteger(501);
+        e->CDSFaixas.fieldByName("QTDMAXIMA")->setAsInteger(999999);
+        e->CDSFaixas.post();
+    });
+    EXPECT_EQ(precos(p5, "001"), QStringList({"de 0 até 500=155.5", "de 501 até 999999=43.89"}));
+    // "Avançar" saves what the list shows.
+    wizard->btnAvancar->click();
+    EXPECT_EQ(wizard->NrPasso, 6) << dialogs.messages().join(" / ").toStdString();
+    EXPECT_EQ(linhas("SELECT PREC_FAIXA, PREC_PRECO FROM TABPRE_PRODUTO WHERE PREC_CONFIG = :C AND "
+                     "PREC_PRODUTO = '1001' AND PREC_TABELA = '001' ORDER BY 1",
+                     {{"C", Value(c)}}),
+              QStringList({"1|155.5", "2|43.89"}));
+}
+
+// The band editor keeps its size and shows its three columns whole, without a horizontal scroll
+// bar, with one band and with more bands than fit (the vertical scroll bar then shows).
+TEST_F(PassosTest, TheBandEditorShowsItsThreeColumnsWhole)
+{
+    for (int n = 2; n <= 12; ++n)
+        exec("INSERT INTO FAIXAS (FAIX_NRFAIXA, FAIX_QTDMINIMA, FAIX_QTDMAXIMA) VALUES (:N, :MI, :MA)",
+             {{"N", Value(n)}, {"MI", Value(n * 1000)}, {"MA", Value(n * 1000 + 999)}});
+    const int c = configuracaoCom({{"001", 11.11}});
+    auto* p5 = ate<TFmTabPreco>(c, 5);
+    ASSERT_NE(p5, nullptr) << dialogs.messages().join(" / ").toStdString();
+    bool visto = false;
+    QTimer::singleShot(0, [&] {
+        TFmCadFaixas* e = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TFmCadFaixas*>(w); f && f->isVisible()) e = f;
+        ASSERT_NE(e, nullptr);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        EXPECT_EQ(e->size(), QSize(280, 302));
+        vz::TVZDBGrid* g = e->VZDBGrid;
+        EXPECT_EQ(g->ColumnCount(), 3);
+        int direita = 0;
+        for (int i = 0; i < g->model()->columnCount(); ++i)
+            direita = std::max(direita, g->columnViewportPosition(i) + g->columnWidth(i));
+        EXPECT_LE(direita, g->viewport()->width());
+        EXPECT_EQ(g->horizontalScrollBar()->maximum(), 0);
+        EXPECT_FALSE(g->horizontalScrollBar()->isVisible())
+            << g->horizontalScrollBarPolicy() << " " << g->horizontalScrollBar()->maximum() << " "
+            << g->viewport()->width() << " " << direita << " " << g->width();
+        // Each title is readable in its column.
+        const QFontMetrics fm(g->horizontalHeader()->font());
+        for (int i = 0; i < g->ColumnCount(); ++i)
+            EXPECT_LT(fm.horizontalAdvance(g->Column(i)->TitleCaption()), g->Column(i)->Width())
+                << g->Column(i)->TitleCaption().toStdString();
+        // VZ_WIZARD_SHOTS names a folder for a picture (run under xvfb-run with QT_QPA_PLATFORM=xcb).
+        if (const QString pasta = qEnvironmentVariable("VZ_WIZARD_SHOTS"); !pasta.isEmpty())
+            e->grab().save(pasta + QStringLiteral("/cadastro-de-faixas.png"));
+        visto = true;
+        e->btnFechar->click();
+    });
+    p5->btnFaixa->click();
+    EXPECT_TRUE(visto);
 }
 
 // The table search compares the text as typed: quotes and wildcards are looked for literally.

@@ -563,6 +563,13 @@ TEST_F(WizardTest, ViewModeSavesNothing)
         "INSERT INTO PRODUTO (PROD_CONF, PROD_CODI, PROD_DESC, PROD_COLECAO) VALUES (:C, '1001', 'Camiseta', "
         "'0001')",
         {{"C", Value(c)}});
+    // Its released item grid, which the sold-out step lists.
+    for (const char* tam : {"M", "G"})
+        exec(
+            "INSERT INTO PA_ITEN (PAIT_CONFIG, PAIT_CODI, PAIT_COR, PAIT_TAM, PAIT_DSCOR, PAIT_IDESGOTADO, "
+            "PAIT_BLOQUEIA_EST, PAIT_FAIXA_TAM, PAIT_POS_TAM, PAIT_GRUPO_COR) VALUES (:C, '1001', '001', :T, "
+            "'Branco', 'N', 'N', 'NORM', 1, '01')",
+            {{"C", Value(c)}, {"T", Value(QString::fromLatin1(tam))}});
     const QStringList antes = retrato();
     TFmPrincipal* w = abreWizard();
     ASSERT_NE(w, nullptr);
@@ -596,11 +603,36 @@ TEST_F(WizardTest, ViewModeSavesNothing)
     EXPECT_TRUE(p5->DBGVlrQtd->ReadOnly());
     EXPECT_EQ(p5->TabelasCarregadas(), QSet<QString>{"001"});
     for (int i = 5; i < 8; ++i) avanca();
-    // Sold-out step: the date actions write at once, so they are off while viewing.
+    // Sold-out step: marks and dates write at once, so none of their actions is on while viewing,
+    // and the list does not change behind the database's back.
     auto* p8 = passo<vz::app::TFmItensEsgotados>();
     ASSERT_NE(p8, nullptr) << dialogs.messages().join(" / ").toStdString();
-    EXPECT_FALSE(p8->AlterarDatadeEntrega1->isEnabled());
-    EXPECT_FALSE(p8->AlterarDataDeEntregaTodos1->isEnabled());
+    EXPECT_TRUE(p8->VZDBGrid->ReadOnly());
+    for (QAction* a :
+         {p8->EsgotarItem, p8->EsgotarItemCor, p8->AlterarDatadeEntrega1, p8->AlterarDataDeEntregaTodos1})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    vz::data::DataSet& itens = p8->CDSPRODUTOS;
+    ASSERT_EQ(itens.recordCount(), 2);
+    const auto retiradas = [&] {
+        QStringList out;
+        for (itens.first(); !itens.eof(); itens.next()) out << itens.fieldByName("IdRetira")->asString();
+        return out;
+    };
+    itens.first();
+    p8->EsgotarItemClick();
+    p8->EsgotarItemCorClick();
+    EXPECT_EQ(retiradas(), QStringList({"N", "N"}));
+    // A title click on "Retira" does not tick every row of the read-only grid either.
+    p8->VZDBGrid->TitleClick(p8->VZDBGrid->GetColumn("IdRetira"));
+    EXPECT_EQ(retiradas(), QStringList({"N", "N"}));
+    // The released grid has no balance: unknown, not drawn red.
+    for (int r = 0; r < p8->VZDBGrid->model()->rowCount(); ++r) {
+        EXPECT_TRUE(p8->VZDBGrid->RowValue(r, "Saldo").isNull()) << r;
+        vz::TDrawCellInfo cell;
+        cell.Row = r;
+        p8->VZDBGrid->OnDrawColumnCell(p8->VZDBGrid, nullptr, cell);
+        EXPECT_NE(cell.Font, QColor(Qt::red)) << r;
+    }
     avanca();
     auto* p9 = passo<vz::app::TFmLiberacao>();
     ASSERT_NE(p9, nullptr) << dialogs.messages().join(" / ").toStdString();

@@ -188,16 +188,18 @@ TEST(GridCheckBox, TitleBoxIsOnlyForWritableCheckAllColumns)
 {
     struct Case {
         const char* what;
-        bool checkAll, readOnly, rowSelect;
+        bool checkAll, readOnly, rowSelect, gridReadOnly;
     };
-    const Case cases[] = {{"no CheckAll", false, false, false},
-                          {"read-only column", true, true, false},
-                          {"row selection", true, false, true}};
+    const Case cases[] = {{"no CheckAll", false, false, false, false},
+                          {"read-only column", true, true, false, false},
+                          {"row selection", true, false, true, false},
+                          {"read-only grid", true, false, false, true}};
     for (const Case& c : cases) {
         Grid g(fiveCustomers());
         TVZColumn* m = g->GetColumn("MARCA");
         m->setCheckAll(c.checkAll);
         m->setReadOnly(c.readOnly);
+        g->setReadOnly(c.gridReadOnly);
         if (c.rowSelect) g->setOptions(g->Options() | dgRowSelect);
         g->setOrdenacao(true);
         g.clickTitle("MARCA");

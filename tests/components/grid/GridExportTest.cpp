@@ -682,6 +682,24 @@ TEST(GridImport, GoodFileAppendsLinesMapsNamesAndLineBreaks)
     EXPECT_FALSE(g.table->controlsDisabled());
 }
 
+// A read-only grid neither offers the import nor runs it.
+TEST(GridImport, ReadOnlyGridImportsNothing)
+{
+    Grid g(fiveCustomers());
+    g->setReadOnly(true);
+    QMenu* m = g->MontaMenu(g->GetColumn("NOME"), QPoint());
+    QStringList top;
+    for (QAction* a : m->actions())
+        if (!a->isSeparator()) top << a->text();
+    EXPECT_EQ(top.mid(top.indexOf("Imprimir")), QStringList({"Imprimir", "Exportar para"}));
+    ui::ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    dialogs.files = {QStringList{escreve(dir, "ro.txt", "NOME;\r\nAna;\r\n")}};
+    g->ImportarTXT();
+    EXPECT_EQ(g.table->recordCount(), 5);
+    EXPECT_TRUE(dialogs.messageRequests().isEmpty());
+}
+
 TEST(GridImport, LineWithoutAnyKnownValueIsDropped)
 {
     Grid g(makeTable({}));

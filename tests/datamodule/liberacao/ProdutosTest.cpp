@@ -116,11 +116,11 @@ TEST_P(Produtos, ProductConfigurationCopiesProductsItemsAndOrder)
                   "1001|003|M|Azul Marinho|N|N|NORM|2|02",
                   "1001|007|M|Cinza Mescla|N|N|NORM|2|01",
                   "1002|001|M|Branco|N|N|NORM|2|01",
-                  "1002|001|EXG|Branco|N|N|UU|5|01", // size missing from TABTAM
+                  "1002|001|EXG|Branco|N|N|ESP|5|01",
                   "1002|005|M|Verde Água|N|N|NORM|2|02",
-                  "1002|005|EXG|Verde Água|N|N|UU|5|02",
-                  "1002|099|M||N|N|NORM|2|UU", // colour missing from CADCOR
-                  "1002|099|EXG||N|N|UU|5|UU",
+                  "1002|005|EXG|Verde Água|N|N|ESP|5|02",
+                  "1002|099|M|Estampa Praia|N|N|NORM|2|03",
+                  "1002|099|EXG|Estampa Praia|N|N|ESP|5|03",
                   "1003|006|40|Amarelo Canário|N|N|NORM|3|03",
                   "1003|010|40|Estampado Floral|N|N|NORM|3|03",
                   "1006|002|M|Preto|N|N|NORM|2|01",
@@ -191,8 +191,8 @@ TEST_P(Produtos, SizeBandAndColourGroupFollowTheCompanySwitches)
         QStringList esperado;
     };
     const Caso casos[] = {
-        {"S", "N", {"1001|001|GG|ESP|UU", "1002|001|EXG|UU|UU", "1002|099|G|NORM|UU"}},
-        {"N", "S", {"1001|001|GG|UU|01", "1002|001|EXG|UU|01", "1002|099|G|UU|UU"}},
+        {"S", "N", {"1001|001|GG|ESP|UU", "1002|001|EXG|ESP|UU", "1002|099|G|NORM|UU"}},
+        {"N", "S", {"1001|001|GG|UU|01", "1002|001|EXG|UU|01", "1002|099|G|UU|03"}},
         {"N", "N", {"1001|001|GG|UU|UU", "1002|001|EXG|UU|UU", "1002|099|G|UU|UU"}},
         {"s", "", {"1001|001|GG|UU|UU", "1002|001|EXG|UU|UU", "1002|099|G|UU|UU"}},
     };
@@ -210,6 +210,61 @@ TEST_P(Produtos, SizeBandAndColourGroupFollowTheCompanySwitches)
                  {{"C", Value(conf)}}),
             c.esperado);
     }
+}
+
+// A size missing from TABTAM and a colour missing from CADCOR (rows of this test, in a collection
+// of their own): the item is copied with the blank size band, colour description and group.
+TEST_P(Produtos, ASizeOrColourTheERPDoesNotListGivesTheBlankBandAndGroup)
+{
+    static std::set<Server> semeados;
+    if (semeados.insert(GetParam()).second) {
+        for (const char* sql : {
+                 "INSERT INTO PRODUTO_001 (CODIGO, DESCRICAO, COLECAO, ATIVO, MARCA, FAIXA) VALUES ('L001', "
+                 "'Produto L001', 'LX1', 'S', '0001', 'L01')",
+                 "INSERT INTO TABPRECO_001 (CODIGO, REGIAO, TIPO, FAIXA_PRECO, PRECO_00) VALUES ('L001', "
+                 "'001', "
+                 "'P', 'NORM', 10)",
+                 "INSERT INTO FAIXA_ITEN_001 (FAIXA, POSICAO, TAMANHO) VALUES ('L01', 1, 'U')",
+                 "INSERT INTO FAIXA_ITEN_001 (FAIXA, POSICAO, TAMANHO) VALUES ('L01', 2, 'XGG')",
+                 "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('L001', "
+                 "'001', 'XGG', '001', 5, 'S')",
+                 "INSERT INTO PA_ITEN_001 (CODIGO, COR, TAM, DEPOSITO, QUANTIDADE, ATIVO) VALUES ('L001', "
+                 "'098', 'U', '001', 5, 'S')",
+             })
+            exec(erp(), QString::fromLatin1(sql));
+    }
+    dm->sParamVEN180 = "S";
+    dm->sParamVEN190 = "S";
+    conf = abre({.colecoes = {"LX1"}, .regioes = {"001"}});
+    ASSERT_TRUE(dm->GravaCfgPAITEN(nullptr)) << ui.messages.join(" / ").toStdString();
+    EXPECT_EQ(itens(), (QStringList{
+                           "L001|001|XGG|Branco|N|N|UU|2|01", // size missing from TABTAM
+                           "L001|098|U||N|N|NORM|1|UU",       // colour missing from CADCOR
+                       }));
+}
+
+// On the demo ERP every variant the release copies is one the sold-out step lists: their sizes are
+// in TABTAM, their colours in CADCOR, and each has stock in a location that counts.
+TEST_P(Produtos, TheSoldOutStepListsEveryVariantTheReleaseCopies)
+{
+    dm->sParamVEN180 = "S";
+    dm->sParamVEN190 = "S";
+    conf = abre({.colecoes = {"0001", "0002", "0003"}, .regioes = {"001"}});
+    ASSERT_TRUE(dm->GravaCfgPAITEN(nullptr)) << ui.messages.join(" / ").toStdString();
+    QStringList copiados;
+    for (const QString& l : itens()) copiados << l.section(u'|', 0, 2);
+    copiados.sort();
+    dm->SelectVZQProdutosEsgotar();
+    QStringList listados;
+    vz::TVZQuery& q = dm->VZQProdutos;
+    for (q.first(); !q.eof(); q.next())
+        listados << q.fieldByName(QStringLiteral("CODIGO"))->asString().trimmed() + u'|' +
+                        q.fieldByName(QStringLiteral("COR_COD"))->asString().trimmed() + u'|' +
+                        q.fieldByName(QStringLiteral("TAM"))->asString().trimmed();
+    q.close();
+    listados.sort();
+    EXPECT_EQ(copiados.size(), 96);
+    EXPECT_EQ(listados, copiados);
 }
 
 TEST_P(Produtos, MaterialConfigurationCopiesMaterialsWithoutSizes)
