@@ -55,11 +55,12 @@ TFmPadrao::TFmPadrao(QWidget* parent) : TForm(parent)
     DBEdit1 = novoEdit(gbConfig, "DBEdit1", 70);
     DBEDDESCRICAO = novoEdit(gbConfig, "DBEDDESCRICAO", 0);
     DBEDDESCRICAO->setMaxLength(60);
-    DBEDDESCRICAO->setMinimumWidth(220);
+    // Narrow enough for the whole header to fit the main window at its smallest; both grow with it.
+    DBEDDESCRICAO->setMinimumWidth(140);
     DBDateEdit1 = novoEdit(gbConfig, "DBDateEdit1", 90);
     DBLCBNomeEmpresa = new QComboBox(gbConfig);
     DBLCBNomeEmpresa->setObjectName(QStringLiteral("DBLCBNomeEmpresa"));
-    DBLCBNomeEmpresa->setMinimumWidth(220);
+    DBLCBNomeEmpresa->setMinimumWidth(140);
     DBLCBNomeEmpresa->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     DBDateEdit2 = novoEdit(gbConfig, "DBDateEdit2", 90);
     DBCheckBox1 = new QCheckBox(QStringLiteral("Converte Itens"), gbConfig);

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -139,16 +140,26 @@ TFmPrincipal::TFmPrincipal(QWidget* parent) : TForm(parent, ui::TFormStyle::fsMD
     TCPrincipal->setDrawBase(true);
     TCPrincipal->setUsesScrollButtons(false);
     TCPrincipal->setElideMode(Qt::ElideRight);
-    for (const char* a : kAbas) TCPrincipal->addTab(QString::fromUtf8(a));
+    for (const char* a : kAbas) {
+        // A tab too narrow for its text shows it elided; the tooltip gives it whole.
+        const int i = TCPrincipal->addTab(QString::fromUtf8(a));
+        TCPrincipal->setTabToolTip(i, QString::fromUtf8(a));
+    }
     TCPrincipal->installEventFilter(new TravaAbas(TCPrincipal));
     TCPrincipal->setFocusPolicy(Qt::NoFocus);
     raiz->addWidget(TCPrincipal);
 
-    pnPassos = new QWidget(this);
+    // A step that does not fit the window scrolls instead of squeezing its controls together.
+    auto* rolagem = new QScrollArea(this);
+    rolagem->setObjectName(QStringLiteral("sbPassos"));
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidgetResizable(true);
+    pnPassos = new QWidget;
     pnPassos->setObjectName(QStringLiteral("pnPassos"));
     auto* lp = new QVBoxLayout(pnPassos);
     lp->setContentsMargins(0, 0, 0, 0);
-    raiz->addWidget(pnPassos, 1);
+    rolagem->setWidget(pnPassos);
+    raiz->addWidget(rolagem, 1);
 
     PnBotoes = new QWidget(this);
     PnBotoes->setObjectName(QStringLiteral("PnBotoes"));

@@ -30,6 +30,7 @@ namespace {
 constexpr int kCmdPin = 95;
 constexpr int kCmdUnpin = 96;
 constexpr int kCmdAdd = 99;
+constexpr int kFadeWidth = 16; // the end of a tab's text fades out over these columns
 constexpr int kScrollStep = TVZTabs::MinTabAdvance / 4;
 
 QColor argb(TColor c, int alpha)
@@ -1142,14 +1143,15 @@ bool TVZTabs::TabHint(const QPoint& pos, QString* text, QRect* area) const
     const QFontMetrics fm(font());
     QRect r;
     if (ScrollMode && k >= FPinnedTabs) {
-        if (fm.horizontalAdvance(GetTabName(k)) <= space) return false;
+        if (fm.horizontalAdvance(GetTabName(k)) <= space && !FElidedTabs.contains(k)) return false;
         const int right = TabPolygon(k).last().x();
         const int leftEnd = qMax(right - O - space, BmPWidth + 20);
         const int rightEnd = qMin(right - O - (k == FActiveTab ? 8 : 0), W - 44);
         if (!(pos.x() > leftEnd && pos.x() < rightEnd)) return false;
         r = QRect(QPoint(leftEnd + 1, T), QPoint(rightEnd - 1, H - 2));
     } else {
-        if (!(fm.horizontalAdvance(FTabs[k].text) > space || TabPinned(k))) return false;
+        if (!(fm.horizontalAdvance(FTabs[k].text) > space || TabPinned(k) || FElidedTabs.contains(k)))
+            return false;
         const QPolygon p = TabPolygon(k);
         r = QRect(QPoint(p.first().x(), T), QPoint(p.last().x() - 1, H - 2));
     }
@@ -1230,6 +1232,7 @@ const QImage& TVZTabs::PaintTabs()
     }
     if (FBack.size() != FBmp.size()) FBack = QImage(FBmp.size(), QImage::Format_ARGB32_Premultiplied);
     std::memcpy(FBack.bits(), FBmp.constBits(), size_t(FBmp.sizeInBytes()));
+    FElidedTabs.clear();
     if (TabCount() > 0) {
         CalcTabLayout();
         BuildTemplate();
@@ -1312,6 +1315,14 @@ void TVZTabs::PaintTabShape(QPainter& p, Surface& s, int L, int w, TabState st)
     if (st == TabState::stSelected) PaintActiveFoot(s, L, L + w, true);
 }
 
+QString TVZTabs::ElideTabText(int i, const QString& name, const QFontMetrics& fm, int space)
+{
+    const int room = space - kFadeWidth;
+    if (fm.horizontalAdvance(name) <= room) return name;
+    FElidedTabs.insert(i);
+    return fm.elidedText(name, Qt::ElideRight, qMax(0, room));
+}
+
 void TVZTabs::PaintTab(QPainter& p, Surface& s, int i, int L, int w, TabState st, bool closeButton)
 {
     const int O = FTabOverLap, T = FTabOffsetTop, H = s.h, R = L + w;
@@ -1363,8 +1374,8 @@ void TVZTabs::PaintTab(QPainter& p, Surface& s, int i, int L, int w, TabState st
     const int level = active ? FLevelTabActive : st == TabState::stHot ? FLevelTabHot : FLevelTabInActive;
 
     if (!pinned) {
-        // text
-        const QString name = GetTabName(i);
+        // text; one too long for the tab ends in "..." before the fade, and the hint shows it whole
+        QString name = GetTabName(i);
         const TColor txt = active                  ? FColorTxtActive
                            : st == TabState::stHot ? FColorTxtHot
                                                    : FColorTxtInActive;
@@ -1377,12 +1388,14 @@ void TVZTabs::PaintTab(QPainter& p, Surface& s, int i, int L, int w, TabState st
             f.setWeight(QFont::Normal);
             f.setItalic(false);
             p.setFont(f);
+            name = ElideTabText(i, name, QFontMetrics(f), right - left);
             p.setPen(toQColor(txt));
             p.drawText(QRectF(left, top, right - left, bottom - 4),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
         } else {
             const QRect tr(QPoint(left, top), QPoint(right - 1, bottom - 1));
             const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+            name = ElideTabText(i, name, QFontMetrics(p.font()), right - left);
             if (FOutline) {
                 const TColor out = active                  ? FColorOutActive
                                    : st == TabState::stHot ? FColorOutHot
@@ -1399,7 +1412,7 @@ void TVZTabs::PaintTab(QPainter& p, Surface& s, int i, int L, int w, TabState st
         // fade out before the close button
         const QRgb tc = opaque(tabColour);
         int k = 255;
-        for (int x = right - 16; x <= right; ++x, k -= 12) {
+        for (int x = right - kFadeWidth; x <= right; ++x, k -= 12) {
             if (x < 0 || x >= s.w) continue;
             for (int y = T + 1; y <= H - 2; ++y) {
                 const QRgb base = blendToward(s.bg(x, y), tc, level);

@@ -4,6 +4,7 @@
 #include "platform/text/TColor.h"
 
 #include <QBrush>
+#include <QFontMetrics>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QPolygon>
 #include <QRect>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -201,6 +203,8 @@ public:
     bool AddButtonHit(int x, int y) const;
     // Hint of a point: true with the text and the area in which it stays.
     bool TabHint(const QPoint& pos, QString* text, QRect* area) const;
+    // The last paint drew the tab's text elided (ending in "..."); its hint then shows it whole.
+    bool TabTextElided(int AIndex) const { return FElidedTabs.contains(AIndex); }
     // Scrolls by 25 pixels (left when ALeft), moving a dragged tab along.
     void ScrollTabsBy(bool ALeft);
     bool ScrollTimerActive() const;
@@ -280,6 +284,9 @@ private:
     void PaintTabShape(QPainter& p, Surface& s, int L, int w, TabState st);
     // Image, close button, text, fade and custom drawing of a tab whose shape is drawn.
     void PaintTab(QPainter& p, Surface& s, int i, int L, int w, TabState st, bool closeButton);
+    // The tab's text as drawn in `space` pixels: elided before the fade when it does not fit
+    // (the tab is then remembered in FElidedTabs).
+    QString ElideTabText(int i, const QString& name, const QFontMetrics& fm, int space);
     void RestoreSlope(Surface& s, int L, int templateCol, int kCount, bool mirrored);
     void PaintActiveFoot(Surface& s, int L, int R, bool fullLine);
     void PaintPlusSign(QPainter& p, int a, int b, const QPen& pen);
@@ -357,6 +364,7 @@ private:
     QImage FScrollBmp;
     QImage FScrollBack;
     QHash<int, QImage> FShapes; // ready tab shapes by width and state
+    QSet<int> FElidedTabs;      // tabs whose text the last paint elided
     QList<QBrush> Brushes;
     QList<QPen> Pens;
 };

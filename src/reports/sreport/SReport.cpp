@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPixmap>
 #include <QPrinter>
@@ -45,6 +47,25 @@ QIcon iconeImpressora()
     p.drawEllipse(QPointF(23, 14.5), 1.5, 1.5);
     return QIcon(pm);
 }
+
+// A magnifier with a plus (zoom in) or a minus (zoom out) in its glass.
+QIcon iconeLupa(bool mais)
+{
+    QPixmap pm(30, 30);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor escuro(64, 64, 64);
+    p.setPen(QPen(escuro, 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(19, 19), QPointF(26.5, 26.5));
+    p.setPen(QPen(escuro, 2));
+    p.setBrush(QColor(225, 238, 250));
+    p.drawEllipse(QPointF(12.5, 12.5), 9, 9);
+    p.setPen(QPen(QColor(0, 120, 60), 2.4, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(8, 12.5), QPointF(17, 12.5));
+    if (mais) p.drawLine(QPointF(12.5, 8), QPointF(12.5, 17));
+    return QIcon(pm);
+}
 } // namespace
 
 TFmSReport::TFmSReport(QWidget* parent) : ui::TForm(parent, ui::TFormStyle::fsMDIChild)
@@ -65,32 +86,35 @@ TFmSReport::TFmSReport(QWidget* parent) : ui::TForm(parent, ui::TFormStyle::fsMD
     ToolBar1->setOrientation(Qt::Vertical);
     ToolBar1->setFixedWidth(40);
     ToolBar1->setIconSize(QSize(30, 30));
+    // No grip and thin margins: the 37-pixel buttons fit whole in the 40-pixel bar.
+    ToolBar1->setMovable(false);
+    ToolBar1->layout()->setContentsMargins(1, 1, 1, 1);
     struct B {
         QToolButton** button;
         const char* name;
         const char* hint;
-        QStyle::StandardPixmap icon;
+        QIcon icon;
         void (TFmSReport::*click)();
     };
+    QStyle* st = style();
     const B buttons[] = {
-        {&ToolButton1, "ToolButton1", "Imprimir", QStyle::SP_DialogSaveButton, &TFmSReport::ToolButton1Click},
-        {&ToolButton9, "ToolButton9", "Localizar", QStyle::SP_FileDialogContentsView,
+        {&ToolButton1, "ToolButton1", "Imprimir", iconeImpressora(), &TFmSReport::ToolButton1Click},
+        {&ToolButton9, "ToolButton9", "Localizar", st->standardIcon(QStyle::SP_FileDialogContentsView),
          &TFmSReport::ToolButton9Click},
-        {&ToolButton11, "ToolButton11", "Aumentar Fonte", QStyle::SP_ArrowUp, &TFmSReport::ToolButton11Click},
-        {&ToolButton13, "ToolButton13", "Reduzir Fonte", QStyle::SP_ArrowDown,
-         &TFmSReport::ToolButton13Click},
-        {&ToolButton15, "ToolButton15", "Página Anterior", QStyle::SP_ArrowBack,
+        {&ToolButton11, "ToolButton11", "Aumentar Fonte", iconeLupa(true), &TFmSReport::ToolButton11Click},
+        {&ToolButton13, "ToolButton13", "Reduzir Fonte", iconeLupa(false), &TFmSReport::ToolButton13Click},
+        {&ToolButton15, "ToolButton15", "Página Anterior", st->standardIcon(QStyle::SP_ArrowBack),
          &TFmSReport::ToolButton15Click},
-        {&ToolButton17, "ToolButton17", "Próxima Página", QStyle::SP_ArrowForward,
+        {&ToolButton17, "ToolButton17", "Próxima Página", st->standardIcon(QStyle::SP_ArrowForward),
          &TFmSReport::ToolButton17Click},
-        {&ToolButton19, "ToolButton19", "Fechar", QStyle::SP_DialogCloseButton,
+        {&ToolButton19, "ToolButton19", "Fechar", st->standardIcon(QStyle::SP_DialogCloseButton),
          &TFmSReport::ToolButton19Click},
     };
     for (const B& b : buttons) {
         auto* tb = new QToolButton(ToolBar1);
         tb->setObjectName(QLatin1String(b.name));
         tb->setToolTip(QString::fromUtf8(b.hint));
-        tb->setIcon(b.button == &ToolButton1 ? iconeImpressora() : style()->standardIcon(b.icon));
+        tb->setIcon(b.icon);
         tb->setFixedSize(37, 36);
         tb->setFocusPolicy(Qt::NoFocus);
         ToolBar1->addWidget(tb);
@@ -120,7 +144,10 @@ TFmSReport::TFmSReport(QWidget* parent) : ui::TForm(parent, ui::TFormStyle::fsMD
     installEventFilter(this);
     prPreviewPanel->installEventFilter(this);
     prPreviewPanel->viewport()->installEventFilter(this);
-    setWindowState(Qt::WindowMaximized);
+    // Maximised inside the main window: the sub-window exists only once the form is placed there.
+    OnShow = [this](QObject*) {
+        if (QMdiSubWindow* sw = MdiSubWindow(); sw && !sw->isMaximized()) sw->showMaximized();
+    };
 }
 
 TFmSReport::~TFmSReport() = default;

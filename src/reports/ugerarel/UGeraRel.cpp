@@ -20,9 +20,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -101,10 +103,21 @@ TFmGeraRel::TFmGeraRel(QWidget* parent) : ui::TForm(parent, ui::TFormStyle::fsMD
     f.setPixelSize(13);
     setFont(f);
 
+    // The pages scroll when the main window is too small for them.
     auto* raiz = new QVBoxLayout(this);
-    PageControl1 = new QTabWidget(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    auto* rolagem = new QScrollArea(this);
+    rolagem->setObjectName(QStringLiteral("ScrollBoxTela"));
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidgetResizable(true);
+    raiz->addWidget(rolagem);
+    auto* conteudo = new QWidget;
+    conteudo->setObjectName(QStringLiteral("PanelTela"));
+    auto* lConteudo = new QVBoxLayout(conteudo);
+    PageControl1 = new QTabWidget(conteudo);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    raiz->addWidget(PageControl1);
+    lConteudo->addWidget(PageControl1);
+    rolagem->setWidget(conteudo);
 
     // ---- "Acesso": the list.
     TabAcesso = new QWidget;
@@ -300,6 +313,11 @@ TFmGeraRel::TFmGeraRel(QWidget* parent) : ui::TForm(parent, ui::TFormStyle::fsMD
     connect(VZDBGrid1, &QAbstractItemView::doubleClicked, this,
             [this] { ExecutaTela([this] { VZDBGrid1DblClick(); }); });
     EdtCodigo->installEventFilter(this);
+
+    // Maximised inside the main window, as it was designed.
+    OnShow = [this](QObject*) {
+        if (QMdiSubWindow* sw = MdiSubWindow(); sw && !sw->isMaximized()) sw->showMaximized();
+    };
 
     // FormCreate: the page "Manutenção" and its page "SQL".
     PageControl1->setCurrentWidget(TabManutencao);

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -446,6 +447,8 @@ void TFmRelatorios::BuildParameterControls(const QString& codigo)
 
 void TFmRelatorios::FormShow()
 {
+    // Maximised inside the main window, as it was designed.
+    if (QMdiSubWindow* sw = MdiSubWindow(); sw && !sw->isMaximized()) sw->showMaximized();
     if (sFoco.size() > 1 && QStringLiteral("ECD").contains(sFoco.at(0))) {
         if (auto* w = Panel1->findChild<QWidget*>(sFoco.mid(1), Qt::FindDirectChildrenOnly))
             if (w->isEnabled()) w->setFocus();

@@ -147,3 +147,79 @@ TEST_F(RelatoriosMenu, EditorOpensFromItsShortcutAndTestarRunsTheStoredDefinitio
     EXPECT_EQ(janelas<vz::TFmRelatorios>(menu->ClientArea()).size(), 2);
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
 }
+
+// The report screens open maximised inside the main window, at its usual and at its smallest size:
+// the runner with its buttons in sight, the preview with the page filling the panel's width (also
+// when the preview was asked for by a runner), the runner still maximised once the preview is
+// closed, and the editor no taller than the client area.
+TEST_F(RelatoriosMenu, ReportScreensOpenMaximisedInTheMainWindow)
+{
+    for (const QSize tamanho : {QSize(1280, 800), QSize(950, 498)}) {
+        SCOPED_TRACE(tamanho.width());
+        menu->setWindowState(Qt::WindowNoState);
+        menu->resize(tamanho);
+        settle();
+        ASSERT_EQ(menu->size(), tamanho);
+        QMdiArea* area = menu->ClientArea();
+        const QSize cheia = area->viewport()->size();
+        auto maximizada = [&](vz::ui::TForm* f) {
+            QMdiSubWindow* sw = f->MdiSubWindow();
+            ASSERT_NE(sw, nullptr);
+            EXPECT_TRUE(sw->isMaximized());
+            EXPECT_EQ(sw->size(), cheia);
+        };
+
+        menu->Image1Click();
+        menu->PMenuRelatorio->hide();
+        menu->PMenuRelatorio->actions().at(0)->trigger();
+        settle();
+        const QList<vz::TFmRelatorios*> runners = janelas<vz::TFmRelatorios>(area);
+        ASSERT_EQ(runners.size(), 1);
+        vz::TFmRelatorios* runner = runners[0];
+        maximizada(runner);
+        for (QPushButton* b : {runner->BitBtn1, runner->BitBtn2, runner->BitBtn3}) {
+            const QRect r(b->mapTo(area->viewport(), QPoint(0, 0)), b->size());
+            EXPECT_TRUE(area->viewport()->rect().contains(r)) << b->text().toStdString();
+        }
+
+        runner->BitBtn1->click();
+        runner->BitBtn2->click();
+        settle();
+        const QList<vz::TFmSReport*> previews = janelas<vz::TFmSReport>(area);
+        ASSERT_EQ(previews.size(), 1);
+        vz::TFmSReport* preview = previews[0];
+        maximizada(preview);
+        vz::report::TprPreviewPanel* painel = preview->prPreviewPanel;
+        EXPECT_EQ(painel->ScalePercent(), painel->FitWidthPercent());
+        EXPECT_GT(painel->PageImage().width(), painel->viewport()->width() * 3 / 4);
+        EXPECT_LE(painel->PageImage().width(), painel->viewport()->width());
+
+        preview->Close();
+        settle();
+        EXPECT_TRUE(janelas<vz::TFmSReport>(area).isEmpty());
+        maximizada(runner);
+        runner->Close();
+        settle();
+
+        menu->AEditorTelas->trigger();
+        settle();
+        const QList<vz::TFmGeraRel*> editores = janelas<vz::TFmGeraRel>(area);
+        ASSERT_EQ(editores.size(), 1);
+        maximizada(editores[0]);
+        for (QPushButton* b : {editores[0]->BitBtn2, editores[0]->BitBtn3}) {
+            // The page scrolls when the window is too small for it: the buttons lie inside it.
+            auto* conteudo = editores[0]->findChild<QWidget*>(QStringLiteral("PanelTela"));
+            ASSERT_NE(conteudo, nullptr);
+            EXPECT_TRUE(conteudo->rect().contains(QRect(b->mapTo(conteudo, QPoint(0, 0)), b->size())));
+        }
+        if (tamanho.width() == 1280) {
+            // At the usual size everything shows without scrolling.
+            const QRect r(editores[0]->BitBtn3->mapTo(area->viewport(), QPoint(0, 0)),
+                          editores[0]->BitBtn3->size());
+            EXPECT_TRUE(area->viewport()->rect().contains(r));
+        }
+        editores[0]->Close();
+        settle();
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+    }
+}

@@ -7,6 +7,7 @@
 #include "app/FormRegistry.h"
 #include "app/Screens.h"
 #include "app/untMenu.h"
+#include "app/wizard/UntPrincipal.h"
 #include "datamodule/UntDMConfig.h"
 #include "dbaccess/VZQuery.h"
 #include "platform/text/Exceptions.h"
@@ -18,8 +19,12 @@
 #include <QContextMenuEvent>
 #include <QDate>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -330,8 +335,97 @@ TEST_F(MainFormTest, ScreenThatFailsToLoadShowsItsErrorOnce)
     EXPECT_TRUE(menu->ClientArea()->subWindowList().isEmpty());
 }
 
+// The controls a user meets on a screen: buttons, edits, lists, grids and the texts shown (not the
+// inner parts of a grid or a list).
+QList<QWidget*> controlesDa(QWidget* tela)
+{
+    QList<QWidget*> out;
+    for (QWidget* w : tela->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(tela) || w->isWindow()) continue;
+        const auto* rotulo = qobject_cast<QLabel*>(w);
+        if (!(rotulo && !rotulo->text().isEmpty()) && !qobject_cast<QAbstractButton*>(w) &&
+            !qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractScrollArea*>(w) &&
+            !qobject_cast<QComboBox*>(w))
+            continue;
+        if (qobject_cast<QAbstractScrollArea*>(w->parentWidget())) continue; // a grid's own parts
+        out << w;
+    }
+    return out;
+}
+
+QString descreve(QWidget* w, const QRect& r)
+{
+    return QStringLiteral("%1 %2 \"%3\" at (%4,%5 %6x%7)")
+        .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()),
+             w->property("text").toString())
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height());
+}
+
+// The content of a scroll box (it scrolls into view) when `p` is one, else nullptr.
+QScrollArea* rolagemDoConteudo(QWidget* p)
+{
+    QWidget* viewport = p->parentWidget();
+    auto* sa = viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+    return sa && sa->widget() == p ? sa : nullptr;
+}
+
+// Every control of the screen in front lies whole inside each of its parents up to the screen, or
+// up to the content of a scroll box, which scrolls it into view (so nothing is cut or collapsed),
+// the screen whole inside the part of the client area that shows, and no control covers another
+// where both show.
+void confereTela(TForm* tela, QMdiArea* area, int minimo)
+{
+    QWidget* vista = area->viewport();
+    const QList<QWidget*> controles = controlesDa(tela);
+    EXPECT_GE(controles.size(), minimo);
+    QList<QRect> visiveis;
+    for (QWidget* w : controles) {
+        QRect r = w->rect();
+        QRect visivel = r;
+        bool rola = false;
+        QWidget* atual = w;
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+            r.translate(atual->pos());
+            visivel.translate(atual->pos());
+            visivel &= p->rect();
+            if (!rola) {
+                EXPECT_TRUE(p->rect().contains(r))
+                    << descreve(w, r).toStdString() << " outside its parent " << p->objectName().toStdString()
+                    << " " << p->metaObject()->className() << " " << p->width() << "x" << p->height();
+                if (rolagemDoConteudo(p)) rola = true;
+            }
+            if (p == tela) break;
+            atual = p;
+        }
+        const QRect naArea(w->mapTo(vista, QPoint(0, 0)), w->size());
+        if (!rola) {
+            EXPECT_TRUE(vista->rect().contains(naArea)) << descreve(w, naArea).toStdString() << " outside "
+                                                        << vista->width() << "x" << vista->height();
+        }
+        visiveis << visivel;
+    }
+    for (int i = 0; i < controles.size(); ++i) {
+        for (int j = i + 1; j < controles.size(); ++j) {
+            QWidget* a = controles[i];
+            QWidget* b = controles[j];
+            if (a->isAncestorOf(b) || b->isAncestorOf(a)) continue;
+            // The report runner puts its rows and buttons at the places its definition gives, where
+            // neighbours touch by up to 3 pixels (buttons 30 high, 29 apart); that is no covering.
+            const QRect comum = visiveis[i] & visiveis[j];
+            EXPECT_FALSE(comum.width() > 3 && comum.height() > 3)
+                << descreve(a, visiveis[i]).toStdString() << " covers "
+                << descreve(b, visiveis[j]).toStdString();
+        }
+    }
+}
+
 // Every screen, at the main window's smallest size: each of its controls lies whole inside the
-// part of the client area that shows (nothing cut by the window's edge).
+// part of the client area that shows (nothing cut by the window's edge) or in a scroll box that
+// brings it into view, and none covers another: the icon bar's screens, every step of the wizard,
+// the report runner (a parameter of each kind), its preview and the report-definition editor.
 TEST_F(MainFormTest, NoControlIsCutAtTheSmallestWindow)
 {
     vz::app::RegisterScreens();
@@ -346,23 +440,85 @@ TEST_F(MainFormTest, NoControlIsCutAtTheSmallestWindow)
         TForm* tela = frontForm(menu->ClientArea());
         ASSERT_NE(tela, nullptr);
         ASSERT_EQ(tela->ClassName(), QString::fromLatin1(classe));
-        QWidget* area = menu->ClientArea()->viewport();
-        const QRect visivel = area->rect();
-        int vistos = 0;
-        for (QWidget* w : tela->findChildren<QWidget*>()) {
-            if (!w->isVisibleTo(tela) || w->isWindow()) continue;
-            if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
-                !qobject_cast<QAbstractScrollArea*>(w) && !qobject_cast<QComboBox*>(w))
-                continue;
-            if (qobject_cast<QAbstractScrollArea*>(w->parentWidget())) continue; // a grid's own parts
-            const QRect r(w->mapTo(area, QPoint(0, 0)), w->size());
-            EXPECT_TRUE(visivel.contains(r))
-                << w->objectName().toStdString() << " " << w->metaObject()->className() << " at (" << r.x()
-                << "," << r.y() << " " << r.width() << "x" << r.height() << ") outside " << visivel.width()
-                << "x" << visivel.height();
-            ++vistos;
-        }
-        EXPECT_GT(vistos, 5);
+        confereTela(tela, menu->ClientArea(), 6);
+    }
+
+    // The wizard, each step shown in turn.
+    vz::app::AbreTela(QStringLiteral("TFmPrincipal"));
+    settle();
+    auto* wizard = qobject_cast<vz::app::TFmPrincipal*>(frontForm(menu->ClientArea()));
+    ASSERT_NE(wizard, nullptr);
+    for (int passo = 0; passo < wizard->LForms.size(); ++passo) {
+        const QString classe = wizard->LForms.at(passo);
+        SCOPED_TRACE(classe.toStdString());
+        wizard->NrPasso = passo;
+        vz::app::GuardedCall([&] { wizard->VisualizaTela(classe); });
+        settle();
+        ASSERT_NE(wizard->PassoAtual(), nullptr);
+        ASSERT_EQ(wizard->PassoAtual()->ClassName(), classe);
+        confereTela(wizard, menu->ClientArea(), 6);
+    }
+    wizard->Close();
+    settle();
+    dialogs.clear();
+
+    // A report with a parameter of each kind, its runner and its preview.
+    execConfig("DELETE FROM REL_PARAM_OP");
+    execConfig("DELETE FROM REL_PARAM");
+    execConfig("DELETE FROM RELATORIO");
+    execConfig("INSERT INTO RELATORIO (CODIGO, NOME, ARQUIVO, CODIGOSQL, ATIVO) VALUES ('0001', "
+               "'Clientes por representante', 'CLIENTES', 'SELECT * FROM CLIENTE', 'S')");
+    const char* parametros[] = {
+        "'0', 'Cliente', 'CLIENTE', 0, 'CLIENTE', 'CLI_CODI', 'CLI_NOME', 'N'",
+        "'1', 'Representantes', 'LISTA', 0, 'REPRESEN', 'CODREP', 'NMREPRESENTANTE', 'S'",
+        "'2', 'Valor mínimo', 'VALOR', 1, NULL, NULL, NULL, 'N'",
+        "'3', 'Data inicial', 'DATAINI', 2, NULL, NULL, NULL, 'N'",
+        "'4', 'Taxa', 'TAXA', 3, NULL, NULL, NULL, 'N'",
+        "'5', 'Situação', 'SITUACAO', 7, NULL, NULL, NULL, 'N'",
+    };
+    for (const char* p : parametros)
+        execConfig(QStringLiteral("INSERT INTO REL_PARAM (COD_REL, COD_CAMPO, LABEL, CAMPO, TIPO, TAB_BUSCA, "
+                                  "CPO_COD, CPO_DESC, MULTI) VALUES ('0001', %1)")
+                       .arg(QString::fromUtf8(p)));
+    execConfig("INSERT INTO REL_PARAM_OP (COD_REL, CAMPO, COP_OP, DESC_OP, CODIGO) VALUES ('0001', "
+               "'SITUACAO', 'A', 'Ativos', '01')");
+    vz::app::AbreTela(QStringLiteral("TFmRelatorios"), QStringLiteral("0001"));
+    settle();
+    TForm* runner = frontForm(menu->ClientArea());
+    ASSERT_NE(runner, nullptr);
+    ASSERT_EQ(runner->ClassName(), "TFmRelatorios");
+    {
+        SCOPED_TRACE("TFmRelatorios");
+        confereTela(runner, menu->ClientArea(), 15);
+    }
+    runner->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+    settle();
+    TForm* preview = frontForm(menu->ClientArea());
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->ClassName(), "TFmSReport");
+    {
+        SCOPED_TRACE("TFmSReport");
+        confereTela(preview, menu->ClientArea(), 8);
+    }
+    runner->Close();
+    settle();
+    dialogs.clear();
+
+    // The report-definition editor, each of its pages.
+    vz::app::AbreTela(QStringLiteral("TFmGeraRel"));
+    settle();
+    TForm* editor = frontForm(menu->ClientArea());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->ClassName(), "TFmGeraRel");
+    auto* paginas = editor->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    auto* paginasManutencao = editor->findChild<QTabWidget*>(QStringLiteral("PageControl2"));
+    ASSERT_TRUE(paginas && paginasManutencao);
+    for (int pagina : {0, 1, 2}) {
+        SCOPED_TRACE(pagina);
+        paginas->setCurrentIndex(pagina == 0 ? 0 : 1);
+        paginasManutencao->setCurrentIndex(pagina == 2 ? 1 : 0);
+        settle();
+        confereTela(editor, menu->ClientArea(), 5);
     }
     menu.reset();
     settle();

@@ -2,6 +2,7 @@
 #include "TabsTestUtil.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QToolTip>
@@ -389,6 +390,34 @@ TEST(TabsHint, LongNamesAndPinnedTabs)
     QApplication::sendEvent(s.get(), &he);
     EXPECT_EQ(QToolTip::text(), longName);
     QToolTip::hideText();
+}
+
+// A text too long for its tab is drawn elided before the fade and the hint shows it whole, also
+// when it is only a little longer than the room it has; a text that fits is drawn whole, no hint.
+TEST(TabsHint, ElidedTextShowsWholeInTheHint)
+{
+    Strip probe(856);
+    const QFontMetrics fm(probe->font());
+    // Four tabs of 212 pixels: 162 for the text beside the close button, 146 before the fade.
+    QString nome = QStringLiteral("Relatório");
+    while (fm.horizontalAdvance(nome) < 150) nome += QLatin1Char('x');
+    ASSERT_LT(fm.horizontalAdvance(nome), 172);
+    Strip s(856, {"Curto", nome, "Outro", "Mais um"}, 0);
+    (void)s->grab();
+    EXPECT_TRUE(s->TabTextElided(1));
+    EXPECT_FALSE(s->TabTextElided(0));
+    EXPECT_FALSE(s->TabTextElided(2));
+    QString text;
+    QRect area;
+    ASSERT_TRUE(s->TabHint(centre(s.get(), 1), &text, &area));
+    EXPECT_EQ(text, nome);
+    EXPECT_FALSE(s->TabHint(centre(s.get(), 2), &text, &area));
+
+    // Active, the same tab is elided as well.
+    s->SetActiveTab(1);
+    (void)s->grab();
+    EXPECT_TRUE(s->TabTextElided(1));
+    EXPECT_FALSE(s->TabTextElided(0));
 }
 
 TEST(TabsHint, ScrollModeOnlyOverTheTextArea)

@@ -20,9 +20,9 @@ TprImageEditorForm::TprImageEditorForm(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Imagem"));
     auto* src = new QGroupBox(this);
     auto* grid = new QGridLayout(src);
-    rbImage = new QRadioButton(QStringLiteral("Image:"), src);
-    rbFile = new QRadioButton(QStringLiteral("File:"), src);
-    rbDBField = new QRadioButton(QStringLiteral("Database field:"), src);
+    rbImage = new QRadioButton(QStringLiteral("Imagem:"), src);
+    rbFile = new QRadioButton(QStringLiteral("Arquivo:"), src);
+    rbDBField = new QRadioButton(QStringLiteral("Campo do banco de dados:"), src);
     bLoadPicture = new QPushButton(QStringLiteral("Carregar..."), src);
     bClearPicture = new QPushButton(QStringLiteral("Limpar"), src);
     edFileName = new QLineEdit(src);
@@ -67,6 +67,9 @@ TprImageEditorForm::TprImageEditorForm(QWidget* parent) : QDialog(parent)
     }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(QStringLiteral("Botoes"));
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* lay = new QVBoxLayout(this);

@@ -45,10 +45,7 @@ void TprPreviewPanel::UpdatePages()
     FPageIndex = 0;
     FFitPending = true;
     FMatchPage = FMatchPrimitive = -1;
-    if (isVisible() && viewport()->width() > 2 * kGap && currentPage()) {
-        FScalePercent = FitWidthPercent();
-        FFitPending = false;
-    }
+    if (isVisible() && viewport()->width() > 2 * kGap && currentPage()) FScalePercent = FitWidthPercent();
     refresh();
 }
 
@@ -155,16 +152,29 @@ void TprPreviewPanel::paintEvent(QPaintEvent*)
     p.drawImage(x, y, img);
 }
 
+bool TprPreviewPanel::followWidth()
+{
+    if (!FFitPending || !isVisible() || !currentPage() || viewport()->width() <= 2 * kGap) return false;
+    const int fit = FitWidthPercent();
+    if (fit == FScalePercent) return false;
+    FScalePercent = fit;
+    refresh();
+    emit scaleChanged(FScalePercent);
+    return true;
+}
+
 void TprPreviewPanel::resizeEvent(QResizeEvent* e)
 {
     QAbstractScrollArea::resizeEvent(e);
-    if (FFitPending && isVisible() && currentPage() && viewport()->width() > 2 * kGap) {
-        FScalePercent = FitWidthPercent();
-        FFitPending = false;
-        refresh();
-        return;
-    }
-    updateScrollBars();
+    // Until a scale is chosen the page follows the panel's width: a window shown small and then
+    // maximised (or resized) still shows the whole width of the page.
+    if (!followWidth()) updateScrollBars();
+}
+
+void TprPreviewPanel::showEvent(QShowEvent* e)
+{
+    QAbstractScrollArea::showEvent(e);
+    followWidth();
 }
 
 void TprPreviewPanel::scrollContentsBy(int, int)
@@ -181,7 +191,10 @@ void TprPreviewPanel::contextMenuEvent(QContextMenuEvent* e)
     m.addAction(QStringLiteral("Próxima página"), this, [this] { SetPageIndex(FPageIndex + 1); });
     m.addAction(QStringLiteral("Última página"), this, [this] { SetPageIndex(PageCount() - 1); });
     m.addSeparator();
-    m.addAction(QStringLiteral("Ajustar à largura"), this, [this] { SetScalePercent(FitWidthPercent()); });
+    m.addAction(QStringLiteral("Ajustar à largura"), this, [this] {
+        SetScalePercent(FitWidthPercent());
+        FFitPending = true;
+    });
     m.exec(e->globalPos());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // TprPreviewPanel: shows the prepared pages of a report one at a time, at a scale in percent
-// (first fitted to the panel's width), with page navigation and a find dialog whose matches are
+// (fitted to the panel's width until a scale is chosen), with page navigation and a find dialog whose matches are
 // highlighted on the page.
 #include "platform/report/core/PrReport.h"
 
@@ -24,7 +24,8 @@ public:
     // The report whose prepared pages are shown (not owned).
     TprReport* Report() const { return FReport; }
     void SetReport(TprReport* report);
-    // Reads the report's prepared pages again: first page, scale fitted to the width.
+    // Reads the report's prepared pages again: first page, scale fitted to the width (and kept
+    // fitted when the panel is resized, until SetScalePercent).
     void UpdatePages();
 
     int PageCount() const;
@@ -67,6 +68,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -75,11 +77,13 @@ private:
     double pxPerMm() const;
     void refresh();
     void updateScrollBars();
+    // Fits the scale to the width while no scale was chosen; true when it changed.
+    bool followWidth();
 
     QPointer<TprReport> FReport;
     int FPageIndex = 0;
     int FScalePercent = 100;
-    bool FFitPending = true;
+    bool FFitPending = true; // the scale follows the panel's width
     mutable QImage FCache;
     mutable int FCachePage = -1;
     mutable int FCacheScale = -1;

@@ -5,6 +5,7 @@
 #include "platform/report/preview/PrPreviewPanel.h"
 #include "platform/report/preview/PrPrint.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -115,6 +116,54 @@ TEST(Printing, PrintsThePageRangeThroughTheDialog)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray pdf = f.readAll();
     EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 2);
+}
+
+// A panel given its report while hidden, shown small and then made large (a child window shown
+// and then maximised): the page fills the width it finally has, not the first one. Once a scale
+// is chosen a resize keeps it.
+TEST(PreviewPanel, ScaleFollowsTheWidthUntilOneIsChosen)
+{
+    ThreePages p;
+    QWidget janela;
+    janela.resize(1400, 900);
+    auto* panel = new TprPreviewPanel(&janela);
+    panel->SetReport(&p.r);
+    panel->resize(265, 300);
+    janela.show();
+    const int pequeno = panel->ScalePercent();
+    EXPECT_EQ(pequeno, panel->FitWidthPercent());
+    panel->resize(1210, 700);
+    EXPECT_EQ(panel->ScalePercent(), panel->FitWidthPercent());
+    EXPECT_GT(panel->ScalePercent(), 3 * pequeno);
+    EXPECT_GT(panel->PageImage().width(), 1000);
+    EXPECT_LT(panel->PageImage().width(), 1210);
+
+    panel->SetScalePercent(panel->ScalePercent() + 10);
+    const int escolhida = panel->ScalePercent();
+    panel->resize(900, 700);
+    EXPECT_EQ(panel->ScalePercent(), escolhida);
+    // New pages fit the width again.
+    panel->SetReport(&p.r);
+    EXPECT_EQ(panel->ScalePercent(), panel->FitWidthPercent());
+    panel->resize(1100, 700);
+    EXPECT_EQ(panel->ScalePercent(), panel->FitWidthPercent());
+}
+
+// The image editor speaks Portuguese, as the rest of the program.
+TEST(ImageEditor, TextsArePortuguese)
+{
+    TprImageEditorForm f;
+    EXPECT_EQ(f.windowTitle(), "Imagem");
+    QStringList textos;
+    for (QAbstractButton* b : f.findChildren<QAbstractButton*>()) textos << b->text();
+    textos.sort();
+    QStringList esperados = {"Imagem:",     "Arquivo:",   "Campo do banco de dados:",
+                             "Carregar...", "Limpar",     "...",
+                             "...",         "Normal",     "PDF417",
+                             "QRCode",      "DataMatrix", "OK",
+                             "Cancelar"};
+    esperados.sort();
+    EXPECT_EQ(textos, esperados) << textos.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST(ImageEditor, GroupBarras2D)
