@@ -5,11 +5,13 @@
 //
 // For profilers: VZ_BENCH_ONLY=<text> runs only the comparisons whose name contains the text, and
 // VZ_BENCH_SIDE=project|bare times only that side of them (no ratio is printed).
+// VZ_BENCH_CLOCK=cpu times the calling thread's CPU time instead of the wall clock.
 #include <QByteArray>
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -28,9 +30,24 @@ struct Comparison {
     double ratioMax = 0;
 };
 
+// The calling thread's CPU time in ns (VZ_BENCH_CLOCK=cpu: on a loaded machine it leaves out the
+// time the thread waits for a processor; work of other threads is not counted).
+inline qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
 inline double timeOnce(const Side& s)
 {
+    static const bool cpu = qgetenv("VZ_BENCH_CLOCK") == "cpu";
     if (s.setup) s.setup();
+    if (cpu) {
+        const qint64 t0 = threadCpuNs();
+        s.run();
+        return double(threadCpuNs() - t0) / 1e6;
+    }
     QElapsedTimer t;
     t.start();
     s.run();

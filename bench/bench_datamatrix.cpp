@@ -27,6 +27,10 @@ using namespace vz;
 
 int main()
 {
+#ifndef VZ_BENCH_ZINT
+    std::printf("REFERENCE MISSING: zint was not configured into this build (libzint-dev; "
+                "scripts/bench-setup.sh installs it and configures again)\n");
+#endif
     if (!dmtx::DmtxLoaded()) {
         std::printf("%s\n", qPrintable(dmtx::TDmtxLibrary::Instance().ErrorMessage()));
         return 1;

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 using namespace vz;
@@ -59,7 +61,7 @@ private:
     const std::vector<std::vector<Value>>* m_rows = nullptr;
 };
 
-std::vector<std::vector<Value>> makeRows()
+std::vector<std::vector<Value>> makeRows(int count = kRows)
 {
     std::mt19937 rng(42);
     const char* first[] = {"Ana",  "Bruno", "Carla",   "Daniel", "Élida", "Fábio",  "Gisele", "Hugo",
@@ -68,8 +70,8 @@ std::vector<std::vector<Value>> makeRows()
     const char* cities[] = {"São Paulo", "Curitiba", "Belo Horizonte", "Porto Alegre", "Recife", "Goiânia"};
     const char* ufs[] = {"SP", "PR", "MG", "RS", "PE", "GO"};
     std::vector<std::vector<Value>> rows;
-    rows.reserve(kRows);
-    for (int i = 0; i < kRows; ++i) {
+    rows.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
         const int c = int(rng() % 6);
         const QString name = QString::fromUtf8(first[rng() % 16]) + ' ' + QString::fromUtf8(last[rng() % 8]) +
                              ' ' + QString::number(i);
@@ -136,30 +138,55 @@ int main(int argc, char** argv)
     std::printf("  (%d rows pass, bare %zu)\n", t.recordCount(), sel.size());
     t.setFiltered(false);
 
-    // Sorting: bare is a stable sort of row pointers with the same comparison of the same values.
+    // Sorting: bare is a stable sort of row pointers on the same order, as any sort of texts is
+    // done: each row's collation key built once (timed) into one buffer, compared bytewise; other
+    // fields by value.
     std::vector<const std::vector<Value>*> order;
-    auto bareSort = [&](std::vector<std::pair<int, bool>> keys) {
-        return Side{[&] {
-                        order.clear();
-                        for (const auto& r : rows) order.push_back(&r);
-                    },
-                    [&order, keys] {
-                        std::stable_sort(order.begin(), order.end(), [&](const auto* a, const auto* b) {
-                            for (const auto& [f, desc] : keys) {
-                                const Value& x = (*a)[std::size_t(f)];
-                                const Value& y = (*b)[std::size_t(f)];
-                                const int c = (x.type() == ValueType::String && y.type() == ValueType::String)
-                                                  ? collateCompare(x.stringRef(), y.stringRef(), false)
-                                                  : Value::compare(x, y);
-                                if (c != 0) return desc ? c > 0 : c < 0;
-                            }
-                            return false;
-                        });
-                    }};
+    std::string keyBytes;             // every text key, one after the other
+    std::vector<std::size_t> keyEnds; // row-major: the end of each row's key per text field
+    auto bareSort = [&](const std::vector<std::vector<Value>>& from, std::vector<std::pair<int, bool>> keys) {
+        return Side{
+            [&order, &from] {
+                order.clear();
+                for (const auto& r : from) order.push_back(&r);
+            },
+            [&order, &keyBytes, &keyEnds, &from, keys] {
+                std::vector<int> slot(keys.size(), -1); // key -> its text key's place in a row
+                std::size_t texts = 0;
+                for (std::size_t k = 0; k < keys.size(); ++k)
+                    if (!from.empty() && from[0][std::size_t(keys[k].first)].type() == ValueType::String)
+                        slot[k] = int(texts++);
+                keyBytes.clear();
+                keyEnds.clear();
+                keyEnds.reserve(from.size() * texts);
+                for (const auto& r : from)
+                    for (std::size_t k = 0; k < keys.size(); ++k)
+                        if (slot[k] >= 0) {
+                            appendCollationKey(r[std::size_t(keys[k].first)].stringRef(), false, keyBytes);
+                            keyEnds.push_back(keyBytes.size());
+                        }
+                const std::vector<Value>* base = from.data();
+                auto key = [&](std::size_t row, int s) {
+                    const std::size_t i = row * texts + std::size_t(s);
+                    const std::size_t start = i ? keyEnds[i - 1] : 0;
+                    return std::string_view(keyBytes).substr(start, keyEnds[i] - start);
+                };
+                std::stable_sort(order.begin(), order.end(), [&](const auto* a, const auto* b) {
+                    const std::size_t ia = std::size_t(a - base), ib = std::size_t(b - base);
+                    for (std::size_t k = 0; k < keys.size(); ++k) {
+                        const auto [f, desc] = keys[k];
+                        const int c = slot[k] >= 0
+                                          ? key(ia, slot[k]).compare(key(ib, slot[k]))
+                                          : Value::compare((*a)[std::size_t(f)], (*b)[std::size_t(f)]);
+                        if (c != 0) return desc ? c > 0 : c < 0;
+                    }
+                    return false;
+                });
+            }};
     };
     auto sortCase = [&](const char* what, const char* fields, std::vector<std::pair<int, bool>> keys) {
         compare(what, Side{[&] { t.setIndexFieldNames(""); }, [&, fields] { t.setIndexFieldNames(fields); }},
-                bareSort(std::move(keys)), 5);
+                bareSort(rows, std::move(keys)), 5);
     };
     sortCase("sort: NOME (unique texts)", "NOME", {{1, false}});
     sortCase("sort: UF (6 short texts)", "UF", {{3, false}});
@@ -167,6 +194,34 @@ int main(int argc, char** argv)
     sortCase("sort: UF;NOME (text, text)", "UF;NOME", {{3, false}, {1, false}});
     sortCase("sort: VALOR:D;CODIGO (float desc, integer)", "VALOR:D;CODIGO", {{4, true}, {0, false}});
     sortCase("sort: CIDADE;DATA (text, date)", "CIDADE;DATA", {{2, false}, {5, false}});
+
+    // Growth: the text sorts on 100,000, 200,000 and 400,000 rows (n log n: x2.1 and x4.5 of the
+    // first); the same rows on both sides.
+    if (qEnvironmentVariableIsEmpty("VZ_BENCH_NO_GROWTH")) {
+        std::printf("growth of the text sorts with the number of rows (project ms, bare ms, ratio)\n");
+        struct Grow {
+            const char* what;
+            const char* fields;
+            std::vector<std::pair<int, bool>> keys;
+            double first = 0;
+        } grows[] = {{"NOME", "NOME", {{1, false}}},
+                     {"UF;NOME", "UF;NOME", {{3, false}, {1, false}}},
+                     {"CIDADE;DATA", "CIDADE;DATA", {{2, false}, {5, false}}}};
+        for (const int n : {kRows, 2 * kRows, 4 * kRows}) {
+            const auto many = n == kRows ? rows : makeRows(n);
+            BenchTable big;
+            big.load(many);
+            for (Grow& g : grows) {
+                const auto c =
+                    compare(QByteArray("  sort ") + g.what + " on " + QByteArray::number(n) + " rows",
+                            Side{[&] { big.setIndexFieldNames(""); },
+                                 [&, fields = g.fields] { big.setIndexFieldNames(fields); }},
+                            bareSort(many, g.keys), 5);
+                if (n == kRows) g.first = c.project;
+                if (g.first > 0) std::printf("    x%.2f of the 100,000-row time\n", c.project / g.first);
+            }
+        }
+    }
 
     // Locate without a matching order: a scan; the row looked for is near the end of the rows.
     t.setIndexFieldNames("");

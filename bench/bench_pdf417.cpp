@@ -43,6 +43,10 @@ QString text300()
 
 int main(int argc, char** argv)
 {
+#ifndef VZ_BENCH_ZINT
+    std::printf("REFERENCE MISSING: zint was not configured into this build (libzint-dev; "
+                "scripts/bench-setup.sh installs it and configures again)\n");
+#endif
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 

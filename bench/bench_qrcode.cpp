@@ -65,6 +65,14 @@ int zintQr(const QByteArray& data, int symbology, int option1, int option2 = 0)
 
 int main()
 {
+#ifndef VZ_BENCH_QRENCODE
+    std::printf("REFERENCE MISSING: libqrencode was not configured into this build (libqrencode-dev; "
+                "scripts/bench-setup.sh installs it and configures again)\n");
+#endif
+#ifndef VZ_BENCH_ZINT
+    std::printf("REFERENCE MISSING: zint was not configured into this build (libzint-dev; "
+                "scripts/bench-setup.sh installs it and configures again)\n");
+#endif
     const Case cases[] = {
         {"44 digits", qr::Mode::Numeric, "35201212345678000190550010000012341000012345", 300},
         {"115 bytes", qr::Mode::Byte, bytes(115), 200},

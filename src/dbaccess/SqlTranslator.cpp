@@ -143,18 +143,38 @@ QString asciiUpper(const QString& s)
     return r;
 }
 
-// First `pattern` in hay[from, to); -1 when none.
+// First `pattern` in hay[from, to); -1 when none. Candidates are the places where both the
+// first and the last byte of the pattern match, sixteen places at a time.
 qsizetype find8(const QByteArray& hay, const char* pattern, qsizetype plen, qsizetype from = 0,
                 qsizetype to = -1)
 {
     if (to < 0 || to > hay.size()) to = hay.size();
     if (from < 0) from = 0;
     if (plen == 0 || from + plen > to) return -1;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-    const void* p = memmem(hay.constData() + from, size_t(to - from), pattern, size_t(plen));
-#pragma GCC diagnostic pop
-    return p ? static_cast<const char*>(p) - hay.constData() : -1;
+    const char* h = hay.constData();
+    if (plen == 1) {
+        const void* p = memchr(h + from, pattern[0], size_t(to - from));
+        return p ? static_cast<const char*>(p) - h : -1;
+    }
+    const char first = pattern[0], last = pattern[plen - 1];
+    const size_t inner = size_t(plen - 2);
+    const qsizetype lastStart = to - plen;
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i vf = _mm_set1_epi8(first), vl = _mm_set1_epi8(last);
+    for (; i + 16 <= lastStart + 1; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + plen - 1));
+        unsigned m = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, vf), _mm_cmpeq_epi8(b, vl))));
+        for (; m; m &= m - 1) {
+            const qsizetype k = i + __builtin_ctz(m);
+            if (memcmp(h + k + 1, pattern + 1, inner) == 0) return k;
+        }
+    }
+#endif
+    for (; i <= lastStart; ++i)
+        if (h[i] == first && h[i + plen - 1] == last && memcmp(h + i + 1, pattern + 1, inner) == 0) return i;
+    return -1;
 }
 inline qsizetype find8(const QByteArray& hay, QLatin1String pattern, qsizetype from = 0, qsizetype to = -1)
 {

@@ -110,34 +110,39 @@ quint64 collateAbbreviation(const QString& s, bool caseInsensitive, bool& exact)
 char* writeCollationKey(const QString& s, bool caseInsensitive, char* out)
 {
     const Table& t = table();
-    const QChar* p = s.constData();
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
     const qsizetype n = s.size();
-    bool plain = true; // ASCII only: case and primaries tell the characters apart
-    // Primary weights (3 bytes, never 0), then a 0 terminator: a prefix sorts first.
-    char* o = out;
+    // Primary weights (3 bytes, never 0), then a 0 terminator: a prefix sorts first. Same
+    // primaries imply the same length from there on: no more terminators needed. Then the
+    // accents (the combining mark of the decomposition, U+0300 onwards, 0 for none), the case
+    // unless ignored, and for texts beyond ASCII the code units, which decide what the weights
+    // do not tell apart (as in collateCompare). One pass writes the three weight sections.
+    char* prim = out;
+    char* sec = out + 3 * n + 3;
+    char* ter = sec + n;
+    bool plain = true; // ASCII only
     for (qsizetype i = 0; i < n; ++i) {
-        const Weights w = weightsOf(p[i], t);
-        *o++ = char((w.primary >> 16) & 0xFF);
-        *o++ = char((w.primary >> 8) & 0xFF);
-        *o++ = char(w.primary & 0xFF);
-        plain = plain && p[i].unicode() < 0x80;
+        const char16_t u = p[i];
+        const Weights w = weightsOf(QChar(u), t);
+        prim[0] = char((w.primary >> 16) & 0xFF);
+        prim[1] = char((w.primary >> 8) & 0xFF);
+        prim[2] = char(w.primary & 0xFF);
+        prim += 3;
+        if (u < 0x80) {
+            sec[i] = 0;
+        } else {
+            plain = false;
+            sec[i] = char(w.secondary == 0 ? 0 : std::min(w.secondary - 0x2FF, 0xFF));
+        }
+        if (!caseInsensitive) ter[i] = char(w.tertiary);
     }
-    *o++ = 0;
-    *o++ = 0;
-    *o++ = 0;
-    // Same primaries imply the same length from here on: no more terminators needed.
-    // Accents: the combining mark of the decomposition (U+0300 onwards), 0 for none.
-    for (qsizetype i = 0; i < n; ++i) {
-        const quint16 sec = p[i].unicode() < 0x80 ? 0 : weightsOf(p[i], t).secondary;
-        *o++ = char(sec == 0 ? 0 : std::min(sec - 0x2FF, 0xFF));
-    }
-    if (caseInsensitive) return o;
-    for (qsizetype i = 0; i < n; ++i) *o++ = char(weightsOf(p[i], t).tertiary);
+    prim[0] = prim[1] = prim[2] = 0;
+    if (caseInsensitive) return sec + n;
+    char* o = ter + n;
     if (!plain) {
-        // Equal weights but other characters: code units decide, as in collateCompare.
         for (qsizetype i = 0; i < n; ++i) {
-            *o++ = char(p[i].unicode() >> 8);
-            *o++ = char(p[i].unicode() & 0xFF);
+            *o++ = char(p[i] >> 8);
+            *o++ = char(p[i] & 0xFF);
         }
     }
     return o;

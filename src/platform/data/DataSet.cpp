@@ -126,6 +126,7 @@ void DataSet::Impl::detachStore()
         store.reset();
     }
     view.clear();
+    std::vector<char>().swap(sortArena);
     cur = -1;
     viewReady = false;
     resetEditing();

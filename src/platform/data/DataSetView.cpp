@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace vz::data {
 
@@ -189,8 +191,11 @@ void DataSet::Impl::sortView()
         allExact = allExact && exact;
     }
     if (allExact) {
-        // One byte key per row for all the index fields: a sort that never reads the rows.
+        // One byte key per row for all the index fields: a sort that never reads the rows. Its
+        // first eight bytes (zero-padded, big-endian) stand beside it and decide most comparisons
+        // without reading the key.
         struct Entry {
+            quint64 head;
             std::size_t offset;
             std::size_t length;
             qint64 seq;
@@ -201,9 +206,13 @@ void DataSet::Impl::sortView()
             for (int k = 0; k < nkeys; ++k)
                 bound +=
                     keyBytesBound(r->values[std::size_t(keys[std::size_t(k)].field)], modes[std::size_t(k)]);
-        std::unique_ptr<char[]> arena(new char[bound + 1]);
-        std::vector<Entry> entries(view.size());
-        char* o = arena.get();
+        // The entries and then the keys, in storage kept from the last sort.
+        static_assert(std::is_trivially_copyable_v<Entry> && alignof(Entry) <= alignof(std::max_align_t));
+        const std::size_t entryBytes = view.size() * sizeof(Entry);
+        if (sortArena.size() < entryBytes + bound + 1) sortArena.resize(entryBytes + bound + 1);
+        Entry* const entries = reinterpret_cast<Entry*>(sortArena.data());
+        char* const arena = sortArena.data() + entryBytes;
+        char* o = arena;
         for (std::size_t i = 0; i < view.size(); ++i) {
             Row* r = view[i];
             char* start = o;
@@ -211,10 +220,15 @@ void DataSet::Impl::sortView()
                 const SortKey& key = keys[std::size_t(k)];
                 o = writeKeyBytes(o, r->values[std::size_t(key.field)], modes[std::size_t(k)], key);
             }
-            entries[i] = Entry{std::size_t(start - arena.get()), std::size_t(o - start), r->seq, r};
+            const std::size_t length = std::size_t(o - start);
+            quint64 head = 0;
+            for (std::size_t b = 0; b < 8; ++b)
+                head = (head << 8) | (b < length ? quint64(static_cast<unsigned char>(start[b])) : 0);
+            entries[i] = Entry{head, std::size_t(start - arena), length, r->seq, r};
         }
-        const char* base = arena.get();
-        std::sort(entries.begin(), entries.end(), [base](const Entry& a, const Entry& b) {
+        const char* base = arena;
+        std::sort(entries, entries + view.size(), [base](const Entry& a, const Entry& b) {
+            if (a.head != b.head) return a.head < b.head;
             const int c = std::memcmp(base + a.offset, base + b.offset, std::min(a.length, b.length));
             if (c != 0) return c < 0;
             if (a.length != b.length) return a.length < b.length;

@@ -31,6 +31,7 @@ struct FilterNode {
     bool likeConst = false;
     LikeKind likeKind = LikeKind::General;
     QString likeText;
+    mutable QString folded; // UPPER / LOWER of the row being read, storage kept across rows
 
     std::unique_ptr<FilterNode> cloneShallow() const
     {
@@ -95,6 +96,46 @@ QString textOf(const Value& v)
     return v.type() == ValueType::String ? v.stringRef() : v.toString();
 }
 
+// The text of `v` without a copy when it is one; other values are written into `tmp`.
+const QString& textRef(const Value& v, QString& tmp)
+{
+    if (v.type() == ValueType::String) return v.stringRef();
+    tmp = v.toString();
+    return tmp;
+}
+
+// Simple case mappings of Latin-1: [0] upper, [1] lower.
+struct Latin1Case {
+    char16_t map[2][256];
+    Latin1Case()
+    {
+        for (int c = 0; c < 256; ++c) {
+            map[0][c] = char16_t(QChar::toUpper(char32_t(c)));
+            map[1][c] = char16_t(QChar::toLower(char32_t(c)));
+        }
+    }
+};
+
+// UPPER / LOWER of `s` written into `buf`, which keeps its storage from row to row. Latin-1 maps
+// one character to one (but "ß", whose upper case is "SS"); anything else goes through QString.
+const QString& caseInto(const QString& s, bool upper, QString& buf)
+{
+    static const Latin1Case table;
+    const qsizetype n = s.size();
+    const char16_t* in = reinterpret_cast<const char16_t*>(s.constData());
+    bool latin1 = true;
+    for (qsizetype i = 0; i < n && latin1; ++i) latin1 = in[i] < 0x100 && !(upper && in[i] == 0xDF);
+    if (!latin1) {
+        buf = upper ? s.toUpper() : s.toLower();
+        return buf;
+    }
+    buf.resize(n);
+    char16_t* out = reinterpret_cast<char16_t*>(buf.data());
+    const char16_t* m = table.map[upper ? 0 : 1];
+    for (qsizetype i = 0; i < n; ++i) out[i] = m[in[i]];
+    return buf;
+}
+
 // LIKE with % (any run) and _ (one character); both texts already folded when ignoring case.
 bool likeGeneral(const QString& s, const QString& p)
 {
@@ -146,16 +187,16 @@ void classifyLike(const QString& pattern, LikeKind& kind, QString& text)
     }
 }
 
-bool likeMatch(const QString& s, LikeKind kind, const QString& text, bool ci)
+bool likeMatch(QStringView s, LikeKind kind, const QString& text, bool ci)
 {
     const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
     switch (kind) {
     case LikeKind::Any: return true;
-    case LikeKind::Equal: return QString::compare(s, text, cs) == 0;
+    case LikeKind::Equal: return s.compare(text, cs) == 0;
     case LikeKind::StartsWith: return s.startsWith(text, cs);
     case LikeKind::EndsWith: return s.endsWith(text, cs);
     case LikeKind::Contains: return s.contains(text, cs);
-    case LikeKind::General: return ci ? likeGeneral(s.toUpper(), text) : likeGeneral(s, text);
+    case LikeKind::General: return likeGeneral(ci ? s.toString().toUpper() : s.toString(), text);
     }
     return false;
 }
@@ -174,7 +215,8 @@ const Value& evalValue(const FilterNode& n, const Value* row, Value& tmp)
             tmp = Value();
             return tmp;
         }
-        QString s = textOf(a);
+        QString buf;
+        QString s = textRef(a, buf);
         switch (FuncId(n.op)) {
         case FuncId::Upper: s = s.toUpper(); break;
         case FuncId::Lower: s = s.toLower(); break;
@@ -297,19 +339,26 @@ bool evalBool(const FilterNode& n, const Value* row)
     }
     case NodeKind::Like: {
         Value t1;
-        const Value& a = evalValue(*n.kids[0], row, t1);
+        // UPPER(x) / LOWER(x) LIKE ...: x's text is folded without a new string per row.
+        const FilterNode& lhs = *n.kids[0];
+        const bool fold = lhs.kind == NodeKind::Func &&
+                          (FuncId(lhs.op) == FuncId::Upper || FuncId(lhs.op) == FuncId::Lower);
+        const Value& a = evalValue(fold ? *lhs.kids[0] : lhs, row, t1);
         if (a.isNull()) return false;
         bool m = false;
+        QString buf;
+        const QString& text =
+            fold ? caseInto(textRef(a, buf), FuncId(lhs.op) == FuncId::Upper, lhs.folded) : textRef(a, buf);
         if (n.likeConst) {
-            m = likeMatch(textOf(a), n.likeKind, n.likeText, n.ci);
+            m = likeMatch(text, n.likeKind, n.likeText, n.ci);
         } else {
             Value t2;
             const Value& p = evalValue(*n.kids[1], row, t2);
             if (p.isNull()) return false;
             LikeKind kind;
-            QString text;
-            classifyLike(n.ci ? textOf(p).toUpper() : textOf(p), kind, text);
-            m = likeMatch(textOf(a), kind, text, n.ci);
+            QString pattern;
+            classifyLike(n.ci ? textOf(p).toUpper() : textOf(p), kind, pattern);
+            m = likeMatch(text, kind, pattern, n.ci);
         }
         return m != n.negate;
     }

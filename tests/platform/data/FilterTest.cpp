@@ -26,6 +26,37 @@ QString codesOf(DataSet& t)
 
 } // namespace
 
+// UPPER / LOWER before LIKE map the text as QString does: accented letters, "ß" to "SS", letters
+// whose case partner lies beyond Latin-1, and letters beyond Latin-1.
+TEST(Filter, CaseFunctionsBeforeLike)
+{
+    auto t = makePeople();
+    addPerson(*t, 1, QString::fromUtf8("joão da silva"), Value(1.0), Value(), "S");
+    addPerson(*t, 2, QString::fromUtf8("Rua Straße 5"), Value(1.0), Value(), "S");
+    addPerson(*t, 3, QString::fromUtf8("Ωmega ÿ"), Value(1.0), Value(), "S");
+    addPerson(*t, 4, QString::fromUtf8("ÁRVORE"), Value(1.0), Value(), "S");
+    addPerson(*t, 5, QString(), Value(1.0), Value(), "S");
+    const struct {
+        const char* expr;
+        const char* codes;
+    } cases[] = {
+        {"UPPER(NOME) LIKE '%JOÃO%'", "1"},
+        {"UPPER(NOME) LIKE '%STRASSE%'", "2"},
+        {"UPPER(NOME) LIKE '%Ÿ'", "3"},
+        {"LOWER(NOME) LIKE 'ωmega%'", "3"},
+        {"LOWER(NOME) LIKE 'árvore'", "4"},
+        {"UPPER(NOME) LIKE 'J_ÃO%'", "1"},
+        {"UPPER(NOME) NOT LIKE '%A%'", "4"}, // "Á" is no "A"; no Null row
+        {"IDSELECIONADO = 'S' AND UPPER(NOME) LIKE '%ARV%'", ""},
+        {"UPPER(NOME) LIKE UPPER('%silva')", "1"},
+    };
+    t->setFiltered(true);
+    for (const auto& c : cases) {
+        t->setFilter(QString::fromUtf8(c.expr));
+        EXPECT_EQ(codesOf(*t), QString::fromUtf8(c.codes)) << c.expr;
+    }
+}
+
 TEST(Filter, ExpressionsOfTheScreens)
 {
     auto t = makeFilterSample();

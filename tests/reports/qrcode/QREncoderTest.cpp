@@ -55,6 +55,50 @@ int capacity(Mode mode, int version, EccLevel ecc)
     return n;
 }
 
+// The four penalty rules read plainly: runs of five or more (3 + 1 per module beyond five), 2x2
+// blocks (3), 1:1:3:1:1 patterns with four light modules before or after, the symbol's edge
+// reading as light (40), and 10 per full 5 % of dark share away from 50 %.
+int plainPenalty(const Symbol& s)
+{
+    const int n = s.size;
+    auto at = [&](int r, int c) { return s.module(r, c); };
+    int score = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        auto get = [&](int l, int k) { return pass == 0 ? at(l, k) : at(k, l); };
+        auto lightAt = [&](int l, int k) { return k < 0 || k >= n || !get(l, k); };
+        for (int l = 0; l < n; ++l) {
+            for (int k = 0; k < n;) { // runs
+                int e = k;
+                while (e < n && get(l, e) == get(l, k)) ++e;
+                if (e - k >= 5) score += 3 + (e - k - 5);
+                k = e;
+            }
+            const bool pattern[7] = {true, false, true, true, true, false, true};
+            for (int k = 0; k + 7 <= n; ++k) {
+                bool match = true;
+                for (int t = 0; t < 7; ++t) match = match && get(l, k + t) == pattern[t];
+                if (!match) continue;
+                bool before = true, after = true;
+                for (int t = 1; t <= 4; ++t) {
+                    before = before && lightAt(l, k - t);
+                    after = after && lightAt(l, k + 6 + t);
+                }
+                if (before || after) score += 40;
+            }
+        }
+    }
+    for (int r = 0; r + 1 < n; ++r)
+        for (int c = 0; c + 1 < n; ++c)
+            if (at(r, c) == at(r, c + 1) && at(r, c) == at(r + 1, c) && at(r, c) == at(r + 1, c + 1))
+                score += 3;
+    int dark = 0;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) dark += at(r, c);
+    const double percent = 100.0 * dark / (n * n);
+    score += int(std::abs(percent - 50.0) / 5.0) * 10;
+    return score;
+}
+
 int gfPow2(int e)
 {
     uint8_t x = 1;
@@ -227,6 +271,42 @@ TEST(QREncoder, MasksAndPenaltyChoice)
     }
 }
 
+// The automatic mask has the least penalty of the eight under the plain rules, and reads back.
+// Inputs where other encoders choose differently are among them: the 115-byte order text picks
+// mask 2 (1801 points) where libqrencode takes mask 4 (1802).
+TEST(QREncoder, ChosenMaskHasTheLeastPlainPenalty)
+{
+    const QByteArray order =
+        QByteArray("Pedido 123456 - Cliente: Jos\xe9 da Concei\xe7\xe3o Ltda., Av. Paulista 1000; ")
+            .repeated(2)
+            .left(115);
+    struct Case {
+        Mode mode;
+        QByteArray data;
+        EccLevel ecc;
+    } cases[] = {
+        {Mode::Byte, order, EccLevel::L},
+        {Mode::Byte, order, EccLevel::H},
+        {Mode::Numeric, "35201212345678000190550010000012341000012345", EccLevel::L},
+        {Mode::Alphanumeric, "PEDIDO 000123 REPRES 0042", EccLevel::M},
+        {Mode::Byte, content(Mode::Byte, 600, 11), EccLevel::L},
+    };
+    for (const Case& c : cases) {
+        const Symbol chosen = encodeSegment(c.mode, c.data, c.ecc);
+        ASSERT_FALSE(chosen.isEmpty());
+        int least = -1;
+        for (int mask = 0; mask < 8; ++mask) {
+            const int p = plainPenalty(encodeSegment(c.mode, c.data, c.ecc, mask));
+            if (least < 0 || p < least) least = p;
+        }
+        EXPECT_EQ(plainPenalty(chosen), least) << c.data.size() << " characters, mask " << chosen.mask;
+        const auto d = decodeSymbol(render(chosen), ZXing::BarcodeFormat::QRCode);
+        ASSERT_TRUE(d.valid) << d.error;
+        EXPECT_EQ(d.bytes, c.data);
+    }
+    EXPECT_EQ(encodeSegment(Mode::Byte, order, EccLevel::L).mask, 2);
+}
+
 // Small matrices with known penalties for each rule.
 TEST(QREncoder, PenaltyRules)
 {
@@ -249,59 +329,20 @@ TEST(QREncoder, PenaltyRules)
 // The scorer agrees with a plain reading of the four rules on random matrices and real symbols.
 TEST(QREncoder, PenaltyMatchesPlainRules)
 {
-    auto plain = [](const Symbol& s) {
-        const int n = s.size;
-        auto at = [&](int r, int c) { return s.module(r, c); };
-        int score = 0;
-        for (int pass = 0; pass < 2; ++pass) {
-            auto get = [&](int l, int k) { return pass == 0 ? at(l, k) : at(k, l); };
-            auto lightAt = [&](int l, int k) { return k < 0 || k >= n || !get(l, k); };
-            for (int l = 0; l < n; ++l) {
-                for (int k = 0; k < n;) { // runs
-                    int e = k;
-                    while (e < n && get(l, e) == get(l, k)) ++e;
-                    if (e - k >= 5) score += 3 + (e - k - 5);
-                    k = e;
-                }
-                const bool pattern[7] = {true, false, true, true, true, false, true};
-                for (int k = 0; k + 7 <= n; ++k) {
-                    bool match = true;
-                    for (int t = 0; t < 7; ++t) match = match && get(l, k + t) == pattern[t];
-                    if (!match) continue;
-                    bool before = true, after = true;
-                    for (int t = 1; t <= 4; ++t) {
-                        before = before && lightAt(l, k - t);
-                        after = after && lightAt(l, k + 6 + t);
-                    }
-                    if (before || after) score += 40;
-                }
-            }
-        }
-        for (int r = 0; r + 1 < n; ++r)
-            for (int c = 0; c + 1 < n; ++c)
-                if (at(r, c) == at(r, c + 1) && at(r, c) == at(r + 1, c) && at(r, c) == at(r + 1, c + 1))
-                    score += 3;
-        int dark = 0;
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < n; ++c) dark += at(r, c);
-        const double percent = 100.0 * dark / (n * n);
-        score += int(std::abs(percent - 50.0) / 5.0) * 10;
-        return score;
-    };
     std::mt19937 rng(5);
     for (int t = 0; t < 200; ++t) {
         Symbol s;
         s.size = 5 + int(rng() % 40);
         const unsigned density = 1 + rng() % 9; // dark with probability density / 10
         for (int i = 0; i < s.size * s.size; ++i) s.modules.push_back(rng() % 10 < density);
-        ASSERT_EQ(penaltyScore(s), plain(s)) << "size " << s.size << " density " << density;
+        ASSERT_EQ(penaltyScore(s), plainPenalty(s)) << "size " << s.size << " density " << density;
     }
     for (int v : {1, 7, 22, 40})
         for (int mask = 0; mask < 8; ++mask) {
             const Symbol s = encodeSegment(
                 Mode::Byte, content(Mode::Byte, capacity(Mode::Byte, v, EccLevel::L) / 2, unsigned(v)),
                 EccLevel::L, mask, v, v);
-            ASSERT_EQ(penaltyScore(s), plain(s)) << v << " mask " << mask;
+            ASSERT_EQ(penaltyScore(s), plainPenalty(s)) << v << " mask " << mask;
         }
 }
 
