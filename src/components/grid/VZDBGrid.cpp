@@ -949,6 +949,7 @@ bool TVZDBGrid::dataSetKey(QKeyEvent* e)
 
 void TVZDBGrid::keyPressEvent(QKeyEvent* e)
 {
+    if (grid_detail::leavesGrid(this, e)) return;
     if (editorKey(e)) return;
     bool handled = false;
     try {
@@ -976,6 +977,11 @@ void TVZDBGrid::keyPressEvent(QKeyEvent* e)
     }
     if (handled) {
         e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        // Nothing to give up: Esc goes on to the window (a dialog closes).
+        e->ignore();
         return;
     }
     QTableView::keyPressEvent(e);
