@@ -128,6 +128,8 @@ void InstallApplicationServices()
 bool InstallQtTranslations(const QString& folder)
 {
     const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
+    // One locale for the whole program: calendars, month and day names follow it.
+    QLocale::setDefault(ptBR);
     QStringList folders;
     if (!folder.isEmpty()) folders << folder;
     folders << QLibraryInfo::path(QLibraryInfo::TranslationsPath)

@@ -41,8 +41,9 @@ private:
 // Installs the data module's user interface and the SQL log's active-form hook.
 void InstallApplicationServices();
 
-// Loads Qt's own Brazilian Portuguese texts (standard buttons, file and print dialogs) from Qt's
-// translations folder, else from `folder` when given. False when none could be loaded.
+// Makes Brazilian Portuguese the program's default locale and loads Qt's own Brazilian Portuguese
+// texts (standard buttons, file and print dialogs) from Qt's translations folder, else from
+// `folder` when given. False when no translation could be loaded.
 bool InstallQtTranslations(const QString& folder = QString());
 
 // The application object: an exception that escapes an event handler becomes the default error

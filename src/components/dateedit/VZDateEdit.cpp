@@ -172,6 +172,17 @@ void TVZDateEdit::FilterDateKey(QChar key)
         }
         return;
     }
+    if (hasSelectedText()) {
+        // Typing over part of the text: the selected digits go blank (the slashes stay) and the
+        // key lands at the selection's start, so no digit the user did not type survives there.
+        QString blanked = t;
+        const int end = qMin(int(t.size()), pos + int(selectedText().size()));
+        for (int i = pos; i < end; ++i)
+            if (blanked[i] != QChar('/')) blanked[i] = QChar(' ');
+        setText(blanked);
+        setCursorPosition(pos);
+        if (key == QChar('\b') || key == QChar('.') || key == QChar(' ')) return;
+    }
     if (key == QChar('\b')) {
         if (pos == 0) return;
         const int back = pos - 1;
@@ -291,22 +302,38 @@ void TVZDateEdit::CalendarButtonClick()
     QWidget* host = parentWidget();
     if (!oCalendar || !host) return;
     const bool show = !oCalendar->isVisible();
-    if (oCalendar->parentWidget() != host) oCalendar->setParent(host);
-    oCalendar->resize(oCalendar->sizeHint());
+    const QSize size = oCalendar->sizeHint();
     const int pointerX =
         m_lastButtonPress.x() >= 0 ? m_lastButtonPress.x() : mapFromGlobal(QCursor::pos()).x();
     m_lastButtonPress = QPoint(-1, -1);
-    const int calWidth = oCalendar->width();
-    const int left = (x() + pointerX < calWidth) ? x() : x() + width() - calWidth;
-    oCalendar->move(left, y() + height());
+    const int left = (x() + pointerX < size.width()) ? x() : x() + width() - size.width();
+    const QRect below(QPoint(left, y() + height()), size);
     QDate d;
     oCalendar->setSelectedDate(text::tryStrToDate(text(), d) ? d : QDate::currentDate());
-    if (show) {
-        oCalendar->show();
-        oCalendar->raise();
-    } else {
+    if (!show) {
         oCalendar->hide();
+        return;
     }
+    // A parent too small for it (a group box) would clip it to a strip: it then drops down on the
+    // nearest enclosing widget that holds it whole, up to the window, above the edit when there
+    // is no room below.
+    QWidget* target = host;
+    QRect where = below;
+    while (!target->rect().contains(where) && !target->isWindow() && target->parentWidget()) {
+        where.moveTopLeft(target->mapToParent(where.topLeft()));
+        target = target->parentWidget();
+    }
+    if (!target->rect().contains(where)) {
+        const QRect above(mapTo(target, QPoint(0, 0)) - QPoint(0, size.height()), size);
+        if (target->rect().contains(above.translated(where.left() - above.left(), 0)))
+            where.moveTop(above.top());
+        where.moveLeft(qBound(0, where.left(), qMax(0, target->width() - size.width())));
+        where.moveTop(qBound(0, where.top(), qMax(0, target->height() - size.height())));
+    }
+    if (oCalendar->parentWidget() != target) oCalendar->setParent(target);
+    oCalendar->setGeometry(where);
+    oCalendar->show();
+    oCalendar->raise();
 }
 
 void TVZDateEdit::calendarActivated(const QDate& date)

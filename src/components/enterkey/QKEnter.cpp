@@ -6,11 +6,14 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QBoxLayout>
+#include <QGridLayout>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 namespace vz {
@@ -53,6 +56,46 @@ bool isEdit(const QWidget* w, QString* text)
     if (auto* s = qobject_cast<const QAbstractSpinBox*>(w)) {
         *text = s->text();
         return true;
+    }
+    return false;
+}
+
+// The item of `layout` (searched through nested layouts) holding `w`: its layout and index.
+std::pair<QLayout*, int> layoutItemOf(QLayout* layout, const QWidget* w)
+{
+    if (!layout) return {nullptr, -1};
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w) return {layout, i};
+        if (auto found = layoutItemOf(item->layout(), w); found.first) return found;
+    }
+    return {nullptr, -1};
+}
+
+// A layout places `button` right after `edit` on the same line (the next widget of a horizontal
+// box, or the next cell of a grid row), whatever spacing the style puts between them.
+bool layoutNeighbours(const QWidget* edit, const QWidget* button)
+{
+    if (!edit->parentWidget() || edit->parentWidget() != button->parentWidget()) return false;
+    const auto [layout, index] = layoutItemOf(edit->parentWidget()->layout(), edit);
+    if (!layout) return false;
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        int row = 0, col = 0, rowSpan = 0, colSpan = 0;
+        grid->getItemPosition(index, &row, &col, &rowSpan, &colSpan);
+        const int b = grid->indexOf(button);
+        if (b < 0) return false;
+        int bRow = 0, bCol = 0, bRowSpan = 0, bColSpan = 0;
+        grid->getItemPosition(b, &bRow, &bCol, &bRowSpan, &bColSpan);
+        return bRow == row && bCol == col + colSpan;
+    }
+    auto* box = qobject_cast<QBoxLayout*>(layout);
+    if (!box || box->direction() != QBoxLayout::LeftToRight) return false;
+    // Spacing and stretch items between them do not count; a hidden widget does not either.
+    for (int i = index + 1; i < box->count(); ++i) {
+        QWidget* next = box->itemAt(i)->widget();
+        if (next == button) return true;
+        if (next && !next->isHidden()) return false;
+        if (box->itemAt(i)->layout()) return false;
     }
     return false;
 }
@@ -205,7 +248,7 @@ bool TQKEnter::eventFilter(QObject* watched, QEvent* event)
 bool TQKEnter::AppMessageHook(QWidget* focused, QKeyEvent* e)
 {
     const QString cls = ControlClassName(focused);
-    if (!ClassListed(cls)) return false;
+    if (!ClassListed(cls)) return PressFocusedButton(focused, e);
 
     int key = e->key();
     Qt::KeyboardModifiers mods = e->modifiers();
@@ -235,7 +278,8 @@ bool TQKEnter::AppMessageHook(QWidget* focused, QKeyEvent* e)
         return !guard; // the F4 itself goes on to the control
     }
 
-    if (mods & Qt::AltModifier) return false;
+    // Ctrl+A and the like keep their editing meaning; only the bare letters fill dates.
+    if (mods & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) return false;
     const bool dateEdit = cls.compare(QLatin1String("TDateEdit"), Qt::CaseInsensitive) == 0;
     const bool dbDateEdit = cls.compare(QLatin1String("TDBDateEdit"), Qt::CaseInsensitive) == 0;
     auto* edit = qobject_cast<QLineEdit*>(focused);
@@ -251,7 +295,19 @@ bool TQKEnter::AppMessageHook(QWidget* focused, QKeyEvent* e)
     return false;
 }
 
-void TQKEnter::OpenSearchBeside(QWidget* focused)
+bool TQKEnter::PressFocusedButton(QWidget* focused, QKeyEvent* e)
+{
+    // Enter on a focused push button presses it, as Space does (Qt leaves it to dialogs' default
+    // buttons only).
+    auto* button = qobject_cast<QPushButton*>(focused);
+    if (!button || !button->isEnabled() || (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter))
+        return false;
+    if (e->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) return false;
+    button->click();
+    return true;
+}
+
+TPesquisa* TQKEnter::SearchBeside(QWidget* focused)
 {
     QWidget* form = formOf(focused);
     const QString parent = parentName(focused);
@@ -259,10 +315,16 @@ void TQKEnter::OpenSearchBeside(QWidget* focused)
     TPesquisa* found = nullptr;
     for (TPesquisa* b : form->findChildren<TPesquisa*>()) {
         if (ControlClassName(b) != QLatin1String("TPesquisa") || parentName(b) != parent) continue;
-        if (qAbs(b->y() - focused->y()) < 3 && b->x() - right < 5 && b->x() + b->width() - right > 5)
-            found = b;
+        const bool placedBeside =
+            qAbs(b->y() - focused->y()) < 3 && b->x() - right < 5 && b->x() + b->width() - right > 5;
+        if (placedBeside || layoutNeighbours(focused, b)) found = b;
     }
-    if (found) found->AbrePesquisa();
+    return found;
+}
+
+void TQKEnter::OpenSearchBeside(QWidget* focused)
+{
+    if (TPesquisa* found = SearchBeside(focused)) found->AbrePesquisa();
 }
 
 void TQKEnter::FillRange(QWidget* focused, QChar letter)

@@ -3,6 +3,7 @@
 //  - Return moves on like Tab;
 //  - numeric keypad + becomes F4 in an empty edit or a control that is not an edit;
 //  - F4 opens the search button (TPesquisa) standing right beside the focused control;
+//  - Return on a focused push button presses it;
 //  - H / I / F fill a date edit with today / first / last day of the month;
 //  - A / M / S in a date edit fill the two date edits of its group box with the year, month or
 //    week range.
@@ -20,6 +21,8 @@ class QKeyEvent;
 class QWidget;
 
 namespace vz {
+
+class TPesquisa;
 
 class TQKEnter : public QObject {
     Q_OBJECT
@@ -66,6 +69,10 @@ public:
     // Today's date for the letters (the system date unless set).
     std::function<QDate()> Today;
 
+    // The search button standing right beside `focused` (the one F4 opens), or nullptr: one
+    // placed within a few pixels of its right edge, or the one a layout puts next to it.
+    static TPesquisa* SearchBeside(QWidget* focused);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -73,6 +80,8 @@ private:
     // The rules on a key going down in the focused control; true when the event is consumed.
     bool AppMessageHook(QWidget* focused, QKeyEvent* e);
     void OpenSearchBeside(QWidget* focused);
+    // Return or Enter on a focused push button clicks it; true when it did.
+    static bool PressFocusedButton(QWidget* focused, QKeyEvent* e);
     void FillRange(QWidget* focused, QChar letter);
 
     QStringList FClassList;

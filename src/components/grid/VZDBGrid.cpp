@@ -951,6 +951,7 @@ bool TVZDBGrid::dataSetKey(QKeyEvent* e)
 
 void TVZDBGrid::keyPressEvent(QKeyEvent* e)
 {
+    if (grid_detail::leavesGrid(this, e)) return;
     if (editorKey(e)) return;
     bool handled = false;
     try {
@@ -978,6 +979,11 @@ void TVZDBGrid::keyPressEvent(QKeyEvent* e)
     }
     if (handled) {
         e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        // Nothing to give up: Esc goes on to the window (a dialog closes).
+        e->ignore();
         return;
     }
     QTableView::keyPressEvent(e);

@@ -1,9 +1,13 @@
 #include "VZDBGridInternals.h"
 
+#include "VZDBGridEditors.h"
+
 #include "platform/data/FieldType.h"
 #include "platform/text/Exceptions.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -115,6 +119,87 @@ void drawCheckBox(QPainter* p, QWidget* w, const QRect& r, bool checked)
 
 // --- cells ------------------------------------------------------------------------------------------------------------------
 GridDelegate::GridDelegate(TVZDBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+namespace {
+
+// Tab on the last cell has nowhere to go inside the grid (the view would wrap to the first).
+bool onLastCell(const TVZDBGrid* grid)
+{
+    const QAbstractItemModel* m = grid->model();
+    const QModelIndex cur = grid->currentIndex();
+    if (!m || !cur.isValid() || cur.row() != m->rowCount() - 1) return false;
+    const QHeaderView* h = grid->horizontalHeader();
+    for (int v = h->count() - 1; v >= 0; --v) {
+        const int logical = h->logicalIndex(v);
+        if (h->isSectionHidden(logical)) continue;
+        return logical == cur.column();
+    }
+    return true;
+}
+
+// 0: the key stays in the grid; 1: it leaves forward; -1: backward.
+int leavingDirection(const TVZDBGrid* grid, const QKeyEvent* e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (mods & (Qt::AltModifier | Qt::MetaModifier)) return 0;
+    const bool shift = mods & Qt::ShiftModifier;
+    if (e->key() == Qt::Key_Backtab) return -1;
+    if (e->key() != Qt::Key_Tab) return 0;
+    if (mods & Qt::ControlModifier) return shift ? -1 : 1;
+    if (shift) return -1;
+    return onLastCell(grid) ? 1 : 0;
+}
+
+// The screen the grid is on: its MDI child window's widget, or its top-level window.
+QWidget* screenOf(QWidget* w)
+{
+    for (QWidget* p = w; p; p = p->parentWidget()) {
+        if (p->isWindow() || qobject_cast<QMdiSubWindow*>(p->parentWidget())) return p;
+    }
+    return w->window();
+}
+
+void moveFocusOut(TVZDBGrid* grid, int direction)
+{
+    // The next control of the screen's focus chain outside the grid and its editors.
+    QWidget* screen = screenOf(grid);
+    auto takes = [&](QWidget* w) {
+        return screen->isAncestorOf(w) && !grid->isAncestorOf(w) && w != grid->DateEditor() &&
+               w != grid->MemoEditorWidget() && w->isVisibleTo(screen) && w->isEnabled() &&
+               (w->focusPolicy() & Qt::TabFocus) && !(w->focusProxy() && w->focusProxy() != w);
+    };
+    QWidget* w = grid;
+    do {
+        w = direction > 0 ? w->nextInFocusChain() : w->previousInFocusChain();
+    } while (w && w != grid && !takes(w));
+    if (w && w != grid) w->setFocus(direction > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+} // namespace
+
+bool leavesGrid(TVZDBGrid* grid, QKeyEvent* e)
+{
+    const int direction = leavingDirection(grid, e);
+    if (!direction) return false;
+    e->accept();
+    moveFocusOut(grid, direction);
+    return true;
+}
+
+bool GridDelegate::eventFilter(QObject* editor, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (auto* w = qobject_cast<QWidget*>(editor); w && leavingDirection(m_grid, k)) {
+            // The typed text is written, the editor closes, and the focus leaves the grid.
+            emit commitData(w);
+            emit closeEditor(w, QAbstractItemDelegate::NoHint);
+            leavesGrid(m_grid, k);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(editor, event);
+}
 
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const

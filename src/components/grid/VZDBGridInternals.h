@@ -34,6 +34,10 @@ public:
     // Memo text cut to fit `width` pixels by the grid's rule ("..." endings).
     static QString cutMemoText(const QString& text, const QFontMetrics& fm, int width);
 
+protected:
+    // Keys that take the focus out of the grid also leave an open cell editor (its text is kept).
+    bool eventFilter(QObject* editor, QEvent* event) override;
+
 private:
     TVZDBGrid* m_grid;
 };
@@ -80,6 +84,10 @@ public:
 private:
     TVZDBGrid* m_grid;
 };
+
+// Keys that move the focus out of the grid, to the window's next (or previous) control: Ctrl+Tab
+// and Ctrl+Shift+Tab, Shift+Tab, and Tab on the last cell. True when the key did.
+bool leavesGrid(TVZDBGrid* grid, QKeyEvent* e);
 
 // Title marks painted over a title cell (also used for the indicator corner).
 void drawSortableMark(QPainter* p, int h);

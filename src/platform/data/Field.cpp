@@ -1,7 +1,10 @@
 #include "Field.h"
 
+#include "FieldText.h"
+
 #include "DataSet.h"
 #include "platform/text/DelphiConv.h"
+#include "platform/text/TypedNumber.h"
 #include "platform/text/Win1252.h"
 
 #include <cmath>
@@ -172,52 +175,59 @@ QString Field::asString() const
     return value().toString();
 }
 
-void Field::setAsString(const QString& s)
+namespace {
+
+// setAsString naming the field by `label` in a refusal.
+void assignText(Field& field, const QString& s, const QString& label)
 {
-    const FieldType t = m_dataType;
+    const FieldType t = field.dataType();
     if (isStringType(t) || isMemoType(t) || t == FieldType::ftUnknown) {
-        setValue(Value(s));
+        field.setValue(Value(s));
         return;
     }
     if (isBlobType(t) || t == FieldType::ftBytes || t == FieldType::ftVarBytes) {
-        setValue(Value::bytes(toWin1252(s)));
+        field.setValue(Value::bytes(toWin1252(s)));
         return;
     }
     const QString trimmed = s.trimmed();
     if (trimmed.isEmpty()) {
         // Non-text fields: an empty text clears the value.
-        setValue(Value());
+        field.setValue(Value());
         return;
     }
+    // A number as the field shows it: thousands separators and currency symbol go first.
+    QString number = trimmed;
+    if (field.isNumeric()) ungroupTypedNumber(trimmed, number);
     if (isIntegerType(t)) {
         qint64 v = 0;
-        if (!tryStrToInt64(trimmed, v))
-            throw EConvertError(QStringLiteral("'%1' não é um valor inteiro válido para o campo '%2'")
-                                    .arg(s, displayLabel()));
-        setValue(Value(v));
+        if (!tryStrToInt64(number, v))
+            throw EConvertError(
+                QStringLiteral("'%1' não é um valor inteiro válido para o campo '%2'").arg(s, label));
+        field.setValue(Value(v));
         return;
     }
     if (isFloatType(t)) {
         Value exact;
-        if ((t == FieldType::ftBCD || t == FieldType::ftFMTBcd) && parseExactDecimal(trimmed, exact)) {
-            setValue(exact);
+        if ((t == FieldType::ftBCD || t == FieldType::ftFMTBcd) && parseExactDecimal(number, exact)) {
+            field.setValue(exact);
             return;
         }
         double d = 0;
-        if (!tryStrToFloat(trimmed, d))
-            throw EConvertError(QStringLiteral("'%1' não é um valor numérico válido para o campo '%2'")
-                                    .arg(s, displayLabel()));
-        setValue(Value(d));
+        if (!tryStrToFloat(number, d))
+            throw EConvertError(
+                QStringLiteral("'%1' não é um valor numérico válido para o campo '%2'").arg(s, label));
+        field.setValue(Value(d));
         return;
     }
     if (t == FieldType::ftBoolean) {
         const int n = int(trimmed.size());
-        if (QStringLiteral("True").left(n).compare(trimmed, Qt::CaseInsensitive) == 0) setValue(Value(true));
+        if (QStringLiteral("True").left(n).compare(trimmed, Qt::CaseInsensitive) == 0)
+            field.setValue(Value(true));
         else if (QStringLiteral("False").left(n).compare(trimmed, Qt::CaseInsensitive) == 0)
-            setValue(Value(false));
+            field.setValue(Value(false));
         else
             throw EConvertError(
-                QStringLiteral("'%1' não é um valor lógico válido para o campo '%2'").arg(s, displayLabel()));
+                QStringLiteral("'%1' não é um valor lógico válido para o campo '%2'").arg(s, label));
         return;
     }
     if (isDateTimeType(t)) {
@@ -237,12 +247,24 @@ void Field::setAsString(const QString& s)
             ok = tryStrToDateTime(trimmed, dt);
         }
         if (!ok)
-            throw EConvertError(
-                QStringLiteral("'%1' não é uma data válida para o campo '%2'").arg(s, displayLabel()));
-        setValue(Value::dateTimeFromMsecs(msecsFromDateTime(dt)));
+            throw EConvertError(QStringLiteral("'%1' não é uma data válida para o campo '%2'").arg(s, label));
+        field.setValue(Value::dateTimeFromMsecs(msecsFromDateTime(dt)));
         return;
     }
-    setValue(Value(s));
+    field.setValue(Value(s));
+}
+
+} // namespace
+
+void Field::setAsString(const QString& s)
+{
+    assignText(*this, s, displayLabel());
+}
+
+void setFieldTextAs(Field& field, const QString& text, const QString& label)
+{
+    if (field.onSetText) field.onSetText(field, text);
+    else assignText(field, text, label);
 }
 
 QString Field::displayText() const

@@ -1,5 +1,7 @@
 #include "DataSetModel.h"
 
+#include "platform/data/FieldText.h"
+
 #include "platform/text/Exceptions.h"
 
 namespace vz::ui {
@@ -186,7 +188,10 @@ bool DataSetModel::setData(const QModelIndex& idx, const QVariant& value, int ro
                     field->setAsString(value.toInt() == Qt::Checked ? c.checked : c.unchecked);
             m_ds->post();
         } else if (value.typeId() == QMetaType::QString || !value.isValid()) {
-            field->setText(value.toString());
+            // A refusal names the column by the title the user sees.
+            QString title = headerData(idx.column(), Qt::Horizontal, Qt::DisplayRole).toString().trimmed();
+            if (title.isEmpty()) title = field->displayLabel();
+            vz::data::setFieldTextAs(*field, value.toString(), title);
         } else {
             field->setValue(Value::fromVariant(value));
         }

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "platform/text/DelphiConv.h"
+
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDate>
@@ -8,8 +10,10 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -71,6 +75,20 @@ QSize averageCharSize(const QFont& font)
     return {fm.horizontalAdvance(letters) / 52, fm.height()};
 }
 
+const QString kDataInvalida =
+    QStringLiteral("Data inválida. Informe a data no formato DD/MM/AAAA ou deixe o campo em branco.");
+
+// A date as DD/MM/YYYY, or no date at all (blank, or the empty mask of a date edit).
+bool isDateOrBlank(const QString& text)
+{
+    QString digits = text;
+    digits.remove(QLatin1Char('/'));
+    if (digits.trimmed().isEmpty()) return true;
+    static const QRegularExpression form(QStringLiteral("^\\s*\\d{1,2}/\\d{1,2}/\\d{4}\\s*$"));
+    QDate d;
+    return form.match(text).hasMatch() && text::tryStrToDate(text.trimmed(), d);
+}
+
 int mulDiv(int a, int b, int c)
 {
     return int((qint64(a) * b + c / 2) / c);
@@ -109,7 +127,14 @@ bool runPrompt(QWidget* parent, const QString& caption, const QString& prompt, Q
         QObject::connect(calButton, &QToolButton::clicked, &dlg, [&dlg, edit, calButton] {
             QMenu menu(&dlg);
             auto* cal = new QCalendarWidget(&menu);
-            const QDate current = QDate::fromString(edit->text().trimmed(), QStringLiteral("dd/MM/yyyy"));
+            cal->setObjectName(QStringLiteral("Calendario"));
+            // Month and day names in Portuguese whatever the process's locale.
+            cal->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+            cal->setFirstDayOfWeek(Qt::Sunday);
+            cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+            cal->setMinimumSize(cal->sizeHint());
+            QDate current;
+            if (!text::tryStrToDate(edit->text().trimmed(), current)) current = QDate();
             cal->setSelectedDate(current.isValid() ? current : QDate::currentDate());
             auto* action = new QWidgetAction(&menu);
             action->setDefaultWidget(cal);
@@ -136,7 +161,17 @@ bool runPrompt(QWidget* parent, const QString& caption, const QString& prompt, Q
     auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), &dlg);
     cancel->setObjectName(QStringLiteral("Cancelar"));
     cancel->setGeometry(mulDiv(92, X, 4), buttonTop, bw, bh);
-    QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+    QObject::connect(ok, &QPushButton::clicked, &dlg, [&dlg, edit, caption, date] {
+        // A date prompt gives back a date or nothing: other text is refused, saying why.
+        if (date && !isDateOrBlank(edit->text())) {
+            Dialogs().messageBox(&dlg, caption, kDataInvalida, DlgIcon::Error, QMessageBox::Ok,
+                                 QMessageBox::Ok);
+            edit->setFocus();
+            edit->selectAll();
+            return;
+        }
+        dlg.accept();
+    });
     QObject::connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
     dlg.setFixedSize(mulDiv(180, X, 4), buttonTop + bh + 13);
     if (const QScreen* s = dlg.screen()) {

@@ -1,5 +1,7 @@
 #include "FieldLinks.h"
 
+#include "platform/data/FieldText.h"
+
 #include "platform/text/Exceptions.h"
 
 #include <QAbstractButton>
@@ -8,7 +10,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace vz::ui {
@@ -39,6 +43,20 @@ public:
 private:
     std::function<void()> m_onFocus;
 };
+// How the user knows an edit: the text of the label that names it (its buddy), else the field's
+// display label. Refusals name the field by it.
+QString labelShown(const QWidget* w, const Field* f)
+{
+    for (const QLabel* l : w->window()->findChildren<QLabel*>()) {
+        if (l->buddy() != w) continue;
+        QString t = l->text();
+        t.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        t = t.trimmed();
+        while (t.endsWith(QLatin1Char(':'))) t.chop(1);
+        if (!t.trimmed().isEmpty()) return t.trimmed();
+    }
+    return f->displayLabel();
+}
 } // namespace
 
 // --- FieldLink --------------------------------------------------------------------------------------------
@@ -206,7 +224,7 @@ void LineEditLink::writePending()
     Field* f = field();
     if (!f || !m_pending) return;
     if (!isEditing(dataSet()) && !beginEdit()) return;
-    f->setText(edit()->text());
+    vz::data::setFieldTextAs(*f, edit()->text(), labelShown(edit(), f));
     m_pending = false;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "support/TestDatabases.h"
 
+#include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -256,6 +257,20 @@ TEST(QtTranslationsTest, StandardButtonsReadInPortuguese)
     EXPECT_EQ(box.button(QDialogButtonBox::Open)->text().remove('&'), "Abrir");
     // A second call keeps the one translator.
     EXPECT_TRUE(vz::app::InstallQtTranslations());
+}
+
+// Every date widget reads Portuguese: the program's default locale is Brazilian Portuguese, so a
+// calendar made anywhere names its months and days in Portuguese.
+TEST(QtTranslationsTest, CalendarsAreInPortuguese)
+{
+    QLocale::setDefault(QLocale::c());
+    vz::app::InstallQtTranslations();
+    EXPECT_EQ(QLocale().language(), QLocale::Portuguese);
+    EXPECT_EQ(QLocale().territory(), QLocale::Brazil);
+    QCalendarWidget cal;
+    cal.setCurrentPage(2025, 12);
+    EXPECT_EQ(cal.locale().standaloneMonthName(12), "dezembro");
+    EXPECT_EQ(cal.locale().dayName(1, QLocale::ShortFormat), "seg.");
 }
 
 } // namespace

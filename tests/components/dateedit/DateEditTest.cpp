@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -95,7 +96,12 @@ TEST(DateEditTyping, KeySequencesGiveTextAndCaret)
         {"space blanks the character at the caret", full, 6, 0, " ", "31/12/ 024", 7},
         {"whole text selected: a digit replaces it", full, 0, -1, "1", "1", 1},
         {"whole text selected: backspace empties", full, 0, -1, "\b", "", 0},
-        {"part selected: one character replaced", full, 3, 4, "0", "31/02/2024", 4},
+        {"part selected: it goes blank and the digit lands at its start", full, 3, 4, "0", "31/0 / 024", 4},
+        {"month selected and typed again", full, 3, 2, "01", "31/01/2024", 5},
+        {"year selected and typed again", full, 6, 4, "1999", "31/12/1999", 10},
+        {"part selected: backspace blanks it", full, 3, 4, "\b", "31/  / 024", 3},
+        {"part selected: delete blanks it", full, 0, 2, "\x7f", "  /12/2024", 0},
+        {"whole text selected: a date typed over it", full, 0, -1, "31121999", "31/12/1999", 10},
         {"left arrow then overwrite", full, 10, 0, "<<<<9", "31/12/9024", 7},
     };
     for (const TypingCase& c : cases) {
@@ -111,6 +117,20 @@ TEST(DateEditTyping, KeySequencesGiveTextAndCaret)
             EXPECT_EQ(e.cursorPosition(), c.caret);
         }
     }
+}
+
+// Ctrl+A selects the whole text, and what is typed then replaces it.
+TEST(DateEditTyping, SelectAllThenTypeReplacesTheDate)
+{
+    Screen s;
+    s.edit->setText(QStringLiteral("31/12/2050"));
+    // A click in the year, as a user does before selecting everything.
+    QTest::mouseClick(s.edit, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(s.edit->width() - 30, s.edit->height() / 2));
+    QTest::keyClick(s.edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(s.edit->selectedText(), QStringLiteral("31/12/2050"));
+    QTest::keyClicks(s.edit, QStringLiteral("31121999"));
+    EXPECT_EQ(s.edit->text(), QStringLiteral("31/12/1999"));
 }
 
 TEST(DateEditTyping, TypedDateIsTheDateProperty)
@@ -308,6 +328,58 @@ TEST(DateEditCalendar, ButtonDropsTheCalendarOnTheTextsDate)
     EXPECT_EQ(cal->x() + cal->width(), s.edit->x() + s.edit->width());
     EXPECT_EQ(cal->y(), 40 + s.edit->height());
     EXPECT_EQ(cal->selectedDate(), QDate::currentDate()); // the text is no date
+}
+
+// The calendar is Portuguese and never clipped by a small parent (a group box): it drops down at
+// full size right under the edit, on the nearest enclosing widget that holds it whole.
+TEST(DateEditCalendar, FullSizeAndPortugueseUnderASmallParent)
+{
+    Screen s;
+    auto* box = new QGroupBox(QStringLiteral("Recebimento"), &s.form);
+    box->setObjectName(QStringLiteral("GbRecebimento"));
+    box->setGeometry(10, 40, 240, 52);
+    auto* e = new TVZDateEdit(box);
+    e->setGeometry(10, 20, 100, 22);
+    box->show();
+    e->setText(QStringLiteral("15/12/2025"));
+    clickButton(e);
+    QApplication::processEvents();
+    QCalendarWidget* cal = e->Calendar();
+    ASSERT_TRUE(cal->isVisible());
+    EXPECT_EQ(cal->parentWidget(), &s.form);
+    EXPECT_EQ(cal->size(), cal->sizeHint());
+    EXPECT_GE(cal->height(), 120);
+    // Nothing of it is cut by a parent.
+    for (QWidget* w = cal; !w->isWindow(); w = w->parentWidget())
+        EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << w->metaObject()->className();
+    EXPECT_EQ(cal->mapToGlobal(QPoint(0, 0)), e->mapToGlobal(QPoint(0, e->height())));
+    EXPECT_EQ(cal->locale().language(), QLocale::Portuguese);
+    EXPECT_EQ(cal->locale().standaloneMonthName(cal->monthShown()), QStringLiteral("dezembro"));
+    // A double click on a day still picks it.
+    QTableView* view = dayGrid(cal);
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cellOf(cal, QDate(2025, 12, 20)));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cellOf(cal, QDate(2025, 12, 20)));
+    EXPECT_EQ(e->text(), QStringLiteral("20/12/2025"));
+    EXPECT_FALSE(cal->isVisible());
+
+    // Near the bottom of the window it opens above the edit.
+    box->move(10, s.form.height() - 60);
+    clickButton(e);
+    QApplication::processEvents();
+    ASSERT_TRUE(cal->isVisible());
+    EXPECT_EQ(cal->mapToGlobal(QPoint(0, cal->height())), e->mapToGlobal(QPoint(0, 0)));
+    clickButton(e);
+    EXPECT_FALSE(cal->isVisible());
+
+    // Where the parent has room, it drops down on the parent again.
+    e->setParent(&s.form);
+    e->setGeometry(10, 10, 100, 22);
+    e->show();
+    clickButton(e);
+    ASSERT_TRUE(cal->isVisible());
+    EXPECT_EQ(cal->parentWidget(), &s.form);
+    EXPECT_EQ(cal->pos(), QPoint(10, 10 + e->height()));
 }
 
 TEST(DateEditCalendar, DoubleClickOnADayPicksIt)

@@ -13,10 +13,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
@@ -549,3 +553,119 @@ TEST_F(EnterKey, LetterDateReachesTheBoundField)
 }
 
 #include "QKEnterTest.moc"
+
+// Ctrl+A in a date edit selects its text (it is no date letter), and the date typed then replaces
+// it; the other date edit of the group box keeps its date.
+TEST_F(EnterKey, CtrlAInADateEditSelectsAndTypingReplaces)
+{
+    QWidget w;
+    w.resize(600, 300);
+    auto* box = add<QGroupBox>(&w, "GbRecebimento", 10, 10, 400, 60);
+    auto* ini = add<TVZDateEdit>(box, "EdtEmiIni", 10, 20);
+    auto* fim = add<TVZDateEdit>(box, "EdtEmiFim", 200, 20);
+    ini->setText(QStringLiteral("01/01/2000"));
+    fim->setText(QStringLiteral("31/12/2050"));
+    ASSERT_TRUE(activate(w));
+    QTest::mouseClick(fim, Qt::LeftButton, Qt::NoModifier, QPoint(fim->width() - 30, fim->height() / 2));
+    ASSERT_EQ(focusName(), QStringLiteral("EdtEmiFim"));
+    press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(fim->selectedText(), QStringLiteral("31/12/2050"));
+    for (QChar c : QStringLiteral("31121999")) press(Qt::Key_0 + c.digitValue());
+    EXPECT_EQ(fim->text(), QStringLiteral("31/12/1999"));
+    EXPECT_EQ(ini->text(), QStringLiteral("01/01/2000"));
+    // The bare letter still fills the range.
+    enter->Today = [] { return QDate(2026, 7, 5); };
+    press(Qt::Key_A);
+    EXPECT_EQ(ini->text(), QStringLiteral("01/01/2026"));
+    EXPECT_EQ(fim->text(), QStringLiteral("31/12/2026"));
+}
+
+// Return (or the keypad's Enter) on a focused push button presses it, as Space does; a disabled
+// one does nothing.
+TEST_F(EnterKey, ReturnOnAFocusedButtonPressesIt)
+{
+    QWidget w;
+    w.resize(400, 200);
+    auto* edit = add<QLineEdit>(&w, "Edt1", 10, 10);
+    auto* avancar = add<QPushButton>(&w, "btnAvancar", 10, 40);
+    auto* fechar = add<QPushButton>(&w, "btnFechar", 120, 40);
+    ASSERT_TRUE(activate(w));
+    QStringList clicked;
+    QObject::connect(avancar, &QPushButton::clicked, [&] { clicked << "Avançar"; });
+    QObject::connect(fechar, &QPushButton::clicked, [&] { clicked << "Fechar"; });
+
+    edit->setFocus();
+    press(Qt::Key_Return); // moves on to the button
+    EXPECT_EQ(focusName(), QStringLiteral("btnAvancar"));
+    EXPECT_TRUE(clicked.isEmpty());
+    press(Qt::Key_Return);
+    EXPECT_EQ(clicked, QStringList{"Avançar"});
+    fechar->setFocus();
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    press(Qt::Key_Space);
+    EXPECT_EQ(clicked, (QStringList{"Avançar", "Fechar", "Fechar"}));
+    fechar->setEnabled(false);
+    avancar->setFocus();
+    avancar->setEnabled(false);
+    press(Qt::Key_Return);
+    EXPECT_EQ(clicked.size(), 3);
+}
+
+// F4 opens the search button a layout puts right after the edit, whatever spacing the style
+// leaves between them; not one placed after another control, nor one on another line.
+TEST_F(EnterKey, F4OpensTheSearchButtonALayoutPutsBesideTheEdit)
+{
+    TPesquisa* opened = nullptr;
+    TPesquisa::ModalRunner = [&](TfrmCpoBusca& form) { opened = qobject_cast<TPesquisa*>(form.fPesquisa); };
+    QWidget w;
+    w.resize(700, 300);
+    auto* grid = new QGridLayout(&w);
+    // A row as the order screen builds it: label, code, button, description.
+    auto* linha = new QWidget(&w);
+    linha->setObjectName(QStringLiteral("pnlRepres"));
+    auto* h = new QHBoxLayout(linha);
+    h->setSpacing(10);
+    h->addWidget(new QLabel(QStringLiteral("Representante"), linha));
+    auto* codigo = new QLineEdit(linha);
+    codigo->setObjectName(QStringLiteral("edtCodRepres"));
+    codigo->setFixedWidth(60);
+    h->addWidget(codigo);
+    h->addSpacing(4);
+    auto* pqRepres = new TPesquisa(linha);
+    pqRepres->setObjectName(QStringLiteral("PqRepres"));
+    h->addWidget(pqRepres);
+    auto* descricao = new QLineEdit(linha);
+    descricao->setObjectName(QStringLiteral("edtDescRepres"));
+    h->addWidget(descricao, 1);
+    grid->addWidget(linha, 0, 0, 1, 3);
+    // Grid cells: an edit with its button in the next column, and one whose next cell holds
+    // another edit before the button.
+    auto* cliente = new QLineEdit(&w);
+    cliente->setObjectName(QStringLiteral("edtCodCliente"));
+    auto* pqCliente = new TPesquisa(&w);
+    pqCliente->setObjectName(QStringLiteral("PqCliente"));
+    grid->addWidget(cliente, 1, 0);
+    grid->addWidget(pqCliente, 1, 1);
+    auto* nome = new QLineEdit(&w);
+    nome->setObjectName(QStringLiteral("edtNome"));
+    auto* meio = new QLineEdit(&w);
+    meio->setObjectName(QStringLiteral("edtMeio"));
+    grid->addWidget(nome, 2, 0);
+    grid->addWidget(meio, 2, 1);
+    grid->addWidget(new TPesquisa(&w), 2, 2);
+    ASSERT_TRUE(activate(w));
+    ASSERT_GE(pqRepres->x() - (codigo->x() + codigo->width()), 5) << "the layout leaves a gap";
+
+    const struct {
+        QLineEdit* edit;
+        TPesquisa* opens;
+    } cases[] = {{codigo, pqRepres}, {cliente, pqCliente}, {nome, nullptr}, {descricao, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit->objectName().toStdString());
+        opened = nullptr;
+        c.edit->setFocus();
+        press(Qt::Key_F4);
+        EXPECT_EQ(opened, c.opens);
+        EXPECT_EQ(TQKEnter::SearchBeside(c.edit), c.opens);
+    }
+}

@@ -2,6 +2,11 @@
 
 #include "platform/ui/Dialogs.h"
 
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 #include <gtest/gtest.h>
 
 using namespace gridtest;
@@ -74,4 +79,154 @@ TEST(GridKeys, ReadOnlyGridOrDatasetWritesNothing)
         QTest::keyClick(g.grid.get(), Qt::Key_Delete, Qt::ControlModifier);
         EXPECT_EQ(g.table->recordCount(), variant == 2 ? 4 : 5) << variant;
     }
+}
+
+namespace {
+
+// A window with an edit before the grid and two buttons after it, shown and active.
+struct Window {
+    QDialog w;
+    QLineEdit* before;
+    Grid g;
+    QPushButton* avancar;
+    QPushButton* fechar;
+    explicit Window(std::unique_ptr<MemTable> t) : g(std::move(t))
+    {
+        auto* layout = new QVBoxLayout(&w);
+        before = new QLineEdit(&w);
+        before->setObjectName("edtAntes");
+        layout->addWidget(before);
+        g.grid->setParent(&w);
+        g.grid->setObjectName("DBGrid");
+        layout->addWidget(g.grid.get());
+        avancar = new QPushButton("Avançar", &w);
+        avancar->setObjectName("btnAvancar");
+        avancar->setAutoDefault(false);
+        fechar = new QPushButton("Fechar", &w);
+        fechar->setObjectName("btnFechar");
+        fechar->setAutoDefault(false);
+        layout->addWidget(avancar);
+        layout->addWidget(fechar);
+        w.resize(600, 400);
+        w.show();
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+    QString focus() const
+    {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "-";
+    }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) const
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), mods);
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+// The keyboard can leave the grid: Ctrl+Tab forward and Shift+Tab (or Ctrl+Shift+Tab) back from
+// any cell, Tab from the last cell; inside, Tab goes from cell to cell; Esc with nothing to give
+// up goes on to the window.
+TEST(GridKeys, FocusLeavesTheGridByKeyboard)
+{
+    const struct {
+        const char* what;
+        int row;
+        const char* field;
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char* focus;
+    } cases[] = {
+        {"Tab moves to the next cell", 0, "ID", Qt::Key_Tab, Qt::NoModifier, "DBGrid"},
+        {"Tab on the last cell leaves", 4, "OBS", Qt::Key_Tab, Qt::NoModifier, "btnAvancar"},
+        {"Ctrl+Tab leaves forward", 1, "NOME", Qt::Key_Tab, Qt::ControlModifier, "btnAvancar"},
+        {"Shift+Tab leaves back", 2, "VALOR", Qt::Key_Backtab, Qt::ShiftModifier, "edtAntes"},
+        {"Ctrl+Shift+Tab leaves back", 2, "VALOR", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier,
+         "edtAntes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window win(fiveCustomers());
+        win.g->setFocus();
+        win.g->setCurrentIndex(win.g.index(c.row, c.field));
+        win.key(c.key, c.mods);
+        EXPECT_EQ(win.focus(), c.focus);
+    }
+    { // Tab walks the cells; from the grid the buttons are reached and Enter presses them.
+        Window win(fiveCustomers());
+        win.g->setFocus();
+        win.g->setCurrentIndex(win.g.index(0, "ID"));
+        win.key(Qt::Key_Tab);
+        EXPECT_EQ(win.g->currentIndex(), win.g.index(0, "NOME"));
+        win.key(Qt::Key_Tab, Qt::ControlModifier);
+        win.key(Qt::Key_Tab);
+        EXPECT_EQ(win.focus(), "btnFechar");
+    }
+    { // Esc with nothing pending reaches the window (a dialog closes).
+        Window win(fiveCustomers());
+        win.g->setFocus();
+        win.g->setCurrentIndex(win.g.index(1, "NOME"));
+        win.key(Qt::Key_Escape);
+        EXPECT_FALSE(win.w.isVisible());
+    }
+    { // Esc on a pending change gives it up and stays.
+        Window win(fiveCustomers());
+        win.g->setFocus();
+        win.g->setCurrentIndex(win.g.index(1, "NOME"));
+        win.g.table->edit();
+        win.g.table->fieldByName("NOME")->setAsString("Outra");
+        win.key(Qt::Key_Escape);
+        EXPECT_TRUE(win.w.isVisible());
+        EXPECT_EQ(win.g.table->state(), DataSetState::dsBrowse);
+        EXPECT_EQ(win.focus(), "DBGrid");
+    }
+    { // From an open cell editor Ctrl+Tab keeps the typed text and leaves.
+        Window win(fiveCustomers());
+        win.g->setFocus();
+        win.g->setCurrentIndex(win.g.index(1, "NOME"));
+        win.key(Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "Bianca");
+        win.key(Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(win.focus(), "btnAvancar");
+        EXPECT_EQ(win.g.table->fieldByName("NOME")->asString(), "Bianca");
+    }
+}
+
+// A currency cell takes back the text it shows ("1.500,00"); a refusal names the column by its
+// title.
+TEST(GridKeys, CurrencyCellTakesItsShownTextAndRefusalsNameTheTitle)
+{
+    auto t = std::make_unique<MemTable>("CDSValores");
+    t->addFieldDef("Codigo", FieldType::ftString, 10);
+    t->addFieldDef("Preco", FieldType::ftCurrency);
+    t->createDataSet();
+    t->appendRecord({Value("001"), Value(1500.0)});
+    t->first();
+    Grid g(std::move(t), false);
+    g->AddColumn("Codigo", "Código");
+    g->AddColumn("Preco", "Preço");
+    g->setDataSet(g.table.get());
+    QApplication::processEvents();
+    vz::ui::ScriptedDialogs dialogs;
+    const QModelIndex cell = g.index(0, "Preco");
+    EXPECT_EQ(cell.data(Qt::EditRole).toString(), "1.500,00");
+    for (const char* typed : {"1.500,00", "R$ 2.500,50", "3.000", "3000,25"}) {
+        SCOPED_TRACE(typed);
+        EXPECT_TRUE(g->model()->setData(cell, QString::fromUtf8(typed)));
+    }
+    g.table->post();
+    EXPECT_DOUBLE_EQ(g.table->fieldByName("Preco")->asFloat(), 3000.25);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" / ").toStdString();
+
+    EXPECT_FALSE(g->model()->setData(cell, QStringLiteral("1.50,0")));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(
+        dialogs.messages().first().contains(QString::fromUtf8("'1.50,0' não é um valor numérico válido")));
+    EXPECT_TRUE(dialogs.messages().first().contains(QString::fromUtf8("'Preço'")))
+        << dialogs.messages().first().toStdString();
+    EXPECT_FALSE(dialogs.messages().first().contains("'Preco'"));
 }

@@ -1,5 +1,7 @@
 #include "DataTestUtil.h"
 
+#include "platform/data/FieldText.h"
+
 #include <gtest/gtest.h>
 
 using namespace vz;
@@ -169,4 +171,48 @@ TEST(Field, WritesNeedEditStateAndAWritableField)
         EXPECT_TRUE(e.message().contains("não encontrado"));
     }
     EXPECT_EQ(t->findField("nome"), t->fieldByName("NOME")); // names ignore case
+}
+
+// A number is taken back the way the field shows it; a refusal names the field as the caller says
+// the user sees it.
+TEST(Field, NumbersAreTakenAsShownAndRefusalsUseTheLabelGiven)
+{
+    auto t = makeTyped();
+    Field* cur = t->fieldByName("CUR");
+    cur->setAsFloat(1500);
+    EXPECT_EQ(cur->text(), "1.500,00");
+    const struct {
+        const char* field;
+        const char* text;
+        const char* asString;
+    } cases[] = {
+        {"CUR", "1.500,00", "1500"},  {"CUR", "R$ 2.750,5", "2750,5"}, {"FLT", "12.345,678", "12345,678"},
+        {"BCD", "1.234,5", "1234,5"}, {"INT", "1.500", "1500"},        {"FLT", "-1.000", "-1000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Field* f = t->fieldByName(c.field);
+        f->setAsString(QString::fromUtf8(c.text));
+        EXPECT_EQ(f->asString(), QString::fromUtf8(c.asString));
+        setFieldTextAs(*f, QString::fromUtf8(c.text), QStringLiteral("Rótulo"));
+        EXPECT_EQ(f->asString(), QString::fromUtf8(c.asString));
+    }
+    // Its own display text goes back in unchanged.
+    cur->setAsFloat(1234567.8);
+    cur->setAsString(cur->displayText());
+    EXPECT_DOUBLE_EQ(cur->asFloat(), 1234567.8);
+
+    for (const char* bad : {"1.50,0", "1,500,00", "1.5", "R$ R$ 1"}) {
+        SCOPED_TRACE(bad);
+        const Value before = cur->value();
+        try {
+            setFieldTextAs(*cur, QString::fromUtf8(bad), QString::fromUtf8("Preço"));
+            ADD_FAILURE() << "accepted";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.message(),
+                      QString::fromUtf8("'%1' não é um valor numérico válido para o campo 'Preço'").arg(bad));
+        }
+        EXPECT_EQ(cur->value(), before);
+    }
+    EXPECT_THROW(t->fieldByName("INT")->setAsString("1.500,5"), EConvertError);
 }

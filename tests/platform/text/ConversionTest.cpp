@@ -1,5 +1,6 @@
 #include "platform/text/DelphiConv.h"
 #include "platform/text/TColor.h"
+#include "platform/text/TypedNumber.h"
 #include "platform/text/Win1252.h"
 
 #include <gtest/gtest.h>
@@ -112,4 +113,60 @@ TEST(DelphiConv, ColorsAreBlueGreenRed)
     EXPECT_EQ(toQColor(0x00336699), QColor(0x99, 0x66, 0x33));
     EXPECT_EQ(toQColor(clNone).alpha(), 0);
     EXPECT_EQ(fromQColor(QColor(0x99, 0x66, 0x33)), 0x00336699);
+}
+
+// Numbers typed back the way they are shown: the thousands separator only between whole groups of
+// three, the currency symbol in front; anything else stays refused.
+TEST(TypedNumber, ThousandsSeparatorsAndCurrencyAsShown)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        const char* plain;
+        double value;
+    } cases[] = {
+        {"1.500,00", true, "1500,00", 1500},
+        {"1.500", true, "1500", 1500},
+        {"12.345.678,9", true, "12345678,9", 12345678.9},
+        {"1500,00", true, "1500,00", 1500},
+        {",5", true, ",5", 0.5},
+        {"-1.500,25", true, "-1500,25", -1500.25},
+        {"+1.500", true, "+1500", 1500},
+        {"R$ 1.500,00", true, "1500,00", 1500},
+        {"-R$ 1.500,00", true, "-1500,00", -1500},
+        {"R$ -2,50", true, "-2,50", -2.5},
+        {" 999,99 ", true, "999,99", 999.99},
+        {"1.50,0", false, "", 0},
+        {"1,500,00", false, "", 0},
+        {"1.5", false, "", 0},
+        {"1.5000", false, "", 0},
+        {"1234.567", false, "", 0},
+        {"0.500", false, "", 0},
+        {".500", false, "", 0},
+        {"1..500", false, "", 0},
+        {"1.500.", false, "", 0},
+        {"1500.00", false, "", 0},
+        {"1 500,00", false, "", 0},
+        {"--1", false, "", 0},
+        {"R$", false, "", 0},
+        {"", false, "", 0},
+        {"abc", false, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QString plain;
+        EXPECT_EQ(ungroupTypedNumber(QString::fromUtf8(c.text), plain), c.ok);
+        double v = 0;
+        EXPECT_EQ(tryTypedToFloat(QString::fromUtf8(c.text), v), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(plain, QString::fromUtf8(c.plain));
+            EXPECT_DOUBLE_EQ(v, c.value);
+        }
+    }
+    // The strict conversion of the data layer keeps refusing separators.
+    double v = 0;
+    EXPECT_FALSE(tryStrToFloat(QStringLiteral("1.500,00"), v));
+    // Exponents still go through the plain parser.
+    EXPECT_TRUE(tryTypedToFloat(QStringLiteral("1,5E3"), v));
+    EXPECT_DOUBLE_EQ(v, 1500);
 }

@@ -3,11 +3,13 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -173,6 +175,94 @@ TEST(QtDialogServiceTest, DatePromptGivesBackTheTextTypedOnOkOnly)
     });
     EXPECT_FALSE(qt.inputDate(nullptr, "Data", "Informe", value));
     EXPECT_EQ(value, "15/03/2025") << "cancel leaves the value unchanged";
+}
+
+// The date prompt refuses a text that is no date, saying why, and stays open for a correction;
+// a blank text or the empty mask are taken (they clear the date).
+TEST(QtDialogServiceTest, DatePromptRefusesAnInvalidDateWithAMessage)
+{
+    vz::ui::QtDialogService qt;
+    const struct {
+        const char* typed;
+        bool refused;
+    } cases[] = {
+        {"31/02/2026", true},  {"amanhã", true},    {"15/3", true},        {"1/13/2026", true},
+        {"15/03/2026", false}, {"5/3/2026", false}, {"  /  /    ", false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ScriptedDialogs messages; // the refusal's message box; the prompt itself is Qt's
+        bool stillOpen = false;
+        QString afterRefusal;
+        whenModal([&](QWidget* w) {
+            auto* edit = w->findChild<QLineEdit*>(QStringLiteral("Edit"));
+            ASSERT_NE(edit, nullptr);
+            edit->selectAll();
+            edit->insert(QString::fromUtf8(c.typed));
+            QTest::keyClick(edit, Qt::Key_Return); // the default button
+            stillOpen = w->isVisible();
+            if (stillOpen) {
+                afterRefusal = edit->selectedText();
+                edit->setText(QStringLiteral("01/04/2026"));
+                w->findChild<QPushButton*>(QStringLiteral("OK"))->click();
+            }
+        });
+        QString value = QStringLiteral("10/10/2025");
+        EXPECT_TRUE(qt.inputDate(nullptr, QStringLiteral("Alterar data de entrega"),
+                                 QStringLiteral("Informe a data de entrega"), value));
+        EXPECT_EQ(stillOpen, c.refused);
+        if (c.refused) {
+            ASSERT_EQ(messages.messageRequests().size(), 1);
+            const auto r = messages.messageRequests().first();
+            EXPECT_EQ(r.title, "Alterar data de entrega");
+            EXPECT_EQ(r.icon, DlgIcon::Error);
+            EXPECT_TRUE(r.text.startsWith(QString::fromUtf8("Data inválida."))) << r.text.toStdString();
+            EXPECT_EQ(afterRefusal, QString::fromUtf8(c.typed)) << "the text comes back selected";
+            EXPECT_EQ(value, "01/04/2026");
+        } else {
+            EXPECT_TRUE(messages.messages().isEmpty());
+            EXPECT_EQ(value, QString::fromUtf8(c.typed));
+        }
+    }
+}
+
+// The prompt's calendar is Portuguese (whatever the process's locale) and drops down at full size.
+TEST(QtDialogServiceTest, DatePromptCalendarIsPortugueseAndFullSize)
+{
+    vz::ui::QtDialogService qt;
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    QString month;
+    QString monday;
+    QSize shown, wanted;
+    whenModal([&](QWidget* w) {
+        auto* edit = w->findChild<QLineEdit*>(QStringLiteral("Edit"));
+        edit->setText(QStringLiteral("15/12/2025"));
+        // The calendar's menu is modal too: look at it once it is up, then close it and the prompt.
+        QTimer::singleShot(50, [&, w] {
+            auto* cal = qobject_cast<QCalendarWidget*>([] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* c = top->findChild<QCalendarWidget*>(); c && c->isVisible()) return c;
+                return static_cast<QCalendarWidget*>(nullptr);
+            }());
+            if (cal) {
+                month = cal->locale().standaloneMonthName(cal->monthShown());
+                monday = cal->locale().dayName(1, QLocale::ShortFormat);
+                shown = cal->size();
+                wanted = cal->sizeHint();
+                cal->window()->close();
+            }
+            QTimer::singleShot(0, [w] { w->findChild<QPushButton*>(QStringLiteral("Cancelar"))->click(); });
+        });
+        w->findChild<QToolButton*>(QStringLiteral("Calendar"))->click();
+    });
+    QString value;
+    EXPECT_FALSE(qt.inputDate(nullptr, QStringLiteral("Data"), QStringLiteral("Informe"), value));
+    QLocale::setDefault(before);
+    EXPECT_EQ(month, "dezembro");
+    EXPECT_EQ(monday, "seg.");
+    EXPECT_GE(shown.height(), wanted.height());
+    EXPECT_GE(shown.width(), wanted.width());
 }
 
 TEST(QtDialogServiceTest, CarriageReturnsBreakTheLines)

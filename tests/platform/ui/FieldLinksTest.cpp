@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -222,4 +223,42 @@ TEST(LookupComboLink, ListsTheListDataSetAndStoresTheKey)
     t->cancel();
     companies->close();
     EXPECT_EQ(combo.count(), 0);
+}
+
+// A currency edit takes back the text it shows ("1.500,00"); a refusal names the field by the
+// label the user reads beside the edit.
+TEST(LineEditLink, NumbersAsShownAndRefusalsNamedByTheLabel)
+{
+    MemTable t("VZQCadConfig");
+    t.addFieldDef("CONF_VLRMINIMO", FieldType::ftCurrency);
+    t.createDataSet();
+    t.appendRecord({Value(1500.0)});
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* label = new QLabel(QString::fromUtf8("Valor &Mínimo:"), &form);
+    auto* edit = new QLineEdit(&form);
+    label->setBuddy(edit);
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    LineEditLink link(edit, &t, "CONF_VLRMINIMO");
+    QSignalSpy errors(&link, &FieldLink::errorOccurred);
+    EXPECT_EQ(edit->text(), "R$ 1.500,00");
+
+    for (const char* typed : {"1.500,00", "R$ 2.000,50", "2.500"}) {
+        SCOPED_TRACE(typed);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromUtf8(typed));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(errors.count(), 0);
+    }
+    t.post();
+    EXPECT_DOUBLE_EQ(t.fieldByName("CONF_VLRMINIMO")->asFloat(), 2500);
+
+    edit->selectAll();
+    QTest::keyClicks(edit, "1.50,0");
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.at(0).at(0).toString(),
+              QString::fromUtf8("'1.50,0' não é um valor numérico válido para o campo 'Valor Mínimo'"));
+    t.cancel();
 }

@@ -1,0 +1,135 @@
+#pragma once
+// What a keyboard user meets on any screen, walked over every control it shows: focus leaves each
+// grid, F4 in each edit beside a search button opens that search, and each date edit's calendar
+// is Portuguese and drops down at full size.
+#include "components/dateedit/VZDateEdit.h"
+#include "components/grid/VZDBGrid.h"
+#include "components/search/FrmCpoBusca.h"
+#include "components/search/Pesquisa.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+
+namespace shelltest {
+
+inline QString describe(const QWidget* w)
+{
+    if (!w) return QStringLiteral("<nenhum>");
+    const QString name =
+        w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    return name;
+}
+
+// Ctrl+Tab and Shift+Tab from any cell of every visible grid, and Tab from its last cell, give the
+// focus to another control of the screen. Returns the failures, one line each.
+inline QStringList gridFocusAudit(QWidget* screen)
+{
+    QStringList failures;
+    for (vz::TVZDBGrid* g : screen->findChildren<vz::TVZDBGrid*>()) {
+        if (!g->isVisible() || !g->isEnabled() || g->focusPolicy() == Qt::NoFocus) continue;
+        const struct {
+            int key;
+            Qt::KeyboardModifiers mods;
+            const char* name;
+            bool lastCell;
+        } keys[] = {{Qt::Key_Tab, Qt::ControlModifier, "Ctrl+Tab", false},
+                    {Qt::Key_Backtab, Qt::ShiftModifier, "Shift+Tab", false},
+                    {Qt::Key_Tab, Qt::NoModifier, "Tab on the last cell", true}};
+        for (const auto& k : keys) {
+            g->setFocus(Qt::OtherFocusReason);
+            QApplication::processEvents();
+            if (k.lastCell) {
+                const QAbstractItemModel* m = g->model();
+                const QHeaderView* h = g->horizontalHeader();
+                int last = -1;
+                for (int v = h->count() - 1; v >= 0 && last < 0; --v)
+                    if (!h->isSectionHidden(h->logicalIndex(v))) last = h->logicalIndex(v);
+                if (!m || m->rowCount() == 0 || last < 0) continue;
+                g->setCurrentIndex(m->index(m->rowCount() - 1, last));
+                QApplication::processEvents();
+            }
+            QWidget* from = QApplication::focusWidget();
+            if (!from) continue;
+            QTest::keyClick(from, Qt::Key(k.key), k.mods);
+            QApplication::processEvents();
+            QWidget* f = QApplication::focusWidget();
+            if (!f || f == g || g->isAncestorOf(f) || !screen->isAncestorOf(f))
+                failures
+                    << QStringLiteral("%1: %2 left the focus on %3").arg(describe(g), k.name, describe(f));
+        }
+    }
+    return failures;
+}
+
+// F4 in every enabled edit that a visible search button stands beside opens that button's search
+// (a TQKEnter must be installed).
+inline QStringList searchKeyAudit(QWidget* screen)
+{
+    QStringList failures;
+    vz::TPesquisa* opened = nullptr;
+    vz::TPesquisa::ModalRunner = [&opened](vz::TfrmCpoBusca& form) {
+        opened = qobject_cast<vz::TPesquisa*>(form.fPesquisa);
+    };
+    for (vz::TPesquisa* b : screen->findChildren<vz::TPesquisa*>()) {
+        if (!b->isVisible() || !b->parentWidget()) continue;
+        // The edit on the button's line whose right edge is the nearest to its left.
+        QLineEdit* edit = nullptr;
+        for (QLineEdit* e : b->parentWidget()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+            const QRect r = e->geometry(), br = b->geometry();
+            if (!e->isVisible() || r.right() > br.left() + 5 || r.bottom() < br.top() ||
+                r.top() > br.bottom())
+                continue;
+            if (!edit || r.right() > edit->geometry().right()) edit = e;
+        }
+        if (!edit || !edit->isEnabled()) continue;
+        edit->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        opened = nullptr;
+        QTest::keyClick(edit, Qt::Key_F4);
+        QApplication::processEvents();
+        if (opened != b)
+            failures << QStringLiteral("F4 in %1 opened %2 instead of %3")
+                            .arg(describe(edit), describe(opened), describe(b));
+    }
+    vz::TPesquisa::ModalRunner = nullptr;
+    return failures;
+}
+
+// Every visible date edit drops a Portuguese calendar at its full size, clipped by nothing.
+inline QStringList calendarAudit(QWidget* screen)
+{
+    QStringList failures;
+    for (vz::TVZDateEdit* d : screen->findChildren<vz::TVZDateEdit*>()) {
+        if (!d->isVisible() || !d->isEnabled()) continue;
+        QCalendarWidget* cal = d->Calendar();
+        if (!cal) continue;
+        if (cal->locale().language() != QLocale::Portuguese)
+            failures << QStringLiteral("%1: calendar in %2")
+                            .arg(describe(d), QLocale::languageToString(cal->locale().language()));
+        d->CalendarButtonClick();
+        QApplication::processEvents();
+        if (!cal->isVisible()) {
+            failures << QStringLiteral("%1: no calendar").arg(describe(d));
+            continue;
+        }
+        const QSize want = cal->sizeHint();
+        bool cut = false;
+        for (QWidget* w = cal; !w->isWindow() && w->parentWidget(); w = w->parentWidget())
+            cut = cut || !w->parentWidget()->rect().contains(w->geometry());
+        if (cal->size() != want || cut)
+            failures << QStringLiteral("%1: calendar %2x%3 (needs %4x%5)%6")
+                            .arg(describe(d))
+                            .arg(cal->width())
+                            .arg(cal->height())
+                            .arg(want.width())
+                            .arg(want.height())
+                            .arg(cut ? QStringLiteral(", cut by its parent") : QString());
+        cal->hide();
+    }
+    return failures;
+}
+
+} // namespace shelltest
