@@ -12,10 +12,39 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <unistd.h>
+
+namespace {
+
+// Timed start: the end is the first paint of the main window or of a widget on it, as a user sees
+// it. The mark is made, and the program stopped, once the paint in progress is done.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QWidget* window) : QObject(window), m_window(window) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && !m_seen && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window) {
+            m_seen = true;
+            QTimer::singleShot(0, qApp, [] {
+                vz::text::startMark("painted");
+                QCoreApplication::quit();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    bool m_seen = false;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -51,13 +80,9 @@ int main(int argc, char** argv)
         vz::text::startMark("main-form");
         vz::app::FmMensagem = new vz::app::TFmMensagem;
         vz::text::startMark("forms-created");
+        if (vz::text::startTimingOn()) app.installEventFilter(new FirstPaint(menu));
         menu->Show();
-        // Timed start: the shown window is the end; the program stops once its events are done.
-        if (vz::text::startTimingOn())
-            QTimer::singleShot(0, &app, [&app] {
-                vz::text::startMark("shown");
-                app.quit();
-            });
+        vz::text::startMark("shown");
         // The delivery-periods step keeps one hidden instance (the wizard makes its own), made
         // once the main window is up.
         QPointer<vz::ui::TForm> fmPrazos;
