@@ -862,9 +862,12 @@ void convertLiterals(Text& t, bool oracle)
 {
     const QString& s = t.str();
     const QByteArray& o = t.orig();
+    const QByteArray& u = t.upper();
     qsizetype q = o.indexOf('\'');
     bool changed = false;
     QString out;
+    // The images of the result: the new text stands inside a literal, which both mask whole.
+    QByteArray oo, ou;
     qsizetype from = 0;
     while (q >= 0) {
         const qsizetype e = literalEnd(o, q);
@@ -875,8 +878,17 @@ void convertLiterals(Text& t, bool oracle)
             ++b;
         const QString repl = serverDate(QStringView(s).mid(b, e - b), oracle);
         if (!repl.isNull()) {
+            if (!changed) {
+                out.reserve(s.size() + 16);
+                oo.reserve(s.size() + 16);
+                ou.reserve(s.size() + 16);
+            }
             out += QStringView(s).mid(from, b - from);
             out += repl;
+            oo.append(o.constData() + from, b - from);
+            ou.append(u.constData() + from, b - from);
+            oo.append(repl.size(), kLiteral);
+            ou.append(repl.size(), kLiteral);
             from = e;
             changed = true;
         }
@@ -884,7 +896,9 @@ void convertLiterals(Text& t, bool oracle)
     }
     if (!changed) return;
     out += QStringView(s).mid(from);
-    t.set(std::move(out));
+    oo.append(o.constData() + from, o.size() - from);
+    ou.append(u.constData() + from, u.size() - from);
+    t.set(std::move(out), std::move(oo), std::move(ou));
 }
 
 // NAME(args) of the code, NAME written in capitals, each call to its own closing parenthesis:
