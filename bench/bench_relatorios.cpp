@@ -2,10 +2,11 @@
 // (10 texts, 5 numbers, 5 dates) over a table of n rows (10,000 by default), every row passing
 // them. Timed: the window opened (definition, options and parameter rows read, controls built and
 // shown), "Consultar" (the SQL bound and opened) and the grid filled and laid out.
-// The bare side does the same work with the database driver and plain Qt: the same three reads,
-// 20 labels and edits on a panel, the same statement with the same bound values fetched into
-// rows, and a table view over them, shown and laid out.
+// The bare side does the same work with the bare client library (bench/BareDb.h, the Firebird OO
+// API) and plain Qt: the same three reads, 20 labels and edits on a panel, the same statement
+// with the same bound values fetched into rows, and a table view over them, shown and laid out.
 // Usage: bench_relatorios [rows]   (QT_QPA_PLATFORM=offscreen)
+#include "BareDb.h"
 #include "BenchCompare.h"
 
 #include "components/grid/VZDBGrid.h"
@@ -48,7 +49,7 @@ QString sqlRelatorio()
 // The rows of a statement, as a plain table model.
 class Modelo : public QAbstractTableModel {
 public:
-    std::vector<std::vector<Value>> linhas;
+    vzbench::Rows linhas;
     QStringList titulos;
     int rowCount(const QModelIndex& = {}) const override { return int(linhas.size()); }
     int columnCount(const QModelIndex& = {}) const override { return int(titulos.size()); }
@@ -141,7 +142,7 @@ int main(int argc, char** argv)
                                       linhasProjeto = tela->DBGrid1->model()->rowCount();
                                   }};
 
-            auto bare = sql::Connection::connect(cfg);
+            auto bare = std::make_unique<vzbench::BareDb>(cfg);
             std::unique_ptr<QWidget> janela;
             int linhasBare = 0;
             vzbench::Side base{
@@ -150,17 +151,10 @@ int main(int argc, char** argv)
                     settle();
                 },
                 [&] {
-                    auto le = [&](const QString& s, const Value& codigo) {
-                        auto st = bare->prepare(s);
-                        st->setParam(0, codigo);
-                        st->execute();
-                        std::vector<std::vector<Value>> out;
-                        std::vector<Value> row;
-                        while (st->fetch(row)) out.push_back(row);
-                        st->closeCursor();
-                        return out;
+                    auto le = [&](const QByteArray& s, const QByteArray& codigo) {
+                        return bare->query(s, {codigo}); // prepared each time, as a new query is
                     };
-                    const Value codigo{QString::fromLatin1(kCodigo)};
+                    const QByteArray codigo(kCodigo);
                     le("SELECT * FROM REL_PARAM_OP WHERE COD_REL = ?", codigo);
                     const auto rel =
                         le("SELECT CODIGO, NOME, CODIGOSQL FROM RELATORIO WHERE CODIGO = ?", codigo);
@@ -185,17 +179,13 @@ int main(int argc, char** argv)
                     }
                     for (const char* b : {"Consultar", "Imprimir", "Fechar"})
                         new QPushButton(QString::fromLatin1(b), painel);
-                    auto st = bare->prepare(sqlRelatorio().replace(QRegularExpression(":[TND]\\d"), "?"));
+                    std::vector<QByteArray> valores;
                     for (int i = 0; i < 20; ++i)
-                        st->setParam(i, i < 10   ? Value(QStringLiteral("x"))
-                                        : i < 15 ? Value(-1.0)
-                                                 : Value(QDate(1990, 1, 1)));
-                    st->execute();
+                        valores.push_back(i < 10 ? "x" : i < 15 ? "-1" : "1990-01-01");
                     auto* modelo = new Modelo;
                     modelo->titulos = {"COD", "NOME", "VALOR", "DATA", "SIT"};
-                    std::vector<Value> row;
-                    while (st->fetch(row)) modelo->linhas.push_back(row);
-                    st->closeCursor();
+                    modelo->linhas = bare->query(
+                        sqlRelatorio().replace(QRegularExpression(":[TND]\\d"), "?").toLatin1(), valores);
                     auto* grade = new QTableView(janela.get());
                     modelo->setParent(grade);
                     grade->setModel(modelo);

@@ -1,8 +1,7 @@
 // Report kit: prepare and export to PDF
 //   rows     5,000 rows, one memo line per row with 6 fields, page header and page footer
-//            ("Página N de M"), against Qt's QTextDocument printing the same rows as an HTML table
-//            with the same header text to a PDF of the same page size (both sides build their
-//            document from the data set and write the file)
+//            ("Página N de M"), against QPainter drawing the same header, row texts and footers
+//            on a QPdfWriter of the same page size (both sides read the data set and write the file)
 //   qr       500 rows with a QR code image of a field per row, against the same rows and pictures
 //            laid out by QPainter on a QPdfWriter (the QR picture made by the same call)
 //   switch   preview panel: going to another page of the 5,000-row report and drawing it, against
@@ -27,7 +26,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <cstdio>
@@ -97,32 +95,56 @@ void rowsTemplate(TprReport& r)
         << QStringLiteral("Página [Page] de [PagesCount]");
 }
 
-// The same rows as an HTML table (same six values as text, same header) printed by QTextDocument.
-void textDocumentPdf(data::MemTable& t, const QString& file)
+// The same rows drawn by QPainter on a QPdfWriter (A4, 10 mm margins): the bold header in its
+// 10 mm band, one line of the six values per 5 mm row, "Página N de M" in the 8 mm footer band.
+// Returns the number of pages.
+int painterPdf(data::MemTable& t, const QString& file)
 {
-    QString html;
-    html.reserve(t.recordCount() * 160);
-    html += QStringLiteral("<html><body><p><b>") + kHeader +
-            QStringLiteral("</b></p><table cellspacing=0 cellpadding=1>");
-    for (t.first(); !t.eof(); t.next()) {
-        html += QStringLiteral("<tr>");
-        for (int f = 0; f < 6; ++f) {
-            html += QStringLiteral("<td>");
-            html += t.field(f)->value().toString().toHtmlEscaped();
-            html += QStringLiteral("</td>");
-        }
-        html += QStringLiteral("</tr>");
-    }
-    html += QStringLiteral("</table></body></html>");
-    QTextDocument doc;
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(9);
-    doc.setDefaultFont(f);
-    doc.setHtml(html);
     QPdfWriter w(file);
     w.setResolution(600);
-    w.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)));
-    doc.print(&w); // numbers its pages at the foot
+    w.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                                QPageLayout::Millimeter));
+    const double mm = w.resolution() / 25.4;
+    const double altura = w.pageLayout().paintRect(QPageLayout::Millimeter).height();
+    const int porPagina = int((altura - 10 - 8) / 5);
+    const int paginas = (t.recordCount() + porPagina - 1) / porPagina;
+    QPainter p(&w);
+    QFont cabecalho(QStringLiteral("Arial"));
+    cabecalho.setPointSizeF(10);
+    cabecalho.setBold(true);
+    QFont linha(QStringLiteral("Arial"));
+    linha.setPointSizeF(9);
+    QFont rodape(QStringLiteral("Arial"));
+    rodape.setPointSizeF(10);
+    int pagina = 0, naPagina = porPagina;
+    auto fechaPagina = [&] {
+        p.setFont(rodape);
+        p.drawText(QRectF(0, (altura - 8 + 1) * mm, 190 * mm, 6 * mm), Qt::AlignLeft | Qt::AlignTop,
+                   QStringLiteral("Página %1 de %2").arg(pagina).arg(paginas));
+    };
+    for (t.first(); !t.eof(); t.next()) {
+        if (naPagina == porPagina) {
+            if (pagina > 0) {
+                fechaPagina();
+                w.newPage();
+            }
+            ++pagina;
+            naPagina = 0;
+            p.setFont(cabecalho);
+            p.drawText(QRectF(0, 0, 190 * mm, 8 * mm), Qt::AlignLeft | Qt::AlignTop, kHeader);
+            p.setFont(linha);
+        }
+        QString texto;
+        for (int f = 0; f < 6; ++f) {
+            if (f) texto += QStringLiteral("  ");
+            texto += t.field(f)->displayText();
+        }
+        p.drawText(QRectF(0, (10 + 5 * naPagina) * mm, 190 * mm, 5 * mm), Qt::AlignLeft | Qt::AlignTop,
+                   texto);
+        ++naPagina;
+    }
+    if (pagina > 0) fechaPagina();
+    return pagina;
 }
 
 } // namespace
@@ -135,27 +157,29 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     InstallBar2D();
 
-    // ---- 5,000 rows: kit against QTextDocument --------------------------------------------------
+    // ---- 5,000 rows: kit against QPainter on QPdfWriter ---------------------------------------------
     auto rows = makeRows(5000);
     TprReport r;
     r.AddDataSet(rows.get());
     rowsTemplate(r);
     const QString kitPdf = dir.filePath(QStringLiteral("kit.pdf"));
-    const QString docPdf = dir.filePath(QStringLiteral("doc.pdf"));
+    const QString docPdf = dir.filePath(QStringLiteral("bare.pdf"));
+    int paginasPdf = 0;
     auto kit = [&] {
         r.PrepareReport();
         ExportToPdf(r.PreparedPages(), kitPdf);
     };
-    auto doc = [&] { textDocumentPdf(*rows, docPdf); };
-    const vzbench::Comparison c = vzbench::compare("rows: 5,000 rows to PDF, kit against QTextDocument",
-                                                   {nullptr, kit}, {nullptr, doc}, rounds);
+    auto doc = [&] { paginasPdf = painterPdf(*rows, docPdf); };
+    const vzbench::Comparison c =
+        vzbench::compare("rows: 5,000 rows to PDF, kit against QPainter on QPdfWriter", {nullptr, kit},
+                         {nullptr, doc}, rounds);
     std::vector<double> prep;
     for (int i = 0; i < rounds; ++i) prep.push_back(ms([&] { r.PrepareReport(); }));
     const Stats p = stats(prep);
     std::printf(
-        "        %zu pages (kit %.0f KB, QTextDocument %.0f KB); kit %.1f ms of which prepare %.1f ms "
+        "        %zu pages (bare %d; kit %.0f KB, bare %.0f KB); kit %.1f ms of which prepare %.1f ms "
         "(%.1f-%.1f)\n",
-        r.PreparedPages().size(), double(QFileInfo(kitPdf).size()) / 1024,
+        r.PreparedPages().size(), paginasPdf, double(QFileInfo(kitPdf).size()) / 1024,
         double(QFileInfo(docPdf).size()) / 1024, c.project, p.median, p.min, p.max);
 
     // ---- 500 rows with a QR code each -------------------------------------------------------------

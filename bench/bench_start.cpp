@@ -1,11 +1,11 @@
 // Program start on the demo databases (scripts/demo-setup.sh; the folder in VZ_PROGRAM_DIR or the
-// first argument): the real program started off-screen, from the process start to the main window
-// shown (VZ_START_TIMING makes it print its phase marks and stop there).
+// first argument): the real program started off-screen, from the process start to the main window's
+// first paint, as a user sees it (VZ_START_TIMING makes it print its phase marks and stop there).
 //   later start  on a configuration database the program has already upgraded
 //   first start  on a fresh copy of the demo's configuration database (the upgrade runs)
 // Baseline: the bare start of a process doing the same outside work with the bare libraries —
 // a QApplication, the Firebird engine attaching both demo files through the OO API with a read of
-// one catalogue row each, and an empty widget of the main window's size shown.
+// one catalogue row each, and an empty widget of the main window's size shown, to its first paint.
 // Prints the side-by-side ratio, then the median share of each phase of the program's start.
 //   bench_start [demo folder] [rounds (default 9)]
 #include "BenchCompare.h"
@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -27,6 +28,20 @@
 #include <vector>
 
 namespace {
+
+// Quits the application once the first paint of `w` is done.
+class QuitAfterFirstPaint : public QObject {
+public:
+    explicit QuitAfterFirstPaint(QWidget* w) : QObject(w) { w->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+        }
+        return false;
+    }
+};
 
 qint64 monotonicNs()
 {
@@ -67,8 +82,8 @@ int bareStart(int argc, char** argv)
     }
     QWidget w;
     w.resize(949, 498);
+    new QuitAfterFirstPaint(&w);
     w.show();
-    QTimer::singleShot(0, &app, [&app] { app.quit(); });
     const int rc = app.exec();
     for (IAttachment* a : atts) a->detach(&st);
     prov->release();
@@ -114,7 +129,7 @@ Marks runProgram(const QString& program, const QString& dir, bool* ok)
         if (w.size() == 3 && w[0] == "VZ_START") m[w[1].toStdString()] = double(w[2].toLongLong() - t0) / 1e6;
     }
     m["exit"] = double(t1 - t0) / 1e6;
-    *ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && m.count("shown");
+    *ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && m.count("painted");
     return m;
 }
 
@@ -133,11 +148,13 @@ void printPhases(const char* title, const std::vector<Marks>& runs)
         {"main form's remainder", "main-form"},
         {"other forms (message, delivery periods)", "forms-created"},
         {"window shown", "shown"},
+        {"first paint", "painted"},
     };
     std::vector<double> total;
-    for (const Marks& m : runs) total.push_back(m.at("shown"));
+    for (const Marks& m : runs)
+        if (m.count("painted")) total.push_back(m.at("painted"));
     const double t = vzbench::median(total);
-    std::printf("%s: median %.1f ms to the main window shown\n", title, t);
+    std::printf("%s: median %.1f ms to the main window's first paint\n", title, t);
     const char* prev = nullptr;
     for (const auto& [name, mark] : phases) {
         std::vector<double> d;

@@ -63,15 +63,19 @@ QStringList columns(const QString&)
     return {"CODIGO", "NOME", "CGC", "FONE", "ESTADO"};
 }
 
+// Median time per call over seven runs (thread CPU time with VZ_BENCH_CLOCK=cpu).
 template <typename F>
 double nsPerCall(int n, F f)
 {
+    static const bool cpu = qgetenv("VZ_BENCH_CLOCK") == "cpu";
     std::vector<double> runs;
     for (int r = 0; r < 7; ++r) {
         const auto t0 = Clock::now();
+        const qint64 c0 = cpu ? vzbench::threadCpuNs() : 0;
         for (int i = 0; i < n; ++i) f(i);
         const auto t1 = Clock::now();
-        runs.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / n);
+        runs.push_back(cpu ? double(vzbench::threadCpuNs() - c0) / n
+                           : std::chrono::duration<double, std::nano>(t1 - t0).count() / n);
     }
     std::sort(runs.begin(), runs.end());
     return runs[runs.size() / 2];

@@ -800,6 +800,20 @@ bool validTime(int h, int n, int s)
     return h >= 0 && h <= 23 && n >= 0 && n <= 59 && s >= 0 && s <= 59;
 }
 
+// The decimal digits of 0 <= v <= 9999, at least `width` of them (zeros in front), from `o` on.
+char16_t* putNumber(char16_t* o, int v, int width)
+{
+    char16_t digits[8];
+    int k = 0;
+    do {
+        digits[k++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v > 0 && k < 8);
+    while (k < width) digits[k++] = u'0';
+    while (k > 0) *o++ = digits[--k];
+    return o;
+}
+
 // The server's form of a literal written 'MM/DD/YYYY' or 'MM/DD/YYYY HH:NN:SS'; null when the
 // text is not such a literal or not a valid date.
 QString serverDate(QStringView txt, bool oracle)
@@ -815,11 +829,31 @@ QString serverDate(QStringView txt, bool oracle)
         if (!datePart(txt, 11, 2, h) || !datePart(txt, 14, 2, n) || !datePart(txt, 17, 2, s)) return {};
         if (!validTime(h, n, s)) return {};
     }
-    QString out = oracle ? ZeroPad(d, 2) + L("/") + ZeroPad(m, 2) + L("/") + ZeroPad(y, 4)
-                         : ZeroPad(y, 4) + L("-") + QString::number(m) + L("-") + QString::number(d);
-    if (len == 19)
-        out += L(" ") + QString::number(h) + L(":") + QString::number(n) + L(":") + QString::number(s);
-    return out;
+    // Written in place: at most 4 + 1 + 2 + 1 + 2 + 1 + 2 + 1 + 2 + 1 + 2 characters.
+    char16_t buf[24];
+    char16_t* o = buf;
+    if (oracle) {
+        o = putNumber(o, d, 2);
+        *o++ = u'/';
+        o = putNumber(o, m, 2);
+        *o++ = u'/';
+        o = putNumber(o, y, 4);
+    } else {
+        o = putNumber(o, y, 4);
+        *o++ = u'-';
+        o = putNumber(o, m, 1);
+        *o++ = u'-';
+        o = putNumber(o, d, 1);
+    }
+    if (len == 19) {
+        *o++ = u' ';
+        o = putNumber(o, h, 1);
+        *o++ = u':';
+        o = putNumber(o, n, 1);
+        *o++ = u':';
+        o = putNumber(o, s, 1);
+    }
+    return QString(reinterpret_cast<const QChar*>(buf), o - buf);
 }
 
 // Each literal of the code is rewritten where it stands (never a replace-all that could reach
@@ -828,9 +862,12 @@ void convertLiterals(Text& t, bool oracle)
 {
     const QString& s = t.str();
     const QByteArray& o = t.orig();
+    const QByteArray& u = t.upper();
     qsizetype q = o.indexOf('\'');
     bool changed = false;
     QString out;
+    // The images of the result: the new text stands inside a literal, which both mask whole.
+    QByteArray oo, ou;
     qsizetype from = 0;
     while (q >= 0) {
         const qsizetype e = literalEnd(o, q);
@@ -841,8 +878,17 @@ void convertLiterals(Text& t, bool oracle)
             ++b;
         const QString repl = serverDate(QStringView(s).mid(b, e - b), oracle);
         if (!repl.isNull()) {
+            if (!changed) {
+                out.reserve(s.size() + 16);
+                oo.reserve(s.size() + 16);
+                ou.reserve(s.size() + 16);
+            }
             out += QStringView(s).mid(from, b - from);
             out += repl;
+            oo.append(o.constData() + from, b - from);
+            ou.append(u.constData() + from, b - from);
+            oo.append(repl.size(), kLiteral);
+            ou.append(repl.size(), kLiteral);
             from = e;
             changed = true;
         }
@@ -850,7 +896,9 @@ void convertLiterals(Text& t, bool oracle)
     }
     if (!changed) return;
     out += QStringView(s).mid(from);
-    t.set(std::move(out));
+    oo.append(o.constData() + from, o.size() - from);
+    ou.append(u.constData() + from, u.size() - from);
+    t.set(std::move(out), std::move(oo), std::move(ou));
 }
 
 // NAME(args) of the code, NAME written in capitals, each call to its own closing parenthesis:

@@ -12,10 +12,39 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
+
+#include <functional>
 
 #include <unistd.h>
+
+namespace {
+
+// Runs `done` once the first paint of the main window (or of a widget on it) is over.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* window, std::function<void()> done)
+        : QObject(window), m_window(window), m_done(std::move(done))
+    {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, this, m_done);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    std::function<void()> m_done;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -51,17 +80,14 @@ int main(int argc, char** argv)
         vz::text::startMark("main-form");
         vz::app::FmMensagem = new vz::app::TFmMensagem;
         vz::text::startMark("forms-created");
-        menu->Show();
-        // Timed start: the shown window is the end; the program stops once its events are done.
-        if (vz::text::startTimingOn())
-            QTimer::singleShot(0, &app, [&app] {
-                vz::text::startMark("shown");
-                app.quit();
-            });
         // The delivery-periods step keeps one hidden instance (the wizard makes its own), made
-        // once the main window is up.
+        // once the main window has been painted, so that it does not hold up that first paint (or
+        // after a second, should no paint come).
         QPointer<vz::ui::TForm> fmPrazos;
-        QTimer::singleShot(0, &app, [&fmPrazos] {
+        bool prazosCriado = false;
+        auto criaPrazos = [&fmPrazos, &prazosCriado] {
+            if (prazosCriado) return;
+            prazosCriado = true;
             try {
                 if (!vz::app::IsClassRegistered(QStringLiteral("TFmPrazos"))) return;
                 fmPrazos = vz::app::CreateForm(QStringLiteral("TFmPrazos"));
@@ -69,7 +95,16 @@ int main(int argc, char** argv)
             } catch (...) {
                 vz::app::HandleException(std::current_exception());
             }
-        });
+        };
+        // Timed start: the end is the first paint, as a user sees it; the program then stops.
+        app.installEventFilter(new AfterFirstPaint(menu, [criaPrazos] {
+            vz::text::startMark("painted");
+            criaPrazos();
+            if (vz::text::startTimingOn()) QCoreApplication::quit();
+        }));
+        QTimer::singleShot(1000, &app, criaPrazos);
+        menu->Show();
+        vz::text::startMark("shown");
         rc = app.exec();
         delete fmPrazos.data();
         delete vz::app::FmMensagem.data();

@@ -674,6 +674,16 @@ bool buildLocateKeys(const DataSet& ds, const QString& keyFields, const std::vec
     return true;
 }
 
+// Whether the first characters of two non-empty texts are ASCII and differ ignoring case.
+inline bool asciiFirstDiffers(const QString& a, const QString& b)
+{
+    char16_t x = a.front().unicode(), y = b.front().unicode();
+    if (x >= 0x80 || y >= 0x80) return false;
+    if (x >= 'A' && x <= 'Z') x = char16_t(x + 32);
+    if (y >= 'A' && y <= 'Z') y = char16_t(y + 32);
+    return x != y;
+}
+
 bool rowMatches(const Value* values, const std::vector<LocateKey>& keys, unsigned options)
 {
     const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
@@ -688,12 +698,15 @@ bool rowMatches(const Value* values, const std::vector<LocateKey>& keys, unsigne
             const QString& key = k.key.stringRef();
             if (v.type() == ValueType::String) {
                 const QString& s = v.stringRef();
-                // Case folding keeps the length: a whole-key match needs equal sizes.
+                // Case folding keeps the length: a whole-key match needs equal sizes. Two ASCII
+                // first characters that differ beyond case tell a mismatch without the compare.
                 const bool ok =
                     (options & loPartialKey)
                         ? s.startsWith(key, cs)
                         : s.size() == key.size() &&
-                              (cs == Qt::CaseSensitive ? s == key : QString::compare(s, key, cs) == 0);
+                              (cs == Qt::CaseSensitive ? s == key
+                                                       : s.isEmpty() || (!asciiFirstDiffers(s, key) &&
+                                                                         QString::compare(s, key, cs) == 0));
                 if (!ok) return false;
                 continue;
             }
@@ -701,6 +714,8 @@ bool rowMatches(const Value* values, const std::vector<LocateKey>& keys, unsigne
             const bool ok =
                 (options & loPartialKey) ? s.startsWith(key, cs) : QString::compare(s, key, cs) == 0;
             if (!ok) return false;
+        } else if (v.type() == ValueType::Integer && k.key.type() == ValueType::Integer) {
+            if (v.decimalUnscaled() != k.key.decimalUnscaled()) return false;
         } else if (Value::compare(v, k.key) != 0) {
             return false;
         }

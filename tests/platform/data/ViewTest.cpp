@@ -185,6 +185,12 @@ TEST(Locate, KeysOptionsAndLookup)
         {"VALOR", {Value()}, 0, 3},
         {"CODIGO", {Value("abc")}, 0, 0}, // not a number: no row, no error
         {"CODIGO", {Value(99)}, 0, 0},
+        {"CODIGO", {Value(6)}, 0, 6},
+        {"CODIGO", {Value("5")}, 0, 5},
+        {"NOME", {Value(QString::fromUtf8("joão"))}, loCaseInsensitive, 2},
+        {"NOME", {Value("d'AVILA")}, loCaseInsensitive, 3},
+        {"NOME", {Value("BRUNA")}, loCaseInsensitive, 0},
+        {"NOME", {Value("Bruno")}, loCaseInsensitive, 6},
     };
     for (const Case& c : cases) {
         t->setRecNo(4);
