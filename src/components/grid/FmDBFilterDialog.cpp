@@ -4,6 +4,7 @@
 #include "components/grid/VZDBGrid.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
+#include "platform/text/TypedNumber.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
@@ -54,6 +55,18 @@ constexpr int kColunaSize = 30;
 bool isLikeOperator(int code)
 {
     return code >= 2 && code <= 5;
+}
+
+// Why a number typed for `column` was refused.
+QString invalidNumberMessage(const QString& value, const QString& column, bool integer)
+{
+    const QString what = value.trimmed().isEmpty()
+                             ? QStringLiteral("Informe um número para a coluna \"%1\".").arg(column)
+                             : QStringLiteral("\"%1\" não é um número válido para a coluna \"%2\".")
+                                   .arg(value.trimmed(), column);
+    const QString example = integer ? QStringLiteral("1.500 ou 1500") : QStringLiteral("1.500,00 ou 1500,5");
+    return kMsgValorInvalido + QLatin1Char('\r') + what + QStringLiteral("\rDigite, por exemplo, ") +
+           example + QLatin1Char('.');
 }
 
 // Pictures of the add and delete buttons.
@@ -539,6 +552,18 @@ QString TFmDBFilterDialog::UpperIfText(const QString& text) const
     }
 }
 
+QString TFmDBFilterDialog::FilterValue() const
+{
+    const DataSet& t = *m_tbColunas;
+    const QString typed = t.fieldByName(kValor)->asString();
+    DataSet* ds = gridDataSet();
+    const Field* f = ds ? ds->findField(t.fieldByName(kFieldName)->asString()) : nullptr;
+    if (!f || !(data::isIntegerType(f->dataType()) || data::isFloatType(f->dataType()))) return typed;
+    // "R$ 1.500,00" as the grid shows it goes in as "1500,00", read the same as when typed so.
+    QString plain;
+    return text::ungroupTypedNumber(typed, plain) ? plain : typed;
+}
+
 QString TFmDBFilterDialog::QuotedLiteral(const QString& text)
 {
     QString s = text;
@@ -549,7 +574,7 @@ QString TFmDBFilterDialog::QuotedLiteral(const QString& text)
 QString TFmDBFilterDialog::RowExpression() const
 {
     const DataSet& t = *m_tbColunas;
-    const QString value = t.fieldByName(kValor)->asString();
+    const QString value = FilterValue();
     const QString f = UpperIfText(t.fieldByName(kFieldName)->asString());
     auto v = [&](const QString& s) { return UpperIfText(QuotedLiteral(s)); };
     const QString pct = QStringLiteral("%");
@@ -650,8 +675,13 @@ bool TFmDBFilterDialog::checkConditions(DataSet& ds)
         case FieldType::ftFloat:
         case FieldType::ftCurrency: {
             double n = 0;
-            if (!text::tryStrToFloat(value, n)) message = kMsgValorInvalido;
-            else if (isLikeOperator(op)) message = kMsgOperadorNumero;
+            if (!text::tryTypedToFloat(value, n)) {
+                const int col = columnItemIndex(coluna, t.valueAt(b, t.fieldIndex(kFieldName)).toString());
+                message = invalidNumberMessage(value, col >= 0 ? m_columnItems[col] : coluna,
+                                               f->dataType() == FieldType::ftInteger);
+            } else if (isLikeOperator(op)) {
+                message = kMsgOperadorNumero;
+            }
             break;
         }
         default: break;
