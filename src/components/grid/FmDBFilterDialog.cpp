@@ -57,18 +57,6 @@ bool isLikeOperator(int code)
     return code >= 2 && code <= 5;
 }
 
-// Why a number typed for `column` was refused.
-QString invalidNumberMessage(const QString& value, const QString& column, bool integer)
-{
-    const QString what = value.trimmed().isEmpty()
-                             ? QStringLiteral("Informe um número para a coluna \"%1\".").arg(column)
-                             : QStringLiteral("\"%1\" não é um número válido para a coluna \"%2\".")
-                                   .arg(value.trimmed(), column);
-    const QString example = integer ? QStringLiteral("1.500 ou 1500") : QStringLiteral("1.500,00 ou 1500,5");
-    return kMsgValorInvalido + QLatin1Char('\r') + what + QStringLiteral("\rDigite, por exemplo, ") +
-           example + QLatin1Char('.');
-}
-
 // Pictures of the add and delete buttons.
 QIcon signIcon(bool plus)
 {
@@ -675,13 +663,9 @@ bool TFmDBFilterDialog::checkConditions(DataSet& ds)
         case FieldType::ftFloat:
         case FieldType::ftCurrency: {
             double n = 0;
-            if (!text::tryTypedToFloat(value, n)) {
-                const int col = columnItemIndex(coluna, t.valueAt(b, t.fieldIndex(kFieldName)).toString());
-                message = invalidNumberMessage(value, col >= 0 ? m_columnItems[col] : coluna,
-                                               f->dataType() == FieldType::ftInteger);
-            } else if (isLikeOperator(op)) {
-                message = kMsgOperadorNumero;
-            }
+            // Typed as the grid shows it ("1.500,00") or plain ("1500,5").
+            if (!text::tryTypedToFloat(value, n)) message = kMsgValorInvalido;
+            else if (isLikeOperator(op)) message = kMsgOperadorNumero;
             break;
         }
         default: break;

@@ -159,16 +159,10 @@ protected:
 
 const QString kBase = QStringLiteral("(1=1) AND (3=3) AND   ");
 
-// The refusal of a value that is not a number, naming the column as the grid shows it.
-QString notANumber(const QString& value, const QString& column, bool integer = false)
+// The refusal of a value that is not a number: the dialog's own message, whatever was typed.
+QString notANumber(const QString&, const QString&, bool = false)
 {
-    const QString example = integer ? QStringLiteral("1.500 ou 1500") : QStringLiteral("1.500,00 ou 1500,5");
-    const QString what =
-        value.isEmpty()
-            ? QStringLiteral("Informe um número para a coluna \"%1\".").arg(column)
-            : QStringLiteral("\"%1\" não é um número válido para a coluna \"%2\".").arg(value, column);
-    return QStringLiteral("Valor inválido.\r") + what + QStringLiteral("\rDigite, por exemplo, ") + example +
-           QLatin1Char('.');
+    return QStringLiteral("Valor inválido.");
 }
 
 } // namespace
@@ -985,7 +979,7 @@ TEST_P(FilterDialogOnServer, QueryFieldsFilterByTheirTypes)
          "Operador inválido.\rOperadores \"Contém\", \"Não contém\", \"Começa com\" e \"Termina com\" "
          "inválidos para campos Numéricos."},
         {"ID", 1, "2", {1, 3, 4}, nullptr},
-        {"ID", 0, "dois", {}, nullptr},
+        {"ID", 0, "dois", {}, "Valor inválido."},
         {"CADASTRO", 0, "05/03/2024", {1, 3}, nullptr},
         {"CADASTRO", 7, "30/11/2023", {1, 3}, nullptr},
         {"CADASTRO", 0, "2024-03-05", {}, "Data inválida."},
@@ -999,7 +993,7 @@ TEST_P(FilterDialogOnServer, QueryFieldsFilterByTheirTypes)
         const bool ok = confirm(QString::fromLatin1(c.field), c.op, QString::fromUtf8(c.value));
         if (c.message || c.ids.isEmpty()) {
             EXPECT_FALSE(ok);
-            // Not a number: the message names the column as the grid shows it.
+            // A refused condition: the dialog's message, nothing filtered.
             const TFmDBFilterDialog& f = *grid->FilterDialog()->Form();
             const int col = f.oListColumns.indexOf(
                 QRegularExpression(QString::fromLatin1(c.field), QRegularExpression::CaseInsensitiveOption));
