@@ -4,6 +4,7 @@
 #include "components/grid/VZDBGrid.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
+#include "platform/text/TypedNumber.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
@@ -539,6 +540,18 @@ QString TFmDBFilterDialog::UpperIfText(const QString& text) const
     }
 }
 
+QString TFmDBFilterDialog::FilterValue() const
+{
+    const DataSet& t = *m_tbColunas;
+    const QString typed = t.fieldByName(kValor)->asString();
+    DataSet* ds = gridDataSet();
+    const Field* f = ds ? ds->findField(t.fieldByName(kFieldName)->asString()) : nullptr;
+    if (!f || !(data::isIntegerType(f->dataType()) || data::isFloatType(f->dataType()))) return typed;
+    // "R$ 1.500,00" as the grid shows it goes in as "1500,00", read the same as when typed so.
+    QString plain;
+    return text::ungroupTypedNumber(typed, plain) ? plain : typed;
+}
+
 QString TFmDBFilterDialog::QuotedLiteral(const QString& text)
 {
     QString s = text;
@@ -549,7 +562,7 @@ QString TFmDBFilterDialog::QuotedLiteral(const QString& text)
 QString TFmDBFilterDialog::RowExpression() const
 {
     const DataSet& t = *m_tbColunas;
-    const QString value = t.fieldByName(kValor)->asString();
+    const QString value = FilterValue();
     const QString f = UpperIfText(t.fieldByName(kFieldName)->asString());
     auto v = [&](const QString& s) { return UpperIfText(QuotedLiteral(s)); };
     const QString pct = QStringLiteral("%");
@@ -650,7 +663,8 @@ bool TFmDBFilterDialog::checkConditions(DataSet& ds)
         case FieldType::ftFloat:
         case FieldType::ftCurrency: {
             double n = 0;
-            if (!text::tryStrToFloat(value, n)) message = kMsgValorInvalido;
+            // Typed as the grid shows it ("1.500,00") or plain ("1500,5").
+            if (!text::tryTypedToFloat(value, n)) message = kMsgValorInvalido;
             else if (isLikeOperator(op)) message = kMsgOperadorNumero;
             break;
         }

@@ -89,6 +89,8 @@ public:
     QString ConnectorText() const;
     QString UpperIfText(const QString& text) const;
     QString RowExpression() const;
+    // VALOR as it goes into the filter: a number typed as shown ("1.500,00") without grouping.
+    QString FilterValue() const;
 
     // ") OR (" -> " OR " outside quoted literals: conditions joined by "Ou" become one group.
     static QString JoinOrGroups(const QString& text);

@@ -159,6 +159,12 @@ protected:
 
 const QString kBase = QStringLiteral("(1=1) AND (3=3) AND   ");
 
+// The refusal of a value that is not a number: the dialog's own message, whatever was typed.
+QString notANumber(const QString&, const QString&, bool = false)
+{
+    return QStringLiteral("Valor inválido.");
+}
+
 } // namespace
 
 TEST_F(FilterDialogFixture, ConditionsBecomeFilterTextAndRows)
@@ -283,14 +289,14 @@ TEST_F(FilterDialogFixture, RefusedConditionsLeaveEverythingAsItWas)
         {{{"E", "Data", 0, ""}}, QStringLiteral("Data inválida.")},
         {{{"E", "Data", 2, "05/03/2024"}}, opData},
         {{{"E", "Data", 5, "2024"}}, QStringLiteral("Data inválida.")},
-        {{{"E", "Valor total", 0, "abc"}}, QStringLiteral("Valor inválido.")},
-        {{{"E", "Valor total", 0, ""}}, QStringLiteral("Valor inválido.")},
-        {{{"E", "Valor total", 0, "10.5"}}, QStringLiteral("Valor inválido.")},
+        {{{"E", "Valor total", 0, "abc"}}, notANumber("abc", "Valor total")},
+        {{{"E", "Valor total", 0, ""}}, notANumber("", "Valor total")},
+        {{{"E", "Valor total", 0, "10.5"}}, notANumber("10.5", "Valor total")},
         {{{"E", "Quantidade", 3, "1"}}, opNum},
         {{{"E", "Valor total", 4, "1"}}, opNum},
         // the first refusal stops: the second condition's message never shows
         {{{"E", "Nome", 0, "x"}, {"E", "Quantidade", 0, "x"}, {"E", "Data", 0, "x"}},
-         QStringLiteral("Valor inválido.")},
+         notANumber("x", "Quantidade", true)},
     };
     // A filter applied before, by the data set's owner and by the dialog.
     ds.setFilter(QStringLiteral("VALOR > 1"));
@@ -316,6 +322,130 @@ TEST_F(FilterDialogFixture, RefusedConditionsLeaveEverythingAsItWas)
         EXPECT_EQ(dlg->Colunas(), before);
         EXPECT_EQ(dlg->Campos(), QStringList{"*NOME*"});
         EXPECT_EQ(visibleNames(), rowsBefore);
+    }
+}
+
+namespace {
+
+// Prices, amounts and quantities the grid shows with thousands separators ("R$ 1.500,00").
+class TypedNumberFixture : public FilterDialogFixture {
+protected:
+    void SetUp() override
+    {
+        ds.setName(QStringLiteral("TbPrecos"));
+        ds.addFieldDef(QStringLiteral("NOME"), FieldType::ftString, 40);
+        ds.addFieldDef(QStringLiteral("PRECO"), FieldType::ftCurrency);
+        ds.addFieldDef(QStringLiteral("VALOR"), FieldType::ftFloat);
+        ds.addFieldDef(QStringLiteral("QTD"), FieldType::ftInteger);
+        ds.addFieldDef(QStringLiteral("DATA"), FieldType::ftDate);
+        ds.addFieldDef(QStringLiteral("COD"), FieldType::ftSmallint);
+        ds.createDataSet();
+        auto row = [&](const char* nome, double preco, double valor, int qtd, QDate data, int cod) {
+            ds.appendRecord({Value(QString::fromUtf8(nome)), Value(preco), Value(valor), Value(qtd),
+                             Value(data), Value(cod)});
+        };
+        row("A", 1500, 1500.5, 1500, QDate(2024, 3, 5), 1500);
+        row("B", 1.5, 12.5, 15, QDate(2024, 1, 10), 15);
+        row("C", 150000, 1.5, 1234567, QDate(2023, 12, 20), 2);
+        row("1.500,00", -10, 0.5, 0, QDate(2024, 3, 5), 3);
+        ds.first();
+
+        grid = std::make_unique<TVZDBGrid>();
+        grid->AddColumn(QStringLiteral("NOME"), QStringLiteral("Nome"));
+        grid->AddColumn(QStringLiteral("PRECO"), QString::fromUtf8(kPreco));
+        grid->AddColumn(QStringLiteral("VALOR"), QStringLiteral("Valor total"));
+        grid->AddColumn(QStringLiteral("QTD"), QStringLiteral("Quantidade"));
+        grid->AddColumn(QStringLiteral("DATA"), QStringLiteral("Data"));
+        grid->AddColumn(QStringLiteral("COD"), QStringLiteral("Código"));
+        grid->setDataSet(&ds);
+        grid->setFiltrar(true);
+        dlg = grid->FilterDialog();
+        ASSERT_NE(dlg, nullptr);
+    }
+    // Longer than the 30 characters the condition keeps of a caption.
+    static constexpr const char* kPreco = "Preço unitário de venda em reais";
+};
+
+} // namespace
+
+TEST_F(TypedNumberFixture, NumbersTypedAsShownFilterByTheirValue)
+{
+    struct Case {
+        const char* column;
+        int op;
+        const char* typed;
+        const char* filter; // after the data set's own part
+        QStringList rows;
+    };
+    const QString preco = QString::fromUtf8(kPreco);
+    const Case cases[] = {
+        {kPreco, 0, "1.500,00", "(PRECO = '1500,00')", {"A"}},
+        {kPreco, 0, "R$ 1.500,00", "(PRECO = '1500,00')", {"A"}},
+        {kPreco, 6, "R$1.500", "(PRECO >= '1500')", {"A", "C"}},
+        {kPreco, 0, "150.000", "(PRECO = '150000')", {"C"}},
+        {kPreco, 9, "-R$ 1,00", "(PRECO < '-1,00')", {"1.500,00"}},
+        {kPreco, 0, "1500,00", "(PRECO = '1500,00')", {"A"}},
+        {kPreco, 0, "1,5", "(PRECO = '1,5')", {"B"}},
+        {"Valor total", 0, "1500,5", "(VALOR = '1500,5')", {"A"}},
+        {"Valor total", 0, "1.500,5", "(VALOR = '1500,5')", {"A"}},
+        {"Valor total", 0, "12,5", "(VALOR = '12,5')", {"B"}},
+        {"Valor total", 6, "1500", "(VALOR >= '1500')", {"A"}},
+        {"Quantidade", 0, "1.500", "(QTD = '1500')", {"A"}},
+        {"Quantidade", 0, "1.234.567", "(QTD = '1234567')", {"C"}},
+        {"Quantidade", 1, "1500", "(QTD <> '1500')", {"B", "C", "1.500,00"}},
+        {"Código", 0, "1.500", "(COD = '1500')", {"A"}},
+        // text and dates go in as typed
+        {"Nome", 0, "1.500,00", "(UPPER(NOME) = UPPER('1.500,00'))", {"1.500,00"}},
+        {"Nome", 2, "1.5", "(UPPER(NOME) LIKE UPPER('%1.5%'))", {"1.500,00"}},
+        {"Data", 0, "05/03/2024", "(DATA = '05/03/2024')", {"A", "1.500,00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.typed);
+        dialogs.clear();
+        dlg->EmptyFilter();
+        ASSERT_TRUE(run({{"E", QString::fromUtf8(c.column), c.op, QString::fromUtf8(c.typed)}}))
+            << dialogs.messages().join(" / ").toStdString();
+        EXPECT_EQ(ds.filter(), kBase + QString::fromUtf8(c.filter));
+        EXPECT_EQ(visibleNames(), c.rows);
+        // The condition keeps the value as typed.
+        EXPECT_EQ(dlg->Form()->TbColunas()->fieldByName(QStringLiteral("VALOR"))->asString(),
+                  QString::fromUtf8(c.typed));
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" / ").toStdString();
+    }
+
+    // Malformed grouping is not a number: the message names the column; nothing changes.
+    ASSERT_TRUE(run({{"E", "Quantidade", 6, "15"}}));
+    const QString before = ds.filter();
+    const QStringList rowsBefore = visibleNames();
+    ASSERT_EQ(rowsBefore, QStringList({"A", "B", "C"}));
+    struct Refused {
+        QString column;
+        QString typed;
+        QString message;
+    };
+    const Refused refused[] = {
+        {preco, "1.50,0", notANumber("1.50,0", preco)},
+        {preco, "R$ 1,500,00", notANumber("R$ 1,500,00", preco)},
+        {preco, "0.500", notANumber("0.500", preco)},
+        {preco, "R$", notANumber("R$", preco)},
+        {"Valor total", "1.5", notANumber("1.5", "Valor total")},
+        {"Valor total", "1.500.00", notANumber("1.500.00", "Valor total")},
+        {"Quantidade", "1 500", notANumber("1 500", "Quantidade", true)},
+        {"Quantidade", "  ", notANumber("", "Quantidade", true)},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE((c.column + " " + c.typed).toStdString());
+        dialogs.clear();
+        bool open = false;
+        EXPECT_FALSE(run({{"E", c.column, 0, c.typed}}, true, &open));
+        EXPECT_TRUE(open);
+        ASSERT_EQ(dialogs.messageRequests().size(), 1);
+        EXPECT_EQ(dialogs.messageRequests()[0].text, c.message);
+        EXPECT_EQ(dialogs.messageRequests()[0].title, QStringLiteral("Filtrar dados"));
+        EXPECT_EQ(dialogs.messageRequests()[0].icon, ui::DlgIcon::Information);
+        EXPECT_EQ(ds.filter(), before);
+        EXPECT_EQ(visibleNames(), rowsBefore);
+        EXPECT_EQ(dlg->Campos(), QStringList{"*QTD*"});
     }
 }
 
@@ -840,6 +970,8 @@ TEST_P(FilterDialogOnServer, QueryFieldsFilterByTheirTypes)
         {"OBS", 2, "antigo", {1, 3}, nullptr},
         {"LIMITE", 6, "1000,5", {1, 3}, nullptr},
         {"LIMITE", 9, "250", {4}, nullptr},
+        {"LIMITE", 6, "1.000,50", {1, 3}, nullptr},
+        {"LIMITE", 0, "R$ 5.000,00", {3}, nullptr},
         {"LIMITE",
          2,
          "1",
@@ -859,9 +991,17 @@ TEST_P(FilterDialogOnServer, QueryFieldsFilterByTheirTypes)
         dialogs.clear();
         grid->FilterDialog()->EmptyFilter();
         const bool ok = confirm(QString::fromLatin1(c.field), c.op, QString::fromUtf8(c.value));
-        if (c.message) {
+        if (c.message || c.ids.isEmpty()) {
             EXPECT_FALSE(ok);
-            EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(c.message)});
+            // A refused condition: the dialog's message, nothing filtered.
+            const TFmDBFilterDialog& f = *grid->FilterDialog()->Form();
+            const int col = f.oListColumns.indexOf(
+                QRegularExpression(QString::fromLatin1(c.field), QRegularExpression::CaseInsensitiveOption));
+            ASSERT_GE(col, 0);
+            const QString message = c.message
+                                        ? QString::fromUtf8(c.message)
+                                        : notANumber(QString::fromUtf8(c.value), f.ColumnItems()[col], true);
+            EXPECT_EQ(dialogs.messages(), QStringList{message});
             EXPECT_EQ(ids(), QList<int>({1, 2, 3, 4}));
             EXPECT_FALSE(q->filtered());
         } else {
