@@ -7,6 +7,7 @@
 #include "app/FormRegistry.h"
 #include "app/Screens.h"
 #include "app/untMenu.h"
+#include "app/wizard/UntPadrao.h"
 #include "app/wizard/UntPrincipal.h"
 #include "datamodule/UntDMConfig.h"
 #include "dbaccess/VZQuery.h"
@@ -523,6 +524,20 @@ TEST_F(MainFormTest, NoControlIsCutAtTheSmallestWindow)
     menu.reset();
     settle();
     vz::app::UnregisterScreens();
+}
+
+// The wizard's header at its narrowest: a company name wider than its list is drawn ending in "...",
+// and the list's tooltip gives it whole.
+TEST(StepHeaderTest, CompanyNameTooLongShowsWholeInTheTooltip)
+{
+    vz::app::TFmPadrao cabecalho;
+    const QString nome = QStringLiteral("Malharia Serra Gaúcha Indústria e Comércio de Confecções Ltda");
+    cabecalho.DBLCBNomeEmpresa->addItem(QStringLiteral("Curta"));
+    cabecalho.DBLCBNomeEmpresa->addItem(nome);
+    cabecalho.DBLCBNomeEmpresa->setCurrentIndex(1);
+    EXPECT_EQ(cabecalho.DBLCBNomeEmpresa->toolTip(), nome);
+    cabecalho.DBLCBNomeEmpresa->setCurrentIndex(0);
+    EXPECT_EQ(cabecalho.DBLCBNomeEmpresa->toolTip(), "Curta");
 }
 
 // The real screens, opened one after the other from the icon bar: the tab of the window shown is
