@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -449,6 +450,16 @@ TEST_F(MainFormTest, NoControlIsCutAtTheSmallestWindow)
     settle();
     auto* wizard = qobject_cast<vz::app::TFmPrincipal*>(frontForm(menu->ClientArea()));
     ASSERT_NE(wizard, nullptr);
+    // The step tabs are too narrow here for some texts: those end in "...", every tooltip is whole.
+    QTabBar* abas = wizard->TCPrincipal;
+    EXPECT_EQ(abas->elideMode(), Qt::ElideRight);
+    int estreitas = 0;
+    for (int i = 0; i < abas->count(); ++i) {
+        EXPECT_EQ(abas->tabToolTip(i), abas->tabText(i));
+        if (abas->fontMetrics().horizontalAdvance(abas->tabText(i)) > abas->tabRect(i).width() - 8)
+            ++estreitas;
+    }
+    EXPECT_GT(estreitas, 0);
     for (int passo = 0; passo < wizard->LForms.size(); ++passo) {
         const QString classe = wizard->LForms.at(passo);
         SCOPED_TRACE(classe.toStdString());
