@@ -537,6 +537,36 @@ TEST_F(MainFormTest, NoControlIsCutAtTheSmallestWindow)
     vz::app::UnregisterScreens();
 }
 
+// At the usual 1280x800 every step of the wizard shows whole: its panel needs no scrolling (the
+// release step keeps its progress bar in sight while it runs).
+TEST_F(MainFormTest, WizardStepsNeedNoScrollingAt1280x800)
+{
+    vz::app::RegisterScreens();
+    menu->setWindowState(Qt::WindowNoState);
+    menu->resize(1280, 800);
+    settle();
+    vz::app::AbreTela(QStringLiteral("TFmPrincipal"));
+    settle();
+    auto* wizard = qobject_cast<vz::app::TFmPrincipal*>(frontForm(menu->ClientArea()));
+    ASSERT_NE(wizard, nullptr);
+    auto* rolagem = wizard->findChild<QScrollArea*>(QStringLiteral("sbPassos"));
+    ASSERT_NE(rolagem, nullptr);
+    for (int passo = 0; passo < wizard->LForms.size(); ++passo) {
+        const QString classe = wizard->LForms.at(passo);
+        SCOPED_TRACE(classe.toStdString());
+        wizard->NrPasso = passo;
+        vz::app::GuardedCall([&] { wizard->VisualizaTela(classe); });
+        settle();
+        ASSERT_NE(wizard->PassoAtual(), nullptr);
+        const QSize precisa = wizard->pnPassos->minimumSizeHint();
+        EXPECT_LE(precisa.height(), rolagem->viewport()->height());
+        EXPECT_LE(precisa.width(), rolagem->viewport()->width());
+    }
+    menu.reset();
+    settle();
+    vz::app::UnregisterScreens();
+}
+
 // The wizard's header at its narrowest: a company name wider than its list is drawn ending in "...",
 // and the list's tooltip gives it whole.
 TEST(StepHeaderTest, CompanyNameTooLongShowsWholeInTheTooltip)
