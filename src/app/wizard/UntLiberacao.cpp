@@ -124,7 +124,7 @@ TFmLiberacao::TFmLiberacao(QWidget* parent) : TFmPadrao(parent)
     auto* lo = new QVBoxLayout(gbObs);
     mmOBSPedido = new QPlainTextEdit(gbObs);
     mmOBSPedido->setObjectName(QStringLiteral("mmOBSPedido"));
-    mmOBSPedido->setMaximumHeight(70);
+    mmOBSPedido->setMaximumHeight(56);
     lo->addWidget(mmOBSPedido);
 
     gbCadastroClientes = new QGroupBox(QStringLiteral("Cadastro de Clientes (no Representante)"), gbFinais);
@@ -169,17 +169,18 @@ TFmLiberacao::TFmLiberacao(QWidget* parent) : TFmPadrao(parent)
     g->addWidget(gbObs, 3, 0, 1, 3);
     Corpo()->addWidget(gbFinais);
 
+    // The progress text beside "Confirmar", the bar under both: the step keeps to the height of a
+    // 1280x800 window.
+    Corpo()->addStretch(1);
     auto* rodape = new QHBoxLayout;
-    rodape->addStretch(1);
+    LBProcesso = new QLabel(this);
+    LBProcesso->setObjectName(QStringLiteral("LBProcesso"));
+    rodape->addWidget(LBProcesso, 1);
     btnConfirmar = new QPushButton(QStringLiteral("Confirmar"), this);
     btnConfirmar->setObjectName(QStringLiteral("btnConfirmar"));
     btnConfirmar->setMinimumWidth(110);
     rodape->addWidget(btnConfirmar);
     Corpo()->addLayout(rodape);
-    Corpo()->addStretch(1);
-    LBProcesso = new QLabel(this);
-    LBProcesso->setObjectName(QStringLiteral("LBProcesso"));
-    Corpo()->addWidget(LBProcesso);
     PBProcesso = new QProgressBar(this);
     PBProcesso->setObjectName(QStringLiteral("PBProcesso"));
     PBProcesso->setMaximumHeight(12);

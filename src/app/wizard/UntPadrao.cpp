@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace vz::app {
@@ -28,6 +30,29 @@ QLineEdit* novoEdit(QWidget* parent, const char* nome, int largura)
     if (largura > 0) e->setFixedWidth(largura);
     return e;
 }
+
+// A list whose chosen text, when wider than the box, ends in "..."; the tooltip gives it whole.
+class ListaCortaTexto : public QComboBox {
+public:
+    explicit ListaCortaTexto(QWidget* parent) : QComboBox(parent)
+    {
+        connect(this, &QComboBox::currentTextChanged, this, [this](const QString& t) { setToolTip(t); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter p(this);
+        p.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        p.drawComplexControl(QStyle::CC_ComboBox, opt);
+        const QRect campo =
+            style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        opt.currentText = opt.fontMetrics.elidedText(opt.currentText, Qt::ElideRight, campo.width());
+        p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    }
+};
 
 Value codigoDe(data::DataSet& ds)
 {
@@ -58,7 +83,7 @@ TFmPadrao::TFmPadrao(QWidget* parent) : TForm(parent)
     // Narrow enough for the whole header to fit the main window at its smallest; both grow with it.
     DBEDDESCRICAO->setMinimumWidth(140);
     DBDateEdit1 = novoEdit(gbConfig, "DBDateEdit1", 90);
-    DBLCBNomeEmpresa = new QComboBox(gbConfig);
+    DBLCBNomeEmpresa = new ListaCortaTexto(gbConfig);
     DBLCBNomeEmpresa->setObjectName(QStringLiteral("DBLCBNomeEmpresa"));
     DBLCBNomeEmpresa->setMinimumWidth(140);
     DBLCBNomeEmpresa->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

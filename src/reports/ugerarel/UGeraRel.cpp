@@ -159,9 +159,11 @@ TFmGeraRel::TFmGeraRel(QWidget* parent) : ui::TForm(parent, ui::TFormStyle::fsMD
     EdtCodigo->setMaxLength(4);
     EdtNome = edit(TabManutencao, "EdtNome");
     EdtDescricao = edit(TabManutencao, "EdtDescricao");
-    cabecalho->addWidget(rotulado(TabManutencao, QStringLiteral("Código"), EdtCodigo));
-    cabecalho->addWidget(rotulado(TabManutencao, QStringLiteral("Nome"), EdtNome), 1);
-    cabecalho->addWidget(rotulado(TabManutencao, QStringLiteral("Descrição"), EdtDescricao), 2);
+    // The edits in line with the layout's edit in the group beside them.
+    cabecalho->addWidget(rotulado(TabManutencao, QStringLiteral("Código"), EdtCodigo), 0, Qt::AlignBottom);
+    cabecalho->addWidget(rotulado(TabManutencao, QStringLiteral("Nome"), EdtNome), 1, Qt::AlignBottom);
+    cabecalho->addWidget(rotulado(TabManutencao, QStringLiteral("Descrição"), EdtDescricao), 2,
+                         Qt::AlignBottom);
     auto* gbRelatorio = new QGroupBox(QStringLiteral("Relatório"), TabManutencao);
     auto* lRel = new QHBoxLayout(gbRelatorio);
     EdtLayout = edit(gbRelatorio, "EdtLayout");

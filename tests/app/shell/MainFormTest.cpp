@@ -7,6 +7,7 @@
 #include "app/FormRegistry.h"
 #include "app/Screens.h"
 #include "app/untMenu.h"
+#include "app/wizard/UntPadrao.h"
 #include "app/wizard/UntPrincipal.h"
 #include "datamodule/UntDMConfig.h"
 #include "dbaccess/VZQuery.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -448,6 +450,16 @@ TEST_F(MainFormTest, NoControlIsCutAtTheSmallestWindow)
     settle();
     auto* wizard = qobject_cast<vz::app::TFmPrincipal*>(frontForm(menu->ClientArea()));
     ASSERT_NE(wizard, nullptr);
+    // The step tabs are too narrow here for some texts: those end in "...", every tooltip is whole.
+    QTabBar* abas = wizard->TCPrincipal;
+    EXPECT_EQ(abas->elideMode(), Qt::ElideRight);
+    int estreitas = 0;
+    for (int i = 0; i < abas->count(); ++i) {
+        EXPECT_EQ(abas->tabToolTip(i), abas->tabText(i));
+        if (abas->fontMetrics().horizontalAdvance(abas->tabText(i)) > abas->tabRect(i).width() - 8)
+            ++estreitas;
+    }
+    EXPECT_GT(estreitas, 0);
     for (int passo = 0; passo < wizard->LForms.size(); ++passo) {
         const QString classe = wizard->LForms.at(passo);
         SCOPED_TRACE(classe.toStdString());
@@ -523,6 +535,50 @@ TEST_F(MainFormTest, NoControlIsCutAtTheSmallestWindow)
     menu.reset();
     settle();
     vz::app::UnregisterScreens();
+}
+
+// At the usual 1280x800 every step of the wizard shows whole: its panel needs no scrolling (the
+// release step keeps its progress bar in sight while it runs).
+TEST_F(MainFormTest, WizardStepsNeedNoScrollingAt1280x800)
+{
+    vz::app::RegisterScreens();
+    menu->setWindowState(Qt::WindowNoState);
+    menu->resize(1280, 800);
+    settle();
+    vz::app::AbreTela(QStringLiteral("TFmPrincipal"));
+    settle();
+    auto* wizard = qobject_cast<vz::app::TFmPrincipal*>(frontForm(menu->ClientArea()));
+    ASSERT_NE(wizard, nullptr);
+    auto* rolagem = wizard->findChild<QScrollArea*>(QStringLiteral("sbPassos"));
+    ASSERT_NE(rolagem, nullptr);
+    for (int passo = 0; passo < wizard->LForms.size(); ++passo) {
+        const QString classe = wizard->LForms.at(passo);
+        SCOPED_TRACE(classe.toStdString());
+        wizard->NrPasso = passo;
+        vz::app::GuardedCall([&] { wizard->VisualizaTela(classe); });
+        settle();
+        ASSERT_NE(wizard->PassoAtual(), nullptr);
+        const QSize precisa = wizard->pnPassos->minimumSizeHint();
+        EXPECT_LE(precisa.height(), rolagem->viewport()->height());
+        EXPECT_LE(precisa.width(), rolagem->viewport()->width());
+    }
+    menu.reset();
+    settle();
+    vz::app::UnregisterScreens();
+}
+
+// The wizard's header at its narrowest: a company name wider than its list is drawn ending in "...",
+// and the list's tooltip gives it whole.
+TEST(StepHeaderTest, CompanyNameTooLongShowsWholeInTheTooltip)
+{
+    vz::app::TFmPadrao cabecalho;
+    const QString nome = QStringLiteral("Malharia Serra Gaúcha Indústria e Comércio de Confecções Ltda");
+    cabecalho.DBLCBNomeEmpresa->addItem(QStringLiteral("Curta"));
+    cabecalho.DBLCBNomeEmpresa->addItem(nome);
+    cabecalho.DBLCBNomeEmpresa->setCurrentIndex(1);
+    EXPECT_EQ(cabecalho.DBLCBNomeEmpresa->toolTip(), nome);
+    cabecalho.DBLCBNomeEmpresa->setCurrentIndex(0);
+    EXPECT_EQ(cabecalho.DBLCBNomeEmpresa->toolTip(), "Curta");
 }
 
 // The real screens, opened one after the other from the icon bar: the tab of the window shown is
