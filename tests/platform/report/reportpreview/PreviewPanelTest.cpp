@@ -78,7 +78,8 @@ TEST(PreviewPanel, PagesScaleAndFind)
     const QImage img = panel.PageImage();
     const QRectF h = panel.Highlights().front();
     const double s = 50 / 100.0 * 96 / 25.4;
-    const QColor c = img.pixelColor(int((h.left() + 1) * s), int((h.top() + h.height() / 2) * s));
+    // Near the memo's right edge, clear of the short text's glyphs whatever the font.
+    const QColor c = img.pixelColor(int((h.right() - 1) * s), int((h.top() + h.height() / 2) * s));
     EXPECT_GT(c.red(), 200);
     EXPECT_LT(c.blue(), 200);      // yellow over white
     ASSERT_TRUE(panel.FindNext()); // "Nome 15" only: wraps to the same one
