@@ -710,6 +710,12 @@ TEST(GridImport, MalformedFilesChangeNothingAndSayWhy)
          "Linha 3 do arquivo: 3 valores, mas a primeira linha tem 2 campos."},
         {"numero invalido", "ID;NOME;\r\n20;Ana;\r\nvinte;Bia;\r\n", "Linha 3 do arquivo, campo ID"},
         {"data invalida", "NOME;VALOR;\r\nAna;12,5x;\r\n", "Linha 2 do arquivo, campo VALOR"},
+        {"texto longo demais", "ID;NOME;\r\n20;Ana;\r\n21;" + QString(31, u'x') + ";\r\n",
+         QString::fromUtf8("Linha 3 do arquivo, campo NOME: o valor \"") + QString(31, u'x') +
+             QString::fromUtf8("\" tem 31 caracteres; o campo aceita no máximo 30.")},
+        {"quebra de linha alonga o texto", "NOME;MARCA;\r\nAna;S*13*;\r\n",
+         QString::fromUtf8("Linha 2 do arquivo, campo MARCA: o valor \"S*13*\" tem 3 caracteres; o campo "
+                           "aceita no máximo 1.")},
         {"sem campos", "A;B;\r\n1;2;\r\n", "Nenhum dos campos da primeira linha"},
         {"vazio", "", QString::fromUtf8("está vazio")},
     };
@@ -727,6 +733,21 @@ TEST(GridImport, MalformedFilesChangeNothingAndSayWhy)
             << c.name << " " << dialogs.messages()[0].toStdString();
         EXPECT_FALSE(g.table->controlsDisabled());
     }
+}
+
+// A text exactly as long as its field is taken whole.
+TEST(GridImport, TextAsLongAsTheFieldIsImportedWhole)
+{
+    Grid g(makeTable({}));
+    ui::ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    const QString nome = QString::fromUtf8("Confecções ") + QString(19, u'x');
+    ASSERT_EQ(nome.size(), 30);
+    dialogs.files = {QStringList{escreve(dir, "t.txt", "NOME;MARCA;\r\n" + nome + ";S;\r\n")}};
+    g->ImportarTXT();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(column(*g.table, "NOME"), QStringList{nome});
+    EXPECT_EQ(column(*g.table, "MARCA"), QStringList{"S"});
 }
 
 TEST(GridImport, RecordRefusedHalfWayPutsTheTableBack)
