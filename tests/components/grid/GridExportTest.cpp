@@ -247,6 +247,44 @@ TEST(GridExport, XmlNamesElementsAfterAnyLabelAndKeepsTheLabel)
     EXPECT_EQ(valores[1].value(0), QString::fromUtf8("ç\uFFFDã")); // a control character cannot be XML
 }
 
+// Line breaks of a memo read back exactly: a CR (alone or in CRLF) is kept by Qt's reader and by
+// xmllint, not turned into LF as a written CR would be.
+TEST(GridExport, XmlKeepsEveryLineBreakOfAMemo)
+{
+    const QStringList textos = {QStringLiteral("linha 1\r\nlinha 2\r\n"), QStringLiteral("\r"),
+                                QStringLiteral("a\rb\nc\r\r\nd\te"), QStringLiteral("sem quebra"), QString()};
+    QTemporaryDir dir;
+    MemTable t;
+    t.addFieldDef(QStringLiteral("ID"), FieldType::ftInteger);
+    t.addFieldDef(QStringLiteral("OBS"), FieldType::ftMemo);
+    t.createDataSet();
+    for (int i = 0; i < textos.size(); ++i) t.appendRecord({Value(i), Value(textos[i])});
+    TVZDBGrid g;
+    g.setDataSet(&t);
+    ui::ScriptedDialogs dialogs;
+    dialogs.files = {QStringList{dir.filePath("m.xml")}};
+    g.ExpXML();
+    ASSERT_EQ(dialogs.messages(), QStringList{kSucesso});
+
+    const QList<QStringList> linhas = linhasXml(ler(dir.filePath("m.xml")), "row", "OBS");
+    ASSERT_EQ(linhas.size(), textos.size());
+    for (int i = 0; i < textos.size(); ++i) EXPECT_EQ(linhas[i], QStringList{textos[i]}) << i;
+
+    // xmllint reads the same characters (its output in UTF-8, the file's own encoding, and ended
+    // by a line break of its own).
+    for (int i = 0; i < textos.size(); ++i) {
+        QProcess xmllint;
+        xmllint.start(QStringLiteral("xmllint"),
+                      {QStringLiteral("--xpath"), QStringLiteral("string(/DataSet/row[%1]/OBS)").arg(i + 1),
+                       dir.filePath("m.xml")});
+        ASSERT_TRUE(xmllint.waitForFinished(30000));
+        QString lido = QString::fromUtf8(xmllint.readAllStandardOutput());
+        ASSERT_TRUE(lido.endsWith(QLatin1Char('\n'))) << i;
+        lido.chop(1);
+        EXPECT_EQ(lido, textos[i]) << i;
+    }
+}
+
 TEST(GridExport, WordTableWithFileNameRules)
 {
     struct Case {
