@@ -10,6 +10,7 @@
 #include "BareTable.h"
 #include "BenchCompare.h"
 #include "components/lookupedit/VZEditGridPesquisa.h"
+#include "platform/sql/ServerTraits.h"
 #include "support/TestDatabases.h"
 
 #include <QApplication>
@@ -46,14 +47,17 @@ void fill(vz::TVZDatabase& db)
     db.commitRetaining();
 }
 
-// The statement the edit builds for `typed`: three patterns per word, bound.
-QByteArray bareStatement(const QString& typed, std::vector<QByteArray>& params)
+// The statement the edit builds for `typed`: three patterns per word, bound (typed by a cast of
+// their own where the server needs it, as the query component writes them).
+QByteArray bareStatement(const QString& typed, std::vector<QByteArray>& params, bool castPatterns)
 {
     QByteArray sql = "SELECT CODIGO, NOME, CIDADE FROM CLIENTES";
+    const QByteArray p = castPatterns ? "CAST(? AS VARCHAR(8191))" : "?";
+    const QByteArray cond = " (UPPER(NOME) LIKE UPPER(" + p + "))";
     const QStringList words = typed.isEmpty() ? QStringList{QString()} : typed.split(QLatin1Char(' '));
     for (int k = 0; k < words.size(); ++k) {
         sql += k == 0 ? " WHERE (" : " AND (";
-        sql += " (UPPER(NOME) LIKE UPPER(?)) OR (UPPER(NOME) LIKE UPPER(?)) OR (UPPER(NOME) LIKE UPPER(?)) )";
+        sql += cond + " OR" + cond + " OR" + cond + " )";
         const QByteArray w = words[k].toLatin1();
         params.push_back("%" + w);
         params.push_back(w + "%");
@@ -105,8 +109,9 @@ int main(int argc, char** argv)
                                            }},
                              vzbench::Side{nullptr, [&] {
                                                std::vector<QByteArray> params;
-                                               const QByteArray sql =
-                                                   bareStatement(QString::fromLatin1(typed), params);
+                                               const QByteArray sql = bareStatement(
+                                                   QString::fromLatin1(typed), params,
+                                                   vz::sql::serverTraits(p.driverId).castTextParams);
                                                vzbench::Rows r = bare.query(sql, params);
                                                bareRows = int(r.size());
                                                model.reset(std::move(r));

@@ -220,7 +220,8 @@ TArquivoPedidoTXT TArquivoPedidoTXT::LeConteudo(const QByteArray& pConteudo)
             if (it.Codigo.isEmpty())
                 a.Erros
                     << QStringLiteral("Linha %1: o código do produto (posição 4) está vazio.").arg(it.Linha);
-            if (!text::tryStrToFloat(qtde, it.Qtde))
+            // A negative quantity would enter the ERP as a return; it is refused as any bad number.
+            if (!text::tryStrToFloat(qtde, it.Qtde) || it.Qtde < 0)
                 a.Erros << QStringLiteral("Linha %1: quantidade inválida (posição 138): %2.")
                                .arg(it.Linha)
                                .arg(aspas(qtde));

@@ -1,6 +1,8 @@
 #include "SqlTranslator.h"
 
 #include "SqlLog.h"
+#include "platform/sql/NamedParams.h"
+#include "platform/sql/ServerTraits.h"
 #include "platform/text/Exceptions.h"
 
 #include <QHash>
@@ -1197,6 +1199,110 @@ void expandAliasStar(Text& t, const ColumnLister& lister)
     t.set(std::move(out));
 }
 
+// --- LIKE patterns bound as parameters ----------------------------------------------------------------
+
+// Characters of the type a bound LIKE pattern gets: the longest VARCHAR every character set allows
+// (4 bytes a character within 32765).
+constexpr int kLikePatternChars = 8191;
+
+// Whether the code before `at` ends with "CAST(" (blanks allowed): the parameter has its type.
+bool castBefore(const QByteArray& u, qsizetype at)
+{
+    qsizetype i = at - 1;
+    while (i >= 0 && isBlank8(u.at(i))) --i;
+    if (i < 0 || u.at(i) != '(') return false;
+    --i;
+    while (i >= 0 && isBlank8(u.at(i))) --i;
+    return i >= 3 && memcmp(u.constData() + i - 3, "CAST", 4) == 0 && (i < 4 || !isIdent8(u.at(i - 4)));
+}
+
+// Words that end a LIKE pattern even when a parenthesis follows them.
+bool endsPattern(const QByteArray& word)
+{
+    static const char* const words[] = {"AND",  "OR",      "NOT",   "ESCAPE", "THEN",  "ELSE",     "WHEN",
+                                        "END",  "ORDER",   "GROUP", "HAVING", "UNION", "ROWS",     "PLAN",
+                                        "FOR",  "INTO",    "FROM",  "WHERE",  "IS",    "BETWEEN",  "IN",
+                                        "LIKE", "COLLATE", "DO",    "ASC",    "DESC",  "RETURNING"};
+    for (const char* w : words)
+        if (word == w) return true;
+    return false;
+}
+
+// A server that types a parameter by what it is compared with (Firebird) gives the pattern of
+// "C LIKE :P" the length of C, and refuses a longer pattern ("%0000%" for a VARCHAR(5)) with
+// "string right truncation" instead of searching. Each bare parameter of a LIKE pattern gets a
+// type of its own; a pattern with COLLATE or a subquery, and PSQL bodies (whose ":X" are
+// variables), stay as written.
+void typeLikePatterns(Text& t, const sql::ServerTraits& server)
+{
+    if (!t.hasCI(L("LIKE"))) return;
+    const QByteArray& u = t.upper();
+    const qsizetype n = u.size();
+    std::vector<std::pair<qsizetype, qsizetype>> params; // [begin, end) of ":NAME"
+    qsizetype from = 0;
+    while ((from = find8(u, L("LIKE"), from)) >= 0) {
+        const qsizetype k = from;
+        from += 4;
+        if ((k > 0 && isIdent8(u.at(k - 1))) || (from < n && isIdent8(u.at(from)))) continue;
+        std::vector<std::pair<qsizetype, qsizetype>> found;
+        bool leave = false; // COLLATE names the pattern's own character set; a subquery is its own
+        int depth = 0;
+        qsizetype i = from;
+        while (i < n) {
+            const char c = u.at(i);
+            if (c == '(') {
+                ++depth;
+            } else if (c == ')') {
+                if (depth == 0) break;
+                --depth;
+            } else if (depth == 0 && (c == ',' || c == ';' || c == '=' || c == '<' || c == '>' || c == '!')) {
+                break;
+            } else if (c == ':' && i + 1 < n && isIdent8(u.at(i + 1)) &&
+                       (i == 0 || (!isIdent8(u.at(i - 1)) && u.at(i - 1) != ':'))) {
+                qsizetype e = i + 1;
+                while (e < n && isIdent8(u.at(e))) ++e;
+                if (!castBefore(u, i)) found.emplace_back(i, e);
+                i = e;
+                continue;
+            } else if (isIdent8(c)) {
+                qsizetype e = i;
+                while (e < n && isIdent8(u.at(e))) ++e;
+                const QByteArray word = u.mid(i, e - i);
+                if (word == "SELECT") {
+                    leave = true;
+                    break;
+                }
+                if (depth == 0) {
+                    if (endsPattern(word)) {
+                        leave = word == "COLLATE";
+                        break;
+                    }
+                    qsizetype after = e;
+                    while (after < n && isBlank8(u.at(after))) ++after;
+                    if (after >= n || u.at(after) != '(') break; // a column: the pattern ends with it
+                }
+                i = e;
+                continue;
+            }
+            ++i;
+        }
+        if (!leave) params.insert(params.end(), found.begin(), found.end());
+        from = std::max(from, i);
+    }
+    if (params.empty() || sql::isPsqlDefinition(t.str())) return;
+    const QString& s = t.str();
+    QString out;
+    out.reserve(s.size() + qsizetype(params.size()) * 32);
+    qsizetype at = 0;
+    for (const auto& [b, e] : params) {
+        out.append(QStringView(s).mid(at, b - at));
+        out.append(server.textParam(s.mid(b + 1, e - b - 1), kLikePatternChars));
+        at = e;
+    }
+    out.append(QStringView(s).mid(at));
+    t.set(std::move(out));
+}
+
 // The refusal of a "UDF_" name no rewrite knows.
 [[noreturn]] void refuse(const Text& t)
 {
@@ -1333,6 +1439,9 @@ QString TranslateSQL(const QString& statement, const QString& driverId, const Co
     bracketed(t, L("FIRST["), [&](const QString& in) { return firstForm(in, driverId); });
 
     convertDates(t, driverId);
+
+    const sql::ServerTraits& server = sql::serverTraits(driverId);
+    if (server.castTextParams) typeLikePatterns(t, server);
 
     if (t.hasCI(L("UDF_"))) refuse(t);
     return t.str();

@@ -306,7 +306,23 @@ bool TfmParametros::ValidateParameters()
         if (e->isVisible() && e->isEnabled()) e->setFocus(Qt::OtherFocusReason);
         return false;
     }
-    return true;
+    return PortaCabe(1) && PortaCabe(6);
+}
+
+bool TfmParametros::PortaCabe(int index)
+{
+    constexpr qint64 kMaiorPorta = 32767;
+    QLineEdit* e = requiredEdit(index);
+    bool numero = false;
+    const qint64 porta = e->text().trimmed().toLongLong(&numero);
+    if (!numero || (porta >= 1 && porta <= kMaiorPorta)) return true;
+    ui::Dialogs().information(
+        kTitulo,
+        FieldErrorText(index) +
+            QStringLiteral("\rInforme uma porta de 1 a %1.\rImpossível Continuar.").arg(kMaiorPorta),
+        this);
+    if (e->isVisible() && e->isEnabled()) e->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 bool TfmParametros::SaveParameters()
@@ -337,6 +353,8 @@ void TfmParametros::btnConexaoClick()
     if (edtProvedor->text().trimmed().isEmpty() || edtNomeUsu->text().trimmed().isEmpty() ||
         edtSenhaEmail->text().trimmed().isEmpty() || edtPorta->text().trimmed().isEmpty())
         return;
+    // A port that could not be saved is not tested either.
+    if (!PortaCabe(6)) return;
 
     CursorOcupado ocupado;
     const int porta = text::strToInt(edtPorta->text());

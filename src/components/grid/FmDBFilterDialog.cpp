@@ -272,6 +272,10 @@ void TFmDBFilterDialog::FormShow()
         if (grid) {
             for (int i = 0; i < grid->ColumnCount(); ++i) {
                 TVZColumn* c = grid->Column(i);
+                // A masked field (a password) is never filtered on: "Iniciando com" would give it
+                // away letter by letter.
+                const data::Field* f = grid->DataSet() ? grid->DataSet()->findField(c->FieldName()) : nullptr;
+                if (f && f->masked()) continue;
                 oListColumns << c->FieldName();
                 m_columnItems << c->TitleCaption();
             }

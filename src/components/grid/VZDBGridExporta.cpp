@@ -192,6 +192,19 @@ QString textoXml(QString s)
     return s;
 }
 
+// Element text that reads back exactly: a parser turns a written CR (and a CRLF) into LF, so each
+// CR goes as the character reference "&#13;".
+void escreveTextoXml(QXmlStreamWriter& w, const QString& s)
+{
+    qsizetype de = 0;
+    for (qsizetype cr = s.indexOf(QLatin1Char('\r')); cr >= 0; cr = s.indexOf(QLatin1Char('\r'), de)) {
+        if (cr > de) w.writeCharacters(s.mid(de, cr - de));
+        w.writeEntityReference(QStringLiteral("#13"));
+        de = cr + 1;
+    }
+    if (de < s.size() || de == 0) w.writeCharacters(s.mid(de));
+}
+
 } // namespace
 
 void TVZDBGrid::ExpDOC(QObject*)
@@ -305,7 +318,7 @@ void TVZDBGrid::ExpXML(QObject*)
                 const Elemento& e = elementos[std::size_t(i)];
                 w.writeStartElement(e.nome);
                 if (!e.rotulo.isNull()) w.writeAttribute(QStringLiteral("rotulo"), e.rotulo);
-                w.writeCharacters(textoXml(textoExibido(ds.field(i))));
+                escreveTextoXml(w, textoXml(textoExibido(ds.field(i))));
                 w.writeEndElement();
             }
             w.writeEndElement();

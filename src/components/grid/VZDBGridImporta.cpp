@@ -142,6 +142,17 @@ void TVZDBGrid::ImportarTXT(QObject*)
         for (int k = 0; k < l.valores.size(); ++k) {
             data::Field* campo = campos[std::size_t(k)];
             if (!campo || campo->onSetText || campo->calculated()) continue;
+            // The field would cut a longer text silently; refused like a bad number.
+            const QString texto = valor(l.valores.at(k));
+            if (data::isStringType(campo->dataType()) && campo->size() > 0 && texto.size() > campo->size()) {
+                falha(QString::fromUtf8("Linha %1 do arquivo, campo %2: o valor \"%3\" tem %4 caracteres; o "
+                                        "campo aceita no máximo %5.\rNenhum registro foi importado.")
+                          .arg(l.numero)
+                          .arg(campo->fieldName(), l.valores.at(k))
+                          .arg(texto.size())
+                          .arg(campo->size()));
+                return;
+            }
             try {
                 provas[std::size_t(k)]->setAsString(valor(l.valores.at(k)));
             } catch (const Exception& e) {

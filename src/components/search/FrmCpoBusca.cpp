@@ -21,10 +21,12 @@
 #include <QLabel>
 #include <QLibrary>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -342,7 +344,7 @@ void TfrmCpoBusca::FormShow()
 
     LoadSearchDefinition();
 
-    if (vChave.isEmpty()) vChave = CbChave->currentText();
+    if (vChave.isEmpty()) vChave = CbChave->itemText(0);
     if (FTable && FTable->active() && m_qryBusca->active() && !vChave.isEmpty()) {
         try {
             m_qryBusca->locate(vChave, FTable->fieldByName(vChave)->value());
@@ -404,9 +406,10 @@ void TfrmCpoBusca::LoadSearchDefinition()
                 m_qryAux->close();
             }
         }
-        if (CbChave->count() > 0) CbChave->setCurrentIndex(0);
-        if (CbCaption->count() > 0) CbCaption->setCurrentIndex(0);
-        if (CbDataTypes->count() > 0) CbDataTypes->setCurrentIndex(0);
+        const int primeiro = ocultaMascarados();
+        if (CbChave->count() > primeiro) CbChave->setCurrentIndex(primeiro);
+        if (CbCaption->count() > primeiro) CbCaption->setCurrentIndex(primeiro);
+        if (CbDataTypes->count() > primeiro) CbDataTypes->setCurrentIndex(primeiro);
     } catch (const EAbort&) {
         return;
     } catch (const std::exception& e) {
@@ -510,9 +513,9 @@ QString TfrmCpoBusca::LikeParam(const TVZDatabase* db, const QString& name, int 
 
 QString TfrmCpoBusca::conditionFor(bool* hasCondition, int patternLength) const
 {
-    *hasCondition = !EdtBusca->text().trimmed().isEmpty();
-    if (!*hasCondition) return QString();
     const QString k = CbChave->currentText();
+    *hasCondition = !EdtBusca->text().trimmed().isEmpty() && !campoMascarado(k);
+    if (!*hasCondition) return QString();
     TVZDatabase* db = m_qryBusca->Database();
     const QString p = LikeParam(db, kTexto, patternLength);
     if (!db || !db->server().likeTextOnly) return QStringLiteral("AND UPPER(%1) LIKE %2").arg(k, p);
@@ -557,7 +560,9 @@ void TfrmCpoBusca::RunSearch(const QStringList& statement, const QString& sortFi
             const QString where = whereFor(text);
             if (!where.isEmpty()) q.sql().add(where);
             if (hasCondition) q.sql().add(condition);
-            if (!sortField.isEmpty()) q.sql().add(QStringLiteral(" ORDER BY ") + sortField);
+            // Rows ordered by a password would tell the passwords apart.
+            if (!sortField.isEmpty() && !campoMascarado(sortField))
+                q.sql().add(QStringLiteral(" ORDER BY ") + sortField);
         } else {
             const QString separator = text.trimmed().contains(QStringLiteral("UNION ALL"))
                                           ? QStringLiteral("UNION ALL")
@@ -632,6 +637,27 @@ void TfrmCpoBusca::rebuildColumns()
     } else {
         DBGrid1->setDataSet(&q);
     }
+}
+
+bool TfrmCpoBusca::campoMascarado(const QString& campo) const
+{
+    return FMascarados.contains(campo.trimmed(), Qt::CaseInsensitive);
+}
+
+// A masked field (a password) is never searched by: a prefix search would give it away letter by
+// letter. Its entry stays, since the three lists run parallel to the fields, but cannot be chosen.
+int TfrmCpoBusca::ocultaMascarados()
+{
+    auto* modelo = qobject_cast<QStandardItemModel*>(CbCaption->model());
+    auto* lista = qobject_cast<QListView*>(CbCaption->view());
+    int primeiro = -1;
+    for (int i = 0; i < CbCaption->count(); ++i) {
+        const bool mascarado = i < CbChave->count() && campoMascarado(CbChave->itemText(i));
+        if (QStandardItem* item = modelo ? modelo->item(i) : nullptr) item->setEnabled(!mascarado);
+        if (lista) lista->setRowHidden(i, mascarado);
+        if (!mascarado && primeiro < 0) primeiro = i;
+    }
+    return std::max(primeiro, 0);
 }
 
 void TfrmCpoBusca::mascaraCampos()
@@ -725,6 +751,7 @@ void TfrmCpoBusca::DBGrid1TitleClick(TVZColumn* column)
     }
     // The grid still uses the clicked column after this handler: the columns are rebuilt after.
     const QString field = column->FieldName();
+    if (campoMascarado(field)) return; // the order of the rows would tell passwords apart
     QTimer::singleShot(0, this, [this, field] { RunSearch(FSQL, field, EdtBusca->text()); });
 }
 
@@ -734,7 +761,7 @@ void TfrmCpoBusca::filterSelection()
     if (!tb.active()) return;
     const QString k = CbChave->currentText();
     try {
-        const data::Field* f = tb.findField(k);
+        const data::Field* f = campoMascarado(k) ? nullptr : tb.findField(k);
         if (f) tb.setIndexFieldNames(k);
         tb.setFiltered(false);
         tb.setFilter(QString());

@@ -155,6 +155,9 @@ private:
     void rebuildColumns();
     // Marks the fields named in CamposMascarados masked.
     void mascaraCampos();
+    bool campoMascarado(const QString& campo) const;
+    // Makes the masked fields' entries of "Por" impossible to choose; the first other entry.
+    int ocultaMascarados();
     void filterSelection();
     void showSearchError(const QString& message);
     QString whereFor(const QString& part) const;

@@ -586,6 +586,7 @@ void TFmGeraRel::BitBtn2Click()
         ui::Dialogs().information(Caption(), QStringLiteral("Informe o código do relatório."), this);
         return;
     }
+    if (!NomesParametrosCabem({MMSelect->toPlainText(), MMSelectAux->toPlainText()})) return;
     // Stored definitions keep every single quote as a double quote; the runner turns them back.
     QString sql = MMSelect->toPlainText();
     QString sql2 = MMSelectAux->toPlainText();
@@ -665,6 +666,7 @@ void TFmGeraRel::Button1Click()
     if (!ui::Dialogs().question(Caption(), QStringLiteral("Deseja realmente buscar os parâmetros iniciais?"),
                                 this))
         return;
+    if (!NomesParametrosCabem({MMSelect->toPlainText()})) return;
     TbParam.emptyDataSet();
     QString sql = MMSelect->toPlainText();
     sql.replace(QLatin1Char('"'), QLatin1Char('\''));
@@ -675,6 +677,30 @@ void TFmGeraRel::Button1Click()
         AdicionaParametro(QString::number(TbParam.recordCount()), nome, 0, QStringLiteral("N"));
     for (const QString& nome : lido.macros)
         AdicionaParametro(QString::number(TbParam.recordCount()), nome, 0, QStringLiteral("S"));
+}
+
+bool TFmGeraRel::NomesParametrosCabem(const QStringList& sqls)
+{
+    const int maximo = TbParam.fieldByName(QStringLiteral("Campo"))->size();
+    sql::ParseOptions opcoes;
+    opcoes.macros = true;
+    for (QString sql : sqls) {
+        // Stored texts hold double quotes for single ones: read as the runner will run them.
+        sql.replace(QLatin1Char('"'), QLatin1Char('\''));
+        const sql::ParsedSql lido = sql::parseSql(sql, opcoes);
+        for (const QString& nome : lido.names + lido.macros) {
+            if (nome.size() <= maximo) continue;
+            ui::Dialogs().information(Caption(),
+                                      QStringLiteral("O nome do parâmetro \"%1\" tem %2 caracteres; o máximo "
+                                                     "é %3.\rImpossível Continuar.")
+                                          .arg(nome)
+                                          .arg(nome.size())
+                                          .arg(maximo),
+                                      this);
+            return false;
+        }
+    }
+    return true;
 }
 
 // ---- other buttons -------------------------------------------------------------------------------

@@ -113,6 +113,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // False, after saying which, when a parameter or macro of the SQL texts has a longer name than
+    // a parameter row keeps (it would be cut, and the report could not find it).
+    bool NomesParametrosCabem(const QStringList& sqls);
     void TbParamAfterScroll();
     void FiltraOpcoes(bool ligado);
     void ConfiguraTabelas();

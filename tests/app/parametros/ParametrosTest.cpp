@@ -23,11 +23,20 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTcpServer>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
 
 using vz::app::TfmParametros;
 using vz::ui::DlgIcon;
@@ -355,6 +364,63 @@ TEST_F(ParametrosTest, RefusesTheFirstBlankRequiredField)
     EXPECT_EQ(TfmParametros::FieldErrorText(7), QString());
 }
 
+// A port the SMALLINT columns cannot hold is refused at its edit, by "Gravar" and by "Testar
+// Conexão" alike: the same message, the focus on the edit, nothing written, no connection tried.
+TEST_F(ParametrosTest, PortsTheColumnsCannotHoldAreRefusedAtTheEdit)
+{
+    gravaLinha("'antigo', 1, 'u', 'p', 'e', 'm', 2, 'P', 'S', 'S', 'c'");
+    const QStringList antes = linhas();
+    TfmParametros* f = abre();
+    ASSERT_NE(f, nullptr);
+    main->form->activateWindow();
+    QApplication::setActiveWindow(main->form);
+
+    const struct {
+        QLineEdit* TfmParametros::*edit;
+        const char* mensagem;
+        bool testaConexao;
+    } edits[] = {
+        {&TfmParametros::EdtPortaAcesso, "Porta de Acesso Inválida.", false},
+        {&TfmParametros::edtPorta, "Porta de Envio do E-Mail Inválida.", true},
+    };
+    for (const auto& e : edits) {
+        for (const char* porta : {"32768", " 40000 ", "70000", "0", "-25"}) {
+            SCOPED_TRACE(std::string(e.mensagem) + " [" + porta + "]");
+            const QString esperado =
+                QString::fromUtf8(e.mensagem) + "\rInforme uma porta de 1 a 32767.\rImpossível Continuar.";
+            preenche(*f, completa());
+            (f->*e.edit)->setText(QString::fromLatin1(porta));
+            f->btGravar->setFocus();
+            dialogs.clear();
+            f->btGravar->click();
+            ASSERT_EQ(dialogs.messageRequests().size(), 1);
+            EXPECT_EQ(dialogs.messageRequests()[0].text, esperado);
+            EXPECT_EQ(dialogs.messageRequests()[0].title, "Parâmetros");
+            EXPECT_EQ(dialogs.messageRequests()[0].icon, DlgIcon::Information);
+            EXPECT_EQ(QApplication::focusWidget(), f->*e.edit);
+            EXPECT_EQ(linhas(), antes);
+            if (!e.testaConexao) continue;
+            f->btGravar->setFocus();
+            dialogs.clear();
+            f->btnConexao->click();
+            ASSERT_EQ(dialogs.messageRequests().size(), 1);
+            EXPECT_EQ(dialogs.messageRequests()[0].text, esperado);
+            EXPECT_EQ(dialogs.messageRequests()[0].title, "Parâmetros");
+            EXPECT_EQ(QApplication::focusWidget(), f->*e.edit);
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        }
+    }
+    // The largest port the columns hold is saved.
+    Tela t = completa();
+    t.portaAcesso = "32767";
+    t.porta = "32767";
+    preenche(*f, t);
+    dialogs.clear();
+    EXPECT_TRUE(f->SaveParameters()) << dialogs.messages().join('\n').toStdString();
+    ASSERT_EQ(linhas().size(), 1);
+    EXPECT_TRUE(linhas()[0].contains("|32767|")) << linhas()[0].toStdString();
+}
+
 // An insert the database refuses: "Problema na Alteração dos Dados.", the delete undone, so the
 // old row survives the next commit of the configuration connection; the typed values stay.
 TEST_F(ParametrosTest, FailedInsertKeepsTheOldRowAndNeverLogsThePassword)
@@ -370,7 +436,7 @@ TEST_F(ParametrosTest, FailedInsertKeepsTheOldRowAndNeverLogsThePassword)
         std::function<void(Tela&)> muda;
     } casos[] = {
         {"porta de acesso não numérica", [](Tela& t) { t.portaAcesso = "abc"; }},
-        {"porta de envio fora do intervalo", [](Tela& t) { t.porta = "70000"; }},
+        {"porta de envio não numérica", [](Tela& t) { t.porta = "25a"; }},
     };
     TfmParametros* f = abre();
     ASSERT_NE(f, nullptr);
@@ -483,14 +549,95 @@ protected:
     vztest::SmtpServerSettings smtp;
 };
 
+// A free loopback port the PARAMETROS columns can hold (1..32767; the system's own choice of a
+// free port lies above), with its listening socket when `manter`.
+int portaBaixa(int* socketAberto = nullptr)
+{
+    static int proxima = 20000 + int(QCoreApplication::applicationPid() % 5000);
+    for (int tentativas = 0; tentativas < 2000; ++tentativas) {
+        const int porta = proxima++;
+        if (proxima > 32000) proxima = 20000;
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int um = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(uint16_t(porta));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 4) == 0) {
+            if (socketAberto) *socketAberto = fd;
+            else ::close(fd);
+            return porta;
+        }
+        ::close(fd);
+    }
+    return 0;
+}
+
 int portaFechada()
 {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    const int p = s.serverPort();
-    s.close();
-    return p;
+    return portaBaixa();
 }
+
+// Relays a low loopback port to the SMTP test server (whose port the screen refuses: it is above
+// what the PARAMETROS column holds), byte for byte, TLS included.
+class Repasse {
+public:
+    Repasse(const QString& host, int porta) : m_destino(porta)
+    {
+        m_host = host.toStdString();
+        m_porta = portaBaixa(&m_escuta);
+        m_thread = std::thread([this] { roda(); });
+    }
+    ~Repasse()
+    {
+        m_fim = true;
+        m_thread.join();
+        ::close(m_escuta);
+    }
+    int porta() const { return m_porta; }
+
+private:
+    void roda()
+    {
+        while (!m_fim) {
+            pollfd p{m_escuta, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int cliente = ::accept(m_escuta, nullptr, nullptr);
+            if (cliente < 0) continue;
+            const int servidor = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            if (::inet_pton(AF_INET, m_host.c_str(), &a.sin_addr) != 1)
+                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(uint16_t(m_destino));
+            if (::connect(servidor, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) liga(cliente, servidor);
+            ::close(servidor);
+            ::close(cliente);
+        }
+    }
+    void liga(int a, int b)
+    {
+        char buf[16384];
+        while (!m_fim) {
+            pollfd p[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+            if (::poll(p, 2, 50) <= 0) continue;
+            for (int i = 0; i < 2; ++i) {
+                if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
+                if (n <= 0) return;
+                if (::write(i == 0 ? b : a, buf, size_t(n)) != n) return;
+            }
+        }
+    }
+
+    std::string m_host;
+    int m_destino = 0;
+    int m_porta = 0;
+    int m_escuta = -1;
+    std::atomic<bool> m_fim{false};
+    std::thread m_thread;
+};
 
 TEST_F(ParametrosSmtpTest, TestsTheTypedAccount)
 {
@@ -523,11 +670,13 @@ TEST_F(ParametrosSmtpTest, TestsTheTypedAccount)
     TfmParametros* f = abre();
     ASSERT_NE(f, nullptr);
     f->CaFile = smtp.caFile;
+    Repasse repasse(smtp.host, smtp.port);
+    ASSERT_GT(repasse.porta(), 0);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         Tela t = completa();
         t.provedor = smtp.host;
-        t.porta = QString::number(smtp.port);
+        t.porta = QString::number(repasse.porta());
         t.nomeUsu = smtp.user;
         t.senha = smtp.password;
         t.aut = true;

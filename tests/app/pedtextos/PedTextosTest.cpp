@@ -400,6 +400,29 @@ TEST_P(PedTextosTest, InvalidAndSingleLineFilesAndAReplacedFileInLidos)
     EXPECT_EQ(QDir(QDir(pasta).filePath("Lidos")).entryList(QDir::Files).size(), 2);
 }
 
+// A negative quantity is refused like any bad number: nothing reaches the ERP and the file stays.
+TEST_P(PedTextosTest, ANegativeQuantityIsRefusedAndNothingIsWritten)
+{
+    const pedtxt::Arquivo a =
+        novo(QStringLiteral("805"), {{"1001", "001", "M", "3", "10,00"}, {"1002", "002", "P", "-3", "20,5"}});
+    ASSERT_TRUE(a.grava(arquivo("negativo.txt")));
+    const int pedidos = conta("SELECT COUNT(*) FROM PEDIDO_001");
+    const int itens = conta("SELECT COUNT(*) FROM PED_ITEN_001");
+
+    abre();
+    importaTudo();
+    EXPECT_EQ(resultado("negativo.txt"), "Inválido");
+    const QStringList msgs = dlg.messages();
+    ASSERT_EQ(msgs.size(), 3) << msgs.join('\n').toStdString();
+    EXPECT_EQ(msgs[1], "Arquivo: " + arquivo("negativo.txt") +
+                           "\rLinha 6: quantidade inválida (posição 138): \"-3\".");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PEDIDO_001"), pedidos);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PED_ITEN_001"), itens);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM ENTIDADE_001 WHERE CNPJ = :C", {{"C", Value(a.cliente.cnpj)}}), 0);
+    EXPECT_TRUE(QFile::exists(arquivo("negativo.txt")));
+    EXPECT_FALSE(QFile::exists(lido("negativo.txt")));
+}
+
 TEST_P(PedTextosTest, TheListTakesRowsOnlyWhileLoadingAndMarksKeepTheCurrentRow)
 {
     for (const char* n : {"x1.txt", "x2.TXT", "x3.txt"}) ASSERT_TRUE(novo("901").grava(arquivo(n)));

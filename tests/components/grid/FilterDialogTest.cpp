@@ -726,6 +726,38 @@ TEST_F(FilterDialogFixture, GridOwnsTheDialogAndTheMenuActionOpensIt)
     lone.EmptyFilter(); // nothing to filter: no crash
 }
 
+// A masked column (a password) is not offered: filtering by its first letters would give it away.
+TEST(FilterDialogColumns, MaskedColumnsAreNotOffered)
+{
+    ui::ScriptedDialogs dialogs;
+    data::MemTable ds;
+    ds.addFieldDef(QStringLiteral("NOME"), FieldType::ftString, 10);
+    ds.addFieldDef(QStringLiteral("SENHA"), FieldType::ftString, 10);
+    ds.addFieldDef(QStringLiteral("CODIGO"), FieldType::ftString, 10);
+    ds.createDataSet();
+    ds.fieldByName(QStringLiteral("SENHA"))->setMasked(true);
+    ds.appendRecord({Value("Ana"), Value("abc"), Value("1")});
+    TVZDBGrid grid;
+    grid.AddColumn(QStringLiteral("NOME"), QStringLiteral("Nome"));
+    grid.AddColumn(QStringLiteral("SENHA"), QStringLiteral("Senha"));
+    grid.AddColumn(QStringLiteral("CODIGO"), QStringLiteral("Código"));
+    grid.setDataSet(&ds);
+    TVZDBFilterDialog* dlg = grid.FilterDialog();
+    TFmDBFilterDialog& f = *dlg->Form();
+    f.oDBFilter = dlg;
+    f.show();
+    const auto& p0 = f.ConditionPanel(0);
+    QStringList itens;
+    for (int i = 0; i < p0.CbColuna->count(); ++i) itens << p0.CbColuna->itemText(i);
+    EXPECT_EQ(itens, QStringList({"Nome", QString::fromUtf8("Código")}));
+    // The column after the masked one still filters its own field.
+    p0.CbColuna->setCurrentIndex(1);
+    QTest::keyClick(p0.EdValor, Qt::Key_1);
+    QTest::mouseClick(f.BitBtn2, Qt::LeftButton);
+    EXPECT_TRUE(ds.filter().contains(QStringLiteral("UPPER(CODIGO)"))) << ds.filter().toStdString();
+    EXPECT_FALSE(ds.filter().contains(QStringLiteral("SENHA"))) << ds.filter().toStdString();
+}
+
 TEST(FilterDialogColumns, RepeatedAndLongCaptionsKeepTheirField)
 {
     ui::ScriptedDialogs dialogs;

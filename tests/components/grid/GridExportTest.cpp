@@ -247,6 +247,44 @@ TEST(GridExport, XmlNamesElementsAfterAnyLabelAndKeepsTheLabel)
     EXPECT_EQ(valores[1].value(0), QString::fromUtf8("ç\uFFFDã")); // a control character cannot be XML
 }
 
+// Line breaks of a memo read back exactly: a CR (alone or in CRLF) is kept by Qt's reader and by
+// xmllint, not turned into LF as a written CR would be.
+TEST(GridExport, XmlKeepsEveryLineBreakOfAMemo)
+{
+    const QStringList textos = {QStringLiteral("linha 1\r\nlinha 2\r\n"), QStringLiteral("\r"),
+                                QStringLiteral("a\rb\nc\r\r\nd\te"), QStringLiteral("sem quebra"), QString()};
+    QTemporaryDir dir;
+    MemTable t;
+    t.addFieldDef(QStringLiteral("ID"), FieldType::ftInteger);
+    t.addFieldDef(QStringLiteral("OBS"), FieldType::ftMemo);
+    t.createDataSet();
+    for (int i = 0; i < textos.size(); ++i) t.appendRecord({Value(i), Value(textos[i])});
+    TVZDBGrid g;
+    g.setDataSet(&t);
+    ui::ScriptedDialogs dialogs;
+    dialogs.files = {QStringList{dir.filePath("m.xml")}};
+    g.ExpXML();
+    ASSERT_EQ(dialogs.messages(), QStringList{kSucesso});
+
+    const QList<QStringList> linhas = linhasXml(ler(dir.filePath("m.xml")), "row", "OBS");
+    ASSERT_EQ(linhas.size(), textos.size());
+    for (int i = 0; i < textos.size(); ++i) EXPECT_EQ(linhas[i], QStringList{textos[i]}) << i;
+
+    // xmllint reads the same characters (its output in UTF-8, the file's own encoding, and ended
+    // by a line break of its own).
+    for (int i = 0; i < textos.size(); ++i) {
+        QProcess xmllint;
+        xmllint.start(QStringLiteral("xmllint"),
+                      {QStringLiteral("--xpath"), QStringLiteral("string(/DataSet/row[%1]/OBS)").arg(i + 1),
+                       dir.filePath("m.xml")});
+        ASSERT_TRUE(xmllint.waitForFinished(30000));
+        QString lido = QString::fromUtf8(xmllint.readAllStandardOutput());
+        ASSERT_TRUE(lido.endsWith(QLatin1Char('\n'))) << i;
+        lido.chop(1);
+        EXPECT_EQ(lido, textos[i]) << i;
+    }
+}
+
 TEST(GridExport, WordTableWithFileNameRules)
 {
     struct Case {
@@ -728,6 +766,12 @@ TEST(GridImport, MalformedFilesChangeNothingAndSayWhy)
          "Linha 3 do arquivo: 3 valores, mas a primeira linha tem 2 campos."},
         {"numero invalido", "ID;NOME;\r\n20;Ana;\r\nvinte;Bia;\r\n", "Linha 3 do arquivo, campo ID"},
         {"data invalida", "NOME;VALOR;\r\nAna;12,5x;\r\n", "Linha 2 do arquivo, campo VALOR"},
+        {"texto longo demais", "ID;NOME;\r\n20;Ana;\r\n21;" + QString(31, u'x') + ";\r\n",
+         QString::fromUtf8("Linha 3 do arquivo, campo NOME: o valor \"") + QString(31, u'x') +
+             QString::fromUtf8("\" tem 31 caracteres; o campo aceita no máximo 30.")},
+        {"quebra de linha alonga o texto", "NOME;MARCA;\r\nAna;S*13*;\r\n",
+         QString::fromUtf8("Linha 2 do arquivo, campo MARCA: o valor \"S*13*\" tem 3 caracteres; o campo "
+                           "aceita no máximo 1.")},
         {"sem campos", "A;B;\r\n1;2;\r\n", "Nenhum dos campos da primeira linha"},
         {"vazio", "", QString::fromUtf8("está vazio")},
     };
@@ -745,6 +789,21 @@ TEST(GridImport, MalformedFilesChangeNothingAndSayWhy)
             << c.name << " " << dialogs.messages()[0].toStdString();
         EXPECT_FALSE(g.table->controlsDisabled());
     }
+}
+
+// A text exactly as long as its field is taken whole.
+TEST(GridImport, TextAsLongAsTheFieldIsImportedWhole)
+{
+    Grid g(makeTable({}));
+    ui::ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    const QString nome = QString::fromUtf8("Confecções ") + QString(19, u'x');
+    ASSERT_EQ(nome.size(), 30);
+    dialogs.files = {QStringList{escreve(dir, "t.txt", "NOME;MARCA;\r\n" + nome + ";S;\r\n")}};
+    g->ImportarTXT();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(column(*g.table, "NOME"), QStringList{nome});
+    EXPECT_EQ(column(*g.table, "MARCA"), QStringList{"S"});
 }
 
 TEST(GridImport, RecordRefusedHalfWayPutsTheTableBack)

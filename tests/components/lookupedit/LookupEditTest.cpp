@@ -194,6 +194,33 @@ TEST_P(LookupSearch, StatementWithItsOwnWhereGetsTheWordsAfterAnd)
     }
 }
 
+// Text that nearly fills the searched column: the patterns around it are longer than the column,
+// and the search runs all the same.
+TEST_P(LookupSearch, TextNearlyFillingTheColumnIsSearched)
+{
+    VZ_REQUIRE_DB(*tdb);
+    exec(*db, "CREATE TABLE PRODUTOS (CODIGO VARCHAR(5) NOT NULL PRIMARY KEY)");
+    for (const char* c : {"00001", "10000", "00100", "0000"})
+        exec(*db, "INSERT INTO PRODUTOS (CODIGO) VALUES (:C)", {{"C", vz::Value(QString::fromUtf8(c))}});
+    Screen s(db.get());
+    s.edit->SetSQLConsulta({"SELECT CODIGO FROM PRODUTOS"});
+    s.edit->SetSQLCampoPesquisa("CODIGO");
+    s.edit->SetSQLCampoRetorno("CODIGO");
+    const std::pair<const char*, QStringList> cases[] = {
+        {"0000", {"0000", "00001", "10000"}},
+        {"00001", {"00001"}},
+        {"000010", {}},
+        {"00 100", {"00100", "10000"}},
+    };
+    for (const auto& [typed, codes] : cases) {
+        SCOPED_TRACE(typed);
+        s.edit->setText(QString::fromUtf8(typed));
+        s.edit->OpenDropDown();
+        ASSERT_TRUE(s.edit->Query()->active());
+        EXPECT_EQ(column(s.edit, "CODIGO"), codes);
+    }
+}
+
 VZ_INSTANTIATE_SERVERS(Servers, LookupSearch);
 
 // ---- the widget on Firebird embedded ----------------------------------------------------------------

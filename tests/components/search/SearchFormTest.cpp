@@ -8,7 +8,9 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QToolButton>
 
@@ -551,6 +553,62 @@ TEST_P(SearchForm, MultiSelectionTicksAndListsTheValues)
     f->CbCaption->setCurrentIndex(0);
     f->CbCaptionChange();
     EXPECT_EQ(f->DBGrid1->Column(1)->FieldName().toUpper(), "NOME");
+}
+
+// A masked field (a password) is never searched by: "Por" cannot choose it, it is never the key
+// (not even as the statement's first column), and neither a forced choice, the multi-selection
+// filter nor a title click narrows or orders the rows by it.
+TEST_P(SearchForm, MaskedFieldsAreNeverSearchedBy)
+{
+    for (const bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "multi" : "single");
+        auto* novo = newForm(db.get(), QString(), {"SELECT NOME, CODREP FROM REPRESEN_001"}, {}, multi);
+        novo->setCamposMascarados({QStringLiteral("nome")});
+        Shown f(novo);
+        f.show();
+        const int nome = f->CbChave->findText(QStringLiteral("NOME"), Qt::MatchFixedString);
+        const int codrep = f->CbChave->findText(QStringLiteral("CODREP"), Qt::MatchFixedString);
+        ASSERT_GE(nome, 0);
+        ASSERT_GE(codrep, 0);
+        EXPECT_EQ(f->CbCaption->currentIndex(), codrep);
+        EXPECT_EQ(f->CbChave->currentText().toUpper(), "CODREP");
+        auto* modelo = qobject_cast<QStandardItemModel*>(f->CbCaption->model());
+        ASSERT_NE(modelo, nullptr);
+        EXPECT_FALSE(modelo->item(nome)->isEnabled());
+        EXPECT_TRUE(qobject_cast<QListView*>(f->CbCaption->view())->isRowHidden(nome));
+        EXPECT_TRUE(modelo->item(codrep)->isEnabled());
+        const QStringList todos = f.shown("CODREP");
+        ASSERT_GE(todos.size(), 5);
+
+        // The key narrows as before.
+        f.setText("00002");
+        EXPECT_EQ(f.shown("CODREP"), QStringList{"00002"});
+        // Forced onto the masked field: no row is left out, and the statement never names it.
+        f.setText("");
+        f->CbCaption->setCurrentIndex(nome);
+        f->CbCaptionChange();
+        for (const char* prefixo : {"J", "S", "X"}) {
+            SCOPED_TRACE(prefixo);
+            f.setText(prefixo);
+            QStringList got = f.shown("CODREP");
+            got.sort();
+            EXPECT_EQ(got, todos);
+            EXPECT_FALSE(f->LastSearchSql().contains("UPPER(NOME)", Qt::CaseInsensitive))
+                << f->LastSearchSql().toStdString();
+            EXPECT_FALSE(f->LastSearchSql().contains("ORDER BY NOME", Qt::CaseInsensitive))
+                << f->LastSearchSql().toStdString();
+        }
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << searchErrors(dialogs).join("\n").toStdString();
+        if (multi) continue;
+        // A click on the masked column's title runs no search ordered by it.
+        const QString antes = f->LastSearchSql();
+        for (int i = 0; i < f->DBGrid1->ColumnCount(); ++i)
+            if (f->DBGrid1->Column(i)->FieldName().compare("NOME", Qt::CaseInsensitive) == 0)
+                f->DBGrid1TitleClick(f->DBGrid1->Column(i));
+        QApplication::processEvents();
+        EXPECT_EQ(f->LastSearchSql(), antes);
+        EXPECT_FALSE(f->LastSearchSql().contains("ORDER BY NOME", Qt::CaseInsensitive));
+    }
 }
 
 // Multi-selection on a date key: a valid date filters by value, anything else shows no row;

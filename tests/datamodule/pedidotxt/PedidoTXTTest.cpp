@@ -139,6 +139,10 @@ TEST(PedidoTXT, MalformedLinesAreRefusedNamingTheLine)
          "Linha 2: data de entrega inválida (posição 70): \"amanhã\""},
         {"quantity not a number", [](Arquivo& a) { a.itens[1].qtde = "2,5,1"; },
          "Linha 6: quantidade inválida (posição 138): \"2,5,1\""},
+        {"negative quantity", [](Arquivo& a) { a.itens[1].qtde = "-3"; },
+         "Linha 6: quantidade inválida (posição 138): \"-3\""},
+        {"negative decimal quantity", [](Arquivo& a) { a.itens[0].qtde = "-0,5"; },
+         "Linha 5: quantidade inválida (posição 138): \"-0,5\""},
         {"empty quantity (short item line)",
          [](Arquivo& a) {
              a.itens[0] = {"1001", "001", "", "", ""};

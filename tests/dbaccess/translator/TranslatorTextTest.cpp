@@ -112,6 +112,38 @@ TEST(TranslatorText, Firebird)
         });
 }
 
+// A LIKE pattern bound as a parameter gets a type of its own on Firebird (which would otherwise
+// give it the column's length); what is typed already, literals, comments and other servers stay.
+TEST(TranslatorText, BoundLikePatternsAreTypedOnFirebird)
+{
+    const std::vector<Case> firebird = {
+        {"SELECT * FROM T WHERE A LIKE :P", "SELECT * FROM T WHERE A LIKE CAST(:P AS VARCHAR(8191))"},
+        {"SELECT * FROM T WHERE UPPER(A) like upper(:Padrao) AND B = :B ORDER BY A",
+         "SELECT * FROM T WHERE UPPER(A) like upper(CAST(:Padrao AS VARCHAR(8191))) AND B = :B ORDER BY A"},
+        {"WHERE (UPPER(A) LIKE UPPER(:W1_FIM)) OR\r\n (A NOT LIKE :W1_INI)\r\nAND C IN (:X)",
+         "WHERE (UPPER(A) LIKE UPPER(CAST(:W1_FIM AS VARCHAR(8191)))) OR\r\n (A NOT LIKE CAST(:W1_INI AS "
+         "VARCHAR(8191)))\r\nAND C IN (:X)"},
+        {"WHERE A LIKE '%' || :P || '%' ESCAPE :E, B LIKE :Q",
+         "WHERE A LIKE '%' || CAST(:P AS VARCHAR(8191)) || '%' ESCAPE :E, B LIKE CAST(:Q AS VARCHAR(8191))"},
+        {"WHERE A LIKE CAST(:P AS VARCHAR(10)) AND B LIKE cast ( :Q AS VARCHAR(3))",
+         "WHERE A LIKE CAST(:P AS VARCHAR(10)) AND B LIKE cast ( :Q AS VARCHAR(3))"},
+        {"WHERE A LIKE ':P' AND B LIKE C AND D LIKE 'x%' -- LIKE :Q\r\n/* LIKE :R */",
+         "WHERE A LIKE ':P' AND B LIKE C AND D LIKE 'x%' -- LIKE :Q\r\n/* LIKE :R */"},
+        {"WHERE A LIKE :P COLLATE PT_BR", "WHERE A LIKE :P COLLATE PT_BR"},
+        {"WHERE A LIKE (SELECT B FROM T WHERE C = :C)", "WHERE A LIKE (SELECT B FROM T WHERE C = :C)"},
+        {"SELECT UNLIKE, LIKED FROM T WHERE X = :P", "SELECT UNLIKE, LIKED FROM T WHERE X = :P"},
+        {"CREATE TRIGGER TG FOR T BEFORE INSERT AS BEGIN IF (NEW.A LIKE :V) THEN EXIT; END",
+         "CREATE TRIGGER TG FOR T BEFORE INSERT AS BEGIN IF (NEW.A LIKE :V) THEN EXIT; END"},
+    };
+    runTable("FB", firebird);
+    for (const char* driver : {"PG", "Ora"}) {
+        SCOPED_TRACE(driver);
+        for (const char* sql :
+             {"SELECT * FROM T WHERE A LIKE :P", "SELECT * FROM T WHERE UPPER(A) LIKE UPPER(:P)"})
+            EXPECT_EQ(TranslateSQL(QString::fromUtf8(sql), driver), QString::fromUtf8(sql));
+    }
+}
+
 TEST(TranslatorText, PostgreSQL)
 {
     runTable(

@@ -79,6 +79,61 @@ TEST_P(ComponentsOnServer, AccentedTextKeepsOneBytePerCharacter)
     EXPECT_EQ(scalar(*db, "SELECT OCTET_LENGTH(NOME) FROM T").toInt(), 13); // Windows-1252 database
 }
 
+// A LIKE pattern bound as a parameter searches whatever its length: a pattern longer than the
+// column (wildcards around a text that nearly fills it) matches or not, it is never refused.
+TEST_P(ComponentsOnServer, BoundLikePatternsLongerThanTheColumnSearch)
+{
+    VZ_REQUIRE_DB(*tdb);
+    exec(*db, "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, COD VARCHAR(5), NOME VARCHAR(10))");
+    exec(*db, "INSERT INTO T (ID, COD, NOME) VALUES (1, '00001', 'Ação')");
+    exec(*db, "INSERT INTO T (ID, COD, NOME) VALUES (2, '10000', 'CORAÇÃO')");
+    exec(*db, "INSERT INTO T (ID, COD, NOME) VALUES (3, '12', 'Ana')");
+    db->commitRetaining();
+    struct Caso {
+        const char* where;
+        const char* padrao;
+        QStringList ids;
+    };
+    const Caso casos[] = {
+        {"COD LIKE :P", "%0000%", {"1", "2"}},
+        {"COD LIKE :P", "0000%", {"1"}},
+        {"COD LIKE :P", "%000001%", {}},
+        {"UPPER(COD) LIKE UPPER(:P)", "%0000%", {"1", "2"}},
+        {"COD LIKE '%' || :P || '%'", "0000", {"1", "2"}},
+        {"NOME LIKE :P", "%ção%", {"1"}}, // accents reach the server as they are
+        {"UPPER(NOME) LIKE UPPER(:P)", "%cora%%%%%%%", {"2"}},
+        {"NOME NOT LIKE :P", "%Ana e mais texto%", {"1", "2", "3"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.where) + " " + c.padrao);
+        TVZQuery q;
+        q.setDatabase(db.get());
+        q.sql().add(QStringLiteral("SELECT ID FROM T WHERE ") + c.where + QStringLiteral(" ORDER BY ID"));
+        q.paramByName("P").setAsString(QString::fromUtf8(c.padrao));
+        QStringList ids;
+        try {
+            q.Open();
+            for (q.first(); !q.eof(); q.next()) ids << q.field(0)->asString();
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+        EXPECT_EQ(ids, c.ids);
+    }
+    // Many bound patterns in one statement (the lookup edit binds three a word) still run.
+    TVZQuery q;
+    q.setDatabase(db.get());
+    q.sql().add("SELECT ID FROM T WHERE 1 = 1");
+    for (int i = 0; i < 45; ++i) q.sql().add(QStringLiteral("AND UPPER(NOME) LIKE UPPER(:P%1)").arg(i));
+    q.sql().add("ORDER BY ID");
+    for (int i = 0; i < 45; ++i) q.paramByName(QStringLiteral("P%1").arg(i)).setAsString("%A%");
+    try {
+        q.Open();
+        EXPECT_EQ(q.recordCount(), 3);
+    } catch (const Exception& e) {
+        ADD_FAILURE() << e.message().toStdString();
+    }
+}
+
 // A query and a table that outlive their database close, forget it, and refuse to open again with
 // the component's message instead of touching the freed connection.
 TEST_P(ComponentsOnServer, DatasetsOutlivingTheirDatabaseForgetIt)

@@ -206,6 +206,67 @@ TEST_F(GeraRel, DefinitionEdgeCases)
     EXPECT_EQ(dialogs.messageRequests().size(), 2);
 }
 
+// A parameter or macro name longer than a parameter row keeps (30) would be cut, and the report
+// would then miss it: "Gravar" and "Buscar" refuse it, naming it, and change nothing.
+TEST_F(GeraRel, ParameterNamesLongerThanTheRowKeepsAreRefused)
+{
+    const QString nome30 = QStringLiteral("P") + QString(29, u'A');
+    const QString nome31 = nome30 + QStringLiteral("B");
+    const QString mensagem = QStringLiteral("O nome do parâmetro \"%1\" tem 31 caracteres; o máximo é "
+                                            "30.\rImpossível Continuar.")
+                                 .arg(nome31);
+    struct Caso {
+        const char* nome;
+        QString sql, aux;
+    };
+    const Caso casos[] = {
+        {"parâmetro", "SELECT * FROM CLIENTE WHERE CLI_UF = :" + nome31, QString()},
+        {"macro", "SELECT * FROM CLIENTE WHERE CLI_CODI IN (&" + nome31 + ")", QString()},
+        {"SQL auxiliar", "SELECT * FROM CLIENTE", "SELECT 1 FROM RDB$DATABASE WHERE 1 = :" + nome31},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        tela->EdtCodigo->setText("0030");
+        tela->EdtNome->setText("Longo");
+        tela->MMSelect->setPlainText(c.sql + " AND CLI_NOME <> 'x'");
+        tela->MMSelectAux->setPlainText(c.aux);
+        dialogs.clear();
+        tela->BitBtn2->click();
+        ASSERT_EQ(dialogs.messageRequests().size(), 1);
+        EXPECT_EQ(dialogs.messageRequests()[0].text, mensagem);
+        EXPECT_EQ(dialogs.messageRequests()[0].title, "Gerador de Telas");
+        EXPECT_EQ(dialogs.messageRequests()[0].icon, ui::DlgIcon::Information);
+        EXPECT_EQ(definicao("0030"), QStringList());
+        EXPECT_EQ(tela->MMSelect->toPlainText(), c.sql + " AND CLI_NOME <> 'x'") << "nothing typed is lost";
+        EXPECT_EQ(tela->EdtNome->text(), "Longo");
+    }
+
+    // "Buscar" on the main SQL: asked, then refused before the rows change.
+    tela->AdicionaParametro("0", "ANTES", 0, "N");
+    tela->MMSelect->setPlainText("SELECT * FROM CLIENTE WHERE CLI_UF = :COD AND CLI_NOME = :" + nome31);
+    dialogs.clear();
+    dialogs.buttons = {QMessageBox::Yes};
+    tela->Button1Click();
+    ASSERT_EQ(dialogs.messages().size(), 2);
+    EXPECT_EQ(dialogs.messages()[1], mensagem);
+    EXPECT_EQ(parametros(), QStringList({"0|ANTES|0|N"}));
+
+    // Thirty characters fit: saved, derived and stored whole.
+    tela->MMSelect->setPlainText("SELECT * FROM CLIENTE WHERE CLI_UF = :" + nome30);
+    tela->MMSelectAux->clear();
+    dialogs.clear();
+    dialogs.buttons = {QMessageBox::Yes};
+    tela->Button1Click();
+    EXPECT_EQ(parametros(), QStringList({"0|" + nome30 + "|0|N"}));
+    tela->EdtCodigo->setText("0031");
+    tela->Button2Click();
+    tela->BitBtn2->click();
+    EXPECT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join('\n').toStdString();
+    const QStringList gravada = definicao("0031");
+    ASSERT_EQ(gravada.size(), 2);
+    EXPECT_EQ(gravada[1], "0||" + nome30 + "|" + nome30 + "|0||N");
+}
+
 // A list parameter needs its items: refused with the message and nothing written; with items the
 // parameters and the options are rewritten together, each option with its parameter and code.
 TEST_F(GeraRel, ListParameterWithoutItemsIsRefused)

@@ -21,6 +21,10 @@ constexpr qint64 kMsecsPerDay = 86400000LL;
 constexpr qint64 kIscDateOfDateZero = 15018;
 // Longest VARCHAR parameter a message can carry.
 constexpr unsigned kMaxVarying = 32765;
+// A text parameter declared wider than this goes in the message with the room its value needs
+// (at least this much): read over the network, the rows of a cursor whose message declared a
+// LIKE pattern cast to VARCHAR(8191) came many times slower than with the value's own length.
+constexpr unsigned kCompactText = 256;
 // Segment size for blob reads and writes (the engine takes 16-bit lengths).
 constexpr unsigned kSegment = 65535;
 constexpr unsigned kCharsetOctets = 1;
@@ -333,12 +337,12 @@ void FbStatement::buildInput()
         if (m_in[i].kind == Kind::Varying || m_in[i].kind == Kind::VaryingBytes) m_textParams.push_back(i);
 }
 
-void FbStatement::growText(const std::vector<unsigned>& lengths)
+void FbStatement::resizeText(const std::vector<unsigned>& lengths)
 {
     Status& st = m_conn->status();
     st.clear();
     for (unsigned i : m_textParams)
-        if (lengths[i] > m_in[i].length) m_inBuilder->setLength(st.get(), i, lengths[i]);
+        if (lengths[i] != 0 && lengths[i] != m_in[i].length) m_inBuilder->setLength(st.get(), i, lengths[i]);
     IMessageMetadata* built = m_inBuilder->getMetadata(st.get());
     if (st.failed()) m_conn->raise();
     m_inMeta->release();
@@ -380,7 +384,7 @@ void FbStatement::paramError(unsigned i, const QString& what) const
 void FbStatement::marshal(ITransaction* tra)
 {
     if (!m_textParams.empty()) {
-        bool grow = false;
+        bool resize = false;
         std::vector<unsigned> lengths;
         for (unsigned i : m_textParams) {
             const Value& v = paramValue(i);
@@ -391,15 +395,21 @@ void FbStatement::marshal(ITransaction* tra)
             case ValueType::Bytes: need = v.bytesRef().size(); break;
             default: need = paramText(v).size(); break;
             }
-            if (qsizetype(m_in[i].length) < need && m_in[i].length < kMaxVarying) {
-                if (!grow) {
+            const unsigned length = m_in[i].length;
+            unsigned wanted = length;
+            if (qsizetype(length) < need && length < kMaxVarying)
+                wanted = unsigned(std::min<qsizetype>(need, kMaxVarying));
+            else if (length > kCompactText && 2 * need < qsizetype(length)) // not again for each value
+                wanted = unsigned(std::max<qsizetype>(need, kCompactText));
+            if (wanted != length) {
+                if (!resize) {
                     lengths.assign(m_in.size(), 0);
-                    grow = true;
+                    resize = true;
                 }
-                lengths[i] = unsigned(std::min<qsizetype>(need, kMaxVarying));
+                lengths[i] = wanted;
             }
         }
-        if (grow) growText(lengths);
+        if (resize) resizeText(lengths);
     }
     for (unsigned i = 0; i < m_in.size(); ++i) writeParam(i, paramValue(i), tra);
 }

@@ -76,7 +76,8 @@ private:
     FbConnection& conn() const;
     void readLayout(Firebird::IMessageMetadata* meta, std::vector<Slot>& layout, bool input);
     void buildInput();
-    void growText(const std::vector<unsigned>& lengths);
+    // Gives the text parameters with a length in `lengths` (0: unchanged) that room in the message.
+    void resizeText(const std::vector<unsigned>& lengths);
     void marshal(Firebird::ITransaction* tra);
     const Value& paramValue(unsigned i) const { return i < m_lent.size() ? *m_lent[i] : m_values[i]; }
     void keepLent(); // copies lent values into m_values

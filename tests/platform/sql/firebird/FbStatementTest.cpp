@@ -47,6 +47,39 @@ TEST_P(FbStatements, ReExecutionWithNewParameters)
     }
 }
 
+// A text parameter declared wide (a cast to VARCHAR(8191)) carries values of every length, in
+// any order, on one statement: the message gives each the room it needs, shrinking and growing.
+TEST_P(FbStatements, WideTextParameterTakesShortAndLongValuesInAnyOrder)
+{
+    auto sel = db->prepare("SELECT CAST(? AS VARCHAR(8191)), CHAR_LENGTH(CAST(? AS VARCHAR(8191))) "
+                           "FROM RDB$DATABASE");
+    Row row;
+    for (int n : {3, 8191, 0, 300, 257, 5000, 1, 256, 600, 8191, 2}) {
+        SCOPED_TRACE(n);
+        const QString texto = QString(n, QChar(u'ç'));
+        sel->setParam(0, Value(texto));
+        sel->setParam(1, n == 0 ? Value() : Value(texto));
+        sel->execute();
+        ASSERT_TRUE(sel->fetch(row));
+        EXPECT_EQ(row[0], Value(texto));
+        EXPECT_EQ(row[1], n == 0 ? Value() : Value(n));
+    }
+    // Longer than the declared type: refused by the server (through a network, with the first
+    // row), and the statement goes on.
+    sel->setParam(0, Value(QString(8192, QChar(u'x'))));
+    sel->setParam(1, Value(QStringLiteral("x")));
+    EXPECT_THROW(
+        {
+            sel->execute();
+            sel->fetch(row);
+        },
+        vz::sql::SqlError);
+    sel->setParam(0, Value(QStringLiteral("ok")));
+    sel->execute();
+    ASSERT_TRUE(sel->fetch(row));
+    EXPECT_EQ(row[0], Value(QStringLiteral("ok")));
+}
+
 TEST_P(FbStatements, LentParametersServeOneExecution)
 {
     auto ins = db->prepare("INSERT INTO T (ID, NOME, VALOR) VALUES (?, ?, ?)");
