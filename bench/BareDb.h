@@ -117,11 +117,9 @@ public:
     // Commits and goes on in a new transaction (Firebird: commit retaining).
     void commitRetaining()
     {
+        // PostgreSQL: both in one round trip, as a client that commits and goes on does it.
         if (m_fb) m_fb->commitRetaining();
-        else {
-            PQclear(PQexec(m_pg, "COMMIT"));
-            PQclear(PQexec(m_pg, "BEGIN"));
-        }
+        else PQclear(PQexec(m_pg, "COMMIT; BEGIN"));
     }
 
 private:

@@ -7,9 +7,10 @@
 //             fixture's block rules), then again with the financial block off
 //   bare      per order, the order's row and its items read from the configuration database, the
 //             same header, item (10), commission (2) and log rows inserted into the ERP and
-//             committed, and the configuration's send mark written and committed, with prepared
-//             statements through vz::sql::Connection, on orders of its own alike to the
-//             transfer's; the tables therefore grow alike on both sides
+//             committed, and the configuration's send mark written and committed, with statements
+//             prepared once on the bare client libraries (libfbclient, libpq: bench/BareDb.h), on
+//             orders of its own alike to the transfer's; the tables therefore grow alike on both
+//             sides
 //   steps     what each step of one order costs inside a batch (the batch's lookups read once and
 //             its statements kept prepared), over `n` further orders, beside the batch's own cost
 //   trips     one more batch of `n` orders with the statement recorder on: per order and
@@ -28,6 +29,7 @@
 #include "BareReplay.h"
 #include "BenchCompare.h"
 
+#include <QByteArrayList>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -119,83 +121,86 @@ void criaConfig(const sql::ConnectionParams& cfg, const sql::ConnectionParams& e
     c->commit();
 }
 
-QString ph(sql::Connection& c, int i)
+// A statement's placeholders as the bare client library takes them ("$n" for libpq, "?" for
+// libfbclient), numbered from `primeiro`.
+QByteArray marcas(bool pg, int n, int primeiro = 1)
 {
-    return c.placeholderStyle() == sql::PlaceholderStyle::DollarNumber ? QStringLiteral("$%1").arg(i + 1)
-                                                                       : QStringLiteral("?");
+    QByteArrayList m;
+    for (int i = 0; i < n; ++i) m << (pg ? "$" + QByteArray::number(primeiro + i) : QByteArray("?"));
+    return m.join(", ");
 }
 
-QString insert(sql::Connection& c, const QString& tabela, const QStringList& colunas)
+QByteArray insert(bool pg, const char* tabela, const QByteArrayList& colunas)
 {
-    QStringList marcas;
-    for (int i = 0; i < colunas.size(); ++i) marcas << ph(c, i);
-    return QStringLiteral("INSERT INTO ") + tabela + QStringLiteral(" (") +
-           colunas.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-           marcas.join(QStringLiteral(", ")) + QStringLiteral(")");
+    return "INSERT INTO " + QByteArray(tabela) + " (" + colunas.join(", ") + ") VALUES (" +
+           marcas(pg, int(colunas.size())) + ")";
 }
 
 // The bare side: per order, the order's row and its items read from the configuration database
 // (outer joins, as the transfer reads them: the order's own rows drive the reads) and kept, the
 // ERP rows inserted and committed, the configuration's send mark written and committed, with
-// prepared statements on connections of its own (orders of its own, `pedidos`, alike to the
-// transfer's). Values as the transfer writes them for the bench's orders.
+// statements prepared once on connections of the bare client libraries (libfbclient, libpq:
+// bench/BareDb.h; orders of its own, `pedidos`, alike to the transfer's). Values as the transfer
+// writes them for the bench's orders, sent as text.
 class InsercoesNuas {
 public:
     InsercoesNuas(const sql::ConnectionParams& erp, const sql::ConnectionParams& cfg, QStringList pedidos)
-        : m_c(sql::Connection::connect(erp)), m_cfg(sql::Connection::connect(cfg)),
-          m_pedidos(std::move(pedidos))
+        : m_c(std::make_unique<vzbench::BareDb>(erp)), m_cfg(std::make_unique<vzbench::BareDb>(cfg)),
+          m_pedidos(std::move(pedidos)), m_pg(m_c->postgres())
     {
-        m_lePedido =
-            m_cfg->prepare("SELECT PD.PED_CODREP, PD.PED_NUME, PD.PED_CCLI, PD.PED_DTCA, PD.PED_DTEM, "
-                           "PD.PED_DTEN, PD.PED_CONP, PD.PED_CIF, PD.PED_OBSE, PD.PED_TABPRE, "
-                           "PD.PED_DTFAT, PD.PED_PDESC, PD.PED_CONFIG, PD.PED_TABPRZ, "
-                           "CL.CLI_CODCLIERP, CL.CLI_CNPJ FROM PEDIDO PD "
-                           "LEFT JOIN CLIENTE CL ON CL.CLI_CODI = PD.PED_CCLI "
-                           "WHERE PD.PED_CODREP = ? AND PD.PED_NUME = ?");
-        m_leItens =
-            m_cfg->prepare("SELECT PI.PEDIT_ITEM, PI.PEDIT_CODI, PI.PEDIT_COR, PI.PEDIT_TAM, "
-                           "PI.PEDIT_TIPO, PI.PEDIT_QTDE, PI.PEDIT_PREC, PI.PEDIT_PREC_ORI, "
-                           "PI.PEDIT_DT_ENTREGA, PR.PROD_LINHA, PR.PROD_MARCA, PR.PROD_GRUPO "
-                           "FROM PED_ITEN PI "
-                           "LEFT JOIN PRODUTO PR ON PR.PROD_CODI = PI.PEDIT_CODI AND PR.PROD_CONF = 901 "
-                           "WHERE PI.PEDIT_CODREP = ? AND PI.PEDIT_NUME = ? "
-                           "ORDER BY PI.PEDIT_CODI, PI.PEDIT_COR, PI.PEDIT_PREC, PI.PEDIT_ITEM");
-        m_marca = m_cfg->prepare("UPDATE PEDIDO SET PED_NRLOTEERP = ?, PED_NRPEDERP = ?, PED_DTENVIOERP = "
-                                 "CURRENT_DATE WHERE PED_CODREP = ? AND PED_NUME = ?");
-        sql::Connection& c = *m_c;
-        m_cab = c.prepare(insert(
-            c, "PEDIDO_001",
-            {"NUMERO",     "CODCLI",    "CODREP",   "FATURA", "COM1",    "COM2",    "PER_DESC", "DTDIGITA",
-             "DT_EMISSAO", "DT_FATURA", "BLOQUEIO", "CIF",    "PERIODO", "COLECAO", "TAB_PRE",  "TAB_TRANS",
-             "TAB_REDES",  "TAB_PRE2",  "PED_CLI",  "PGTO",   "OBS",     "ENTREGA", "MOEDA",    "FINANCEIRO",
-             "SIT_DUP",    "TIPO",      "DESCONTO", "RIS",    "MOTIVO"}));
-        m_item = c.prepare(insert(c, "PED_ITEN_001",
-                                  {"ORDEM", "QTDE", "QTDE_F", "PRECO", "TAM", "COR", "NUMERO", "CODIGO",
-                                   "QTDE_CANC", "QTDE_PACKS", "QUALIDADE", "QTDE_ORIG", "PRECO_ORIG", "TIPO",
-                                   "DT_ENTREGA", "IPI", "PERC_COMISSAO"}));
-        m_com = c.prepare(insert(c, "PED_COM_001", {"NUMERO", "CODREP", "COM1", "COM2"}));
-        m_log = c.prepare(insert(
-            c, "LOG", {"USUARIO", "DATA", "HORA", "TELA", "DESCRICAO", "EMPRESA", "CHAVE", "OPERACAO"}));
+        m_lePedido = "SELECT PD.PED_CODREP, PD.PED_NUME, PD.PED_CCLI, PD.PED_DTCA, PD.PED_DTEM, "
+                     "PD.PED_DTEN, PD.PED_CONP, PD.PED_CIF, PD.PED_OBSE, PD.PED_TABPRE, "
+                     "PD.PED_DTFAT, PD.PED_PDESC, PD.PED_CONFIG, PD.PED_TABPRZ, "
+                     "CL.CLI_CODCLIERP, CL.CLI_CNPJ FROM PEDIDO PD "
+                     "LEFT JOIN CLIENTE CL ON CL.CLI_CODI = PD.PED_CCLI "
+                     "WHERE PD.PED_CODREP = ? AND PD.PED_NUME = ?";
+        m_leItens = "SELECT PI.PEDIT_ITEM, PI.PEDIT_CODI, PI.PEDIT_COR, PI.PEDIT_TAM, "
+                    "PI.PEDIT_TIPO, PI.PEDIT_QTDE, PI.PEDIT_PREC, PI.PEDIT_PREC_ORI, "
+                    "PI.PEDIT_DT_ENTREGA, PR.PROD_LINHA, PR.PROD_MARCA, PR.PROD_GRUPO "
+                    "FROM PED_ITEN PI "
+                    "LEFT JOIN PRODUTO PR ON PR.PROD_CODI = PI.PEDIT_CODI AND PR.PROD_CONF = 901 "
+                    "WHERE PI.PEDIT_CODREP = ? AND PI.PEDIT_NUME = ? "
+                    "ORDER BY PI.PEDIT_CODI, PI.PEDIT_COR, PI.PEDIT_PREC, PI.PEDIT_ITEM";
+        m_marca = "UPDATE PEDIDO SET PED_NRLOTEERP = ?, PED_NRPEDERP = ?, PED_DTENVIOERP = "
+                  "CURRENT_DATE WHERE PED_CODREP = ? AND PED_NUME = ?";
+        m_cab = insert(m_pg, "PEDIDO_001",
+                       {"NUMERO",   "CODCLI",   "CODREP",     "FATURA",    "COM1",      "COM2",
+                        "PER_DESC", "DTDIGITA", "DT_EMISSAO", "DT_FATURA", "BLOQUEIO",  "CIF",
+                        "PERIODO",  "COLECAO",  "TAB_PRE",    "TAB_TRANS", "TAB_REDES", "TAB_PRE2",
+                        "PED_CLI",  "PGTO",     "OBS",        "ENTREGA",   "MOEDA",     "FINANCEIRO",
+                        "SIT_DUP",  "TIPO",     "DESCONTO",   "RIS",       "MOTIVO"});
+        m_item = insert(m_pg, "PED_ITEN_001",
+                        {"ORDEM", "QTDE", "QTDE_F", "PRECO", "TAM", "COR", "NUMERO", "CODIGO", "QTDE_CANC",
+                         "QTDE_PACKS", "QUALIDADE", "QTDE_ORIG", "PRECO_ORIG", "TIPO", "DT_ENTREGA", "IPI",
+                         "PERC_COMISSAO"});
+        m_com = insert(m_pg, "PED_COM_001", {"NUMERO", "CODREP", "COM1", "COM2"});
+        m_log = insert(m_pg, "LOG",
+                       {"USUARIO", "DATA", "HORA", "TELA", "DESCRICAO", "EMPRESA", "CHAVE", "OPERACAO"});
     }
 
     void insere(int n)
     {
         const QDate hoje = QDate::currentDate();
+        const auto texto = [&](const std::vector<Value>& v) {
+            std::vector<QByteArray> t;
+            t.reserve(v.size());
+            // Numbers in their shortest form: Firebird parses every digit of a text into the
+            // column's scale, and 17 digits overflow a NUMERIC(9,4).
+            for (const Value& x : v)
+                t.push_back(x.type() == vz::ValueType::Float ? QByteArray::number(x.toDouble(), 'g', 15)
+                                                             : vzbench::asText(x, m_pg));
+            return t;
+        };
+        vzbench::Rows nada;
         for (int i = 0; i < n; ++i) {
             const QString numero = QStringLiteral("B%1").arg(m_proximo++, 5, 10, QLatin1Char('0'));
             const QString pedCli = QString::number(m_proximo);
-            const Value pedido(m_pedidos.value(m_proximo - 1));
+            const QByteArray pedido = vz::text::toWin1252(m_pedidos.value(m_proximo - 1));
             QElapsedTimer config;
             config.start();
             m_linhas.clear();
-            for (sql::Statement* leitura : {m_lePedido.get(), m_leItens.get()}) {
-                leitura->setParam(0, Value("00001"));
-                leitura->setParam(1, pedido);
-                leitura->execute();
-                std::vector<Value> linha;
-                while (leitura->fetch(linha)) m_linhas.push_back(linha);
-                leitura->closeCursor();
-            }
+            for (const QByteArray* leitura : {&m_lePedido, &m_leItens})
+                m_cfg->run(*leitura, {"00001", pedido}, true, m_linhas);
             m_nsConfig += config.nsecsElapsed();
             // The items in the transfer's order (product, colour, price, item), ORDEM per product.
             int ordem = 0;
@@ -204,83 +209,63 @@ public:
                 const QString produto = QString::fromLatin1(kProdutos[k % 4]);
                 if (produto != ultimo) ++ordem;
                 ultimo = produto;
-                const std::vector<Value> v = {
-                    Value(ordem),
-                    Value(double(2 + k)),
-                    Value(0),
-                    Value(k % 3 ? 19.9 : 24.5),
-                    Value(QString::fromLatin1(k % 2 ? "M" : "G")),
-                    Value(QStringLiteral("%1").arg(k / 4 + 1, 3, 10, QLatin1Char('0'))),
-                    Value(numero),
-                    Value(produto),
-                    Value(0),
-                    Value(1),
-                    Value("1"),
-                    Value(double(2 + k)),
-                    Value(k % 3 ? 21.0 : 24.5),
-                    Value("P"),
-                    Value(QDate(2026, 12, 20)),
-                    Value(k % 4 == 2 ? 5.0 : 0.0),
-                    Value(k % 4 == 3 ? 4.0 : 6.0)};
-                for (int j = 0; j < int(v.size()); ++j) m_item->setParam(j, v[j]);
-                m_item->execute();
+                m_c->run(
+                    m_item,
+                    texto({Value(ordem), Value(double(2 + k)), Value(0), Value(k % 3 ? 19.9 : 24.5),
+                           Value(QString::fromLatin1(k % 2 ? "M" : "G")),
+                           Value(QStringLiteral("%1").arg(k / 4 + 1, 3, 10, QLatin1Char('0'))), Value(numero),
+                           Value(produto), Value(0), Value(1), Value("1"), Value(double(2 + k)),
+                           Value(k % 3 ? 21.0 : 24.5), Value("P"), Value(QDate(2026, 12, 20)),
+                           Value(k % 4 == 2 ? 5.0 : 0.0), Value(k % 4 == 3 ? 4.0 : 6.0)}),
+                    false, nada);
             }
-            const std::vector<Value> h = {Value(numero),
-                                          Value(codCliente(i)),
-                                          Value("00001"),
-                                          Value(100),
-                                          Value(5.2),
-                                          Value(0.0),
-                                          Value(3.0),
-                                          Value(hoje),
-                                          Value(QDate(2026, 11, 2)),
-                                          Value(QDate(2026, 12, 1)),
-                                          Value("0"),
-                                          Value("2"),
-                                          Value("0000"),
-                                          Value("0002"),
-                                          Value("001"),
-                                          Value("0001"),
-                                          Value("0000"),
-                                          Value("00"),
-                                          Value(pedCli),
-                                          Value("30 60 90 "),
-                                          Value("Observação do pedido"),
-                                          Value(QDate(2026, 12, 20)),
-                                          Value("0"),
-                                          Value("1"),
-                                          Value("01"),
-                                          Value("P"),
-                                          Value("3,00 0,00 0,00 0,00 "),
-                                          Value("R:" + pedCli),
-                                          Value("")};
-            for (int j = 0; j < int(h.size()); ++j) m_cab->setParam(j, h[j]);
-            m_cab->execute();
+            m_c->run(m_cab,
+                     texto({Value(numero),
+                            Value(codCliente(i)),
+                            Value("00001"),
+                            Value(100),
+                            Value(5.2),
+                            Value(0.0),
+                            Value(3.0),
+                            Value(hoje),
+                            Value(QDate(2026, 11, 2)),
+                            Value(QDate(2026, 12, 1)),
+                            Value("0"),
+                            Value("2"),
+                            Value("0000"),
+                            Value("0002"),
+                            Value("001"),
+                            Value("0001"),
+                            Value("0000"),
+                            Value("00"),
+                            Value(pedCli),
+                            Value("30 60 90 "),
+                            Value("Observação do pedido"),
+                            Value(QDate(2026, 12, 20)),
+                            Value("0"),
+                            Value("1"),
+                            Value("01"),
+                            Value("P"),
+                            Value("3,00 0,00 0,00 0,00 "),
+                            Value("R:" + pedCli),
+                            Value("")}),
+                     false, nada);
             // The order's representative at the order's rates, the client's further one at its own.
-            for (const bool proprio : {true, false}) {
-                m_com->setParam(0, Value(numero));
-                m_com->setParam(1, Value(proprio ? "00001" : "00002"));
-                m_com->setParam(2, Value(proprio ? 5.2 : 1.5));
-                m_com->setParam(3, Value(proprio ? 0.0 : 0.5));
-                m_com->execute();
-            }
-            const std::vector<Value> l = {Value("TRALVO"),
-                                          Value(hoje),
-                                          Value(QDateTime::currentDateTime()),
-                                          Value("TfmEnvioPedERP"),
-                                          Value("Inclusão do Pedido no ERP: Repres: 00001 Pedido: " + pedCli),
-                                          Value("_001"),
-                                          Value(numero),
-                                          Value("Inclusão")};
-            for (int j = 0; j < int(l.size()); ++j) m_log->setParam(j, l[j]);
-            m_log->execute();
+            for (const bool proprio : {true, false})
+                m_c->run(m_com,
+                         texto({Value(numero), Value(proprio ? "00001" : "00002"), Value(proprio ? 5.2 : 1.5),
+                                Value(proprio ? 0.0 : 0.5)}),
+                         false, nada);
+            m_c->run(m_log,
+                     texto({Value("TRALVO"), Value(hoje), Value(QDateTime::currentDateTime()),
+                            Value("TfmEnvioPedERP"),
+                            Value("Inclusão do Pedido no ERP: Repres: 00001 Pedido: " + pedCli),
+                            Value("_001"), Value(numero), Value("Inclusão")}),
+                     false, nada);
             m_c->commitRetaining();
             config.start();
-            m_marca->setParam(0, Value(m_lote));
-            m_marca->setParam(1, Value(numero));
-            m_marca->setParam(2, Value("00001"));
-            m_marca->setParam(3, pedido);
-            m_marca->execute();
+            m_cfg->run(m_marca, {QByteArray::number(m_lote), numero.toLatin1(), "00001", pedido}, false,
+                       nada);
             m_cfg->commitRetaining();
             m_nsConfig += config.nsecsElapsed();
             ++m_feitos;
@@ -299,10 +284,11 @@ public:
     }
 
 private:
-    std::unique_ptr<sql::Connection> m_c, m_cfg;
-    std::unique_ptr<sql::Statement> m_cab, m_item, m_com, m_log, m_lePedido, m_leItens, m_marca;
+    std::unique_ptr<vzbench::BareDb> m_c, m_cfg;
     QStringList m_pedidos;
-    std::vector<std::vector<Value>> m_linhas;
+    bool m_pg = false;
+    QByteArray m_cab, m_item, m_com, m_log, m_lePedido, m_leItens, m_marca;
+    vzbench::Rows m_linhas;
     int m_proximo = 0;
     int m_lote = 1000;
     qint64 m_nsConfig = 0;
