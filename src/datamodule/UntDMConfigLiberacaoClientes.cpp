@@ -257,7 +257,7 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
                       .toLongLong(&numero);
         if (!numero) proximo = 1;
 
-        SelectVZClientes();
+        barra.espera([&] { SelectVZClientes(); });
         const int linhas = VZQClientes.recordCount();
         barra.maximo(linhas);
         insCliente.params().setArraySize(linhas);
@@ -407,8 +407,10 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
         }
         VZQClientes.close();
         if (VZQContatos.active()) VZQContatos.close();
-        if (inseridos > 0) liberacao::executa(*this, insCliente, inseridos, kInsercaoClientes);
-        if (alterados > 0) liberacao::executa(*this, updCliente, alterados, kAtualizacaoClientes);
+        barra.espera([&] {
+            if (inseridos > 0) liberacao::executa(*this, insCliente, inseridos, kInsercaoClientes);
+            if (alterados > 0) liberacao::executa(*this, updCliente, alterados, kAtualizacaoClientes);
+        });
     });
 }
 

@@ -54,8 +54,19 @@ public:
             m_relogio.restart();
         }
     }
+    // A statement before its rows: the bar fills again and again, so that it is seen working
+    // (painted here at once; no events are processed while the statement runs).
+    void Pulse() override
+    {
+        m_barra->setMaximum(kPassosPulso);
+        m_pulso = (m_pulso + 1) % (kPassosPulso + 1);
+        m_barra->setValue(m_pulso);
+        m_barra->repaint();
+    }
 
 private:
+    static constexpr int kPassosPulso = 10;
+    int m_pulso = 0;
     QLabel* m_label;
     QProgressBar* m_barra;
     QElapsedTimer m_relogio;
