@@ -1,7 +1,7 @@
 // Client refresh of a release ("Recarregar Clientes"): every stored client of the configuration's
-// representative rewritten from the ERP by TDMConfig::GravaCfgClientes, beside the bare statements
-// doing the same work (the same ERP read, one read of the stored pairs, one keyed array update of
-// the same columns and values, one commit). ERP on every server set up here (source
+// representative rewritten from the ERP by TDMConfig::GravaCfgClientes, beside the bare client
+// libraries doing the same work (the same ERP read, one read of the stored pairs, one prepared
+// keyed update of the same columns and values per client, one commit). ERP on every server set up here (source
 // /tmp/vz-test-servers/servers.env for the Firebird server and PostgreSQL); the configuration
 // database is a Firebird embedded file. Both sides run alternately after a warm-up (BenchCompare.h).
 // The first release (inserting the clients) runs beside the bare replay of its statements, the
@@ -66,80 +66,69 @@ void preenche(const vztest::ConnectionParams& p, int n)
 
 const char* const kUpdate =
     "UPDATE CLIENTE SET "
-    "CLI_NOME = :CLI_NOME, CLI_FANT = :CLI_FANT, CLI_IEST = :CLI_IEST, CLI_TELE = :CLI_TELE, "
-    "CLI_MAIL = :CLI_MAIL, CLI_ENDE = :CLI_ENDE, CLI_NEND = :CLI_NEND, CLI_COMP = :CLI_COMP, "
-    "CLI_BAIR = :CLI_BAIR, CLI_TIPO = :CLI_TIPO, CLI_CEP = :CLI_CEP, CLI_UF = :CLI_UF, "
-    "CLI_DTCA = :CLI_DTCA, CLI_CODREP = :CLI_CODREP, "
-    "CLI_CODCLIERP = :CLI_CODCLIERP, CLI_NOMCID = :CLI_NOMCID, "
-    "CLI_OBSERVACAO = :CLI_OBSERVACAO, CLI_NRDIAS = :CLI_NRDIAS, CLI_IDSTATUS = :CLI_IDSTATUS, "
-    "CLI_IDENVIADO = :CLI_IDENVIADO, CLI_PRZMEDIO = :CLI_PRZMEDIO ";
+    "CLI_NOME = ?, CLI_FANT = ?, CLI_IEST = ?, CLI_TELE = ?, CLI_MAIL = ?, CLI_ENDE = ?, CLI_NEND = ?, "
+    "CLI_COMP = ?, CLI_BAIR = ?, CLI_TIPO = ?, CLI_CEP = ?, CLI_UF = ?, CLI_DTCA = ?, CLI_CODREP = ?, "
+    "CLI_CODCLIERP = ?, CLI_NOMCID = ?, CLI_OBSERVACAO = ?, CLI_NRDIAS = ?, CLI_IDSTATUS = ?, "
+    "CLI_IDENVIADO = ?, CLI_PRZMEDIO = ? ";
 
-// The bare statements: the release's ERP read, the stored pairs, one array update, one commit.
-// `porPar`: the update keyed on representative and CNPJ instead of the stored row's code.
-void nuaReload(vz::TDMConfig& dm, const QString& textoERP, bool porPar)
+// A value read by a bare connection as the text parameter that writes it back; Null reads as an
+// empty text, as the release reads its fields.
+QByteArray texto(const QVariant& v)
 {
-    TVZQuery erp;
-    erp.setDatabase(&dm.VZDtERP);
-    erp.sql().add(textoERP);
-    erp.Open();
-    QHash<QString, Value> codigos;
-    {
-        TVZQuery q;
-        q.setDatabase(&dm.VZDtConfig);
-        q.sql().add("SELECT CLI_CODI, CLI_CODREP, CLI_CNPJ FROM CLIENTE WHERE CLI_CODREP IN ('B0001')");
-        q.Open();
-        for (q.first(); !q.eof(); q.next())
-            codigos.insert(q.field(1)->asString() + u'\x1f' + q.field(2)->asString(), q.field(0)->value());
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+    QByteArray t = vz::text::toWin1252(v.toString());
+    if (t.isNull()) t = QByteArray("");
+    return t;
+}
+
+// The bare statements on the bare client libraries: the release's ERP read, the stored pairs, one
+// prepared update executed per client, one commit. `porPar`: the update keyed on representative
+// and CNPJ instead of the stored row's code.
+void nuaReload(vzbench::BareDb& erp, vzbench::BareDb& cfg, const QByteArray& textoERP, bool porPar)
+{
+    const vzbench::Rows linhas = erp.query(textoERP);
+    QHash<QString, QByteArray> codigos;
+    for (const auto& r :
+         cfg.query("SELECT CLI_CODI, CLI_CODREP, CLI_CNPJ FROM CLIENTE WHERE CLI_CODREP IN ('B0001')"))
+        codigos.insert(r[1].toString() + u'\x1f' + r[2].toString(), texto(r[0]));
+    const QByteArray sql =
+        QByteArray(kUpdate) + (porPar ? QByteArray("WHERE CLI_CNPJ = ? AND CLI_CODREP = ?")
+                                      : QByteArray("WHERE CLI_CODI = ? AND CLI_CNPJ = ? AND CLI_CODREP = ?"));
+    vzbench::Rows nada;
+    std::vector<QByteArray> p;
+    for (const auto& r : linhas) {
+        // Columns of the client statement: CODCLI, CODREP, NOME, INSCRICAO, CNPJ, ENDERECO, BAIRRO,
+        // FANTASIA, TELEFONE, EMAIL, NUM_END, COMPLEMENTO, TIPO, CEP, COD_EST, DATA_CAD, NOME_CID,
+        // OBS, DIAS, ATIVO, BLOQUEIO, CONDICAO.
+        const QString status = vz::TDMConfig::StatusCliente(r[19].toString(), r[20].toString());
+        p = {texto(r[2]),
+             texto(r[7]),
+             texto(r[3]),
+             texto(r[8]),
+             texto(r[9]),
+             texto(r[5]),
+             texto(r[10]),
+             texto(r[11]),
+             texto(r[6]),
+             texto(r[12]),
+             texto(r[13]),
+             texto(r[14]),
+             r[15].isNull() ? QByteArray() : texto(r[15]).left(10), // a DATE column
+             texto(r[1]),
+             texto(r[0]),
+             texto(r[16]),
+             texto(r[17]),
+             QByteArray::number(r[18].isNull() ? 0 : r[18].toLongLong()),
+             status.toLatin1(),
+             "S",
+             QByteArray::number(vz::TDMConfig::CalculaPrzMedioCliente(r[21].toString()))};
+        if (!porPar) p.push_back(codigos.value(r[1].toString() + u'\x1f' + r[4].toString()));
+        p.push_back(texto(r[4]));
+        p.push_back(texto(r[1]));
+        cfg.run(sql, p, false, nada);
     }
-    TVZQuery upd;
-    upd.setDatabase(&dm.VZDtConfig);
-    // The unkeyed reference scans the table per row: minutes at 5,000 clients, past the
-    // component's statement time-out.
-    upd.setTempoLimite(!porPar);
-    upd.sql().add(QString::fromLatin1(kUpdate));
-    upd.sql().add(porPar
-                      ? QStringLiteral("WHERE CLI_CNPJ = :CLI_CNPJ AND CLI_CODREP = :CLI_CODREP")
-                      : QStringLiteral("WHERE CLI_CODI = :CLI_CODI AND CLI_CNPJ = :CLI_CNPJ AND CLI_CODREP = "
-                                       ":CLI_CODREP"));
-    upd.params().setArraySize(erp.recordCount());
-    const auto f = [&](const char* n) { return erp.fieldByName(QLatin1String(n)); };
-    const auto t = [&](const char* n) { return Value(f(n)->asString()); };
-    int i = 0;
-    for (erp.first(); !erp.eof(); erp.next()) {
-        const auto poe = [&](const char* n, const Value& v) {
-            upd.paramByName(QLatin1String(n)).setValueAt(i, v);
-        };
-        const QString status =
-            vz::TDMConfig::StatusCliente(f("ATIVO")->asString(), f("BLOQUEIO")->asString());
-        if (!porPar)
-            poe("CLI_CODI", codigos.value(f("CODREP")->asString() + u'\x1f' + f("CNPJ")->asString()));
-        poe("CLI_NOME", t("NOME"));
-        poe("CLI_FANT", t("FANTASIA"));
-        poe("CLI_CNPJ", t("CNPJ"));
-        poe("CLI_IEST", t("INSCRICAO"));
-        poe("CLI_TELE", t("TELEFONE"));
-        poe("CLI_MAIL", t("EMAIL"));
-        poe("CLI_ENDE", t("ENDERECO"));
-        poe("CLI_NEND", t("NUM_END"));
-        poe("CLI_COMP", t("COMPLEMENTO"));
-        poe("CLI_BAIR", t("BAIRRO"));
-        poe("CLI_TIPO", t("TIPO"));
-        poe("CLI_CEP", t("CEP"));
-        poe("CLI_UF", t("COD_EST"));
-        poe("CLI_DTCA", f("DATA_CAD")->isNull() ? Value() : Value(f("DATA_CAD")->asDateTime()));
-        poe("CLI_CODREP", t("CODREP"));
-        poe("CLI_CODCLIERP", t("CODCLI"));
-        poe("CLI_NOMCID", t("NOME_CID"));
-        poe("CLI_OBSERVACAO", t("OBS"));
-        poe("CLI_NRDIAS", Value(f("DIAS")->isNull() ? 0 : f("DIAS")->asInteger()));
-        poe("CLI_IDSTATUS", Value(status));
-        poe("CLI_IDENVIADO", Value(QStringLiteral("S")));
-        poe("CLI_PRZMEDIO", Value(vz::TDMConfig::CalculaPrzMedioCliente(f("CONDICAO")->asString())));
-        ++i;
-    }
-    erp.close();
-    if (i > 0) upd.ExecSQL(i);
-    dm.VZTransactionConfig.CommitRetaining();
+    cfg.commitRetaining();
 }
 
 } // namespace
@@ -199,20 +188,22 @@ int main(int argc, char** argv)
                                      {esvazia, [&] { lidas = vzbench::replay(primeira, bare); }}, vezes);
                 esvazia();
                 grava(false);
-                dm->SelectVZClientes();
-                const QString texto = dm->VZQClientes.sql().text();
-                dm->VZQClientes.close();
                 const int gravados = vztest::scalar(dm->VZDtConfig, "SELECT COUNT(*) FROM CLIENTE").toInt();
                 std::printf("%s ERP, %d clients (first release inserting them: %.0f ms)\n", title, gravados,
                             c1.project);
 
+                // The ERP statement of a reload as the driver sent it.
+                QByteArray textoERP;
+                for (const vzbench::Recorded& r : vzbench::record([&] { grava(true); }))
+                    if (r.connection == &dm->VZDtERP.connection() && r.rows && textoERP.isEmpty())
+                        textoERP = r.sql;
                 vzbench::compare("  release reload / bare keyed update", {nullptr, [&] { grava(true); }},
-                                 {nullptr, [&] { nuaReload(*dm, texto, false); }}, vezes);
+                                 {nullptr, [&] { nuaReload(bareErp, bareCfg, textoERP, false); }}, vezes);
                 if (referencia)
                     vzbench::compare(
                         "  reference: bare keyed update / bare update on representative and CNPJ",
-                        {nullptr, [&] { nuaReload(*dm, texto, false); }},
-                        {nullptr, [&] { nuaReload(*dm, texto, true); }}, 1, 0);
+                        {nullptr, [&] { nuaReload(bareErp, bareCfg, textoERP, false); }},
+                        {nullptr, [&] { nuaReload(bareErp, bareCfg, textoERP, true); }}, 1, 0);
                 dm.reset();
                 vztest::dropDatabase(cfg);
             });

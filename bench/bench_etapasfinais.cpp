@@ -3,12 +3,13 @@
 //   release  "Confirmar"'s sequence as one unit of work (products, item grid, item order, clients,
 //            release dates) of a configuration with 2,000 products x 3 colours x 4 sizes, 20 price
 //            tables and 5,000 clients x 2 contacts; the share of each operation and the longest
-//            pause of the progress bar; beside the bare driver statements that read the same ERP
-//            rows and make the same writes in one transaction
+//            pause of the progress bar; beside the bare client libraries (BareDb.h) reading the
+//            same ERP rows and making the same writes with prepared statements in one transaction
 //   steps    the price step and the sold-out step shown for 5,000 products, beside the bare reads
-//            of the same rows
+//            of the same rows on the bare client libraries
 // The release runs with the ERP on the Firebird server and on PostgreSQL, the steps with the ERP on
 // Firebird embedded. Usage: bench_etapasfinais [rounds]
+#include "BareDb.h"
 #include "BenchCompare.h"
 
 #include "app/Screens.h"
@@ -56,19 +57,6 @@ void executa(sql::Connection& c, const QString& sql, const std::vector<std::vect
         for (std::size_t i = 0; i < l.size(); ++i) st->setParam(int(i), l[i]);
         st->execute();
     }
-}
-std::vector<std::vector<Value>> le(sql::Statement& st)
-{
-    st.execute();
-    std::vector<std::vector<Value>> out;
-    std::vector<Value> row;
-    while (st.fetch(row)) out.push_back(row);
-    return out;
-}
-std::vector<std::vector<Value>> le(sql::Connection& c, const QString& sql)
-{
-    auto st = c.prepare(sql);
-    return le(*st);
 }
 QString cod(const char* p, int i)
 {
@@ -196,6 +184,7 @@ public:
     }
     void SetMax(int) override { marca(); }
     void SetPosition(int) override { marca(); }
+    void Pulse() override { marca(); }
     void fecha()
     {
         if (!atual.isEmpty()) tempos[atual] += double(inicio.nsecsElapsed()) / 1e6;
@@ -203,13 +192,17 @@ public:
     }
     void marca()
     {
-        if (ultimo.isValid()) pausa = std::max(pausa, double(ultimo.nsecsElapsed()) / 1e6);
+        if (ultimo.isValid() && double(ultimo.nsecsElapsed()) / 1e6 > pausa) {
+            pausa = double(ultimo.nsecsElapsed()) / 1e6;
+            pausaEm = atual;
+        }
         ultimo.start();
     }
     QMap<QString, double> tempos;
     QString atual;
     QElapsedTimer inicio, ultimo;
     double pausa = 0;
+    QString pausaEm; // the caption it was under
 };
 
 QMap<QString, double> temposBare;
@@ -222,128 +215,158 @@ void parte(const char* nome)
     relogioBare.start();
 }
 
-// The bare release: the same ERP statements, the same rows written, one transaction.
-void liberaBare(TDMConfig& dm, sql::Connection& erp, sql::Connection& cfg)
+// A value read by a bare connection as the text parameter that writes it; Null reads as an empty
+// text, as the release reads its text fields.
+QByteArray texto(const QVariant& v)
 {
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+    QByteArray t = text::toWin1252(v.toString());
+    if (t.isNull()) t = QByteArray("");
+    return t;
+}
+// A date column's value (Null stays Null).
+QByteArray data(const QVariant& v)
+{
+    return v.isNull() ? QByteArray() : texto(v).left(10);
+}
+QByteArray numero(qint64 n)
+{
+    return QByteArray::number(n);
+}
+
+vzbench::Rows le(vzbench::BareDb& db, const QByteArray& sql)
+{
+    vzbench::Rows out;
+    db.run(sql, {}, true, out);
+    return out;
+}
+void escreve(vzbench::BareDb& db, const QByteArray& sql, const std::vector<std::vector<QByteArray>>& linhas)
+{
+    vzbench::Rows nada;
+    for (const auto& l : linhas) db.run(sql, l, false, nada);
+}
+
+// The bare release on the bare client libraries: the ERP statements of the release read in full,
+// the same rows written with prepared statements, one transaction.
+void liberaBare(TDMConfig& dm, vzbench::BareDb& erp, vzbench::BareDb& cfg)
+{
+    const auto sql = [](const QString& t) { return text::toWin1252(t); };
+    const QByteArray um("1");
     parte("products");
-    cfg.startTransaction();
-    const auto apaga = [&](const char* s) { executa(cfg, QString::fromLatin1(s), {{}}); };
-    apaga("DELETE FROM PRODUTO WHERE PROD_CONF = 1");
+    escreve(cfg, "DELETE FROM PRODUTO WHERE PROD_CONF = 1", {{}});
     {
-        const auto linhas = le(erp, dm.VZQProdutos.sql().text());
-        std::vector<std::vector<Value>> ins;
-        for (const auto& r : linhas)
-            ins.push_back(
-                {Value(1), r[0], r[1], r[4], r[3], r[2], r[5], r[6], Value(), r[7], r[8], r[9], r[10]});
-        executa(cfg,
+        std::vector<std::vector<QByteArray>> ins;
+        for (const auto& r : le(erp, sql(dm.VZQProdutos.sql().text())))
+            ins.push_back({um, texto(r[0]), texto(r[1]), texto(r[4]), QByteArray::number(r[3].toDouble()),
+                           texto(r[2]), texto(r[5]), texto(r[6]), QByteArray(), texto(r[7]), texto(r[8]),
+                           texto(r[9]), texto(r[10])});
+        escreve(cfg,
                 "INSERT INTO PRODUTO (PROD_CONF, PROD_CODI, PROD_DESC, PROD_UNID, PROD_PESO, PROD_COLECAO, "
                 "PROD_LINHA, PROD_DESCLINHA, PROD_DT_ENTREGA, PROD_MARCA, PROD_DESCMARCA, PROD_GRUPO, "
                 "PROD_DESCGRUPO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 ins);
     }
     parte("item grid");
-    apaga("DELETE FROM PA_ITEN WHERE PAIT_CONFIG = 1");
+    escreve(cfg, "DELETE FROM PA_ITEN WHERE PAIT_CONFIG = 1", {{}});
     {
-        const auto linhas = le(erp, dm.VZQPAITENS.sql().text());
-        std::vector<std::vector<Value>> ins;
-        for (const auto& r : linhas)
-            ins.push_back(
-                {Value(1), r[0], r[1], r[2], r[3], Value("N"), Value("N"), Value("UU"), r[4], Value("UU")});
-        executa(
+        std::vector<std::vector<QByteArray>> ins;
+        for (const auto& r : le(erp, sql(dm.VZQPAITENS.sql().text())))
+            ins.push_back({um, texto(r[0]), texto(r[1]), texto(r[2]), texto(r[3]), "N", "N", "UU",
+                           numero(r[4].toLongLong()), "UU"});
+        escreve(
             cfg,
             "INSERT INTO PA_ITEN (PAIT_CONFIG, PAIT_CODI, PAIT_COR, PAIT_TAM, PAIT_DSCOR, PAIT_IDESGOTADO, "
             "PAIT_BLOQUEIA_EST, PAIT_FAIXA_TAM, PAIT_POS_TAM, PAIT_GRUPO_COR) VALUES (?, ?, ?, ?, ?, ?, ?, "
-            "?, "
-            "?, ?)",
+            "?, ?, ?)",
             ins);
     }
     parte("item order");
-    apaga("DELETE FROM PRODUTO_ORDEM WHERE COD_CONFIG = 1");
+    escreve(cfg, "DELETE FROM PRODUTO_ORDEM WHERE COD_CONFIG = 1", {{}});
     {
-        const auto linhas = le(erp, dm.VZQOrdemProdutos.sql().text());
-        std::vector<std::vector<Value>> ins;
-        for (const auto& r : linhas) ins.push_back({Value(1), r[0], r[1], r[2], r[3]});
-        executa(cfg,
+        std::vector<std::vector<QByteArray>> ins;
+        for (const auto& r : le(erp, sql(dm.VZQOrdemProdutos.sql().text())))
+            ins.push_back({um, texto(r[0]), texto(r[1]), texto(r[2]), texto(r[3])});
+        escreve(cfg,
                 "INSERT INTO PRODUTO_ORDEM (COD_CONFIG, COD_PAITEM, COR, TAM, ORDEM) VALUES (?, ?, ?, ?, ?)",
                 ins);
     }
     {
-        // Clients: each looked up in the configuration, each new one's contacts read and written.
+        // Clients: each looked up in the configuration, each new one's contacts written.
         parte("clients");
-        const auto linhas = le(erp, dm.VZQClientes.sql().text());
+        const auto linhas = le(erp, sql(dm.VZQClientes.sql().text()));
         // The stored clients and the ERP's named contacts, each read once.
         QHash<QString, QString> guardados;
         for (const auto& r : le(cfg, "SELECT CLI_CODREP, CLI_CNPJ, CLI_IDSTATUS FROM CLIENTE"))
             guardados.insert(r[0].toString() + u'|' + r[1].toString(), r[2].toString());
-        QHash<QString, std::vector<std::vector<Value>>> contatosDe;
-        for (auto& k :
-             le(erp, QStringLiteral("SELECT CT.CODCLI, CT.NOME, CT.FONE, CT.EMAIL, CT.DT_NASC, CT.TIPO, "
-                                    "CT.OBS, CT.TEXTO FROM CONTATO_001 CT WHERE CT.NOME IS NOT NULL")))
+        QHash<QString, std::vector<std::vector<QVariant>>> contatosDe;
+        for (auto& k : le(erp, "SELECT CT.CODCLI, CT.NOME, CT.FONE, CT.EMAIL, CT.DT_NASC, CT.TIPO, CT.OBS, "
+                               "CT.TEXTO FROM CONTATO_001 CT WHERE CT.NOME IS NOT NULL"))
             contatosDe[k[0].toString()].push_back(std::move(k));
-        auto insContato =
-            cfg.prepare("INSERT INTO CONTATO_CLI (CONT_CCLI, CONT_ITEM, CONT_NOME, CONT_FONE, "
-                        "CONT_MAIL, CONT_NASC, CONT_TIPO, CONT_TEXT, CONT_OBS) VALUES (?, ?, ?, ?, "
-                        "?, ?, ?, ?, ?)");
-        std::vector<std::vector<Value>> ins;
+        const QByteArray insContato =
+            "INSERT INTO CONTATO_CLI (CONT_CCLI, CONT_ITEM, CONT_NOME, CONT_FONE, "
+            "CONT_MAIL, CONT_NASC, CONT_TIPO, CONT_TEXT, CONT_OBS) VALUES (?, ?, ?, "
+            "?, ?, ?, ?, ?, ?)";
+        std::vector<std::vector<QByteArray>> ins;
         int proximo = 1;
+        vzbench::Rows nada;
         for (const auto& r : linhas) {
             if (guardados.contains(r[1].toString() + u'|' + r[4].toString())) continue;
-            const Value codigo(QString::number(proximo++).rightJustified(5, u'0'));
+            const QByteArray codigo = QByteArray::number(proximo++).rightJustified(5, '0');
             int item = 0;
-            for (const auto& k : contatosDe.value(r[0].toString())) {
-                const std::vector<Value> v{codigo, Value(++item), k[1], k[2], k[3], k[4], k[5], k[7], k[6]};
-                for (std::size_t i = 0; i < v.size(); ++i) insContato->setParam(int(i), v[i]);
-                insContato->execute();
-            }
+            for (const auto& k : contatosDe.value(r[0].toString()))
+                cfg.run(insContato,
+                        {codigo, numero(++item), texto(k[1]), texto(k[2]), texto(k[3]), data(k[4]),
+                         texto(k[5]), texto(k[7]), texto(k[6])},
+                        false, nada);
             ins.push_back({codigo,
-                           r[2],
-                           r[7],
-                           r[4],
-                           r[3],
-                           r[8],
-                           r[9],
-                           r[5],
-                           r[10],
-                           r[11],
-                           r[6],
-                           r[12],
-                           r[13],
-                           r[14],
-                           r[15],
-                           Value(QString()),
-                           r[1],
-                           Value("N"),
-                           r[0],
-                           r[16],
-                           r[17],
-                           Value(r[18].toInt64()),
-                           Value(TDMConfig::StatusCliente(r[19].toString(), r[20].toString())),
-                           Value(TDMConfig::CalculaPrzMedioCliente(r[21].toString()))});
+                           texto(r[2]),
+                           texto(r[7]),
+                           texto(r[4]),
+                           texto(r[3]),
+                           texto(r[8]),
+                           texto(r[9]),
+                           texto(r[5]),
+                           texto(r[10]),
+                           texto(r[11]),
+                           texto(r[6]),
+                           texto(r[12]),
+                           texto(r[13]),
+                           texto(r[14]),
+                           data(r[15]),
+                           QByteArray(""),
+                           texto(r[1]),
+                           "N",
+                           texto(r[0]),
+                           texto(r[16]),
+                           texto(r[17]),
+                           numero(r[18].toLongLong()),
+                           TDMConfig::StatusCliente(r[19].toString(), r[20].toString()).toLatin1(),
+                           numero(TDMConfig::CalculaPrzMedioCliente(r[21].toString()))});
         }
-        executa(
+        escreve(
             cfg,
             "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_FANT, CLI_CNPJ, CLI_IEST, CLI_TELE, CLI_MAIL, "
             "CLI_ENDE, CLI_NEND, CLI_COMP, CLI_BAIR, CLI_TIPO, CLI_CEP, CLI_UF, CLI_DTCA, CLI_CODCLIREP, "
-            "CLI_CODREP, CLI_IDENVIADO, CLI_CODCLIERP, CLI_NOMCID, CLI_OBSERVACAO, CLI_NRDIAS, CLI_IDSTATUS, "
-            "CLI_PRZMEDIO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "CLI_CODREP, CLI_IDENVIADO, CLI_CODCLIERP, CLI_NOMCID, CLI_OBSERVACAO, CLI_NRDIAS, "
+            "CLI_IDSTATUS, CLI_PRZMEDIO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?)",
             ins);
     }
     parte("dates and commit");
-    executa(cfg,
+    escreve(cfg,
             "UPDATE CONFIG SET CONF_DTLIBERACAO = ?, CONF_DTVALIDADE = ?, CONF_DTDEENTREGA = ?, "
             "CONF_DTATEENTREGA = ? WHERE CONF_CODIGO = 1",
-            {{Value(QDateTime(QDate(2026, 12, 14), QTime())), Value(QDateTime(QDate(2027, 12, 31), QTime())),
-              Value(QDateTime(QDate(2000, 1, 1), QTime())), Value(QDateTime(QDate(2050, 12, 31), QTime()))}});
-    cfg.commit();
+            {{"2026-12-14", "2027-12-31", "2000-01-01", "2050-12-31"}});
+    cfg.end("COMMIT");
     parte("");
 }
 
-void limpaClientes(sql::Connection& cfg)
+void limpaClientes(vzbench::BareDb& cfg)
 {
-    cfg.startTransaction();
-    executa(cfg, "DELETE FROM CONTATO_CLI", {{}});
-    executa(cfg, "DELETE FROM CLIENTE", {{}});
-    cfg.commit();
+    escreve(cfg, "DELETE FROM CONTATO_CLI", {{}});
+    escreve(cfg, "DELETE FROM CLIENTE", {{}});
+    cfg.end("COMMIT");
 }
 
 } // namespace
@@ -369,9 +392,9 @@ int main(int argc, char** argv)
             const sql::ConnectionParams cfg =
                 vztest::embeddedParams(tmp + QStringLiteral("/config%1.fdb").arg(++n));
             vztest::createConfigDatabase(cfg, modelo.params);
-            auto cfgBare = sql::Connection::connect(cfg);
-            encheConfig(*cfgBare);
-            auto erpBare = sql::Connection::connect(erp);
+            encheConfig(*sql::Connection::connect(cfg));
+            vzbench::BareDb cfgBare(cfg);
+            vzbench::BareDb erpBare(erp);
             const auto modulo = vztest::newDataModule(erp, cfg);
             TDMConfig& dm = *modulo;
             DMConfig = modulo.get();
@@ -387,33 +410,37 @@ int main(int argc, char** argv)
                 int vezes = 0;
                 const auto libera = [&] {
                     ++vezes;
-                    const bool ok = dm.ExecutaUnidadeConfig([&] {
-                        return dm.GravaCfgProdutos(&relogio) && dm.GravaCfgPAITEN(&relogio) &&
-                               dm.GravaCfgOrdemProdutos(&relogio) &&
-                               dm.GravaCfgClientes(false, &relogio, true) &&
-                               (relogio.SetCaption(QStringLiteral("Datas da liberação")),
-                                dm.GravaDtLiberacao(QDateTime(QDate(2026, 12, 14), QTime()),
-                                                    QDateTime(QDate(2027, 12, 31), QTime()),
-                                                    QDateTime(QDate(2000, 1, 1), QTime()),
-                                                    QDateTime(QDate(2050, 12, 31), QTime())));
-                    });
+                    const bool ok = dm.ExecutaUnidadeConfig(
+                        [&] {
+                            return dm.GravaCfgProdutos(&relogio) && dm.GravaCfgPAITEN(&relogio) &&
+                                   dm.GravaCfgOrdemProdutos(&relogio) &&
+                                   dm.GravaCfgClientes(false, &relogio, true) &&
+                                   (relogio.SetCaption(QStringLiteral("Datas da liberação")),
+                                    dm.GravaDtLiberacao(QDateTime(QDate(2026, 12, 14), QTime()),
+                                                        QDateTime(QDate(2027, 12, 31), QTime()),
+                                                        QDateTime(QDate(2000, 1, 1), QTime()),
+                                                        QDateTime(QDate(2050, 12, 31), QTime())));
+                        },
+                        &relogio);
+                    relogio.marca(); // the stretch up to the end of the commit counts as a pause
                     relogio.fecha();
                     if (!ok) throw Exception(QStringLiteral("liberação falhou: ") + ui.messages.join(" / "));
                 };
                 const vzbench::Comparison c = vzbench::compare(
                     "release (one unit of work)",
                     {[&] {
-                         limpaClientes(*cfgBare);
+                         limpaClientes(cfgBare);
                          relogio.ultimo.invalidate();
                      },
                      libera},
-                    {[&] { limpaClientes(*cfgBare); }, [&] { liberaBare(dm, *erpBare, *cfgBare); }}, rodadas);
+                    {[&] { limpaClientes(cfgBare); }, [&] { liberaBare(dm, erpBare, cfgBare); }}, rodadas);
                 double total = 0;
                 for (double t : relogio.tempos) total += t;
                 for (auto it = relogio.tempos.cbegin(); it != relogio.tempos.cend(); ++it)
                     std::printf("    %-48s %5.1f%%  (%.0f ms per release)\n", it.key().toUtf8().constData(),
                                 100.0 * it.value() / total, it.value() / vezes);
-                std::printf("    longest pause of the progress: %.0f ms\n", relogio.pausa);
+                std::printf("    longest pause of the progress: %.0f ms (under \"%s\")\n", relogio.pausa,
+                            relogio.pausaEm.toUtf8().constData());
                 for (auto it = temposBare.cbegin(); it != temposBare.cend(); ++it)
                     if (!it.key().isEmpty())
                         std::printf("    bare %-43s %.0f ms per release\n", it.key().toUtf8().constData(),
@@ -437,18 +464,16 @@ int main(int argc, char** argv)
                      [&] {
                          if (textoPreco.isEmpty()) {
                              dm.SelectVZQTabPreco(QStringLiteral("R01"));
-                             textoPreco = dm.VZQTabPreco.sql().text().replace(QStringLiteral(":REGIAO"),
-                                                                              marca(*erpBare, 1));
+                             textoPreco = dm.VZQTabPreco.sql().text().replace(
+                                 QStringLiteral(":REGIAO"),
+                                 erpBare.postgres() ? QStringLiteral("$1") : QStringLiteral("?"));
                              dm.VZQTabPreco.close();
                          }
-                         le(*cfgBare, "SELECT FAIX_NRFAIXA, FAIX_QTDMINIMA, FAIX_QTDMAXIMA FROM FAIXAS");
-                         le(*erpBare,
-                            QStringLiteral("SELECT REGIAO, DESCRICAO, PADRAO FROM REGIAO_001 WHERE LIBERADO "
-                                           "= 'S'"));
-                         le(*cfgBare, "SELECT * FROM TABPRE_PRODUTO WHERE PREC_CONFIG = 2");
-                         auto st = erpBare->prepare(textoPreco);
-                         st->setParam(0, Value(QStringLiteral("R01")));
-                         le(*st);
+                         le(cfgBare, "SELECT FAIX_NRFAIXA, FAIX_QTDMINIMA, FAIX_QTDMAXIMA FROM FAIXAS");
+                         le(erpBare, "SELECT REGIAO, DESCRICAO, PADRAO FROM REGIAO_001 WHERE LIBERADO = 'S'");
+                         le(cfgBare, "SELECT * FROM TABPRE_PRODUTO WHERE PREC_CONFIG = 2");
+                         vzbench::Rows linhas;
+                         erpBare.run(text::toWin1252(textoPreco), {"R01"}, true, linhas);
                      }},
                     rodadas);
                 std::printf("    tables loaded %d, %d products, %d values\n",
@@ -460,22 +485,22 @@ int main(int argc, char** argv)
             {
                 app::TFmItensEsgotados esgotados;
                 QString texto;
-                vzbench::compare(
-                    "sold-out step shown, 5,000 products x 2 sizes",
-                    {{}, [&] { esgotados.FormShow(&esgotados); }},
-                    {{},
-                     [&] {
-                         if (texto.isEmpty()) {
-                             dm.SelectVZQProdutosEsgotar();
-                             texto = dm.VZQProdutos.sql().text();
-                             dm.VZQProdutos.close();
-                         }
-                         le(*erpBare, texto);
-                         le(*cfgBare, "SELECT * FROM CONFIG_ITENS_ESGOTADOS WHERE CIE_CONFIG = 2");
-                         le(*cfgBare, "SELECT * FROM CONFIG_ITENS_BLOQ_EST WHERE CIB_CONFIG = 2");
-                         le(*cfgBare, "SELECT * FROM ENTREGA_PROD WHERE ENPR_CONFIG = 2");
-                     }},
-                    rodadas);
+                vzbench::compare("sold-out step shown, 5,000 products x 2 sizes",
+                                 {{}, [&] { esgotados.FormShow(&esgotados); }},
+                                 {{},
+                                  [&] {
+                                      if (texto.isEmpty()) {
+                                          dm.SelectVZQProdutosEsgotar();
+                                          texto = dm.VZQProdutos.sql().text();
+                                          dm.VZQProdutos.close();
+                                      }
+                                      le(erpBare, text::toWin1252(texto));
+                                      le(cfgBare,
+                                         "SELECT * FROM CONFIG_ITENS_ESGOTADOS WHERE CIE_CONFIG = 2");
+                                      le(cfgBare, "SELECT * FROM CONFIG_ITENS_BLOQ_EST WHERE CIB_CONFIG = 2");
+                                      le(cfgBare, "SELECT * FROM ENTREGA_PROD WHERE ENPR_CONFIG = 2");
+                                  }},
+                                 rodadas);
                 std::printf("    %d variants listed\n", esgotados.CDSPRODUTOS.recordCount());
             }
             dm.VZQCadConfig.cancel();

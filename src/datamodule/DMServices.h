@@ -36,6 +36,10 @@ public:
     virtual void SetCaption(const QString& text) = 0;
     virtual void SetMax(int max) = 0;
     virtual void SetPosition(int position) = 0;
+    // Work goes on whose amount is not known (a statement before its rows): called on the
+    // operation's thread a few times a second while it lasts; the next SetMax or SetPosition
+    // shows the counted progress again. The default does nothing.
+    virtual void Pulse() {}
 };
 
 // Records every call and answers questions from a script (default Yes). Used when no interface is

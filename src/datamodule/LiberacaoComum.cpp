@@ -1,7 +1,15 @@
 // The error of a refused release row: which row, which column and why.
 #include "LiberacaoComum.h"
 
+#include "dbaccess/SqlLog.h"
+
 #include <QHash>
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace vz::liberacao {
 
@@ -97,6 +105,49 @@ QString colunaRecusada(TDMConfig& dm, TVZQuery& ins, const Escrita& def, int r)
 }
 
 } // namespace
+
+void Progresso::espera(const std::function<void()>& trabalho) const
+{
+    if (!p) {
+        trabalho();
+        return;
+    }
+    // A failed statement's log entry names the screen, as it would have on this thread.
+    const QString forma = dbaccess::SqlLog::activeFormName();
+    std::mutex m;
+    std::condition_variable feito;
+    bool pronto = false;
+    std::exception_ptr erro;
+    std::thread t([&] {
+        {
+            const dbaccess::SqlLog::TFormaAtivaDaThread daTela(forma);
+            try {
+                trabalho();
+            } catch (...) {
+                erro = std::current_exception();
+            }
+        }
+        const std::lock_guard<std::mutex> trava(m);
+        pronto = true;
+        feito.notify_one();
+    });
+    {
+        std::unique_lock<std::mutex> trava(m);
+        do {
+            trava.unlock();
+            try {
+                p->Pulse();
+            } catch (...) {
+                // A bar that cannot be drawn does not stop the work.
+            }
+            trava.lock();
+        } while (!feito.wait_for(trava, std::chrono::milliseconds(100), [&] { return pronto; }));
+    }
+    t.join();
+    maximo(m_maximo);
+    posicao(m_posicao);
+    if (erro) std::rethrow_exception(erro);
+}
 
 // When a row is refused, the error names the operation, the row and the column at fault.
 void executa(TDMConfig& dm, TVZQuery& q, int n, const Escrita& def, const QStringList& antes)

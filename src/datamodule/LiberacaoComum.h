@@ -2,6 +2,8 @@
 // Small helpers shared by the release writes (not part of the data module's interface).
 #include "UntDMConfig.h"
 
+#include <functional>
+
 namespace vz::liberacao {
 
 // A field as text (Null reads as "").
@@ -13,22 +15,31 @@ inline Value texto(data::Field* f)
 // Label and bar of the caller, when it gave them.
 struct Progresso {
     IProgressSink* p;
+    mutable int m_maximo = 0;
+    mutable int m_posicao = 0;
     // The operation's caption (the interface repaints before and after) and the bar back at 0.
     void legenda(const QString& t) const
     {
         DMUI().ProcessEvents();
         if (p) p->SetCaption(t);
         DMUI().ProcessEvents();
-        if (p) p->SetPosition(0);
+        posicao(0);
     }
     void maximo(int n) const
     {
+        m_maximo = n;
         if (p) p->SetMax(n);
     }
     void posicao(int n) const
     {
+        m_posicao = n;
         if (p) p->SetPosition(n);
     }
+    // Runs `trabalho` (statements that may take long before their rows) on a thread of its own
+    // while this thread pulses the bar a few times a second, then shows the counted progress
+    // again. This thread processes no events meanwhile, so no other database work can start on
+    // the connections in use. Without a bar `trabalho` runs here.
+    void espera(const std::function<void()>& trabalho) const;
 };
 
 // Closes the queries a write used, whatever happens.

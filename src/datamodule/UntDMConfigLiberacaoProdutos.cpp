@@ -38,11 +38,15 @@ bool reescreve(TDMConfig& dm, IProgressSink* poProgresso, const QString& legenda
                const char* chave, const QList<TVZQuery*>& consultas,
                const std::function<void(const Value&)>& escreve)
 {
-    Progresso{poProgresso}.legenda(legenda);
+    const Progresso barra{poProgresso};
+    barra.legenda(legenda);
     Fecha fecha{consultas};
     return unidade::grava(dm, [&] {
         const Value codigo = codigoConfig(dm);
-        dm.DeletaDadosSemCommit(int(codigo.toInt64()), QLatin1String(tabela), QLatin1String(chave), nullptr);
+        barra.espera([&] {
+            dm.DeletaDadosSemCommit(int(codigo.toInt64()), QLatin1String(tabela), QLatin1String(chave),
+                                    nullptr);
+        });
         escreve(codigo);
     });
 }
@@ -264,7 +268,7 @@ bool TDMConfig::GravaCfgProdutos(IProgressSink* poProgresso)
     const Progresso barra{poProgresso};
     return reescreve(*this, poProgresso, QStringLiteral("Gravando os Produtos"), "PRODUTO", "PROD_CONF",
                      {&VZQProdutos}, [&](const Value& codigo) {
-                         SelectVZQProdutos();
+                         barra.espera([&] { SelectVZQProdutos(); });
                          SelectVZQEntregaProd(int(codigo.toInt64()));
                          // Delivery dates of the configuration's products, looked up by product code.
                          QHash<QString, Value> entregas;
@@ -303,7 +307,7 @@ bool TDMConfig::GravaCfgProdutos(IProgressSink* poProgresso)
                              ++i;
                              barra.posicao(i);
                          }
-                         if (i > 0) liberacao::executa(*this, ins, i, kProdutos);
+                         if (i > 0) barra.espera([&] { liberacao::executa(*this, ins, i, kProdutos); });
                      });
 }
 
@@ -324,11 +328,13 @@ bool TDMConfig::GravaCfgPAITEN(IProgressSink* poProgresso)
     return reescreve(*this, poProgresso, QStringLiteral("Gravando os Dados Adicionais dos Produtos"),
                      "PA_ITEN", "PAIT_CONFIG", {&VZQPAITENS, &VZQTabTam}, [&](const Value& codigo) {
                          const int conf = int(codigo.toInt64());
-                         SelectVZQCfgItensEsgotados(conf);
-                         SelectVZQCfgItensBloqEst(conf);
-                         SelectVZPAITENS();
-                         SelectVZQTabTam();
-                         SelectVZQGrupoCor();
+                         barra.espera([&] {
+                             SelectVZQCfgItensEsgotados(conf);
+                             SelectVZQCfgItensBloqEst(conf);
+                             SelectVZPAITENS();
+                             SelectVZQTabTam();
+                             SelectVZQGrupoCor();
+                         });
 
                          const QSet<QString> esgotados =
                              chaves(VZQCfgItensEsgotados, "CIE_CODI", "CIE_COR", "CIE_TAM");
@@ -387,7 +393,7 @@ bool TDMConfig::GravaCfgPAITEN(IProgressSink* poProgresso)
                              ++i;
                              barra.posicao(i);
                          }
-                         if (i > 0) liberacao::executa(*this, ins, i, kItens);
+                         if (i > 0) barra.espera([&] { liberacao::executa(*this, ins, i, kItens); });
                      });
 }
 
@@ -400,7 +406,7 @@ bool TDMConfig::GravaCfgOrdemProdutos(IProgressSink* poProgresso)
     const Progresso barra{poProgresso};
     return reescreve(*this, poProgresso, QStringLiteral("Gravando a Ordem de Proporções de Produtos"),
                      "PRODUTO_ORDEM", "COD_CONFIG", {&VZQOrdemProdutos}, [&](const Value& codigo) {
-                         SelectVZQOrdemProdutos();
+                         barra.espera([&] { SelectVZQOrdemProdutos(); });
                          const int linhas = VZQOrdemProdutos.recordCount();
                          barra.maximo(linhas);
                          ins.params().setArraySize(linhas);
@@ -421,7 +427,7 @@ bool TDMConfig::GravaCfgOrdemProdutos(IProgressSink* poProgresso)
                              ++i;
                              barra.posicao(i);
                          }
-                         if (i > 0) liberacao::executa(*this, ins, i, kOrdem);
+                         if (i > 0) barra.espera([&] { liberacao::executa(*this, ins, i, kOrdem); });
                      });
 }
 

@@ -27,8 +27,11 @@ SqlLog::ActiveFormNameHook& formHook()
     return hook;
 }
 
+thread_local const QString* tFormaDaThread = nullptr;
+
 QString activeFormName()
 {
+    if (tFormaDaThread) return *tFormaDaThread;
     SqlLog::ActiveFormNameHook hook;
     {
         QMutexLocker lock(&logMutex());
@@ -90,6 +93,22 @@ void SqlLog::setActiveFormNameHook(ActiveFormNameHook hook)
 {
     QMutexLocker lock(&logMutex());
     formHook() = std::move(hook);
+}
+
+QString SqlLog::activeFormName()
+{
+    return vz::dbaccess::activeFormName();
+}
+
+SqlLog::TFormaAtivaDaThread::TFormaAtivaDaThread(const QString& formName)
+    : m_anterior(tFormaDaThread), m_nome(formName)
+{
+    tFormaDaThread = &m_nome;
+}
+
+SqlLog::TFormaAtivaDaThread::~TFormaAtivaDaThread()
+{
+    tFormaDaThread = m_anterior;
 }
 
 QString SqlLog::folder()

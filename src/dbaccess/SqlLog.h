@@ -30,6 +30,22 @@ public:
     // no widgets). Without a hook the field is empty.
     using ActiveFormNameHook = std::function<QString()>;
     static void setActiveFormNameHook(ActiveFormNameHook hook);
+    // The name the hook gives now (empty without one).
+    static QString activeFormName();
+
+    // While alive, entries appended by the thread that made it name `formName` without asking the
+    // hook: for a statement run on a worker thread on behalf of a screen.
+    class TFormaAtivaDaThread {
+    public:
+        explicit TFormaAtivaDaThread(const QString& formName);
+        ~TFormaAtivaDaThread();
+        TFormaAtivaDaThread(const TFormaAtivaDaThread&) = delete;
+        TFormaAtivaDaThread& operator=(const TFormaAtivaDaThread&) = delete;
+
+    private:
+        const QString* m_anterior;
+        QString m_nome;
+    };
 
     // An entry for this computer (GetMachineName, GetLocalIP): what the query component calls
     // when an execution fails, e.g. append("ExecSQL (" + message + "): " + sql, db.NmUsuario()).

@@ -54,8 +54,19 @@ public:
             m_relogio.restart();
         }
     }
+    // A statement before its rows: the bar fills again and again, so that it is seen working
+    // (painted here at once; no events are processed while the statement runs).
+    void Pulse() override
+    {
+        m_barra->setMaximum(kPassosPulso);
+        m_pulso = (m_pulso + 1) % (kPassosPulso + 1);
+        m_barra->setValue(m_pulso);
+        m_barra->repaint();
+    }
 
 private:
+    static constexpr int kPassosPulso = 10;
+    int m_pulso = 0;
     QLabel* m_label;
     QProgressBar* m_barra;
     QElapsedTimer m_relogio;
@@ -360,7 +371,7 @@ void TFmLiberacao::btnConfirmarClick()
         TAguarde aguarde(QStringLiteral("Gerando e Gravando informações finais"));
         // Everything below commits together or not at all: a failure anywhere leaves the
         // configuration database as it was before the click.
-        liberada = dm.ExecutaUnidadeConfig([&] {
+        const auto etapas = [&] {
             const auto etapa = [&](const char* nome, bool ok) {
                 if (!ok) FEtapaFalha = QString::fromUtf8(nome);
                 return ok;
@@ -389,7 +400,9 @@ void TFmLiberacao::btnConfirmarClick()
                          dm.GravaDtLiberacao(liberacao.isValid() ? liberacao
                                                                  : QDateTime(dm.DataServidor(), QTime(0, 0)),
                                              validade, de, ate));
-        });
+        };
+        // The bar also pulses while the whole release is committed.
+        liberada = dm.ExecutaUnidadeConfig(etapas, &progresso);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {

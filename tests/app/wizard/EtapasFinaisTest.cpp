@@ -22,10 +22,16 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+
+#include <tuple>
+#include <vector>
 
 using namespace wizardtest;
 using vz::app::TFmItensEsgotados;
@@ -37,6 +43,27 @@ namespace {
 
 const QString kSucesso = QStringLiteral("Liberação da Configuração Efetuada!");
 const QString kConcluida = QStringLiteral("Configuração concluída. O Programa será fechado.");
+
+// Records the caption, maximum and value of the release step's bar at every paint.
+class PinturasDaBarra : public QObject {
+public:
+    explicit PinturasDaBarra(TFmLiberacao* p) : m_passo(p) { p->PBProcesso->installEventFilter(this); }
+    ~PinturasDaBarra() override
+    {
+        if (m_passo) m_passo->PBProcesso->removeEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && m_passo)
+            vistas.push_back(
+                {m_passo->LBProcesso->text(), m_passo->PBProcesso->maximum(), m_passo->PBProcesso->value()});
+        return false;
+    }
+    std::vector<std::tuple<QString, int, int>> vistas;
+
+private:
+    QPointer<TFmLiberacao> m_passo;
+};
 
 class EtapasFinaisTest : public ::testing::TestWithParam<Server>, public WizardBase {
 public:
@@ -207,8 +234,20 @@ TEST_P(EtapasFinaisTest, NewConfigurationThroughAllNineStepsIsReleased)
     ASSERT_NE(passo<TFmLiberacao>(), nullptr);
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM CONFIG WHERE CONF_DTLIBERACAO IS NOT NULL"), QStringList{"0"});
 
+    // What the bar showed each time it was painted during the release, under which caption.
+    PinturasDaBarra pinturas(passo<TFmLiberacao>());
     confirma();
     EXPECT_EQ(dialogs.messages(), QStringList({kSucesso, kConcluida}));
+    // While the item statement ran, before its rows were counted, the bar was seen working.
+    const QString itensLegenda = QStringLiteral("Gravando os Dados Adicionais dos Produtos");
+    int pulsos = 0, maximoItens = -1;
+    for (const auto& [legenda, maximo, valor] : pinturas.vistas)
+        if (legenda == itensLegenda) {
+            if (maximo == 10 && valor > 0) ++pulsos;
+            maximoItens = maximo;
+        }
+    ASSERT_GT(maximoItens, 10);
+    EXPECT_GT(pulsos, 0);
     shelltest::settle();
     EXPECT_TRUE(wizard.isNull());
 

@@ -13,6 +13,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <thread>
 
 namespace liberacao {
 
@@ -42,19 +43,38 @@ struct ConfigCfg {
 // (committed); its code (unique in the process).
 int gravaConfig(vz::TVZDatabase& cfg, const ConfigCfg& c);
 
-// Label and bar that record what they were given.
+// Label and bar that record what they were given, and whether any call came from a thread other
+// than the one that made them.
 struct ProgressoGravado : vz::IProgressSink {
     QStringList legendas;
     int maximo = -1;
     int posicao = -1;
     int passos = 0;
-    void SetCaption(const QString& t) override { legendas << t; }
-    void SetMax(int m) override { maximo = m; }
+    int pulsos = 0;
+    bool outraThread = false;
+    std::thread::id thread = std::this_thread::get_id();
+    void SetCaption(const QString& t) override
+    {
+        confere();
+        legendas << t;
+    }
+    void SetMax(int m) override
+    {
+        confere();
+        maximo = m;
+    }
     void SetPosition(int p) override
     {
+        confere();
         posicao = p;
         ++passos;
     }
+    void Pulse() override
+    {
+        confere();
+        ++pulsos;
+    }
+    void confere() { outraThread = outraThread || std::this_thread::get_id() != thread; }
 };
 
 // Tests once per server: a data module on the server's ERP fixture and its configuration database.

@@ -1,10 +1,17 @@
 // Release of products, item grids and item order on the ERP fixture of every server.
 #include "LiberacaoSupport.h"
 
+#include "dbaccess/SqlLog.h"
+
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <functional>
+#include <mutex>
 #include <set>
+#include <thread>
 
 namespace liberacao {
 namespace {
@@ -180,6 +187,51 @@ TEST_P(Produtos, ItemStatementReadsThePriceTableOncePerProduct)
     EXPECT_EQ(itens, 96);
     EXPECT_GT(lidas, 0);
     EXPECT_LE(lidas, precos);
+}
+
+// The ERP statements of a release run on a thread of their own while the caller's thread pulses
+// the bar (no call of the bar from elsewhere), and the counted progress comes back afterwards.
+TEST_P(Produtos, BarPulsesOnTheCallersThreadWhileTheStatementsRun)
+{
+    conf = abre({.colecoes = {"0001", "0002", "0003"}, .regioes = {"001"}});
+    std::set<std::thread::id> threadsDoItem;
+    std::mutex m;
+    vz::sql::setStatementRecorder(
+        [&](const vz::sql::Connection&, const QString& sql, const std::vector<Value>&, bool) {
+            if (!sql.contains(QStringLiteral("FAIXA_ITEN"))) return;
+            const std::lock_guard<std::mutex> trava(m);
+            threadsDoItem.insert(std::this_thread::get_id());
+        });
+    ProgressoGravado barra;
+    const bool ok = dm->GravaCfgPAITEN(&barra);
+    vz::sql::setStatementRecorder(nullptr);
+    ASSERT_TRUE(ok) << ui.messages.join(" / ").toStdString();
+    EXPECT_GT(barra.pulsos, 0);
+    EXPECT_FALSE(barra.outraThread);
+    EXPECT_EQ(barra.maximo, 96);
+    EXPECT_EQ(barra.posicao, 96);
+    ASSERT_EQ(threadsDoItem.size(), 1u);
+    EXPECT_NE(*threadsDoItem.begin(), std::this_thread::get_id());
+    EXPECT_EQ(itens().size(), 96);
+}
+
+// The commit of a whole release, which can take a second, pulses the bar as well.
+TEST_P(Produtos, CommitOfTheWholeReleasePulsesTheBar)
+{
+    conf = abre({.colecoes = {"0001", "0002", "0003"}, .regioes = {"001"}});
+    ProgressoGravado barra;
+    int pulsosAntes = -1;
+    EXPECT_TRUE(dm->ExecutaUnidadeConfig(
+        [&] {
+            const bool ok = dm->GravaCfgProdutos(nullptr);
+            pulsosAntes = barra.pulsos;
+            return ok;
+        },
+        &barra));
+    EXPECT_EQ(pulsosAntes, 0);
+    EXPECT_GT(barra.pulsos, 0);
+    EXPECT_FALSE(barra.outraThread);
+    EXPECT_EQ(produtos().size(), kProdutos.size());
 }
 
 TEST_P(Produtos, SizeBandAndColourGroupFollowTheCompanySwitches)
@@ -514,6 +566,42 @@ TEST_P(ProdutosRecusados, RefusalNamesTheOperationTheRowAndTheColumn)
         EXPECT_EQ(itens(), itensAntes);
         EXPECT_EQ(ordem(), ordemAntes);
     }
+}
+
+// A refused row of a statement run away from the screen's thread is logged under the screen's
+// name, as it would have been on that thread.
+TEST_P(ProdutosRecusados, RefusalRunAwayFromTheScreenIsLoggedUnderItsName)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QByteArray antes = qgetenv("VZ_PROGRAM_DIR");
+    const bool tinha = qEnvironmentVariableIsSet("VZ_PROGRAM_DIR");
+    qputenv("VZ_PROGRAM_DIR", pasta.path().toLocal8Bit());
+    // As the program's hook: only the screen's thread knows its active form.
+    const std::thread::id tela = std::this_thread::get_id();
+    vz::dbaccess::SqlLog::setActiveFormNameHook(
+        [tela] { return std::this_thread::get_id() == tela ? QStringLiteral("FmLiberacao") : QString(); });
+    conf = abre({.colecoes = {"F909"}, .regioes = {"001"}});
+    exec(erp(), "UPDATE PRODUTO_909 SET LINHA = '000011'");
+    ProgressoGravado barra;
+    const bool ok = dm->GravaCfgProdutos(&barra);
+    exec(erp(), "UPDATE PRODUTO_909 SET LINHA = '00001'");
+    vz::dbaccess::SqlLog::setActiveFormNameHook({});
+    QByteArray log;
+    for (const QFileInfo& f : QDir(pasta.path() + "/Log/SQL").entryInfoList(QDir::Files)) {
+        QFile arquivo(f.filePath());
+        if (arquivo.open(QIODevice::ReadOnly)) log += arquivo.readAll();
+    }
+    if (tinha) qputenv("VZ_PROGRAM_DIR", antes);
+    else qunsetenv("VZ_PROGRAM_DIR");
+
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].startsWith("Erro ao gravar os produtos da carga.\nProduto: F001\n"))
+        << ui.messages[0].toStdString();
+    EXPECT_FALSE(barra.outraThread);
+    EXPECT_TRUE(log.contains("|FmLiberacao|")) << log.constData();
+    EXPECT_TRUE(log.contains("INSERT INTO PRODUTO")) << log.constData();
 }
 
 VZ_INSTANTIATE_SERVERS(Servidores, Produtos);

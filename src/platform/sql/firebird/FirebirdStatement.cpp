@@ -25,8 +25,10 @@ constexpr unsigned kMaxVarying = 32765;
 // (at least this much): read over the network, the rows of a cursor whose message declared a
 // LIKE pattern cast to VARCHAR(8191) came many times slower than with the value's own length.
 constexpr unsigned kCompactText = 256;
-// Segment size for blob reads and writes (the engine takes 16-bit lengths).
+// Segment size for blob writes (the engine takes 16-bit lengths).
 constexpr unsigned kSegment = 65535;
+// Buffer of blob reads.
+constexpr unsigned kLeitura = 16384;
 constexpr unsigned kCharsetOctets = 1;
 
 inline qint64 floorDiv(qint64 a, qint64 b)
@@ -819,15 +821,15 @@ QByteArray FbStatement::readBlob(const ISC_QUAD& idRef)
     ISC_QUAD id = idRef;
     IBlob* blob = m_conn->attachment()->openBlob(st.get(), m_conn->transaction(), &id, 0, nullptr);
     if (st.failed()) m_conn->raise();
+    // A small buffer on the stack, appended to the result: a segment buffer as large as the
+    // largest segment costs the client library a mapping per blob, and most blobs are short.
     QByteArray out;
-    qsizetype used = 0;
+    char segmento[kLeitura];
     for (;;) {
-        if (out.size() - used < qsizetype(kSegment))
-            out.resize(std::max<qsizetype>(out.size() * 2, used + kSegment));
         unsigned got = 0;
-        const int r = blob->getSegment(st.get(), kSegment, out.data() + used, &got);
+        const int r = blob->getSegment(st.get(), sizeof segmento, segmento, &got);
         if (r == IStatus::RESULT_NO_DATA || st.failed()) break;
-        used += got;
+        out.append(segmento, got);
     }
     if (!st.failed()) blob->close(st.get()); // releases the interface on success
     if (st.failed()) {
@@ -835,8 +837,6 @@ QByteArray FbStatement::readBlob(const ISC_QUAD& idRef)
         blob->release();
         throw error;
     }
-    out.resize(used);
-    if (out.capacity() - used > qsizetype(kSegment)) out.squeeze();
     return out;
 }
 
