@@ -34,9 +34,9 @@ struct Session {
     mutable bool aheadPending = false;
     mutable Result aheadResult;
 
-    // Parameter types the server gave each statement text run on this session (as it inferred
-    // them), so that a text run again as a new statement needs no description first. Dropped by
-    // anything that may change them (DDL, SET).
+    // Parameter types the server gave each statement text described or run on this session (as
+    // it inferred them), so that a text run again as a new statement needs no description first.
+    // Dropped by anything that may change them (DDL, SET).
     QHash<QByteArray, std::vector<unsigned>> knownParamTypes;
     const std::vector<unsigned>* paramTypesOf(const QByteArray& text) const
     {

@@ -201,10 +201,9 @@ void PgStatement::setParamTypes(const std::vector<unsigned>& types) const
     m_paramTypes = types;
     m_params.resize(n);
     m_untyped.resize(n);
-    auto& self = const_cast<PgStatement&>(*this);
-    self.m_values.resize(n);
-    self.m_lengths.resize(n);
-    self.m_formats.resize(n);
+    m_values.resize(n);
+    m_lengths.resize(n);
+    m_formats.resize(n);
     m_typed = true;
     // Values set before: converted now, as setParam() would have.
     for (std::size_t i = 0; i < n; ++i) {
@@ -343,10 +342,16 @@ void PgStatement::execute()
     PGresult* r = ahead.release();
     if (!r) {
         s.ensureOpen();
-        s.ensureTransaction();
         if (m_name.isEmpty()) {
+            // A text not yet run on this session is described before a transaction is started
+            // for it, so that its own errors (syntax, unknown table) leave no aborted transaction
+            // behind, as a prepare did.
+            if (!m_described && !s.paramTypesOf(m_text) && s.transactionStatus() == PQTRANS_IDLE)
+                describeText();
+            s.ensureTransaction();
             r = runDeferred();
         } else {
+            s.ensureTransaction();
             fillValues();
             r = PQexecPrepared(s.conn, m_name.constData(), n, m_values.data(), m_lengths.data(),
                                m_formats.data(), 0);
@@ -359,6 +364,7 @@ void PgStatement::execute()
         s.raise(r);
     }
     if (m_changesTypes) s.knownParamTypes.clear();
+    else if (m_name.isEmpty() && !s.paramTypesOf(m_text)) s.rememberParamTypes(m_text, m_paramTypes);
     m_rowsAffected = std::atoll(PQcmdTuples(r));
     if (st == PGRES_TUPLES_OK) {
         if (!m_described || PQnfields(r) != int(m_columns.size())) describeColumns(r);

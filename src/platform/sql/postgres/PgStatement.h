@@ -53,9 +53,9 @@ private:
     mutable std::vector<detail::ParamSlot> m_params;
     // Values set before the types were known (deferred statements), converted once they are.
     mutable std::vector<std::optional<Value>> m_untyped;
-    std::vector<const char*> m_values;
-    std::vector<int> m_lengths;
-    std::vector<int> m_formats;
+    mutable std::vector<const char*> m_values;
+    mutable std::vector<int> m_lengths;
+    mutable std::vector<int> m_formats;
     mutable std::vector<ColumnInfo> m_columns;
     mutable std::vector<detail::Decode> m_decode;
     detail::Result m_result;

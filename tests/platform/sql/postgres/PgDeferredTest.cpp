@@ -141,20 +141,19 @@ TEST_F(PgDeferred, FailingOneOffStatementsKeepTheirKindAndLeaveTheConnectionUsab
         std::vector<Value> values;
         Kind kind;
         const char* state;
+        bool ofTheText; // refused before it runs: starts no transaction
     };
+    // clang-format off
     const Case cases[] = {
-        {"syntax", "SELEC * FROM dp", {}, Kind::General, "42601"},
-        {"missing table", "SELECT * FROM nao_existe WHERE id = $1", {Value(1)}, Kind::General, "42P01"},
-        {"varchar against a bare number", "SELECT * FROM dp WHERE code = 5", {}, Kind::General, "42883"},
-        {"division by zero", "SELECT 10 / $1", {Value(0)}, Kind::General, "22012"},
-        {"unique key", "INSERT INTO dp (id) VALUES ($1)", {Value(1)}, Kind::UniqueViolation, "23505"},
-        {"foreign key",
-         "INSERT INTO dk VALUES ($1, $2, 1)",
-         {Value(1), Value(99)},
-         Kind::Constraint,
-         "23503"},
-        {"check", "INSERT INTO dk VALUES (1, NULL, $1)", {Value(0)}, Kind::Constraint, "23514"},
+        {"syntax", "SELEC * FROM dp", {}, Kind::General, "42601", true},
+        {"missing table", "SELECT * FROM nao_existe WHERE id = $1", {Value(1)}, Kind::General, "42P01", true},
+        {"varchar against a bare number", "SELECT * FROM dp WHERE code = 5", {}, Kind::General, "42883", true},
+        {"division by zero", "SELECT 10 / $1", {Value(0)}, Kind::General, "22012", false},
+        {"unique key", "INSERT INTO dp (id) VALUES ($1)", {Value(1)}, Kind::UniqueViolation, "23505", false},
+        {"foreign key", "INSERT INTO dk VALUES ($1, $2, 1)", {Value(1), Value(99)}, Kind::Constraint, "23503", false},
+        {"check", "INSERT INTO dk VALUES (1, NULL, $1)", {Value(0)}, Kind::Constraint, "23514", false},
     };
+    // clang-format on
     for (const Case& tc : cases) {
         for (bool inTransaction : {false, true}) {
             SCOPED_TRACE(std::string(tc.what) + (inTransaction ? " in a transaction" : ""));
@@ -162,6 +161,11 @@ TEST_F(PgDeferred, FailingOneOffStatementsKeepTheirKindAndLeaveTheConnectionUsab
             const SqlError e = pgtest::expectSqlError([&] { once(tc.sql, tc.values); });
             EXPECT_EQ(e.kind(), tc.kind) << e.message().toStdString();
             EXPECT_EQ(e.sqlState(), tc.state) << e.message().toStdString();
+            EXPECT_EQ(c->inTransaction(), inTransaction || !tc.ofTheText);
+            if (!inTransaction && tc.ofTheText) {
+                // Nothing to roll back: the next statement runs as it is.
+                EXPECT_EQ(once("SELECT count(*) FROM dp"), (Rows{{Value(qint64(3))}}));
+            }
             c->rollback();
             // The connection goes on, with nothing of the failed transaction kept.
             EXPECT_EQ(once("SELECT count(*) FROM dp WHERE price = $1", {Value(9)}),
