@@ -98,7 +98,7 @@ qint64 Command::rowsAffected() const
 void Command::sendAhead(Connection* connection, quint64 generation, const QString& text, const Params& params)
 {
     if (!m_statement || m_connection != connection || m_generation != generation || m_text != text) return;
-    // The statement decides: only reads it already knows go ahead.
+    if (!m_statement->hasResultSet()) return;
     bind(params, 0);
     m_statement->sendAhead();
 }
