@@ -106,7 +106,7 @@ double bareFetch(Bare& b, bool decodeText)
     unsigned char* p = reinterpret_cast<unsigned char*>(buf.data());
     qint64 sink = 0;
     int rows = 0;
-    while (rs->fetchNext(&b.st, p) == IStatus::RESULT_OK) {
+    while (rs->fetchNext(&b.st, p) == IStatus::RESULT_OK && !(b.st.getState() & IStatus::STATE_ERRORS)) {
         ++rows;
         for (unsigned i = 0; i < n; ++i) {
             short isNull;
@@ -186,7 +186,7 @@ double bareFetchKeep(Bare& b)
     unsigned char* p = reinterpret_cast<unsigned char*>(buf.data());
     std::vector<KeptRow> keep;
     keep.reserve(kRows);
-    while (rs->fetchNext(&b.st, p) == IStatus::RESULT_OK) {
+    while (rs->fetchNext(&b.st, p) == IStatus::RESULT_OK && !(b.st.getState() & IStatus::STATE_ERRORS)) {
         KeptRow r{};
         std::memcpy(&r.id, p + off[0], 4);
         unsigned short len;

@@ -1,13 +1,17 @@
 // PostgreSQL driver against bare libpq on the loopback test server (scripts/test-servers.sh;
 // source /tmp/vz-test-servers/servers.env first):
-//   fetch     100,000 rows of 7 columns: driver execute + fetch into Values, against
+//   fetch     100,000 rows of 7 columns: driver execute + fetch into Values kept in blocks, against
 //             PQexecPrepared + PQgetisnull/PQgetvalue/PQgetlength on every cell
 //   reexec    10,000 inserts re-executing one prepared statement with new parameters
-//   adhoc     1,000 prepare + execute + free cycles of a one-row select
+//   adhoc     1,000 one-off statements (prepareDeferred + execute + free) of a one-row select,
+//             against PQexecParams; the same through TVZQuery::Open of a new query each time
 //   component the fetch and the inserts through the query component: TVZQuery::Open loading
 //             every row into the dataset, TVZQuery::ExecSQL of a 10,000-row parameter array
 // The bare side converts every cell to its type and keeps the rows, as the driver does. Each pair
-// runs alternately after a warm-up; prints the median ratio and its spread.
+// runs alternately after a warm-up; prints the median ratio and its spread. malloc keeps freed
+// memory for the whole run (no trimming): otherwise whichever side frees more than the trim
+// threshold (a Value per cell takes more room than the bare side's packed rows) pays page faults
+// for memory the allocator gave back, and the ratio measures the allocator, not the work.
 #include "BenchCompare.h"
 #include "dbaccess/VZQuery.h"
 #include "platform/sql/Driver.h"
@@ -19,10 +23,13 @@
 #include <QCoreApplication>
 #include <QDate>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace vz;
@@ -129,6 +136,8 @@ void bareExec(PGconn* c, const char* sql)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 28);
     ConnectionParams admin;
     admin.driverId = "PG";
     admin.host = qEnvironmentVariable("VZ_TEST_PG_HOST");
@@ -173,13 +182,24 @@ int main(int argc, char** argv)
         compare("fetch 100,000 x 7: driver Values vs libpq typed",
                 Side{nullptr,
                      [&] {
+                         // Rows kept in blocks of 256 (57 KB), as the dataset's store keeps them.
+                         constexpr std::size_t kBlockRows = 256;
                          st->execute();
-                         std::vector<std::vector<Value>> keep;
-                         keep.reserve(100000);
-                         std::vector<Value> row;
-                         while (st->fetch(row)) keep.push_back(row);
+                         const std::size_t width = st->columns().size();
+                         std::vector<std::unique_ptr<Value[]>> blocks;
+                         std::size_t used = kBlockRows;
+                         qint64 rows = 0;
+                         for (;;) {
+                             if (used == kBlockRows) {
+                                 blocks.emplace_back(new Value[kBlockRows * width]);
+                                 used = 0;
+                             }
+                             if (!st->fetchInto(blocks.back().get() + used * width)) break;
+                             ++used;
+                             ++rows;
+                         }
                          st->closeCursor();
-                         sink += qint64(keep.size());
+                         sink += rows;
                      }},
                 Side{nullptr,
                      [&] {
@@ -224,7 +244,7 @@ int main(int argc, char** argv)
                 Side{nullptr,
                      [&] {
                          for (int k = 0; k < 1000; ++k) {
-                             auto q = c->prepare("SELECT name FROM item WHERE id = $1");
+                             auto q = c->prepareDeferred("SELECT name FROM item WHERE id = $1");
                              q->setParam(0, Value(k + 1));
                              q->execute();
                              std::vector<Value> row;
@@ -272,6 +292,37 @@ int main(int argc, char** argv)
                          readTyped(r, keep);
                          sink += qint64(keep.size());
                          PQclear(r);
+                     }},
+                runs);
+        compare("TVZQuery::Open one-off x1,000 vs libpq PQexecParams",
+                Side{nullptr,
+                     [&] {
+                         for (int k = 0; k < 1000; ++k) {
+                             TVZQuery q;
+                             q.setDatabase(&db);
+                             q.sql().add("SELECT name FROM item WHERE id = :ID");
+                             q.paramByName("ID").setValue(Value(k + 1));
+                             q.Open();
+                             sink += q.recordCount();
+                         }
+                         db.rollback();
+                     }},
+                Side{nullptr,
+                     [&] {
+                         bareExec(bare, "BEGIN");
+                         for (int k = 0; k < 1000; ++k) {
+                             const QByteArray id = QByteArray::number(k + 1);
+                             const char* vals[] = {id.constData()};
+                             PGresult* r = PQexecParams(bare, "SELECT name FROM item WHERE id = $1", 1,
+                                                        nullptr, vals, nullptr, nullptr, 0);
+                             std::vector<TypedRow> keep(std::size_t(PQntuples(r)));
+                             for (int row = 0; row < PQntuples(r); ++row)
+                                 keep[std::size_t(row)].name =
+                                     vz::text::fromWin1252(PQgetvalue(r, row, 0), PQgetlength(r, row, 0));
+                             sink += qint64(keep.size());
+                             PQclear(r);
+                         }
+                         bareExec(bare, "ROLLBACK");
                      }},
                 runs);
         compare("TVZQuery::ExecSQL array x10,000 vs libpq re-executed",

@@ -1,6 +1,7 @@
 #include "DataSetImpl.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -17,6 +18,48 @@ namespace {
 // size that malloc still serves from its heap.
 constexpr std::size_t kMinBlockRows = 16;
 constexpr std::size_t kMaxBlockBytes = 64 * 1024;
+
+// Full-size blocks of stores that went away, kept (up to 32 MB) for the next ones: a table loaded
+// again reuses memory it already had instead of malloc giving it back to the system and every page
+// faulting in again. Never destroyed, so stores released at exit still find it.
+class BlockPool {
+public:
+    static constexpr std::size_t kMaxBlocks = 512;
+
+    static BlockPool& instance()
+    {
+        static BlockPool* const pool = new BlockPool;
+        return *pool;
+    }
+    void* take()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                void* b = m_free.back();
+                m_free.pop_back();
+                return b;
+            }
+        }
+        return ::operator new(kMaxBlockBytes);
+    }
+    void give(void* b)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_free.size() < kMaxBlocks) {
+                m_free.push_back(b);
+                return;
+            }
+        }
+        ::operator delete(b);
+    }
+
+private:
+    BlockPool() { m_free.reserve(kMaxBlocks); }
+    std::mutex m_mutex;
+    std::vector<void*> m_free;
+};
 } // namespace
 
 Row* RecordStore::addRow(Value* values, std::size_t n, std::size_t width, bool move)
@@ -52,7 +95,9 @@ Value* RecordStore::takeSlotsOfNewBlock()
     const std::size_t maxRows = std::max(kMinBlockRows, kMaxBlockBytes / (m_width * sizeof(Value)));
     const std::size_t rows = std::clamp(m_count, kMinBlockRows, maxRows);
     const std::size_t bytes = rows * m_width * sizeof(Value);
-    m_blocks.push_back(Block{static_cast<Value*>(::operator new(bytes)), rows, 1});
+    const bool full = rows == maxRows && bytes <= kMaxBlockBytes;
+    void* data = full ? BlockPool::instance().take() : ::operator new(bytes);
+    m_blocks.push_back(Block{static_cast<Value*>(data), rows, 1, full});
     return m_blocks.back().data;
 }
 
@@ -66,7 +111,8 @@ void RecordStore::release()
     for (Block& b : m_blocks) {
         Value* end = b.data + b.used * m_width;
         for (Value* v = b.data; v != end; ++v) v->~Value();
-        ::operator delete(static_cast<void*>(b.data));
+        if (b.pooled) BlockPool::instance().give(b.data);
+        else ::operator delete(static_cast<void*>(b.data));
     }
     m_blocks.clear();
     m_chunks.clear();

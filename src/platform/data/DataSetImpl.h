@@ -128,6 +128,7 @@ private:
         Value* data;
         std::size_t capacity;
         std::size_t used;
+        bool pooled; // a full-size block: goes back to the block pool
     };
 
     Row* addRow(Value* values, std::size_t n, std::size_t width, bool move);

@@ -1,6 +1,8 @@
 #include "Win1252.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace vz::text {
 
@@ -50,11 +52,21 @@ QByteArray toWin1252(QStringView s)
 
 QString fromWin1252(const char* data, qsizetype size)
 {
-    QString out(size, Qt::Uninitialized);
-    QChar* p = out.data();
-    for (qsizetype i = 0; i < size; ++i) {
+    // Read as Latin-1 (Qt widens it in bulk); only 0x80..0x9F differ, and plain ASCII, most
+    // database text, has none.
+    if (size <= 0) return QString(size, Qt::Uninitialized);
+    QString out = QString::fromLatin1(data, size);
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, data + i, 8);
+        if (w & 0x8080808080808080ULL) break;
+    }
+    if (i == size) return out;
+    char16_t* p = reinterpret_cast<char16_t*>(out.data());
+    for (; i < size; ++i) {
         const unsigned char b = static_cast<unsigned char>(data[i]);
-        p[i] = (b >= 0x80 && b < 0xA0) ? QChar(kHigh[b - 0x80]) : QChar(b);
+        if (b >= 0x80 && b < 0xA0) p[i] = kHigh[b - 0x80];
     }
     return out;
 }

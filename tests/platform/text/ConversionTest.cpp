@@ -14,6 +14,21 @@ TEST(Win1252, RoundTripsEveryByteAndMapsTheHighRange)
     for (int b = 0; b < 256; ++b) all.append(char(b));
     EXPECT_EQ(toWin1252(fromWin1252(all)), all);
     EXPECT_EQ(fromWin1252(QByteArray("\x80\x93\x94\xE7\xE3", 5)), QString::fromUtf8("€“”çã"));
+    // Plain ASCII runs before, between and after the bytes that differ from Latin-1.
+    struct Case {
+        QByteArray bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Produto de teste 12345", "Produto de teste 12345"},
+        {"Pre\xE7o unit\xE1rio em \x80", "Preço unitário em €"},
+        {"12345678\x93" "aspas\x94", "12345678“aspas”"},
+        {"abcdefghijklmnop\x9F", "abcdefghijklmnopŸ"},
+        {"\x8A", "Š"},
+    };
+    for (const Case& tc : cases) EXPECT_EQ(fromWin1252(tc.bytes), QString::fromUtf8(tc.text)) << tc.text;
+    EXPECT_FALSE(fromWin1252("", 0).isNull());
+    EXPECT_TRUE(fromWin1252("", 0).isEmpty());
     EXPECT_EQ(toWin1252(QString::fromUtf8("Ação €")), QByteArray("A\xE7\xE3o \x80"));
     // No Windows-1252 byte: '?', one per character (surrogate pairs count once).
     EXPECT_EQ(toWin1252(QString::fromUtf8("a\u4E2Db\U0001F600c")), QByteArray("a?b?c"));

@@ -123,14 +123,24 @@ SqlError makeError(Status& status, Connection* conn, SqlError::Kind fallback)
 
     const ISC_STATUS* errors = w->getErrors();
     SqlError::Kind kind = fallback;
-    bool cancelled = false, lock = false, unique = false, constraint = false;
+    bool cancelled = false, lock = false, unique = false, constraint = false, lost = false;
     forEachCode(errors, [&](ISC_STATUS c) {
-        if (c == isc_cancelled) cancelled = true;
+        if (c == isc_att_shutdown || c == isc_shutdown || c == isc_shutinprog || c == isc_network_error ||
+            c == isc_net_read_err || c == isc_net_write_err || c == isc_conn_lost ||
+            c == isc_lost_db_connection)
+            lost = true;
+        else if (c == isc_cancelled) cancelled = true;
         else if (c == isc_lock_conflict || c == isc_deadlock || c == isc_update_conflict) lock = true;
         else if (c == isc_unique_key_violation || c == isc_no_dup) unique = true;
         else if (c == isc_foreign_key || c == isc_check_constraint || c == isc_not_valid) constraint = true;
     });
-    if (cancelled && fallback == SqlError::Kind::General) {
+    if (lost && fallback == SqlError::Kind::General) {
+        // The attachment is gone (database or engine shut down, attachment killed, network).
+        kind = SqlError::Kind::Connection;
+        text = QStringLiteral("A conexão com o banco de dados Firebird foi encerrada; a operação foi "
+                              "interrompida e precisa ser refeita depois de conectar de novo.\n") +
+               text;
+    } else if (cancelled && fallback == SqlError::Kind::General) {
         kind = SqlError::Kind::Cancelled;
         if (conn && conn->takeTimeout()) {
             kind = SqlError::Kind::Timeout;

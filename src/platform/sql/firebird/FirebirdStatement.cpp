@@ -710,12 +710,14 @@ bool FbStatement::fetchNext()
     Status& st = m_conn->status();
     st.clear();
     const int r = m_rs->fetchNext(st.get(), m_outBuf.data());
-    if (r == IStatus::RESULT_OK) return true;
+    // The status first: a call cut short by an engine shutdown reports its error with a result
+    // of 0, the value of RESULT_OK (taken for a row, the same row would be read forever).
     if (st.failed()) {
         const SqlError error = detail::makeError(st, m_conn);
         closeCursor();
         throw error;
     }
+    if (r == IStatus::RESULT_OK) return true;
     closeCursor(); // end of the rows: free the server cursor now
     return false;
 }
