@@ -108,7 +108,7 @@ void abreClientesERP(TDMConfig& d, TVZQuery& erp, const QStringList& reps)
     erp.Open();
 }
 
-// Clients the configuration database has, by representative and CNPJ (what ClientExists asks row
+// Clients the configuration database has, by representative and CNPJ (what ClienteExiste asks row
 // by row).
 QSet<QString> clientesConfig(TDMConfig& d, const QStringList& reps)
 {
@@ -487,16 +487,15 @@ QStringList TAtualizacaoConfig::CodigosTabelasPreco(int codigo)
 
 bool TAtualizacaoConfig::ClienteExiste(const QString& codRep, const QString& cnpj)
 {
-    TDMConfig& dm = m_dm;
     TVZQuery q;
-    q.setDatabase(&dm.VZDtConfig);
+    q.setDatabase(&m_dm.VZDtConfig);
     q.sql().add(QStringLiteral("SELECT CLI_IDSTATUS "));
     q.sql().add(QStringLiteral("FROM CLIENTE CLI"));
     // A value longer than the column compares as unequal instead of failing.
     q.sql().add(QStringLiteral("WHERE CLI_CODREP = ") +
-                TDMConfig::ParametroTexto(dm.VZDtConfig, QStringLiteral("CODREP")));
+                TDMConfig::ParametroTexto(m_dm.VZDtConfig, QStringLiteral("CODREP")));
     q.sql().add(QStringLiteral("AND CLI_CNPJ  = ") +
-                TDMConfig::ParametroTexto(dm.VZDtConfig, QStringLiteral("CNPJ")));
+                TDMConfig::ParametroTexto(m_dm.VZDtConfig, QStringLiteral("CNPJ")));
     q.paramByName(QStringLiteral("CODREP")).setAsString(codRep);
     q.paramByName(QStringLiteral("CNPJ")).setAsString(cnpj);
     q.Open();
