@@ -1,5 +1,6 @@
 #include "RepresentantesConfig.h"
 
+#include "LoteSQL.h"
 #include "UntDMConfig.h"
 #include "dbaccess/VZTransactionGuard.h"
 
@@ -7,28 +8,23 @@ namespace vz {
 
 void InsereRepresentantesConfig(TDMConfig& dm, const QList<TRepresentanteConfig>& lista)
 {
-    TVZQuery ins;
-    ins.setDatabase(&dm.VZDtConfig);
+    QStringList sql;
     for (const char* l :
          {"INSERT INTO REPRESEN", "(CODREP,", "NMUSUARIO,", "DSSENHA,", "NMREPRESENTANTE,", "IDATIVO)",
           "VALUES ", "(:CODREP,", ":NMUSUARIO,", ":DSSENHA,", ":NMREPRESENTANTE,", ":IDATIVO)"})
-        ins.sql().add(QString::fromLatin1(l));
+        sql << QString::fromLatin1(l);
+    const auto texto = data::FieldType::ftString;
+    TLoteSQL ins(dm.VZDtConfig, sql,
+                 {{"CODREP", texto},
+                  {"NMUSUARIO", texto},
+                  {"DSSENHA", texto},
+                  {"NMREPRESENTANTE", texto},
+                  {"IDATIVO", texto}});
     TVZTransactionGuard unidade(dm.VZTransactionConfig);
-    if (!lista.isEmpty()) {
-        const int linhas = int(lista.size());
-        ins.params().setArraySize(linhas);
-        auto coluna = [&](const char* nome, QString TRepresentanteConfig::*campo) {
-            sql::Param& p = ins.paramByName(QString::fromLatin1(nome));
-            p.setDataType(data::FieldType::ftString);
-            for (int r = 0; r < linhas; ++r) p.setValueAt(r, Value(lista.at(r).*campo));
-        };
-        coluna("CODREP", &TRepresentanteConfig::CODREP);
-        coluna("NMUSUARIO", &TRepresentanteConfig::NMUSUARIO);
-        coluna("DSSENHA", &TRepresentanteConfig::DSSENHA);
-        coluna("NMREPRESENTANTE", &TRepresentanteConfig::NMREPRESENTANTE);
-        coluna("IDATIVO", &TRepresentanteConfig::IDATIVO);
-        ins.ExecSQL(linhas);
-    }
+    for (const TRepresentanteConfig& r : lista)
+        ins.Adiciona({Value(r.CODREP), Value(r.NMUSUARIO), Value(r.DSSENHA), Value(r.NMREPRESENTANTE),
+                      Value(r.IDATIVO)});
+    ins.Executa();
     unidade.Commit();
 }
 

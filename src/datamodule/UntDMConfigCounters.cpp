@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace vz {
 
@@ -113,8 +114,8 @@ public:
         const int limite =
             servidor.watchdogTimeout ? TVZQueryHooks::firebirdTimeoutMs : TVZQueryHooks::otherTimeoutMs;
         q->setCommandTimeout(limite);
-        QElapsedTimer desde;
-        desde.start();
+        // Waits for the lock count from the first try of the draw, across its new starts.
+        if (!m_desde.isValid()) m_desde.start();
         for (;;) {
             try {
                 if (!m_db.inTransaction()) m_db.startTransaction();
@@ -137,13 +138,22 @@ public:
                 }
                 return l;
             } catch (const sql::SqlError& e) {
-                if (e.kind() != sql::SqlError::Kind::LockConflict || desde.elapsed() > limite) throw;
-                // PostgreSQL aborts the transaction on an error; Firebird keeps it.
-                if (servidor.errorAbortsTransaction) m_db.rollbackRetaining();
-                QThread::msleep(5 + QRandomGenerator::global()->bounded(20));
+                if (e.kind() != sql::SqlError::Kind::LockConflict || m_desde.elapsed() > limite) throw;
+                // PostgreSQL aborts the transaction on an error: the draw's unit of work is rolled
+                // back and starts again (ProximoERP). Firebird keeps it: the statement is tried again.
+                if (servidor.errorAbortsTransaction) {
+                    m_recomeca = true;
+                    throw;
+                }
+                pausa();
             }
         }
     }
+
+    // True once after trava gave up a lock conflict whose unit of work must start again.
+    bool recomeca() { return std::exchange(m_recomeca, false); }
+
+    static void pausa() { QThread::msleep(5 + QRandomGenerator::global()->bounded(20)); }
 
     void cria(int tamanho)
     {
@@ -253,20 +263,15 @@ private:
     QString m_campo;
     QString m_alvo;
     TDMConfig::TCacheEnvio::ChaveEsperada* m_esperada = nullptr; // after the batch's last draw
+    QElapsedTimer m_desde;
+    bool m_recomeca = false;
 };
 
-} // namespace
-
-QString TDMConfig::ProximoERP(const QString& pTabela, const QString& pCampo, int pTamanho)
+// One draw of the counter as one unit of work on `transacao`.
+QString sorteia(TVZTransaction& transacao, Contador& contador, int pTamanho)
 {
-    const QString tabela = NomeSQL(pTabela);
-    const QString campo = NomeSQL(pCampo, QStringLiteral("coluna"));
-    const QString codigos = DBLocal(QStringLiteral("CODIGOS"));
-    const QString alvo = DBLocal(tabela);
-    Contador contador(FCacheEnvio, VZDtERP, codigos, tabela, campo, alvo);
-
     // A failed draw releases the counter's lock: nothing of it may reach a later commit.
-    TVZTransactionGuard unidade(VZTransactionERP);
+    TVZTransactionGuard unidade(transacao);
     {
         int tamanho = pTamanho;
         std::optional<LinhaContador> linha = contador.trava();
@@ -284,6 +289,26 @@ QString TDMConfig::ProximoERP(const QString& pTabela, const QString& pCampo, int
         while (codigo.size() < tamanho) codigo.prepend(u'0');
         unidade.Commit();
         return codigo;
+    }
+}
+
+} // namespace
+
+QString TDMConfig::ProximoERP(const QString& pTabela, const QString& pCampo, int pTamanho)
+{
+    const QString tabela = NomeSQL(pTabela);
+    const QString campo = NomeSQL(pCampo, QStringLiteral("coluna"));
+    const QString codigos = DBLocal(QStringLiteral("CODIGOS"));
+    const QString alvo = DBLocal(tabela);
+    Contador contador(FCacheEnvio, VZDtERP, codigos, tabela, campo, alvo);
+
+    for (;;) {
+        try {
+            return sorteia(VZTransactionERP, contador, pTamanho);
+        } catch (const sql::SqlError&) {
+            if (!contador.recomeca()) throw;
+            Contador::pausa();
+        }
     }
 }
 

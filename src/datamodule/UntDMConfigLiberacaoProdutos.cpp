@@ -4,6 +4,7 @@
 #include "UntDMConfig.h"
 
 #include "LiberacaoComum.h"
+#include "LoteSQL.h"
 #include "UnidadeConfig.h"
 
 #include <QHash>
@@ -255,16 +256,17 @@ void TDMConfig::SelectVZQGrupoCor()
 
 bool TDMConfig::GravaCfgProdutos(IProgressSink* poProgresso)
 {
-    TVZQuery ins;
-    ins.setDatabase(&VZDtConfig);
-    poeLinhas(
-        ins,
+    TLoteSQL lote(
+        VZDtConfig,
         {QStringLiteral("INSERT INTO PRODUTO ("),
          QStringLiteral("PROD_CONF, PROD_CODI, PROD_DESC, PROD_UNID, PROD_PESO, PROD_COLECAO, PROD_LINHA, "
                         "PROD_DESCLINHA,"),
          QStringLiteral("PROD_DT_ENTREGA, PROD_MARCA, PROD_DESCMARCA, PROD_GRUPO, PROD_DESCGRUPO) VALUES ("),
          QStringLiteral(":CODIGO, :PRODUTO, :DESCRICAO, :UNIDADE, :PESO, :COLECAO, :LINHA, :DESCLINHA,"),
-         QStringLiteral(":DTENTREGA, :MARCA, :DESCMARCA, :GRUPO, :DESCGRUPO)")});
+         QStringLiteral(":DTENTREGA, :MARCA, :DESCMARCA, :GRUPO, :DESCGRUPO)")},
+        {"CODIGO", "PRODUTO", "DESCRICAO", "UNIDADE", "PESO", "COLECAO", "LINHA", "DESCLINHA", "DTENTREGA",
+         "MARCA", "DESCMARCA", "GRUPO", "DESCGRUPO"});
+    TVZQuery& ins = lote.Query();
     const Progresso barra{poProgresso};
     return reescreve(*this, poProgresso, QStringLiteral("Gravando os Produtos"), "PRODUTO", "PROD_CONF",
                      {&VZQProdutos}, [&](const Value& codigo) {
@@ -281,29 +283,17 @@ bool TDMConfig::GravaCfgProdutos(IProgressSink* poProgresso)
                          }
                          const int linhas = VZQProdutos.recordCount();
                          barra.maximo(linhas);
-                         ins.params().setArraySize(linhas);
                          const auto f = [this](const char* nome) {
                              return VZQProdutos.fieldByName(QLatin1String(nome));
                          };
+                         const auto t = [&f](const char* nome) { return texto(f(nome)); };
                          int i = 0;
                          for (VZQProdutos.first(); !VZQProdutos.eof(); VZQProdutos.next()) {
-                             const auto poe = [&](const char* nome, const Value& v) {
-                                 ins.paramByName(QLatin1String(nome)).setValueAt(i, v);
-                             };
                              const QString produto = f("CODIGO")->asString();
-                             poe("CODIGO", codigo);
-                             poe("PRODUTO", Value(produto));
-                             poe("DESCRICAO", texto(f("DESCRICAO")));
-                             poe("UNIDADE", texto(f("UNIDADE")));
-                             poe("PESO", Value(f("PESO")->asFloat()));
-                             poe("COLECAO", texto(f("COLECAO")));
-                             poe("LINHA", texto(f("LINHA")));
-                             poe("DESCLINHA", texto(f("DESCLINHA")));
-                             poe("DTENTREGA", entregas.value(produto));
-                             poe("MARCA", texto(f("MARCA")));
-                             poe("DESCMARCA", texto(f("DESC_MARCA")));
-                             poe("GRUPO", texto(f("GRUPO")));
-                             poe("DESCGRUPO", texto(f("DESC_GRUPO")));
+                             lote.Adiciona({codigo, Value(produto), t("DESCRICAO"), t("UNIDADE"),
+                                            Value(f("PESO")->asFloat()), t("COLECAO"), t("LINHA"),
+                                            t("DESCLINHA"), entregas.value(produto), t("MARCA"),
+                                            t("DESC_MARCA"), t("GRUPO"), t("DESC_GRUPO")});
                              ++i;
                              barra.posicao(i);
                          }
@@ -399,31 +389,25 @@ bool TDMConfig::GravaCfgPAITEN(IProgressSink* poProgresso)
 
 bool TDMConfig::GravaCfgOrdemProdutos(IProgressSink* poProgresso)
 {
-    TVZQuery ins;
-    ins.setDatabase(&VZDtConfig);
-    poeLinhas(ins, {QStringLiteral("INSERT INTO PRODUTO_ORDEM (COD_CONFIG, COD_PAITEM, COR, TAM, ORDEM)"),
-                    QStringLiteral("VALUES (:CONFIGURACAO, :ITEM, :COR, :TAMANHO, :ORDEM)")});
+    TLoteSQL lote(VZDtConfig,
+                  {QStringLiteral("INSERT INTO PRODUTO_ORDEM (COD_CONFIG, COD_PAITEM, COR, TAM, ORDEM)"),
+                   QStringLiteral("VALUES (:CONFIGURACAO, :ITEM, :COR, :TAMANHO, :ORDEM)")},
+                  {"CONFIGURACAO", "ITEM", "COR", "TAMANHO", "ORDEM"});
+    TVZQuery& ins = lote.Query();
     const Progresso barra{poProgresso};
     return reescreve(*this, poProgresso, QStringLiteral("Gravando a Ordem de Proporções de Produtos"),
                      "PRODUTO_ORDEM", "COD_CONFIG", {&VZQOrdemProdutos}, [&](const Value& codigo) {
                          barra.espera([&] { SelectVZQOrdemProdutos(); });
                          const int linhas = VZQOrdemProdutos.recordCount();
                          barra.maximo(linhas);
-                         ins.params().setArraySize(linhas);
                          data::Field* fCodigo = VZQOrdemProdutos.fieldByName(QStringLiteral("CODIGO"));
                          data::Field* fCor = VZQOrdemProdutos.fieldByName(QStringLiteral("COR"));
                          data::Field* fTam = VZQOrdemProdutos.fieldByName(QStringLiteral("TAM"));
                          data::Field* fOrdem = VZQOrdemProdutos.fieldByName(QStringLiteral("ORDEM"));
                          int i = 0;
                          for (VZQOrdemProdutos.first(); !VZQOrdemProdutos.eof(); VZQOrdemProdutos.next()) {
-                             const auto poe = [&](const char* nome, const Value& v) {
-                                 ins.paramByName(QLatin1String(nome)).setValueAt(i, v);
-                             };
-                             poe("CONFIGURACAO", Value(codigo.toInt64()));
-                             poe("ITEM", texto(fCodigo));
-                             poe("COR", texto(fCor));
-                             poe("TAMANHO", texto(fTam));
-                             poe("ORDEM", texto(fOrdem));
+                             lote.Adiciona({Value(codigo.toInt64()), texto(fCodigo), texto(fCor), texto(fTam),
+                                            texto(fOrdem)});
                              ++i;
                              barra.posicao(i);
                          }

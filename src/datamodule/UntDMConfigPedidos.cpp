@@ -277,18 +277,23 @@ TDMConfig::TReservaPedido TDMConfig::ReservaPedidoConfig(const QString& pCodRep,
     q->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
     q->paramByName(QStringLiteral("NUMERO")).setAsString(pNumPed);
     for (int tentativa = 1;; ++tentativa) {
+        // The lock outlives this call (the transfer's commit or LiberaPedidoConfig ends it): the
+        // guard only undoes a failed attempt.
+        TVZTransactionGuard unidade(VZTransactionConfig);
         try {
             q->ExecSQL();
-            if (q->rowsAffected() > 0) return TReservaPedido::Reservado;
-            break;
+            unidade.Dismiss();
         } catch (const EAbort&) {
+            unidade.Dismiss();
             throw;
         } catch (const Exception&) {
             // Another workstation held the row and has committed it (update conflict): the row
             // is read again in a fresh transaction.
-            TVZTransactionGuard(VZTransactionConfig).Rollback();
             if (tentativa == 2) throw;
+            continue;
         }
+        if (q->rowsAffected() > 0) return TReservaPedido::Reservado;
+        break;
     }
     Consulta existe(FCacheEnvio, VZDtConfig,
                     {QStringLiteral("SELECT COUNT(*) AS N FROM PEDIDO"),
