@@ -192,13 +192,17 @@ public:
     }
     void marca()
     {
-        if (ultimo.isValid()) pausa = std::max(pausa, double(ultimo.nsecsElapsed()) / 1e6);
+        if (ultimo.isValid() && double(ultimo.nsecsElapsed()) / 1e6 > pausa) {
+            pausa = double(ultimo.nsecsElapsed()) / 1e6;
+            pausaEm = atual;
+        }
         ultimo.start();
     }
     QMap<QString, double> tempos;
     QString atual;
     QElapsedTimer inicio, ultimo;
     double pausa = 0;
+    QString pausaEm; // the caption it was under
 };
 
 QMap<QString, double> temposBare;
@@ -432,7 +436,8 @@ int main(int argc, char** argv)
                 for (auto it = relogio.tempos.cbegin(); it != relogio.tempos.cend(); ++it)
                     std::printf("    %-48s %5.1f%%  (%.0f ms per release)\n", it.key().toUtf8().constData(),
                                 100.0 * it.value() / total, it.value() / vezes);
-                std::printf("    longest pause of the progress: %.0f ms\n", relogio.pausa);
+                std::printf("    longest pause of the progress: %.0f ms (under \"%s\")\n", relogio.pausa,
+                            relogio.pausaEm.toUtf8().constData());
                 for (auto it = temposBare.cbegin(); it != temposBare.cend(); ++it)
                     if (!it.key().isEmpty())
                         std::printf("    bare %-43s %.0f ms per release\n", it.key().toUtf8().constData(),

@@ -253,8 +253,10 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
     return unidade::grava(*this, [&] {
         qint64 proximo = 0;
         bool numero = false;
-        proximo = Proximo(&VZDtConfig, QStringLiteral("CLIENTE"), QStringLiteral("CLI_CODI"), 5)
-                      .toLongLong(&numero);
+        barra.espera([&] {
+            proximo = Proximo(&VZDtConfig, QStringLiteral("CLIENTE"), QStringLiteral("CLI_CODI"), 5)
+                          .toLongLong(&numero);
+        });
         if (!numero) proximo = 1;
 
         barra.espera([&] { SelectVZClientes(); });
@@ -316,7 +318,7 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
             QList<Value> codigos;
         };
         QHash<QString, Gravado> gravados;
-        {
+        barra.espera([&] {
             TVZQuery q;
             q.setDatabase(&VZDtConfig);
             q.sql().add(QStringLiteral("SELECT CLI_CODI, CLI_CODREP, CLI_CNPJ, CLI_IDSTATUS FROM CLIENTE"));
@@ -333,7 +335,7 @@ bool TDMConfig::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, b
                 if (g == gravados.end()) g = gravados.insert(k, Gravado{st->asString(), {}});
                 g->codigos << codi->value();
             }
-        }
+        });
 
         QSet<QString> tratados;
         bool primeiroContato = true;

@@ -38,11 +38,15 @@ bool reescreve(TDMConfig& dm, IProgressSink* poProgresso, const QString& legenda
                const char* chave, const QList<TVZQuery*>& consultas,
                const std::function<void(const Value&)>& escreve)
 {
-    Progresso{poProgresso}.legenda(legenda);
+    const Progresso barra{poProgresso};
+    barra.legenda(legenda);
     Fecha fecha{consultas};
     return unidade::grava(dm, [&] {
         const Value codigo = codigoConfig(dm);
-        dm.DeletaDadosSemCommit(int(codigo.toInt64()), QLatin1String(tabela), QLatin1String(chave), nullptr);
+        barra.espera([&] {
+            dm.DeletaDadosSemCommit(int(codigo.toInt64()), QLatin1String(tabela), QLatin1String(chave),
+                                    nullptr);
+        });
         escreve(codigo);
     });
 }
