@@ -410,16 +410,19 @@ int main(int argc, char** argv)
                 int vezes = 0;
                 const auto libera = [&] {
                     ++vezes;
-                    const bool ok = dm.ExecutaUnidadeConfig([&] {
-                        return dm.GravaCfgProdutos(&relogio) && dm.GravaCfgPAITEN(&relogio) &&
-                               dm.GravaCfgOrdemProdutos(&relogio) &&
-                               dm.GravaCfgClientes(false, &relogio, true) &&
-                               (relogio.SetCaption(QStringLiteral("Datas da liberação")),
-                                dm.GravaDtLiberacao(QDateTime(QDate(2026, 12, 14), QTime()),
-                                                    QDateTime(QDate(2027, 12, 31), QTime()),
-                                                    QDateTime(QDate(2000, 1, 1), QTime()),
-                                                    QDateTime(QDate(2050, 12, 31), QTime())));
-                    });
+                    const bool ok = dm.ExecutaUnidadeConfig(
+                        [&] {
+                            return dm.GravaCfgProdutos(&relogio) && dm.GravaCfgPAITEN(&relogio) &&
+                                   dm.GravaCfgOrdemProdutos(&relogio) &&
+                                   dm.GravaCfgClientes(false, &relogio, true) &&
+                                   (relogio.SetCaption(QStringLiteral("Datas da liberação")),
+                                    dm.GravaDtLiberacao(QDateTime(QDate(2026, 12, 14), QTime()),
+                                                        QDateTime(QDate(2027, 12, 31), QTime()),
+                                                        QDateTime(QDate(2000, 1, 1), QTime()),
+                                                        QDateTime(QDate(2050, 12, 31), QTime())));
+                        },
+                        &relogio);
+                    relogio.marca(); // the stretch up to the end of the commit counts as a pause
                     relogio.fecha();
                     if (!ok) throw Exception(QStringLiteral("liberação falhou: ") + ui.messages.join(" / "));
                 };

@@ -327,8 +327,9 @@ public:
     void GravaImagemConfig(int pCodigo, const QByteArray& pImagem);
     // Runs `etapas` (data-module writes that are units of work of their own) as one unit of work on
     // the configuration database: committed when it returns true, rolled back entirely when it
-    // returns false or raises (the error goes on). True when committed.
-    bool ExecutaUnidadeConfig(const std::function<bool()>& etapas);
+    // returns false or raises (the error goes on). True when committed. With `poProgresso` its bar
+    // pulses while the commit runs.
+    bool ExecutaUnidadeConfig(const std::function<bool()>& etapas, IProgressSink* poProgresso = nullptr);
 
     // ---- price tables and quantity bands ------------------------------------------------------------
     // (implemented in UntDMConfigPrecos.cpp)

@@ -4,6 +4,7 @@
 // other lookups of the configuration database the wizard and the representatives screen use.
 #include "UntDMConfig.h"
 
+#include "LiberacaoComum.h"
 #include "UnidadeConfig.h"
 
 #include <functional>
@@ -462,11 +463,12 @@ void TDMConfig::GravaImagemConfig(int pCodigo, const QByteArray& pImagem)
     unidade.Commit();
 }
 
-bool TDMConfig::ExecutaUnidadeConfig(const std::function<bool()>& etapas)
+bool TDMConfig::ExecutaUnidadeConfig(const std::function<bool()>& etapas, IProgressSink* poProgresso)
 {
     TVZTransactionGuard unidade(VZTransactionConfig);
     if (!etapas()) return false; // the guard rolls everything back
-    unidade.Commit();
+    // The commit of a whole release can take a second.
+    liberacao::Progresso{poProgresso}.espera([&] { unidade.Commit(); });
     return true;
 }
 

@@ -370,7 +370,7 @@ void TFmLiberacao::btnConfirmarClick()
         TAguarde aguarde(QStringLiteral("Gerando e Gravando informações finais"));
         // Everything below commits together or not at all: a failure anywhere leaves the
         // configuration database as it was before the click.
-        liberada = dm.ExecutaUnidadeConfig([&] {
+        const auto etapas = [&] {
             const auto etapa = [&](const char* nome, bool ok) {
                 if (!ok) FEtapaFalha = QString::fromUtf8(nome);
                 return ok;
@@ -399,7 +399,9 @@ void TFmLiberacao::btnConfirmarClick()
                          dm.GravaDtLiberacao(liberacao.isValid() ? liberacao
                                                                  : QDateTime(dm.DataServidor(), QTime(0, 0)),
                                              validade, de, ate));
-        });
+        };
+        // The bar also pulses while the whole release is committed.
+        liberada = dm.ExecutaUnidadeConfig(etapas, &progresso);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {

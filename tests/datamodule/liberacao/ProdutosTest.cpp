@@ -215,6 +215,25 @@ TEST_P(Produtos, BarPulsesOnTheCallersThreadWhileTheStatementsRun)
     EXPECT_EQ(itens().size(), 96);
 }
 
+// The commit of a whole release, which can take a second, pulses the bar as well.
+TEST_P(Produtos, CommitOfTheWholeReleasePulsesTheBar)
+{
+    conf = abre({.colecoes = {"0001", "0002", "0003"}, .regioes = {"001"}});
+    ProgressoGravado barra;
+    int pulsosAntes = -1;
+    EXPECT_TRUE(dm->ExecutaUnidadeConfig(
+        [&] {
+            const bool ok = dm->GravaCfgProdutos(nullptr);
+            pulsosAntes = barra.pulsos;
+            return ok;
+        },
+        &barra));
+    EXPECT_EQ(pulsosAntes, 0);
+    EXPECT_GT(barra.pulsos, 0);
+    EXPECT_FALSE(barra.outraThread);
+    EXPECT_EQ(produtos().size(), kProdutos.size());
+}
+
 TEST_P(Produtos, SizeBandAndColourGroupFollowTheCompanySwitches)
 {
     conf = abre({.colecoes = {"0001"}, .regioes = {"001"}});
