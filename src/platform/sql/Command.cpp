@@ -32,6 +32,7 @@ void Command::prepare(Connection* connection, quint64 generation, const QString&
     o.style = connection->placeholderStyle();
     m_parsed = parseSql(text, o);
     m_statement = connection->prepareDeferred(m_parsed.nativeSql);
+    m_ran = false;
     m_connection = connection;
     m_generation = generation;
     m_text = text;
@@ -83,6 +84,7 @@ void Command::execute(const Params& params, int arraySize, int timeoutMs)
         bind(params, row);
         if (g_statementRecorder) record(row, false);
         m_statement->execute();
+        m_ran = true;
         // Asked after the execution: a deferred statement knows its columns only then.
         if (m_statement->hasResultSet()) m_statement->closeCursor();
     }
@@ -98,7 +100,8 @@ qint64 Command::rowsAffected() const
 void Command::sendAhead(Connection* connection, quint64 generation, const QString& text, const Params& params)
 {
     if (!m_statement || m_connection != connection || m_generation != generation || m_text != text) return;
-    if (!m_statement->hasResultSet()) return;
+    // Only a statement that ran knows its columns without asking the server.
+    if (!m_ran || !m_statement->hasResultSet()) return;
     bind(params, 0);
     m_statement->sendAhead();
 }
@@ -111,6 +114,7 @@ Statement& Command::open(const Params& params, int timeoutMs)
     bind(params, 0);
     if (g_statementRecorder) record(0, true);
     m_statement->execute();
+    m_ran = true;
     return *m_statement;
 }
 
