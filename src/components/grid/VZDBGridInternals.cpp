@@ -5,6 +5,7 @@
 #include "platform/data/FieldType.h"
 #include "platform/text/Exceptions.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -13,6 +14,7 @@
 #include <QPainterPath>
 #include <QStyleOptionButton>
 #include <QStyleOptionHeaderV2>
+#include <QToolTip>
 
 namespace vz::grid_detail {
 
@@ -353,6 +355,22 @@ void GridHeader::paintSection(QPainter* p, const QRect& rect, int logicalIndex) 
     }
     if (m_grid->Filtrar() && m_grid->ColunaFiltrada(col)) drawFilterMark(p, sortMark ? R - 28 : R - 17, 4);
     p->restore();
+}
+
+bool GridHeader::viewportEvent(QEvent* e)
+{
+    if (e->type() != QEvent::ToolTip) return QHeaderView::viewportEvent(e);
+    const auto* he = static_cast<QHelpEvent*>(e);
+    const int s = logicalIndexAt(he->pos());
+    const QVariant tip =
+        s >= 0 && model() ? model()->headerData(s, Qt::Horizontal, Qt::ToolTipRole) : QVariant();
+    if (tip.isValid()) {
+        const QRect section(sectionViewportPosition(s), 0, sectionSize(s), viewport()->height());
+        QToolTip::showText(he->globalPos(), tip.toString(), viewport(), section);
+    } else {
+        QToolTip::hideText();
+    }
+    return true;
 }
 
 void GridHeader::mousePressEvent(QMouseEvent* e)

@@ -55,6 +55,8 @@ public:
 protected:
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
     void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override;
+    // A cut title's tooltip lasts while the mouse stays on its section.
+    bool viewportEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
