@@ -5,6 +5,7 @@
 #include "platform/data/FieldType.h"
 #include "platform/text/Exceptions.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -12,6 +13,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
+#include <QStyleOptionHeaderV2>
+#include <QToolTip>
 
 namespace vz::grid_detail {
 
@@ -32,6 +35,9 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation == Qt::Horizontal) {
         const TVZColumn* c = m_grid->ColumnAtModel(section);
         if (c && role == Qt::DisplayRole) return c->TitleCaption();
+        // A cut title shows the whole one as its tooltip.
+        if (c && role == Qt::ToolTipRole && m_grid->FHeader && m_grid->FHeader->titleCut(section))
+            return c->TitleCaption();
         return ui::DataSetModel::headerData(section, orientation, role);
     }
     // Indicator column: the current record and the row being inserted.
@@ -271,6 +277,54 @@ void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
 // --- title row ----------------------------------------------------------------------------------------------------------------
 GridHeader::GridHeader(TVZDBGrid* grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid) {}
 
+int GridHeader::titleRoom(int logicalIndex, int* marks) const
+{
+    int room = 0;
+    const TVZColumn* col = m_grid->ColumnAtModel(logicalIndex);
+    if (col && m_grid->DataSet()) {
+        // The same marks paintSection draws at the title's right.
+        if (col->CheckBox() && col->CheckAll() && (m_grid->Options() & dgTitles)) {
+            room = 15;
+        } else {
+            const bool sortMark =
+                m_grid->Ordenacao() && m_grid->SortPosition(const_cast<TVZColumn*>(col)) >= 0;
+            const bool filterMark = m_grid->Filtrar() && m_grid->ColunaFiltrada(const_cast<TVZColumn*>(col));
+            if (sortMark) room = filterMark ? 29 : 18;
+            else if (filterMark) room = 18;
+        }
+    }
+    if (marks) *marks = room;
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    return sectionSize(logicalIndex) - margin - std::max(margin, room);
+}
+
+void GridHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    if (auto* v2 = qstyleoption_cast<QStyleOptionHeaderV2*>(option)) v2->textElideMode = Qt::ElideNone;
+    int marks = 0;
+    const int room = titleRoom(logicalIndex, &marks);
+    const QFontMetrics& fm = option->fontMetrics;
+    if (fm.horizontalAdvance(option->text) <= room) return;
+    option->text = fm.elidedText(option->text, Qt::ElideRight, std::max(room, 0));
+    // The cut text fills its room up to the marks: starting it at the left keeps it clear of them.
+    if (marks > 0) option->textAlignment = (option->textAlignment & Qt::AlignVertical_Mask) | Qt::AlignLeft;
+}
+
+QString GridHeader::shownTitle(int logicalIndex) const
+{
+    QStyleOptionHeaderV2 opt;
+    initStyleOption(&opt);
+    initStyleOptionForIndex(&opt, logicalIndex);
+    return opt.text;
+}
+
+bool GridHeader::titleCut(int logicalIndex) const
+{
+    const QString whole = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
+    return shownTitle(logicalIndex) != whole;
+}
+
 void GridHeader::paintSection(QPainter* p, const QRect& rect, int logicalIndex) const
 {
     QHeaderView::paintSection(p, rect, logicalIndex);
@@ -301,6 +355,22 @@ void GridHeader::paintSection(QPainter* p, const QRect& rect, int logicalIndex) 
     }
     if (m_grid->Filtrar() && m_grid->ColunaFiltrada(col)) drawFilterMark(p, sortMark ? R - 28 : R - 17, 4);
     p->restore();
+}
+
+bool GridHeader::viewportEvent(QEvent* e)
+{
+    if (e->type() != QEvent::ToolTip) return QHeaderView::viewportEvent(e);
+    const auto* he = static_cast<QHelpEvent*>(e);
+    const int s = logicalIndexAt(he->pos());
+    const QVariant tip =
+        s >= 0 && model() ? model()->headerData(s, Qt::Horizontal, Qt::ToolTipRole) : QVariant();
+    if (tip.isValid()) {
+        const QRect section(sectionViewportPosition(s), 0, sectionSize(s), viewport()->height());
+        QToolTip::showText(he->globalPos(), tip.toString(), viewport(), section);
+    } else {
+        QToolTip::hideText();
+    }
+    return true;
 }
 
 void GridHeader::mousePressEvent(QMouseEvent* e)

@@ -47,12 +47,23 @@ class GridHeader : public QHeaderView {
 public:
     explicit GridHeader(TVZDBGrid* grid);
 
+    // The title as painted in its section: cut with "…" when it does not fit beside the marks.
+    QString shownTitle(int logicalIndex) const;
+    // Whether the section's title is painted cut (its tooltip then holds the whole title).
+    bool titleCut(int logicalIndex) const;
+
 protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
     void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override;
+    // A cut title's tooltip lasts while the mouse stays on its section.
+    bool viewportEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    // Room for the title's text: the section less the style's margins and the marks at its right.
+    int titleRoom(int logicalIndex, int* marks = nullptr) const;
+
     TVZDBGrid* m_grid;
 };
 

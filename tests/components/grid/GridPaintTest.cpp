@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
+#include <QToolTip>
+
 using namespace gridtest;
 using vz::text::toQColor;
 
@@ -264,6 +267,66 @@ TEST(GridPaint, FilterMarkInFilteredTitles)
     g->setFiltrar(false);
     g->LayoutChanged();
     EXPECT_EQ(shadowIn("NOME", 28, 19), 0);
+}
+
+// A title that does not fit its column ends in "…", clear of the marks, and the header section's
+// tooltip holds the whole title; a title that fits is painted whole with no tooltip.
+TEST(GridPaint, CutTitlesEndInEllipsisWithTheWholeTitleAsTooltip)
+{
+    Grid g(fiveCustomers());
+    auto* h = static_cast<grid_detail::GridHeader*>(g->horizontalHeader());
+    const QFontMetrics fm(h->font());
+    const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    const QString longTitle = QStringLiteral("Criação/Alteração do cadastro");
+    struct Case {
+        const char* field;
+        int width;
+        bool sorted;
+        bool cut;
+    };
+    const std::vector<Case> cases = {
+        {"NOME", 60, false, true},
+        {"VALOR", fm.horizontalAdvance(longTitle) + 40, false, false},
+        {"NOME", 80, true, true}, // the sort mark keeps its room at the right
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        TVZColumn* col = g->GetColumn(c.field);
+        col->setTitleCaption(longTitle);
+        g->setOrdenacao(c.sorted);
+        if (c.sorted && g->SortPosition(col) < 0) g.clickTitle(c.field);
+        const int s = g->ModelColumnOf(col);
+        g->setColumnWidth(s, c.width);
+        QApplication::processEvents();
+        ASSERT_EQ(h->sectionSize(s), c.width);
+        const QString shown = h->shownTitle(s);
+        const QVariant tip = g->model()->headerData(s, Qt::Horizontal, Qt::ToolTipRole);
+        EXPECT_EQ(h->titleCut(s), c.cut);
+        if (c.cut) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(longTitle.startsWith(shown.chopped(1))) << shown.toStdString();
+            const int marks = c.sorted ? 18 : margin;
+            EXPECT_LE(fm.horizontalAdvance(shown), c.width - margin - marks);
+            EXPECT_EQ(tip.toString(), longTitle);
+        } else {
+            EXPECT_EQ(shown, longTitle);
+            EXPECT_FALSE(tip.isValid());
+        }
+        // The header's own tooltip event shows it (an uncut title has none to show).
+        if (c.cut) {
+            const QPoint at(h->sectionViewportPosition(s) + c.width / 2, h->height() / 2);
+            QHelpEvent ev(QEvent::ToolTip, at, h->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(h->viewport(), &ev);
+            EXPECT_EQ(QToolTip::text(), longTitle);
+            QToolTip::hideText();
+        }
+        // What is painted is the cut title: the header's grab matches one painted with it.
+        col->setTitleCaption(shown);
+        const QImage withShown = h->grab().toImage();
+        col->setTitleCaption(longTitle);
+        EXPECT_EQ(h->grab().toImage(), withShown);
+        col->setTitleCaption(c.field);
+    }
 }
 
 // The screen's drawing handler runs first: its font colour stays, its brush stays unless the
