@@ -9,6 +9,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <algorithm>
 #include <type_traits>
 #include <vector>
 
@@ -201,6 +202,57 @@ inline bool isIdent8(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+// A text and its two images written together into buffers grown by doubling, so that a rebuild
+// costs one allocation per buffer and plain copies.
+class Builder {
+public:
+    explicit Builder(qsizetype capacity) { grow(capacity); }
+    void append(const QChar* s, const char* o, const char* u, qsizetype n)
+    {
+        if (n <= 0) return;
+        if (m_len + n > m_cap) grow(2 * (m_len + n));
+        memcpy(m_ps + m_len, s, size_t(n) * sizeof(QChar));
+        memcpy(m_po + m_len, o, size_t(n));
+        memcpy(m_pu + m_len, u, size_t(n));
+        m_len += n;
+    }
+    qsizetype size() const { return m_len; }
+    char lastOrig() const { return m_po[m_len - 1]; }
+    QString& str()
+    {
+        m_s.resize(m_len);
+        return m_s;
+    }
+    QByteArray& orig()
+    {
+        m_o.resize(m_len);
+        return m_o;
+    }
+    QByteArray& upper()
+    {
+        m_u.resize(m_len);
+        return m_u;
+    }
+
+private:
+    void grow(qsizetype cap)
+    {
+        m_cap = cap;
+        m_s.resize(cap);
+        m_o.resize(cap);
+        m_u.resize(cap);
+        m_ps = m_s.data();
+        m_po = m_o.data();
+        m_pu = m_u.data();
+    }
+    QString m_s;
+    QByteArray m_o, m_u;
+    QChar* m_ps = nullptr;
+    char* m_po = nullptr;
+    char* m_pu = nullptr;
+    qsizetype m_len = 0, m_cap = 0;
+};
+
 // The statement being rewritten, with its search images and parenthesis matches kept in step.
 class Text {
 public:
@@ -229,6 +281,7 @@ public:
         m_s = std::move(s);
         m_valid = false;
         m_parens = false;
+        m_udfValid = false;
     }
     // A new text with its images, built by the caller.
     void set(QString s, QByteArray orig, QByteArray upper)
@@ -238,58 +291,82 @@ public:
         m_u8 = std::move(upper);
         m_valid = true;
         m_parens = false;
+        m_udfValid = false;
     }
     bool hasCI(QLatin1String upperPattern) const { return findCI(upperPattern) >= 0; }
-    qsizetype findCI(QLatin1String upperPattern, qsizetype from = 0) const
+    qsizetype findCI(QLatin1String upperPattern, qsizetype from = 0, qsizetype to = -1) const
     {
-        return find8(upper(), upperPattern, from);
+        if (isUdf(upperPattern)) return findAtUdf(upper(), upperPattern, from, to);
+        return find8(upper(), upperPattern, from, to);
     }
-    qsizetype find(QLatin1String pattern, qsizetype from = 0) const { return find8(orig(), pattern, from); }
+    qsizetype find(QLatin1String pattern, qsizetype from = 0, qsizetype to = -1) const
+    {
+        if (isUdf(pattern)) return findAtUdf(orig(), pattern, from, to);
+        return find8(orig(), pattern, from, to);
+    }
     bool has(QLatin1String pattern) const { return find(pattern) >= 0; }
+    // Places of "UDF_" in the code (upper image), in order.
+    const std::vector<qint32>& udfPlaces() const
+    {
+        if (!m_udfValid) {
+            const QByteArray& u = upper();
+            m_udf.clear();
+            for (qsizetype i = find8(u, L("UDF_")); i >= 0; i = find8(u, L("UDF_"), i + 4))
+                m_udf.push_back(qint32(i));
+            m_udfValid = true;
+        }
+        return m_udf;
+    }
+    // Rewrites the text: `with(i)` gives the replacement of the match at `i` of `upperPattern`s
+    // ranges [i, i + len); every replacement is plain code. Matches are in order, not overlapping.
+    void replaceRanges(const std::vector<std::pair<qint32, qint32>>& ranges,
+                       const std::vector<QStringView>& with)
+    {
+        const QByteArray& o = orig();
+        const QByteArray& u = upper();
+        Builder b(m_s.size() + 64);
+        QByteArray wo, wu;
+        qsizetype from = 0;
+        for (size_t k = 0; k < ranges.size(); ++k) {
+            const qsizetype i = ranges[k].first;
+            b.append(m_s.constData() + from, o.constData() + from, u.constData() + from, i - from);
+            narrow(with[k], &wo, &wu);
+            b.append(with[k].data(), wo.constData(), wu.constData(), with[k].size());
+            from = i + ranges[k].second;
+        }
+        b.append(m_s.constData() + from, o.constData() + from, u.constData() + from, m_s.size() - from);
+        set(std::move(b.str()), std::move(b.orig()), std::move(b.upper()));
+    }
 
     // Replace-all in the code, ignoring case; `upperPattern` is written in capitals.
     bool replaceAllCI(QLatin1String upperPattern, QStringView with)
     {
-        const QByteArray& u = upper();
         const qsizetype plen = upperPattern.size();
-        qsizetype i = find8(u, upperPattern);
+        qsizetype i = findCI(upperPattern);
         if (i < 0) return false;
         // A replacement a lexer reads differently, or one that joins its neighbours, is
         // re-read once at the end.
-        const bool keepImages = plainCode(with);
-        QByteArray wo, wu;
-        if (keepImages) narrow(with, &wo, &wu);
-        QString out;
-        QByteArray oo, ou;
-        out.reserve(m_s.size() + 16);
-        if (keepImages) {
-            oo.reserve(m_s.size() + 16);
-            ou.reserve(m_s.size() + 16);
-        }
-        qsizetype from = 0;
-        while (i >= 0) {
-            out.append(QStringView(m_s).mid(from, i - from));
-            out.append(with);
-            if (keepImages) {
-                oo.append(m_o8.constData() + from, i - from);
-                ou.append(u.constData() + from, i - from);
-                oo.append(wo);
-                ou.append(wu);
+        if (!plainCode(with)) {
+            const QByteArray& u = upper();
+            QString out;
+            out.reserve(m_s.size() + 16);
+            qsizetype from = 0;
+            while (i >= 0) {
+                out.append(QStringView(m_s).mid(from, i - from));
+                out.append(with);
+                from = i + plen;
+                i = find8(u, upperPattern, from);
             }
-            from = i + plen;
-            i = find8(u, upperPattern, from);
-        }
-        out.append(QStringView(m_s).mid(from));
-        m_s = std::move(out);
-        m_parens = false;
-        if (keepImages) {
-            oo.append(m_o8.constData() + from, m_o8.size() - from);
-            ou.append(u.constData() + from, u.size() - from);
-            m_o8 = std::move(oo);
-            m_u8 = std::move(ou);
-        } else {
+            out.append(QStringView(m_s).mid(from));
+            m_s = std::move(out);
+            m_parens = false;
             m_valid = false;
+            m_udfValid = false;
+            return true;
         }
+        std::vector<std::pair<qint32, qint32>> ranges;
+        for (; i >= 0; i = findCI(upperPattern, i + plen)) ranges.emplace_back(qint32(i), qint32(plen));
+        replaceRanges(ranges, std::vector<QStringView>(ranges.size(), with));
         return true;
     }
 
@@ -299,6 +376,21 @@ private:
         if (m_valid) return;
         narrow(m_s, &m_o8, &m_u8);
         m_valid = true;
+        m_udfValid = false;
+    }
+    static bool isUdf(QLatin1String p) { return p.size() >= 4 && memcmp(p.data(), "UDF_", 4) == 0; }
+    // A pattern beginning with "UDF_" can only stand at a place of "UDF_".
+    qsizetype findAtUdf(const QByteArray& img, QLatin1String p, qsizetype from, qsizetype to) const
+    {
+        if (to < 0 || to > img.size()) to = img.size();
+        const std::vector<qint32>& places = udfPlaces();
+        for (auto it = std::lower_bound(places.begin(), places.end(), qint32(from)); it != places.end();
+             ++it) {
+            const qint32 i = *it;
+            if (i + p.size() > to) break;
+            if (memcmp(img.constData() + i, p.data(), size_t(p.size())) == 0) return i;
+        }
+        return -1;
     }
     void ensureParens() const
     {
@@ -339,6 +431,8 @@ private:
     mutable std::vector<qint32> m_close; // meaningful at code "(" only
     mutable std::vector<qint32> m_open;
     mutable bool m_parens = false;
+    mutable std::vector<qint32> m_udf;
+    mutable bool m_udfValid = false;
 };
 
 // First `pattern` (upper case) of the code in [from, to) outside the parentheses opened in that
@@ -429,24 +523,24 @@ bool rewriteCalls(Text& t, qsizetype nameLen, Find find, Rewrite rewrite)
     const QString& s = t.str();
     const QByteArray& so = t.orig();
     const QByteArray& su = t.upper();
+    if (find(0, s.size()) < 0) return false;
     // The result and its images, built together; `joined` tells whether two pieces meet where a
     // lexer would read them as one token (a comment mark, a doubled quote).
-    QString out;
-    QByteArray oo, ou, fo, fu;
+    Builder b(s.size() + 64);
+    QByteArray fo, fu;
+    QString fs;
     bool joined = false;
-    auto append = [&](auto text, const char* o, const char* u) {
-        if (text.isEmpty()) return;
-        if (!oo.isEmpty()) {
-            const char a = oo.back(), b = *o;
-            joined |= (a == '-' && b == '-') || (a == '/' && b == '*') || (a == '\'' && b == '\'') ||
-                      (a == '"' && b == '"');
+    auto append = [&](const QChar* text, const char* o, const char* u, qsizetype n) {
+        if (n <= 0) return;
+        if (b.size() > 0) {
+            const char a = b.lastOrig(), c = *o;
+            joined |= (a == '-' && c == '-') || (a == '/' && c == '*') || (a == '\'' && c == '\'') ||
+                      (a == '"' && c == '"');
         }
-        out += text;
-        oo.append(o, text.size());
-        ou.append(u, text.size());
+        b.append(text, o, u, n);
     };
     auto appendRange = [&](qsizetype from, qsizetype to) {
-        append(QStringView(s).mid(from, to - from), so.constData() + from, su.constData() + from);
+        append(s.constData() + from, so.constData() + from, su.constData() + from, to - from);
     };
     bool changed = false;
     std::vector<Piece> stack;
@@ -459,24 +553,21 @@ bool rewriteCalls(Text& t, qsizetype nameLen, Find find, Rewrite rewrite)
             const qsizetype n = p.text.size();
             fo.resize(n);
             fu.resize(n);
+            fs.resize(n);
             for (qsizetype i = 0; i < n; ++i) {
-                const char c = p.text.at(i).toLatin1();
+                const char c = p.text.data()[i];
+                fs[i] = QLatin1Char(c);
                 fo[i] = c;
                 fu[i] = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
             }
             maskInto(fo.data(), fu.data(), n);
-            append(p.text, fo.constData(), fu.constData());
+            append(fs.constData(), fo.constData(), fu.constData(), n);
             continue;
         }
         const qsizetype idx = find(p.from, p.to);
         if (idx < 0) {
             appendRange(p.from, p.to);
             continue;
-        }
-        if (!changed) {
-            out.reserve(s.size() + 64);
-            oo.reserve(s.size() + 64);
-            ou.reserve(s.size() + 64);
         }
         appendRange(p.from, idx);
         pieces.clear();
@@ -491,8 +582,8 @@ bool rewriteCalls(Text& t, qsizetype nameLen, Find find, Rewrite rewrite)
         }
     }
     if (!changed) return false;
-    if (joined) t.set(std::move(out));
-    else t.set(std::move(out), std::move(oo), std::move(ou));
+    if (joined) t.set(std::move(b.str()));
+    else t.set(std::move(b.str()), std::move(b.orig()), std::move(b.upper()));
     return true;
 }
 
@@ -504,7 +595,7 @@ void minutesBetween(Text& t, const QString& driver)
     static const L name("UDF_MINUTESBETWEEN(");
     const int kind = driver == L("FB") ? 0 : (driver == L("Ora") ? 1 : 2);
     rewriteCalls(
-        t, name.size(), [&](qsizetype from, qsizetype to) { return find8(t.upper(), name, from, to); },
+        t, name.size(), [&](qsizetype from, qsizetype to) { return t.findCI(name, from, to); },
         [&](qsizetype idx, qsizetype to, Pieces& p, qsizetype& end) {
             const qsizetype open = idx + name.size() - 1;
             const qsizetype close = t.close(open);
@@ -560,7 +651,7 @@ void position(Text& t, bool oracle)
     t.replaceAllCI(L("POSITION ("), u"POSITION(");
     if (!t.has(name)) return;
     rewriteCalls(
-        t, name.size(), [&](qsizetype from, qsizetype to) { return find8(t.orig(), name, from, to); },
+        t, name.size(), [&](qsizetype from, qsizetype to) { return t.find(name, from, to); },
         [&](qsizetype idx, qsizetype to, Pieces& p, qsizetype& end) {
             const qsizetype open = idx + name.size() - 1;
             const qsizetype close = t.close(open);
@@ -910,7 +1001,7 @@ void callArguments(Text& t, QLatin1String name, bool commasToMinus, bool castLit
 {
     if (!t.has(name)) return;
     rewriteCalls(
-        t, name.size(), [&](qsizetype from, qsizetype to) { return find8(t.orig(), name, from, to); },
+        t, name.size(), [&](qsizetype from, qsizetype to) { return t.find(name, from, to); },
         [&](qsizetype idx, qsizetype to, Pieces& p, qsizetype& end) {
             const QByteArray& o = t.orig();
             qsizetype open = idx + name.size();
@@ -1270,7 +1361,7 @@ QString TranslateSQL(const QString& statement, const QString& driverId, const Co
     t.replaceAllCI(L("DESCENDING"), u"DESC");
 
     if (t.hasCI(L("UDF_"))) {
-        static const std::pair<L, const char16_t*> renames[] = {
+        static const std::pair<L, QStringView> renames[] = {
             {L("UDF_LEN"), u"CHAR_LENGTH"},
             {L("UDF_TRIM"), u"TRIM"},
             {L("UDF_REPLACE"), u"REPLACE"},
@@ -1282,7 +1373,26 @@ QString TranslateSQL(const QString& statement, const QString& driverId, const Co
             {L("UDF_STRIP"), u"REPLACE"},
             {L("UDF_ROUNDDEC"), u"ROUND"},
         };
-        for (const auto& [from, to] : renames) t.replaceAllCI(from, QStringView(to));
+        // All renames in one pass over the places of "UDF_": no name is a prefix of another or
+        // holds "UDF_" past its start, and no new name makes a "UDF_", so this is the same as
+        // renaming all occurrences of each in table order.
+        std::vector<std::pair<qint32, qint32>> ranges;
+        std::vector<QStringView> with;
+        const QByteArray& u = t.upper();
+        qsizetype next = 0;
+        for (const qint32 i : t.udfPlaces()) {
+            if (i < next) continue;
+            for (const auto& [from, to] : renames) {
+                if (i + from.size() <= u.size() &&
+                    memcmp(u.constData() + i, from.data(), size_t(from.size())) == 0) {
+                    ranges.emplace_back(i, qint32(from.size()));
+                    with.push_back(to);
+                    next = i + from.size();
+                    break;
+                }
+            }
+        }
+        if (!ranges.empty()) t.replaceRanges(ranges, with);
     }
 
     if (fb) {
