@@ -271,8 +271,26 @@ public:
     // The code parenthesis closing the one at `open`, or -1 (not a code "(", or never closed).
     qsizetype close(qsizetype open) const
     {
-        ensureParens();
-        return open >= 0 && open < m_s.size() && orig().at(open) == '(' ? m_close[size_t(open)] : -1;
+        const QByteArray& o = orig();
+        if (open < 0 || open >= o.size() || o.at(open) != '(') return -1;
+        if (!m_parens) {
+            // Short calls are matched where they stand; once these scans have read as much as
+            // the whole text, all parentheses are matched in one pass.
+            const char* d = o.constData();
+            const qsizetype n = o.size();
+            const qsizetype stop = std::min(n, open + 1 + (n - m_scanned));
+            int depth = 1;
+            qsizetype i = open + 1;
+            for (; i < stop; ++i) {
+                if (d[i] == '(') ++depth;
+                else if (d[i] == ')' && --depth == 0) break;
+            }
+            m_scanned += i - open;
+            if (i < stop) return i;
+            if (stop == n) return -1;
+            ensureParens();
+        }
+        return m_close[size_t(open)];
     }
 
     void set(QString s)
@@ -281,6 +299,7 @@ public:
         m_s = std::move(s);
         m_valid = false;
         m_parens = false;
+        m_scanned = 0;
         m_udfValid = false;
     }
     // A new text with its images, built by the caller.
@@ -291,6 +310,7 @@ public:
         m_u8 = std::move(upper);
         m_valid = true;
         m_parens = false;
+        m_scanned = 0;
         m_udfValid = false;
     }
     bool hasCI(QLatin1String upperPattern) const { return findCI(upperPattern) >= 0; }
@@ -360,6 +380,7 @@ public:
             out.append(QStringView(m_s).mid(from));
             m_s = std::move(out);
             m_parens = false;
+            m_scanned = 0;
             m_valid = false;
             m_udfValid = false;
             return true;
@@ -431,6 +452,7 @@ private:
     mutable std::vector<qint32> m_close; // meaningful at code "(" only
     mutable std::vector<qint32> m_open;
     mutable bool m_parens = false;
+    mutable qsizetype m_scanned = 0; // read by the scans of close() since the text changed
     mutable std::vector<qint32> m_udf;
     mutable bool m_udfValid = false;
 };
