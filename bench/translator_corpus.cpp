@@ -291,6 +291,16 @@ int main(int argc, char** argv)
         std::printf("%lld\n", qlonglong(sink));
         return 0;
     }
+    if (mode == QLatin1String("nested") && args.size() >= 5) {
+        // nested OPEN CLOSE N DRIVER: one statement of N calls
+        QString s = QStringLiteral("SELECT DISTINCT ");
+        const int n = args.at(4).toInt();
+        for (int i = 0; i < n; ++i) s += args.at(2);
+        for (int i = 0; i < n; ++i) s += args.at(3);
+        s += QStringLiteral(" FROM CLIENTE C\r\n");
+        std::printf("%lld\n", qlonglong(outcome(s, args.value(5, "FB").toLatin1().constData()).size()));
+        return 0;
+    }
     if ((mode == QLatin1String("write") || mode == QLatin1String("check")) && args.size() >= 3) {
         QFile f(args.at(2));
         if (mode == QLatin1String("write")) {

@@ -202,22 +202,37 @@ inline bool isIdent8(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// A text and its two images written together into buffers grown by doubling, so that a rebuild
-// costs one allocation per buffer and plain copies.
+// A text and its two images written together into buffers grown by doubling (those of an earlier
+// text when it gave them back), so that a rebuild costs plain copies. `joined()` tells whether two
+// appended pieces meet where a lexer would read them as one token (a comment mark, a doubled
+// quote), or a piece was marked as not plain code: the images must then be made again.
 class Builder {
 public:
-    explicit Builder(qsizetype capacity) { grow(capacity); }
+    Builder(qsizetype capacity, QString s = {}, QByteArray o = {}, QByteArray u = {})
+        : m_s(std::move(s)), m_o(std::move(o)), m_u(std::move(u))
+    {
+        if (!m_s.isDetached()) m_s = QString();
+        if (!m_o.isDetached()) m_o = QByteArray();
+        if (!m_u.isDetached()) m_u = QByteArray();
+        grow(capacity);
+    }
     void append(const QChar* s, const char* o, const char* u, qsizetype n)
     {
         if (n <= 0) return;
+        if (m_len > 0) {
+            const char a = m_po[m_len - 1], c = *o;
+            m_joined |= (a == '-' && c == '-') || (a == '/' && c == '*') || (a == '\'' && c == '\'') ||
+                        (a == '"' && c == '"');
+        }
         if (m_len + n > m_cap) grow(2 * (m_len + n));
         memcpy(m_ps + m_len, s, size_t(n) * sizeof(QChar));
         memcpy(m_po + m_len, o, size_t(n));
         memcpy(m_pu + m_len, u, size_t(n));
         m_len += n;
     }
+    void markJoined() { m_joined = true; }
+    bool joined() const { return m_joined; }
     qsizetype size() const { return m_len; }
-    char lastOrig() const { return m_po[m_len - 1]; }
     QString& str()
     {
         m_s.resize(m_len);
@@ -251,6 +266,7 @@ private:
     char* m_po = nullptr;
     char* m_pu = nullptr;
     qsizetype m_len = 0, m_cap = 0;
+    bool m_joined = false;
 };
 
 // The statement being rewritten, with its search images and parenthesis matches kept in step.
@@ -302,6 +318,23 @@ public:
         m_scanned = 0;
         m_udfValid = false;
     }
+    // A builder for a new text, on the buffers of the text before (given back by take()).
+    Builder builder(qsizetype capacity)
+    {
+        return Builder(capacity, std::move(m_spareS), std::move(m_spareO), std::move(m_spareU));
+    }
+    // The built text becomes the statement; its images are kept unless pieces joined.
+    void take(Builder& b)
+    {
+        if (b.joined()) {
+            set(std::move(b.str()));
+            return;
+        }
+        m_spareS = std::move(m_s);
+        m_spareO = std::move(m_o8);
+        m_spareU = std::move(m_u8);
+        set(std::move(b.str()), std::move(b.orig()), std::move(b.upper()));
+    }
     // A new text with its images, built by the caller.
     void set(QString s, QByteArray orig, QByteArray upper)
     {
@@ -337,25 +370,25 @@ public:
         }
         return m_udf;
     }
-    // Rewrites the text: `with(i)` gives the replacement of the match at `i` of `upperPattern`s
-    // ranges [i, i + len); every replacement is plain code. Matches are in order, not overlapping.
+    // Replaces the ranges [i, i + len) of the text, in order and not overlapping, by `with`.
     void replaceRanges(const std::vector<std::pair<qint32, qint32>>& ranges,
                        const std::vector<QStringView>& with)
     {
         const QByteArray& o = orig();
         const QByteArray& u = upper();
-        Builder b(m_s.size() + 64);
+        Builder b = builder(m_s.size() + 64);
         QByteArray wo, wu;
         qsizetype from = 0;
         for (size_t k = 0; k < ranges.size(); ++k) {
             const qsizetype i = ranges[k].first;
             b.append(m_s.constData() + from, o.constData() + from, u.constData() + from, i - from);
+            if (!plainCode(with[k]) && !with[k].isEmpty()) b.markJoined();
             narrow(with[k], &wo, &wu);
             b.append(with[k].data(), wo.constData(), wu.constData(), with[k].size());
             from = i + ranges[k].second;
         }
         b.append(m_s.constData() + from, o.constData() + from, u.constData() + from, m_s.size() - from);
-        set(std::move(b.str()), std::move(b.orig()), std::move(b.upper()));
+        take(b);
     }
 
     // Replace-all in the code, ignoring case; `upperPattern` is written in capitals.
@@ -455,6 +488,8 @@ private:
     mutable qsizetype m_scanned = 0; // read by the scans of close() since the text changed
     mutable std::vector<qint32> m_udf;
     mutable bool m_udfValid = false;
+    QString m_spareS; // buffers of an earlier text, for the next builder
+    QByteArray m_spareO, m_spareU;
 };
 
 // First `pattern` (upper case) of the code in [from, to) outside the parentheses opened in that
@@ -546,19 +581,11 @@ bool rewriteCalls(Text& t, qsizetype nameLen, Find find, Rewrite rewrite)
     const QByteArray& so = t.orig();
     const QByteArray& su = t.upper();
     if (find(0, s.size()) < 0) return false;
-    // The result and its images, built together; `joined` tells whether two pieces meet where a
-    // lexer would read them as one token (a comment mark, a doubled quote).
-    Builder b(s.size() + 64);
+    // The result and its images, built together.
+    Builder b = t.builder(s.size() + 64);
     QByteArray fo, fu;
     QString fs;
-    bool joined = false;
     auto append = [&](const QChar* text, const char* o, const char* u, qsizetype n) {
-        if (n <= 0) return;
-        if (b.size() > 0) {
-            const char a = b.lastOrig(), c = *o;
-            joined |= (a == '-' && c == '-') || (a == '/' && c == '*') || (a == '\'' && c == '\'') ||
-                      (a == '"' && c == '"');
-        }
         b.append(text, o, u, n);
     };
     auto appendRange = [&](qsizetype from, qsizetype to) {
@@ -604,8 +631,7 @@ bool rewriteCalls(Text& t, qsizetype nameLen, Find find, Rewrite rewrite)
         }
     }
     if (!changed) return false;
-    if (joined) t.set(std::move(b.str()));
-    else t.set(std::move(b.str()), std::move(b.orig()), std::move(b.upper()));
+    t.take(b);
     return true;
 }
 
