@@ -1140,8 +1140,8 @@ void emptyStringTests(Text& t)
     }
 
     // Each "= ''" / "=''" of the code whose quotes are a whole empty literal.
-    QString out = s.left(begin);
-    qsizetype from = begin;
+    std::vector<std::pair<qint32, qint32>> ranges;
+    std::vector<QStringView> with;
     qsizetype eq = u.indexOf('=', begin);
     while (eq >= 0 && eq < stop) {
         qsizetype q = eq + 1;
@@ -1151,16 +1151,18 @@ void emptyStringTests(Text& t)
             const char before = eq > begin ? u.at(eq - 1) : '\0';
             const bool negated = before == '<' || before == '>' || before == '!';
             const qsizetype start = negated ? eq - 1 : eq;
-            out += QStringView(s).mid(from, start - from);
-            out += negated ? L(" IS NOT NULL ") : L(" IS NULL ");
-            from = q + 2;
-            eq = u.indexOf('=', from);
+            ranges.emplace_back(qint32(start), qint32(q + 2 - start));
+            with.push_back(negated ? QStringView(u" IS NOT NULL ") : QStringView(u" IS NULL "));
+            eq = u.indexOf('=', q + 2);
         } else {
             eq = u.indexOf('=', eq + 1);
         }
     }
-    out += QStringView(s).mid(from, stop - from);
-    t.set(std::move(out));
+    if (stop < s.size()) {
+        ranges.emplace_back(qint32(stop), qint32(s.size() - stop));
+        with.push_back(QStringView());
+    }
+    if (!ranges.empty()) t.replaceRanges(ranges, with);
 }
 
 // Letters of a type name right after an AS (CAST's target).
@@ -1201,39 +1203,35 @@ void removeAliasAs(Text& t)
         }
     };
 
-    // The output and its code image, to look back over what is kept.
-    QString out;
-    QByteArray outImage;
-    out.reserve(n);
-    outImage.reserve(n);
-    qsizetype copied = 0;
+    // The pairs dropped so far; looking back, blanks and dropped pairs are passed over.
+    std::vector<std::pair<qint32, qint32>> dropped;
     bool changed = false;
     while (idx >= 0) {
         if (idx == 0 || idx >= n - 3) break;
-        out += QStringView(s).mid(copied, idx - copied);
-        outImage.append(d + copied, idx - copied);
-        copied = idx;
         advance(idx);
 
-        qsizetype k = outImage.size() - 1;
-        while (k >= 0 && isBlank8(outImage.at(k))) --k;
-        const bool afterParen = k >= 0 && outImage.at(k) == ')';
+        qsizetype k = idx - 1;
+        for (size_t j = dropped.size();;) {
+            while (k >= 0 && isBlank8(d[k])) --k;
+            if (j > 0 && dropped[j - 1].first == k - 1) {
+                k -= 2;
+                --j;
+                continue;
+            }
+            break;
+        }
+        const bool afterParen = k >= 0 && d[k] == ')';
         const char next = d[idx + 2];
         const bool separated = isBlank8(next) || next == '(';
         const bool inCast = !stack.empty() && stack.back();
         if (afterParen && separated && !inCast && !typeNameFollows(u, idx + 2)) {
-            copied = idx + 2; // dropped
+            dropped.emplace_back(qint32(idx), 2);
             changed = true;
-        } else {
-            out += QStringView(s).mid(idx, 2); // kept with its own letters
-            outImage.append(d + idx, 2);
-            copied = idx + 2;
         }
         idx = find8(u, L("AS"), idx + 2);
     }
     if (!changed) return;
-    out += QStringView(s).mid(copied);
-    t.set(std::move(out));
+    t.replaceRanges(dropped, std::vector<QStringView>(dropped.size()));
 }
 
 // Next word of `u` from `pos` (blanks skipped); ends at a blank, ",", ")" or ";".
