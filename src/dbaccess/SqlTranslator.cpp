@@ -230,6 +230,21 @@ public:
         memcpy(m_pu + m_len, u, size_t(n));
         m_len += n;
     }
+    // Plain code (see plainCode()): its images are its characters, folded as narrowInto() does.
+    void appendPlain(QStringView w)
+    {
+        const qsizetype n = w.size();
+        if (n <= 0) return;
+        if (m_len + n > m_cap) grow(2 * (m_len + n));
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = w.utf16()[i];
+            const unsigned char x = c >= 0x8000 ? 0 : (c > 0xFF ? 0xFF : (unsigned char)c);
+            m_ps[m_len + i] = QChar(c);
+            m_po[m_len + i] = char(x);
+            m_pu[m_len + i] = char((x >= 'a' && x <= 'z') ? x - 32 : x);
+        }
+        m_len += n;
+    }
     void markJoined() { m_joined = true; }
     bool joined() const { return m_joined; }
     qsizetype size() const { return m_len; }
@@ -377,18 +392,52 @@ public:
         const QByteArray& o = orig();
         const QByteArray& u = upper();
         Builder b = builder(m_s.size() + 64);
+        // The places of "UDF_" outside the ranges move with the text; new ones can only stand
+        // where a replacement is, or across its ends.
+        const bool keepPlaces = m_udfValid;
+        std::vector<qint32> places;
+        std::vector<std::pair<qsizetype, qsizetype>> windows;
+        size_t pi = 0;
         QByteArray wo, wu;
         qsizetype from = 0;
         for (size_t k = 0; k < ranges.size(); ++k) {
             const qsizetype i = ranges[k].first;
+            const qsizetype end = i + ranges[k].second;
+            if (keepPlaces) {
+                const qsizetype delta = b.size() - from;
+                for (; pi < m_udf.size() && m_udf[pi] < end; ++pi)
+                    if (m_udf[pi] >= from && m_udf[pi] + 4 <= i) places.push_back(qint32(m_udf[pi] + delta));
+            }
             b.append(m_s.constData() + from, o.constData() + from, u.constData() + from, i - from);
-            if (!plainCode(with[k]) && !with[k].isEmpty()) b.markJoined();
-            narrow(with[k], &wo, &wu);
-            b.append(with[k].data(), wo.constData(), wu.constData(), with[k].size());
-            from = i + ranges[k].second;
+            const qsizetype at = b.size();
+            if (plainCode(with[k])) {
+                b.appendPlain(with[k]);
+            } else if (!with[k].isEmpty()) {
+                b.markJoined();
+                narrow(with[k], &wo, &wu);
+                b.append(with[k].data(), wo.constData(), wu.constData(), with[k].size());
+            }
+            windows.emplace_back(at, b.size());
+            from = end;
+        }
+        if (keepPlaces) {
+            const qsizetype delta = b.size() - from;
+            for (; pi < m_udf.size(); ++pi)
+                if (m_udf[pi] >= from) places.push_back(qint32(m_udf[pi] + delta));
         }
         b.append(m_s.constData() + from, o.constData() + from, u.constData() + from, m_s.size() - from);
         take(b);
+        if (!keepPlaces || !m_valid) return;
+        for (const auto& [w0, w1] : windows) {
+            const qsizetype to = std::min(m_u8.size(), w1 + 3);
+            for (qsizetype i = find8(m_u8, L("UDF_"), std::max<qsizetype>(0, w0 - 3), to); i >= 0;
+                 i = find8(m_u8, L("UDF_"), i + 1, to))
+                places.push_back(qint32(i));
+        }
+        std::sort(places.begin(), places.end());
+        places.erase(std::unique(places.begin(), places.end()), places.end());
+        m_udf = std::move(places);
+        m_udfValid = true;
     }
 
     // Replace-all in the code, ignoring case; `upperPattern` is written in capitals.
