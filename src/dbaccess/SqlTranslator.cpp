@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 #include <algorithm>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -180,6 +181,15 @@ qsizetype find8(const QByteArray& hay, const char* pattern, qsizetype plen, qsiz
 inline qsizetype find8(const QByteArray& hay, QLatin1String pattern, qsizetype from = 0, qsizetype to = -1)
 {
     return find8(hay, pattern.data(), pattern.size(), from, to);
+}
+
+// First `c` in `img` from `from` on; -1 when none.
+inline qsizetype indexOf8(const QByteArray& img, char c, qsizetype from = 0)
+{
+    if (from < 0) from = 0;
+    if (from >= img.size()) return -1;
+    const void* p = memchr(img.constData() + from, c, size_t(img.size() - from));
+    return p ? static_cast<const char*>(p) - img.constData() : -1;
 }
 
 inline bool isBlank(QChar c)
@@ -578,7 +588,7 @@ qsizetype findKeywordTop(const Text& t, QLatin1String keyword, qsizetype from, q
 // Index of the quote closing the literal whose opening quote is at `open` (code image), or -1.
 qsizetype literalEnd(const QByteArray& img, qsizetype open)
 {
-    return img.indexOf(img.at(open), open + 1);
+    return indexOf8(img, img.at(open), open + 1);
 }
 
 QString quoted(const QString& s)
@@ -808,7 +818,7 @@ void bracketed(Text& t, QLatin1String nameBracket, F rewrite)
     qsizetype copied = 0;
     bool changed = false;
     while (idx >= 0) {
-        const qsizetype end = o.indexOf(']', idx);
+        const qsizetype end = indexOf8(o, ']', idx);
         if (end < 0) break;
         const qsizetype innerStart = idx + nameBracket.size();
         const QString repl = rewrite(s.mid(innerStart, end - innerStart));
@@ -831,7 +841,7 @@ qsizetype findLiteral(const Text& t, QLatin1String lit, qsizetype from, qsizetyp
 {
     const QByteArray& o = t.orig();
     while (from < to) {
-        const qsizetype q = o.indexOf('\'', from);
+        const qsizetype q = indexOf8(o, '\'', from);
         if (q < 0 || q >= to) return -1;
         const qsizetype e = literalEnd(o, q);
         if (e < 0) return -1;
@@ -848,11 +858,11 @@ QString listForm(const QString& inner, const QString& driver)
     if (comma < 0) return {};
     QString expr = inner.left(comma);
     const QByteArray& o = in.orig();
-    const qsizetype q1 = o.indexOf('\'', comma + 1);
+    const qsizetype q1 = indexOf8(o, '\'', comma + 1);
     const qsizetype q2 = q1 < 0 ? -1 : literalEnd(o, q1);
     if (q2 < 0) return {};
     const QString sep = inner.mid(q1 + 1, q2 - q1 - 1);
-    const qsizetype c2 = o.indexOf(',', q2 + 1);
+    const qsizetype c2 = indexOf8(o, ',', q2 + 1);
     const QString order = c2 < 0 ? QString() : inner.mid(c2 + 1);
     if (driver == L("FB")) return L("LIST(") + expr + L(", ") + quoted(sep) + L(")");
     if (driver == L("PG")) return L("STRING_AGG(") + expr + L(", ") + quoted(sep) + L(")");
@@ -907,7 +917,7 @@ QString firstForm(const QString& written, const QString& driver)
 {
     const QString inner = blankLineBreaks(written);
     const Text in(inner);
-    const qsizetype open = in.orig().indexOf('(');
+    const qsizetype open = indexOf8(in.orig(), '(');
     const qsizetype close = open < 0 ? -1 : in.close(open);
     if (close < 0) return {};
     const QString select = inner.mid(open + 1, close - open - 1).trimmed();
@@ -918,10 +928,10 @@ QString firstForm(const QString& written, const QString& driver)
     const bool external = modeE >= 0;
     const qsizetype modePos = external ? modeE : findLiteral(in, L("'I'"), restFrom, restTo);
     if (modePos < 0) return {};
-    const qsizetype countComma = in.orig().indexOf(',', modePos + 3);
+    const qsizetype countComma = indexOf8(in.orig(), ',', modePos + 3);
     if (countComma < 0) return {};
     const QString n = inner.mid(countComma + 1).trimmed();
-    const qsizetype aliasEnd = in.orig().indexOf(',', restFrom);
+    const qsizetype aliasEnd = indexOf8(in.orig(), ',', restFrom);
     const QString alias = inner.mid(restFrom, aliasEnd - restFrom).trimmed();
 
     if (driver == L("FB")) return L("SELECT FIRST ") + n + L(" ") + select.mid(6);
@@ -1002,23 +1012,22 @@ char16_t* putNumber(char16_t* o, int v, int width)
     return o;
 }
 
-// The server's form of a literal written 'MM/DD/YYYY' or 'MM/DD/YYYY HH:NN:SS'; null when the
-// text is not such a literal or not a valid date.
-QString serverDate(QStringView txt, bool oracle)
+// The server's form of a literal written 'MM/DD/YYYY' or 'MM/DD/YYYY HH:NN:SS', written to `buf`
+// (at most 4 + 1 + 2 + 1 + 2 + 1 + 2 + 1 + 2 + 1 + 2 characters); its length, or -1 when the text
+// is not such a literal or not a valid date.
+qsizetype serverDate(QStringView txt, bool oracle, char16_t (&buf)[24])
 {
     const qsizetype len = txt.size();
-    if (len != 10 && len != 19) return {};
-    if (txt.count(QLatin1Char('/')) != 2) return {};
-    if (len == 19 && !txt.contains(QLatin1Char(':'))) return {};
+    if (len != 10 && len != 19) return -1;
+    if (txt.count(QLatin1Char('/')) != 2) return -1;
+    if (len == 19 && !txt.contains(QLatin1Char(':'))) return -1;
     int m, d, y, h = 0, n = 0, s = 0;
-    if (!datePart(txt, 0, 2, m) || !datePart(txt, 3, 2, d) || !datePart(txt, 6, 4, y)) return {};
-    if (!validDate(y, m, d)) return {};
+    if (!datePart(txt, 0, 2, m) || !datePart(txt, 3, 2, d) || !datePart(txt, 6, 4, y)) return -1;
+    if (!validDate(y, m, d)) return -1;
     if (len == 19) {
-        if (!datePart(txt, 11, 2, h) || !datePart(txt, 14, 2, n) || !datePart(txt, 17, 2, s)) return {};
-        if (!validTime(h, n, s)) return {};
+        if (!datePart(txt, 11, 2, h) || !datePart(txt, 14, 2, n) || !datePart(txt, 17, 2, s)) return -1;
+        if (!validTime(h, n, s)) return -1;
     }
-    // Written in place: at most 4 + 1 + 2 + 1 + 2 + 1 + 2 + 1 + 2 + 1 + 2 characters.
-    char16_t buf[24];
     char16_t* o = buf;
     if (oracle) {
         o = putNumber(o, d, 2);
@@ -1041,7 +1050,7 @@ QString serverDate(QStringView txt, bool oracle)
         *o++ = u':';
         o = putNumber(o, s, 1);
     }
-    return QString(reinterpret_cast<const QChar*>(buf), o - buf);
+    return o - buf;
 }
 
 // Each literal of the code is rewritten where it stands (never a replace-all that could reach
@@ -1051,11 +1060,11 @@ void convertLiterals(Text& t, bool oracle)
     const QString& s = t.str();
     const QByteArray& o = t.orig();
     const QByteArray& u = t.upper();
-    qsizetype q = o.indexOf('\'');
-    bool changed = false;
-    QString out;
-    // The images of the result: the new text stands inside a literal, which both mask whole.
-    QByteArray oo, ou;
+    qsizetype q = indexOf8(o, '\'');
+    std::optional<Builder> out;
+    // The new text stands inside a literal, which both images mask whole.
+    static const QByteArray masked(24, kLiteral);
+    char16_t repl[24];
     qsizetype from = 0;
     while (q >= 0) {
         const qsizetype e = literalEnd(o, q);
@@ -1064,29 +1073,18 @@ void convertLiterals(Text& t, bool oracle)
         while (b < e &&
                (s.at(b) == QLatin1Char(' ') || s.at(b) == QLatin1Char('\r') || s.at(b) == QLatin1Char('\n')))
             ++b;
-        const QString repl = serverDate(QStringView(s).mid(b, e - b), oracle);
-        if (!repl.isNull()) {
-            if (!changed) {
-                out.reserve(s.size() + 16);
-                oo.reserve(s.size() + 16);
-                ou.reserve(s.size() + 16);
-            }
-            out += QStringView(s).mid(from, b - from);
-            out += repl;
-            oo.append(o.constData() + from, b - from);
-            ou.append(u.constData() + from, b - from);
-            oo.append(repl.size(), kLiteral);
-            ou.append(repl.size(), kLiteral);
+        const qsizetype n = serverDate(QStringView(s).mid(b, e - b), oracle, repl);
+        if (n >= 0) {
+            if (!out) out.emplace(t.builder(s.size() + 16));
+            out->append(s.constData() + from, o.constData() + from, u.constData() + from, b - from);
+            out->append(reinterpret_cast<const QChar*>(repl), masked.constData(), masked.constData(), n);
             from = e;
-            changed = true;
         }
-        q = o.indexOf('\'', e + 1);
+        q = indexOf8(o, '\'', e + 1);
     }
-    if (!changed) return;
-    out += QStringView(s).mid(from);
-    oo.append(o.constData() + from, o.size() - from);
-    ou.append(u.constData() + from, u.size() - from);
-    t.set(std::move(out), std::move(oo), std::move(ou));
+    if (!out) return;
+    out->append(s.constData() + from, o.constData() + from, u.constData() + from, s.size() - from);
+    t.take(*out);
 }
 
 // NAME(args) of the code, NAME written in capitals, each call to its own closing parenthesis:
@@ -1191,7 +1189,7 @@ void emptyStringTests(Text& t)
     // Each "= ''" / "=''" of the code whose quotes are a whole empty literal.
     std::vector<std::pair<qint32, qint32>> ranges;
     std::vector<QStringView> with;
-    qsizetype eq = u.indexOf('=', begin);
+    qsizetype eq = indexOf8(u, '=', begin);
     while (eq >= 0 && eq < stop) {
         qsizetype q = eq + 1;
         if (q < stop && u.at(q) == ' ') ++q;
@@ -1202,9 +1200,9 @@ void emptyStringTests(Text& t)
             const qsizetype start = negated ? eq - 1 : eq;
             ranges.emplace_back(qint32(start), qint32(q + 2 - start));
             with.push_back(negated ? QStringView(u" IS NOT NULL ") : QStringView(u" IS NULL "));
-            eq = u.indexOf('=', q + 2);
+            eq = indexOf8(u, '=', q + 2);
         } else {
-            eq = u.indexOf('=', eq + 1);
+            eq = indexOf8(u, '=', eq + 1);
         }
     }
     if (stop < s.size()) {
