@@ -652,6 +652,7 @@ bool rewriteCalls(Text& t, qsizetype nameLen, Find find, Rewrite rewrite)
     };
     bool changed = false;
     std::vector<Piece> stack;
+    stack.reserve(32);
     stack.push_back(range(0, s.size()));
     Pieces pieces;
     while (!stack.empty()) {
@@ -1105,6 +1106,7 @@ void callArguments(Text& t, QLatin1String name, bool commasToMinus, bool castLit
             const qsizetype close = t.close(open);
             if (close < 0 || close >= to) return false;
             Pieces args;
+            args.reserve(16);
             args.push_back(range(idx + name.size(), open));
             qsizetype seg = open + 1;
             for (qsizetype i = open + 1; i < close; ++i) {
