@@ -3,6 +3,8 @@
 //                                       "FB", "PG" and "Ora", written to FILE
 //   translator_corpus check FILE        translates the stored statements again and reports every
 //                                       output that differs (exit status 1 when any does)
+//   translator_corpus dump FILE N       the first N statements and their translations as text, one
+//                                       line each (the tests' fixed corpus)
 //   translator_corpus loop DRIVER N     translates the translator benchmark's report statement N
 //                                       times (for callgrind: instructions per statement)
 // Statements are built from the vocabulary of the translator tests: quoted literals (doubled
@@ -289,6 +291,26 @@ int main(int argc, char** argv)
         qsizetype sink = 0;
         for (int i = 0; i < n; ++i) sink += TranslateSQL(report, driver, columns).size();
         std::printf("%lld\n", qlonglong(sink));
+        return 0;
+    }
+    if (mode == QLatin1String("dump") && args.size() >= 4) {
+        QFile f(args.at(2));
+        if (!f.open(QIODevice::WriteOnly)) return 2;
+        // Backslash, carriage return and line feed escaped as \\, \r and \n.
+        auto line = [&](const char* tag, const QString& text) {
+            QString e = text;
+            e.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+            e.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+            e.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+            f.write(QByteArray(tag) + ' ' + e.toUtf8() + '\n');
+        };
+        Generator g(20261215u);
+        const int n = args.at(3).toInt();
+        for (int i = 0; i < n; ++i) {
+            const QString s = i == 0 ? QString::fromLatin1(kReport) : g.statement();
+            line("SQL", s);
+            for (const char* d : kDrivers) line(d, outcome(s, d));
+        }
         return 0;
     }
     if (mode == QLatin1String("nested") && args.size() >= 5) {
