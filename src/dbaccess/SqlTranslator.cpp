@@ -218,9 +218,14 @@ inline bool isIdent8(char c)
 // quote), or a piece was marked as not plain code: the images must then be made again.
 class Builder {
 public:
-    Builder(qsizetype capacity, QString s = {}, QByteArray o = {}, QByteArray u = {})
-        : m_s(std::move(s)), m_o(std::move(o)), m_u(std::move(u))
+    struct Seg {
+        qsizetype dst, src, len;
+    };
+    Builder(qsizetype capacity, QString s = {}, QByteArray o = {}, QByteArray u = {},
+            std::vector<Seg> segs = {})
+        : m_s(std::move(s)), m_o(std::move(o)), m_u(std::move(u)), m_segs(std::move(segs))
     {
+        m_segs.clear();
         if (!m_s.isDetached()) m_s = QString();
         if (!m_o.isDetached()) m_o = QByteArray();
         if (!m_u.isDetached()) m_u = QByteArray();
@@ -255,6 +260,15 @@ public:
         }
         m_len += n;
     }
+    // A copy of [from, from + n) of the text `s` with its images, recorded so that the places
+    // known in that text can move with it.
+    void appendFrom(const QString& s, const QByteArray& o, const QByteArray& u, qsizetype from, qsizetype n)
+    {
+        if (n <= 0) return;
+        m_segs.push_back({m_len, from, n});
+        append(s.constData() + from, o.constData() + from, u.constData() + from, n);
+    }
+    std::vector<Seg>& segs() { return m_segs; }
     void markJoined() { m_joined = true; }
     bool joined() const { return m_joined; }
     qsizetype size() const { return m_len; }
@@ -292,6 +306,7 @@ private:
     char* m_pu = nullptr;
     qsizetype m_len = 0, m_cap = 0;
     bool m_joined = false;
+    std::vector<Seg> m_segs;
 };
 
 // The statement being rewritten, with its search images and parenthesis matches kept in step.
@@ -346,7 +361,8 @@ public:
     // A builder for a new text, on the buffers of the text before (given back by take()).
     Builder builder(qsizetype capacity)
     {
-        return Builder(capacity, std::move(m_spareS), std::move(m_spareO), std::move(m_spareU));
+        return Builder(capacity, std::move(m_spareS), std::move(m_spareO), std::move(m_spareU),
+                       std::move(m_spareSegs));
     }
     // The built text becomes the statement; its images are kept unless pieces joined.
     void take(Builder& b)
@@ -358,7 +374,42 @@ public:
         m_spareS = std::move(m_s);
         m_spareO = std::move(m_o8);
         m_spareU = std::move(m_u8);
+        const bool keepPlaces = m_udfValid;
+        m_udfOld.swap(m_udf);
         set(std::move(b.str()), std::move(b.orig()), std::move(b.upper()));
+        if (keepPlaces) movePlaces(b.segs());
+        m_spareSegs = std::move(b.segs());
+    }
+    // The places of "UDF_" after a rebuild: those inside a copied piece move with it, every
+    // other one is looked for.
+    void movePlaces(const std::vector<Builder::Seg>& segs)
+    {
+        const std::vector<qint32>& old = m_udfOld;
+        m_udf.clear();
+        const qsizetype n = m_u8.size();
+        qsizetype gap = 0;
+        auto scan = [&](qsizetype to) {
+            const qsizetype end = std::min(n, to + 3);
+            for (qsizetype i = find8(m_u8, L("UDF_"), gap, end); i >= 0;
+                 i = find8(m_u8, L("UDF_"), i + 1, end))
+                m_udf.push_back(qint32(i));
+        };
+        bool sorted = true;
+        for (const Builder::Seg& g : segs) {
+            if (g.len < 4) continue;
+            if (g.dst < gap) sorted = false;
+            scan(g.dst);
+            auto it = std::lower_bound(old.begin(), old.end(), qint32(g.src));
+            for (; it != old.end() && *it + 4 <= g.src + g.len; ++it)
+                m_udf.push_back(qint32(*it - g.src + g.dst));
+            gap = std::max(gap, g.dst + g.len - 3);
+        }
+        scan(n);
+        if (!sorted || !std::is_sorted(m_udf.begin(), m_udf.end())) {
+            std::sort(m_udf.begin(), m_udf.end());
+            m_udf.erase(std::unique(m_udf.begin(), m_udf.end()), m_udf.end());
+        }
+        m_udfValid = true;
     }
     // A new text with its images, built by the caller.
     void set(QString s, QByteArray orig, QByteArray upper)
@@ -402,24 +453,11 @@ public:
         const QByteArray& o = orig();
         const QByteArray& u = upper();
         Builder b = builder(m_s.size() + 64);
-        // The places of "UDF_" outside the ranges move with the text; new ones can only stand
-        // where a replacement is, or across its ends.
-        const bool keepPlaces = m_udfValid;
-        std::vector<qint32> places;
-        std::vector<std::pair<qsizetype, qsizetype>> windows;
-        size_t pi = 0;
         QByteArray wo, wu;
         qsizetype from = 0;
         for (size_t k = 0; k < ranges.size(); ++k) {
             const qsizetype i = ranges[k].first;
-            const qsizetype end = i + ranges[k].second;
-            if (keepPlaces) {
-                const qsizetype delta = b.size() - from;
-                for (; pi < m_udf.size() && m_udf[pi] < end; ++pi)
-                    if (m_udf[pi] >= from && m_udf[pi] + 4 <= i) places.push_back(qint32(m_udf[pi] + delta));
-            }
-            b.append(m_s.constData() + from, o.constData() + from, u.constData() + from, i - from);
-            const qsizetype at = b.size();
+            b.appendFrom(m_s, o, u, from, i - from);
             if (plainCode(with[k])) {
                 b.appendPlain(with[k]);
             } else if (!with[k].isEmpty()) {
@@ -427,27 +465,10 @@ public:
                 narrow(with[k], &wo, &wu);
                 b.append(with[k].data(), wo.constData(), wu.constData(), with[k].size());
             }
-            windows.emplace_back(at, b.size());
-            from = end;
+            from = i + ranges[k].second;
         }
-        if (keepPlaces) {
-            const qsizetype delta = b.size() - from;
-            for (; pi < m_udf.size(); ++pi)
-                if (m_udf[pi] >= from) places.push_back(qint32(m_udf[pi] + delta));
-        }
-        b.append(m_s.constData() + from, o.constData() + from, u.constData() + from, m_s.size() - from);
+        b.appendFrom(m_s, o, u, from, m_s.size() - from);
         take(b);
-        if (!keepPlaces || !m_valid) return;
-        for (const auto& [w0, w1] : windows) {
-            const qsizetype to = std::min(m_u8.size(), w1 + 3);
-            for (qsizetype i = find8(m_u8, L("UDF_"), std::max<qsizetype>(0, w0 - 3), to); i >= 0;
-                 i = find8(m_u8, L("UDF_"), i + 1, to))
-                places.push_back(qint32(i));
-        }
-        std::sort(places.begin(), places.end());
-        places.erase(std::unique(places.begin(), places.end()), places.end());
-        m_udf = std::move(places);
-        m_udfValid = true;
     }
 
     // Replace-all in the code, ignoring case; `upperPattern` is written in capitals.
@@ -549,6 +570,8 @@ private:
     mutable bool m_udfValid = false;
     QString m_spareS; // buffers of an earlier text, for the next builder
     QByteArray m_spareO, m_spareU;
+    std::vector<Builder::Seg> m_spareSegs;
+    std::vector<qint32> m_udfOld;
 };
 
 // First `pattern` (upper case) of the code in [from, to) outside the parentheses opened in that
@@ -647,9 +670,7 @@ bool rewriteCalls(Text& t, qsizetype nameLen, Find find, Rewrite rewrite)
     auto append = [&](const QChar* text, const char* o, const char* u, qsizetype n) {
         b.append(text, o, u, n);
     };
-    auto appendRange = [&](qsizetype from, qsizetype to) {
-        append(s.constData() + from, so.constData() + from, su.constData() + from, to - from);
-    };
+    auto appendRange = [&](qsizetype from, qsizetype to) { b.appendFrom(s, so, su, from, to - from); };
     bool changed = false;
     std::vector<Piece> stack;
     stack.reserve(32);
@@ -1077,14 +1098,14 @@ void convertLiterals(Text& t, bool oracle)
         const qsizetype n = serverDate(QStringView(s).mid(b, e - b), oracle, repl);
         if (n >= 0) {
             if (!out) out.emplace(t.builder(s.size() + 16));
-            out->append(s.constData() + from, o.constData() + from, u.constData() + from, b - from);
+            out->appendFrom(s, o, u, from, b - from);
             out->append(reinterpret_cast<const QChar*>(repl), masked.constData(), masked.constData(), n);
             from = e;
         }
         q = indexOf8(o, '\'', e + 1);
     }
     if (!out) return;
-    out->append(s.constData() + from, o.constData() + from, u.constData() + from, s.size() - from);
+    out->appendFrom(s, o, u, from, s.size() - from);
     t.take(*out);
 }
 
