@@ -1259,7 +1259,7 @@ void removeAliasAs(Text& t)
     qsizetype scan = 0;
     const char* d = u.constData();
     auto advance = [&](qsizetype to) {
-        for (; scan < to; ++scan) {
+        for (; (scan = findAny(d, scan, to, '(', ')', '(', ')')) < to; ++scan) {
             const char c = d[scan];
             if (c == '(') {
                 qsizetype k = scan - 1;
