@@ -11,6 +11,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <algorithm>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -183,6 +185,15 @@ inline qsizetype find8(const QByteArray& hay, QLatin1String pattern, qsizetype f
     return find8(hay, pattern.data(), pattern.size(), from, to);
 }
 
+// First `c` in `img` from `from` on; -1 when none.
+inline qsizetype indexOf8(const QByteArray& img, char c, qsizetype from = 0)
+{
+    if (from < 0) from = 0;
+    if (from >= img.size()) return -1;
+    const void* p = memchr(img.constData() + from, c, size_t(img.size() - from));
+    return p ? static_cast<const char*>(p) - img.constData() : -1;
+}
+
 inline bool isBlank(QChar c)
 {
     const char16_t u = c.unicode();
@@ -203,6 +214,103 @@ inline bool isIdent8(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+// A text and its two images written together into buffers grown by doubling (those of an earlier
+// text when it gave them back), so that a rebuild costs plain copies. `joined()` tells whether two
+// appended pieces meet where a lexer would read them as one token (a comment mark, a doubled
+// quote), or a piece was marked as not plain code: the images must then be made again.
+class Builder {
+public:
+    struct Seg {
+        qsizetype dst, src, len;
+    };
+    Builder(qsizetype capacity, QString s = {}, QByteArray o = {}, QByteArray u = {},
+            std::vector<Seg> segs = {})
+        : m_s(std::move(s)), m_o(std::move(o)), m_u(std::move(u)), m_segs(std::move(segs))
+    {
+        m_segs.clear();
+        if (!m_s.isDetached()) m_s = QString();
+        if (!m_o.isDetached()) m_o = QByteArray();
+        if (!m_u.isDetached()) m_u = QByteArray();
+        grow(capacity);
+    }
+    void append(const QChar* s, const char* o, const char* u, qsizetype n)
+    {
+        if (n <= 0) return;
+        if (m_len > 0) {
+            const char a = m_po[m_len - 1], c = *o;
+            m_joined |= (a == '-' && c == '-') || (a == '/' && c == '*') || (a == '\'' && c == '\'') ||
+                        (a == '"' && c == '"');
+        }
+        if (m_len + n > m_cap) grow(2 * (m_len + n));
+        memcpy(m_ps + m_len, s, size_t(n) * sizeof(QChar));
+        memcpy(m_po + m_len, o, size_t(n));
+        memcpy(m_pu + m_len, u, size_t(n));
+        m_len += n;
+    }
+    // Plain code (see plainCode()): its images are its characters, folded as narrowInto() does.
+    void appendPlain(QStringView w)
+    {
+        const qsizetype n = w.size();
+        if (n <= 0) return;
+        if (m_len + n > m_cap) grow(2 * (m_len + n));
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = w.utf16()[i];
+            const unsigned char x = c >= 0x8000 ? 0 : (c > 0xFF ? 0xFF : (unsigned char)c);
+            m_ps[m_len + i] = QChar(c);
+            m_po[m_len + i] = char(x);
+            m_pu[m_len + i] = char((x >= 'a' && x <= 'z') ? x - 32 : x);
+        }
+        m_len += n;
+    }
+    // A copy of [from, from + n) of the text `s` with its images, recorded so that the places
+    // known in that text can move with it.
+    void appendFrom(const QString& s, const QByteArray& o, const QByteArray& u, qsizetype from, qsizetype n)
+    {
+        if (n <= 0) return;
+        m_segs.push_back({m_len, from, n});
+        append(s.constData() + from, o.constData() + from, u.constData() + from, n);
+    }
+    std::vector<Seg>& segs() { return m_segs; }
+    void markJoined() { m_joined = true; }
+    bool joined() const { return m_joined; }
+    qsizetype size() const { return m_len; }
+    QString& str()
+    {
+        m_s.resize(m_len);
+        return m_s;
+    }
+    QByteArray& orig()
+    {
+        m_o.resize(m_len);
+        return m_o;
+    }
+    QByteArray& upper()
+    {
+        m_u.resize(m_len);
+        return m_u;
+    }
+
+private:
+    void grow(qsizetype cap)
+    {
+        m_cap = cap;
+        m_s.resize(cap);
+        m_o.resize(cap);
+        m_u.resize(cap);
+        m_ps = m_s.data();
+        m_po = m_o.data();
+        m_pu = m_u.data();
+    }
+    QString m_s;
+    QByteArray m_o, m_u;
+    QChar* m_ps = nullptr;
+    char* m_po = nullptr;
+    char* m_pu = nullptr;
+    qsizetype m_len = 0, m_cap = 0;
+    bool m_joined = false;
+    std::vector<Seg> m_segs;
+};
+
 // The statement being rewritten, with its search images and parenthesis matches kept in step.
 class Text {
 public:
@@ -221,8 +329,26 @@ public:
     // The code parenthesis closing the one at `open`, or -1 (not a code "(", or never closed).
     qsizetype close(qsizetype open) const
     {
-        ensureParens();
-        return open >= 0 && open < m_s.size() && orig().at(open) == '(' ? m_close[size_t(open)] : -1;
+        const QByteArray& o = orig();
+        if (open < 0 || open >= o.size() || o.at(open) != '(') return -1;
+        if (!m_parens) {
+            // Short calls are matched where they stand; once these scans have read as much as
+            // the whole text, all parentheses are matched in one pass.
+            const char* d = o.constData();
+            const qsizetype n = o.size();
+            const qsizetype stop = std::min(n, open + 1 + (n - m_scanned));
+            int depth = 1;
+            qsizetype i = open + 1;
+            for (; i < stop; ++i) {
+                if (d[i] == '(') ++depth;
+                else if (d[i] == ')' && --depth == 0) break;
+            }
+            m_scanned += i - open;
+            if (i < stop) return i;
+            if (stop == n) return -1;
+            ensureParens();
+        }
+        return m_close[size_t(open)];
     }
 
     void set(QString s)
@@ -231,6 +357,61 @@ public:
         m_s = std::move(s);
         m_valid = false;
         m_parens = false;
+        m_scanned = 0;
+        m_udfValid = false;
+    }
+    // A builder for a new text, on the buffers of the text before (given back by take()).
+    Builder builder(qsizetype capacity)
+    {
+        return Builder(capacity, std::move(m_spareS), std::move(m_spareO), std::move(m_spareU),
+                       std::move(m_spareSegs));
+    }
+    // The built text becomes the statement; its images are kept unless pieces joined.
+    void take(Builder& b)
+    {
+        if (b.joined()) {
+            set(std::move(b.str()));
+            return;
+        }
+        m_spareS = std::move(m_s);
+        m_spareO = std::move(m_o8);
+        m_spareU = std::move(m_u8);
+        const bool keepPlaces = m_udfValid;
+        m_udfOld.swap(m_udf);
+        set(std::move(b.str()), std::move(b.orig()), std::move(b.upper()));
+        if (keepPlaces) movePlaces(b.segs());
+        m_spareSegs = std::move(b.segs());
+    }
+    // The places of "UDF_" after a rebuild: those inside a copied piece move with it, every
+    // other one is looked for.
+    void movePlaces(const std::vector<Builder::Seg>& segs)
+    {
+        const std::vector<qint32>& old = m_udfOld;
+        m_udf.clear();
+        const qsizetype n = m_u8.size();
+        qsizetype gap = 0;
+        auto scan = [&](qsizetype to) {
+            const qsizetype end = std::min(n, to + 3);
+            for (qsizetype i = find8(m_u8, L("UDF_"), gap, end); i >= 0;
+                 i = find8(m_u8, L("UDF_"), i + 1, end))
+                m_udf.push_back(qint32(i));
+        };
+        bool sorted = true;
+        for (const Builder::Seg& g : segs) {
+            if (g.len < 4) continue;
+            if (g.dst < gap) sorted = false;
+            scan(g.dst);
+            auto it = std::lower_bound(old.begin(), old.end(), qint32(g.src));
+            for (; it != old.end() && *it + 4 <= g.src + g.len; ++it)
+                m_udf.push_back(qint32(*it - g.src + g.dst));
+            gap = std::max(gap, g.dst + g.len - 3);
+        }
+        scan(n);
+        if (!sorted || !std::is_sorted(m_udf.begin(), m_udf.end())) {
+            std::sort(m_udf.begin(), m_udf.end());
+            m_udf.erase(std::unique(m_udf.begin(), m_udf.end()), m_udf.end());
+        }
+        m_udfValid = true;
     }
     // A new text with its images, built by the caller.
     void set(QString s, QByteArray orig, QByteArray upper)
@@ -240,58 +421,88 @@ public:
         m_u8 = std::move(upper);
         m_valid = true;
         m_parens = false;
+        m_scanned = 0;
+        m_udfValid = false;
     }
     bool hasCI(QLatin1String upperPattern) const { return findCI(upperPattern) >= 0; }
-    qsizetype findCI(QLatin1String upperPattern, qsizetype from = 0) const
+    qsizetype findCI(QLatin1String upperPattern, qsizetype from = 0, qsizetype to = -1) const
     {
-        return find8(upper(), upperPattern, from);
+        if (isUdf(upperPattern)) return findAtUdf(upper(), upperPattern, from, to);
+        return find8(upper(), upperPattern, from, to);
     }
-    qsizetype find(QLatin1String pattern, qsizetype from = 0) const { return find8(orig(), pattern, from); }
+    qsizetype find(QLatin1String pattern, qsizetype from = 0, qsizetype to = -1) const
+    {
+        if (isUdf(pattern)) return findAtUdf(orig(), pattern, from, to);
+        return find8(orig(), pattern, from, to);
+    }
     bool has(QLatin1String pattern) const { return find(pattern) >= 0; }
+    // Places of "UDF_" in the code (upper image), in order.
+    const std::vector<qint32>& udfPlaces() const
+    {
+        if (!m_udfValid) {
+            const QByteArray& u = upper();
+            m_udf.clear();
+            for (qsizetype i = find8(u, L("UDF_")); i >= 0; i = find8(u, L("UDF_"), i + 4))
+                m_udf.push_back(qint32(i));
+            m_udfValid = true;
+        }
+        return m_udf;
+    }
+    // Replaces the ranges [i, i + len) of the text, in order and not overlapping, by `with`.
+    void replaceRanges(const std::vector<std::pair<qint32, qint32>>& ranges,
+                       const std::vector<QStringView>& with)
+    {
+        const QByteArray& o = orig();
+        const QByteArray& u = upper();
+        Builder b = builder(m_s.size() + 64);
+        QByteArray wo, wu;
+        qsizetype from = 0;
+        for (size_t k = 0; k < ranges.size(); ++k) {
+            const qsizetype i = ranges[k].first;
+            b.appendFrom(m_s, o, u, from, i - from);
+            if (plainCode(with[k])) {
+                b.appendPlain(with[k]);
+            } else if (!with[k].isEmpty()) {
+                b.markJoined();
+                narrow(with[k], &wo, &wu);
+                b.append(with[k].data(), wo.constData(), wu.constData(), with[k].size());
+            }
+            from = i + ranges[k].second;
+        }
+        b.appendFrom(m_s, o, u, from, m_s.size() - from);
+        take(b);
+    }
 
     // Replace-all in the code, ignoring case; `upperPattern` is written in capitals.
     bool replaceAllCI(QLatin1String upperPattern, QStringView with)
     {
-        const QByteArray& u = upper();
         const qsizetype plen = upperPattern.size();
-        qsizetype i = find8(u, upperPattern);
+        qsizetype i = findCI(upperPattern);
         if (i < 0) return false;
         // A replacement a lexer reads differently, or one that joins its neighbours, is
         // re-read once at the end.
-        const bool keepImages = plainCode(with);
-        QByteArray wo, wu;
-        if (keepImages) narrow(with, &wo, &wu);
-        QString out;
-        QByteArray oo, ou;
-        out.reserve(m_s.size() + 16);
-        if (keepImages) {
-            oo.reserve(m_s.size() + 16);
-            ou.reserve(m_s.size() + 16);
-        }
-        qsizetype from = 0;
-        while (i >= 0) {
-            out.append(QStringView(m_s).mid(from, i - from));
-            out.append(with);
-            if (keepImages) {
-                oo.append(m_o8.constData() + from, i - from);
-                ou.append(u.constData() + from, i - from);
-                oo.append(wo);
-                ou.append(wu);
+        if (!plainCode(with)) {
+            const QByteArray& u = upper();
+            QString out;
+            out.reserve(m_s.size() + 16);
+            qsizetype from = 0;
+            while (i >= 0) {
+                out.append(QStringView(m_s).mid(from, i - from));
+                out.append(with);
+                from = i + plen;
+                i = find8(u, upperPattern, from);
             }
-            from = i + plen;
-            i = find8(u, upperPattern, from);
-        }
-        out.append(QStringView(m_s).mid(from));
-        m_s = std::move(out);
-        m_parens = false;
-        if (keepImages) {
-            oo.append(m_o8.constData() + from, m_o8.size() - from);
-            ou.append(u.constData() + from, u.size() - from);
-            m_o8 = std::move(oo);
-            m_u8 = std::move(ou);
-        } else {
+            out.append(QStringView(m_s).mid(from));
+            m_s = std::move(out);
+            m_parens = false;
+            m_scanned = 0;
             m_valid = false;
+            m_udfValid = false;
+            return true;
         }
+        std::vector<std::pair<qint32, qint32>> ranges;
+        for (; i >= 0; i = findCI(upperPattern, i + plen)) ranges.emplace_back(qint32(i), qint32(plen));
+        replaceRanges(ranges, std::vector<QStringView>(ranges.size(), with));
         return true;
     }
 
@@ -301,6 +512,21 @@ private:
         if (m_valid) return;
         narrow(m_s, &m_o8, &m_u8);
         m_valid = true;
+        m_udfValid = false;
+    }
+    static bool isUdf(QLatin1String p) { return p.size() >= 4 && memcmp(p.data(), "UDF_", 4) == 0; }
+    // A pattern beginning with "UDF_" can only stand at a place of "UDF_".
+    qsizetype findAtUdf(const QByteArray& img, QLatin1String p, qsizetype from, qsizetype to) const
+    {
+        if (to < 0 || to > img.size()) to = img.size();
+        const std::vector<qint32>& places = udfPlaces();
+        for (auto it = std::lower_bound(places.begin(), places.end(), qint32(from)); it != places.end();
+             ++it) {
+            const qint32 i = *it;
+            if (i + p.size() > to) break;
+            if (memcmp(img.constData() + i, p.data(), size_t(p.size())) == 0) return i;
+        }
+        return -1;
     }
     void ensureParens() const
     {
@@ -341,6 +567,13 @@ private:
     mutable std::vector<qint32> m_close; // meaningful at code "(" only
     mutable std::vector<qint32> m_open;
     mutable bool m_parens = false;
+    mutable qsizetype m_scanned = 0; // read by the scans of close() since the text changed
+    mutable std::vector<qint32> m_udf;
+    mutable bool m_udfValid = false;
+    QString m_spareS; // buffers of an earlier text, for the next builder
+    QByteArray m_spareO, m_spareU;
+    std::vector<Builder::Seg> m_spareSegs;
+    std::vector<qint32> m_udfOld;
 };
 
 // First `pattern` (upper case) of the code in [from, to) outside the parentheses opened in that
@@ -380,7 +613,7 @@ qsizetype findKeywordTop(const Text& t, QLatin1String keyword, qsizetype from, q
 // Index of the quote closing the literal whose opening quote is at `open` (code image), or -1.
 qsizetype literalEnd(const QByteArray& img, qsizetype open)
 {
-    return img.indexOf(img.at(open), open + 1);
+    return indexOf8(img, img.at(open), open + 1);
 }
 
 QString quoted(const QString& s)
@@ -431,27 +664,18 @@ bool rewriteCalls(Text& t, qsizetype nameLen, Find find, Rewrite rewrite)
     const QString& s = t.str();
     const QByteArray& so = t.orig();
     const QByteArray& su = t.upper();
-    // The result and its images, built together; `joined` tells whether two pieces meet where a
-    // lexer would read them as one token (a comment mark, a doubled quote).
-    QString out;
-    QByteArray oo, ou, fo, fu;
-    bool joined = false;
-    auto append = [&](auto text, const char* o, const char* u) {
-        if (text.isEmpty()) return;
-        if (!oo.isEmpty()) {
-            const char a = oo.back(), b = *o;
-            joined |= (a == '-' && b == '-') || (a == '/' && b == '*') || (a == '\'' && b == '\'') ||
-                      (a == '"' && b == '"');
-        }
-        out += text;
-        oo.append(o, text.size());
-        ou.append(u, text.size());
+    if (find(0, s.size()) < 0) return false;
+    // The result and its images, built together.
+    Builder b = t.builder(s.size() + 64);
+    QByteArray fo, fu;
+    QString fs;
+    auto append = [&](const QChar* text, const char* o, const char* u, qsizetype n) {
+        b.append(text, o, u, n);
     };
-    auto appendRange = [&](qsizetype from, qsizetype to) {
-        append(QStringView(s).mid(from, to - from), so.constData() + from, su.constData() + from);
-    };
+    auto appendRange = [&](qsizetype from, qsizetype to) { b.appendFrom(s, so, su, from, to - from); };
     bool changed = false;
     std::vector<Piece> stack;
+    stack.reserve(32);
     stack.push_back(range(0, s.size()));
     Pieces pieces;
     while (!stack.empty()) {
@@ -461,24 +685,21 @@ bool rewriteCalls(Text& t, qsizetype nameLen, Find find, Rewrite rewrite)
             const qsizetype n = p.text.size();
             fo.resize(n);
             fu.resize(n);
+            fs.resize(n);
             for (qsizetype i = 0; i < n; ++i) {
-                const char c = p.text.at(i).toLatin1();
+                const char c = p.text.data()[i];
+                fs[i] = QLatin1Char(c);
                 fo[i] = c;
                 fu[i] = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
             }
             maskInto(fo.data(), fu.data(), n);
-            append(p.text, fo.constData(), fu.constData());
+            append(fs.constData(), fo.constData(), fu.constData(), n);
             continue;
         }
         const qsizetype idx = find(p.from, p.to);
         if (idx < 0) {
             appendRange(p.from, p.to);
             continue;
-        }
-        if (!changed) {
-            out.reserve(s.size() + 64);
-            oo.reserve(s.size() + 64);
-            ou.reserve(s.size() + 64);
         }
         appendRange(p.from, idx);
         pieces.clear();
@@ -493,8 +714,7 @@ bool rewriteCalls(Text& t, qsizetype nameLen, Find find, Rewrite rewrite)
         }
     }
     if (!changed) return false;
-    if (joined) t.set(std::move(out));
-    else t.set(std::move(out), std::move(oo), std::move(ou));
+    t.take(b);
     return true;
 }
 
@@ -506,7 +726,7 @@ void minutesBetween(Text& t, const QString& driver)
     static const L name("UDF_MINUTESBETWEEN(");
     const int kind = driver == L("FB") ? 0 : (driver == L("Ora") ? 1 : 2);
     rewriteCalls(
-        t, name.size(), [&](qsizetype from, qsizetype to) { return find8(t.upper(), name, from, to); },
+        t, name.size(), [&](qsizetype from, qsizetype to) { return t.findCI(name, from, to); },
         [&](qsizetype idx, qsizetype to, Pieces& p, qsizetype& end) {
             const qsizetype open = idx + name.size() - 1;
             const qsizetype close = t.close(open);
@@ -562,7 +782,7 @@ void position(Text& t, bool oracle)
     t.replaceAllCI(L("POSITION ("), u"POSITION(");
     if (!t.has(name)) return;
     rewriteCalls(
-        t, name.size(), [&](qsizetype from, qsizetype to) { return find8(t.orig(), name, from, to); },
+        t, name.size(), [&](qsizetype from, qsizetype to) { return t.find(name, from, to); },
         [&](qsizetype idx, qsizetype to, Pieces& p, qsizetype& end) {
             const qsizetype open = idx + name.size() - 1;
             const qsizetype close = t.close(open);
@@ -622,7 +842,7 @@ void bracketed(Text& t, QLatin1String nameBracket, F rewrite)
     qsizetype copied = 0;
     bool changed = false;
     while (idx >= 0) {
-        const qsizetype end = o.indexOf(']', idx);
+        const qsizetype end = indexOf8(o, ']', idx);
         if (end < 0) break;
         const qsizetype innerStart = idx + nameBracket.size();
         const QString repl = rewrite(s.mid(innerStart, end - innerStart));
@@ -645,7 +865,7 @@ qsizetype findLiteral(const Text& t, QLatin1String lit, qsizetype from, qsizetyp
 {
     const QByteArray& o = t.orig();
     while (from < to) {
-        const qsizetype q = o.indexOf('\'', from);
+        const qsizetype q = indexOf8(o, '\'', from);
         if (q < 0 || q >= to) return -1;
         const qsizetype e = literalEnd(o, q);
         if (e < 0) return -1;
@@ -662,11 +882,11 @@ QString listForm(const QString& inner, const QString& driver)
     if (comma < 0) return {};
     QString expr = inner.left(comma);
     const QByteArray& o = in.orig();
-    const qsizetype q1 = o.indexOf('\'', comma + 1);
+    const qsizetype q1 = indexOf8(o, '\'', comma + 1);
     const qsizetype q2 = q1 < 0 ? -1 : literalEnd(o, q1);
     if (q2 < 0) return {};
     const QString sep = inner.mid(q1 + 1, q2 - q1 - 1);
-    const qsizetype c2 = o.indexOf(',', q2 + 1);
+    const qsizetype c2 = indexOf8(o, ',', q2 + 1);
     const QString order = c2 < 0 ? QString() : inner.mid(c2 + 1);
     if (driver == L("FB")) return L("LIST(") + expr + L(", ") + quoted(sep) + L(")");
     if (driver == L("PG")) return L("STRING_AGG(") + expr + L(", ") + quoted(sep) + L(")");
@@ -721,7 +941,7 @@ QString firstForm(const QString& written, const QString& driver)
 {
     const QString inner = blankLineBreaks(written);
     const Text in(inner);
-    const qsizetype open = in.orig().indexOf('(');
+    const qsizetype open = indexOf8(in.orig(), '(');
     const qsizetype close = open < 0 ? -1 : in.close(open);
     if (close < 0) return {};
     const QString select = inner.mid(open + 1, close - open - 1).trimmed();
@@ -732,10 +952,10 @@ QString firstForm(const QString& written, const QString& driver)
     const bool external = modeE >= 0;
     const qsizetype modePos = external ? modeE : findLiteral(in, L("'I'"), restFrom, restTo);
     if (modePos < 0) return {};
-    const qsizetype countComma = in.orig().indexOf(',', modePos + 3);
+    const qsizetype countComma = indexOf8(in.orig(), ',', modePos + 3);
     if (countComma < 0) return {};
     const QString n = inner.mid(countComma + 1).trimmed();
-    const qsizetype aliasEnd = in.orig().indexOf(',', restFrom);
+    const qsizetype aliasEnd = indexOf8(in.orig(), ',', restFrom);
     const QString alias = inner.mid(restFrom, aliasEnd - restFrom).trimmed();
 
     if (driver == L("FB")) return L("SELECT FIRST ") + n + L(" ") + select.mid(6);
@@ -816,23 +1036,22 @@ char16_t* putNumber(char16_t* o, int v, int width)
     return o;
 }
 
-// The server's form of a literal written 'MM/DD/YYYY' or 'MM/DD/YYYY HH:NN:SS'; null when the
-// text is not such a literal or not a valid date.
-QString serverDate(QStringView txt, bool oracle)
+// The server's form of a literal written 'MM/DD/YYYY' or 'MM/DD/YYYY HH:NN:SS', written to `buf`
+// (at most 4 + 1 + 2 + 1 + 2 + 1 + 2 + 1 + 2 + 1 + 2 characters); its length, or -1 when the text
+// is not such a literal or not a valid date.
+qsizetype serverDate(QStringView txt, bool oracle, char16_t (&buf)[24])
 {
     const qsizetype len = txt.size();
-    if (len != 10 && len != 19) return {};
-    if (txt.count(QLatin1Char('/')) != 2) return {};
-    if (len == 19 && !txt.contains(QLatin1Char(':'))) return {};
+    if (len != 10 && len != 19) return -1;
+    if (txt.count(QLatin1Char('/')) != 2) return -1;
+    if (len == 19 && !txt.contains(QLatin1Char(':'))) return -1;
     int m, d, y, h = 0, n = 0, s = 0;
-    if (!datePart(txt, 0, 2, m) || !datePart(txt, 3, 2, d) || !datePart(txt, 6, 4, y)) return {};
-    if (!validDate(y, m, d)) return {};
+    if (!datePart(txt, 0, 2, m) || !datePart(txt, 3, 2, d) || !datePart(txt, 6, 4, y)) return -1;
+    if (!validDate(y, m, d)) return -1;
     if (len == 19) {
-        if (!datePart(txt, 11, 2, h) || !datePart(txt, 14, 2, n) || !datePart(txt, 17, 2, s)) return {};
-        if (!validTime(h, n, s)) return {};
+        if (!datePart(txt, 11, 2, h) || !datePart(txt, 14, 2, n) || !datePart(txt, 17, 2, s)) return -1;
+        if (!validTime(h, n, s)) return -1;
     }
-    // Written in place: at most 4 + 1 + 2 + 1 + 2 + 1 + 2 + 1 + 2 + 1 + 2 characters.
-    char16_t buf[24];
     char16_t* o = buf;
     if (oracle) {
         o = putNumber(o, d, 2);
@@ -855,7 +1074,7 @@ QString serverDate(QStringView txt, bool oracle)
         *o++ = u':';
         o = putNumber(o, s, 1);
     }
-    return QString(reinterpret_cast<const QChar*>(buf), o - buf);
+    return o - buf;
 }
 
 // Each literal of the code is rewritten where it stands (never a replace-all that could reach
@@ -865,11 +1084,11 @@ void convertLiterals(Text& t, bool oracle)
     const QString& s = t.str();
     const QByteArray& o = t.orig();
     const QByteArray& u = t.upper();
-    qsizetype q = o.indexOf('\'');
-    bool changed = false;
-    QString out;
-    // The images of the result: the new text stands inside a literal, which both mask whole.
-    QByteArray oo, ou;
+    qsizetype q = indexOf8(o, '\'');
+    std::optional<Builder> out;
+    // The new text stands inside a literal, which both images mask whole.
+    static const QByteArray masked(24, kLiteral);
+    char16_t repl[24];
     qsizetype from = 0;
     while (q >= 0) {
         const qsizetype e = literalEnd(o, q);
@@ -878,29 +1097,18 @@ void convertLiterals(Text& t, bool oracle)
         while (b < e &&
                (s.at(b) == QLatin1Char(' ') || s.at(b) == QLatin1Char('\r') || s.at(b) == QLatin1Char('\n')))
             ++b;
-        const QString repl = serverDate(QStringView(s).mid(b, e - b), oracle);
-        if (!repl.isNull()) {
-            if (!changed) {
-                out.reserve(s.size() + 16);
-                oo.reserve(s.size() + 16);
-                ou.reserve(s.size() + 16);
-            }
-            out += QStringView(s).mid(from, b - from);
-            out += repl;
-            oo.append(o.constData() + from, b - from);
-            ou.append(u.constData() + from, b - from);
-            oo.append(repl.size(), kLiteral);
-            ou.append(repl.size(), kLiteral);
+        const qsizetype n = serverDate(QStringView(s).mid(b, e - b), oracle, repl);
+        if (n >= 0) {
+            if (!out) out.emplace(t.builder(s.size() + 16));
+            out->appendFrom(s, o, u, from, b - from);
+            out->append(reinterpret_cast<const QChar*>(repl), masked.constData(), masked.constData(), n);
             from = e;
-            changed = true;
         }
-        q = o.indexOf('\'', e + 1);
+        q = indexOf8(o, '\'', e + 1);
     }
-    if (!changed) return;
-    out += QStringView(s).mid(from);
-    oo.append(o.constData() + from, o.size() - from);
-    ou.append(u.constData() + from, u.size() - from);
-    t.set(std::move(out), std::move(oo), std::move(ou));
+    if (!out) return;
+    out->appendFrom(s, o, u, from, s.size() - from);
+    t.take(*out);
 }
 
 // NAME(args) of the code, NAME written in capitals, each call to its own closing parenthesis:
@@ -912,7 +1120,7 @@ void callArguments(Text& t, QLatin1String name, bool commasToMinus, bool castLit
 {
     if (!t.has(name)) return;
     rewriteCalls(
-        t, name.size(), [&](qsizetype from, qsizetype to) { return find8(t.orig(), name, from, to); },
+        t, name.size(), [&](qsizetype from, qsizetype to) { return t.find(name, from, to); },
         [&](qsizetype idx, qsizetype to, Pieces& p, qsizetype& end) {
             const QByteArray& o = t.orig();
             qsizetype open = idx + name.size();
@@ -921,6 +1129,7 @@ void callArguments(Text& t, QLatin1String name, bool commasToMinus, bool castLit
             const qsizetype close = t.close(open);
             if (close < 0 || close >= to) return false;
             Pieces args;
+            args.reserve(16);
             args.push_back(range(idx + name.size(), open));
             qsizetype seg = open + 1;
             for (qsizetype i = open + 1; i < close; ++i) {
@@ -1003,9 +1212,9 @@ void emptyStringTests(Text& t)
     }
 
     // Each "= ''" / "=''" of the code whose quotes are a whole empty literal.
-    QString out = s.left(begin);
-    qsizetype from = begin;
-    qsizetype eq = u.indexOf('=', begin);
+    std::vector<std::pair<qint32, qint32>> ranges;
+    std::vector<QStringView> with;
+    qsizetype eq = indexOf8(u, '=', begin);
     while (eq >= 0 && eq < stop) {
         qsizetype q = eq + 1;
         if (q < stop && u.at(q) == ' ') ++q;
@@ -1014,16 +1223,18 @@ void emptyStringTests(Text& t)
             const char before = eq > begin ? u.at(eq - 1) : '\0';
             const bool negated = before == '<' || before == '>' || before == '!';
             const qsizetype start = negated ? eq - 1 : eq;
-            out += QStringView(s).mid(from, start - from);
-            out += negated ? L(" IS NOT NULL ") : L(" IS NULL ");
-            from = q + 2;
-            eq = u.indexOf('=', from);
+            ranges.emplace_back(qint32(start), qint32(q + 2 - start));
+            with.push_back(negated ? QStringView(u" IS NOT NULL ") : QStringView(u" IS NULL "));
+            eq = indexOf8(u, '=', q + 2);
         } else {
-            eq = u.indexOf('=', eq + 1);
+            eq = indexOf8(u, '=', eq + 1);
         }
     }
-    out += QStringView(s).mid(from, stop - from);
-    t.set(std::move(out));
+    if (stop < s.size()) {
+        ranges.emplace_back(qint32(stop), qint32(s.size() - stop));
+        with.push_back(QStringView());
+    }
+    if (!ranges.empty()) t.replaceRanges(ranges, with);
 }
 
 // Letters of a type name right after an AS (CAST's target).
@@ -1050,7 +1261,7 @@ void removeAliasAs(Text& t)
     qsizetype scan = 0;
     const char* d = u.constData();
     auto advance = [&](qsizetype to) {
-        for (; scan < to; ++scan) {
+        for (; (scan = findAny(d, scan, to, '(', ')', '(', ')')) < to; ++scan) {
             const char c = d[scan];
             if (c == '(') {
                 qsizetype k = scan - 1;
@@ -1064,39 +1275,35 @@ void removeAliasAs(Text& t)
         }
     };
 
-    // The output and its code image, to look back over what is kept.
-    QString out;
-    QByteArray outImage;
-    out.reserve(n);
-    outImage.reserve(n);
-    qsizetype copied = 0;
+    // The pairs dropped so far; looking back, blanks and dropped pairs are passed over.
+    std::vector<std::pair<qint32, qint32>> dropped;
     bool changed = false;
     while (idx >= 0) {
         if (idx == 0 || idx >= n - 3) break;
-        out += QStringView(s).mid(copied, idx - copied);
-        outImage.append(d + copied, idx - copied);
-        copied = idx;
         advance(idx);
 
-        qsizetype k = outImage.size() - 1;
-        while (k >= 0 && isBlank8(outImage.at(k))) --k;
-        const bool afterParen = k >= 0 && outImage.at(k) == ')';
+        qsizetype k = idx - 1;
+        for (size_t j = dropped.size();;) {
+            while (k >= 0 && isBlank8(d[k])) --k;
+            if (j > 0 && dropped[j - 1].first == k - 1) {
+                k -= 2;
+                --j;
+                continue;
+            }
+            break;
+        }
+        const bool afterParen = k >= 0 && d[k] == ')';
         const char next = d[idx + 2];
         const bool separated = isBlank8(next) || next == '(';
         const bool inCast = !stack.empty() && stack.back();
         if (afterParen && separated && !inCast && !typeNameFollows(u, idx + 2)) {
-            copied = idx + 2; // dropped
+            dropped.emplace_back(qint32(idx), 2);
             changed = true;
-        } else {
-            out += QStringView(s).mid(idx, 2); // kept with its own letters
-            outImage.append(d + idx, 2);
-            copied = idx + 2;
         }
         idx = find8(u, L("AS"), idx + 2);
     }
     if (!changed) return;
-    out += QStringView(s).mid(copied);
-    t.set(std::move(out));
+    t.replaceRanges(dropped, std::vector<QStringView>(dropped.size()));
 }
 
 // Next word of `u` from `pos` (blanks skipped); ends at a blank, ",", ")" or ";".
@@ -1376,7 +1583,7 @@ QString TranslateSQL(const QString& statement, const QString& driverId, const Co
     t.replaceAllCI(L("DESCENDING"), u"DESC");
 
     if (t.hasCI(L("UDF_"))) {
-        static const std::pair<L, const char16_t*> renames[] = {
+        static const std::pair<L, QStringView> renames[] = {
             {L("UDF_LEN"), u"CHAR_LENGTH"},
             {L("UDF_TRIM"), u"TRIM"},
             {L("UDF_REPLACE"), u"REPLACE"},
@@ -1388,7 +1595,26 @@ QString TranslateSQL(const QString& statement, const QString& driverId, const Co
             {L("UDF_STRIP"), u"REPLACE"},
             {L("UDF_ROUNDDEC"), u"ROUND"},
         };
-        for (const auto& [from, to] : renames) t.replaceAllCI(from, QStringView(to));
+        // All renames in one pass over the places of "UDF_": no name is a prefix of another or
+        // holds "UDF_" past its start, and no new name makes a "UDF_", so this is the same as
+        // renaming all occurrences of each in table order.
+        std::vector<std::pair<qint32, qint32>> ranges;
+        std::vector<QStringView> with;
+        const QByteArray& u = t.upper();
+        qsizetype next = 0;
+        for (const qint32 i : t.udfPlaces()) {
+            if (i < next) continue;
+            for (const auto& [from, to] : renames) {
+                if (i + from.size() <= u.size() &&
+                    memcmp(u.constData() + i, from.data(), size_t(from.size())) == 0) {
+                    ranges.emplace_back(i, qint32(from.size()));
+                    with.push_back(to);
+                    next = i + from.size();
+                    break;
+                }
+            }
+        }
+        if (!ranges.empty()) t.replaceRanges(ranges, with);
     }
 
     if (fb) {
