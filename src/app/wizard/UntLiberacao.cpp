@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vz::app {
@@ -34,15 +35,22 @@ const QString kS = QStringLiteral("S");
 // The label and bar of the step, repainted while the release runs on the main thread.
 class Progresso : public IProgressSink {
 public:
-    Progresso(QLabel* l, QProgressBar* b) : m_label(l), m_barra(b) { m_relogio.start(); }
+    Progresso(QLabel* l, QProgressBar* b) : m_label(l), m_barra(b)
+    {
+        m_relogio.start();
+        for (QWidget* w = b->parentWidget(); w && !m_rolagem; w = w->parentWidget())
+            m_rolagem = qobject_cast<QScrollArea*>(w);
+    }
     void SetCaption(const QString& text) override
     {
         m_label->setText(text);
+        emVista();
         m_label->repaint();
     }
     void SetMax(int max) override
     {
         m_barra->setMaximum(qMax(1, max));
+        emVista();
         m_barra->repaint();
     }
     void SetPosition(int position) override
@@ -61,15 +69,24 @@ public:
         m_barra->setMaximum(kPassosPulso);
         m_pulso = (m_pulso + 1) % (kPassosPulso + 1);
         m_barra->setValue(m_pulso);
+        emVista();
         m_barra->repaint();
     }
 
 private:
+    // In a window too small for the whole step, the bar is scrolled into view: a bar out of
+    // sight is never painted.
+    void emVista()
+    {
+        if (m_rolagem) m_rolagem->ensureWidgetVisible(m_barra, 0, 0);
+    }
+
     static constexpr int kPassosPulso = 10;
     int m_pulso = 0;
     QLabel* m_label;
     QProgressBar* m_barra;
     QElapsedTimer m_relogio;
+    QScrollArea* m_rolagem = nullptr;
 };
 
 } // namespace
