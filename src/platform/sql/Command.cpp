@@ -31,7 +31,9 @@ void Command::prepare(Connection* connection, quint64 generation, const QString&
     ParseOptions o = options;
     o.style = connection->placeholderStyle();
     m_parsed = parseSql(text, o);
-    m_statement = connection->prepareDeferred(m_parsed.nativeSql);
+    // Prepared at once: run unnamed until executed again, the transfer's per-order reads on
+    // PostgreSQL came out several times slower.
+    m_statement = connection->prepare(m_parsed.nativeSql);
     m_ran = false;
     m_connection = connection;
     m_generation = generation;
@@ -100,7 +102,8 @@ qint64 Command::rowsAffected() const
 void Command::sendAhead(Connection* connection, quint64 generation, const QString& text, const Params& params)
 {
     if (!m_statement || m_connection != connection || m_generation != generation || m_text != text) return;
-    // Only a statement that ran knows its columns without asking the server.
+    // Only a statement that ran goes ahead: an answer sent ahead of a first run was mostly thrown
+    // away and run again.
     if (!m_ran || !m_statement->hasResultSet()) return;
     bind(params, 0);
     m_statement->sendAhead();
