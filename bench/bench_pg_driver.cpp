@@ -3,7 +3,7 @@
 //   fetch     100,000 rows of 7 columns: driver execute + fetch into Values kept in blocks, against
 //             PQexecPrepared + PQgetisnull/PQgetvalue/PQgetlength on every cell
 //   reexec    10,000 inserts re-executing one prepared statement with new parameters
-//   adhoc     1,000 one-off statements (prepareDeferred + execute + free) of a one-row select,
+//   adhoc     1,000 one-off statements (prepare + execute + free) of a one-row select,
 //             against PQexecParams; the same through TVZQuery::Open of a new query each time
 //   component the fetch and the inserts through the query component: TVZQuery::Open loading
 //             every row into the dataset, TVZQuery::ExecSQL of a 10,000-row parameter array
@@ -244,7 +244,7 @@ int main(int argc, char** argv)
                 Side{nullptr,
                      [&] {
                          for (int k = 0; k < 1000; ++k) {
-                             auto q = c->prepareDeferred("SELECT name FROM item WHERE id = $1");
+                             auto q = c->prepare("SELECT name FROM item WHERE id = $1");
                              q->setParam(0, Value(k + 1));
                              q->execute();
                              std::vector<Value> row;

@@ -31,10 +31,7 @@ void Command::prepare(Connection* connection, quint64 generation, const QString&
     ParseOptions o = options;
     o.style = connection->placeholderStyle();
     m_parsed = parseSql(text, o);
-    // Prepared at once: run unnamed until executed again, the transfer's per-order reads on
-    // PostgreSQL came out several times slower.
     m_statement = connection->prepare(m_parsed.nativeSql);
-    m_ran = false;
     m_connection = connection;
     m_generation = generation;
     m_text = text;
@@ -81,14 +78,13 @@ void Command::execute(const Params& params, int arraySize, int timeoutMs)
     m_lastWasArray = arraySize > 0;
     m_failedRow = -1;
     const int rows = arraySize > 0 ? arraySize : 1;
+    const bool cursor = m_statement->hasResultSet();
     for (int row = 0; row < rows; ++row) {
         if (m_lastWasArray) m_failedRow = row;
         bind(params, row);
         if (g_statementRecorder) record(row, false);
         m_statement->execute();
-        m_ran = true;
-        // Asked after the execution: a deferred statement knows its columns only then.
-        if (m_statement->hasResultSet()) m_statement->closeCursor();
+        if (cursor) m_statement->closeCursor();
     }
     m_failedRow = -1;
 }
@@ -102,9 +98,7 @@ qint64 Command::rowsAffected() const
 void Command::sendAhead(Connection* connection, quint64 generation, const QString& text, const Params& params)
 {
     if (!m_statement || m_connection != connection || m_generation != generation || m_text != text) return;
-    // Only a statement that ran goes ahead: an answer sent ahead of a first run was mostly thrown
-    // away and run again.
-    if (!m_ran || !m_statement->hasResultSet()) return;
+    if (!m_statement->hasResultSet()) return;
     bind(params, 0);
     m_statement->sendAhead();
 }
@@ -117,7 +111,6 @@ Statement& Command::open(const Params& params, int timeoutMs)
     bind(params, 0);
     if (g_statementRecorder) record(0, true);
     m_statement->execute();
-    m_ran = true;
     return *m_statement;
 }
 

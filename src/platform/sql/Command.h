@@ -65,7 +65,6 @@ private:
     quint64 m_boundGeneration = 0;
     std::vector<const Value*> m_row; // the values of the row being bound
     std::unique_ptr<Statement> m_statement;
-    bool m_ran = false; // executed once since it was prepared
     bool m_lastWasArray = false;
     int m_failedRow = -1;
 };

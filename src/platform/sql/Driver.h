@@ -163,10 +163,6 @@ public:
 
     // Prepares a statement written with the driver's placeholders (see placeholderStyle()).
     virtual std::unique_ptr<Statement> prepare(const QString& sql) = 0;
-    // The same for a statement that may run only once: the driver may send nothing before the
-    // first execute(), which then also reports the errors of the text (and columns() may cost a
-    // round trip before it). By default prepare().
-    virtual std::unique_ptr<Statement> prepareDeferred(const QString& sql) { return prepare(sql); }
     // Runs a statement without parameters or result.
     virtual void executeImmediate(const QString& sql);
 

@@ -93,16 +93,41 @@ std::unique_ptr<Statement> PgConnection::prepare(const QString& sql)
     Session& s = *m_session;
     s.ensureOpen();
     const QByteArray name = "vz_" + QByteArray::number(++s.statementCounter);
-    QByteArray text = s.codec.encode(sql);
-    const Result description = s.prepareAndDescribe(name, text);
-    return std::make_unique<PgStatement>(m_session, name, std::move(text), description.get());
-}
-
-std::unique_ptr<Statement> PgConnection::prepareDeferred(const QString& sql)
-{
-    Session& s = *m_session;
-    s.ensureOpen();
-    return std::make_unique<PgStatement>(m_session, s.codec.encode(sql));
+    const QByteArray text = s.codec.encode(sql);
+    // Parse and describe in one round trip (pipeline mode).
+    if (!PQenterPipelineMode(s.conn)) s.raise(nullptr);
+    if (!PQsendPrepare(s.conn, name.constData(), text.constData(), 0, nullptr) ||
+        !PQsendDescribePrepared(s.conn, name.constData()) || !PQpipelineSync(s.conn)) {
+        PQexitPipelineMode(s.conn);
+        s.raise(nullptr);
+    }
+    Result failed;
+    Result description;
+    bool prepared = false;
+    int commands = 0;
+    // Results: prepare, NULL, describe, NULL, then the sync marker.
+    for (;;) {
+        PGresult* r = PQgetResult(s.conn);
+        if (!r) {
+            if (++commands > 2 || !s.good()) break;
+            continue;
+        }
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (st == PGRES_COMMAND_OK && commands == 0) prepared = true;
+        if (st == PGRES_COMMAND_OK && commands == 1) description.reset(r);
+        else if (st == PGRES_FATAL_ERROR && !failed) failed.reset(r);
+        else PQclear(r);
+    }
+    PQexitPipelineMode(s.conn);
+    if (!description) {
+        if (prepared) s.deallocate(name);
+        s.raise(failed.get());
+    }
+    return std::make_unique<PgStatement>(m_session, name, description.get());
 }
 
 void PgConnection::executeImmediate(const QString& sql)
@@ -110,7 +135,6 @@ void PgConnection::executeImmediate(const QString& sql)
     Session& s = *m_session;
     s.ensureOpen();
     s.ensureTransaction();
-    s.knownParamTypes.clear(); // DDL goes this way
     const QByteArray text = s.codec.encode(sql);
     Result r(PQexecParams(s.conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
     const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;

@@ -1,6 +1,6 @@
 #pragma once
-// The PostgreSQL driver over libpq: one PgConnection per server session; a PgStatement is a
-// named prepared statement, or runs unnamed until it is executed again (prepareDeferred). Create through vz::sql::postgres::connect() (Driver.h).
+// The PostgreSQL driver over libpq: one PgConnection per server session, one named prepared
+// statement per PgStatement. Create through vz::sql::postgres::connect() (Driver.h).
 #include "platform/sql/Driver.h"
 #include "platform/sql/ServerTraits.h"
 
@@ -31,9 +31,6 @@ public:
     void rollbackRetaining() override;
 
     std::unique_ptr<Statement> prepare(const QString& sql) override;
-    // Nothing is sent until the first execute(), which runs the text in one round trip (an
-    // unnamed statement); a statement executed again is prepared under a name then.
-    std::unique_ptr<Statement> prepareDeferred(const QString& sql) override;
     // One round trip, no named statement; a single command without parameters.
     void executeImmediate(const QString& sql) override;
     void cancel() override;

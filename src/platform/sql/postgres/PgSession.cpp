@@ -51,7 +51,6 @@ void Session::close()
         conn = nullptr;
     }
     pendingDeallocate.clear();
-    knownParamTypes.clear();
 }
 
 void Session::ensureOpen() const
@@ -106,45 +105,6 @@ void Session::deallocate(const QByteArray& name)
     if (st == PQTRANS_IDLE || st == PQTRANS_INTRANS)
         answerPending = PQsendQuery(conn, QByteArray("DEALLOCATE " + name).constData()) == 1;
     else pendingDeallocate.push_back(name); // refused inside an aborted transaction
-}
-
-Result Session::prepareAndDescribe(const QByteArray& name, const QByteArray& text)
-{
-    ensureOpen();
-    // Parse and describe in one round trip (pipeline mode).
-    if (!PQenterPipelineMode(conn)) raise(nullptr);
-    if (!PQsendPrepare(conn, name.constData(), text.constData(), 0, nullptr) ||
-        !PQsendDescribePrepared(conn, name.constData()) || !PQpipelineSync(conn)) {
-        PQexitPipelineMode(conn);
-        raise(nullptr);
-    }
-    Result failed;
-    Result description;
-    bool prepared = false;
-    int commands = 0;
-    // Results: prepare, NULL, describe, NULL, then the sync marker.
-    for (;;) {
-        PGresult* r = PQgetResult(conn);
-        if (!r) {
-            if (++commands > 2 || !good()) break;
-            continue;
-        }
-        const ExecStatusType st = PQresultStatus(r);
-        if (st == PGRES_PIPELINE_SYNC) {
-            PQclear(r);
-            break;
-        }
-        if (st == PGRES_COMMAND_OK && commands == 0) prepared = true;
-        if (st == PGRES_COMMAND_OK && commands == 1) description.reset(r);
-        else if (st == PGRES_FATAL_ERROR && !failed) failed.reset(r);
-        else PQclear(r);
-    }
-    PQexitPipelineMode(conn);
-    if (!description) {
-        if (prepared && !name.isEmpty()) deallocate(name);
-        raise(failed.get());
-    }
-    return description;
 }
 
 void Session::raise(const PGresult* res) const

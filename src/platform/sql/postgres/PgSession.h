@@ -6,8 +6,6 @@
 
 #include <libpq-fe.h>
 
-#include <QHash>
-
 #include <memory>
 #include <vector>
 
@@ -33,21 +31,6 @@ struct Session {
     mutable const void* aheadOwner = nullptr;
     mutable bool aheadPending = false;
     mutable Result aheadResult;
-
-    // Parameter types the server gave each statement text described or run on this session (as
-    // it inferred them), so that a text run again as a new statement needs no description first.
-    // Dropped by anything that may change them (DDL, SET).
-    QHash<QByteArray, std::vector<unsigned>> knownParamTypes;
-    const std::vector<unsigned>* paramTypesOf(const QByteArray& text) const
-    {
-        const auto it = knownParamTypes.constFind(text);
-        return it == knownParamTypes.cend() ? nullptr : &it.value();
-    }
-    void rememberParamTypes(const QByteArray& text, const std::vector<unsigned>& types)
-    {
-        if (knownParamTypes.size() >= 4096) knownParamTypes.clear();
-        knownParamTypes.insert(text, types);
-    }
 
     ~Session();
     void close();
@@ -100,10 +83,6 @@ struct Session {
     void flushDeallocations();
     // Frees a prepared statement; the answer is read before the next command.
     void deallocate(const QByteArray& name);
-
-    // Parses `text` as the statement `name` ("" the unnamed one) and describes it, in one round
-    // trip; returns the description or raises the server's error.
-    Result prepareAndDescribe(const QByteArray& name, const QByteArray& text);
 
     // Raises the SqlError for a failed result (or the connection's error when res is null).
     [[noreturn]] void raise(const PGresult* res) const;

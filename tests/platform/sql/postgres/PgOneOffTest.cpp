@@ -1,5 +1,5 @@
-// Deferred statements (prepareDeferred): run once as the unnamed statement, prepared under a name
-// when executed again; parameters typed by the server as for prepared ones, the same errors.
+// Statements run once or again with new values, types and NULLs; parameters typed by the server;
+// failing one-off statements keep their error kind and leave the connection usable.
 #include "PgTestSupport.h"
 
 using namespace vz;
@@ -9,9 +9,9 @@ using pgtest::scalar;
 using Kind = SqlError::Kind;
 using Rows = std::vector<std::vector<Value>>;
 
-class PgDeferred : public pgtest::PgSuite {
+class PgOneOff : public pgtest::PgSuite {
 protected:
-    PG_SUITE_DATABASE(PgDeferred, "UTF8")
+    PG_SUITE_DATABASE(PgOneOff, "UTF8")
 
     void SetUp() override
     {
@@ -41,16 +41,16 @@ protected:
     }
     Rows once(const QString& sql, const std::vector<Value>& values = {})
     {
-        auto st = c->prepareDeferred(sql);
+        auto st = c->prepare(sql);
         return run(*st, values);
     }
 
     std::unique_ptr<Connection> c;
 };
 
-TEST_F(PgDeferred, OneStatementRunAgainWithNewValuesTypesAndNulls)
+TEST_F(PgOneOff, OneStatementRunAgainWithNewValuesTypesAndNulls)
 {
-    auto st = c->prepareDeferred("SELECT id, code FROM dp WHERE id = $1 OR code = $2 ORDER BY id");
+    auto st = c->prepare("SELECT id, code FROM dp WHERE id = $1 OR code = $2 ORDER BY id");
     EXPECT_EQ(st->paramCount(), 2);
     struct Case {
         const char* what;
@@ -76,7 +76,7 @@ TEST_F(PgDeferred, OneStatementRunAgainWithNewValuesTypesAndNulls)
     EXPECT_EQ(st->columns()[1].name, "code");
 
     // Writes: run once, again and again (prepared by then), values of every kind and nulls.
-    auto ins = c->prepareDeferred("INSERT INTO dp (id, code, price, d, flag) VALUES ($1, $2, $3, $4, $5)");
+    auto ins = c->prepare("INSERT INTO dp (id, code, price, d, flag) VALUES ($1, $2, $3, $4, $5)");
     const std::vector<std::vector<Value>> rows = {
         {Value(10), Value("Ação"), Value::decimal(1999, 2), Value("2024-02-29"), Value(true)},
         {Value(11), Value(), Value(), Value(), Value()},
@@ -98,7 +98,7 @@ TEST_F(PgDeferred, OneStatementRunAgainWithNewValuesTypesAndNulls)
     c->rollback();
 }
 
-TEST_F(PgDeferred, NewStatementsOfAKnownTextTypeTheirParametersAsTheServerDid)
+TEST_F(PgOneOff, NewStatementsOfAKnownTextTypeTheirParametersAsTheServerDid)
 {
     // The same text as new statement objects: the first one learns the types, later ones reuse them.
     for (int round = 0; round < 3; ++round) {
@@ -133,7 +133,7 @@ TEST_F(PgDeferred, NewStatementsOfAKnownTextTypeTheirParametersAsTheServerDid)
     c->commit();
 }
 
-TEST_F(PgDeferred, FailingOneOffStatementsKeepTheirKindAndLeaveTheConnectionUsable)
+TEST_F(PgOneOff, FailingOneOffStatementsKeepTheirKindAndLeaveTheConnectionUsable)
 {
     struct Case {
         const char* what;
@@ -192,8 +192,8 @@ TEST_F(PgDeferred, FailingOneOffStatementsKeepTheirKindAndLeaveTheConnectionUsab
     c->rollback();
     holder->rollback();
 
-    // A deferred statement that failed runs again once its cause is gone.
-    auto st = c->prepareDeferred("INSERT INTO dp (id, code) VALUES ($1, $2)");
+    // A statement that failed runs again once its cause is gone.
+    auto st = c->prepare("INSERT INTO dp (id, code) VALUES ($1, $2)");
     EXPECT_EQ(pgtest::expectSqlError([&] {
                   run(*st, {Value(1), Value("x")});
               }).kind(),
@@ -207,9 +207,9 @@ TEST_F(PgDeferred, FailingOneOffStatementsKeepTheirKindAndLeaveTheConnectionUsab
     c->rollback();
 }
 
-TEST_F(PgDeferred, ColumnsBeforeTheFirstRunAndStatementsWithoutParameters)
+TEST_F(PgOneOff, ColumnsBeforeTheFirstRunAndStatementsWithoutParameters)
 {
-    auto st = c->prepareDeferred("SELECT id, price FROM dp WHERE id < $1 ORDER BY id");
+    auto st = c->prepare("SELECT id, price FROM dp WHERE id < $1 ORDER BY id");
     ASSERT_TRUE(st->hasResultSet());
     ASSERT_EQ(st->columns().size(), 2u);
     EXPECT_EQ(st->columns()[1].type, DataType::BCD);
@@ -218,9 +218,8 @@ TEST_F(PgDeferred, ColumnsBeforeTheFirstRunAndStatementsWithoutParameters)
     EXPECT_EQ(run(*st, {}).size(), 2u);
     EXPECT_EQ(once("SELECT '$1', $$ $2 $$, 1 -- $3\n /* $4 */"),
               (Rows{{Value("$1"), Value(" $2 "), Value(1)}}));
-    EXPECT_EQ(c->prepareDeferred("SELECT $2::int, $1::text")->paramCount(), 2);
-    EXPECT_EQ(
-        pgtest::expectSqlError([&] { c->prepareDeferred("SELECT $1")->setParam(1, Value(1)); }).message(),
-        "Parâmetro 2 inexistente: a instrução tem 1 parâmetro(s).");
+    EXPECT_EQ(c->prepare("SELECT $2::int, $1::text")->paramCount(), 2);
+    EXPECT_EQ(pgtest::expectSqlError([&] { c->prepare("SELECT $1")->setParam(1, Value(1)); }).message(),
+              "Parâmetro 2 inexistente: a instrução tem 1 parâmetro(s).");
     c->rollback();
 }
