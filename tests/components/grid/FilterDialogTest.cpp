@@ -160,10 +160,7 @@ protected:
 const QString kBase = QStringLiteral("(1=1) AND (3=3) AND   ");
 
 // The refusal of a value that is not a number: the dialog's own message, whatever was typed.
-QString notANumber(const QString&, const QString&, bool = false)
-{
-    return QStringLiteral("Valor inválido.");
-}
+const QString kNaoNumero = QStringLiteral("Valor inválido.");
 
 } // namespace
 
@@ -289,14 +286,13 @@ TEST_F(FilterDialogFixture, RefusedConditionsLeaveEverythingAsItWas)
         {{{"E", "Data", 0, ""}}, QStringLiteral("Data inválida.")},
         {{{"E", "Data", 2, "05/03/2024"}}, opData},
         {{{"E", "Data", 5, "2024"}}, QStringLiteral("Data inválida.")},
-        {{{"E", "Valor total", 0, "abc"}}, notANumber("abc", "Valor total")},
-        {{{"E", "Valor total", 0, ""}}, notANumber("", "Valor total")},
-        {{{"E", "Valor total", 0, "10.5"}}, notANumber("10.5", "Valor total")},
+        {{{"E", "Valor total", 0, "abc"}}, kNaoNumero},
+        {{{"E", "Valor total", 0, ""}}, kNaoNumero},
+        {{{"E", "Valor total", 0, "10.5"}}, kNaoNumero},
         {{{"E", "Quantidade", 3, "1"}}, opNum},
         {{{"E", "Valor total", 4, "1"}}, opNum},
         // the first refusal stops: the second condition's message never shows
-        {{{"E", "Nome", 0, "x"}, {"E", "Quantidade", 0, "x"}, {"E", "Data", 0, "x"}},
-         notANumber("x", "Quantidade", true)},
+        {{{"E", "Nome", 0, "x"}, {"E", "Quantidade", 0, "x"}, {"E", "Data", 0, "x"}}, kNaoNumero},
     };
     // A filter applied before, by the data set's owner and by the dialog.
     ds.setFilter(QStringLiteral("VALOR > 1"));
@@ -424,14 +420,10 @@ TEST_F(TypedNumberFixture, NumbersTypedAsShownFilterByTheirValue)
         QString message;
     };
     const Refused refused[] = {
-        {preco, "1.50,0", notANumber("1.50,0", preco)},
-        {preco, "R$ 1,500,00", notANumber("R$ 1,500,00", preco)},
-        {preco, "0.500", notANumber("0.500", preco)},
-        {preco, "R$", notANumber("R$", preco)},
-        {"Valor total", "1.5", notANumber("1.5", "Valor total")},
-        {"Valor total", "1.500.00", notANumber("1.500.00", "Valor total")},
-        {"Quantidade", "1 500", notANumber("1 500", "Quantidade", true)},
-        {"Quantidade", "  ", notANumber("", "Quantidade", true)},
+        {preco, "1.50,0", kNaoNumero},       {preco, "R$ 1,500,00", kNaoNumero},
+        {preco, "0.500", kNaoNumero},        {preco, "R$", kNaoNumero},
+        {"Valor total", "1.5", kNaoNumero},  {"Valor total", "1.500.00", kNaoNumero},
+        {"Quantidade", "1 500", kNaoNumero}, {"Quantidade", "  ", kNaoNumero},
     };
     for (const Refused& c : refused) {
         SCOPED_TRACE((c.column + " " + c.typed).toStdString());
@@ -1030,9 +1022,7 @@ TEST_P(FilterDialogOnServer, QueryFieldsFilterByTheirTypes)
             const int col = f.oListColumns.indexOf(
                 QRegularExpression(QString::fromLatin1(c.field), QRegularExpression::CaseInsensitiveOption));
             ASSERT_GE(col, 0);
-            const QString message = c.message
-                                        ? QString::fromUtf8(c.message)
-                                        : notANumber(QString::fromUtf8(c.value), f.ColumnItems()[col], true);
+            const QString message = c.message ? QString::fromUtf8(c.message) : kNaoNumero;
             EXPECT_EQ(dialogs.messages(), QStringList{message});
             EXPECT_EQ(ids(), QList<int>({1, 2, 3, 4}));
             EXPECT_FALSE(q->filtered());
