@@ -20,6 +20,11 @@ void ShowException(const QString& message);
 void HandleException(std::exception_ptr error);
 // Runs `fn`; an exception is handled by HandleException. False when one was raised.
 bool GuardedCall(const std::function<void()>& fn);
+// A slot that runs `fn` under GuardedCall: connect(button, &QPushButton::clicked, Guarded(...)).
+inline auto Guarded(std::function<void()> fn)
+{
+    return [fn = std::move(fn)] { GuardedCall(fn); };
+}
 
 // Name of the active child window of the main form (else of the active window); "" when none.
 QString ActiveFormName();

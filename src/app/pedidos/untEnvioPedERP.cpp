@@ -103,7 +103,6 @@ TfmEnvioPedERP::~TfmEnvioPedERP()
 
 void TfmEnvioPedERP::CriaComponentes()
 {
-    auto guarded = [](std::function<void()> fn) { return [fn] { GuardedCall(fn); }; };
     auto* raiz = new QVBoxLayout(this);
 
     // Filters and actions.
@@ -255,18 +254,18 @@ void TfmEnvioPedERP::CriaComponentes()
     tmMonitora->setInterval(IntervaloMonitor);
 
     // Handlers.
-    connect(btnSincronizar, &QPushButton::clicked, this, guarded([this] { btnSincronizarClick(); }));
-    connect(btnFechar, &QPushButton::clicked, this, guarded([this] { btnFecharClick(); }));
-    connect(BtConsultaPed, &QPushButton::clicked, this, guarded([this] { BtConsultaPedClick(); }));
-    connect(BtnExcluir, &QPushButton::clicked, this, guarded([this] { BtnExcluirClick(); }));
-    connect(CbMonitora, &QCheckBox::toggled, this, guarded([this] { CbMonitoraClick(); }));
+    connect(btnSincronizar, &QPushButton::clicked, this, Guarded([this] { btnSincronizarClick(); }));
+    connect(btnFechar, &QPushButton::clicked, this, Guarded([this] { btnFecharClick(); }));
+    connect(BtConsultaPed, &QPushButton::clicked, this, Guarded([this] { BtConsultaPedClick(); }));
+    connect(BtnExcluir, &QPushButton::clicked, this, Guarded([this] { BtnExcluirClick(); }));
+    connect(CbMonitora, &QCheckBox::toggled, this, Guarded([this] { CbMonitoraClick(); }));
     // The monitor guards itself.
     connect(tmMonitora, &QTimer::timeout, this, [this] { tmMonitoraTimer(); });
     connect(CBEmpresa, qOverload<int>(&QComboBox::activated), this,
             [this](int i) { GuardedCall([&] { CBEmpresaCloseUp(i); }); });
-    connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
-    connect(edtCodRepres, &QLineEdit::textChanged, this, guarded([this] { edtCodRepresChange(); }));
-    connect(edtCodCliente, &QLineEdit::textChanged, this, guarded([this] { edtCodClienteChange(); }));
+    connect(SpeedButton1, &QToolButton::clicked, this, Guarded([this] { SpeedButton1Click(); }));
+    connect(edtCodRepres, &QLineEdit::textChanged, this, Guarded([this] { edtCodRepresChange(); }));
+    connect(edtCodCliente, &QLineEdit::textChanged, this, Guarded([this] { edtCodClienteChange(); }));
     PqRepres->OnFechaPesquisa = [this](QObject* s) { PqRepresFechaPesquisa(s); };
     PqCliente->OnFechaPesquisa = [this](QObject* s) { PqClienteFechaPesquisa(s); };
     PqColecoes->OnFechaPesquisa = [this](QObject* s) { PqColecoesFechaPesquisa(s); };

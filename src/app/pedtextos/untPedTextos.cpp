@@ -56,7 +56,6 @@ TfmPedTextos::~TfmPedTextos()
 
 void TfmPedTextos::CriaComponentes()
 {
-    auto guarded = [](std::function<void()> fn) { return [fn] { GuardedCall(fn); }; };
     resize(640, 480);
     auto* raiz = new QVBoxLayout(this);
 
@@ -129,12 +128,12 @@ void TfmPedTextos::CriaComponentes()
     btnMarcar->setEnabled(false);
     btnDesmarcar->setEnabled(false);
 
-    connect(BtnFechar, &QPushButton::clicked, this, guarded([this] { BtnFecharClick(); }));
-    connect(BtnCarregar, &QPushButton::clicked, this, guarded([this] { BtnCarregarClick(); }));
-    connect(BtnCarregarPed, &QPushButton::clicked, this, guarded([this] { BtnCarregarPedClick(); }));
-    connect(btnMarcar, &QPushButton::clicked, this, guarded([this] { btnMarcarClick(); }));
-    connect(btnDesmarcar, &QPushButton::clicked, this, guarded([this] { btnDesmarcarClick(); }));
-    connect(btnPasta, &QToolButton::clicked, this, guarded([this] { btnPastaClick(); }));
+    connect(BtnFechar, &QPushButton::clicked, this, Guarded([this] { BtnFecharClick(); }));
+    connect(BtnCarregar, &QPushButton::clicked, this, Guarded([this] { BtnCarregarClick(); }));
+    connect(BtnCarregarPed, &QPushButton::clicked, this, Guarded([this] { BtnCarregarPedClick(); }));
+    connect(btnMarcar, &QPushButton::clicked, this, Guarded([this] { btnMarcarClick(); }));
+    connect(btnDesmarcar, &QPushButton::clicked, this, Guarded([this] { btnDesmarcarClick(); }));
+    connect(btnPasta, &QToolButton::clicked, this, Guarded([this] { btnPastaClick(); }));
     connect(CBEmpresa, qOverload<int>(&QComboBox::activated), this,
             [this](int i) { GuardedCall([&] { CBEmpresaCloseUp(i); }); });
     connect(DriveComboBox1, qOverload<int>(&QComboBox::activated), this,

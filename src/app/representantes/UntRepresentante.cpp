@@ -129,7 +129,6 @@ TfmRepresentante::TfmRepresentante(QWidget* parent) : TForm(parent, ui::TFormSty
     setName(QStringLiteral("fmRepresentante"));
     setCaption(kTitulo);
     CaFile = SmtpCaFile();
-    auto guarded = [](std::function<void()> fn) { return [fn] { GuardedCall(fn); }; };
 
     auto* raiz = new QVBoxLayout(this);
 
@@ -229,14 +228,14 @@ TfmRepresentante::TfmRepresentante(QWidget* parent) : TForm(parent, ui::TFormSty
         PqRepresenConfig->setBaseDados(&DMConfig->VZDtConfig);
     }
 
-    connect(btnIncluir, &QPushButton::clicked, this, guarded([this] { btnIncluirClick(); }));
-    connect(btAlterar, &QPushButton::clicked, this, guarded([this] { btAlterarClick(); }));
-    connect(btnConsultar, &QPushButton::clicked, this, guarded([this] { btnConsultarClick(); }));
-    connect(btFechar, &QPushButton::clicked, this, guarded([this] { btFecharClick(); }));
-    connect(btGravar, &QPushButton::clicked, this, guarded([this] { btGravarClick(); }));
-    connect(btCancelar, &QPushButton::clicked, this, guarded([this] { btCancelarClick(); }));
-    connect(BtnEnvio, &QPushButton::clicked, this, guarded([this] { BtnEnvioClick(); }));
-    connect(edtCodRepresen, &QLineEdit::textChanged, this, guarded([this] { edtCodRepresenChange(); }));
+    connect(btnIncluir, &QPushButton::clicked, this, Guarded([this] { btnIncluirClick(); }));
+    connect(btAlterar, &QPushButton::clicked, this, Guarded([this] { btAlterarClick(); }));
+    connect(btnConsultar, &QPushButton::clicked, this, Guarded([this] { btnConsultarClick(); }));
+    connect(btFechar, &QPushButton::clicked, this, Guarded([this] { btFecharClick(); }));
+    connect(btGravar, &QPushButton::clicked, this, Guarded([this] { btGravarClick(); }));
+    connect(btCancelar, &QPushButton::clicked, this, Guarded([this] { btCancelarClick(); }));
+    connect(BtnEnvio, &QPushButton::clicked, this, Guarded([this] { BtnEnvioClick(); }));
+    connect(edtCodRepresen, &QLineEdit::textChanged, this, Guarded([this] { edtCodRepresenChange(); }));
     PqRepresenERP->OnFechaPesquisa = [this](QObject* s) { PqRepresenERPFechaPesquisa(s); };
     PqRepresenConfig->OnFechaPesquisa = [this](QObject* s) { PqRepresenConfigFechaPesquisa(s); };
     OnShow = [this](QObject* s) { FormShow(s); };

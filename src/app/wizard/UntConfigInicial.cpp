@@ -38,7 +38,6 @@ TFmConfigInicial::TFmConfigInicial(QWidget* parent) : TForm(parent)
 {
     setName(QStringLiteral("FmConfigInicial"));
     setCaption(QStringLiteral("FmConfigInicial"));
-    auto guarded = [](std::function<void()> fn) { return [fn] { GuardedCall(fn); }; };
 
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(4, 4, 4, 4);
@@ -60,8 +59,8 @@ TFmConfigInicial::TFmConfigInicial(QWidget* parent) : TForm(parent)
     clientes->setObjectName(QStringLiteral("AtualizarClientes1"));
     QAction* precos = PMenu->addAction(QStringLiteral("Atualizar Preços"));
     precos->setObjectName(QStringLiteral("AtualizarPreos1"));
-    connect(clientes, &QAction::triggered, this, guarded([this] { AtualizarClientes1Click(); }));
-    connect(precos, &QAction::triggered, this, guarded([this] { AtualizarPreos1Click(); }));
+    connect(clientes, &QAction::triggered, this, Guarded([this] { AtualizarClientes1Click(); }));
+    connect(precos, &QAction::triggered, this, Guarded([this] { AtualizarPreos1Click(); }));
     VZDBGrid1->setPopupMenu(PMenu);
 
     gbOpcoes = new QGroupBox(QStringLiteral("Selecionar ação para Configuração"), this);
@@ -79,7 +78,7 @@ TFmConfigInicial::TFmConfigInicial(QWidget* parent) : TForm(parent)
         lo->addWidget(b);
     }
     rgOpcoesConfig->button(0)->setChecked(true);
-    connect(rgOpcoesConfig, &QButtonGroup::idClicked, this, guarded([this] { rgOpcoesConfigClick(); }));
+    connect(rgOpcoesConfig, &QButtonGroup::idClicked, this, Guarded([this] { rgOpcoesConfigClick(); }));
     raiz->addWidget(gbOpcoes);
 
     if (DMConfig) {

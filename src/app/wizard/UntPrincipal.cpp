@@ -129,7 +129,6 @@ TFmPrincipal::TFmPrincipal(QWidget* parent) : TForm(parent, ui::TFormStyle::fsMD
 {
     setName(QStringLiteral("FmPrincipal"));
     setCaption(kTitulo);
-    auto guarded = [](std::function<void()> fn) { return [fn] { GuardedCall(fn); }; };
 
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(4, 4, 4, 4);
@@ -187,10 +186,10 @@ TFmPrincipal::TFmPrincipal(QWidget* parent) : TForm(parent, ui::TFormStyle::fsMD
     btnVoltar->setVisible(false);
     raiz->addWidget(PnBotoes);
 
-    connect(btnAvancar, &QPushButton::clicked, this, guarded([this] { btnAvancarClick(); }));
-    connect(btnVoltar, &QPushButton::clicked, this, guarded([this] { btnVoltarClick(); }));
-    connect(BtnExcluir, &QPushButton::clicked, this, guarded([this] { BtnExcluirClick(); }));
-    connect(btnSair, &QPushButton::clicked, this, guarded([this] { btnSairClick(); }));
+    connect(btnAvancar, &QPushButton::clicked, this, Guarded([this] { btnAvancarClick(); }));
+    connect(btnVoltar, &QPushButton::clicked, this, Guarded([this] { btnVoltarClick(); }));
+    connect(BtnExcluir, &QPushButton::clicked, this, Guarded([this] { BtnExcluirClick(); }));
+    connect(btnSair, &QPushButton::clicked, this, Guarded([this] { btnSairClick(); }));
     OnShow = [this](QObject* s) { FormShow(s); };
     OnClose = [this](QObject* s, ui::TCloseAction& a) { FormClose(s, a); };
 
