@@ -54,6 +54,7 @@ void PgConnection::commit()
 {
     if (!inTransaction()) return;
     const std::vector<QByteArray> tags = m_session->runCommands("COMMIT");
+    m_session->transactionEnded();
     m_session->flushDeallocations();
     // COMMIT of an aborted transaction rolls back and still reports success.
     if (!tags.empty() && tags.front() == "ROLLBACK") raiseAborted();
@@ -67,6 +68,7 @@ void PgConnection::commitRetaining()
     }
     const std::vector<QByteArray> tags =
         m_session->runCommands("COMMIT; BEGIN ISOLATION LEVEL READ COMMITTED");
+    m_session->transactionEnded();
     m_session->flushDeallocations();
     if (!tags.empty() && tags.front() == "ROLLBACK") raiseAborted();
 }
@@ -75,6 +77,7 @@ void PgConnection::rollback()
 {
     if (!inTransaction()) return;
     m_session->runCommands("ROLLBACK");
+    m_session->transactionEnded();
     m_session->flushDeallocations();
 }
 
@@ -85,15 +88,21 @@ void PgConnection::rollbackRetaining()
         return;
     }
     m_session->runCommands("ROLLBACK; BEGIN ISOLATION LEVEL READ COMMITTED");
+    m_session->transactionEnded();
     m_session->flushDeallocations();
 }
 
 std::unique_ptr<Statement> PgConnection::prepare(const QString& sql)
 {
     Session& s = *m_session;
+    // Checked without touching the connection: an answer sent ahead stays there to be taken.
+    if (!s.conn || PQstatus(s.conn) != CONNECTION_OK) s.ensureOpen();
+    const QByteArray text = s.codec.encode(sql);
+    // A text described before runs without a round trip of its own until it runs again.
+    if (std::shared_ptr<const PGresult> known = s.description(text))
+        return std::make_unique<PgStatement>(m_session, QByteArray(), text, std::move(known));
     s.ensureOpen();
     const QByteArray name = "vz_" + QByteArray::number(++s.statementCounter);
-    const QByteArray text = s.codec.encode(sql);
     // Parse and describe in one round trip (pipeline mode).
     if (!PQenterPipelineMode(s.conn)) s.raise(nullptr);
     if (!PQsendPrepare(s.conn, name.constData(), text.constData(), 0, nullptr) ||
@@ -127,7 +136,9 @@ std::unique_ptr<Statement> PgConnection::prepare(const QString& sql)
         if (prepared) s.deallocate(name);
         s.raise(failed.get());
     }
-    return std::make_unique<PgStatement>(m_session, name, description.get());
+    std::shared_ptr<const PGresult> shared(description.release(), PQclear);
+    s.remember(text, shared);
+    return std::make_unique<PgStatement>(m_session, name, text, std::move(shared));
 }
 
 void PgConnection::executeImmediate(const QString& sql)
@@ -139,6 +150,7 @@ void PgConnection::executeImmediate(const QString& sql)
     Result r(PQexecParams(s.conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
     const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) s.raise(r.get());
+    if (mayChangeTypes(text)) s.typesChanged();
 }
 
 void PgConnection::cancel()

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QStringDecoder>
 
+#include <cctype>
 #include <cstring>
 
 namespace vz::sql::postgres::detail {
@@ -84,6 +85,48 @@ std::vector<QByteArray> Session::runCommands(const char* sql)
     }
     if (failed) raise(failed.get());
     return tags;
+}
+
+void Session::remember(const QByteArray& text, std::shared_ptr<const PGresult> d)
+{
+    if (mayChangeTypes(text)) return;
+    if (described.size() >= 2000) described.clear(); // texts built with values: no end to them
+    described.insert(text, std::move(d));
+}
+
+void Session::typesChanged()
+{
+    described.clear();
+    typesChangedInTransaction = transactionStatus() != PQTRANS_IDLE;
+}
+
+void Session::transactionEnded()
+{
+    if (typesChangedInTransaction) described.clear();
+    typesChangedInTransaction = false;
+}
+
+bool mayChangeTypes(const QByteArray& sql)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    for (;;) {
+        while (i < n && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(')) ++i;
+        if (i + 1 < n && sql[i] == '-' && sql[i + 1] == '-') {
+            while (i < n && sql[i] != '\n') ++i;
+        } else if (i + 1 < n && sql[i] == '/' && sql[i + 1] == '*') {
+            const qsizetype end = sql.indexOf("*/", i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype j = i;
+    while (j < n && std::isalpha(static_cast<unsigned char>(sql[j]))) ++j;
+    const QByteArrayView word(sql.constData() + i, j - i);
+    for (const char* dml : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"})
+        if (word.compare(QByteArrayView(dml), Qt::CaseInsensitive) == 0) return false;
+    return true;
 }
 
 void Session::flushDeallocations()

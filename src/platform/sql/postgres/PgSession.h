@@ -6,6 +6,8 @@
 
 #include <libpq-fe.h>
 
+#include <QHash>
+
 #include <memory>
 #include <vector>
 
@@ -22,6 +24,13 @@ struct Session {
     Connection* owner = nullptr; // cleared when the connection object goes
     Codec codec;
     quint64 statementCounter = 0;
+    // What the server said of each text prepared on this session (parameter types, columns):
+    // the same text prepared again needs no round trip of its own. Forgotten when a command that
+    // may change them runs (DDL, SET) or a statement of the text fails.
+    QHash<QByteArray, std::shared_ptr<const PGresult>> described;
+    // A command that may change them ran in the open transaction: its end (a rollback undoes it)
+    // forgets them again.
+    bool typesChangedInTransaction = false;
     // Prepared statements whose DEALLOCATE waits for the aborted transaction to end.
     std::vector<QByteArray> pendingDeallocate;
     // A DEALLOCATE was sent without waiting for its answer; read before the next command.
@@ -79,6 +88,17 @@ struct Session {
     void ensureTransaction();
     // Runs transaction-control commands in one round trip; returns their command tags.
     std::vector<QByteArray> runCommands(const char* sql);
+    // What the server said of a text, when it was prepared on this session before.
+    std::shared_ptr<const PGresult> description(const QByteArray& text) const
+    {
+        const auto it = described.constFind(text);
+        return it == described.cend() ? nullptr : *it;
+    }
+    void remember(const QByteArray& text, std::shared_ptr<const PGresult> description);
+    // A command that may change parameter types or columns ran.
+    void typesChanged();
+    // The transaction ended (commit or rollback).
+    void transactionEnded();
     // Frees statements left for after the transaction ended.
     void flushDeallocations();
     // Frees a prepared statement; the answer is read before the next command.
@@ -89,6 +109,10 @@ struct Session {
     // Raises unless the result has the expected status; the result is kept on success.
     Result check(PGresult* res, ExecStatusType expected) const;
 };
+
+// True unless the text begins with a keyword that cannot change the parameter types or columns
+// of other texts (a query or a data change).
+bool mayChangeTypes(const QByteArray& sql);
 
 // Opens a libpq connection to `database` with the parameters' host, port, user, password and
 // character set; raises SqlError(Kind::Connection) with a Portuguese text on failure.

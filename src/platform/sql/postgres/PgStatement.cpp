@@ -46,17 +46,20 @@ inline void readText(Value& cell, const char* p, int len, const Codec& codec,
 
 } // namespace
 
-PgStatement::PgStatement(std::shared_ptr<Session> session, QByteArray name, const PGresult* description)
-    : m_session(std::move(session)), m_name(std::move(name))
+PgStatement::PgStatement(std::shared_ptr<Session> session, QByteArray name, QByteArray text,
+                         std::shared_ptr<const PGresult> description)
+    : m_session(std::move(session)), m_name(std::move(name)), m_text(std::move(text)),
+      m_description(std::move(description)), m_changesTypes(mayChangeTypes(m_text))
 {
-    const int n = PQnparams(description);
+    const PGresult* d = m_description.get();
+    const int n = PQnparams(d);
     m_paramTypes.resize(n);
-    for (int i = 0; i < n; ++i) m_paramTypes[i] = PQparamtype(description, i);
+    for (int i = 0; i < n; ++i) m_paramTypes[i] = PQparamtype(d, i);
     m_params.resize(n);
     m_values.resize(n);
     m_lengths.resize(n);
     m_formats.resize(n);
-    describeColumns(description);
+    describeColumns(d);
 }
 
 PgStatement::~PgStatement()
@@ -64,7 +67,7 @@ PgStatement::~PgStatement()
     // An answer sent ahead is nobody's once its statement is gone (another may take its address).
     if (m_session->aheadOwner == this) m_session->aheadOwner = nullptr;
     m_result.reset();
-    m_session->deallocate(m_name);
+    if (!m_name.isEmpty()) m_session->deallocate(m_name);
 }
 
 void PgStatement::describeColumns(const PGresult* res)
@@ -103,18 +106,49 @@ void PgStatement::fillValues()
     }
 }
 
+const std::vector<unsigned>& PgStatement::parseTypes()
+{
+    if (m_parseTypes.size() != m_paramTypes.size()) {
+        m_parseTypes = m_paramTypes;
+        for (unsigned& t : m_parseTypes)
+            if (t == oid::Unknown) t = 0;
+    }
+    return m_parseTypes;
+}
+
+void PgStatement::prepareNamed()
+{
+    Session& s = *m_session;
+    s.ensureOpen();
+    const QByteArray name = "vz_" + QByteArray::number(++s.statementCounter);
+    const std::vector<unsigned>& types = parseTypes();
+    s.check(PQprepare(s.conn, name.constData(), m_text.constData(), int(types.size()), types.data()),
+            PGRES_COMMAND_OK);
+    m_name = name;
+}
+
+bool PgStatement::send()
+{
+    Session& s = *m_session;
+    const int n = int(m_params.size());
+    if (m_name.isEmpty())
+        return PQsendQueryParams(s.conn, m_text.constData(), n, parseTypes().data(), m_values.data(),
+                                 m_lengths.data(), m_formats.data(), 0) == 1;
+    return PQsendQueryPrepared(s.conn, m_name.constData(), n, m_values.data(), m_lengths.data(),
+                               m_formats.data(), 0) == 1;
+}
+
 void PgStatement::sendAhead()
 {
     if (!hasResultSet()) return; // only reads go ahead
     Session& s = *m_session;
     closeCursor();
+    if (m_name.isEmpty() && m_runs > 0) prepareNamed();
     s.ensureOpen();
     s.ensureTransaction();
     fillValues();
+    if (!send()) return; // execute() runs it as usual
     const int n = int(m_params.size());
-    if (!PQsendQueryPrepared(s.conn, m_name.constData(), n, m_values.data(), m_lengths.data(),
-                             m_formats.data(), 0))
-        return; // execute() runs it as usual
     s.aheadOwner = this;
     s.aheadPending = true;
     m_sentAhead.assign(std::size_t(n), std::nullopt);
@@ -142,17 +176,24 @@ void PgStatement::execute()
     m_sentAhead.clear();
     PGresult* r = ahead.release();
     if (!r) {
+        if (m_name.isEmpty() && m_runs > 0) prepareNamed();
         s.ensureOpen();
         s.ensureTransaction();
         fillValues();
-        r = PQexecPrepared(s.conn, m_name.constData(), n, m_values.data(), m_lengths.data(), m_formats.data(),
-                           0);
+        r = m_name.isEmpty() ? PQexecParams(s.conn, m_text.constData(), n, parseTypes().data(),
+                                            m_values.data(), m_lengths.data(), m_formats.data(), 0)
+                             : PQexecPrepared(s.conn, m_name.constData(), n, m_values.data(),
+                                              m_lengths.data(), m_formats.data(), 0);
     }
+    ++m_runs;
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
         Result guard(r);
+        // What the server said of the text may be what failed: the next prepare asks again.
+        s.described.remove(m_text);
         s.raise(r);
     }
+    if (m_changesTypes) s.typesChanged();
     m_rowsAffected = std::atoll(PQcmdTuples(r));
     if (st == PGRES_TUPLES_OK) {
         if (PQnfields(r) != int(m_columns.size())) describeColumns(r);

@@ -1,6 +1,8 @@
 #pragma once
-// A named prepared statement: parameters go as text (bytea as binary), results come back as
-// text and are read straight from the PGresult into Values.
+// A statement of a described text: run once, it goes unnamed (parse, bind and execute in one
+// round trip); run again, it is prepared under a name. Parameters go as text (bytea as binary),
+// typed as the server described them; results come back as text and are read straight from the
+// PGresult into Values.
 #include "PgSession.h"
 
 #include <optional>
@@ -9,8 +11,10 @@ namespace vz::sql::postgres {
 
 class PgStatement final : public Statement {
 public:
-    // `description` is the PQdescribePrepared result of the statement called `name`.
-    PgStatement(std::shared_ptr<detail::Session> session, QByteArray name, const PGresult* description);
+    // `description` is the PQdescribePrepared result of `text`; `name` is the statement already
+    // prepared under it, or empty when none is yet.
+    PgStatement(std::shared_ptr<detail::Session> session, QByteArray name, QByteArray text,
+                std::shared_ptr<const PGresult> description);
     ~PgStatement() override;
 
     int paramCount() const override { return int(m_paramTypes.size()); }
@@ -28,9 +32,20 @@ private:
     void describeColumns(const PGresult* res);
     // m_values, m_lengths and m_formats from the parameters set.
     void fillValues();
+    // Prepares the text under a name of its own (before a second run).
+    void prepareNamed();
+    // Sends the execution without waiting; false when libpq refused to send.
+    bool send();
+    // The text's parameter types as given to the server (unknown left to it).
+    const std::vector<unsigned>& parseTypes();
 
     std::shared_ptr<detail::Session> m_session;
     QByteArray m_name;
+    QByteArray m_text;
+    std::shared_ptr<const PGresult> m_description;
+    std::vector<unsigned> m_parseTypes;
+    int m_runs = 0;
+    bool m_changesTypes = false; // DDL, SET...: what the session learnt of other texts may change
     std::vector<unsigned> m_paramTypes;
     std::vector<detail::ParamSlot> m_params;
     std::vector<const char*> m_values;

@@ -223,3 +223,22 @@ TEST_F(PgOneOff, ColumnsBeforeTheFirstRunAndStatementsWithoutParameters)
               "Parâmetro 2 inexistente: a instrução tem 1 parâmetro(s).");
     c->rollback();
 }
+
+TEST_F(PgOneOff, AKnownTextRunOnceIsNeverPreparedUnderANameAndRunAgainIsPreparedOnce)
+{
+    const QString count =
+        "SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE '%FROM dp WHERE id >%' "
+        "AND statement NOT LIKE '%pg_prepared%'";
+    const QString sql = "SELECT code FROM dp WHERE id > $1";
+    EXPECT_EQ(once(sql, {Value(0)}).size(), 3u); // first sight: described under a name, freed after
+    EXPECT_EQ(scalar(*c, count), Value(0));
+    auto st = c->prepare(sql);
+    EXPECT_EQ(scalar(*c, count), Value(0)); // known: nothing sent
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(run(*st, {Value(k)}).size(), std::size_t(3 - k));
+        EXPECT_EQ(scalar(*c, count), Value(k == 0 ? 0 : 1)) << k;
+    }
+    st.reset();
+    EXPECT_EQ(scalar(*c, count), Value(0));
+    c->rollback();
+}

@@ -123,10 +123,12 @@ TEST_F(PgTransaction, StatementsSurviveTheTransactionsAroundThem)
         EXPECT_THROW(exec(*a, "SELECT 1/0"), SqlError);
     } // destroyed while the transaction is aborted
     a->rollback();
-    // `ins` and the counting statement itself.
-    EXPECT_EQ(scalar(*a, "SELECT count(*) FROM pg_prepared_statements"), Value(2));
+    // `ins` alone (the counting statement, run once, is never prepared under a name).
+    const char* const prepared =
+        "SELECT count(*) FROM pg_prepared_statements WHERE statement NOT LIKE '%pg_prepared%'";
+    EXPECT_EQ(scalar(*a, prepared), Value(1));
     ins.reset();
-    EXPECT_EQ(scalar(*a, "SELECT count(*) FROM pg_prepared_statements"), Value(1));
+    EXPECT_EQ(scalar(*a, prepared), Value(0));
     a->rollback();
 }
 
