@@ -8,8 +8,8 @@
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FieldLinks.h"
-#include "reports/sreport/SReport.h"
-#include "reports/urelatorio/TelaRelatorio.h"
+#include "reports/runner/TelaRelatorio.h"
+#include "reports/viewer/SReport.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
