@@ -13,7 +13,7 @@
 #include "datamodule/UntDMConfig.h"
 #include "platform/sql/Database.h"
 #include "platform/sql/firebird/FirebirdAdmin.h"
-#include "reports/urelatorio/URelatorio.h"
+#include "reports/runner/URelatorio.h"
 #include "support/TestDataModule.h"
 
 #include <QAbstractTableModel>

@@ -2,7 +2,7 @@
 
 #include "AppServices.h"
 #include "DMConfigTelas.h"
-#include "reports/sreport/SReport.h"
+#include "reports/viewer/SReport.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>

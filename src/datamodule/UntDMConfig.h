@@ -497,7 +497,7 @@ public:
     static QString StatusCliente(const QString& pAtivo, const QString& pBloqueio);
 
     // ---- reports ----------------------------------------------------------------------------------------
-    // (implemented in UntDMConfigRelatorios.cpp)
+    // (forwarded to TRelatoriosConfig, RelatoriosConfig.h)
     // Opens the preview of `Report` prepared from the template "layout/<Arquivo>.prt": an older
     // preview of the same screen `Tela` (the active window when null) is closed first, the new one
     // is owned by that screen and gets its tab. The window itself belongs to the user interface,

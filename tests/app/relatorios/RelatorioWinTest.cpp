@@ -10,7 +10,7 @@
 #include "platform/text/Win1252.h"
 #include "platform/ui/Dialogs.h"
 #include "reports/qrcode/ZXingDecode.h"
-#include "reports/sreport/SReport.h"
+#include "reports/viewer/SReport.h"
 #include "support/TestDataModule.h"
 
 #include <QDir>

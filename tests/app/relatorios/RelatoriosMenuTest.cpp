@@ -11,9 +11,9 @@
 #include "components/grid/VZDBGrid.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/ui/Dialogs.h"
-#include "reports/sreport/SReport.h"
-#include "reports/ugerarel/UGeraRel.h"
-#include "reports/urelatorio/URelatorio.h"
+#include "reports/editor/UGeraRel.h"
+#include "reports/runner/URelatorio.h"
+#include "reports/viewer/SReport.h"
 #include "support/TestDataModule.h"
 
 #include <QDir>

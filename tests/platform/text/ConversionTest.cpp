@@ -22,7 +22,9 @@ TEST(Win1252, RoundTripsEveryByteAndMapsTheHighRange)
     const Case cases[] = {
         {"Produto de teste 12345", "Produto de teste 12345"},
         {"Pre\xE7o unit\xE1rio em \x80", "Preço unitário em €"},
-        {"12345678\x93" "aspas\x94", "12345678“aspas”"},
+        {"12345678\x93"
+         "aspas\x94",
+         "12345678“aspas”"},
         {"abcdefghijklmnop\x9F", "abcdefghijklmnopŸ"},
         {"\x8A", "Š"},
     };

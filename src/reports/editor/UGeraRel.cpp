@@ -8,8 +8,8 @@
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FieldLinks.h"
-#include "reports/sreport/SReport.h"
-#include "reports/urelatorio/TelaRelatorio.h"
+#include "reports/runner/TelaRelatorio.h"
+#include "reports/viewer/SReport.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -119,7 +119,24 @@ TFmGeraRel::TFmGeraRel(QWidget* parent) : ui::TForm(parent, ui::TFormStyle::fsMD
     lConteudo->addWidget(PageControl1);
     rolagem->setWidget(conteudo);
 
-    // ---- "Acesso": the list.
+    MontaPaginaAcesso();
+    MontaPaginaManutencao();
+    LigaDados();
+    LigaHandlers();
+
+    // Maximised inside the main window, as it was designed.
+    OnShow = [this](QObject*) {
+        if (QMdiSubWindow* sw = MdiSubWindow(); sw && !sw->isMaximized()) sw->showMaximized();
+    };
+
+    // FormCreate: the page "Manutenção" and its page "SQL".
+    PageControl1->setCurrentWidget(TabManutencao);
+    PageControl2->setCurrentIndex(0);
+}
+
+// "Acesso": the list of definitions.
+void TFmGeraRel::MontaPaginaAcesso()
+{
     TabAcesso = new QWidget;
     TabAcesso->setObjectName(QStringLiteral("TabAcesso"));
     PageControl1->addTab(TabAcesso, QStringLiteral("Acesso"));
@@ -148,8 +165,11 @@ TFmGeraRel::TFmGeraRel(QWidget* parent) : ui::TForm(parent, ui::TFormStyle::fsMD
     VZDBGrid1->AddColumn(QStringLiteral("ARQUIVO"), QStringLiteral("Arquivo"));
     VZDBGrid1->AddColumn(QStringLiteral("CODIGOSQL"), QStringLiteral("CodigoSQL"));
     acesso->addWidget(VZDBGrid1, 1);
+}
 
-    // ---- "Manutenção": one definition.
+// "Manutenção": one definition; its page "Campos" apart.
+void TFmGeraRel::MontaPaginaManutencao()
+{
     TabManutencao = new QWidget;
     TabManutencao->setObjectName(QStringLiteral("TabManutencao"));
     PageControl1->addTab(TabManutencao, QStringLiteral("Manutenção"));
@@ -187,6 +207,22 @@ TFmGeraRel::TFmGeraRel(QWidget* parent) : ui::TForm(parent, ui::TFormStyle::fsMD
     PageControl3->addTab(MMSelect, QStringLiteral("Principal"));
     PageControl3->addTab(MMSelectAux, QStringLiteral("Auxiliar"));
 
+    MontaPaginaCampos();
+
+    auto* rodape = new QHBoxLayout;
+    BitBtn2 = botao(TabManutencao, "BitBtn2", "Gravar");
+    BitBtn1 = botao(TabManutencao, "BitBtn1", "Testar");
+    BitBtn4 = botao(TabManutencao, "BitBtn4", "Designer");
+    BitBtn6 = botao(TabManutencao, "BitBtn6", "Excluir");
+    BitBtn3 = botao(TabManutencao, "BitBtn3", "Fechar");
+    for (QPushButton* b : {BitBtn2, BitBtn1, BitBtn4, BitBtn6, BitBtn3}) rodape->addWidget(b);
+    rodape->addStretch(1);
+    manut->addLayout(rodape);
+}
+
+// "Campos": the parameter rows, the selected one's settings and its options.
+void TFmGeraRel::MontaPaginaCampos()
+{
     auto* campos = new QWidget;
     campos->setObjectName(QStringLiteral("TabCampos"));
     PageControl2->addTab(campos, QStringLiteral("Campos"));
@@ -256,18 +292,11 @@ TFmGeraRel::TFmGeraRel(QWidget* parent) : ui::TForm(parent, ui::TFormStyle::fsMD
     botoesCampos->addWidget(Button2);
     botoesCampos->addWidget(Button1);
     lado->addLayout(botoesCampos);
+}
 
-    auto* rodape = new QHBoxLayout;
-    BitBtn2 = botao(TabManutencao, "BitBtn2", "Gravar");
-    BitBtn1 = botao(TabManutencao, "BitBtn1", "Testar");
-    BitBtn4 = botao(TabManutencao, "BitBtn4", "Designer");
-    BitBtn6 = botao(TabManutencao, "BitBtn6", "Excluir");
-    BitBtn3 = botao(TabManutencao, "BitBtn3", "Fechar");
-    for (QPushButton* b : {BitBtn2, BitBtn1, BitBtn4, BitBtn6, BitBtn3}) rodape->addWidget(b);
-    rodape->addStretch(1);
-    manut->addLayout(rodape);
-
-    // ---- data sets.
+// The data sets, the report, the tables and the edits bound to the parameter rows.
+void TFmGeraRel::LigaDados()
+{
     for (TVZQuery* q : {&QryConsulta, &QryGrava}) {
         if (DMConfig) q->setDatabase(&DMConfig->VZDtConfig);
         q->setMacroCreate(false);
@@ -296,7 +325,10 @@ TFmGeraRel::TFmGeraRel(QWidget* parent) : ui::TForm(parent, ui::TFormStyle::fsMD
     new ui::CheckBoxLink(cbRequerido, &TbParam, QStringLiteral("Requerido"));
     VZDBGrid2->setDataSet(&TbParam);
     VZDBGrid5->setDataSet(&TbOpcoes);
+}
 
+void TFmGeraRel::LigaHandlers()
+{
     auto liga = [this](QPushButton* b, void (TFmGeraRel::*h)()) {
         connect(b, &QPushButton::clicked, this, [this, h] { ExecutaTela([this, h] { (this->*h)(); }); });
     };
@@ -315,15 +347,6 @@ TFmGeraRel::TFmGeraRel(QWidget* parent) : ui::TForm(parent, ui::TFormStyle::fsMD
     connect(VZDBGrid1, &QAbstractItemView::doubleClicked, this,
             [this] { ExecutaTela([this] { VZDBGrid1DblClick(); }); });
     EdtCodigo->installEventFilter(this);
-
-    // Maximised inside the main window, as it was designed.
-    OnShow = [this](QObject*) {
-        if (QMdiSubWindow* sw = MdiSubWindow(); sw && !sw->isMaximized()) sw->showMaximized();
-    };
-
-    // FormCreate: the page "Manutenção" and its page "SQL".
-    PageControl1->setCurrentWidget(TabManutencao);
-    PageControl2->setCurrentIndex(0);
 }
 
 TFmGeraRel::~TFmGeraRel()

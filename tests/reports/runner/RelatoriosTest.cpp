@@ -2,7 +2,7 @@
 // parameter rows, each kind of parameter bound on a real query, "Todos", multi-selection lists
 // chosen through the search, the auxiliary result, the description look-up, and typed quotes and
 // comment marks that change nothing but the value.
-#include "reports/urelatorio/URelatorio.h"
+#include "reports/runner/URelatorio.h"
 
 #include "components/dateedit/VZDateEdit.h"
 #include "components/grid/VZDBGrid.h"

@@ -1,6 +1,6 @@
 // The preview window on its own (offscreen): layout folder and file, missing and refused layout
 // names, toolbar and keys, printing.
-#include "reports/sreport/SReport.h"
+#include "reports/viewer/SReport.h"
 #include "platform/data/MemTable.h"
 #include "platform/report/core/PrTemplateFile.h"
 #include "platform/report/preview/PrPreviewPanel.h"

@@ -113,6 +113,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The constructor's parts, in their order.
+    void MontaPaginaAcesso();
+    void MontaPaginaManutencao();
+    void MontaPaginaCampos();
+    void LigaDados();
+    void LigaHandlers();
     // False, after saying which, when a parameter or macro of the SQL texts has a longer name than
     // a parameter row keeps (it would be cut, and the report could not find it).
     bool NomesParametrosCabem(const QStringList& sqls);

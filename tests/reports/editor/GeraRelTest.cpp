@@ -2,13 +2,13 @@
 // codes, "Buscar", the storage of quotes, list parameters without items, "Excluir", the fields
 // after "Gravar", the list with quotes in its filters, and rewrites that fail half-way and leave
 // the stored definition whole.
-#include "reports/ugerarel/UGeraRel.h"
+#include "reports/editor/UGeraRel.h"
 
 #include "components/grid/VZDBGrid.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/report/designer/PrDesignerForm.h"
 #include "platform/ui/Dialogs.h"
-#include "reports/sreport/SReport.h"
+#include "reports/viewer/SReport.h"
 
 #include "support/TestDataModule.h"
 #include "support/TestDatabases.h"

@@ -25,6 +25,7 @@ class QPushButton;
 class QScrollArea;
 class QTabWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace vz {
 
@@ -122,6 +123,30 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The constructor's parts, in their order.
+    void MontaPainelParametros(QVBoxLayout* pagina);
+    void MontaPainelResultado(QVBoxLayout* pagina);
+    void LigaDados();
+    void LigaHandlers();
+
+    // One REL_PARAM row as BuildParameterControls lays it out, at height y of the panel.
+    struct LinhaTela {
+        QString campo, label, edit;
+        int tipo = 0;
+        int codCampo = 0;
+        int y = 0;
+    };
+    // BuildParameterControls' parts: what it reads, a row of each kind (its controls appended to
+    // the tab order), and the panel fitted to the rows.
+    void CarregaOpcoes(const QString& codigo);
+    void CarregaCabecalho(const QString& codigo);
+    void CriaLinhaTexto(const LinhaTela& l, QList<QWidget*>& ordemTab);
+    void CriaPesquisa(const LinhaTela& l, QLineEdit* e);
+    void CriaLinhaNumero(const LinhaTela& l, QList<QWidget*>& ordemTab);
+    void CriaLinhaData(const LinhaTela& l, QList<QWidget*>& ordemTab);
+    void CriaLinhaOpcoes(const LinhaTela& l, QList<QWidget*>& ordemTab);
+    void AjustaPainelParametros(int y, QList<QWidget*> ordemTab);
+
     struct LinhaParam {
         QString campo;
         int tipo = 0;

@@ -60,6 +60,12 @@ QLabel* rotulo(QWidget* parent, const QString& nome, const QString& texto, int y
     return l;
 }
 
+// A field of the current row of `q`, as text.
+QString valorDe(TVZQuery& q, const char* nome)
+{
+    return q.fieldByName(QString::fromLatin1(nome))->asString();
+}
+
 void pinta(QWidget* w, QColor cor)
 {
     QPalette pal = w->palette();
@@ -99,6 +105,20 @@ TFmRelatorios::TFmRelatorios(const QString& codigo, QWidget* parent)
     pagina->setContentsMargins(0, 0, 0, 0);
     pagina->setSpacing(0);
 
+    MontaPainelParametros(pagina);
+    MontaPainelResultado(pagina);
+    LigaDados();
+    LigaHandlers();
+
+    // FormCreate: an error stops the creation (the screen opener reports it).
+    BuildParameterControls(codigo);
+    sCodRel0 = codigo;
+    PageControl1->setCurrentIndex(0);
+}
+
+// The parameter rows' panel (filled by BuildParameterControls) with its buttons.
+void TFmRelatorios::MontaPainelParametros(QVBoxLayout* pagina)
+{
     ScrollBox1 = new QScrollArea(TabSheet1);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setFrameShape(QFrame::NoFrame);
@@ -127,7 +147,11 @@ TFmRelatorios::TFmRelatorios(const QString& codigo, QWidget* parent)
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setIcon(iconeLimpa());
     SpeedButton1->hide();
+}
 
+// The result grids: the main one, and below it the auxiliary one, hidden until it has a SQL.
+void TFmRelatorios::MontaPainelResultado(QVBoxLayout* pagina)
+{
     Panel3 = new QWidget(TabSheet1);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     auto* resultado = new QVBoxLayout(Panel3);
@@ -163,7 +187,10 @@ TFmRelatorios::TFmRelatorios(const QString& codigo, QWidget* parent)
     };
     DBGrid1 = grade(Panel4, "DBGrid1");
     DBGrid2 = grade(Panel5, "DBGrid2");
+}
 
+void TFmRelatorios::LigaDados()
+{
     for (auto [q, nome] :
          {std::pair{&QryRelatorio, "QryRelatorio"}, std::pair{&QryRelatorio2, "QryRelatorio2"},
           std::pair{&QryBusca, "QryBusca"}, std::pair{&QryParam, "QryParam"}, std::pair{&QryOp, "QryOp"}}) {
@@ -188,7 +215,10 @@ TFmRelatorios::TFmRelatorios(const QString& codigo, QWidget* parent)
     TbOpcoes.addFieldDef(QStringLiteral("Itens"), data::FieldType::ftString, 15);
     TbOpcoes.addFieldDef(QStringLiteral("Valor"), data::FieldType::ftString, 2);
     TbOpcoes.createDataSet();
+}
 
+void TFmRelatorios::LigaHandlers()
+{
     connect(BitBtn1, &QPushButton::clicked, this, [this] { ExecutaTela([this] { BitBtn1Click(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { ExecutaTela([this] { BitBtn2Click(); }); });
     connect(BitBtn3, &QPushButton::clicked, this, [this] { ExecutaTela([this] { BitBtn3Click(); }); });
@@ -196,11 +226,6 @@ TFmRelatorios::TFmRelatorios(const QString& codigo, QWidget* parent)
     DBGrid2->OnTitleClick = [this](TVZDBGrid*, TVZColumn* c) { DBGrid2TitleClick(c); };
     OnShow = [this](QObject*) { FormShow(); };
     OnClose = [this](QObject*, ui::TCloseAction&) { FormClose(); };
-
-    // FormCreate: an error stops the creation (the screen opener reports it).
-    BuildParameterControls(codigo);
-    sCodRel0 = codigo;
-    PageControl1->setCurrentIndex(0);
 }
 
 TFmRelatorios::~TFmRelatorios()
@@ -255,8 +280,44 @@ void TFmRelatorios::AplicaEstilo()
 void TFmRelatorios::BuildParameterControls(const QString& codigo)
 {
     AplicaEstilo();
+    CarregaOpcoes(codigo);
+    sFoco.clear();
+    CarregaCabecalho(codigo);
 
-    // Options of the report's lists.
+    // Parameter rows, in the text order of COD_CAMPO ("10" right after "1").
+    QryBusca.close();
+    QryBusca.sql().clear();
+    QryBusca.sql().add(QStringLiteral("SELECT * FROM REL_PARAM"));
+    QryBusca.sql().add(QStringLiteral("WHERE COD_REL = :COD_REL"));
+    QryBusca.sql().add(QStringLiteral("ORDER BY COD_CAMPO"));
+    QryBusca.paramByName(QStringLiteral("COD_REL")).setAsString(codigo);
+    QryBusca.Open();
+
+    QList<QWidget*> ordemTab;
+    int y = 5;
+    for (QryBusca.first(); !QryBusca.eof(); QryBusca.next(), y += kLinha) {
+        LinhaTela l;
+        l.campo = valorDe(QryBusca, "CAMPO");
+        l.label = valorDe(QryBusca, "LABEL");
+        l.edit = valorDe(QryBusca, "EDIT");
+        l.tipo = QryBusca.fieldByName(QStringLiteral("TIPO"))->asInteger();
+        l.codCampo = text::strToInt(valorDe(QryBusca, "COD_CAMPO").trimmed());
+        l.y = y;
+        switch (l.tipo) {
+        case tpTexto: CriaLinhaTexto(l, ordemTab); break;
+        case tpNumerico:
+        case tpMoeda: CriaLinhaNumero(l, ordemTab); break;
+        case tpData: CriaLinhaData(l, ordemTab); break;
+        case tpOpcoes: CriaLinhaOpcoes(l, ordemTab); break;
+        default: break; // memo, file and time rows stay empty
+        }
+    }
+    AjustaPainelParametros(y, ordemTab);
+}
+
+// Options of the report's lists.
+void TFmRelatorios::CarregaOpcoes(const QString& codigo)
+{
     QryBusca.close();
     QryBusca.sql().clear();
     QryBusca.sql().add(QStringLiteral("SELECT * FROM REL_PARAM_OP"));
@@ -269,9 +330,11 @@ void TFmRelatorios::BuildParameterControls(const QString& codigo)
                                Value(QryBusca.fieldByName(QStringLiteral("CAMPO"))->asString()),
                                Value(QryBusca.fieldByName(QStringLiteral("DESC_OP"))->asString()),
                                Value(QryBusca.fieldByName(QStringLiteral("COP_OP"))->asString())});
-    sFoco.clear();
+}
 
-    // Header.
+// The caption from the definition; the results of an earlier definition are closed.
+void TFmRelatorios::CarregaCabecalho(const QString& codigo)
+{
     QryBusca.close();
     QryBusca.sql().clear();
     QryBusca.sql().add(QStringLiteral("SELECT * FROM RELATORIO "));
@@ -284,146 +347,125 @@ void TFmRelatorios::BuildParameterControls(const QString& codigo)
                QryBusca.fieldByName(QStringLiteral("NOME"))->asString());
     QryRelatorio.close();
     QryRelatorio2.close();
+}
 
-    // Parameter rows, in the text order of COD_CAMPO ("10" right after "1").
-    QryBusca.close();
-    QryBusca.sql().clear();
-    QryBusca.sql().add(QStringLiteral("SELECT * FROM REL_PARAM"));
-    QryBusca.sql().add(QStringLiteral("WHERE COD_REL = :COD_REL"));
-    QryBusca.sql().add(QStringLiteral("ORDER BY COD_CAMPO"));
-    QryBusca.paramByName(QStringLiteral("COD_REL")).setAsString(codigo);
-    QryBusca.Open();
+void TFmRelatorios::CriaLinhaTexto(const LinhaTela& l, QList<QWidget*>& ordemTab)
+{
+    rotulo(Panel1, QStringLiteral("Lbl_") + l.campo, l.label, l.y);
+    auto* e = new QLineEdit(l.edit, Panel1);
+    e->setObjectName(l.campo);
+    e->setGeometry(125, l.y, 120, 24);
+    e->setProperty("Tag", l.codCampo);
+    e->setToolTip(l.label);
+    e->show();
+    ordemTab << e;
+    if (sFoco.isEmpty()) sFoco = QStringLiteral("E") + l.campo;
+    connect(e, &QLineEdit::textChanged, this, [this, e] { ExecutaTela([this, e] { ParamEditChange(e); }); });
+    if (!valorDe(QryBusca, "TAB_BUSCA").trimmed().isEmpty()) CriaPesquisa(l, e);
+}
 
+// The search button of a text row with a search table: beside it a description, or, for a
+// multi-selection, the row's edit becomes the list of values chosen, with a button to clear it.
+void TFmRelatorios::CriaPesquisa(const LinhaTela& l, QLineEdit* e)
+{
     const QColor desabilitado = text::toQColor(kCorDesabilitado);
-    QList<QWidget*> ordemTab;
-    int y = 5;
-    int linhas = 0;
-    for (QryBusca.first(); !QryBusca.eof(); QryBusca.next(), y += kLinha) {
-        ++linhas;
-        auto valor = [this](const char* nome) {
-            return QryBusca.fieldByName(QString::fromLatin1(nome))->asString();
-        };
-        const QString campo = valor("CAMPO");
-        const QString label = valor("LABEL");
-        const QString edit = valor("EDIT");
-        const int tipo = QryBusca.fieldByName(QStringLiteral("TIPO"))->asInteger();
-        const int codCampo = text::strToInt(valor("COD_CAMPO").trimmed());
-
-        switch (tipo) {
-        case tpTexto: {
-            rotulo(Panel1, QStringLiteral("Lbl_") + campo, label, y);
-            auto* e = new QLineEdit(edit, Panel1);
-            e->setObjectName(campo);
-            e->setGeometry(125, y, 120, 24);
-            e->setProperty("Tag", codCampo);
-            e->setToolTip(label);
-            e->show();
-            ordemTab << e;
-            if (sFoco.isEmpty()) sFoco = QStringLiteral("E") + campo;
-            connect(e, &QLineEdit::textChanged, this,
-                    [this, e] { ExecutaTela([this, e] { ParamEditChange(e); }); });
-            if (valor("TAB_BUSCA").trimmed().isEmpty()) break;
-
-            auto* pq = new TPesquisa(Panel1);
-            pq->setObjectName(QStringLiteral("PqPesquisa_") + campo);
-            pq->setGeometry(245, y, 24, 24);
-            pq->setAutoRaise(true);
-            pq->setIcon(Pesquisa1->icon());
-            pq->setBuscaTabela(valor("TAB_BUSCA"));
-            pq->setBuscaCampo(valor("CPO_COD"));
-            // The table name is part of the statement: only a plain SQL name is accepted.
-            pq->setBuscaSQL({QStringLiteral("SELECT * FROM ") + TDMConfig::NomeSQL(pq->BuscaTabela())});
-            if (DMConfig) pq->setBaseDados(&DMConfig->VZDtConfig);
-            pq->setBuscaTipo(1);
-            pq->setToolTip(campo);
-            pq->OnFechaPesquisa = [this](QObject* s) {
-                ExecutaTela([this, s] { PqPesquisaFechaPesquisa(s); });
-            };
-            pq->show();
-            if (valor("MULTI") != QLatin1String("S")) {
-                auto* d = new QLineEdit(Panel1);
-                d->setObjectName(QStringLiteral("EdtDesc_") + campo);
-                d->setGeometry(270, y, 440, 24);
-                d->setEnabled(false);
-                pinta(d, desabilitado);
-                d->show();
-            } else {
-                disconnect(e, &QLineEdit::textChanged, this, nullptr);
-                e->setEnabled(false);
-                e->setGeometry(125, y, 540, 24);
-                pinta(e, desabilitado);
-                pq->move(665, y);
-                pq->setMultiSelecao(true);
-                pq->OnFechaPesquisa = [this](QObject* s) {
-                    ExecutaTela([this, s] { PqPesquisaMultiFechaPesquisa(s); });
-                };
-                auto* limpa = new QToolButton(Panel1);
-                limpa->setObjectName(QStringLiteral("Limpa_") + campo);
-                limpa->setGeometry(686, y, 24, 24);
-                limpa->setAutoRaise(true);
-                limpa->setIcon(SpeedButton1->icon());
-                limpa->setToolTip(campo);
-                connect(limpa, &QToolButton::clicked, this,
-                        [this, limpa] { ExecutaTela([this, limpa] { ClearSelectionClick(limpa); }); });
-                limpa->show();
-                // The list shows what the runner holds; the definition's text only names values.
-                m_selecoes.insert(campo.toUpper(), edit.isEmpty() ? QStringList() : ValoresDaLista(edit));
-                MostraSelecao(campo);
-            }
-            break;
-        }
-        case tpNumerico:
-        case tpMoeda: {
-            rotulo(Panel1, QStringLiteral("Lbl_") + campo, label, y);
-            auto* n = new QDoubleSpinBox(Panel1);
-            n->setObjectName(campo);
-            n->setGeometry(125, y, 120, 24);
-            n->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
-            n->setButtonSymbols(QAbstractSpinBox::NoButtons);
-            n->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            n->setDecimals(2);
-            n->setRange(-1e15, 1e15);
-            n->setGroupSeparatorShown(tipo == tpNumerico);
-            double v = 0;
-            n->setValue(text::tryStrToFloat(edit, v) ? v : 0);
-            n->show();
-            ordemTab << n;
-            if (sFoco.isEmpty()) sFoco = QStringLiteral("C") + campo;
-            break;
-        }
-        case tpData: {
-            rotulo(Panel1, QStringLiteral("Lbl_") + campo, label, y);
-            auto* d = new TVZDateEdit(Panel1);
-            d->setObjectName(campo);
-            d->setGeometry(125, y, 120, 24);
-            d->setText(edit);
-            d->setToolTip(label);
-            d->show();
-            ordemTab << d;
-            if (sFoco.isEmpty()) sFoco = QStringLiteral("D") + campo;
-            break;
-        }
-        case tpOpcoes: {
-            rotulo(Panel1, QStringLiteral("LblA_") + campo, label, y);
-            auto* c = new QComboBox(Panel1);
-            c->setObjectName(QStringLiteral("cbA") + campo);
-            c->setGeometry(125, y, 150, 24);
-            c->setToolTip(campo);
-            c->addItem(QStringLiteral("Todos"));
-            for (TbOpcoes.first(); !TbOpcoes.eof(); TbOpcoes.next())
-                if (TbOpcoes.fieldByName(QStringLiteral("Campo"))->asString() == campo)
-                    c->addItem(TbOpcoes.fieldByName(QStringLiteral("Itens"))->asString());
-            c->setCurrentIndex(0);
-            c->show();
-            ordemTab << c;
-            break;
-        }
-        default: break; // memo, file and time rows stay empty
-        }
+    const QString& campo = l.campo;
+    const int y = l.y;
+    auto* pq = new TPesquisa(Panel1);
+    pq->setObjectName(QStringLiteral("PqPesquisa_") + campo);
+    pq->setGeometry(245, y, 24, 24);
+    pq->setAutoRaise(true);
+    pq->setIcon(Pesquisa1->icon());
+    pq->setBuscaTabela(valorDe(QryBusca, "TAB_BUSCA"));
+    pq->setBuscaCampo(valorDe(QryBusca, "CPO_COD"));
+    // The table name is part of the statement: only a plain SQL name is accepted.
+    pq->setBuscaSQL({QStringLiteral("SELECT * FROM ") + TDMConfig::NomeSQL(pq->BuscaTabela())});
+    if (DMConfig) pq->setBaseDados(&DMConfig->VZDtConfig);
+    pq->setBuscaTipo(1);
+    pq->setToolTip(campo);
+    pq->OnFechaPesquisa = [this](QObject* s) { ExecutaTela([this, s] { PqPesquisaFechaPesquisa(s); }); };
+    pq->show();
+    if (valorDe(QryBusca, "MULTI") != QLatin1String("S")) {
+        auto* d = new QLineEdit(Panel1);
+        d->setObjectName(QStringLiteral("EdtDesc_") + campo);
+        d->setGeometry(270, y, 440, 24);
+        d->setEnabled(false);
+        pinta(d, desabilitado);
+        d->show();
+        return;
     }
-    (void)linhas;
+    disconnect(e, &QLineEdit::textChanged, this, nullptr);
+    e->setEnabled(false);
+    e->setGeometry(125, y, 540, 24);
+    pinta(e, desabilitado);
+    pq->move(665, y);
+    pq->setMultiSelecao(true);
+    pq->OnFechaPesquisa = [this](QObject* s) { ExecutaTela([this, s] { PqPesquisaMultiFechaPesquisa(s); }); };
+    auto* limpa = new QToolButton(Panel1);
+    limpa->setObjectName(QStringLiteral("Limpa_") + campo);
+    limpa->setGeometry(686, y, 24, 24);
+    limpa->setAutoRaise(true);
+    limpa->setIcon(SpeedButton1->icon());
+    limpa->setToolTip(campo);
+    connect(limpa, &QToolButton::clicked, this,
+            [this, limpa] { ExecutaTela([this, limpa] { ClearSelectionClick(limpa); }); });
+    limpa->show();
+    // The list shows what the runner holds; the definition's text only names values.
+    m_selecoes.insert(campo.toUpper(), l.edit.isEmpty() ? QStringList() : ValoresDaLista(l.edit));
+    MostraSelecao(campo);
+}
 
-    // Buttons below the rows; the panel as high as its rows, at least 100.
+void TFmRelatorios::CriaLinhaNumero(const LinhaTela& l, QList<QWidget*>& ordemTab)
+{
+    rotulo(Panel1, QStringLiteral("Lbl_") + l.campo, l.label, l.y);
+    auto* n = new QDoubleSpinBox(Panel1);
+    n->setObjectName(l.campo);
+    n->setGeometry(125, l.y, 120, 24);
+    n->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    n->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    n->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    n->setDecimals(2);
+    n->setRange(-1e15, 1e15);
+    n->setGroupSeparatorShown(l.tipo == tpNumerico);
+    double v = 0;
+    n->setValue(text::tryStrToFloat(l.edit, v) ? v : 0);
+    n->show();
+    ordemTab << n;
+    if (sFoco.isEmpty()) sFoco = QStringLiteral("C") + l.campo;
+}
+
+void TFmRelatorios::CriaLinhaData(const LinhaTela& l, QList<QWidget*>& ordemTab)
+{
+    rotulo(Panel1, QStringLiteral("Lbl_") + l.campo, l.label, l.y);
+    auto* d = new TVZDateEdit(Panel1);
+    d->setObjectName(l.campo);
+    d->setGeometry(125, l.y, 120, 24);
+    d->setText(l.edit);
+    d->setToolTip(l.label);
+    d->show();
+    ordemTab << d;
+    if (sFoco.isEmpty()) sFoco = QStringLiteral("D") + l.campo;
+}
+
+void TFmRelatorios::CriaLinhaOpcoes(const LinhaTela& l, QList<QWidget*>& ordemTab)
+{
+    rotulo(Panel1, QStringLiteral("LblA_") + l.campo, l.label, l.y);
+    auto* c = new QComboBox(Panel1);
+    c->setObjectName(QStringLiteral("cbA") + l.campo);
+    c->setGeometry(125, l.y, 150, 24);
+    c->setToolTip(l.campo);
+    c->addItem(QStringLiteral("Todos"));
+    for (TbOpcoes.first(); !TbOpcoes.eof(); TbOpcoes.next())
+        if (TbOpcoes.fieldByName(QStringLiteral("Campo"))->asString() == l.campo)
+            c->addItem(TbOpcoes.fieldByName(QStringLiteral("Itens"))->asString());
+    c->setCurrentIndex(0);
+    c->show();
+    ordemTab << c;
+}
+
+// Buttons below the rows; the panel as high as its rows (`y` below the last), at least 100.
+void TFmRelatorios::AjustaPainelParametros(int y, QList<QWidget*> ordemTab)
+{
     y = std::max(y, 100);
     ordemTab << BitBtn1 << BitBtn2 << BitBtn3;
     for (int i = 1; i < ordemTab.size(); ++i) QWidget::setTabOrder(ordemTab[i - 1], ordemTab[i]);

@@ -1,0 +1,2 @@
+set(VZ_DEPS vz_reports_viewer vz_components_grid vz_components_search vz_components_dateedit vz_datamodule
+    vz_report_core vz_ui Qt6::Widgets)
