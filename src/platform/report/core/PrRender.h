@@ -20,6 +20,10 @@ namespace vz::report {
 void DrawPage(QPainter& p, const TprPreparedPage& page, double pxPerMm, QPointF origin = {},
               const QList<QRectF>& highlights = {});
 
+// Draws primitives as DrawPage draws a page's (the designer draws its objects with it).
+void DrawPrimitives(QPainter& p, const std::vector<TprPrimitive>& primitives, double pxPerMm,
+                    QPointF origin = {});
+
 // The page as a picture at `dpi` (white paper).
 QImage RenderPageImage(const TprPreparedPage& page, double dpi, const QList<QRectF>& highlights = {});
 

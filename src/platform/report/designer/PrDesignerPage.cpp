@@ -1,5 +1,6 @@
 #include "PrDesignerPage.h"
 
+#include "platform/report/core/PrKinds.h"
 #include "platform/report/core/PrText.h"
 
 #include <QKeyEvent>
@@ -20,22 +21,15 @@ constexpr double kEdgePx = 3;
 
 QString bandCaption(const TprBand& b)
 {
-    QString s;
-    switch (b.Type) {
-    case TprBandType::Title: s = QStringLiteral("Título"); break;
-    case TprBandType::PageHeader: s = QStringLiteral("Cabeçalho de página"); break;
-    case TprBandType::MasterData: s = QStringLiteral("Dados mestre"); break;
-    case TprBandType::DetailData: s = QStringLiteral("Dados detalhe"); break;
-    case TprBandType::Summary: s = QStringLiteral("Sumário"); break;
-    case TprBandType::PageFooter: s = QStringLiteral("Rodapé de página"); break;
-    }
+    QString s = QString::fromUtf8(KindOf(b.Type).Caption);
     if (!b.DataSetName.isEmpty()) s += QStringLiteral(": ") + b.DataSetName;
     return s;
 }
 
-bool isLine(const TprObj& o)
+// Smallest width and height of an object of this kind.
+double smallestSize(const TprObj& o)
 {
-    return o.kind() == TprObj::Kind::Line;
+    return KindOf(o).MayBeFlat ? 0 : TprDesignerPage::kMinSizeMm;
 }
 
 } // namespace
@@ -88,6 +82,12 @@ void TprDesignerPage::SetTool(Tool tool)
 {
     FTool = tool;
     setCursor(tool == Tool::Select ? Qt::ArrowCursor : Qt::CrossCursor);
+}
+
+void TprDesignerPage::SetInsertTool(TprObj::Kind kind)
+{
+    FInsertKind = kind;
+    SetTool(Tool::Insert);
 }
 
 void TprDesignerPage::SetScale(double pxPerMm)
@@ -296,7 +296,7 @@ void TprDesignerPage::NudgeSelection(double dx, double dy, bool resize)
         const TprObj* o = Object(r);
         const double bh = FTemplate->Bands[size_t(r.band)].Height;
         QRectF R = o->Rect;
-        const double minSize = isLine(*o) ? 0 : kMinSizeMm;
+        const double minSize = smallestSize(*o);
         if (resize) {
             R.setWidth(std::clamp(R.width() + dx, minSize, std::max(minSize, bandWidth() - R.left())));
             R.setHeight(std::clamp(R.height() + dy, minSize, std::max(minSize, bh - R.top())));
@@ -350,35 +350,13 @@ void TprDesignerPage::insertObject(const QPointF& mm)
     TprBand& band = FTemplate->Bands[size_t(b)];
     const QPointF rel = mm - BandRect(b).topLeft();
     QPointF tl(Snap(rel.x()), Snap(rel.y()));
-    QSizeF size;
-    QString prefix;
-    std::unique_ptr<TprObj> o;
-    switch (FTool) {
-    case Tool::Memo:
-        o = std::make_unique<TprMemoObj>();
-        size = {40, 5};
-        prefix = QStringLiteral("Memo");
-        break;
-    case Tool::Image:
-        o = std::make_unique<TprImageObj>();
-        size = {20, 20};
-        prefix = QStringLiteral("Imagem");
-        break;
-    case Tool::Line:
-        o = std::make_unique<TprLineObj>();
-        size = {40, 0};
-        prefix = QStringLiteral("Linha");
-        break;
-    case Tool::Shape:
-        o = std::make_unique<TprShapeObj>();
-        size = {30, 10};
-        prefix = QStringLiteral("Retangulo");
-        break;
-    case Tool::Select: return;
-    }
+    const TprObjKind& kind = KindOf(FInsertKind);
+    std::unique_ptr<TprObj> o = kind.Create();
+    QSizeF size = kind.NewSize;
+    const QString prefix = QString::fromUtf8(kind.NamePrefix);
     // The object fits its band (it is made smaller in a low band) and the page's width.
     size.setWidth(std::min(size.width(), bandWidth()));
-    if (!isLine(*o)) size.setHeight(std::max(kMinSizeMm, std::min(size.height(), band.Height)));
+    if (!kind.MayBeFlat) size.setHeight(std::max(kMinSizeMm, std::min(size.height(), band.Height)));
     tl.setX(std::clamp(tl.x(), 0.0, bandWidth() - size.width()));
     tl.setY(std::clamp(tl.y(), 0.0, std::max(0.0, band.Height - size.height())));
     o->Rect = QRectF(tl, size);
@@ -547,7 +525,7 @@ void TprDesignerPage::mouseMoveEvent(QMouseEvent* e)
     } else if (FDrag == Drag::Resize) {
         TprObj* o = Object(FSelection.front());
         const QRectF& o0 = FOrigRects.front();
-        const double minSize = isLine(*o) ? 0 : kMinSizeMm;
+        const double minSize = smallestSize(*o);
         const double bh = FTemplate->Bands[size_t(FSelection.front().band)].Height;
         double l = o0.left(), t = o0.top(), r = o0.right(), b = o0.bottom();
         if (FEdges & eLeft) l = std::clamp(Snap(l + dx), 0.0, r - minSize);

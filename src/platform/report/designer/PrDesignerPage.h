@@ -22,9 +22,12 @@ public:
     // Ends a mouse drag without changing anything more (the template was replaced under it).
     void CancelDrag();
 
-    enum class Tool { Select, Memo, Image, Line, Shape };
+    // Selecting, or inserting objects of InsertKind() with the next click.
+    enum class Tool { Select, Insert };
     Tool CurrentTool() const { return FTool; }
+    TprObj::Kind InsertKind() const { return FInsertKind; }
     void SetTool(Tool tool);
+    void SetInsertTool(TprObj::Kind kind);
 
     // Pixels per millimetre.
     double Scale() const { return FScale; }
@@ -103,6 +106,7 @@ private:
 
     TprTemplate* FTemplate = nullptr;
     Tool FTool = Tool::Select;
+    TprObj::Kind FInsertKind = TprObj::Kind::Memo;
     double FScale = 4;
     double FGridMm = 2;
     bool FSnap = true;
