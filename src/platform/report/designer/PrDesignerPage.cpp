@@ -1,7 +1,7 @@
 #include "PrDesignerPage.h"
 
 #include "platform/report/core/PrKinds.h"
-#include "platform/report/core/PrText.h"
+#include "platform/report/core/PrRender.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -589,85 +589,32 @@ void TprDesignerPage::keyPressEvent(QKeyEvent* e)
 
 // ---- painting ------------------------------------------------------------------------------
 
-void TprDesignerPage::paintObject(QPainter& p, const TprObj& o, const QRectF& r) const
+void TprDesignerPage::paintObject(QPainter& p, const TprObj& o, QPointF bandOrigin) const
 {
-    switch (o.kind()) {
-    case TprObj::Kind::Memo: {
-        const auto& m = static_cast<const TprMemoObj&>(o);
-        if (m.FillColor.isValid()) p.fillRect(r, m.FillColor);
-        p.setPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
-        p.drawRect(r);
-        if (m.Frame.any()) {
-            p.setPen(QPen(m.Frame.Color, std::max(1.0, m.Frame.Width * FScale)));
-            if (m.Frame.Left) p.drawLine(r.topLeft(), r.bottomLeft());
-            if (m.Frame.Top) p.drawLine(r.topLeft(), r.topRight());
-            if (m.Frame.Right) p.drawLine(r.topRight(), r.bottomRight());
-            if (m.Frame.Bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
-        }
-        QFont f = MakeFont(m.Font, m.Font.Size);
-        f.setPixelSize(std::max(1, int(std::lround(m.Font.Size * kMmPerPoint * FScale))));
-        p.setFont(f);
-        p.setPen(m.Font.Color);
-        int flags = m.HAlign == TprHAlign::Left     ? Qt::AlignLeft
-                    : m.HAlign == TprHAlign::Center ? Qt::AlignHCenter
-                                                    : Qt::AlignRight;
-        flags |= m.VAlign == TprVAlign::Top      ? Qt::AlignTop
-                 : m.VAlign == TprVAlign::Center ? Qt::AlignVCenter
-                                                 : Qt::AlignBottom;
-        if (m.WordWrap) flags |= Qt::TextWordWrap;
-        p.save();
-        p.setClipRect(r, Qt::IntersectClip);
-        p.drawText(
-            r.adjusted(kMemoPadX * FScale, kMemoPadY * FScale, -kMemoPadX * FScale, -kMemoPadY * FScale),
-            flags, m.Lines.join(QLatin1Char('\n')));
-        p.restore();
-        break;
+    // The object as the printout draws it, then the designer's marks over it.
+    const TprObjKind& kind = KindOf(o);
+    std::vector<TprPrimitive> look;
+    kind.Design(o, look);
+    DrawPrimitives(p, look, FScale, bandOrigin);
+    const QRectF r(bandOrigin + o.Rect.topLeft() * FScale, o.Rect.size() * FScale);
+    if (kind.OutlineStyle != Qt::NoPen) {
+        const TprFrame framed = look.empty() ? TprFrame() : look.front().frame;
+        p.setPen(QPen(kind.OutlineColor, 0, kind.OutlineStyle));
+        if (!framed.Left) p.drawLine(r.topLeft(), r.bottomLeft());
+        if (!framed.Top) p.drawLine(r.topLeft(), r.topRight());
+        if (!framed.Right) p.drawLine(r.topRight(), r.bottomRight());
+        if (!framed.Bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
     }
-    case TprObj::Kind::Image: {
-        const auto& v = static_cast<const TprImageObj&>(o).DefVersion();
-        if (v.FillColor.isValid()) p.fillRect(r, v.FillColor);
-        if (v.ImageSource == TprImageSource::isPicture && !v.Picture.isNull()) {
-            QSizeF s = v.Picture.size();
-            s.scale(r.size(), v.DrawMode == TprImageDrawMode::prdmStretchProp ? Qt::KeepAspectRatio
-                                                                              : Qt::IgnoreAspectRatio);
-            p.drawImage(QRectF(r.center() - QPointF(s.width() / 2, s.height() / 2), s), v.Picture);
-        }
-        p.setPen(QPen(QColor(90, 90, 200), 0, Qt::DashLine));
-        p.drawRect(r);
-        QString caption;
-        if (v.ImageSource == TprImageSource::isDBFieldName) {
-            static const char* const kinds[] = {"", "PDF417: ", "QRCode: ", "DataMatrix: "};
-            caption = QString::fromLatin1(kinds[int(v.Bar2D) & 3]) + v.DBFieldName;
-        } else if (v.ImageSource == TprImageSource::isFileName) {
-            caption = v.FileName;
-        } else if (v.Picture.isNull()) {
-            caption = QStringLiteral("Imagem");
-        }
-        if (!caption.isEmpty()) {
-            QFont f = font();
-            f.setPixelSize(std::max(6, int(2.5 * FScale)));
-            p.setFont(f);
-            p.save();
-            p.setClipRect(r, Qt::IntersectClip);
-            p.drawText(r.adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWrapAnywhere, caption);
-            p.restore();
-        }
-        break;
-    }
-    case TprObj::Kind::Line: {
-        const auto& l = static_cast<const TprLineObj&>(o);
-        p.setPen(QPen(l.Color, std::max(1.0, l.Width * FScale)));
-        p.drawLine(r.topLeft(), r.bottomRight());
-        break;
-    }
-    case TprObj::Kind::Shape: {
-        const auto& s = static_cast<const TprShapeObj&>(o);
-        if (s.FillColor.isValid()) p.fillRect(r, s.FillColor);
-        p.setPen(QPen(s.LineColor, std::max(1.0, s.LineWidth * FScale)));
-        p.drawRect(r);
-        break;
-    }
-    }
+    const QString caption = kind.DesignCaption(o);
+    if (caption.isEmpty()) return;
+    QFont f = font();
+    f.setPixelSize(std::max(6, int(2.5 * FScale)));
+    p.setFont(f);
+    p.setPen(kind.OutlineColor);
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
+    p.drawText(r.adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWrapAnywhere, caption);
+    p.restore();
 }
 
 void TprDesignerPage::paintEvent(QPaintEvent* e)
@@ -713,7 +660,7 @@ void TprDesignerPage::paintEvent(QPaintEvent* e)
         for (const auto& o : objs) {
             const QRectF r = ToPixels(o->Rect.translated(origin));
             if (!r.adjusted(-2, -2, 2, 2).intersects(clip)) continue;
-            paintObject(p, *o, r);
+            paintObject(p, *o, ToPixels(origin));
         }
     }
     // Selection: handles around a single object, a frame around each of several.

@@ -1,6 +1,6 @@
 #pragma once
 // TprDesignerPage: the designer's drawing of a template (one page, the bands stacked under their
-// captions) and its mouse and keyboard editing: selecting, inserting, moving and resizing objects
+// captions, the objects drawn by the printout's renderer) and its mouse and keyboard editing: selecting, inserting, moving and resizing objects
 // (snapped to a grid), changing a band's height, nudging with the arrow keys (Shift resizes).
 #include "platform/report/core/PrObjects.h"
 
@@ -102,7 +102,7 @@ private:
     void beginChange();
     void insertObject(const QPointF& mm);
     void dropIntoBands();
-    void paintObject(QPainter& p, const TprObj& o, const QRectF& px) const;
+    void paintObject(QPainter& p, const TprObj& o, QPointF bandOrigin) const;
 
     TprTemplate* FTemplate = nullptr;
     Tool FTool = Tool::Select;
