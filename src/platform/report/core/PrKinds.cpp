@@ -4,6 +4,7 @@
 #include "PrText.h"
 
 #include <QBuffer>
+#include <QHash>
 
 #include <algorithm>
 
@@ -71,8 +72,8 @@ void readMemo(TemplateReader& r, TprObj& o)
         nullptr);
 }
 
-// The memo showing `text`, broken into lines of its width.
-TprPrimitive memoPrimitive(const TprMemoObj& m, const QString& text)
+// The memo showing `lines`, `lineHeight` mm apart.
+TprPrimitive memoPrimitive(const TprMemoObj& m, QStringList lines, double lineHeight)
 {
     TprPrimitive p;
     p.kind = TprPrimitive::Kind::Text;
@@ -83,16 +84,54 @@ TprPrimitive memoPrimitive(const TprMemoObj& m, const QString& text)
     p.vAlign = m.VAlign;
     p.fill = m.FillColor;
     p.frame = m.Frame;
-    p.lineHeight = LineHeightMm(m.Font);
-    p.lines = BreakLines(text, m.Font, std::max(0.0, m.Rect.width() - 2 * kMemoPadX), m.WordWrap);
+    p.lineHeight = lineHeight;
+    p.lines = std::move(lines);
     return p;
+}
+
+double textWidth(const TprMemoObj& m)
+{
+    return std::max(0.0, m.Rect.width() - 2 * kMemoPadX);
+}
+
+// What the lines of a designed memo depend on, and those lines.
+struct DesignedText {
+    QStringList text;
+    TprFont font;
+    double width;
+    bool wordWrap;
+    bool operator==(const DesignedText&) const = default;
+};
+struct DesignedLines {
+    QStringList lines;
+    double lineHeight = 0;
+};
+
+size_t qHash(const DesignedText& d, size_t seed = 0)
+{
+    return qHashMulti(seed, d.text, d.font.Name, d.font.Size, d.font.Bold, d.font.Italic, d.width,
+                      d.wordWrap);
+}
+
+// The designer draws the same texts at every repaint: they are measured and broken once (the
+// designer runs in one thread; the memory is bounded).
+const DesignedLines& designedLines(const TprMemoObj& m)
+{
+    static QHash<DesignedText, DesignedLines> cache;
+    DesignedText key{m.Lines, m.Font, textWidth(m), m.WordWrap};
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd()) return *it;
+    if (cache.size() >= 4096) cache.clear();
+    DesignedLines d{BreakLines(m.Lines.join(u'\n'), m.Font, key.width, m.WordWrap), LineHeightMm(m.Font)};
+    return *cache.insert(std::move(key), std::move(d));
 }
 
 void layoutMemo(const TprObj& o, IprLayoutContext& c, TprLaidBand& band)
 {
     const auto& m = static_cast<const TprMemoObj&>(o);
     const QString text = c.MemoText(m);
-    TprPrimitive p = memoPrimitive(m, text);
+    TprPrimitive p =
+        memoPrimitive(m, BreakLines(text, m.Font, textWidth(m), m.WordWrap), LineHeightMm(m.Font));
     // A field the data set lacks marks the whole memo red.
     if (text.contains(QLatin1String(kUnknownFieldMark))) p.textColor = QColor(255, 0, 0);
     if (m.AutoHeight) {
@@ -106,7 +145,8 @@ void layoutMemo(const TprObj& o, IprLayoutContext& c, TprLaidBand& band)
 void designMemo(const TprObj& o, std::vector<TprPrimitive>& out)
 {
     const auto& m = static_cast<const TprMemoObj&>(o);
-    out.push_back(memoPrimitive(m, m.Lines.join(u'\n')));
+    const DesignedLines& d = designedLines(m);
+    out.push_back(memoPrimitive(m, d.lines, d.lineHeight));
 }
 
 // ---- image -----------------------------------------------------------------------------------------

@@ -589,13 +589,14 @@ void TprDesignerPage::keyPressEvent(QKeyEvent* e)
 
 // ---- painting ------------------------------------------------------------------------------
 
-void TprDesignerPage::paintObject(QPainter& p, const TprObj& o, QPointF bandOrigin) const
+void TprDesignerPage::paintObject(QPainter& p, TprPrimitivePainter& printout, const TprObj& o,
+                                  QPointF bandOrigin) const
 {
     // The object as the printout draws it, then the designer's marks over it.
     const TprObjKind& kind = KindOf(o);
     std::vector<TprPrimitive> look;
     kind.Design(o, look);
-    DrawPrimitives(p, look, FScale, bandOrigin);
+    printout.Draw(look, bandOrigin);
     const QRectF r(bandOrigin + o.Rect.topLeft() * FScale, o.Rect.size() * FScale);
     if (kind.OutlineStyle != Qt::NoPen) {
         const TprFrame framed = look.empty() ? TprFrame() : look.front().frame;
@@ -654,13 +655,14 @@ void TprDesignerPage::paintEvent(QPaintEvent* e)
     }
 
     p.setRenderHint(QPainter::Antialiasing, false);
+    TprPrimitivePainter printout(p, FScale);
     for (int b = 0; b < int(FTemplate->Bands.size()); ++b) {
         const QPointF origin = BandRect(b).topLeft();
         const auto& objs = FTemplate->Bands[size_t(b)].Objects;
         for (const auto& o : objs) {
             const QRectF r = ToPixels(o->Rect.translated(origin));
             if (!r.adjusted(-2, -2, 2, 2).intersects(clip)) continue;
-            paintObject(p, *o, ToPixels(origin));
+            paintObject(p, printout, *o, ToPixels(origin));
         }
     }
     // Selection: handles around a single object, a frame around each of several.

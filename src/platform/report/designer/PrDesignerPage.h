@@ -9,6 +9,8 @@
 
 namespace vz::report {
 
+class TprPrimitivePainter;
+
 class TprDesignerPage : public QWidget {
     Q_OBJECT
 public:
@@ -102,7 +104,7 @@ private:
     void beginChange();
     void insertObject(const QPointF& mm);
     void dropIntoBands();
-    void paintObject(QPainter& p, const TprObj& o, QPointF bandOrigin) const;
+    void paintObject(QPainter& p, TprPrimitivePainter& printout, const TprObj& o, QPointF bandOrigin) const;
 
     TprTemplate* FTemplate = nullptr;
     Tool FTool = Tool::Select;
