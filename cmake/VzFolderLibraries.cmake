@@ -1,13 +1,14 @@
 # vz_folder_libraries(<prefix> LIBS <libs...>): in the current source folder, one static library
 # <prefix>_<folder> per subfolder with sources (every .cpp/.h under it), linked with <libs>, and an
 # INTERFACE target <prefix> linking them all. A subfolder that needs more lists it in its
-# deps.cmake: set(VZ_DEPS ...).
+# deps.cmake: set(VZ_DEPS ...). A subfolder with a CMakeLists.txt of its own (a layer of its own)
+# builds itself and is left out.
 function(vz_folder_libraries prefix)
   cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
   add_library(${prefix} INTERFACE)
   file(GLOB _dirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
   foreach(_d IN LISTS _dirs)
-    if(NOT IS_DIRECTORY ${_d})
+    if(NOT IS_DIRECTORY ${_d} OR EXISTS ${_d}/CMakeLists.txt)
       continue()
     endif()
     get_filename_component(_n ${_d} NAME)

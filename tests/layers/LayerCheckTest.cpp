@@ -46,9 +46,10 @@ TEST(LayerTable, SourcesIncludeOnlyTheirLayersAndTheOnesTheyUse)
 TEST(LayerTable, TargetsLinkOnlyTheLayersTheyUse)
 {
     const LayerMap map = buildMap();
-    // The table the build uses; the data module and everything under it link no widgets.
-    for (const char* dir :
-         {"platform/text", "platform/data", "platform/sql", "platform/mail", "dbaccess", "datamodule"}) {
+    // The table the build uses; the data module and everything under it link no widgets, nor does
+    // the report kit's core.
+    for (const char* dir : {"platform/text", "platform/data", "platform/sql", "platform/mail",
+                            "platform/report/core", "dbaccess", "datamodule"}) {
         const Layer* l = map.find(QString::fromLatin1(dir));
         ASSERT_NE(l, nullptr) << dir;
         EXPECT_FALSE(l->widgets) << dir;
@@ -67,6 +68,8 @@ TEST(LayerTable, TargetsLinkOnlyTheLayersTheyUse)
 
 const char* const kTable = R"(layer platform/text - -
 layer platform/ui widgets platform/text
+layer platform/report/core - platform/text
+layer platform/report widgets platform/text,platform/ui,platform/report/core
 layer dbaccess - platform/text
 layer datamodule - platform/text,dbaccess
 layer app widgets platform/text,platform/ui,dbaccess,datamodule
@@ -93,8 +96,9 @@ TEST_P(WrongIncludes, AreFoundHoweverSpelled)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(content);
     };
-    for (const char* h : {"platform/text/Texto.h", "platform/ui/Form.h", "dbaccess/Query.h",
-                          "datamodule/DM.h", "datamodule/Perto.h", "app/Tela.h"})
+    for (const char* h :
+         {"platform/text/Texto.h", "platform/ui/Form.h", "platform/report/core/K.h", "platform/report/D.h",
+          "dbaccess/Query.h", "datamodule/DM.h", "datamodule/Perto.h", "app/Tela.h"})
         write(QString::fromLatin1(h), "#pragma once\n");
     write(QString::fromLatin1(c.file), QByteArray("// fixture\n#include <QString>\n") + c.line + '\n');
 
@@ -132,6 +136,12 @@ INSTANTIATE_TEST_SUITE_P(LayerCheck, WrongIncludes,
                              IncludeCase{"dbaccess/Q.cpp", "#include <QtPrintSupport/QPrintDialog>", true},
                              IncludeCase{"platform/text/T.cpp", "#include <QMessageBox>", true},
                              IncludeCase{"platform/text/T.cpp", "#if __has_include(<QApplication>)", true},
+                             // a layer inside another one's folder is a layer of its own
+                             IncludeCase{"platform/report/core/K.cpp", "#include <QWidget>", true},
+                             IncludeCase{"platform/report/core/K.cpp", "#include \"../D.h\"", true},
+                             IncludeCase{"platform/report/core/K.cpp", "#include \"K.h\"", false},
+                             IncludeCase{"platform/report/D.cpp", "#include \"core/K.h\"", false},
+                             IncludeCase{"platform/report/D.cpp", "#include <QWidget>", false},
                              // a source outside every layer
                              IncludeCase{"extra/Solto.cpp", "#include \"platform/text/Texto.h\"", true},
                              // allowed

@@ -14,12 +14,10 @@
 
 namespace vz::report {
 
-namespace {
-
 // Fonts sized for one device and scale, made once per description during a page.
-class FontCache {
+class TprFontCache {
 public:
-    FontCache(double pxPerMm, double deviceDpi) : m_scale(pxPerMm * 25.4 / deviceDpi) {}
+    TprFontCache(double pxPerMm, double deviceDpi) : m_scale(pxPerMm * 25.4 / deviceDpi) {}
     const QFont& font(const TprFont& f)
     {
         for (auto& e : m_fonts)
@@ -32,6 +30,8 @@ private:
     double m_scale;
     std::vector<std::pair<TprFont, QFont>> m_fonts;
 };
+
+namespace {
 
 QRectF toPx(const QRectF& r, double s, QPointF o)
 {
@@ -51,7 +51,7 @@ void drawFrame(QPainter& p, const TprFrame& f, const QRectF& r, double s)
     if (f.Bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
-void drawText(QPainter& p, const TprPrimitive& t, double s, QPointF o, FontCache& fonts)
+void drawText(QPainter& p, const TprPrimitive& t, double s, QPointF o, TprFontCache& fonts)
 {
     const QRectF r = toPx(t.rect, s, o);
     if (t.fill.isValid()) p.fillRect(r, t.fill);
@@ -142,39 +142,59 @@ void drawImage(QPainter& p, const TprPrimitive& t, double s, QPointF o)
     drawFrame(p, t.frame, r, s);
 }
 
+void drawPrimitive(QPainter& p, const TprPrimitive& t, double s, QPointF o, TprFontCache& fonts)
+{
+    switch (t.kind) {
+    case TprPrimitive::Kind::Text: drawText(p, t, s, o, fonts); break;
+    case TprPrimitive::Kind::Image: drawImage(p, t, s, o); break;
+    case TprPrimitive::Kind::Line: {
+        QPen pen(t.pen.isValid() ? t.pen : QColor(Qt::black));
+        pen.setWidthF(std::max(1.0, t.penWidth * s));
+        p.setPen(pen);
+        const QRectF r = toPx(t.rect, s, o);
+        p.drawLine(r.topLeft(), r.bottomRight());
+        break;
+    }
+    case TprPrimitive::Kind::Rect: {
+        const QRectF r = toPx(t.rect, s, o);
+        if (t.fill.isValid()) p.fillRect(r, t.fill);
+        if (t.pen.isValid()) {
+            QPen pen(t.pen);
+            pen.setWidthF(std::max(1.0, t.penWidth * s));
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r);
+        }
+        drawFrame(p, t.frame, r, s);
+        break;
+    }
+    }
+}
+
+double deviceDpi(const QPainter& p)
+{
+    return p.device() ? p.device()->logicalDpiY() : 96;
+}
+
 } // namespace
 
 void DrawPage(QPainter& p, const TprPreparedPage& page, double pxPerMm, QPointF origin,
               const QList<QRectF>& highlights)
 {
-    FontCache fonts(pxPerMm, p.device() ? p.device()->logicalDpiY() : 96);
-    for (const TprPrimitive& t : page.primitives) {
-        switch (t.kind) {
-        case TprPrimitive::Kind::Text: drawText(p, t, pxPerMm, origin, fonts); break;
-        case TprPrimitive::Kind::Image: drawImage(p, t, pxPerMm, origin); break;
-        case TprPrimitive::Kind::Line: {
-            QPen pen(t.pen.isValid() ? t.pen : QColor(Qt::black));
-            pen.setWidthF(std::max(1.0, t.penWidth * pxPerMm));
-            p.setPen(pen);
-            const QRectF r = toPx(t.rect, pxPerMm, origin);
-            p.drawLine(r.topLeft(), r.bottomRight());
-            break;
-        }
-        case TprPrimitive::Kind::Rect: {
-            const QRectF r = toPx(t.rect, pxPerMm, origin);
-            if (t.fill.isValid()) p.fillRect(r, t.fill);
-            if (t.pen.isValid()) {
-                QPen pen(t.pen);
-                pen.setWidthF(std::max(1.0, t.penWidth * pxPerMm));
-                p.setPen(pen);
-                p.setBrush(Qt::NoBrush);
-                p.drawRect(r);
-            }
-            break;
-        }
-        }
-    }
+    TprFontCache fonts(pxPerMm, deviceDpi(p));
+    for (const TprPrimitive& t : page.primitives) drawPrimitive(p, t, pxPerMm, origin, fonts);
     for (const QRectF& h : highlights) p.fillRect(toPx(h, pxPerMm, origin), QColor(255, 255, 0, 110));
+}
+
+TprPrimitivePainter::TprPrimitivePainter(QPainter& p, double pxPerMm)
+    : m_painter(p), m_scale(pxPerMm), m_fonts(std::make_unique<TprFontCache>(pxPerMm, deviceDpi(p)))
+{}
+
+TprPrimitivePainter::~TprPrimitivePainter() = default;
+
+void TprPrimitivePainter::Draw(const std::vector<TprPrimitive>& primitives, QPointF origin)
+{
+    for (const TprPrimitive& t : primitives) drawPrimitive(m_painter, t, m_scale, origin, *m_fonts);
 }
 
 QImage RenderPageImage(const TprPreparedPage& page, double dpi, const QList<QRectF>& highlights)

@@ -10,6 +10,9 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 class QPainter;
 class QPagedPaintDevice;
 
@@ -19,6 +22,23 @@ namespace vz::report {
 // millimetre. `highlights` (mm rectangles) are painted over in translucent yellow.
 void DrawPage(QPainter& p, const TprPreparedPage& page, double pxPerMm, QPointF origin = {},
               const QList<QRectF>& highlights = {});
+
+class TprFontCache;
+
+// Draws primitives as DrawPage draws a page's, on one painter at one scale with the fonts made once
+// for all of them (the designer draws its objects with it).
+class TprPrimitivePainter {
+public:
+    TprPrimitivePainter(QPainter& p, double pxPerMm);
+    ~TprPrimitivePainter();
+    // `origin`: device pixels of the point the primitives' rectangles start from.
+    void Draw(const std::vector<TprPrimitive>& primitives, QPointF origin);
+
+private:
+    QPainter& m_painter;
+    double m_scale;
+    std::unique_ptr<TprFontCache> m_fonts;
+};
 
 // The page as a picture at `dpi` (white paper).
 QImage RenderPageImage(const TprPreparedPage& page, double dpi, const QList<QRectF>& highlights = {});

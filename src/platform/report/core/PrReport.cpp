@@ -1,7 +1,7 @@
 #include "PrReport.h"
 
+#include "PrKinds.h"
 #include "PrTemplateFile.h"
-#include "PrText.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/FieldType.h"
 #include "platform/text/ProgramDir.h"
@@ -202,7 +202,7 @@ std::optional<QImage> TprReport::DefaultBuildImagePicture(TprImageObjRecVersion&
 
 // ---- preparation ------------------------------------------------------------------------------------
 
-class TprPrepareEngine : public IprExpressionContext {
+class TprPrepareEngine : public IprExpressionContext, public IprLayoutContext {
 public:
     explicit TprPrepareEngine(TprReport& r) : R(r), T(r.Template), P(r.Template.Page) {}
 
@@ -221,7 +221,7 @@ public:
         }
         // Every data band's records (progress total); a missing data set stops here.
         for (const TprBand& b : T.Bands) {
-            if (b.Type != TprBandType::MasterData && b.Type != TprBandType::DetailData) continue;
+            if (!KindOf(b.Type).IsData) continue;
             data::DataSet* ds = dataSetOf(b);
             if (ds->active()) totalRecords += ds->recordCount();
         }
@@ -328,15 +328,10 @@ private:
         place(layout(*pageFooter));
     }
 
-    struct Laid {
-        std::vector<TprPrimitive> prims;
-        double height = 0;
-    };
-
     void printBand(const TprBand& b)
     {
-        Laid l = layout(b);
-        if (pageHasBody && y + l.height > bottom + 1e-6) {
+        TprLaidBand l = layout(b);
+        if (pageHasBody && y + l.Height > bottom + 1e-6) {
             endPage();
             startPage();
             // The page number may have changed: lay the band out again.
@@ -346,49 +341,23 @@ private:
         pageHasBody = true;
     }
 
-    void place(Laid&& l)
+    void place(TprLaidBand&& l)
     {
         const double x0 = P.MarginLeft;
         std::vector<TprPrimitive>& out = pages.back().primitives;
-        for (TprPrimitive& p : l.prims) {
+        for (TprPrimitive& p : l.Primitives) {
             p.rect.translate(x0, y);
             out.push_back(std::move(p));
         }
-        y += l.height;
+        y += l.Height;
     }
 
-    Laid layout(const TprBand& b)
+    TprLaidBand layout(const TprBand& b)
     {
-        Laid l;
-        l.height = b.Height;
-        l.prims.reserve(b.Objects.size() + 2);
-        for (const auto& o : b.Objects) {
-            switch (o->kind()) {
-            case TprObj::Kind::Memo: layoutMemo(static_cast<const TprMemoObj&>(*o), l); break;
-            case TprObj::Kind::Image: layoutImage(static_cast<const TprImageObj&>(*o), l); break;
-            case TprObj::Kind::Line: {
-                const auto& ln = static_cast<const TprLineObj&>(*o);
-                TprPrimitive p;
-                p.kind = TprPrimitive::Kind::Line;
-                p.rect = ln.Rect;
-                p.pen = ln.Color;
-                p.penWidth = ln.Width;
-                l.prims.push_back(std::move(p));
-                break;
-            }
-            case TprObj::Kind::Shape: {
-                const auto& sh = static_cast<const TprShapeObj&>(*o);
-                TprPrimitive p;
-                p.kind = TprPrimitive::Kind::Rect;
-                p.rect = sh.Rect;
-                p.fill = sh.FillColor;
-                p.pen = sh.LineColor;
-                p.penWidth = sh.LineWidth;
-                l.prims.push_back(std::move(p));
-                break;
-            }
-            }
-        }
+        TprLaidBand l;
+        l.Height = b.Height;
+        l.Primitives.reserve(b.Objects.size() + 2);
+        for (const auto& o : b.Objects) KindOf(*o).Layout(*o, *this, l);
         return l;
     }
 
@@ -402,48 +371,12 @@ private:
         return it->second;
     }
 
-    void layoutMemo(const TprMemoObj& m, Laid& l)
-    {
-        const QString text = memoText(m).Expand(*this);
-        TprPrimitive p;
-        p.kind = TprPrimitive::Kind::Text;
-        p.rect = m.Rect;
-        p.font = m.Font;
-        // A field the data set lacks marks the whole memo red.
-        p.textColor = text.contains(QLatin1String(kUnknownFieldMark)) ? QColor(255, 0, 0) : m.Font.Color;
-        p.hAlign = m.HAlign;
-        p.vAlign = m.VAlign;
-        p.fill = m.FillColor;
-        p.frame = m.Frame;
-        p.lineHeight = LineHeightMm(m.Font);
-        p.lines = BreakLines(text, m.Font, std::max(0.0, m.Rect.width() - 2 * kMemoPadX), m.WordWrap);
-        if (m.AutoHeight) {
-            const double need = p.lines.size() * p.lineHeight + 2 * kMemoPadY;
-            if (need > p.rect.height()) p.rect.setHeight(need);
-        }
-        l.height = std::max(l.height, p.rect.bottom());
-        l.prims.push_back(std::move(p));
-    }
+    QString MemoText(const TprMemoObj& m) override { return memoText(m).Expand(*this); }
 
-    void layoutImage(const TprImageObj& im, Laid& l)
+    void BuildPicture(TprImageObjRecVersion& v) override
     {
-        // The prepared copy: building the picture may change it, never the template.
-        TprImageObjRecVersion v;
-        v.Assign(im.DefVersion());
-        if (v.ImageSource != TprImageSource::isPicture) {
-            std::optional<QImage> pic = imageBuilder()(v, R);
-            if (pic) v.Picture = *pic;
-        }
-        TprPrimitive p;
-        p.kind = TprPrimitive::Kind::Image;
-        p.rect = im.Rect;
-        p.image = v.Picture;
-        p.drawMode = v.DrawMode;
-        p.fill = v.FillColor;
-        p.frame = v.Frame;
-        p.bar2D = v.ImageSource == TprImageSource::isDBFieldName ? v.Bar2D : isNormal;
-        l.height = std::max(l.height, p.rect.bottom());
-        l.prims.push_back(std::move(p));
+        std::optional<QImage> pic = imageBuilder()(v, R);
+        if (pic) v.Picture = *pic;
     }
 };
 

@@ -1,6 +1,7 @@
 #include "PrDesignerForm.h"
 
 #include "PrMemoEditorForm.h"
+#include "platform/report/core/PrKinds.h"
 #include "platform/report/core/PrTemplateFile.h"
 #include "platform/report/preview/PrImageEditorForm.h"
 #include "platform/report/preview/PrPreviewPanel.h"
@@ -31,15 +32,7 @@ const QString kCaption = QStringLiteral("Designer de Relatórios");
 
 int bandRank(TprBandType t)
 {
-    switch (t) {
-    case TprBandType::Title: return 0;
-    case TprBandType::PageHeader: return 1;
-    case TprBandType::MasterData:
-    case TprBandType::DetailData: return 2;
-    case TprBandType::Summary: return 3;
-    case TprBandType::PageFooter: return 4;
-    }
-    return 2;
+    return KindOf(t).Rank;
 }
 
 } // namespace
@@ -88,17 +81,20 @@ TprDesignerForm::TprDesignerForm(QWidget* parent, TprReport* dataReport)
     auto* close = act(QStringLiteral("Fechar"), QKeySequence(), [this] { this->close(); });
 
     auto* tools = new QActionGroup(this);
-    auto tool = [&](const QString& text, TprDesignerPage::Tool t) {
-        auto* a = new QAction(text, tools);
+    ActSelect = new QAction(QStringLiteral("Selecionar"), tools);
+    ActSelect->setCheckable(true);
+    connect(ActSelect, &QAction::triggered, this, [this] { FPage->SetTool(TprDesignerPage::Tool::Select); });
+    for (const TprObjKind& k : ObjectKinds()) {
+        auto* a = new QAction(QString::fromUtf8(k.ToolCaption), tools);
         a->setCheckable(true);
-        connect(a, &QAction::triggered, this, [this, t] { FPage->SetTool(t); });
-        return a;
-    };
-    ActSelect = tool(QStringLiteral("Selecionar"), TprDesignerPage::Tool::Select);
-    ActMemo = tool(QStringLiteral("Texto"), TprDesignerPage::Tool::Memo);
-    ActImage = tool(QStringLiteral("Imagem"), TprDesignerPage::Tool::Image);
-    ActLine = tool(QStringLiteral("Linha"), TprDesignerPage::Tool::Line);
-    ActShape = tool(QStringLiteral("Retângulo"), TprDesignerPage::Tool::Shape);
+        const TprObj::Kind kind = k.Kind;
+        connect(a, &QAction::triggered, this, [this, kind] { FPage->SetInsertTool(kind); });
+        FInsertActions.push_back({kind, a});
+    }
+    ActMemo = InsertAction(TprObj::Kind::Memo);
+    ActImage = InsertAction(TprObj::Kind::Image);
+    ActLine = InsertAction(TprObj::Kind::Line);
+    ActShape = InsertAction(TprObj::Kind::Shape);
     ActSelect->setChecked(true);
 
     QMenu* mFile = menuBar()->addMenu(QStringLiteral("&Arquivo"));
@@ -117,15 +113,9 @@ TprDesignerForm::TprDesignerForm(QWidget* parent, TprReport* dataReport)
     mInsert->addActions(tools->actions());
     mInsert->addSeparator();
     QMenu* mBand = mInsert->addMenu(QStringLiteral("Banda"));
-    const std::pair<const char*, TprBandType> bands[] = {{"Título", TprBandType::Title},
-                                                         {"Cabeçalho de página", TprBandType::PageHeader},
-                                                         {"Dados mestre", TprBandType::MasterData},
-                                                         {"Dados detalhe", TprBandType::DetailData},
-                                                         {"Sumário", TprBandType::Summary},
-                                                         {"Rodapé de página", TprBandType::PageFooter}};
-    for (const auto& [text, type] : bands) {
-        const TprBandType t = type;
-        mBand->addAction(QString::fromUtf8(text), this, [this, t] { AddBandCommand(t); });
+    for (const TprBandKind& k : BandKinds()) {
+        const TprBandType t = k.Type;
+        mBand->addAction(QString::fromUtf8(k.Caption), this, [this, t] { AddBandCommand(t); });
     }
 
     QToolBar* tb = addToolBar(QStringLiteral("Designer"));
@@ -364,7 +354,7 @@ int TprDesignerForm::AddBand(TprBandType type, const QString& dataSet)
     while (at < bands.size() && bandRank(bands[at].Type) <= bandRank(type)) ++at;
     TprBand b;
     b.Type = type;
-    b.Height = type == TprBandType::MasterData || type == TprBandType::DetailData ? 8 : 15;
+    b.Height = KindOf(type).NewHeight;
     b.DataSetName = dataSet.trimmed();
     bands.insert(bands.begin() + long(at), std::move(b));
     FPage->TemplateChanged();
@@ -376,7 +366,7 @@ int TprDesignerForm::AddBand(TprBandType type, const QString& dataSet)
 void TprDesignerForm::AddBandCommand(TprBandType type)
 {
     QString ds;
-    if (type == TprBandType::MasterData || type == TprBandType::DetailData) {
+    if (KindOf(type).IsData) {
         ds = QStringLiteral("QryRelatorio");
         if (!ui::Dialogs().inputText(this, QStringLiteral("Banda de dados"),
                                      QStringLiteral("Conjunto de dados:"), ds))
@@ -399,7 +389,7 @@ void TprDesignerForm::EditSelection()
         const int b = FPage->SelectedBand();
         if (b < 0) return;
         TprBand& band = FReport.Template.Bands[size_t(b)];
-        if (band.Type != TprBandType::MasterData && band.Type != TprBandType::DetailData) return;
+        if (!KindOf(band.Type).IsData) return;
         QString ds = band.DataSetName;
         if (!ui::Dialogs().inputText(this, QStringLiteral("Banda de dados"),
                                      QStringLiteral("Conjunto de dados:"), ds))
@@ -413,52 +403,74 @@ void TprDesignerForm::EditSelection()
     }
     // The editor applies to the objects the selection names when it is accepted (the page's
     // selection cannot change meanwhile: the editor is modal for this window).
-    const auto resolve = [this, refs]() {
+    const TSelectionResolver resolve = [this, refs]() {
         QList<TprObj*> l;
         for (const auto& r : refs)
             if (TprObj* o = FPage->Object(r)) l << o;
         return l;
     };
-    if (sel.front()->kind() == TprObj::Kind::Memo) {
-        auto* dlg = new TprMemoEditorForm(this);
-        dlg->setAttribute(Qt::WA_DeleteOnClose);
-        dlg->CopyPropertiesToControls(*static_cast<TprMemoObj*>(sel.front()));
-        connect(dlg, &QDialog::accepted, this, [this, dlg, resolve] {
-            pushUndo();
-            // Several memos keep their own texts unless the text was edited.
-            const QList<TprObj*> objs = resolve();
-            const bool keepTexts = objs.size() > 1 && !dlg->MText->document()->isModified();
-            for (TprObj* o : objs) {
-                if (o->kind() != TprObj::Kind::Memo) continue;
-                auto* m = static_cast<TprMemoObj*>(o);
-                const QStringList lines = m->Lines;
-                dlg->CopyPropertiesFromControls(*m);
-                if (keepTexts) m->Lines = lines;
-            }
-            FPage->update();
-            markChanged();
-        });
+    // The kinds with a property editor.
+    static const std::pair<TprObj::Kind,
+                           QDialog* (TprDesignerForm::*)(const QList<TprObj*>&, const TSelectionResolver&)>
+        kEditors[] = {{TprObj::Kind::Memo, &TprDesignerForm::editMemos},
+                      {TprObj::Kind::Image, &TprDesignerForm::editImages}};
+    for (const auto& [kind, open] : kEditors) {
+        if (sel.front()->kind() != kind) continue;
+        QDialog* dlg = (this->*open)(sel, resolve);
         FEditor = dlg;
         dlg->open();
-    } else if (sel.front()->kind() == TprObj::Kind::Image) {
-        auto images = [](const QList<TprObj*>& objs) {
-            QList<TprImageObj*> l;
-            for (TprObj* o : objs)
-                if (o->kind() == TprObj::Kind::Image) l << static_cast<TprImageObj*>(o);
-            return l;
-        };
-        auto* dlg = new TprImageEditorForm(this);
-        dlg->setAttribute(Qt::WA_DeleteOnClose);
-        dlg->CopyMultiplyPropertiesToControls(images(sel));
-        connect(dlg, &QDialog::accepted, this, [this, dlg, resolve, images] {
-            pushUndo();
-            dlg->CopyMultiplyPropertiesFromControls(images(resolve()));
-            FPage->update();
-            markChanged();
-        });
-        FEditor = dlg;
-        dlg->open();
+        return;
     }
+}
+
+QDialog* TprDesignerForm::editMemos(const QList<TprObj*>& sel, const TSelectionResolver& resolve)
+{
+    auto* dlg = new TprMemoEditorForm(this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->CopyPropertiesToControls(*static_cast<TprMemoObj*>(sel.front()));
+    connect(dlg, &QDialog::accepted, this, [this, dlg, resolve] {
+        pushUndo();
+        // Several memos keep their own texts unless the text was edited.
+        const QList<TprObj*> objs = resolve();
+        const bool keepTexts = objs.size() > 1 && !dlg->MText->document()->isModified();
+        for (TprObj* o : objs) {
+            if (o->kind() != TprObj::Kind::Memo) continue;
+            auto* m = static_cast<TprMemoObj*>(o);
+            const QStringList lines = m->Lines;
+            dlg->CopyPropertiesFromControls(*m);
+            if (keepTexts) m->Lines = lines;
+        }
+        FPage->update();
+        markChanged();
+    });
+    return dlg;
+}
+
+QDialog* TprDesignerForm::editImages(const QList<TprObj*>& sel, const TSelectionResolver& resolve)
+{
+    auto images = [](const QList<TprObj*>& objs) {
+        QList<TprImageObj*> l;
+        for (TprObj* o : objs)
+            if (o->kind() == TprObj::Kind::Image) l << static_cast<TprImageObj*>(o);
+        return l;
+    };
+    auto* dlg = new TprImageEditorForm(this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->CopyMultiplyPropertiesToControls(images(sel));
+    connect(dlg, &QDialog::accepted, this, [this, dlg, resolve, images] {
+        pushUndo();
+        dlg->CopyMultiplyPropertiesFromControls(images(resolve()));
+        FPage->update();
+        markChanged();
+    });
+    return dlg;
+}
+
+QAction* TprDesignerForm::InsertAction(TprObj::Kind kind) const
+{
+    for (const auto& [k, a] : FInsertActions)
+        if (k == kind) return a;
+    return nullptr;
 }
 
 // ---- preview ---------------------------------------------------------------------------------

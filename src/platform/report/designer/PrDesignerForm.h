@@ -10,6 +10,9 @@
 #include <QPointer>
 
 #include <deque>
+#include <functional>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QDialog;
@@ -88,6 +91,8 @@ public:
     QAction* ActDelete = nullptr;
     QAction* ActProperties = nullptr;
     QAction* ActPreview = nullptr;
+    // The command inserting objects of a kind.
+    QAction* InsertAction(TprObj::Kind kind) const;
     QAction* ActSelect = nullptr;
     QAction* ActMemo = nullptr;
     QAction* ActImage = nullptr;
@@ -101,6 +106,9 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    using TSelectionResolver = std::function<QList<TprObj*>()>;
+    QDialog* editMemos(const QList<TprObj*>& sel, const TSelectionResolver& resolve);
+    QDialog* editImages(const QList<TprObj*>& sel, const TSelectionResolver& resolve);
     void pushUndo();
     void markChanged();
     void updateCaption();
@@ -119,6 +127,7 @@ private:
     QLabel* FStatus = nullptr;
     QPointer<QWidget> FPreviewWindow;
     QPointer<QDialog> FEditor;
+    std::vector<std::pair<TprObj::Kind, QAction*>> FInsertActions;
 };
 
 } // namespace vz::report

@@ -1,6 +1,7 @@
 #include "PrDesignerPage.h"
 
-#include "platform/report/core/PrText.h"
+#include "platform/report/core/PrKinds.h"
+#include "platform/report/core/PrRender.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -20,22 +21,15 @@ constexpr double kEdgePx = 3;
 
 QString bandCaption(const TprBand& b)
 {
-    QString s;
-    switch (b.Type) {
-    case TprBandType::Title: s = QStringLiteral("Título"); break;
-    case TprBandType::PageHeader: s = QStringLiteral("Cabeçalho de página"); break;
-    case TprBandType::MasterData: s = QStringLiteral("Dados mestre"); break;
-    case TprBandType::DetailData: s = QStringLiteral("Dados detalhe"); break;
-    case TprBandType::Summary: s = QStringLiteral("Sumário"); break;
-    case TprBandType::PageFooter: s = QStringLiteral("Rodapé de página"); break;
-    }
+    QString s = QString::fromUtf8(KindOf(b.Type).Caption);
     if (!b.DataSetName.isEmpty()) s += QStringLiteral(": ") + b.DataSetName;
     return s;
 }
 
-bool isLine(const TprObj& o)
+// Smallest width and height of an object of this kind.
+double smallestSize(const TprObj& o)
 {
-    return o.kind() == TprObj::Kind::Line;
+    return KindOf(o).MayBeFlat ? 0 : TprDesignerPage::kMinSizeMm;
 }
 
 } // namespace
@@ -88,6 +82,12 @@ void TprDesignerPage::SetTool(Tool tool)
 {
     FTool = tool;
     setCursor(tool == Tool::Select ? Qt::ArrowCursor : Qt::CrossCursor);
+}
+
+void TprDesignerPage::SetInsertTool(TprObj::Kind kind)
+{
+    FInsertKind = kind;
+    SetTool(Tool::Insert);
 }
 
 void TprDesignerPage::SetScale(double pxPerMm)
@@ -296,7 +296,7 @@ void TprDesignerPage::NudgeSelection(double dx, double dy, bool resize)
         const TprObj* o = Object(r);
         const double bh = FTemplate->Bands[size_t(r.band)].Height;
         QRectF R = o->Rect;
-        const double minSize = isLine(*o) ? 0 : kMinSizeMm;
+        const double minSize = smallestSize(*o);
         if (resize) {
             R.setWidth(std::clamp(R.width() + dx, minSize, std::max(minSize, bandWidth() - R.left())));
             R.setHeight(std::clamp(R.height() + dy, minSize, std::max(minSize, bh - R.top())));
@@ -350,35 +350,13 @@ void TprDesignerPage::insertObject(const QPointF& mm)
     TprBand& band = FTemplate->Bands[size_t(b)];
     const QPointF rel = mm - BandRect(b).topLeft();
     QPointF tl(Snap(rel.x()), Snap(rel.y()));
-    QSizeF size;
-    QString prefix;
-    std::unique_ptr<TprObj> o;
-    switch (FTool) {
-    case Tool::Memo:
-        o = std::make_unique<TprMemoObj>();
-        size = {40, 5};
-        prefix = QStringLiteral("Memo");
-        break;
-    case Tool::Image:
-        o = std::make_unique<TprImageObj>();
-        size = {20, 20};
-        prefix = QStringLiteral("Imagem");
-        break;
-    case Tool::Line:
-        o = std::make_unique<TprLineObj>();
-        size = {40, 0};
-        prefix = QStringLiteral("Linha");
-        break;
-    case Tool::Shape:
-        o = std::make_unique<TprShapeObj>();
-        size = {30, 10};
-        prefix = QStringLiteral("Retangulo");
-        break;
-    case Tool::Select: return;
-    }
+    const TprObjKind& kind = KindOf(FInsertKind);
+    std::unique_ptr<TprObj> o = kind.Create();
+    QSizeF size = kind.NewSize;
+    const QString prefix = QString::fromUtf8(kind.NamePrefix);
     // The object fits its band (it is made smaller in a low band) and the page's width.
     size.setWidth(std::min(size.width(), bandWidth()));
-    if (!isLine(*o)) size.setHeight(std::max(kMinSizeMm, std::min(size.height(), band.Height)));
+    if (!kind.MayBeFlat) size.setHeight(std::max(kMinSizeMm, std::min(size.height(), band.Height)));
     tl.setX(std::clamp(tl.x(), 0.0, bandWidth() - size.width()));
     tl.setY(std::clamp(tl.y(), 0.0, std::max(0.0, band.Height - size.height())));
     o->Rect = QRectF(tl, size);
@@ -547,7 +525,7 @@ void TprDesignerPage::mouseMoveEvent(QMouseEvent* e)
     } else if (FDrag == Drag::Resize) {
         TprObj* o = Object(FSelection.front());
         const QRectF& o0 = FOrigRects.front();
-        const double minSize = isLine(*o) ? 0 : kMinSizeMm;
+        const double minSize = smallestSize(*o);
         const double bh = FTemplate->Bands[size_t(FSelection.front().band)].Height;
         double l = o0.left(), t = o0.top(), r = o0.right(), b = o0.bottom();
         if (FEdges & eLeft) l = std::clamp(Snap(l + dx), 0.0, r - minSize);
@@ -611,85 +589,33 @@ void TprDesignerPage::keyPressEvent(QKeyEvent* e)
 
 // ---- painting ------------------------------------------------------------------------------
 
-void TprDesignerPage::paintObject(QPainter& p, const TprObj& o, const QRectF& r) const
+void TprDesignerPage::paintObject(QPainter& p, TprPrimitivePainter& printout, const TprObj& o,
+                                  QPointF bandOrigin) const
 {
-    switch (o.kind()) {
-    case TprObj::Kind::Memo: {
-        const auto& m = static_cast<const TprMemoObj&>(o);
-        if (m.FillColor.isValid()) p.fillRect(r, m.FillColor);
-        p.setPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
-        p.drawRect(r);
-        if (m.Frame.any()) {
-            p.setPen(QPen(m.Frame.Color, std::max(1.0, m.Frame.Width * FScale)));
-            if (m.Frame.Left) p.drawLine(r.topLeft(), r.bottomLeft());
-            if (m.Frame.Top) p.drawLine(r.topLeft(), r.topRight());
-            if (m.Frame.Right) p.drawLine(r.topRight(), r.bottomRight());
-            if (m.Frame.Bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
-        }
-        QFont f = MakeFont(m.Font, m.Font.Size);
-        f.setPixelSize(std::max(1, int(std::lround(m.Font.Size * kMmPerPoint * FScale))));
-        p.setFont(f);
-        p.setPen(m.Font.Color);
-        int flags = m.HAlign == TprHAlign::Left     ? Qt::AlignLeft
-                    : m.HAlign == TprHAlign::Center ? Qt::AlignHCenter
-                                                    : Qt::AlignRight;
-        flags |= m.VAlign == TprVAlign::Top      ? Qt::AlignTop
-                 : m.VAlign == TprVAlign::Center ? Qt::AlignVCenter
-                                                 : Qt::AlignBottom;
-        if (m.WordWrap) flags |= Qt::TextWordWrap;
-        p.save();
-        p.setClipRect(r, Qt::IntersectClip);
-        p.drawText(
-            r.adjusted(kMemoPadX * FScale, kMemoPadY * FScale, -kMemoPadX * FScale, -kMemoPadY * FScale),
-            flags, m.Lines.join(QLatin1Char('\n')));
-        p.restore();
-        break;
+    // The object as the printout draws it, then the designer's marks over it.
+    const TprObjKind& kind = KindOf(o);
+    std::vector<TprPrimitive> look;
+    kind.Design(o, look);
+    printout.Draw(look, bandOrigin);
+    const QRectF r(bandOrigin + o.Rect.topLeft() * FScale, o.Rect.size() * FScale);
+    if (kind.OutlineStyle != Qt::NoPen) {
+        const TprFrame framed = look.empty() ? TprFrame() : look.front().frame;
+        p.setPen(QPen(kind.OutlineColor, 0, kind.OutlineStyle));
+        if (!framed.Left) p.drawLine(r.topLeft(), r.bottomLeft());
+        if (!framed.Top) p.drawLine(r.topLeft(), r.topRight());
+        if (!framed.Right) p.drawLine(r.topRight(), r.bottomRight());
+        if (!framed.Bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
     }
-    case TprObj::Kind::Image: {
-        const auto& v = static_cast<const TprImageObj&>(o).DefVersion();
-        if (v.FillColor.isValid()) p.fillRect(r, v.FillColor);
-        if (v.ImageSource == TprImageSource::isPicture && !v.Picture.isNull()) {
-            QSizeF s = v.Picture.size();
-            s.scale(r.size(), v.DrawMode == TprImageDrawMode::prdmStretchProp ? Qt::KeepAspectRatio
-                                                                              : Qt::IgnoreAspectRatio);
-            p.drawImage(QRectF(r.center() - QPointF(s.width() / 2, s.height() / 2), s), v.Picture);
-        }
-        p.setPen(QPen(QColor(90, 90, 200), 0, Qt::DashLine));
-        p.drawRect(r);
-        QString caption;
-        if (v.ImageSource == TprImageSource::isDBFieldName) {
-            static const char* const kinds[] = {"", "PDF417: ", "QRCode: ", "DataMatrix: "};
-            caption = QString::fromLatin1(kinds[int(v.Bar2D) & 3]) + v.DBFieldName;
-        } else if (v.ImageSource == TprImageSource::isFileName) {
-            caption = v.FileName;
-        } else if (v.Picture.isNull()) {
-            caption = QStringLiteral("Imagem");
-        }
-        if (!caption.isEmpty()) {
-            QFont f = font();
-            f.setPixelSize(std::max(6, int(2.5 * FScale)));
-            p.setFont(f);
-            p.save();
-            p.setClipRect(r, Qt::IntersectClip);
-            p.drawText(r.adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWrapAnywhere, caption);
-            p.restore();
-        }
-        break;
-    }
-    case TprObj::Kind::Line: {
-        const auto& l = static_cast<const TprLineObj&>(o);
-        p.setPen(QPen(l.Color, std::max(1.0, l.Width * FScale)));
-        p.drawLine(r.topLeft(), r.bottomRight());
-        break;
-    }
-    case TprObj::Kind::Shape: {
-        const auto& s = static_cast<const TprShapeObj&>(o);
-        if (s.FillColor.isValid()) p.fillRect(r, s.FillColor);
-        p.setPen(QPen(s.LineColor, std::max(1.0, s.LineWidth * FScale)));
-        p.drawRect(r);
-        break;
-    }
-    }
+    const QString caption = kind.DesignCaption(o);
+    if (caption.isEmpty()) return;
+    QFont f = font();
+    f.setPixelSize(std::max(6, int(2.5 * FScale)));
+    p.setFont(f);
+    p.setPen(kind.OutlineColor);
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
+    p.drawText(r.adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWrapAnywhere, caption);
+    p.restore();
 }
 
 void TprDesignerPage::paintEvent(QPaintEvent* e)
@@ -729,13 +655,14 @@ void TprDesignerPage::paintEvent(QPaintEvent* e)
     }
 
     p.setRenderHint(QPainter::Antialiasing, false);
+    TprPrimitivePainter printout(p, FScale);
     for (int b = 0; b < int(FTemplate->Bands.size()); ++b) {
         const QPointF origin = BandRect(b).topLeft();
         const auto& objs = FTemplate->Bands[size_t(b)].Objects;
         for (const auto& o : objs) {
             const QRectF r = ToPixels(o->Rect.translated(origin));
             if (!r.adjusted(-2, -2, 2, 2).intersects(clip)) continue;
-            paintObject(p, *o, r);
+            paintObject(p, printout, *o, ToPixels(origin));
         }
     }
     // Selection: handles around a single object, a frame around each of several.

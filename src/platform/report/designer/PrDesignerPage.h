@@ -1,6 +1,6 @@
 #pragma once
 // TprDesignerPage: the designer's drawing of a template (one page, the bands stacked under their
-// captions) and its mouse and keyboard editing: selecting, inserting, moving and resizing objects
+// captions, the objects drawn by the printout's renderer) and its mouse and keyboard editing: selecting, inserting, moving and resizing objects
 // (snapped to a grid), changing a band's height, nudging with the arrow keys (Shift resizes).
 #include "platform/report/core/PrObjects.h"
 
@@ -8,6 +8,8 @@
 #include <QWidget>
 
 namespace vz::report {
+
+class TprPrimitivePainter;
 
 class TprDesignerPage : public QWidget {
     Q_OBJECT
@@ -22,9 +24,12 @@ public:
     // Ends a mouse drag without changing anything more (the template was replaced under it).
     void CancelDrag();
 
-    enum class Tool { Select, Memo, Image, Line, Shape };
+    // Selecting, or inserting objects of InsertKind() with the next click.
+    enum class Tool { Select, Insert };
     Tool CurrentTool() const { return FTool; }
+    TprObj::Kind InsertKind() const { return FInsertKind; }
     void SetTool(Tool tool);
+    void SetInsertTool(TprObj::Kind kind);
 
     // Pixels per millimetre.
     double Scale() const { return FScale; }
@@ -99,10 +104,11 @@ private:
     void beginChange();
     void insertObject(const QPointF& mm);
     void dropIntoBands();
-    void paintObject(QPainter& p, const TprObj& o, const QRectF& px) const;
+    void paintObject(QPainter& p, TprPrimitivePainter& printout, const TprObj& o, QPointF bandOrigin) const;
 
     TprTemplate* FTemplate = nullptr;
     Tool FTool = Tool::Select;
+    TprObj::Kind FInsertKind = TprObj::Kind::Memo;
     double FScale = 4;
     double FGridMm = 2;
     bool FSnap = true;

@@ -1,0 +1,106 @@
+// The text template format: saving, loading, older texts and damaged ones.
+#include "ReportCoreFixtures.h"
+#include "platform/report/core/PrReport.h"
+#include "platform/report/core/PrTemplateFile.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using namespace vz;
+using namespace vz::report;
+using namespace vztest::report;
+
+namespace {
+
+TprTemplate fullTemplate()
+{
+    TprTemplate t;
+    t.Title = QStringLiteral("Clientes \"ativos\"\\ e inativos");
+    t.Page.Landscape = true;
+    t.Page.MarginLeft = 12.5;
+    TprBand& h = t.AddBand(TprBandType::PageHeader, 12);
+    h.Name = QStringLiteral("Cabecalho");
+    auto* m = memo(h, QRectF(1.25, 2, 100, 6), QStringLiteral("Linha 1\nLinha 2 [Page]"));
+    m->Font.Bold = true;
+    m->Font.Color = QColor(0x12, 0x34, 0x56);
+    m->HAlign = TprHAlign::Right;
+    m->FillColor = QColor(Qt::yellow);
+    m->Frame.Left = m->Frame.Bottom = true;
+    h.Add<TprLineObj>(QRectF(0, 11, 190, 0))->Width = 0.5;
+    h.Add<TprShapeObj>(QRectF(150, 0, 40, 10))->FillColor = QColor(Qt::lightGray);
+    TprBand& d = t.AddBand(TprBandType::MasterData, 20, QStringLiteral("QryRelatorio"));
+    auto* qr = d.Add<TprImageObj>(QRectF(0, 0, 20, 20));
+    qr->DefVersion().ImageSource = TprImageSource::isDBFieldName;
+    qr->DefVersion().DBFieldName = QStringLiteral("QryRelatorio.CLI_CNPJ");
+    qr->DefVersion().DrawMode = TprImageDrawMode::prdmStretchProp;
+    qr->DefVersion().Bar2D = isQrCode;
+    auto* pic = d.Add<TprImageObj>(QRectF(30, 0, 20, 20));
+    QImage img(4, 3, QImage::Format_RGB32);
+    img.fill(QColor(10, 200, 30));
+    pic->DefVersion().Picture = img;
+    pic->DefVersion().FillColor = QColor(Qt::cyan);
+    return t;
+}
+
+} // namespace
+
+TEST(TemplateText, SaveLoadSaveGivesTheSameTextAndBar2DIsWrittenOnlyWhenNotNormal)
+{
+    const QString first = SaveTemplateText(fullTemplate());
+    const TprTemplate loaded = LoadTemplateText(first, QStringLiteral("t.prt"));
+    EXPECT_EQ(SaveTemplateText(loaded), first);
+    EXPECT_EQ(first.count(QLatin1String("Bar2D")), 1);
+    EXPECT_TRUE(first.contains(QLatin1String("Bar2D = isQrCode")));
+    ASSERT_EQ(loaded.Bands.size(), 2u);
+    const auto* pic = static_cast<const TprImageObj*>(loaded.Bands[1].Objects[1].get());
+    EXPECT_EQ(pic->DefVersion().Picture.pixelColor(2, 1), QColor(10, 200, 30));
+    EXPECT_EQ(loaded.Title, fullTemplate().Title);
+
+    // An older text without Bar2D, with keys and blocks this version does not know.
+    QString old = first;
+    old.replace(QLatin1String("Bar2D = isQrCode"), QLatin1String("Rotation = 90"));
+    old.replace(QLatin1String("Begin Page"), QLatin1String("Begin Novidade\n  X = 1\nEnd\nBegin Page"));
+    const TprTemplate t2 = LoadTemplateText(old);
+    const auto* qr = static_cast<const TprImageObj*>(t2.Bands[1].Objects[0].get());
+    EXPECT_EQ(qr->DefVersion().Bar2D, isNormal);
+    EXPECT_EQ(qr->DefVersion().ImageSource, TprImageSource::isDBFieldName);
+}
+
+TEST(TemplateText, DamagedTextNamesTheLine)
+{
+    const QString good = SaveTemplateText(fullTemplate());
+    const QStringList lines = good.split(u'\n');
+    const int heightLine = int(lines.indexOf(QStringLiteral("  Height = 12"))) + 1;
+    ASSERT_GT(heightLine, 0);
+    struct Case {
+        const char* what;
+        QString text;
+        int line;
+    } cases[] = {
+        {"no header", QStringLiteral("Title = \"x\"\n"), 1},
+        {"bad number", QString(good).replace(QLatin1String("Height = 12"), QLatin1String("Height = doze")),
+         heightLine},
+        {"bad enum",
+         QString(good).replace(QLatin1String("Type = PageHeader"), QLatin1String("Type = Rodape")),
+         heightLine - 2},
+        {"no End", good.left(good.lastIndexOf(QLatin1String("End"))), int(lines.size()) - 2},
+        {"newer version", QString(good).replace(QLatin1String("VZReport 1"), QLatin1String("VZReport 9")), 1},
+        {"empty", QString(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            LoadTemplateText(c.text, QStringLiteral("clientes.prt"));
+            ADD_FAILURE() << "no error";
+        } catch (const EprTemplateError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("clientes.prt"))) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("linha %1:").arg(c.line))) << e.what();
+        }
+    }
+    // A damaged file leaves the report's template as it was.
+    TprReport r;
+    r.Template = fullTemplate();
+    EXPECT_THROW(r.LoadTemplate(QStringLiteral("VZReport 1\nBegin Band\n")), EprTemplateError);
+    EXPECT_EQ(r.Template.Bands.size(), 2u);
+}
