@@ -15,7 +15,6 @@ TFmColecao::TFmColecao(QWidget* parent) : TFmPadraoGrid(parent)
     CriaSelecao(CDSColecao, QStringLiteral("CDSColecao"));
     CDSColecao.addFieldDef(QStringLiteral("CODIGO"), data::FieldType::ftString, 4);
     CDSColecao.addFieldDef(QStringLiteral("DESCRICAO"), data::FieldType::ftString, 50);
-    RegistraDataSet(&CDSColecao);
     ColunaSelecao();
     DBGPadrao->AddColumn(QStringLiteral("CODIGO"), QStringLiteral("Código"))->setReadOnly(true);
     TVZColumn* d = DBGPadrao->AddColumn(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"));
@@ -62,6 +61,12 @@ void TFmColecao::CarregaColecoes()
              Value(cod->asString()), Value(desc->asString())});
     CDSColecao.setIndexFieldNames(QStringLiteral("CODIGO"));
     CDSColecao.concluiCarga();
+}
+
+bool TFmColecao::ValidatePage()
+{
+    if (!ValidateStep(CDSColecao, QStringLiteral("a Coleção"))) return false;
+    return Visualizando() || DM().GravaCfgColecao(CDSColecao);
 }
 
 void RegisterUntColecao()

@@ -28,7 +28,6 @@ TFmCondicao::TFmCondicao(QWidget* parent) : TFmPadraoGrid(parent)
     CDSCondicao.addFieldDef(QStringLiteral("DESCMAX"), FieldType::ftFloat);
     CDSCondicao.addFieldDef(QStringLiteral("PRAZOINI"), FieldType::ftInteger);
     CDSCondicao.addFieldDef(QStringLiteral("TABELA"), FieldType::ftString, 5);
-    RegistraDataSet(&CDSCondicao);
     ColunaSelecao();
     DBGPadrao->AddColumn(QStringLiteral("CODCOND"), QStringLiteral("Código"))->setReadOnly(true);
     TVZColumn* d = DBGPadrao->AddColumn(QStringLiteral("DESCRICAO"), QStringLiteral("Condição de Pagamento"));
@@ -89,6 +88,12 @@ void TFmCondicao::CarregaCondicoes()
     }
     CDSCondicao.setIndexFieldNames(QStringLiteral("CODCOND"));
     CDSCondicao.concluiCarga();
+}
+
+bool TFmCondicao::ValidatePage()
+{
+    if (!ValidateStep(CDSCondicao, QStringLiteral("a Condição de Pagamento"))) return false;
+    return Visualizando() || DM().GravaCfgCondicao(CDSCondicao);
 }
 
 void RegisterUntCondicao()

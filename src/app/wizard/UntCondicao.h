@@ -14,6 +14,8 @@ public:
     TMemCarga CDSCondicao;
 
     void FormShow(QObject* Sender);
+    // At least one row ticked, then the ticked rows saved.
+    bool ValidatePage() override;
     void CarregaCondicoes();
 };
 

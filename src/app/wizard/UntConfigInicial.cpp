@@ -34,7 +34,7 @@ QString citados(const QStringList& l)
 
 } // namespace
 
-TFmConfigInicial::TFmConfigInicial(QWidget* parent) : TForm(parent)
+TFmConfigInicial::TFmConfigInicial(QWidget* parent) : TFmPasso(parent)
 {
     setName(QStringLiteral("FmConfigInicial"));
     setCaption(QStringLiteral("FmConfigInicial"));
@@ -127,6 +127,24 @@ void TFmConfigInicial::setItemIndex(int i)
 {
     if (QAbstractButton* b = rgOpcoesConfig->button(i)) b->setChecked(true);
     rgOpcoesConfigClick();
+}
+
+bool TFmConfigInicial::ValidatePage()
+{
+    TDMConfig& d = dm();
+    d.setOpcaoSel(TCfgOperacao(qBound(0, ItemIndex(), 4)));
+    if (d.OpcaoSel() == coAltera && d.VerificaHouveSincr(CodigoSelecionado())) {
+        Informa(QStringLiteral("Configuração já possui sincronizações. Impossível Continuar."));
+        return false;
+    }
+    return true;
+}
+
+int TFmConfigInicial::CodigoSelecionado()
+{
+    TVZQuery& c = dm().VZQConfigs;
+    if (!c.active() || c.isEmpty()) return -9;
+    return c.fieldByName(QStringLiteral("CONF_CODIGO"))->asInteger();
 }
 
 void TFmConfigInicial::rgOpcoesConfigClick()

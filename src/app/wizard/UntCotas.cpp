@@ -40,8 +40,6 @@ TFmCotas::TFmCotas(QWidget* parent) : TFmPadrao(parent)
     CDSTABPRODUTOS.addFieldDef(QStringLiteral("Codigo"), FieldType::ftString, 15);
     CDSTABPRODUTOS.addFieldDef(QStringLiteral("Descricao"), FieldType::ftString, 40);
     CDSTABPRODUTOS.addFieldDef(QStringLiteral("QtdCota"), FieldType::ftFloat);
-    RegistraDataSet(&CDSRepres);
-    RegistraDataSet(&CDSTABPRODUTOS);
 
     auto* split = new QSplitter(Qt::Vertical, this);
     split->setObjectName(QStringLiteral("Splitter1"));
@@ -219,6 +217,11 @@ void TFmCotas::FiltraRepresentante()
 void TFmCotas::CDSRepresAfterScroll()
 {
     if (!bCarregando) FiltraRepresentante();
+}
+
+bool TFmCotas::ValidatePage()
+{
+    return Visualizando() || DM().GravaCfgCotas(CDSTABPRODUTOS);
 }
 
 void RegisterUntCotas()

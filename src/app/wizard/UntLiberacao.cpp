@@ -307,6 +307,11 @@ void TFmLiberacao::FormShow(QObject*)
     }
 }
 
+void TFmLiberacao::InitializePage()
+{
+    cbPrazoMedio->setChecked(DM().VerificaCheckBoxPrzMedio());
+}
+
 void TFmLiberacao::DTDEENTREGAExit()
 {
     if (DTDEENTREGA->text().remove(u'/').trimmed().isEmpty())

@@ -54,6 +54,8 @@ public:
     void BtnImgFundoClick();
     void DTDEENTREGAExit();
     void DTATEENTREGAExit();
+    // "Validar Prazo Médio do Cliente" as the configuration's conditions give it.
+    void InitializePage() override;
 
     // The step of the last release that failed ("" after a successful one).
     QString EtapaFalha() const { return FEtapaFalha; }

@@ -19,7 +19,6 @@ TFmPrazos::TFmPrazos(QWidget* parent) : TFmPadraoGrid(parent)
     CDSPrazos.addFieldDef(QStringLiteral("DESCRICAO"), FieldType::ftString, 50);
     CDSPrazos.addFieldDef(QStringLiteral("DT_INICIO"), FieldType::ftDate);
     CDSPrazos.addFieldDef(QStringLiteral("DT_FIM"), FieldType::ftDate);
-    RegistraDataSet(&CDSPrazos);
     ColunaSelecao();
     DBGPadrao->AddColumn(QStringLiteral("CODIGO"), QStringLiteral("Código"))->setReadOnly(true);
     TVZColumn* d = DBGPadrao->AddColumn(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"));
@@ -74,6 +73,12 @@ void TFmPrazos::CarregaPrazos()
     }
     CDSPrazos.setIndexFieldNames(QStringLiteral("CODIGO"));
     CDSPrazos.concluiCarga();
+}
+
+bool TFmPrazos::ValidatePage()
+{
+    if (!ValidateStep(CDSPrazos, QStringLiteral(" Prazo"))) return false;
+    return Visualizando() || DM().GravaCfgPrazos(CDSPrazos);
 }
 
 void RegisterUntPrazos()

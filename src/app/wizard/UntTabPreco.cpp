@@ -5,6 +5,7 @@
 #include "app/AppServices.h"
 #include "app/FormRegistry.h"
 #include "datamodule/UntDMConfig.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -80,9 +81,6 @@ TFmTabPreco::TFmTabPreco(QWidget* parent) : TFmPadrao(parent)
         CDSValores.addFieldDef(QLatin1String(n), t, tam);
     for (auto& d : CDSValores.fieldDefs())
         if (d.name == QLatin1String("PESO")) d.displayFormat = QStringLiteral("0.00");
-    RegistraDataSet(&CDSTABELAS);
-    RegistraDataSet(&CDSTABPRODUTOS);
-    RegistraDataSet(&CDSValores);
 
     // Tables.
     auto* gbTabelas = new QGroupBox(QStringLiteral("Selecione as Tabelas de Preços"), this);
@@ -568,6 +566,43 @@ void TFmTabPreco::btnFaixaClick()
         CDSTABELAS.isEmpty() ? QString() : CDSTABELAS.fieldByName(QStringLiteral("Regiao"))->asString();
     CarregaTabela(FCarregadas.contains(atual) ? atual : *FCarregadas.cbegin());
     if (!FCarregadas.contains(atual)) CDSTABELASAfterScroll();
+}
+
+bool TFmTabPreco::ValidatePage()
+{
+    edtTabPrecoPesquisa->clear();
+    return GravaTabelas(*this, CDSTABELAS, CDSValores);
+}
+
+bool TFmTabPreco::GravaTabelas(TFmPadrao& passo, data::DataSet& tabelas, data::DataSet& valores)
+{
+    if (!passo.ValidateStep(tabelas, QStringLiteral("a Tabela de Preço"), QStringLiteral("IDSEL = 'S'")))
+        return false;
+    if (!CheckPriceBands(valores, QString::fromUtf8(TFmPrincipal::Titulo), &passo)) return false;
+    if (Visualizando()) return true;
+    TAguarde aguarde(QStringLiteral("Aguarde.. Gravando as Informações."));
+    return DM().GravaCfgTabPreco(valores, tabelas);
+}
+
+bool TFmTabPreco::CheckPriceBands(data::DataSet& pValores, const QString& titulo, QWidget* parent)
+{
+    pValores.setFiltered(false);
+    pValores.setIndexFieldNames(QStringLiteral("NRFAIXA"));
+    pValores.last();
+    const QString maximo = QString::number(pValores.fieldByName(QStringLiteral("QTDMAXIMA"))->asLargeInt());
+    bool ok = maximo.size() >= 6;
+    for (QChar c : maximo) ok = ok && c == QLatin1Char('9');
+    pValores.setFiltered(true);
+    if (ok) return true;
+    const QString msg =
+        QStringLiteral("No cadastro de faixas, deve haver um registro com a quantidade máxima 999999\r\n\r\n"
+                       "Exemplo:\r\n\r\nQtde. Mínima") +
+        QString(19, QLatin1Char(' ')) + QStringLiteral("Qtde. Máxima\r\n") + QString(8, QLatin1Char(' ')) +
+        QStringLiteral("0") + QString(41, QLatin1Char(' ')) + QStringLiteral("500\r\n") +
+        QString(6, QLatin1Char(' ')) + QStringLiteral("501") + QString(35, QLatin1Char(' ')) +
+        QStringLiteral("999999");
+    ui::Dialogs().information(titulo, msg, parent);
+    return false;
 }
 
 void RegisterUntTabPreco()
