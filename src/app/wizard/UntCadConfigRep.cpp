@@ -34,7 +34,7 @@ TFmCadConfigRep::TFmCadConfigRep(QWidget* parent) : TFmPadraoGrid(parent)
 
 void TFmCadConfigRep::FormShow(QObject*)
 {
-    TDMConfig& dm = *DMConfig;
+    TDMConfig& dm = DM();
     TFmPadrao::FormShow(this);
     const bool visualiza = Visualizando();
     DBGPadrao->setReadOnly(visualiza);
@@ -58,7 +58,7 @@ void TFmCadConfigRep::FormShow(QObject*)
 void TFmCadConfigRep::CarregaRepresentantes()
 {
     if (CDSRepres.active()) return; // the ticks of an earlier visit stay
-    TDMConfig& dm = *DMConfig;
+    TDMConfig& dm = DM();
     const bool visualiza = Visualizando();
     if (!dm.VZQCfgRepres.active()) {
         const Value codigo = CodigoConfig();
@@ -109,7 +109,7 @@ void TFmCadConfigRep::CarregaRepresentantes()
 
 void TFmCadConfigRep::DBLCBNomeEmpresaCloseUp()
 {
-    TDMConfig& dm = *DMConfig;
+    TDMConfig& dm = DM();
     dm.setEmpresaPat(dm.VZQCadConfig.fieldByName(QStringLiteral("CONF_EMPPAT"))->asString());
     CDSRepres.close();
     dm.SelectVZQRepres();

@@ -86,7 +86,7 @@ TFmCotas::~TFmCotas()
 
 void TFmCotas::FormShow(QObject*)
 {
-    TDMConfig& dm = *DMConfig;
+    TDMConfig& dm = DM();
     TFmPadrao::FormShow(this);
     const bool visualiza = Visualizando();
     DBGrid1->setReadOnly(true);
@@ -120,7 +120,7 @@ double TFmCotas::BuscaCotaConfig(const QString& codRep, const QString& produto) 
 
 void TFmCotas::CarregaCotas()
 {
-    TDMConfig& dm = *DMConfig;
+    TDMConfig& dm = DM();
     bCarregando = true;
     if (!CDSRepres.active()) CDSRepres.createDataSet();
     CDSRepres.disableControls();

@@ -235,7 +235,7 @@ void TFmPadraoGrid::ColunaSelecao()
 
 void TFmPadraoGrid::PrepareConfigRecord()
 {
-    TDMConfig& dm = *DMConfig;
+    TDMConfig& dm = DM();
     switch (dm.OpcaoSel()) {
     case coNova:
         if (!dm.VZQCadConfig.active() || codigoDe(dm.VZQConfigs).isNull()) {

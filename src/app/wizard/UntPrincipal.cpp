@@ -202,7 +202,7 @@ void TFmPrincipal::FormShow(QObject*)
     if (QMdiSubWindow* sw = MdiSubWindow()) sw->showMaximized();
     if (oFormAtual) return; // shown again (restored): the wizard stays where it was
     FmPrincipal = this;
-    DMConfig->SelectVZQArqLocal();
+    DM().SelectVZQArqLocal();
     VisualizaTela(LForms.at(0));
     NrPasso = 1;
 }
@@ -264,7 +264,7 @@ void TFmPrincipal::VisualizaTela(const QString& pNmTela)
 
 void TFmPrincipal::UpdateBackButton()
 {
-    const int minimo = DMConfig->OpcaoSel() == coAltera ? 1 : 2;
+    const int minimo = DM().OpcaoSel() == coAltera ? 1 : 2;
     btnVoltar->setVisible(NrPasso >= minimo);
 }
 
@@ -310,7 +310,7 @@ void TFmPrincipal::BtnExcluirClick()
     if (ui::Dialogs().messageBox(this, kTitulo, QStringLiteral("Confirma a Exclusão?"), ui::DlgIcon::Question,
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
-    TDMConfig& dm = *DMConfig;
+    TDMConfig& dm = DM();
     const int codigo = TFmConfigInicial::CodigoSelecionado();
     if (!dm.OkElimina(codigo)) {
         informa(this, QStringLiteral("Carga já Liberada! Não pode excluir."));
