@@ -40,6 +40,30 @@ TFmTabPreco::TFmTabPreco(QWidget* parent) : TFmPadrao(parent)
 {
     setName(QStringLiteral("FmTabPreco"));
     setCaption(QStringLiteral("FmTabPreco"));
+    CriaDataSets();
+    QWidget* gbTabelas = CriaGrupoTabelas();
+    QWidget* gbProdutos = CriaGrupoProdutos();
+    QWidget* gbValores = CriaGrupoValores();
+    auto* baixo = new QSplitter(Qt::Horizontal, this);
+    baixo->addWidget(gbProdutos);
+    baixo->addWidget(gbValores);
+    baixo->setStretchFactor(0, 1);
+    baixo->setStretchFactor(1, 1);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(gbTabelas);
+    split->addWidget(baixo);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
+    Corpo()->addWidget(split, 1);
+    DBGTabelas->setDataSet(&CDSTABELAS);
+    DBGTabPrecos->setDataSet(&CDSTABPRODUTOS);
+    DBGVlrQtd->setDataSet(&CDSValores);
+    LigaEventos();
+    OnShow = [this](QObject* s) { FormShow(s); };
+}
+
+void TFmTabPreco::CriaDataSets()
+{
     using data::FieldType;
     CDSTABELAS.setName(QStringLiteral("CDSTabelas"));
     CDSTABELAS.addFieldDef(QStringLiteral("IdSel"), FieldType::ftString, 1).displayLabel =
@@ -81,8 +105,10 @@ TFmTabPreco::TFmTabPreco(QWidget* parent) : TFmPadrao(parent)
         CDSValores.addFieldDef(QLatin1String(n), t, tam);
     for (auto& d : CDSValores.fieldDefs())
         if (d.name == QLatin1String("PESO")) d.displayFormat = QStringLiteral("0.00");
+}
 
-    // Tables.
+QWidget* TFmTabPreco::CriaGrupoTabelas()
+{
     auto* gbTabelas = new QGroupBox(QStringLiteral("Selecione as Tabelas de Preços"), this);
     auto* lt = new QVBoxLayout(gbTabelas);
     auto* linhaPesquisa = new QHBoxLayout;
@@ -113,7 +139,11 @@ TFmTabPreco::TFmTabPreco(QWidget* parent) : TFmPadrao(parent)
         DBGTabelas->AddColumn(QStringLiteral("Padrao"), QStringLiteral("Padrão"))->setReadOnly(true);
     }
     lt->addWidget(DBGTabelas, 1);
+    return gbTabelas;
+}
 
+QWidget* TFmTabPreco::CriaGrupoProdutos()
+{
     auto* gbProdutos = new QGroupBox(QStringLiteral("Produtos"), this);
     auto* lp = new QVBoxLayout(gbProdutos);
     DBGTabPrecos = new TVZDBGrid(gbProdutos);
@@ -124,7 +154,11 @@ TFmTabPreco::TFmTabPreco(QWidget* parent) : TFmPadrao(parent)
     DBGTabPrecos->AddColumn(QStringLiteral("Codigo"), QStringLiteral("Cód. Produto"));
     DBGTabPrecos->AddColumn(QStringLiteral("Descricao"), QStringLiteral("Descrição"))->setWidth(224);
     lp->addWidget(DBGTabPrecos);
+    return gbProdutos;
+}
 
+QWidget* TFmTabPreco::CriaGrupoValores()
+{
     auto* gbValores = new QGroupBox(QStringLiteral("Valores por Quantidade do Produto"), this);
     auto* lv = new QVBoxLayout(gbValores);
     DBGVlrQtd = new TVZDBGrid(gbValores);
@@ -146,23 +180,11 @@ TFmTabPreco::TFmTabPreco(QWidget* parent) : TFmPadrao(parent)
         }
     }
     lv->addWidget(DBGVlrQtd);
+    return gbValores;
+}
 
-    auto* baixo = new QSplitter(Qt::Horizontal, this);
-    baixo->addWidget(gbProdutos);
-    baixo->addWidget(gbValores);
-    baixo->setStretchFactor(0, 1);
-    baixo->setStretchFactor(1, 1);
-    auto* split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(gbTabelas);
-    split->addWidget(baixo);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 2);
-    Corpo()->addWidget(split, 1);
-
-    DBGTabelas->setDataSet(&CDSTABELAS);
-    DBGTabPrecos->setDataSet(&CDSTABPRODUTOS);
-    DBGVlrQtd->setDataSet(&CDSValores);
-
+void TFmTabPreco::LigaEventos()
+{
     // The search text is compared as it is: a quote, "%" or "_" typed is looked for literally.
     CDSTABELAS.onFilterRecord = [this](data::DataSet& ds) {
         if (FPesquisa.trimmed().isEmpty()) return true;
@@ -186,7 +208,6 @@ TFmTabPreco::TFmTabPreco(QWidget* parent) : TFmPadrao(parent)
         GuardedCall([this] { edtTabPrecoPesquisaChange(); });
     });
     connect(btnFaixa, &QPushButton::clicked, this, [this] { GuardedCall([this] { btnFaixaClick(); }); });
-    OnShow = [this](QObject* s) { FormShow(s); };
 }
 
 TFmTabPreco::~TFmTabPreco()

@@ -54,6 +54,13 @@ public:
     bool bAtualizaFaixas = false;
 
 private:
+    // The builders of the constructor: datasets, the three group boxes, the handlers.
+    void CriaDataSets();
+    QWidget* CriaGrupoTabelas();
+    QWidget* CriaGrupoProdutos();
+    QWidget* CriaGrupoValores();
+    void LigaEventos();
+
     struct Preco {
         double preco = 0;
         double precoOri = 0;
