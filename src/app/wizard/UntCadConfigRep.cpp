@@ -21,7 +21,6 @@ TFmCadConfigRep::TFmCadConfigRep(QWidget* parent) : TFmPadraoGrid(parent)
         QStringLiteral("Código");
     CDSRepres.addFieldDef(QStringLiteral("NOMREP"), data::FieldType::ftString, 100).displayLabel =
         QStringLiteral("Razão Social/Nome");
-    RegistraDataSet(&CDSRepres);
     ColunaSelecao();
     DBGPadrao->AddColumn(QStringLiteral("CODREP"), QStringLiteral("Código"))->setReadOnly(true);
     TVZColumn* nome = DBGPadrao->AddColumn(QStringLiteral("NOMREP"), QStringLiteral("Razão Social/Nome"));
@@ -35,7 +34,7 @@ TFmCadConfigRep::TFmCadConfigRep(QWidget* parent) : TFmPadraoGrid(parent)
 
 void TFmCadConfigRep::FormShow(QObject*)
 {
-    TDMConfig& dm = *DMConfig;
+    TDMConfig& dm = DM();
     TFmPadrao::FormShow(this);
     const bool visualiza = Visualizando();
     DBGPadrao->setReadOnly(visualiza);
@@ -59,7 +58,7 @@ void TFmCadConfigRep::FormShow(QObject*)
 void TFmCadConfigRep::CarregaRepresentantes()
 {
     if (CDSRepres.active()) return; // the ticks of an earlier visit stay
-    TDMConfig& dm = *DMConfig;
+    TDMConfig& dm = DM();
     const bool visualiza = Visualizando();
     if (!dm.VZQCfgRepres.active()) {
         const Value codigo = CodigoConfig();
@@ -110,11 +109,65 @@ void TFmCadConfigRep::CarregaRepresentantes()
 
 void TFmCadConfigRep::DBLCBNomeEmpresaCloseUp()
 {
-    TDMConfig& dm = *DMConfig;
+    TDMConfig& dm = DM();
     dm.setEmpresaPat(dm.VZQCadConfig.fieldByName(QStringLiteral("CONF_EMPPAT"))->asString());
     CDSRepres.close();
     dm.SelectVZQRepres();
     CarregaRepresentantes();
+}
+
+bool TFmCadConfigRep::ValidatePage()
+{
+    GravaPendentes();
+    if (!CheckConfigHeader()) return false;
+    if (!ValidateStep(CDSRepres, QStringLiteral(" Representante"))) return false;
+    if (Visualizando()) return true;
+    if (!RepresentantesAtivos()) return false;
+    TDMConfig& dm = DM();
+    if (!dm.GravaCfgRepres(CDSRepres)) return false;
+    if (dm.OpcaoSel() == coNova) dm.setOpcaoSel(coAltera);
+    return true;
+}
+
+bool TFmCadConfigRep::CheckConfigHeader()
+{
+    TVZQuery& cad = DM().VZQCadConfig;
+    auto campo = [&](const char* nome) { return cad.fieldByName(QLatin1String(nome))->asString(); };
+    const char* erro = nullptr;
+    if (campo("CONF_DESCRICAO").trimmed().isEmpty())
+        erro = "Descrição da configuração inválida. Impossível Continuar.";
+    else if (campo("CONF_EMPPAT").trimmed().isEmpty()) erro = "Empresa inválida. Impossível Continuar.";
+    else if (campo("CONF_IDTPITEM").isEmpty()) erro = "Tipo do Item inválido. Impossível Continuar.";
+    if (!erro) return true;
+    Informa(QString::fromUtf8(erro));
+    return false;
+}
+
+bool TFmCadConfigRep::RepresentantesAtivos()
+{
+    TDMConfig& dm = DM();
+    TVZQuery ativos;
+    ativos.setDatabase(&dm.VZDtConfig);
+    for (const QString& l : dm.SelectVZQCfgRepresAtivo()) ativos.sql().add(l);
+    ativos.Open();
+    QSet<QString> codigos;
+    data::Field* cod = ativos.fieldByName(QStringLiteral("CODREP"));
+    for (ativos.first(); !ativos.eof(); ativos.next()) codigos.insert(cod->asString());
+    ativos.close();
+    data::MemTable marcados;
+    marcados.cloneCursor(CDSRepres, false, true);
+    marcados.setFiltered(false);
+    marcados.setFilter(QStringLiteral("IDSELECIONADO = 'S'"));
+    marcados.setFiltered(true);
+    for (marcados.first(); !marcados.eof(); marcados.next()) {
+        const QString codrep = marcados.fieldByName(QStringLiteral("CODREP"))->asString();
+        if (codigos.contains(codrep)) continue;
+        Informa(QStringLiteral("Representante : ") + codrep + QStringLiteral(" - ") +
+                marcados.fieldByName(QStringLiteral("NOMREP"))->asString() + QStringLiteral("\r") +
+                QStringLiteral("Não está Ativo! Operação Cancelada!"));
+        return false;
+    }
+    return true;
 }
 
 void RegisterUntCadConfigRep()

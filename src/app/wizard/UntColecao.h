@@ -1,20 +1,18 @@
 #pragma once
 // Step 3 of the configuration wizard: the configuration's collections (material groups for a
 // material configuration).
-#include "MemCarga.h"
-#include "UntPadrao.h"
+#include "UntSelecao.h"
 
 namespace vz::app {
 
-class TFmColecao : public TFmPadraoGrid {
+class TFmColecao : public TFmSelecao {
     Q_OBJECT
 public:
     explicit TFmColecao(QWidget* parent = nullptr);
 
-    TMemCarga CDSColecao;
+    TMemCarga& CDSColecao;
 
-    void FormShow(QObject* Sender);
-    void CarregaColecoes();
+    void CarregaColecoes() { CarregaSelecao(); }
 };
 
 void RegisterUntColecao();

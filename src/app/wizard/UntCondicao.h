@@ -1,20 +1,18 @@
 #pragma once
 // Step 4 of the configuration wizard: the configuration's payment conditions and their interest
 // rates.
-#include "MemCarga.h"
-#include "UntPadrao.h"
+#include "UntSelecao.h"
 
 namespace vz::app {
 
-class TFmCondicao : public TFmPadraoGrid {
+class TFmCondicao : public TFmSelecao {
     Q_OBJECT
 public:
     explicit TFmCondicao(QWidget* parent = nullptr);
 
-    TMemCarga CDSCondicao;
+    TMemCarga& CDSCondicao;
 
-    void FormShow(QObject* Sender);
-    void CarregaCondicoes();
+    void CarregaCondicoes() { CarregaSelecao(); }
 };
 
 void RegisterUntCondicao();

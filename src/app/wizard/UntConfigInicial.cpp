@@ -5,7 +5,6 @@
 #include "app/FormRegistry.h"
 #include "datamodule/AtualizacaoConfig.h"
 #include "datamodule/UntDMConfig.h"
-#include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QButtonGroup>
@@ -19,12 +18,6 @@ namespace vz::app {
 
 namespace {
 
-TDMConfig& dm()
-{
-    if (!DMConfig) throw EDatabaseError(QStringLiteral("Base de configuração não conectada."));
-    return *DMConfig;
-}
-
 QString citados(const QStringList& l)
 {
     QStringList out;
@@ -34,7 +27,7 @@ QString citados(const QStringList& l)
 
 } // namespace
 
-TFmConfigInicial::TFmConfigInicial(QWidget* parent) : TForm(parent)
+TFmConfigInicial::TFmConfigInicial(QWidget* parent) : TFmPasso(parent)
 {
     setName(QStringLiteral("FmConfigInicial"));
     setCaption(QStringLiteral("FmConfigInicial"));
@@ -106,7 +99,7 @@ TFmConfigInicial::~TFmConfigInicial()
 
 void TFmConfigInicial::FormShow(QObject*)
 {
-    TDMConfig& d = dm();
+    TDMConfig& d = DM();
     if (!d.VZQConfigs.active()) d.SelectVZQConfigs();
     const bool vazia = d.VZQConfigs.isEmpty();
     for (int i = 1; i < 5; ++i) rgOpcoesConfig->button(i)->setEnabled(!vazia);
@@ -129,6 +122,24 @@ void TFmConfigInicial::setItemIndex(int i)
     rgOpcoesConfigClick();
 }
 
+bool TFmConfigInicial::ValidatePage()
+{
+    TDMConfig& d = DM();
+    d.setOpcaoSel(TCfgOperacao(qBound(0, ItemIndex(), 4)));
+    if (d.OpcaoSel() == coAltera && d.VerificaHouveSincr(CodigoSelecionado())) {
+        Informa(QStringLiteral("Configuração já possui sincronizações. Impossível Continuar."));
+        return false;
+    }
+    return true;
+}
+
+int TFmConfigInicial::CodigoSelecionado()
+{
+    TVZQuery& c = DM().VZQConfigs;
+    if (!c.active() || c.isEmpty()) return -9;
+    return c.fieldByName(QStringLiteral("CONF_CODIGO"))->asInteger();
+}
+
 void TFmConfigInicial::rgOpcoesConfigClick()
 {
     if (!FmPrincipal) return;
@@ -146,17 +157,17 @@ QString TFmConfigInicial::PadZeros(qint64 valor, int largura)
 
 QStringList TFmConfigInicial::CollectionCodes(int codigo)
 {
-    return TAtualizacaoConfig(dm()).CodigosColecoes(codigo);
+    return TAtualizacaoConfig(DM()).CodigosColecoes(codigo);
 }
 
 QStringList TFmConfigInicial::RepresentativeCodes(int codigo)
 {
-    return TAtualizacaoConfig(dm()).CodigosRepresentantes(codigo);
+    return TAtualizacaoConfig(DM()).CodigosRepresentantes(codigo);
 }
 
 QStringList TFmConfigInicial::PriceTableCodes(int codigo)
 {
-    return TAtualizacaoConfig(dm()).CodigosTabelasPreco(codigo);
+    return TAtualizacaoConfig(DM()).CodigosTabelasPreco(codigo);
 }
 
 QString TFmConfigInicial::ListCollections(int codigo)
@@ -176,7 +187,7 @@ QString TFmConfigInicial::ListPriceTables(int codigo)
 
 bool TFmConfigInicial::ClientExists(const QString& codRep, const QString& cnpj)
 {
-    return TAtualizacaoConfig(dm()).ClienteExiste(codRep, cnpj);
+    return TAtualizacaoConfig(DM()).ClienteExiste(codRep, cnpj);
 }
 
 QString TFmConfigInicial::ClientStatus(const QString& ativo, const QString& bloqueio)
@@ -186,7 +197,7 @@ QString TFmConfigInicial::ClientStatus(const QString& ativo, const QString& bloq
 
 Value TFmConfigInicial::CampoSelecionado(const char* campo) const
 {
-    TVZQuery& c = dm().VZQConfigs;
+    TVZQuery& c = DM().VZQConfigs;
     if (!c.active() || c.isEmpty()) return Value();
     return c.fieldByName(QLatin1String(campo))->value();
 }
@@ -201,7 +212,7 @@ double TFmConfigInicial::ConvertPrice(double peso, double preco) const
 
 void TFmConfigInicial::RefreshClients()
 {
-    TDMConfig& d = dm();
+    TDMConfig& d = DM();
     TAguarde aguarde(QStringLiteral("Aguarde... Atualizando Clientes."));
     const Value selecionada = CampoSelecionado("CONF_CODIGO");
     if (selecionada.isNull()) return;
@@ -211,7 +222,7 @@ void TFmConfigInicial::RefreshClients()
 
 void TFmConfigInicial::RefreshPrices()
 {
-    TDMConfig& d = dm();
+    TDMConfig& d = DM();
     TAguarde aguarde(QStringLiteral("Aguarde... Atualizando Tabelas de Preços."));
     const QString ven180 = d.BuscaParametro(kVEN180PrecoFaixaTamanho);
     const Value selecionada = CampoSelecionado("CONF_CODIGO");

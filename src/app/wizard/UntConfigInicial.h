@@ -3,9 +3,9 @@
 // operation chosen for the selected one, and two maintenance actions of the list's pop-up menu
 // that bring data from the ERP straight into the configuration: "Atualizar Clientes" (clients and
 // contacts of its representatives) and "Atualizar Preços" (prices and product descriptions).
+#include "UntPasso.h"
 #include "components/grid/VZDBGrid.h"
 #include "platform/data/Value.h"
-#include "platform/ui/Form.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,7 +16,7 @@ class QMenu;
 
 namespace vz::app {
 
-class TFmConfigInicial : public ui::TForm {
+class TFmConfigInicial : public TFmPasso {
     Q_OBJECT
 public:
     explicit TFmConfigInicial(QWidget* parent = nullptr);
@@ -38,6 +38,11 @@ public:
     // The radio group's chosen item (0 to 4) and its change (runs the click handler).
     int ItemIndex() const;
     void setItemIndex(int i);
+
+    // The chosen item becomes the operation; a change of a synchronised configuration is refused.
+    bool ValidatePage() override;
+    // CONF_CODIGO of the row selected in the list; -9 when there is none.
+    static int CodigoSelecionado();
 
     // ---- the two actions: each one unit of work on the configuration database ---------------------
     void RefreshClients();

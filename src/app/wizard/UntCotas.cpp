@@ -40,8 +40,6 @@ TFmCotas::TFmCotas(QWidget* parent) : TFmPadrao(parent)
     CDSTABPRODUTOS.addFieldDef(QStringLiteral("Codigo"), FieldType::ftString, 15);
     CDSTABPRODUTOS.addFieldDef(QStringLiteral("Descricao"), FieldType::ftString, 40);
     CDSTABPRODUTOS.addFieldDef(QStringLiteral("QtdCota"), FieldType::ftFloat);
-    RegistraDataSet(&CDSRepres);
-    RegistraDataSet(&CDSTABPRODUTOS);
 
     auto* split = new QSplitter(Qt::Vertical, this);
     split->setObjectName(QStringLiteral("Splitter1"));
@@ -88,7 +86,7 @@ TFmCotas::~TFmCotas()
 
 void TFmCotas::FormShow(QObject*)
 {
-    TDMConfig& dm = *DMConfig;
+    TDMConfig& dm = DM();
     TFmPadrao::FormShow(this);
     const bool visualiza = Visualizando();
     DBGrid1->setReadOnly(true);
@@ -122,7 +120,7 @@ double TFmCotas::BuscaCotaConfig(const QString& codRep, const QString& produto) 
 
 void TFmCotas::CarregaCotas()
 {
-    TDMConfig& dm = *DMConfig;
+    TDMConfig& dm = DM();
     bCarregando = true;
     if (!CDSRepres.active()) CDSRepres.createDataSet();
     CDSRepres.disableControls();
@@ -219,6 +217,11 @@ void TFmCotas::FiltraRepresentante()
 void TFmCotas::CDSRepresAfterScroll()
 {
     if (!bCarregando) FiltraRepresentante();
+}
+
+bool TFmCotas::ValidatePage()
+{
+    return Visualizando() || DM().GravaCfgCotas(CDSTABPRODUTOS);
 }
 
 void RegisterUntCotas()

@@ -23,6 +23,8 @@ public:
     TMemCarga CDSTABPRODUTOS;
 
     void FormShow(QObject* Sender);
+    // The quotas saved (nothing is checked).
+    bool ValidatePage() override;
     void CDSRepresAfterScroll();
     void CarregaCotas();
     void FiltraRepresentante();

@@ -53,7 +53,6 @@ TFmItensEsgotados::TFmItensEsgotados(QWidget* parent) : TFmPadrao(parent)
     CDSPRODUTOS.addFieldDef(QStringLiteral("Marca"), FieldType::ftString, 4);
     CDSPRODUTOS.addFieldDef(QStringLiteral("DescMarca"), FieldType::ftString, 50);
     CDSPRODUTOS.addFieldDef(QStringLiteral("NmColecao"), FieldType::ftString, 30).visible = false;
-    RegistraDataSet(&CDSPRODUTOS);
 
     auto* gb = new QGroupBox(QStringLiteral("Produtos"), this);
     auto* lg = new QVBoxLayout(gb);
@@ -425,6 +424,18 @@ void TFmItensEsgotados::AlterarDatadeEntrega1Click()
 void TFmItensEsgotados::AlterarDataDeEntregaTodos1Click()
 {
     AlteraData(true);
+}
+
+bool TFmItensEsgotados::ValidatePage()
+{
+    return ValidaItens(*this, CDSPRODUTOS);
+}
+
+bool TFmItensEsgotados::ValidaItens(TFmPadrao& passo, data::DataSet& produtos)
+{
+    return passo.ValidateStep(produtos, QStringLiteral(" Item"), QStringLiteral("IDRETIRA = 'N'"),
+                              QStringLiteral("Não é possível gerar carga sem itens. Verifique os itens "
+                                             "esgotados e tente novamente."));
 }
 
 void RegisterUntItEsgotados()

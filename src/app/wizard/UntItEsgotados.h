@@ -38,6 +38,11 @@ public:
     void AlterarDatadeEntrega1Click();
     void AlterarDataDeEntregaTodos1Click();
 
+    // ValidaItens; the marks and dates are written when they change.
+    bool ValidatePage() override;
+    // The check of a sold-out step on "Avançar": at least one item not taken out (IdRetira "N").
+    static bool ValidaItens(TFmPadrao& passo, data::DataSet& produtos);
+
     // The text of the date prompt as a date: empty (or the blank mask) is no date (valid, true);
     // anything else must be a calendar date written DD/MM/YYYY.
     static bool ConverteData(const QString& texto, QDateTime& data);

@@ -89,6 +89,39 @@ private:
     QScrollArea* m_rolagem = nullptr;
 };
 
+QCheckBox* novaCaixa(QWidget* pai, const char* texto, const char* nome)
+{
+    auto* c = new QCheckBox(QString::fromUtf8(texto), pai);
+    c->setObjectName(QLatin1String(nome));
+    return c;
+}
+
+QLineEdit* novoEdit(QWidget* pai, const char* nome, int largura)
+{
+    auto* e = new QLineEdit(pai);
+    e->setObjectName(QLatin1String(nome));
+    e->setMinimumWidth(qMin(largura, 100));
+    e->setMaximumWidth(largura);
+    return e;
+}
+
+TVZDateEdit* novaData(QWidget* pai, const char* nome)
+{
+    auto* e = new TVZDateEdit(pai);
+    e->setObjectName(QLatin1String(nome));
+    e->setFixedWidth(110);
+    return e;
+}
+
+// The label in column 0 of the row, the control in column 1.
+void rotulado(QGridLayout* l, int linha, const char* texto, QWidget* w)
+{
+    auto* r = new QLabel(QString::fromUtf8(texto), w->parentWidget());
+    r->setBuddy(w);
+    l->addWidget(r, linha, 0);
+    l->addWidget(w, linha, 1);
+}
+
 } // namespace
 
 TFmLiberacao::TFmLiberacao(QWidget* parent) : TFmPadrao(parent)
@@ -98,105 +131,121 @@ TFmLiberacao::TFmLiberacao(QWidget* parent) : TFmPadrao(parent)
     gbFinais = new QGroupBox(QStringLiteral("Configurações Finais"), this);
     gbFinais->setObjectName(QStringLiteral("gbFinais"));
     auto* g = new QGridLayout(gbFinais);
-    auto caixa = [&](QWidget* pai, const char* texto, const char* nome) {
-        auto* c = new QCheckBox(QString::fromUtf8(texto), pai);
-        c->setObjectName(QLatin1String(nome));
-        return c;
-    };
-    auto edit = [&](QWidget* pai, const char* nome, int largura) {
-        auto* e = new QLineEdit(pai);
-        e->setObjectName(QLatin1String(nome));
-        e->setMinimumWidth(qMin(largura, 100));
-        e->setMaximumWidth(largura);
-        return e;
-    };
-    auto data = [&](QWidget* pai, const char* nome) {
-        auto* e = new TVZDateEdit(pai);
-        e->setObjectName(QLatin1String(nome));
-        e->setFixedWidth(110);
-        return e;
-    };
-    auto rotulado = [](QGridLayout* l, int linha, const char* texto, QWidget* w) {
-        auto* r = new QLabel(QString::fromUtf8(texto), w->parentWidget());
-        r->setBuddy(w);
-        l->addWidget(r, linha, 0);
-        l->addWidget(w, linha, 1);
-    };
+    QWidget* gbPedidos = CriaGrupoPedidos();
+    QWidget* gbMinimos = CriaGrupoValoresMinimos();
+    QWidget* gbQtde = CriaGrupoQuantidade();
+    QWidget* gbObs = CriaGrupoObservacao();
+    QWidget* gbClientes = CriaGrupoCadastroClientes();
+    QWidget* gbCarga = CriaGrupoCarga();
+    QWidget* gbPeriodo = CriaGrupoPeriodo();
+    // The order rules' long captions get the whole width of two columns.
+    g->addWidget(gbPedidos, 0, 0, 1, 2);
+    g->addWidget(gbCarga, 0, 2, 3, 1);
+    g->addWidget(gbMinimos, 1, 0);
+    g->addWidget(gbClientes, 1, 1);
+    g->addWidget(gbQtde, 2, 0);
+    g->addWidget(gbPeriodo, 2, 1);
+    g->addWidget(gbObs, 3, 0, 1, 3);
+    Corpo()->addWidget(gbFinais);
+    CriaRodape();
+    LigaCampos();
+    OnShow = [this](QObject* s) { FormShow(s); };
+}
 
+QWidget* TFmLiberacao::CriaGrupoPedidos()
+{
     auto* gbPedidos = new QGroupBox(QStringLiteral("Pedidos"), gbFinais);
     auto* lp = new QVBoxLayout(gbPedidos);
     DBCBBloqueio =
-        caixa(gbPedidos, "Bloquear Pedidos novos com data superior a data Validade", "DBCBBloqueio");
-    DBCBDigPreco = caixa(gbPedidos, "Liberar digitação de preços para o Representante", "DBCBDigPreco");
-    DBCBDigColecao = caixa(gbPedidos, "Validar a digitação de somente uma coleção", "DBCBDigColecao");
-    cbPrazoMedio = caixa(gbPedidos, "Validar Prazo Médio do Cliente", "cbPrazoMedio");
+        novaCaixa(gbPedidos, "Bloquear Pedidos novos com data superior a data Validade", "DBCBBloqueio");
+    DBCBDigPreco = novaCaixa(gbPedidos, "Liberar digitação de preços para o Representante", "DBCBDigPreco");
+    DBCBDigColecao = novaCaixa(gbPedidos, "Validar a digitação de somente uma coleção", "DBCBDigColecao");
+    cbPrazoMedio = novaCaixa(gbPedidos, "Validar Prazo Médio do Cliente", "cbPrazoMedio");
     for (QWidget* w : {static_cast<QWidget*>(DBCBBloqueio), static_cast<QWidget*>(DBCBDigPreco),
                        static_cast<QWidget*>(DBCBDigColecao), static_cast<QWidget*>(cbPrazoMedio)})
         lp->addWidget(w);
     lp->addStretch(1);
+    return gbPedidos;
+}
 
+QWidget* TFmLiberacao::CriaGrupoValoresMinimos()
+{
     gbValoresMinimos = new QGroupBox(QStringLiteral("Valores Mínimos"), gbFinais);
     gbValoresMinimos->setObjectName(QStringLiteral("gbValoresMinimos"));
     auto* lv = new QGridLayout(gbValoresMinimos);
-    DBEDVLRMINIMO = edit(gbValoresMinimos, "DBEDVLRMINIMO", 120);
-    DBEDVLRMINIMOPED = edit(gbValoresMinimos, "DBEDVLRMINIMOPED", 120);
+    DBEDVLRMINIMO = novoEdit(gbValoresMinimos, "DBEDVLRMINIMO", 120);
+    DBEDVLRMINIMOPED = novoEdit(gbValoresMinimos, "DBEDVLRMINIMOPED", 120);
     rotulado(lv, 0, "Por Duplicata", DBEDVLRMINIMO);
     rotulado(lv, 1, "Por Pedido", DBEDVLRMINIMOPED);
+    return gbValoresMinimos;
+}
 
+QWidget* TFmLiberacao::CriaGrupoQuantidade()
+{
     auto* gbQtde = new QGroupBox(QStringLiteral("Quantidades Máxima"), gbFinais);
     auto* lq = new QGridLayout(gbQtde);
-    DBEDQTDEMAXITEM = edit(gbQtde, "DBEDQTDEMAXITEM", 120);
+    DBEDQTDEMAXITEM = novoEdit(gbQtde, "DBEDQTDEMAXITEM", 120);
     rotulado(lq, 0, "Por Cor e Tam", DBEDQTDEMAXITEM);
+    return gbQtde;
+}
 
+QWidget* TFmLiberacao::CriaGrupoObservacao()
+{
     auto* gbObs = new QGroupBox(QStringLiteral("Observação"), gbFinais);
     auto* lo = new QVBoxLayout(gbObs);
     mmOBSPedido = new QPlainTextEdit(gbObs);
     mmOBSPedido->setObjectName(QStringLiteral("mmOBSPedido"));
     mmOBSPedido->setMaximumHeight(56);
     lo->addWidget(mmOBSPedido);
+    return gbObs;
+}
 
+QWidget* TFmLiberacao::CriaGrupoCadastroClientes()
+{
     gbCadastroClientes = new QGroupBox(QStringLiteral("Cadastro de Clientes (no Representante)"), gbFinais);
     gbCadastroClientes->setObjectName(QStringLiteral("gbCadastroClientes"));
     auto* lc = new QGridLayout(gbCadastroClientes);
-    DBEDNRREFER = edit(gbCadastroClientes, "DBEDNRREFER", 80);
+    DBEDNRREFER = novoEdit(gbCadastroClientes, "DBEDNRREFER", 80);
     rotulado(lc, 0, "Nr. Mínimo Contatos", DBEDNRREFER);
-    DBCBClieEmailObr = caixa(gbCadastroClientes, "Solicitar E-mail do Cliente", "DBCBClieEmailObr");
+    DBCBClieEmailObr = novaCaixa(gbCadastroClientes, "Solicitar E-mail do Cliente", "DBCBClieEmailObr");
     lc->addWidget(DBCBClieEmailObr, 1, 0, 1, 2);
+    return gbCadastroClientes;
+}
 
+QWidget* TFmLiberacao::CriaGrupoCarga()
+{
     auto* gbCarga = new QGroupBox(QStringLiteral("Parâmetros da Carga"), gbFinais);
     auto* la = new QGridLayout(gbCarga);
-    CBRecarregaClientes = caixa(gbCarga, "Recarregar Clientes", "CBRecarregaClientes");
-    DBCBIDRELESTOQUE = caixa(gbCarga, "Liberar a Consulta dos Relatórios", "DBCBIDRELESTOQUE");
-    CbIDIMGPRODUTO = caixa(gbCarga, "Imagens dos Produtos", "CbIDIMGPRODUTO");
+    CBRecarregaClientes = novaCaixa(gbCarga, "Recarregar Clientes", "CBRecarregaClientes");
+    DBCBIDRELESTOQUE = novaCaixa(gbCarga, "Liberar a Consulta dos Relatórios", "DBCBIDRELESTOQUE");
+    CbIDIMGPRODUTO = novaCaixa(gbCarga, "Imagens dos Produtos", "CbIDIMGPRODUTO");
     la->addWidget(CBRecarregaClientes, 0, 0, 1, 2);
     la->addWidget(DBCBIDRELESTOQUE, 1, 0, 1, 2);
     la->addWidget(CbIDIMGPRODUTO, 2, 0, 1, 2);
-    DTPLIBERACAO = data(gbCarga, "DTPLIBERACAO");
-    DBEDDTVALIDADE = data(gbCarga, "DBEDDTVALIDADE");
+    DTPLIBERACAO = novaData(gbCarga, "DTPLIBERACAO");
+    DBEDDTVALIDADE = novaData(gbCarga, "DBEDDTVALIDADE");
     rotulado(la, 3, "Data Liberação", DTPLIBERACAO);
     rotulado(la, 4, "Data de Validade", DBEDDTVALIDADE);
     BtnImgFundo = new QPushButton(QStringLiteral("Imagem"), gbCarga);
     BtnImgFundo->setObjectName(QStringLiteral("BtnImgFundo"));
     BtnImgFundo->setToolTip(QStringLiteral("Selecionar Imagem de Fundo do Sistema do Representante"));
     la->addWidget(BtnImgFundo, 5, 0, 1, 2);
+    return gbCarga;
+}
 
+QWidget* TFmLiberacao::CriaGrupoPeriodo()
+{
     auto* gbPeriodo = new QGroupBox(QStringLiteral("Período Entrega"), gbFinais);
     auto* le = new QGridLayout(gbPeriodo);
-    DTDEENTREGA = data(gbPeriodo, "DTDEENTREGA");
-    DTATEENTREGA = data(gbPeriodo, "DTATEENTREGA");
+    DTDEENTREGA = novaData(gbPeriodo, "DTDEENTREGA");
+    DTATEENTREGA = novaData(gbPeriodo, "DTATEENTREGA");
     rotulado(le, 0, "De", DTDEENTREGA);
     rotulado(le, 1, "Até", DTATEENTREGA);
+    return gbPeriodo;
+}
 
-    // The order rules' long captions get the whole width of two columns.
-    g->addWidget(gbPedidos, 0, 0, 1, 2);
-    g->addWidget(gbCarga, 0, 2, 3, 1);
-    g->addWidget(gbValoresMinimos, 1, 0);
-    g->addWidget(gbCadastroClientes, 1, 1);
-    g->addWidget(gbQtde, 2, 0);
-    g->addWidget(gbPeriodo, 2, 1);
-    g->addWidget(gbObs, 3, 0, 1, 3);
-    Corpo()->addWidget(gbFinais);
-
+void TFmLiberacao::CriaRodape()
+{
     // The progress text beside "Confirmar", the bar under both: the step keeps to the height of a
     // 1280x800 window.
     Corpo()->addStretch(1);
@@ -215,7 +264,10 @@ TFmLiberacao::TFmLiberacao(QWidget* parent) : TFmPadrao(parent)
     PBProcesso->setTextVisible(false);
     PBProcesso->setValue(0);
     Corpo()->addWidget(PBProcesso);
+}
 
+void TFmLiberacao::LigaCampos()
+{
     if (DMConfig) {
         data::DataSet* cad = &DMConfig->VZQCadConfig;
         new ui::CheckBoxLink(DBCBBloqueio, cad, QStringLiteral("CONF_IDBLOQPEDDTSUP"));
@@ -243,7 +295,6 @@ TFmLiberacao::TFmLiberacao(QWidget* parent) : TFmPadrao(parent)
             [this] { GuardedCall([this] { BtnImgFundoClick(); }); });
     connect(DTDEENTREGA, &QLineEdit::editingFinished, this, [this] { DTDEENTREGAExit(); });
     connect(DTATEENTREGA, &QLineEdit::editingFinished, this, [this] { DTATEENTREGAExit(); });
-    OnShow = [this](QObject* s) { FormShow(s); };
 }
 
 TFmLiberacao::~TFmLiberacao() = default;
@@ -305,6 +356,11 @@ void TFmLiberacao::FormShow(QObject*)
             }
         }
     }
+}
+
+void TFmLiberacao::InitializePage()
+{
+    cbPrazoMedio->setChecked(DM().VerificaCheckBoxPrzMedio());
 }
 
 void TFmLiberacao::DTDEENTREGAExit()

@@ -54,11 +54,25 @@ public:
     void BtnImgFundoClick();
     void DTDEENTREGAExit();
     void DTATEENTREGAExit();
+    // "Validar Prazo Médio do Cliente" as the configuration's conditions give it.
+    void InitializePage() override;
 
     // The step of the last release that failed ("" after a successful one).
     QString EtapaFalha() const { return FEtapaFalha; }
 
 private:
+    // The builders of the constructor: the group boxes of "Configurações Finais" in their order,
+    // the progress line under them, the links to the header record and the handlers.
+    QWidget* CriaGrupoPedidos();
+    QWidget* CriaGrupoValoresMinimos();
+    QWidget* CriaGrupoQuantidade();
+    QWidget* CriaGrupoObservacao();
+    QWidget* CriaGrupoCadastroClientes();
+    QWidget* CriaGrupoCarga();
+    QWidget* CriaGrupoPeriodo();
+    void CriaRodape();
+    void LigaCampos();
+
     // The date typed in `e`: true with an invalid QDateTime for an empty edit; false (after a
     // message naming `nome`) when the text is not a date.
     bool LeData(TVZDateEdit* e, const QString& nome, QDateTime& data);

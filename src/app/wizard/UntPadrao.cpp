@@ -63,7 +63,7 @@ Value codigoDe(data::DataSet& ds)
 
 } // namespace
 
-TFmPadrao::TFmPadrao(QWidget* parent) : TForm(parent)
+TFmPadrao::TFmPadrao(QWidget* parent) : TFmPasso(parent)
 {
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(4, 4, 4, 4);
@@ -166,11 +166,24 @@ void TFmPadrao::DesabilitaCabecalho()
         Habilita(w, false);
 }
 
-data::DataSet* TFmPadrao::DataSetByName(const QString& name) const
+bool TFmPadrao::ValidateStep(data::DataSet& pDataSet, const QString& pNome, const QString& filtro,
+                             const QString& semLinhas)
 {
-    for (data::DataSet* ds : FDataSets)
-        if (ds->name() == name) return ds;
-    return nullptr;
+    if (Visualizando()) return true;
+    const QString selecione =
+        QStringLiteral("Favor selecionar pelo menos um") + pNome + QStringLiteral(" na grade");
+    if (!pDataSet.active()) {
+        Informa(selecione);
+        return false;
+    }
+    data::MemTable clone;
+    clone.cloneCursor(pDataSet, false, true);
+    clone.setFiltered(false);
+    clone.setFilter(filtro);
+    clone.setFiltered(true);
+    if (!clone.isEmpty()) return true;
+    Informa(semLinhas.isEmpty() ? selecione : semLinhas);
+    return false;
 }
 
 void TFmPadrao::GravaPendentes()
@@ -222,7 +235,7 @@ void TFmPadraoGrid::ColunaSelecao()
 
 void TFmPadraoGrid::PrepareConfigRecord()
 {
-    TDMConfig& dm = *DMConfig;
+    TDMConfig& dm = DM();
     switch (dm.OpcaoSel()) {
     case coNova:
         if (!dm.VZQCadConfig.active() || codigoDe(dm.VZQConfigs).isNull()) {

@@ -2,11 +2,10 @@
 // Base forms of the wizard's step screens. TFmPadrao shows the header of the configuration being
 // edited (the data module's VZQCadConfig, the company list VZQEmpresas); TFmPadraoGrid adds the
 // selection grid DBGPadrao and prepares the header record for the chosen operation.
+#include "UntPasso.h"
 #include "components/grid/VZDBGrid.h"
 #include "platform/data/MemTable.h"
-#include "platform/ui/Form.h"
 
-#include <QList>
 #include <QString>
 
 class QButtonGroup;
@@ -18,7 +17,7 @@ class QVBoxLayout;
 
 namespace vz::app {
 
-class TFmPadrao : public ui::TForm {
+class TFmPadrao : public TFmPasso {
     Q_OBJECT
 public:
     explicit TFmPadrao(QWidget* parent = nullptr);
@@ -43,8 +42,13 @@ public:
     // dates, "Converte Itens", item type).
     void DesabilitaCabecalho();
 
-    // The form's own component of that name among its datasets (nullptr when none).
-    data::DataSet* DataSetByName(const QString& name) const;
+    // The check of a step's grid on "Avançar": true when viewing; otherwise at least one row of
+    // the dataset must pass `filtro` (read on a clone: the step's own filter and position stay).
+    // Refused with "Favor selecionar pelo menos um" + `pNome` + " na grade", or with `semLinhas`
+    // when given and the open dataset has no such row.
+    bool ValidateStep(data::DataSet& pDataSet, const QString& pNome,
+                      const QString& filtro = QStringLiteral("IDSELECIONADO = 'S'"),
+                      const QString& semLinhas = QString());
 
     // Writes a description typed and not yet left into the header record.
     void GravaPendentes();
@@ -58,11 +62,9 @@ public:
 protected:
     // The layout under the header box.
     QVBoxLayout* Corpo() const { return FCorpo; }
-    void RegistraDataSet(data::DataSet* ds) { FDataSets << ds; }
 
 private:
     QVBoxLayout* FCorpo = nullptr;
-    QList<data::DataSet*> FDataSets;
 };
 
 class TFmPadraoGrid : public TFmPadrao {

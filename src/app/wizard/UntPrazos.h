@@ -1,20 +1,18 @@
 #pragma once
 // Step 6 of the configuration wizard: the configuration's delivery periods. The wizard makes a
 // new form at every visit, so the saved periods are read again each time.
-#include "MemCarga.h"
-#include "UntPadrao.h"
+#include "UntSelecao.h"
 
 namespace vz::app {
 
-class TFmPrazos : public TFmPadraoGrid {
+class TFmPrazos : public TFmSelecao {
     Q_OBJECT
 public:
     explicit TFmPrazos(QWidget* parent = nullptr);
 
-    TMemCarga CDSPrazos;
+    TMemCarga& CDSPrazos;
 
-    void FormShow(QObject* Sender);
-    void CarregaPrazos();
+    void CarregaPrazos() { CarregaSelecao(); }
 };
 
 void RegisterUntPrazos();

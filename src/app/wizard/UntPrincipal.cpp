@@ -1,25 +1,20 @@
 #include "UntPrincipal.h"
 
-#include "UntPadrao.h"
+#include "UntConfigInicial.h"
 #include "app/AppServices.h"
 #include "app/FormRegistry.h"
 #include "app/UntMensagem.h"
 #include "datamodule/UntDMConfig.h"
-#include "platform/data/MemTable.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSet>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -87,13 +82,6 @@ protected:
 void informa(QWidget* parent, const QString& texto)
 {
     ui::Dialogs().information(kTitulo, texto, parent);
-}
-
-int codigoSelecionado()
-{
-    TDMConfig& dm = *DMConfig;
-    if (!dm.VZQConfigs.active() || dm.VZQConfigs.isEmpty()) return -9;
-    return dm.VZQConfigs.fieldByName(QStringLiteral("CONF_CODIGO"))->asInteger();
 }
 
 } // namespace
@@ -214,7 +202,7 @@ void TFmPrincipal::FormShow(QObject*)
     if (QMdiSubWindow* sw = MdiSubWindow()) sw->showMaximized();
     if (oFormAtual) return; // shown again (restored): the wizard stays where it was
     FmPrincipal = this;
-    DMConfig->SelectVZQArqLocal();
+    DM().SelectVZQArqLocal();
     VisualizaTela(LForms.at(0));
     NrPasso = 1;
 }
@@ -239,124 +227,44 @@ ui::TForm* TFmPrincipal::VerificaFormCriado(const QString& pNmTela)
     return nullptr;
 }
 
+TFmPasso* TFmPrincipal::CriaPasso(const QString& pNmTela)
+{
+    if (!IsClassRegistered(pNmTela)) {
+        const int i = LForms.indexOf(pNmTela);
+        const QString aba = i >= 0 ? TCPrincipal->tabText(i) : pNmTela;
+        informa(this, QStringLiteral("A etapa \"%1\" ainda não está disponível nesta versão. "
+                                     "Impossível Continuar.")
+                          .arg(aba));
+        throw EAbort();
+    }
+    ui::TForm* form = CreateForm(pNmTela);
+    auto* passo = qobject_cast<TFmPasso*>(form);
+    if (!passo) {
+        delete form;
+        throw Exception(QStringLiteral("Não foi possível criar a tela %1.").arg(pNmTela));
+    }
+    passo->setParent(pnPassos);
+    passo->setOwnerForm(this);
+    passo->setVisible(false);
+    pnPassos->layout()->addWidget(passo);
+    return passo;
+}
+
 void TFmPrincipal::VisualizaTela(const QString& pNmTela)
 {
-    ui::TForm* form = VerificaFormCriado(pNmTela);
-    if (!form) {
-        if (!IsClassRegistered(pNmTela)) {
-            const int i = LForms.indexOf(pNmTela);
-            const QString aba = i >= 0 ? TCPrincipal->tabText(i) : pNmTela;
-            informa(this, QStringLiteral("A etapa \"%1\" ainda não está disponível nesta versão. "
-                                         "Impossível Continuar.")
-                              .arg(aba));
-            throw EAbort();
-        }
-        form = CreateForm(pNmTela);
-        if (!form) throw Exception(QStringLiteral("Não foi possível criar a tela %1.").arg(pNmTela));
-        form->setParent(pnPassos);
-        form->setOwnerForm(this);
-        form->setVisible(false);
-        pnPassos->layout()->addWidget(form);
-    }
-    if (oFormAtual && oFormAtual != form) oFormAtual->hide();
+    auto* passo = qobject_cast<TFmPasso*>(VerificaFormCriado(pNmTela));
+    if (!passo) passo = CriaPasso(pNmTela);
+    if (oFormAtual && oFormAtual != passo) oFormAtual->hide();
     // Shown anew: its show handler runs at every visit.
-    if (form->isVisible()) form->hide();
-    form->Show();
-    oFormAtual = form;
+    if (passo->isVisible()) passo->hide();
+    passo->Show();
+    oFormAtual = passo;
     TCPrincipal->setCurrentIndex(qBound(0, NrPasso, 8));
-}
-
-data::DataSet* TFmPrincipal::DataSetDoPasso(const QString& nome) const
-{
-    auto* p = qobject_cast<TFmPadrao*>(oFormAtual.data());
-    return p ? p->DataSetByName(nome) : nullptr;
-}
-
-bool TFmPrincipal::ValidateStep(data::DataSet* pDataSet, const QString& pNome)
-{
-    TDMConfig& dm = *DMConfig;
-    if (dm.OpcaoSel() == coVisualiza) return true;
-    if (!pDataSet || !pDataSet->active()) {
-        informa(this, QStringLiteral("Favor selecionar pelo menos um") + pNome + QStringLiteral(" na grade"));
-        return false;
-    }
-    data::MemTable clone;
-    clone.cloneCursor(*pDataSet, false, true);
-    QString filtro = QStringLiteral("IDSELECIONADO = 'S'");
-    if (pNome == QStringLiteral("a Tabela de Preço")) filtro = QStringLiteral("IDSEL = 'S'");
-    else if (pNome == QLatin1String(" Item")) filtro = QStringLiteral("IDRETIRA = 'N'");
-    clone.setFiltered(false);
-    clone.setFilter(filtro);
-    clone.setFiltered(true);
-    if (clone.isEmpty()) {
-        if (pNome == QLatin1String(" Item"))
-            informa(this,
-                    QStringLiteral("Não é possível gerar carga sem itens. Verifique os itens esgotados e "
-                                   "tente novamente."));
-        else
-            informa(this,
-                    QStringLiteral("Favor selecionar pelo menos um") + pNome + QStringLiteral(" na grade"));
-        return false;
-    }
-    if (pNome == QLatin1String(" Representante")) {
-        TVZQuery ativos;
-        ativos.setDatabase(&dm.VZDtConfig);
-        for (const QString& l : dm.SelectVZQCfgRepresAtivo()) ativos.sql().add(l);
-        ativos.Open();
-        QSet<QString> codigos;
-        data::Field* cod = ativos.fieldByName(QStringLiteral("CODREP"));
-        for (ativos.first(); !ativos.eof(); ativos.next()) codigos.insert(cod->asString());
-        ativos.close();
-        for (clone.first(); !clone.eof(); clone.next()) {
-            const QString codrep = clone.fieldByName(QStringLiteral("CODREP"))->asString();
-            if (codigos.contains(codrep)) continue;
-            informa(this, QStringLiteral("Representante : ") + codrep + QStringLiteral(" - ") +
-                              clone.fieldByName(QStringLiteral("NOMREP"))->asString() + QStringLiteral("\r") +
-                              QStringLiteral("Não está Ativo! Operação Cancelada!"));
-            return false;
-        }
-    }
-    return true;
-}
-
-bool TFmPrincipal::CheckConfigHeader()
-{
-    TVZQuery& cad = DMConfig->VZQCadConfig;
-    auto campo = [&](const char* nome) { return cad.fieldByName(QLatin1String(nome))->asString(); };
-    const char* erro = nullptr;
-    if (campo("CONF_DESCRICAO").trimmed().isEmpty())
-        erro = "Descrição da configuração inválida. Impossível Continuar.";
-    else if (campo("CONF_EMPPAT").trimmed().isEmpty()) erro = "Empresa inválida. Impossível Continuar.";
-    else if (campo("CONF_IDTPITEM").isEmpty()) erro = "Tipo do Item inválido. Impossível Continuar.";
-    if (!erro) return true;
-    informa(this, QString::fromUtf8(erro));
-    return false;
-}
-
-bool TFmPrincipal::CheckPriceBands(data::DataSet& pValores, const QString& titulo, QWidget* parent)
-{
-    pValores.setFiltered(false);
-    pValores.setIndexFieldNames(QStringLiteral("NRFAIXA"));
-    pValores.last();
-    const QString maximo = QString::number(pValores.fieldByName(QStringLiteral("QTDMAXIMA"))->asLargeInt());
-    bool ok = maximo.size() >= 6;
-    for (QChar c : maximo) ok = ok && c == QLatin1Char('9');
-    pValores.setFiltered(true);
-    if (ok) return true;
-    const QString msg =
-        QStringLiteral("No cadastro de faixas, deve haver um registro com a quantidade máxima 999999\r\n\r\n"
-                       "Exemplo:\r\n\r\nQtde. Mínima") +
-        QString(19, QLatin1Char(' ')) + QStringLiteral("Qtde. Máxima\r\n") + QString(8, QLatin1Char(' ')) +
-        QStringLiteral("0") + QString(41, QLatin1Char(' ')) + QStringLiteral("500\r\n") +
-        QString(6, QLatin1Char(' ')) + QStringLiteral("501") + QString(35, QLatin1Char(' ')) +
-        QStringLiteral("999999");
-    ui::Dialogs().information(titulo, msg, parent);
-    return false;
 }
 
 void TFmPrincipal::UpdateBackButton()
 {
-    const int minimo = DMConfig->OpcaoSel() == coAltera ? 1 : 2;
+    const int minimo = DM().OpcaoSel() == coAltera ? 1 : 2;
     btnVoltar->setVisible(NrPasso >= minimo);
 }
 
@@ -367,69 +275,6 @@ void TFmPrincipal::FreeStepForms()
     if (oFormAtual.isNull()) oFormAtual = nullptr;
 }
 
-// Check and save of the step shown; false keeps the wizard on it.
-bool TFmPrincipal::AvancaPasso()
-{
-    TDMConfig& dm = *DMConfig;
-    const bool visualiza = dm.OpcaoSel() == coVisualiza;
-    switch (NrPasso) {
-    case 1: {
-        auto* grupo =
-            oFormAtual ? oFormAtual->findChild<QButtonGroup*>(QStringLiteral("rgOpcoesConfig")) : nullptr;
-        const int opcao = grupo ? grupo->checkedId() : 0;
-        dm.setOpcaoSel(TCfgOperacao(qBound(0, opcao, 4)));
-        if (dm.OpcaoSel() == coAltera && dm.VerificaHouveSincr(codigoSelecionado())) {
-            informa(this, QStringLiteral("Configuração já possui sincronizações. Impossível Continuar."));
-            return false;
-        }
-        return true;
-    }
-    case 2: {
-        if (auto* p = qobject_cast<TFmPadrao*>(oFormAtual.data())) p->GravaPendentes();
-        if (!CheckConfigHeader()) return false;
-        data::DataSet* repres = DataSetDoPasso(QStringLiteral("CDSRepres"));
-        if (!ValidateStep(repres, QStringLiteral(" Representante"))) return false;
-        if (visualiza) return true;
-        if (!dm.GravaCfgRepres(*repres)) return false;
-        if (dm.OpcaoSel() == coNova) dm.setOpcaoSel(coAltera);
-        return true;
-    }
-    case 3: {
-        data::DataSet* ds = DataSetDoPasso(QStringLiteral("CDSColecao"));
-        if (!ValidateStep(ds, QStringLiteral("a Coleção"))) return false;
-        return visualiza || dm.GravaCfgColecao(*ds);
-    }
-    case 4: {
-        data::DataSet* ds = DataSetDoPasso(QStringLiteral("CDSCondicao"));
-        if (!ValidateStep(ds, QStringLiteral("a Condição de Pagamento"))) return false;
-        return visualiza || dm.GravaCfgCondicao(*ds);
-    }
-    case 5: {
-        if (auto* e = oFormAtual ? oFormAtual->findChild<QLineEdit*>(QStringLiteral("edtTabPrecoPesquisa"))
-                                 : nullptr)
-            e->clear();
-        data::DataSet* tabelas = DataSetDoPasso(QStringLiteral("CDSTabelas"));
-        data::DataSet* valores = DataSetDoPasso(QStringLiteral("CDSValores"));
-        if (!ValidateStep(tabelas, QStringLiteral("a Tabela de Preço"))) return false;
-        if (!valores || !CheckPriceBands(*valores, kTitulo, this)) return false;
-        if (visualiza) return true;
-        TAguarde aguarde(QStringLiteral("Aguarde.. Gravando as Informações."));
-        return dm.GravaCfgTabPreco(*valores, *tabelas);
-    }
-    case 6: {
-        data::DataSet* ds = DataSetDoPasso(QStringLiteral("CDSPrazos"));
-        if (!ValidateStep(ds, QStringLiteral(" Prazo"))) return false;
-        return visualiza || dm.GravaCfgPrazos(*ds);
-    }
-    case 7: {
-        data::DataSet* ds = DataSetDoPasso(QStringLiteral("CDSTABPRODUTOS"));
-        return visualiza || !ds || dm.GravaCfgCotas(*ds);
-    }
-    case 8: return ValidateStep(DataSetDoPasso(QStringLiteral("CDSPRODUTOS")), QStringLiteral(" Item"));
-    default: return true;
-    }
-}
-
 void TFmPrincipal::btnAvancarClick()
 {
     if (NrPasso >= 9) {
@@ -437,7 +282,7 @@ void TFmPrincipal::btnAvancarClick()
         Close();
         return;
     }
-    if (!AvancaPasso()) return;
+    if (oFormAtual && !oFormAtual->ValidatePage()) return;
     btnAvancar->setText(NrPasso == 8 ? QStringLiteral("Concluir") : QStringLiteral("Avançar"));
     try {
         VisualizaTela(LForms.at(NrPasso));
@@ -448,10 +293,7 @@ void TFmPrincipal::btnAvancarClick()
     }
     UpdateBackButton();
     ++NrPasso;
-    if (NrPasso == 9 && oFormAtual) {
-        if (auto* cb = oFormAtual->findChild<QCheckBox*>(QStringLiteral("cbPrazoMedio")))
-            cb->setChecked(DMConfig->VerificaCheckBoxPrzMedio());
-    }
+    if (oFormAtual) oFormAtual->InitializePage();
 }
 
 void TFmPrincipal::btnVoltarClick()
@@ -468,8 +310,8 @@ void TFmPrincipal::BtnExcluirClick()
     if (ui::Dialogs().messageBox(this, kTitulo, QStringLiteral("Confirma a Exclusão?"), ui::DlgIcon::Question,
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
-    TDMConfig& dm = *DMConfig;
-    const int codigo = codigoSelecionado();
+    TDMConfig& dm = DM();
+    const int codigo = TFmConfigInicial::CodigoSelecionado();
     if (!dm.OkElimina(codigo)) {
         informa(this, QStringLiteral("Carga já Liberada! Não pode excluir."));
         return;

@@ -1,7 +1,7 @@
 #pragma once
-// The configuration wizard: nine step screens shown one at a time inside the step panel, the
-// check and save of each step on "Avançar", "Voltar", "Excluir" and "Fechar".
-#include "platform/data/DataSet.h"
+// The configuration wizard: nine step screens shown one at a time inside the step panel; on
+// "Avançar" the step shown checks and saves itself; "Voltar", "Excluir" and "Fechar".
+#include "UntPasso.h"
 #include "platform/ui/Form.h"
 
 #include <QPointer>
@@ -31,7 +31,7 @@ public:
 
     QStringList LForms;
     int NrPasso = 0;
-    QPointer<ui::TForm> oFormAtual;
+    QPointer<TFmPasso> oFormAtual;
 
     QTabBar* TCPrincipal = nullptr; // the nine step tabs; the user cannot change them
     QWidget* pnPassos = nullptr;    // where the step forms are embedded
@@ -58,19 +58,15 @@ public:
     // Shows the wait panel with the text and repaints it at once; the caller hides it.
     static void MostraMensagem(const QString& pMensagem);
     static void EscondeMensagem();
-    bool ValidateStep(data::DataSet* pDataSet, const QString& pNome);
-    bool CheckConfigHeader();
-    // The band check on the values dataset of the price step; the message's title is `titulo`.
-    static bool CheckPriceBands(data::DataSet& pValores, const QString& titulo, QWidget* parent = nullptr);
     void UpdateBackButton();
     void FreeStepForms();
 
-    // The step form shown and its number (1 to 9).
-    ui::TForm* PassoAtual() const { return oFormAtual.data(); }
+    // The step form shown.
+    TFmPasso* PassoAtual() const { return oFormAtual.data(); }
 
 private:
-    data::DataSet* DataSetDoPasso(const QString& nome) const;
-    bool AvancaPasso();
+    // The step form of that class made through the class registry and embedded in the step panel.
+    TFmPasso* CriaPasso(const QString& pNmTela);
 };
 
 // The open wizard (set when it is shown), through which the step screens reach it.

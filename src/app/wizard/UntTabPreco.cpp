@@ -5,6 +5,7 @@
 #include "app/AppServices.h"
 #include "app/FormRegistry.h"
 #include "datamodule/UntDMConfig.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -39,6 +40,30 @@ TFmTabPreco::TFmTabPreco(QWidget* parent) : TFmPadrao(parent)
 {
     setName(QStringLiteral("FmTabPreco"));
     setCaption(QStringLiteral("FmTabPreco"));
+    CriaDataSets();
+    QWidget* gbTabelas = CriaGrupoTabelas();
+    QWidget* gbProdutos = CriaGrupoProdutos();
+    QWidget* gbValores = CriaGrupoValores();
+    auto* baixo = new QSplitter(Qt::Horizontal, this);
+    baixo->addWidget(gbProdutos);
+    baixo->addWidget(gbValores);
+    baixo->setStretchFactor(0, 1);
+    baixo->setStretchFactor(1, 1);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(gbTabelas);
+    split->addWidget(baixo);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
+    Corpo()->addWidget(split, 1);
+    DBGTabelas->setDataSet(&CDSTABELAS);
+    DBGTabPrecos->setDataSet(&CDSTABPRODUTOS);
+    DBGVlrQtd->setDataSet(&CDSValores);
+    LigaEventos();
+    OnShow = [this](QObject* s) { FormShow(s); };
+}
+
+void TFmTabPreco::CriaDataSets()
+{
     using data::FieldType;
     CDSTABELAS.setName(QStringLiteral("CDSTabelas"));
     CDSTABELAS.addFieldDef(QStringLiteral("IdSel"), FieldType::ftString, 1).displayLabel =
@@ -80,11 +105,10 @@ TFmTabPreco::TFmTabPreco(QWidget* parent) : TFmPadrao(parent)
         CDSValores.addFieldDef(QLatin1String(n), t, tam);
     for (auto& d : CDSValores.fieldDefs())
         if (d.name == QLatin1String("PESO")) d.displayFormat = QStringLiteral("0.00");
-    RegistraDataSet(&CDSTABELAS);
-    RegistraDataSet(&CDSTABPRODUTOS);
-    RegistraDataSet(&CDSValores);
+}
 
-    // Tables.
+QWidget* TFmTabPreco::CriaGrupoTabelas()
+{
     auto* gbTabelas = new QGroupBox(QStringLiteral("Selecione as Tabelas de Preços"), this);
     auto* lt = new QVBoxLayout(gbTabelas);
     auto* linhaPesquisa = new QHBoxLayout;
@@ -115,7 +139,11 @@ TFmTabPreco::TFmTabPreco(QWidget* parent) : TFmPadrao(parent)
         DBGTabelas->AddColumn(QStringLiteral("Padrao"), QStringLiteral("Padrão"))->setReadOnly(true);
     }
     lt->addWidget(DBGTabelas, 1);
+    return gbTabelas;
+}
 
+QWidget* TFmTabPreco::CriaGrupoProdutos()
+{
     auto* gbProdutos = new QGroupBox(QStringLiteral("Produtos"), this);
     auto* lp = new QVBoxLayout(gbProdutos);
     DBGTabPrecos = new TVZDBGrid(gbProdutos);
@@ -126,7 +154,11 @@ TFmTabPreco::TFmTabPreco(QWidget* parent) : TFmPadrao(parent)
     DBGTabPrecos->AddColumn(QStringLiteral("Codigo"), QStringLiteral("Cód. Produto"));
     DBGTabPrecos->AddColumn(QStringLiteral("Descricao"), QStringLiteral("Descrição"))->setWidth(224);
     lp->addWidget(DBGTabPrecos);
+    return gbProdutos;
+}
 
+QWidget* TFmTabPreco::CriaGrupoValores()
+{
     auto* gbValores = new QGroupBox(QStringLiteral("Valores por Quantidade do Produto"), this);
     auto* lv = new QVBoxLayout(gbValores);
     DBGVlrQtd = new TVZDBGrid(gbValores);
@@ -148,23 +180,11 @@ TFmTabPreco::TFmTabPreco(QWidget* parent) : TFmPadrao(parent)
         }
     }
     lv->addWidget(DBGVlrQtd);
+    return gbValores;
+}
 
-    auto* baixo = new QSplitter(Qt::Horizontal, this);
-    baixo->addWidget(gbProdutos);
-    baixo->addWidget(gbValores);
-    baixo->setStretchFactor(0, 1);
-    baixo->setStretchFactor(1, 1);
-    auto* split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(gbTabelas);
-    split->addWidget(baixo);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 2);
-    Corpo()->addWidget(split, 1);
-
-    DBGTabelas->setDataSet(&CDSTABELAS);
-    DBGTabPrecos->setDataSet(&CDSTABPRODUTOS);
-    DBGVlrQtd->setDataSet(&CDSValores);
-
+void TFmTabPreco::LigaEventos()
+{
     // The search text is compared as it is: a quote, "%" or "_" typed is looked for literally.
     CDSTABELAS.onFilterRecord = [this](data::DataSet& ds) {
         if (FPesquisa.trimmed().isEmpty()) return true;
@@ -188,7 +208,6 @@ TFmTabPreco::TFmTabPreco(QWidget* parent) : TFmPadrao(parent)
         GuardedCall([this] { edtTabPrecoPesquisaChange(); });
     });
     connect(btnFaixa, &QPushButton::clicked, this, [this] { GuardedCall([this] { btnFaixaClick(); }); });
-    OnShow = [this](QObject* s) { FormShow(s); };
 }
 
 TFmTabPreco::~TFmTabPreco()
@@ -568,6 +587,43 @@ void TFmTabPreco::btnFaixaClick()
         CDSTABELAS.isEmpty() ? QString() : CDSTABELAS.fieldByName(QStringLiteral("Regiao"))->asString();
     CarregaTabela(FCarregadas.contains(atual) ? atual : *FCarregadas.cbegin());
     if (!FCarregadas.contains(atual)) CDSTABELASAfterScroll();
+}
+
+bool TFmTabPreco::ValidatePage()
+{
+    edtTabPrecoPesquisa->clear();
+    return GravaTabelas(*this, CDSTABELAS, CDSValores);
+}
+
+bool TFmTabPreco::GravaTabelas(TFmPadrao& passo, data::DataSet& tabelas, data::DataSet& valores)
+{
+    if (!passo.ValidateStep(tabelas, QStringLiteral("a Tabela de Preço"), QStringLiteral("IDSEL = 'S'")))
+        return false;
+    if (!CheckPriceBands(valores, QString::fromUtf8(TFmPrincipal::Titulo), &passo)) return false;
+    if (Visualizando()) return true;
+    TAguarde aguarde(QStringLiteral("Aguarde.. Gravando as Informações."));
+    return DM().GravaCfgTabPreco(valores, tabelas);
+}
+
+bool TFmTabPreco::CheckPriceBands(data::DataSet& pValores, const QString& titulo, QWidget* parent)
+{
+    pValores.setFiltered(false);
+    pValores.setIndexFieldNames(QStringLiteral("NRFAIXA"));
+    pValores.last();
+    const QString maximo = QString::number(pValores.fieldByName(QStringLiteral("QTDMAXIMA"))->asLargeInt());
+    bool ok = maximo.size() >= 6;
+    for (QChar c : maximo) ok = ok && c == QLatin1Char('9');
+    pValores.setFiltered(true);
+    if (ok) return true;
+    const QString msg =
+        QStringLiteral("No cadastro de faixas, deve haver um registro com a quantidade máxima 999999\r\n\r\n"
+                       "Exemplo:\r\n\r\nQtde. Mínima") +
+        QString(19, QLatin1Char(' ')) + QStringLiteral("Qtde. Máxima\r\n") + QString(8, QLatin1Char(' ')) +
+        QStringLiteral("0") + QString(41, QLatin1Char(' ')) + QStringLiteral("500\r\n") +
+        QString(6, QLatin1Char(' ')) + QStringLiteral("501") + QString(35, QLatin1Char(' ')) +
+        QStringLiteral("999999");
+    ui::Dialogs().information(titulo, msg, parent);
+    return false;
 }
 
 void RegisterUntTabPreco()

@@ -41,11 +41,26 @@ public:
     void edtTabPrecoPesquisaChange();
     void btnFaixaClick();
 
+    // The search text cleared (every table in the list again), then GravaTabelas.
+    bool ValidatePage() override;
+    // The check and save of a price step on "Avançar": a table ticked (IdSel), the last quantity
+    // band reaching 999999, then the ticked tables and their values saved.
+    static bool GravaTabelas(TFmPadrao& passo, data::DataSet& tabelas, data::DataSet& valores);
+    // The band check on the values dataset of the price step; the message's title is `titulo`.
+    static bool CheckPriceBands(data::DataSet& pValores, const QString& titulo, QWidget* parent = nullptr);
+
     // Tables whose products and values are rows now.
     QSet<QString> TabelasCarregadas() const { return FCarregadas; }
     bool bAtualizaFaixas = false;
 
 private:
+    // The builders of the constructor: datasets, the three group boxes, the handlers.
+    void CriaDataSets();
+    QWidget* CriaGrupoTabelas();
+    QWidget* CriaGrupoProdutos();
+    QWidget* CriaGrupoValores();
+    void LigaEventos();
+
     struct Preco {
         double preco = 0;
         double precoOri = 0;

@@ -36,8 +36,8 @@ using vz::app::TFmPrincipal;
 
 namespace {
 
-// Stand-in for the price step (built elsewhere): one ticked table and the values the test gives,
-// with the datasets the wizard checks and saves.
+// Stand-in for the price step: one ticked table and the values the test gives, checked and saved
+// as the price step does.
 class StubTabPreco : public TFmPadrao {
 public:
     StubTabPreco()
@@ -63,14 +63,13 @@ public:
         CDSValores.appendRecord({Value(QStringLiteral("001")), Value(QStringLiteral("1001")),
                                  Value(QStringLiteral("NORM")), Value(QStringLiteral("UU")), Value(qint64(1)),
                                  Value(qint64(0)), Value(qint64(maximo)), Value(39.9), Value(39.9)});
-        RegistraDataSet(&CDSTabelas);
-        RegistraDataSet(&CDSValores);
     }
+    bool ValidatePage() override { return vz::app::TFmTabPreco::GravaTabelas(*this, CDSTabelas, CDSValores); }
     static inline qint64 maximo = 999999;
     vz::data::MemTable CDSTabelas, CDSValores;
 };
 
-// Stand-ins for the sold-out items and release steps (built elsewhere) with what the wizard reaches.
+// Stand-in for the sold-out items step: two items, both taken out, checked as the step does.
 class StubItensEsgotados : public TFmPadrao {
 public:
     StubItensEsgotados()
@@ -83,21 +82,20 @@ public:
         CDSPRODUTOS.createDataSet();
         for (const char* c : {"1001", "1002"})
             CDSPRODUTOS.appendRecord({Value(QString::fromLatin1(c)), Value(QStringLiteral("S"))});
-        RegistraDataSet(&CDSPRODUTOS);
     }
+    bool ValidatePage() override { return vz::app::TFmItensEsgotados::ValidaItens(*this, CDSPRODUTOS); }
     vz::data::MemTable CDSPRODUTOS;
 };
-class StubLiberacao : public TFmPadrao {
+// The release step whose own show leaves the average-term box the other way round.
+class StubLiberacao : public vz::app::TFmLiberacao {
 public:
     StubLiberacao()
     {
-        setName(QStringLiteral("FmLiberacao"));
-        setCaption(QStringLiteral("FmLiberacao"));
-        cbPrazoMedio = new QCheckBox(QStringLiteral("Validar Prazo Médio do Cliente"), this);
-        cbPrazoMedio->setObjectName(QStringLiteral("cbPrazoMedio"));
-        cbPrazoMedio->setChecked(!vz::DMConfig->VerificaCheckBoxPrzMedio());
+        OnShow = [this](QObject* s) {
+            FormShow(s);
+            cbPrazoMedio->setChecked(!vz::DMConfig->VerificaCheckBoxPrzMedio());
+        };
     }
-    QCheckBox* cbPrazoMedio = nullptr;
 };
 
 class WizardTest : public ::testing::Test, public WizardBase {
@@ -866,7 +864,8 @@ TEST(WizardChecks, PriceBandMaximum)
         v.appendRecord({Value(qint64(1)), Value(qint64(500))});
         v.setFilter(QStringLiteral("NRFAIXA = 1"));
         v.setFiltered(true);
-        EXPECT_EQ(TFmPrincipal::CheckPriceBands(v, QStringLiteral("Vevezuzozuze Orvek ZEL")), c.passa);
+        EXPECT_EQ(vz::app::TFmTabPreco::CheckPriceBands(v, QStringLiteral("Vevezuzozuze Orvek ZEL")),
+                  c.passa);
         EXPECT_TRUE(v.filtered());
         EXPECT_EQ(v.indexFieldNames(), "NRFAIXA");
         EXPECT_EQ(dialogs.messages(), c.passa ? QStringList() : QStringList{mensagem});
