@@ -3,6 +3,8 @@
 #include "Collation.h"
 #include "DataSetImpl.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -115,10 +117,23 @@ char* writeBigEndian(char* o, quint64 u)
     return o;
 }
 
+// The first eight of `length` bytes as a big-endian number, zero-padded.
+quint64 bigEndianHead(const char* p, std::size_t length)
+{
+    quint64 head = 0;
+    if (length >= 8) {
+        std::memcpy(&head, p, 8);
+        return qFromBigEndian(head);
+    }
+    for (std::size_t b = 0; b < 8; ++b)
+        head = (head << 8) | (b < length ? quint64(static_cast<unsigned char>(p[b])) : 0);
+    return head;
+}
+
 std::size_t keyBytesBound(const Value& v, AbbrevMode mode)
 {
     if (v.isNull()) return 1;
-    return mode == AbbrevMode::Text ? 1 + collationKeyBound(v.stringRef().size()) : 9;
+    return mode == AbbrevMode::Text ? collationKeyBound(v.stringRef().size()) : 9;
 }
 
 // Byte key of one value; memcmp order equals compareKey for an exact mode.
@@ -127,6 +142,8 @@ char* writeKeyBytes(char* out, const Value& v, AbbrevMode mode, const SortKey& k
     char* o = out;
     if (v.isNull()) {
         *o++ = 0;
+    } else if (mode == AbbrevMode::Text) {
+        o = writeCollationKey(v.stringRef(), key.ci, o); // never starts with the 0 of Null
     } else {
         *o++ = 1;
         switch (mode) {
@@ -136,7 +153,7 @@ char* writeKeyBytes(char* out, const Value& v, AbbrevMode mode, const SortKey& k
             break;
         }
         case AbbrevMode::Double: o = writeBigEndian(o, orderedBits(v.toDouble())); break;
-        case AbbrevMode::Text: o = writeCollationKey(v.stringRef(), key.ci, o); break;
+        case AbbrevMode::Text:
         case AbbrevMode::None: break;
         }
     }
@@ -192,10 +209,12 @@ void DataSet::Impl::sortView()
     }
     if (allExact) {
         // One byte key per row for all the index fields: a sort that never reads the rows. Its
-        // first eight bytes (zero-padded, big-endian) stand beside it and decide most comparisons
-        // without reading the key.
+        // first sixteen bytes (zero-padded, big-endian) stand beside it and decide most
+        // comparisons without reading the key, also when a short first field (a state, a flag)
+        // takes the first eight.
         struct Entry {
             quint64 head;
+            quint64 head2;
             std::size_t offset;
             std::size_t length;
             qint64 seq;
@@ -221,16 +240,24 @@ void DataSet::Impl::sortView()
                 o = writeKeyBytes(o, r->values[std::size_t(key.field)], modes[std::size_t(k)], key);
             }
             const std::size_t length = std::size_t(o - start);
-            quint64 head = 0;
-            for (std::size_t b = 0; b < 8; ++b)
-                head = (head << 8) | (b < length ? quint64(static_cast<unsigned char>(start[b])) : 0);
-            entries[i] = Entry{head, std::size_t(start - arena), length, r->seq, r};
+            entries[i] = Entry{bigEndianHead(start, length),
+                               bigEndianHead(start + 8, length < 8 ? 0 : length - 8),
+                               std::size_t(start - arena),
+                               length,
+                               r->seq,
+                               r};
         }
+        // Zero-padded heads that are equal, then the shorter key first: the order of the keys
+        // compared byte by byte.
         const char* base = arena;
         std::sort(entries, entries + view.size(), [base](const Entry& a, const Entry& b) {
             if (a.head != b.head) return a.head < b.head;
-            const int c = std::memcmp(base + a.offset, base + b.offset, std::min(a.length, b.length));
-            if (c != 0) return c < 0;
+            if (a.head2 != b.head2) return a.head2 < b.head2;
+            const std::size_t common = std::min(a.length, b.length);
+            if (common > 16) {
+                const int c = std::memcmp(base + a.offset + 16, base + b.offset + 16, common - 16);
+                if (c != 0) return c < 0;
+            }
             if (a.length != b.length) return a.length < b.length;
             return a.seq < b.seq;
         });
