@@ -218,9 +218,10 @@ struct DataSet::Impl {
     // --- view -----------------------------------------------------------------------------------
     bool less(const Row* a, const Row* b) const;
     void sortView(); // sorts `view` by `keys` (same order as less)
-    // Storage of the sort keys, kept from one sort to the next so that a sort writes its keys
-    // into pages already mapped.
-    std::vector<char> sortArena;
+    // Storage of the sort keys and their entries, kept from one sort to the next so that a sort
+    // writes into pages already mapped.
+    std::unique_ptr<char[]> sortKeys, sortEntries;
+    std::size_t sortKeysSize = 0, sortEntriesSize = 0;
     Row* firstInView(const std::function<bool(const Row*)>& match);
     bool locateInOrder(const std::vector<LocateKey>& lk, unsigned options, int& found) const;
     bool passes(Row* r);

@@ -62,14 +62,14 @@ struct SortEntry {
 
 enum class AbbrevMode { None, Int, Double, Text };
 
-// How a key column can be abbreviated; `exact` when its values can be encoded without loss
-// (so that byte keys give the same order as compareKey).
-AbbrevMode modeOf(const std::vector<Row*>& rows, int field, bool& exact)
-{
-    bool ints = true, nums = true, texts = true, dates = true, exactNums = true;
-    exact = false;
-    for (const Row* r : rows) {
-        const Value& v = r->values[std::size_t(field)];
+// What the values of one key column are, gathered value by value: how the column can be
+// abbreviated, and whether its values can be encoded without loss (so that byte keys give the
+// same order as compareKey).
+struct ColumnKinds {
+    bool ints = true, nums = true, texts = true, dates = true, exactNums = true, other = false;
+
+    void add(const Value& v)
+    {
         switch (v.type()) {
         case ValueType::Null: break;
         case ValueType::Integer:
@@ -83,24 +83,29 @@ AbbrevMode modeOf(const std::vector<Row*>& rows, int field, bool& exact)
         case ValueType::Date:
         case ValueType::Time:
         case ValueType::DateTime: ints = nums = texts = false; break;
-        default: return AbbrevMode::None;
+        default: other = true;
         }
-        if (!ints && !nums && !texts && !dates) return AbbrevMode::None;
     }
-    if (texts && !ints) {
-        exact = true;
-        return AbbrevMode::Text;
+
+    AbbrevMode mode(bool& exact) const
+    {
+        exact = false;
+        if (other || (!ints && !nums && !texts && !dates)) return AbbrevMode::None;
+        if (texts && !ints) {
+            exact = true;
+            return AbbrevMode::Text;
+        }
+        if (ints || dates) {
+            exact = true;
+            return AbbrevMode::Int; // integers, booleans or date-times
+        }
+        if (nums) {
+            exact = exactNums;
+            return AbbrevMode::Double;
+        }
+        return AbbrevMode::None;
     }
-    if (ints || dates) {
-        exact = true;
-        return AbbrevMode::Int; // integers, booleans or date-times
-    }
-    if (nums) {
-        exact = exactNums;
-        return AbbrevMode::Double;
-    }
-    return AbbrevMode::None;
-}
+};
 
 quint64 orderedBits(double d)
 {
@@ -162,6 +167,78 @@ char* writeKeyBytes(char* out, const Value& v, AbbrevMode mode, const SortKey& k
     return o;
 }
 
+// A row's byte key (in a shared arena) with sixteen of its bytes beside it, from the depth
+// its run of equal keys has been sorted to (zero-padded, big-endian).
+struct KeyEntry {
+    quint64 head;
+    quint64 head2;
+    std::size_t offset;
+    std::size_t length;
+    qint64 seq;
+    Row* row;
+
+    void loadHeads(const char* arena, std::size_t depth)
+    {
+        const char* p = arena + offset + depth;
+        const std::size_t left = length > depth ? length - depth : 0;
+        head = bigEndianHead(p, left);
+        head2 = bigEndianHead(p + 8, left > 8 ? left - 8 : 0);
+    }
+};
+
+// Sorts by the keys compared byte by byte, the shorter first where one begins the other, then by
+// natural order. Sixteen bytes at a time: a run of entries whose heads are equal is sorted again
+// on the next sixteen bytes, so that comparisons read the entries only and each key is read once
+// per sixteen bytes it needs to be told apart. A key that ends within its heads is smaller than
+// a longer one with the same heads (zero padding is the least possible continuation).
+void sortKeyEntries(KeyEntry* begin, KeyEntry* end, const char* arena)
+{
+    constexpr std::ptrdiff_t kSmallRun = 8;
+    struct Run {
+        KeyEntry* begin;
+        KeyEntry* end;
+        std::size_t depth;
+    };
+    std::vector<Run> todo{{begin, end, 0}};
+    while (!todo.empty()) {
+        const Run run = todo.back();
+        todo.pop_back();
+        const std::size_t covered = run.depth + 16;
+        std::sort(run.begin, run.end, [covered](const KeyEntry& a, const KeyEntry& b) {
+            if (a.head != b.head) return a.head < b.head;
+            if (a.head2 != b.head2) return a.head2 < b.head2;
+            const bool endsA = a.length <= covered, endsB = b.length <= covered;
+            if (endsA != endsB) return endsA;
+            if (!endsA) return false; // told apart further on
+            if (a.length != b.length) return a.length < b.length;
+            return a.seq < b.seq;
+        });
+        for (KeyEntry* x = run.begin; x != run.end;) {
+            KeyEntry* y = x + 1;
+            if (x->length > covered) {
+                while (y != run.end && y->head == x->head && y->head2 == x->head2) ++y;
+                if (y - x > kSmallRun) {
+                    for (KeyEntry* e = x; e != y; ++e) e->loadHeads(arena, covered);
+                    todo.push_back({x, y, covered});
+                } else if (y - x > 1) {
+                    // Few entries (duplicates of a number, say): compared right away.
+                    std::sort(x, y, [arena, covered](const KeyEntry& a, const KeyEntry& b) {
+                        const std::size_t common = std::min(a.length, b.length);
+                        if (common > covered) {
+                            const int c = std::memcmp(arena + a.offset + covered, arena + b.offset + covered,
+                                                      common - covered);
+                            if (c != 0) return c < 0;
+                        }
+                        if (a.length != b.length) return a.length < b.length;
+                        return a.seq < b.seq;
+                    });
+                }
+            }
+            x = y;
+        }
+    }
+}
+
 // Null is 0 (first); other values have the top bit set.
 quint64 abbreviate(const Value& v, AbbrevMode mode, bool ci, bool& exact)
 {
@@ -199,75 +276,59 @@ bool DataSet::Impl::less(const Row* a, const Row* b) const
 
 void DataSet::Impl::sortView()
 {
-    const int nkeys = int(keys.size());
-    std::vector<AbbrevMode> modes(std::size_t(nkeys), AbbrevMode::None);
+    const std::size_t nkeys = keys.size();
+    std::vector<ColumnKinds> kinds(nkeys);
+    for (const Row* r : view)
+        for (std::size_t k = 0; k < nkeys; ++k) kinds[k].add(r->values[std::size_t(keys[k].field)]);
+    std::vector<AbbrevMode> modes(nkeys, AbbrevMode::None);
     bool allExact = true;
-    for (int k = 0; k < nkeys; ++k) {
+    for (std::size_t k = 0; k < nkeys; ++k) {
         bool exact = false;
-        modes[std::size_t(k)] = modeOf(view, keys[std::size_t(k)].field, exact);
+        modes[k] = kinds[k].mode(exact);
         allExact = allExact && exact;
     }
     if (allExact) {
-        // One byte key per row for all the index fields: a sort that never reads the rows. Its
-        // first sixteen bytes (zero-padded, big-endian) stand beside it and decide most
-        // comparisons without reading the key, also when a short first field (a state, a flag)
-        // takes the first eight.
-        struct Entry {
-            quint64 head;
-            quint64 head2;
-            std::size_t offset;
-            std::size_t length;
-            qint64 seq;
-            Row* row;
-        };
-        std::size_t bound = 0;
-        for (const Row* r : view)
-            for (int k = 0; k < nkeys; ++k)
-                bound +=
-                    keyBytesBound(r->values[std::size_t(keys[std::size_t(k)].field)], modes[std::size_t(k)]);
-        // The entries and then the keys, in storage kept from the last sort.
-        static_assert(std::is_trivially_copyable_v<Entry> && alignof(Entry) <= alignof(std::max_align_t));
-        const std::size_t entryBytes = view.size() * sizeof(Entry);
-        if (sortArena.size() < entryBytes + bound + 1) sortArena.resize(entryBytes + bound + 1);
-        Entry* const entries = reinterpret_cast<Entry*>(sortArena.data());
-        char* const arena = sortArena.data() + entryBytes;
-        char* o = arena;
+        // One byte key per row for all the index fields: a sort that never reads the rows. The
+        // entries and the keys go into storage kept from the last sort (not cleared first).
+        static_assert(std::is_trivially_copyable_v<KeyEntry> &&
+                      alignof(KeyEntry) <= alignof(std::max_align_t));
+        const std::size_t entryBytes = view.size() * sizeof(KeyEntry);
+        if (sortEntriesSize < entryBytes) {
+            sortEntries.reset(new char[entryBytes]);
+            sortEntriesSize = entryBytes;
+        }
+        KeyEntry* const entries = reinterpret_cast<KeyEntry*>(sortEntries.get());
+        std::size_t used = 0;
         for (std::size_t i = 0; i < view.size(); ++i) {
             Row* r = view[i];
-            char* start = o;
-            for (int k = 0; k < nkeys; ++k) {
-                const SortKey& key = keys[std::size_t(k)];
-                o = writeKeyBytes(o, r->values[std::size_t(key.field)], modes[std::size_t(k)], key);
+            std::size_t bound = 0;
+            for (std::size_t k = 0; k < nkeys; ++k)
+                bound += keyBytesBound(r->values[std::size_t(keys[k].field)], modes[k]);
+            if (sortKeysSize - used < bound) {
+                const std::size_t size =
+                    std::max(2 * sortKeysSize, used + bound + (view.size() - i) * (bound + 8));
+                std::unique_ptr<char[]> grown(new char[size]);
+                if (used) std::memcpy(grown.get(), sortKeys.get(), used);
+                sortKeys = std::move(grown);
+                sortKeysSize = size;
             }
+            char* const start = sortKeys.get() + used;
+            char* o = start;
+            for (std::size_t k = 0; k < nkeys; ++k)
+                o = writeKeyBytes(o, r->values[std::size_t(keys[k].field)], modes[k], keys[k]);
             const std::size_t length = std::size_t(o - start);
-            entries[i] = Entry{bigEndianHead(start, length),
-                               bigEndianHead(start + 8, length < 8 ? 0 : length - 8),
-                               std::size_t(start - arena),
-                               length,
-                               r->seq,
-                               r};
+            entries[i] = KeyEntry{0, 0, used, length, r->seq, r};
+            entries[i].loadHeads(sortKeys.get(), 0);
+            used += length;
         }
-        // Zero-padded heads that are equal, then the shorter key first: the order of the keys
-        // compared byte by byte.
-        const char* base = arena;
-        std::sort(entries, entries + view.size(), [base](const Entry& a, const Entry& b) {
-            if (a.head != b.head) return a.head < b.head;
-            if (a.head2 != b.head2) return a.head2 < b.head2;
-            const std::size_t common = std::min(a.length, b.length);
-            if (common > 16) {
-                const int c = std::memcmp(base + a.offset + 16, base + b.offset + 16, common - 16);
-                if (c != 0) return c < 0;
-            }
-            if (a.length != b.length) return a.length < b.length;
-            return a.seq < b.seq;
-        });
+        sortKeyEntries(entries, entries + view.size(), sortKeys.get());
         for (std::size_t i = 0; i < view.size(); ++i) view[i] = entries[i].row;
         return;
     }
 
     // Some key cannot be encoded exactly (decimals, mixed types): abbreviated keys, with the
     // full comparison where the abbreviation does not decide.
-    const int nab = std::min<int>(nkeys, kAbbrevKeys);
+    const int nab = std::min<int>(int(nkeys), kAbbrevKeys);
     std::vector<SortEntry> entries(view.size());
     for (std::size_t i = 0; i < view.size(); ++i) {
         SortEntry& e = entries[i];
@@ -289,7 +350,7 @@ void DataSet::Impl::sortView()
         }
     }
     std::sort(entries.begin(), entries.end(), [&](const SortEntry& a, const SortEntry& b) {
-        for (int k = 0; k < nkeys; ++k) {
+        for (int k = 0; k < int(nkeys); ++k) {
             if (k < nab) {
                 if (a.ab[k] != b.ab[k]) return a.ab[k] < b.ab[k];
                 if ((a.exact & b.exact) & (1u << k)) continue;
