@@ -180,6 +180,8 @@ struct LocateKey {
     bool text = false;
 };
 
+class RowMatcher;
+
 struct DataSet::Impl {
     explicit Impl(DataSet& owner) : q(owner) {}
 
@@ -222,7 +224,7 @@ struct DataSet::Impl {
     // writes into pages already mapped.
     std::unique_ptr<char[]> sortKeys, sortEntries;
     std::size_t sortKeysSize = 0, sortEntriesSize = 0;
-    Row* firstInView(const std::function<bool(const Row*)>& match);
+    int firstInView(const RowMatcher& match); // the view index of the first match, or -1
     bool locateInOrder(const std::vector<LocateKey>& lk, unsigned options, int& found) const;
     bool passes(Row* r);
     int insertPosition(const Row* r) const;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 namespace vz::data {
@@ -540,27 +541,6 @@ std::vector<SortKey> DataSet::Impl::resolveOrder() const
     return out;
 }
 
-Row* DataSet::Impl::firstInView(const std::function<bool(const Row*)>& match)
-{
-    // A view in natural order is read in order and stops at the first match.
-    if (keys.empty()) {
-        for (Row* r : view)
-            if (match(r)) return r;
-        return nullptr;
-    }
-    // An ordered view is scattered in memory: scan the store in memory order and keep the
-    // matching row that comes first in the view's order.
-    Row* best = nullptr;
-    if (!store) return nullptr;
-    for (Row& r : *store) {
-        if (!r.alive || !match(&r)) continue;
-        if (best && !less(&r, best)) continue;
-        if (!passes(&r)) continue;
-        best = &r;
-    }
-    return best;
-}
-
 // --- changes made through another dataset on the same rows -----------------------------------------------
 void DataSet::Impl::onRowInserted(Row* r)
 {
@@ -762,55 +742,105 @@ bool buildLocateKeys(const DataSet& ds, const QString& keyFields, const std::vec
     return true;
 }
 
-// Whether the first characters of two non-empty texts are ASCII and differ ignoring case.
-inline bool asciiFirstDiffers(const QString& a, const QString& b)
+// Whether two texts of the same size are equal ignoring case, `lower` being `key` with its ASCII
+// letters in lower case. ASCII pairs are compared here; from the first character beyond ASCII on
+// Qt decides, over the whole texts.
+bool equalIgnoringCase(const QString& s, const QString& key, const std::u16string& lower)
 {
-    char16_t x = a.front().unicode(), y = b.front().unicode();
-    if (x >= 0x80 || y >= 0x80) return false;
-    if (x >= 'A' && x <= 'Z') x = char16_t(x + 32);
-    if (y >= 'A' && y <= 'Z') y = char16_t(y + 32);
-    return x != y;
-}
-
-bool rowMatches(const Value* values, const std::vector<LocateKey>& keys, unsigned options)
-{
-    const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (const LocateKey& k : keys) {
-        const Value& v = values[std::size_t(k.field)];
-        if (k.key.isNull()) {
-            if (!v.isNull()) return false;
-            continue;
-        }
-        if (v.isNull()) return false;
-        if (k.text) {
-            const QString& key = k.key.stringRef();
-            if (v.type() == ValueType::String) {
-                const QString& s = v.stringRef();
-                // Case folding keeps the length: a whole-key match needs equal sizes. Two ASCII
-                // first characters that differ beyond case tell a mismatch without the compare.
-                const bool ok =
-                    (options & loPartialKey)
-                        ? s.startsWith(key, cs)
-                        : s.size() == key.size() &&
-                              (cs == Qt::CaseSensitive ? s == key
-                                                       : s.isEmpty() || (!asciiFirstDiffers(s, key) &&
-                                                                         QString::compare(s, key, cs) == 0));
-                if (!ok) return false;
-                continue;
-            }
-            const QString s = v.toString();
-            const bool ok =
-                (options & loPartialKey) ? s.startsWith(key, cs) : QString::compare(s, key, cs) == 0;
-            if (!ok) return false;
-        } else if (v.type() == ValueType::Integer && k.key.type() == ValueType::Integer) {
-            if (v.decimalUnscaled() != k.key.decimalUnscaled()) return false;
-        } else if (Value::compare(v, k.key) != 0) {
-            return false;
-        }
+    const char16_t* a = reinterpret_cast<const char16_t*>(s.constData());
+    const char16_t* b = lower.data();
+    for (qsizetype i = 0, n = s.size(); i < n; ++i) {
+        char16_t x = a[i];
+        if (x >= 0x80 || b[i] >= 0x80) return QString::compare(s, key, Qt::CaseInsensitive) == 0;
+        if (x >= 'A' && x <= 'Z') x = char16_t(x + 32);
+        if (x != b[i]) return false;
     }
     return true;
 }
 } // namespace
+
+// Whether a row's values equal the located values; a text equals its key as a whole, or starts
+// with it (loPartialKey), case-insensitively with loCaseInsensitive. What can be prepared is
+// prepared once: the kind of each comparison, the lower case of text keys.
+class RowMatcher {
+public:
+    RowMatcher(const std::vector<LocateKey>& keys, unsigned options)
+        : m_keys(keys), m_partial((options & loPartialKey) != 0),
+          m_cs((options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive)
+    {
+        for (const LocateKey& k : keys) {
+            std::u16string lower;
+            if (k.text && !k.key.isNull()) {
+                const QString& key = k.key.stringRef();
+                lower.assign(reinterpret_cast<const char16_t*>(key.constData()), std::size_t(key.size()));
+                for (char16_t& c : lower)
+                    if (c >= 'A' && c <= 'Z') c = char16_t(c + 32);
+            }
+            m_lower.push_back(std::move(lower));
+        }
+    }
+
+    bool operator()(const Value* values) const
+    {
+        for (std::size_t i = 0; i < m_keys.size(); ++i) {
+            const LocateKey& k = m_keys[i];
+            const Value& v = values[std::size_t(k.field)];
+            if (k.key.isNull()) {
+                if (!v.isNull()) return false;
+                continue;
+            }
+            if (v.isNull()) return false;
+            if (k.text) {
+                if (!textMatches(v, k.key.stringRef(), m_lower[i])) return false;
+            } else if (v.type() == ValueType::Integer && k.key.type() == ValueType::Integer) {
+                if (v.decimalUnscaled() != k.key.decimalUnscaled()) return false;
+            } else if (Value::compare(v, k.key) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool textMatches(const Value& v, const QString& key, const std::u16string& lower) const
+    {
+        if (v.type() != ValueType::String) {
+            const QString s = v.toString();
+            return m_partial ? s.startsWith(key, m_cs) : QString::compare(s, key, m_cs) == 0;
+        }
+        const QString& s = v.stringRef();
+        if (m_partial) return s.startsWith(key, m_cs);
+        // Case folding keeps the length: a whole-key match needs equal sizes.
+        if (s.size() != key.size()) return false;
+        return m_cs == Qt::CaseSensitive ? s == key : equalIgnoringCase(s, key, lower);
+    }
+
+    const std::vector<LocateKey>& m_keys;
+    std::vector<std::u16string> m_lower;
+    bool m_partial;
+    Qt::CaseSensitivity m_cs;
+};
+
+int DataSet::Impl::firstInView(const RowMatcher& match)
+{
+    // A view in natural order is read in order and stops at the first match.
+    if (keys.empty()) {
+        for (std::size_t i = 0; i < view.size(); ++i)
+            if (match(view[i]->values)) return int(i);
+        return -1;
+    }
+    // An ordered view is scattered in memory: scan the store in memory order and keep the
+    // matching row that comes first in the view's order.
+    Row* best = nullptr;
+    if (!store) return -1;
+    for (Row& r : *store) {
+        if (!r.alive || !match(r.values)) continue;
+        if (best && !less(&r, best)) continue;
+        if (!passes(&r)) continue;
+        best = &r;
+    }
+    return best ? indexOf(best) : -1;
+}
 
 // Binary search of a view ordered by the located fields: the first sort keys are exactly the
 // key fields. Gives false when the order cannot serve the search (the caller scans instead).
@@ -840,9 +870,10 @@ bool DataSet::Impl::locateInOrder(const std::vector<LocateKey>& lk, unsigned opt
         }
         return 0;
     };
+    const RowMatcher match(lk, options);
     auto it = std::partition_point(view.begin(), view.end(), [&](const Row* r) { return cmp(r) < 0; });
     for (; it != view.end() && cmp(*it) == 0; ++it)
-        if (rowMatches((*it)->values, lk, options)) {
+        if (match((*it)->values)) {
             found = int(it - view.begin());
             break;
         }
@@ -858,10 +889,7 @@ bool DataSet::locate(const QString& keyFields, const std::vector<Value>& keyValu
     if (beforeScroll) beforeScroll(*this);
     if (!possible) return false;
     int found = -1;
-    if (!d->locateInOrder(keys, options, found)) {
-        Row* row = d->firstInView([&](const Row* r) { return rowMatches(r->values, keys, options); });
-        found = row ? d->indexOf(row) : -1;
-    }
+    if (!d->locateInOrder(keys, options, found)) found = d->firstInView(RowMatcher(keys, options));
     if (found < 0) return false;
     const int old = d->cur;
     d->cur = found;
@@ -883,8 +911,8 @@ std::vector<Value> DataSet::lookup(const QString& keyFields, const std::vector<V
     if (!buildLocateKeys(*this, keyFields, keyValues, keys)) return out;
     Row* row = nullptr;
     int at = -1;
-    if (d->locateInOrder(keys, 0, at)) row = at >= 0 ? d->view[std::size_t(at)] : nullptr;
-    else row = d->firstInView([&](const Row* r) { return rowMatches(r->values, keys, 0); });
+    if (!d->locateInOrder(keys, 0, at)) at = d->firstInView(RowMatcher(keys, 0));
+    if (at >= 0) row = d->view[std::size_t(at)];
     if (row)
         for (std::size_t k = 0; k < resultIndex.size(); ++k)
             out[k] = row->values[std::size_t(resultIndex[k])];

@@ -425,6 +425,34 @@ TEST(Order, BulkSortAndIncrementalPlacementAgree)
     EXPECT_EQ(column(t, "TXT"), expected);
 }
 
+// A scan ignoring case finds the first row of the view that Qt's case-insensitive compare calls
+// equal: ASCII and accented letters, a title-case letter, the Kelvin sign (folds to "k"), a
+// character beyond the basic plane, texts that differ only in their last character.
+TEST(Locate, IgnoringCaseFindsWhatQtCallsEqual)
+{
+    auto t = makePeople();
+    const char* names[] = {"Ana Maria", "ANA MARIA", "ânia",  "ÂNIA",   "straße",
+                           "STRASSE",   "ǅemal",     "ǆEMAL", "\u212A", "k",
+                           "d'Avila",   "Ana Mariz", "😀a",    "😀A",     ""};
+    int code = 0;
+    for (const char* n : names) addPerson(*t, ++code, QString::fromUtf8(n), Value(1.0), Value());
+    const char* keys[] = {"ana maria", "ÂnIa",      "Straße", "strasse", "ǄEMAL", "K",       "\u212A",
+                          "D'AVILA",   "ana mariz", "😀a",     "",        "x",     "ana mari"};
+    for (const char* order : {"", "CODIGO:D", "NOME"}) {
+        t->setIndexFieldNames(order);
+        for (const char* k : keys) {
+            const QString key = QString::fromUtf8(k);
+            int expected = 0;
+            for (t->first(); !t->eof() && expected == 0; t->next())
+                if (QString::compare(t->fieldByName("NOME")->asString(), key, Qt::CaseInsensitive) == 0)
+                    expected = t->fieldByName("CODIGO")->asInteger();
+            t->first();
+            const bool found = t->locate("NOME", Value(key), loCaseInsensitive);
+            EXPECT_EQ(found ? t->fieldByName("CODIGO")->asInteger() : 0, expected) << order << " " << k;
+        }
+    }
+}
+
 // Keys that agree beyond their first sixteen bytes (long texts with a common start, equal
 // texts, a text that begins another, numbers whose high bytes agree): the bulk sort reaches them
 // in small and large groups and must still give the order of one-by-one placement, ties in
