@@ -768,9 +768,11 @@ public:
         : m_keys(keys), m_partial((options & loPartialKey) != 0),
           m_cs((options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive)
     {
+        if (!keys.empty()) m_first = keys.front().field;
         for (const LocateKey& k : keys) {
             std::u16string lower;
             if (k.text && !k.key.isNull()) {
+                if (m_text < 0) m_text = k.field;
                 const QString& key = k.key.stringRef();
                 lower.assign(reinterpret_cast<const char16_t*>(key.constData()), std::size_t(key.size()));
                 for (char16_t& c : lower)
@@ -801,6 +803,16 @@ public:
         return true;
     }
 
+    // Asks for a row's first compared value, or for the characters of its first compared text,
+    // a few rows before the scan reaches it.
+    void prefetchValues(const Value* values) const { __builtin_prefetch(values + m_first); }
+    void prefetchText(const Value* values) const
+    {
+        if (m_text < 0) return;
+        const Value& v = values[std::size_t(m_text)];
+        if (v.type() == ValueType::String) __builtin_prefetch(v.stringRef().constData());
+    }
+
 private:
     bool textMatches(const Value& v, const QString& key, const std::u16string& lower) const
     {
@@ -819,13 +831,25 @@ private:
     std::vector<std::u16string> m_lower;
     bool m_partial;
     Qt::CaseSensitivity m_cs;
+    int m_first = 0; // the field compared first
+    int m_text = -1; // the field of the first text compared
 };
 
 int DataSet::Impl::firstInView(const RowMatcher& match)
 {
-    // A view in natural order is read in order and stops at the first match.
+    // A view in natural order is read in order and stops at the first match. Each row costs a
+    // read from memory (and one more for a text compared): rows further on are asked for ahead,
+    // so that those reads overlap instead of following one another.
     if (keys.empty()) {
-        for (std::size_t i = 0; i < view.size(); ++i)
+        constexpr std::size_t kValuesAhead = 16, kTextAhead = 8;
+        const std::size_t n = view.size();
+        std::size_t i = 0;
+        for (; i + kValuesAhead < n; ++i) {
+            match.prefetchValues(view[i + kValuesAhead]->values);
+            match.prefetchText(view[i + kTextAhead]->values);
+            if (match(view[i]->values)) return int(i);
+        }
+        for (; i < n; ++i)
             if (match(view[i]->values)) return int(i);
         return -1;
     }
