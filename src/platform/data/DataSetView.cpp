@@ -769,10 +769,12 @@ public:
           m_cs((options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive)
     {
         if (!keys.empty()) m_first = keys.front().field;
+        const bool folds = m_cs == Qt::CaseInsensitive && !m_partial;
         for (const LocateKey& k : keys) {
+            if (k.text && !k.key.isNull() && m_text < 0) m_text = k.field;
+            if (!folds) continue;
             std::u16string lower;
             if (k.text && !k.key.isNull()) {
-                if (m_text < 0) m_text = k.field;
                 const QString& key = k.key.stringRef();
                 lower.assign(reinterpret_cast<const char16_t*>(key.constData()), std::size_t(key.size()));
                 for (char16_t& c : lower)
@@ -793,7 +795,7 @@ public:
             }
             if (v.isNull()) return false;
             if (k.text) {
-                if (!textMatches(v, k.key.stringRef(), m_lower[i])) return false;
+                if (!textMatches(v, k.key.stringRef(), i)) return false;
             } else if (v.type() == ValueType::Integer && k.key.type() == ValueType::Integer) {
                 if (v.decimalUnscaled() != k.key.decimalUnscaled()) return false;
             } else if (Value::compare(v, k.key) != 0) {
@@ -814,7 +816,7 @@ public:
     }
 
 private:
-    bool textMatches(const Value& v, const QString& key, const std::u16string& lower) const
+    bool textMatches(const Value& v, const QString& key, std::size_t i) const
     {
         if (v.type() != ValueType::String) {
             const QString s = v.toString();
@@ -824,11 +826,11 @@ private:
         if (m_partial) return s.startsWith(key, m_cs);
         // Case folding keeps the length: a whole-key match needs equal sizes.
         if (s.size() != key.size()) return false;
-        return m_cs == Qt::CaseSensitive ? s == key : equalIgnoringCase(s, key, lower);
+        return m_cs == Qt::CaseSensitive ? s == key : equalIgnoringCase(s, key, m_lower[i]);
     }
 
     const std::vector<LocateKey>& m_keys;
-    std::vector<std::u16string> m_lower;
+    std::vector<std::u16string> m_lower; // per key, when whole texts are compared ignoring case
     bool m_partial;
     Qt::CaseSensitivity m_cs;
     int m_first = 0; // the field compared first
@@ -894,8 +896,9 @@ bool DataSet::Impl::locateInOrder(const std::vector<LocateKey>& lk, unsigned opt
         }
         return 0;
     };
-    const RowMatcher match(lk, options);
     auto it = std::partition_point(view.begin(), view.end(), [&](const Row* r) { return cmp(r) < 0; });
+    if (it == view.end() || cmp(*it) != 0) return true;
+    const RowMatcher match(lk, options); // only for rows that compare equal
     for (; it != view.end() && cmp(*it) == 0; ++it)
         if (match((*it)->values)) {
             found = int(it - view.begin());
