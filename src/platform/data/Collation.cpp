@@ -15,12 +15,39 @@ struct Weights {
     quint8 tertiary;   // 1 for upper case
 };
 
+// Primary weights that take one byte in a collation key: those of printable ASCII (space,
+// punctuation, digits, a..z), in their order.
+constexpr std::size_t kSingles = 69;
+
 struct Table {
     std::array<Weights, kTableSize> w{};
+    std::array<quint32, kSingles> singles{};
+    // Per character of the table: its one-byte primary code, or the lead byte of its four.
+    std::array<unsigned char, kTableSize> code{};
+    std::array<bool, kTableSize> single{};
     Table()
     {
         for (int c = 0; c < kTableSize; ++c) w[std::size_t(c)] = compute(QChar(char16_t(c)));
+        std::size_t k = 0;
+        std::array<quint32, 95> ascii{};
+        for (int c = 0x20; c < 0x7F; ++c) ascii[std::size_t(c - 0x20)] = w[std::size_t(c)].primary;
+        std::sort(ascii.begin(), ascii.end());
+        for (std::size_t i = 0; i < ascii.size(); ++i)
+            if (i == 0 || ascii[i] != ascii[i - 1]) singles[k++] = ascii[i];
+        Q_ASSERT(k == kSingles);
+        for (int c = 0; c < kTableSize; ++c) {
+            const quint32 p = w[std::size_t(c)].primary;
+            const std::size_t i =
+                std::size_t(std::lower_bound(singles.begin(), singles.end(), p) - singles.begin());
+            single[std::size_t(c)] = i < kSingles && singles[i] == p;
+            code[std::size_t(c)] = single[std::size_t(c)] ? singleCode(i) : leadBefore(i);
+        }
     }
+
+    // Key bytes: 0 is left for Null and 1 ends the primaries; a primary between singles i-1 and i
+    // takes the lead 2 + 2i, single i the byte 3 + 2i.
+    static unsigned char singleCode(std::size_t i) { return (unsigned char)(3 + 2 * i); }
+    static unsigned char leadBefore(std::size_t i) { return (unsigned char)(2 + 2 * i); }
 
     static Weights compute(QChar ch)
     {
@@ -62,6 +89,26 @@ inline Weights weightsOf(QChar c, const Table& t)
     if (c.isLetter()) return Weights{0x40000u + u, 0, quint8(c.isUpper() ? 1 : 0)};
     if (c.isDigit()) return Weights{0x8000u + quint32(c.digitValue()), 0, 0};
     return Weights{0x100u + u, 0, 0};
+}
+
+unsigned char* writeRarePrimary(unsigned char* o, unsigned char lead, quint32 primary)
+{
+    o[0] = lead;
+    o[1] = (unsigned char)((primary >> 16) & 0xFF);
+    o[2] = (unsigned char)((primary >> 8) & 0xFF);
+    o[3] = (unsigned char)(primary & 0xFF);
+    return o + 4;
+}
+
+unsigned char* writePrimary(unsigned char* o, quint32 primary, const Table& t)
+{
+    const std::size_t i =
+        std::size_t(std::lower_bound(t.singles.begin(), t.singles.end(), primary) - t.singles.begin());
+    if (i < kSingles && t.singles[i] == primary) {
+        *o = Table::singleCode(i);
+        return o + 1;
+    }
+    return writeRarePrimary(o, Table::leadBefore(i), primary);
 }
 
 // Primary weights squeezed into 12 bits, keeping their order (ties allowed).
@@ -112,40 +159,59 @@ char* writeCollationKey(const QString& s, bool caseInsensitive, char* out)
     const Table& t = table();
     const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
     const qsizetype n = s.size();
-    // Primary weights (3 bytes, never 0), then a 0 terminator: a prefix sorts first. Same
-    // primaries imply the same length from there on: no more terminators needed. Then the
-    // accents (the combining mark of the decomposition, U+0300 onwards, 0 for none), the case
-    // unless ignored, and for texts beyond ASCII the code units, which decide what the weights
-    // do not tell apart (as in collateCompare). One pass writes the three weight sections.
-    char* prim = out;
-    char* sec = out + 3 * n + 3;
-    char* ter = sec + n;
-    bool plain = true; // ASCII only
+    // Primaries (one byte for ASCII ones, else a lead byte and three), then 1: a prefix sorts
+    // first. Same primaries imply the same length from there on. Then the accents (a 0 when there
+    // are none, else 1 and the combining mark of each character, 0 for none), the case unless
+    // ignored (one bit per character), and 0 for ASCII texts or 1 and the code units, which
+    // decide what the weights do not tell apart (as in collateCompare).
+    auto* o = reinterpret_cast<unsigned char*>(out);
+    bool plain = true, accents = false;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = p[i];
-        const Weights w = weightsOf(QChar(u), t);
-        prim[0] = char((w.primary >> 16) & 0xFF);
-        prim[1] = char((w.primary >> 8) & 0xFF);
-        prim[2] = char(w.primary & 0xFF);
-        prim += 3;
         if (u < 0x80) {
-            sec[i] = 0;
-        } else {
-            plain = false;
-            sec[i] = char(w.secondary == 0 ? 0 : std::min(w.secondary - 0x2FF, 0xFF));
+            const unsigned char c = t.code[u];
+            if (t.single[u]) {
+                *o++ = c;
+                continue;
+            }
+            o = writeRarePrimary(o, c, t.w[u].primary);
+            continue;
         }
-        if (!caseInsensitive) ter[i] = char(w.tertiary);
+        plain = false;
+        const Weights w = weightsOf(QChar(u), t);
+        accents = accents || w.secondary != 0;
+        if (u < kTableSize) {
+            if (t.single[u]) *o++ = t.code[u];
+            else o = writeRarePrimary(o, t.code[u], w.primary);
+        } else {
+            o = writePrimary(o, w.primary, t);
+        }
     }
-    prim[0] = prim[1] = prim[2] = 0;
-    if (caseInsensitive) return sec + n;
-    char* o = ter + n;
+    *o++ = 1;
+    *o++ = accents ? 1 : 0;
+    if (accents)
+        for (qsizetype i = 0; i < n; ++i) {
+            const Weights w = weightsOf(QChar(p[i]), t);
+            *o++ =
+                (p[i] < 0x80 || w.secondary == 0) ? 0 : (unsigned char)(std::min(w.secondary - 0x2FF, 0xFF));
+        }
+    if (caseInsensitive) return reinterpret_cast<char*>(o);
+    for (qsizetype i = 0; i < n; i += 8) {
+        unsigned bits = 0;
+        for (qsizetype j = 0; j < 8; ++j) {
+            bits <<= 1;
+            if (i + j < n) bits |= weightsOf(QChar(p[i + j]), t).tertiary;
+        }
+        *o++ = (unsigned char)bits;
+    }
+    *o++ = plain ? 0 : 1;
     if (!plain) {
         for (qsizetype i = 0; i < n; ++i) {
-            *o++ = char(p[i] >> 8);
-            *o++ = char(p[i] & 0xFF);
+            *o++ = (unsigned char)(p[i] >> 8);
+            *o++ = (unsigned char)(p[i] & 0xFF);
         }
     }
-    return o;
+    return reinterpret_cast<char*>(o);
 }
 
 void appendCollationKey(const QString& s, bool caseInsensitive, std::string& out)

@@ -19,11 +19,11 @@ quint64 collateAbbreviation(const QString& s, bool caseInsensitive, bool& exact)
 
 // Byte key whose memcmp order is the order above (texts of the same caseInsensitive setting
 // compare as collateCompare does). The encoding is prefix-free, so keys of several fields can be
-// concatenated. writeCollationKey writes at most collationKeyBound(s.size()) bytes and returns
-// the end of what it wrote.
+// concatenated, and never starts with a 0 byte (left for Null). writeCollationKey writes at most
+// collationKeyBound(s.size()) bytes and returns the end of what it wrote.
 constexpr std::size_t collationKeyBound(qsizetype length)
 {
-    return std::size_t(length) * 7 + 3;
+    return std::size_t(length) * 8 + 4;
 }
 char* writeCollationKey(const QString& s, bool caseInsensitive, char* out);
 void appendCollationKey(const QString& s, bool caseInsensitive, std::string& out);

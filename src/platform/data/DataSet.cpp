@@ -172,7 +172,9 @@ void DataSet::Impl::detachStore()
         store.reset();
     }
     view.clear();
-    std::vector<char>().swap(sortArena);
+    sortKeys.reset();
+    sortEntries.reset();
+    sortKeysSize = sortEntriesSize = 0;
     cur = -1;
     viewReady = false;
     resetEditing();

@@ -180,6 +180,8 @@ struct LocateKey {
     bool text = false;
 };
 
+class RowMatcher;
+
 struct DataSet::Impl {
     explicit Impl(DataSet& owner) : q(owner) {}
 
@@ -218,10 +220,11 @@ struct DataSet::Impl {
     // --- view -----------------------------------------------------------------------------------
     bool less(const Row* a, const Row* b) const;
     void sortView(); // sorts `view` by `keys` (same order as less)
-    // Storage of the sort keys, kept from one sort to the next so that a sort writes its keys
-    // into pages already mapped.
-    std::vector<char> sortArena;
-    Row* firstInView(const std::function<bool(const Row*)>& match);
+    // Storage of the sort keys and their entries, kept from one sort to the next so that a sort
+    // writes into pages already mapped.
+    std::unique_ptr<char[]> sortKeys, sortEntries;
+    std::size_t sortKeysSize = 0, sortEntriesSize = 0;
+    int firstInView(const RowMatcher& match); // the view index of the first match, or -1
     bool locateInOrder(const std::vector<LocateKey>& lk, unsigned options, int& found) const;
     bool passes(Row* r);
     int insertPosition(const Row* r) const;

@@ -3,10 +3,13 @@
 #include "Collation.h"
 #include "DataSetImpl.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 namespace vz::data {
@@ -60,14 +63,14 @@ struct SortEntry {
 
 enum class AbbrevMode { None, Int, Double, Text };
 
-// How a key column can be abbreviated; `exact` when its values can be encoded without loss
-// (so that byte keys give the same order as compareKey).
-AbbrevMode modeOf(const std::vector<Row*>& rows, int field, bool& exact)
-{
-    bool ints = true, nums = true, texts = true, dates = true, exactNums = true;
-    exact = false;
-    for (const Row* r : rows) {
-        const Value& v = r->values[std::size_t(field)];
+// What the values of one key column are, gathered value by value: how the column can be
+// abbreviated, and whether its values can be encoded without loss (so that byte keys give the
+// same order as compareKey).
+struct ColumnKinds {
+    bool ints = true, nums = true, texts = true, dates = true, exactNums = true, other = false;
+
+    void add(const Value& v)
+    {
         switch (v.type()) {
         case ValueType::Null: break;
         case ValueType::Integer:
@@ -81,24 +84,29 @@ AbbrevMode modeOf(const std::vector<Row*>& rows, int field, bool& exact)
         case ValueType::Date:
         case ValueType::Time:
         case ValueType::DateTime: ints = nums = texts = false; break;
-        default: return AbbrevMode::None;
+        default: other = true;
         }
-        if (!ints && !nums && !texts && !dates) return AbbrevMode::None;
     }
-    if (texts && !ints) {
-        exact = true;
-        return AbbrevMode::Text;
+
+    AbbrevMode mode(bool& exact) const
+    {
+        exact = false;
+        if (other || (!ints && !nums && !texts && !dates)) return AbbrevMode::None;
+        if (texts && !ints) {
+            exact = true;
+            return AbbrevMode::Text;
+        }
+        if (ints || dates) {
+            exact = true;
+            return AbbrevMode::Int; // integers, booleans or date-times
+        }
+        if (nums) {
+            exact = exactNums;
+            return AbbrevMode::Double;
+        }
+        return AbbrevMode::None;
     }
-    if (ints || dates) {
-        exact = true;
-        return AbbrevMode::Int; // integers, booleans or date-times
-    }
-    if (nums) {
-        exact = exactNums;
-        return AbbrevMode::Double;
-    }
-    return AbbrevMode::None;
-}
+};
 
 quint64 orderedBits(double d)
 {
@@ -115,10 +123,23 @@ char* writeBigEndian(char* o, quint64 u)
     return o;
 }
 
+// The first eight of `length` bytes as a big-endian number, zero-padded.
+quint64 bigEndianHead(const char* p, std::size_t length)
+{
+    quint64 head = 0;
+    if (length >= 8) {
+        std::memcpy(&head, p, 8);
+        return qFromBigEndian(head);
+    }
+    for (std::size_t b = 0; b < 8; ++b)
+        head = (head << 8) | (b < length ? quint64(static_cast<unsigned char>(p[b])) : 0);
+    return head;
+}
+
 std::size_t keyBytesBound(const Value& v, AbbrevMode mode)
 {
     if (v.isNull()) return 1;
-    return mode == AbbrevMode::Text ? 1 + collationKeyBound(v.stringRef().size()) : 9;
+    return mode == AbbrevMode::Text ? collationKeyBound(v.stringRef().size()) : 9;
 }
 
 // Byte key of one value; memcmp order equals compareKey for an exact mode.
@@ -127,6 +148,8 @@ char* writeKeyBytes(char* out, const Value& v, AbbrevMode mode, const SortKey& k
     char* o = out;
     if (v.isNull()) {
         *o++ = 0;
+    } else if (mode == AbbrevMode::Text) {
+        o = writeCollationKey(v.stringRef(), key.ci, o); // never starts with the 0 of Null
     } else {
         *o++ = 1;
         switch (mode) {
@@ -136,13 +159,85 @@ char* writeKeyBytes(char* out, const Value& v, AbbrevMode mode, const SortKey& k
             break;
         }
         case AbbrevMode::Double: o = writeBigEndian(o, orderedBits(v.toDouble())); break;
-        case AbbrevMode::Text: o = writeCollationKey(v.stringRef(), key.ci, o); break;
+        case AbbrevMode::Text:
         case AbbrevMode::None: break;
         }
     }
     if (key.desc)
         for (char* c = out; c < o; ++c) *c = char(~*c);
     return o;
+}
+
+// A row's byte key (in a shared arena) with sixteen of its bytes beside it, from the depth
+// its run of equal keys has been sorted to (zero-padded, big-endian).
+struct KeyEntry {
+    quint64 head;
+    quint64 head2;
+    std::size_t offset;
+    std::size_t length;
+    qint64 seq;
+    Row* row;
+
+    void loadHeads(const char* arena, std::size_t depth)
+    {
+        const char* p = arena + offset + depth;
+        const std::size_t left = length > depth ? length - depth : 0;
+        head = bigEndianHead(p, left);
+        head2 = bigEndianHead(p + 8, left > 8 ? left - 8 : 0);
+    }
+};
+
+// Sorts by the keys compared byte by byte, the shorter first where one begins the other, then by
+// natural order. Sixteen bytes at a time: a run of entries whose heads are equal is sorted again
+// on the next sixteen bytes, so that comparisons read the entries only and each key is read once
+// per sixteen bytes it needs to be told apart. A key that ends within its heads is smaller than
+// a longer one with the same heads (zero padding is the least possible continuation).
+void sortKeyEntries(KeyEntry* begin, KeyEntry* end, const char* arena)
+{
+    constexpr std::ptrdiff_t kSmallRun = 8;
+    struct Run {
+        KeyEntry* begin;
+        KeyEntry* end;
+        std::size_t depth;
+    };
+    std::vector<Run> todo{{begin, end, 0}};
+    while (!todo.empty()) {
+        const Run run = todo.back();
+        todo.pop_back();
+        const std::size_t covered = run.depth + 16;
+        std::sort(run.begin, run.end, [covered](const KeyEntry& a, const KeyEntry& b) {
+            if (a.head != b.head) return a.head < b.head;
+            if (a.head2 != b.head2) return a.head2 < b.head2;
+            const bool endsA = a.length <= covered, endsB = b.length <= covered;
+            if (endsA != endsB) return endsA;
+            if (!endsA) return false; // told apart further on
+            if (a.length != b.length) return a.length < b.length;
+            return a.seq < b.seq;
+        });
+        for (KeyEntry* x = run.begin; x != run.end;) {
+            KeyEntry* y = x + 1;
+            if (x->length > covered) {
+                while (y != run.end && y->head == x->head && y->head2 == x->head2) ++y;
+                if (y - x > kSmallRun) {
+                    for (KeyEntry* e = x; e != y; ++e) e->loadHeads(arena, covered);
+                    todo.push_back({x, y, covered});
+                } else if (y - x > 1) {
+                    // Few entries (duplicates of a number, say): compared right away.
+                    std::sort(x, y, [arena, covered](const KeyEntry& a, const KeyEntry& b) {
+                        const std::size_t common = std::min(a.length, b.length);
+                        if (common > covered) {
+                            const int c = std::memcmp(arena + a.offset + covered, arena + b.offset + covered,
+                                                      common - covered);
+                            if (c != 0) return c < 0;
+                        }
+                        if (a.length != b.length) return a.length < b.length;
+                        return a.seq < b.seq;
+                    });
+                }
+            }
+            x = y;
+        }
+    }
 }
 
 // Null is 0 (first); other values have the top bit set.
@@ -182,65 +277,59 @@ bool DataSet::Impl::less(const Row* a, const Row* b) const
 
 void DataSet::Impl::sortView()
 {
-    const int nkeys = int(keys.size());
-    std::vector<AbbrevMode> modes(std::size_t(nkeys), AbbrevMode::None);
+    const std::size_t nkeys = keys.size();
+    std::vector<ColumnKinds> kinds(nkeys);
+    for (const Row* r : view)
+        for (std::size_t k = 0; k < nkeys; ++k) kinds[k].add(r->values[std::size_t(keys[k].field)]);
+    std::vector<AbbrevMode> modes(nkeys, AbbrevMode::None);
     bool allExact = true;
-    for (int k = 0; k < nkeys; ++k) {
+    for (std::size_t k = 0; k < nkeys; ++k) {
         bool exact = false;
-        modes[std::size_t(k)] = modeOf(view, keys[std::size_t(k)].field, exact);
+        modes[k] = kinds[k].mode(exact);
         allExact = allExact && exact;
     }
     if (allExact) {
-        // One byte key per row for all the index fields: a sort that never reads the rows. Its
-        // first eight bytes (zero-padded, big-endian) stand beside it and decide most comparisons
-        // without reading the key.
-        struct Entry {
-            quint64 head;
-            std::size_t offset;
-            std::size_t length;
-            qint64 seq;
-            Row* row;
-        };
-        std::size_t bound = 0;
-        for (const Row* r : view)
-            for (int k = 0; k < nkeys; ++k)
-                bound +=
-                    keyBytesBound(r->values[std::size_t(keys[std::size_t(k)].field)], modes[std::size_t(k)]);
-        // The entries and then the keys, in storage kept from the last sort.
-        static_assert(std::is_trivially_copyable_v<Entry> && alignof(Entry) <= alignof(std::max_align_t));
-        const std::size_t entryBytes = view.size() * sizeof(Entry);
-        if (sortArena.size() < entryBytes + bound + 1) sortArena.resize(entryBytes + bound + 1);
-        Entry* const entries = reinterpret_cast<Entry*>(sortArena.data());
-        char* const arena = sortArena.data() + entryBytes;
-        char* o = arena;
+        // One byte key per row for all the index fields: a sort that never reads the rows. The
+        // entries and the keys go into storage kept from the last sort (not cleared first).
+        static_assert(std::is_trivially_copyable_v<KeyEntry> &&
+                      alignof(KeyEntry) <= alignof(std::max_align_t));
+        const std::size_t entryBytes = view.size() * sizeof(KeyEntry);
+        if (sortEntriesSize < entryBytes) {
+            sortEntries.reset(new char[entryBytes]);
+            sortEntriesSize = entryBytes;
+        }
+        KeyEntry* const entries = reinterpret_cast<KeyEntry*>(sortEntries.get());
+        std::size_t used = 0;
         for (std::size_t i = 0; i < view.size(); ++i) {
             Row* r = view[i];
-            char* start = o;
-            for (int k = 0; k < nkeys; ++k) {
-                const SortKey& key = keys[std::size_t(k)];
-                o = writeKeyBytes(o, r->values[std::size_t(key.field)], modes[std::size_t(k)], key);
+            std::size_t bound = 0;
+            for (std::size_t k = 0; k < nkeys; ++k)
+                bound += keyBytesBound(r->values[std::size_t(keys[k].field)], modes[k]);
+            if (sortKeysSize - used < bound) {
+                const std::size_t size =
+                    std::max(2 * sortKeysSize, used + bound + (view.size() - i) * (bound + 8));
+                std::unique_ptr<char[]> grown(new char[size]);
+                if (used) std::memcpy(grown.get(), sortKeys.get(), used);
+                sortKeys = std::move(grown);
+                sortKeysSize = size;
             }
+            char* const start = sortKeys.get() + used;
+            char* o = start;
+            for (std::size_t k = 0; k < nkeys; ++k)
+                o = writeKeyBytes(o, r->values[std::size_t(keys[k].field)], modes[k], keys[k]);
             const std::size_t length = std::size_t(o - start);
-            quint64 head = 0;
-            for (std::size_t b = 0; b < 8; ++b)
-                head = (head << 8) | (b < length ? quint64(static_cast<unsigned char>(start[b])) : 0);
-            entries[i] = Entry{head, std::size_t(start - arena), length, r->seq, r};
+            entries[i] = KeyEntry{0, 0, used, length, r->seq, r};
+            entries[i].loadHeads(sortKeys.get(), 0);
+            used += length;
         }
-        const char* base = arena;
-        std::sort(entries, entries + view.size(), [base](const Entry& a, const Entry& b) {
-            if (a.head != b.head) return a.head < b.head;
-            const int c = std::memcmp(base + a.offset, base + b.offset, std::min(a.length, b.length));
-            if (c != 0) return c < 0;
-            if (a.length != b.length) return a.length < b.length;
-            return a.seq < b.seq;
-        });
+        sortKeyEntries(entries, entries + view.size(), sortKeys.get());
         for (std::size_t i = 0; i < view.size(); ++i) view[i] = entries[i].row;
         return;
     }
 
     // Some key cannot be encoded exactly (decimals, mixed types): abbreviated keys, with the
     // full comparison where the abbreviation does not decide.
-    const int nab = std::min<int>(nkeys, kAbbrevKeys);
+    const int nab = std::min<int>(int(nkeys), kAbbrevKeys);
     std::vector<SortEntry> entries(view.size());
     for (std::size_t i = 0; i < view.size(); ++i) {
         SortEntry& e = entries[i];
@@ -262,7 +351,7 @@ void DataSet::Impl::sortView()
         }
     }
     std::sort(entries.begin(), entries.end(), [&](const SortEntry& a, const SortEntry& b) {
-        for (int k = 0; k < nkeys; ++k) {
+        for (int k = 0; k < int(nkeys); ++k) {
             if (k < nab) {
                 if (a.ab[k] != b.ab[k]) return a.ab[k] < b.ab[k];
                 if ((a.exact & b.exact) & (1u << k)) continue;
@@ -450,27 +539,6 @@ std::vector<SortKey> DataSet::Impl::resolveOrder() const
         out.push_back(k);
     }
     return out;
-}
-
-Row* DataSet::Impl::firstInView(const std::function<bool(const Row*)>& match)
-{
-    // A view in natural order is read in order and stops at the first match.
-    if (keys.empty()) {
-        for (Row* r : view)
-            if (match(r)) return r;
-        return nullptr;
-    }
-    // An ordered view is scattered in memory: scan the store in memory order and keep the
-    // matching row that comes first in the view's order.
-    Row* best = nullptr;
-    if (!store) return nullptr;
-    for (Row& r : *store) {
-        if (!r.alive || !match(&r)) continue;
-        if (best && !less(&r, best)) continue;
-        if (!passes(&r)) continue;
-        best = &r;
-    }
-    return best;
 }
 
 // --- changes made through another dataset on the same rows -----------------------------------------------
@@ -674,55 +742,131 @@ bool buildLocateKeys(const DataSet& ds, const QString& keyFields, const std::vec
     return true;
 }
 
-// Whether the first characters of two non-empty texts are ASCII and differ ignoring case.
-inline bool asciiFirstDiffers(const QString& a, const QString& b)
+// Whether two texts of the same size are equal ignoring case, `lower` being `key` with its ASCII
+// letters in lower case. ASCII pairs are compared here; from the first character beyond ASCII on
+// Qt decides, over the whole texts.
+bool equalIgnoringCase(const QString& s, const QString& key, const std::u16string& lower)
 {
-    char16_t x = a.front().unicode(), y = b.front().unicode();
-    if (x >= 0x80 || y >= 0x80) return false;
-    if (x >= 'A' && x <= 'Z') x = char16_t(x + 32);
-    if (y >= 'A' && y <= 'Z') y = char16_t(y + 32);
-    return x != y;
-}
-
-bool rowMatches(const Value* values, const std::vector<LocateKey>& keys, unsigned options)
-{
-    const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (const LocateKey& k : keys) {
-        const Value& v = values[std::size_t(k.field)];
-        if (k.key.isNull()) {
-            if (!v.isNull()) return false;
-            continue;
-        }
-        if (v.isNull()) return false;
-        if (k.text) {
-            const QString& key = k.key.stringRef();
-            if (v.type() == ValueType::String) {
-                const QString& s = v.stringRef();
-                // Case folding keeps the length: a whole-key match needs equal sizes. Two ASCII
-                // first characters that differ beyond case tell a mismatch without the compare.
-                const bool ok =
-                    (options & loPartialKey)
-                        ? s.startsWith(key, cs)
-                        : s.size() == key.size() &&
-                              (cs == Qt::CaseSensitive ? s == key
-                                                       : s.isEmpty() || (!asciiFirstDiffers(s, key) &&
-                                                                         QString::compare(s, key, cs) == 0));
-                if (!ok) return false;
-                continue;
-            }
-            const QString s = v.toString();
-            const bool ok =
-                (options & loPartialKey) ? s.startsWith(key, cs) : QString::compare(s, key, cs) == 0;
-            if (!ok) return false;
-        } else if (v.type() == ValueType::Integer && k.key.type() == ValueType::Integer) {
-            if (v.decimalUnscaled() != k.key.decimalUnscaled()) return false;
-        } else if (Value::compare(v, k.key) != 0) {
-            return false;
-        }
+    const char16_t* a = reinterpret_cast<const char16_t*>(s.constData());
+    const char16_t* b = lower.data();
+    for (qsizetype i = 0, n = s.size(); i < n; ++i) {
+        char16_t x = a[i];
+        if (x >= 0x80 || b[i] >= 0x80) return QString::compare(s, key, Qt::CaseInsensitive) == 0;
+        if (x >= 'A' && x <= 'Z') x = char16_t(x + 32);
+        if (x != b[i]) return false;
     }
     return true;
 }
 } // namespace
+
+// Whether a row's values equal the located values; a text equals its key as a whole, or starts
+// with it (loPartialKey), case-insensitively with loCaseInsensitive. What can be prepared is
+// prepared once: the kind of each comparison, the lower case of text keys.
+class RowMatcher {
+public:
+    RowMatcher(const std::vector<LocateKey>& keys, unsigned options)
+        : m_keys(keys), m_partial((options & loPartialKey) != 0),
+          m_cs((options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive)
+    {
+        if (!keys.empty()) m_first = keys.front().field;
+        const bool folds = m_cs == Qt::CaseInsensitive && !m_partial;
+        for (const LocateKey& k : keys) {
+            if (k.text && !k.key.isNull() && m_text < 0) m_text = k.field;
+            if (!folds) continue;
+            std::u16string lower;
+            if (k.text && !k.key.isNull()) {
+                const QString& key = k.key.stringRef();
+                lower.assign(reinterpret_cast<const char16_t*>(key.constData()), std::size_t(key.size()));
+                for (char16_t& c : lower)
+                    if (c >= 'A' && c <= 'Z') c = char16_t(c + 32);
+            }
+            m_lower.push_back(std::move(lower));
+        }
+    }
+
+    bool operator()(const Value* values) const
+    {
+        for (std::size_t i = 0; i < m_keys.size(); ++i) {
+            const LocateKey& k = m_keys[i];
+            const Value& v = values[std::size_t(k.field)];
+            if (k.key.isNull()) {
+                if (!v.isNull()) return false;
+                continue;
+            }
+            if (v.isNull()) return false;
+            if (k.text) {
+                if (!textMatches(v, k.key.stringRef(), i)) return false;
+            } else if (v.type() == ValueType::Integer && k.key.type() == ValueType::Integer) {
+                if (v.decimalUnscaled() != k.key.decimalUnscaled()) return false;
+            } else if (Value::compare(v, k.key) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Asks for a row's first compared value, or for the characters of its first compared text,
+    // a few rows before the scan reaches it.
+    void prefetchValues(const Value* values) const { __builtin_prefetch(values + m_first); }
+    void prefetchText(const Value* values) const
+    {
+        if (m_text < 0) return;
+        const Value& v = values[std::size_t(m_text)];
+        if (v.type() == ValueType::String) __builtin_prefetch(v.stringRef().constData());
+    }
+
+private:
+    bool textMatches(const Value& v, const QString& key, std::size_t i) const
+    {
+        if (v.type() != ValueType::String) {
+            const QString s = v.toString();
+            return m_partial ? s.startsWith(key, m_cs) : QString::compare(s, key, m_cs) == 0;
+        }
+        const QString& s = v.stringRef();
+        if (m_partial) return s.startsWith(key, m_cs);
+        // Case folding keeps the length: a whole-key match needs equal sizes.
+        if (s.size() != key.size()) return false;
+        return m_cs == Qt::CaseSensitive ? s == key : equalIgnoringCase(s, key, m_lower[i]);
+    }
+
+    const std::vector<LocateKey>& m_keys;
+    std::vector<std::u16string> m_lower; // per key, when whole texts are compared ignoring case
+    bool m_partial;
+    Qt::CaseSensitivity m_cs;
+    int m_first = 0; // the field compared first
+    int m_text = -1; // the field of the first text compared
+};
+
+int DataSet::Impl::firstInView(const RowMatcher& match)
+{
+    // A view in natural order is read in order and stops at the first match. Each row costs a
+    // read from memory (and one more for a text compared): rows further on are asked for ahead,
+    // so that those reads overlap instead of following one another.
+    if (keys.empty()) {
+        constexpr std::size_t kValuesAhead = 16, kTextAhead = 8;
+        const std::size_t n = view.size();
+        std::size_t i = 0;
+        for (; i + kValuesAhead < n; ++i) {
+            match.prefetchValues(view[i + kValuesAhead]->values);
+            match.prefetchText(view[i + kTextAhead]->values);
+            if (match(view[i]->values)) return int(i);
+        }
+        for (; i < n; ++i)
+            if (match(view[i]->values)) return int(i);
+        return -1;
+    }
+    // An ordered view is scattered in memory: scan the store in memory order and keep the
+    // matching row that comes first in the view's order.
+    Row* best = nullptr;
+    if (!store) return -1;
+    for (Row& r : *store) {
+        if (!r.alive || !match(r.values)) continue;
+        if (best && !less(&r, best)) continue;
+        if (!passes(&r)) continue;
+        best = &r;
+    }
+    return best ? indexOf(best) : -1;
+}
 
 // Binary search of a view ordered by the located fields: the first sort keys are exactly the
 // key fields. Gives false when the order cannot serve the search (the caller scans instead).
@@ -753,8 +897,10 @@ bool DataSet::Impl::locateInOrder(const std::vector<LocateKey>& lk, unsigned opt
         return 0;
     };
     auto it = std::partition_point(view.begin(), view.end(), [&](const Row* r) { return cmp(r) < 0; });
+    if (it == view.end() || cmp(*it) != 0) return true;
+    const RowMatcher match(lk, options); // only for rows that compare equal
     for (; it != view.end() && cmp(*it) == 0; ++it)
-        if (rowMatches((*it)->values, lk, options)) {
+        if (match((*it)->values)) {
             found = int(it - view.begin());
             break;
         }
@@ -770,10 +916,7 @@ bool DataSet::locate(const QString& keyFields, const std::vector<Value>& keyValu
     if (beforeScroll) beforeScroll(*this);
     if (!possible) return false;
     int found = -1;
-    if (!d->locateInOrder(keys, options, found)) {
-        Row* row = d->firstInView([&](const Row* r) { return rowMatches(r->values, keys, options); });
-        found = row ? d->indexOf(row) : -1;
-    }
+    if (!d->locateInOrder(keys, options, found)) found = d->firstInView(RowMatcher(keys, options));
     if (found < 0) return false;
     const int old = d->cur;
     d->cur = found;
@@ -795,8 +938,8 @@ std::vector<Value> DataSet::lookup(const QString& keyFields, const std::vector<V
     if (!buildLocateKeys(*this, keyFields, keyValues, keys)) return out;
     Row* row = nullptr;
     int at = -1;
-    if (d->locateInOrder(keys, 0, at)) row = at >= 0 ? d->view[std::size_t(at)] : nullptr;
-    else row = d->firstInView([&](const Row* r) { return rowMatches(r->values, keys, 0); });
+    if (!d->locateInOrder(keys, 0, at)) at = d->firstInView(RowMatcher(keys, 0));
+    if (at >= 0) row = d->view[std::size_t(at)];
     if (row)
         for (std::size_t k = 0; k < resultIndex.size(); ++k)
             out[k] = row->values[std::size_t(resultIndex[k])];

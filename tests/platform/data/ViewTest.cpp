@@ -425,6 +425,66 @@ TEST(Order, BulkSortAndIncrementalPlacementAgree)
     EXPECT_EQ(column(t, "TXT"), expected);
 }
 
+// A scan ignoring case finds the first row of the view that Qt's case-insensitive compare calls
+// equal: ASCII and accented letters, a title-case letter, the Kelvin sign (folds to "k"), a
+// character beyond the basic plane, texts that differ only in their last character.
+TEST(Locate, IgnoringCaseFindsWhatQtCallsEqual)
+{
+    auto t = makePeople();
+    const char* names[] = {"Ana Maria", "ANA MARIA", "ânia",  "ÂNIA",   "straße",
+                           "STRASSE",   "ǅemal",     "ǆEMAL", "\u212A", "k",
+                           "d'Avila",   "Ana Mariz", "😀a",    "😀A",     ""};
+    int code = 0;
+    for (const char* n : names) addPerson(*t, ++code, QString::fromUtf8(n), Value(1.0), Value());
+    const char* keys[] = {"ana maria", "ÂnIa",      "Straße", "strasse", "ǄEMAL", "K",       "\u212A",
+                          "D'AVILA",   "ana mariz", "😀a",     "",        "x",     "ana mari"};
+    for (const char* order : {"", "CODIGO:D", "NOME"}) {
+        t->setIndexFieldNames(order);
+        for (const char* k : keys) {
+            const QString key = QString::fromUtf8(k);
+            int expected = 0;
+            for (t->first(); !t->eof() && expected == 0; t->next())
+                if (QString::compare(t->fieldByName("NOME")->asString(), key, Qt::CaseInsensitive) == 0)
+                    expected = t->fieldByName("CODIGO")->asInteger();
+            t->first();
+            const bool found = t->locate("NOME", Value(key), loCaseInsensitive);
+            EXPECT_EQ(found ? t->fieldByName("CODIGO")->asInteger() : 0, expected) << order << " " << k;
+        }
+    }
+}
+
+// Keys that agree beyond their first sixteen bytes (long texts with a common start, equal
+// texts, a text that begins another, numbers whose high bytes agree): the bulk sort reaches them
+// in small and large groups and must still give the order of one-by-one placement, ties in
+// insertion order.
+TEST(Order, LongKeysWithACommonStartSortAsPlacedOneByOne)
+{
+    std::mt19937 rng(5);
+    const char* starts[] = {"Belo Horizonte - Minas Gerais", "BELO HORIZONTE - MINAS GERAIS",
+                            "Belo Horizonte - Minas Gerais - Região", "Belo Horizonte - Minás Gerais", ""};
+    const char* ends[] = {"", "", "a", "A", "á", " 1", " 10", " 2"};
+    auto randomText = [&]() -> Value {
+        if (rng() % 15 == 0) return Value();
+        const unsigned start = rng() % 20 == 0 ? 4 : rng() % 4; // few short texts: small groups
+        return Value(QString::fromUtf8(starts[start]) + QString::fromUtf8(ends[rng() % 8]));
+    };
+    MemTable t("CDSLongos");
+    t.addFieldDef("TXT", FieldType::ftString, 60);
+    t.addFieldDef("INT", FieldType::ftInteger);
+    t.addFieldDef("TXT2", FieldType::ftString, 60);
+    t.createDataSet();
+    const char* orders[] = {"TXT", "TXT:D", "TXT;INT", "TXT:N;TXT2:D", "INT;TXT", "TXT2:DN;INT:D"};
+    for (const char* order : orders) {
+        t.emptyDataSet();
+        t.setIndexFieldNames(order);
+        for (int i = 0; i < 600; ++i)
+            t.appendRecord({randomText(), Value(qint64(1000000 + rng() % 3)), randomText()});
+        const std::vector<Bookmark> incremental = t.viewSnapshot();
+        t.refreshView();
+        EXPECT_EQ(t.viewSnapshot(), incremental) << order;
+    }
+}
+
 // A view ordered by the located fields is searched by halves: whatever the order, the row found is
 // the first row of the view whose values equal the keys exactly (Null, duplicates, accents, case).
 TEST(Locate, OrderedViewFindsTheFirstExactMatchOfTheView)
