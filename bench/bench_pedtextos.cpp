@@ -16,8 +16,8 @@
 #include "BenchCompare.h"
 #include "datamodule/PedidoTXT.h"
 #include "datamodule/UntDMConfig.h"
-#include "datamodule/pedidotxt/OrderFileBuilder.h"
 #include "support/TestDataModule.h"
+#include "support/pedidotxt/OrderFileBuilder.h"
 
 #include <QCoreApplication>
 #include <QDir>

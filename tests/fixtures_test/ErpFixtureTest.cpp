@@ -395,6 +395,7 @@ protected:
         m_db.reset();
     }
 
+    // Trigger languages differ: no trait describes them.
     bool isFirebird() const { return GetParam() != Server::Postgres; }
     Connection& conn() { return *m_conn; }
 

@@ -35,6 +35,20 @@ void createConfigDatabase(const ConnectionParams& config, const ConnectionParams
     upgradeConfig(config, erp);
 }
 
+const SharedDatabase& seededConfigDatabase(const QString& key, const QString& seed, const QString& what)
+{
+    return sharedDatabase(
+        key, Server::FirebirdEmbedded, what,
+        [seed](const ConnectionParams& p) {
+            // The program's upgrade brings the base schema up to date (it reads the ERP's sizes).
+            const SharedDatabase& erp = erpFixture(Server::FirebirdEmbedded);
+            if (!erp.error.isEmpty()) throw vz::Exception(erp.error);
+            createConfigDatabase(p, erp.params);
+            runScripts(p, {}, seed);
+        },
+        true);
+}
+
 void connectErpIni(vz::TDMConfig& dm, const ConnectionParams& erp)
 {
     QString erro;

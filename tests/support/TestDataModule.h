@@ -23,6 +23,12 @@ void upgradeConfig(const ConnectionParams& config, const ConnectionParams& erp);
 // (tests/fixtures/config/config_base_firebird.sql) and brings it up to date (upgradeConfig).
 void createConfigDatabase(const ConnectionParams& config, const ConnectionParams& erp);
 
+// A configuration database on Firebird embedded made once per process under `key`: created as above
+// against the embedded ERP fixture, then `seed` (a script) run on it; `what` names it in errors.
+const SharedDatabase&
+seededConfigDatabase(const QString& key, const QString& seed,
+                     const QString& what = QStringLiteral("Base de configuração de teste"));
+
 // Connects VZDtERP of `dm` through a "VZ.ini" that reaches `erp`; raises std::runtime_error when it fails.
 void connectErpIni(vz::TDMConfig& dm, const ConnectionParams& erp);
 

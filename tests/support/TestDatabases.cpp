@@ -47,6 +47,11 @@ bool configured(Server s)
     return false;
 }
 
+const vz::sql::ServerTraits& traits(Server s)
+{
+    return vz::sql::serverTraits(s == Server::Postgres ? vz::sql::DriverId::PG : vz::sql::DriverId::FB);
+}
+
 // ---- connection settings ----------------------------------------------------------------------------
 
 ConnectionParams embeddedParams(const QString& path)

@@ -6,6 +6,7 @@
 #include "dbaccess/VZDatabase.h"
 #include "dbaccess/VZQuery.h"
 #include "platform/sql/Driver.h"
+#include "platform/sql/ServerTraits.h"
 
 #include "support/TestEnv.h"
 
@@ -50,6 +51,8 @@ inline std::string serverParamName(const ::testing::TestParamInfo<Server>& info)
 }
 // The embedded engine always; a server when its settings are in the environment.
 bool configured(Server s);
+// What the program does differently on the server: tests ask it, not which server runs.
+const vz::sql::ServerTraits& traits(Server s);
 
 // ---- connection settings ----------------------------------------------------------------------------
 

@@ -7,10 +7,10 @@
 #include "app/Screens.h"
 #include "app/TrayNotifier.h"
 #include "app/pedidos/untEnvioPedERP.h"
-#include "app/shell/ShellTestUtil.h"
 #include "components/search/FrmCpoBusca.h"
-#include "datamodule/transfer/TransferSupport.h"
 #include "platform/ui/Dialogs.h"
+#include "support/shell/ShellTestUtil.h"
+#include "support/transfer/TransferSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,10 +5,10 @@
 #include "app/FormRegistry.h"
 #include "app/pedtextos/untPedTextos.h"
 #include "datamodule/UntDMConfig.h"
-#include "datamodule/pedidotxt/OrderFileBuilder.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 #include "support/TestDataModule.h"
+#include "support/pedidotxt/OrderFileBuilder.h"
 
 #include <QDateTime>
 #include <QDir>

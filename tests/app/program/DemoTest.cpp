@@ -8,11 +8,11 @@
 #include "app/DMConfigTelas.h"
 #include "app/Screens.h"
 #include "app/pedidos/untEnvioPedERP.h"
-#include "app/shell/ShellTestUtil.h"
 #include "app/untMenu.h"
 #include "datamodule/UntDMConfig.h"
 #include "dbaccess/VZQuery.h"
 #include "platform/ui/Dialogs.h"
+#include "support/shell/ShellTestUtil.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
 // Report previews opened through the data module's Chama_RelatorioWin: one preview per calling
 // screen, its tab, a failing preparation, and the demo report on the demo set-up's configuration
 // database (definition, clients and layout of tests/fixtures/config).
-#include "app/shell/ShellTestUtil.h"
+#include "support/shell/ShellTestUtil.h"
 
 #include "app/AppServices.h"
 #include "app/RelatorioWin.h"

@@ -2,7 +2,7 @@
 // clients, the program's own start and upgrade): the report menu lists the demo definition, its
 // runner shows the rows and "Imprimir" shows the preview; the editor opens from its shortcut and
 // "Testar" opens another runner of the stored definition.
-#include "app/shell/ShellTestUtil.h"
+#include "support/shell/ShellTestUtil.h"
 
 #include "app/AppServices.h"
 #include "app/FormRegistry.h"

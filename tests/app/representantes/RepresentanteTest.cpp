@@ -13,21 +13,22 @@
 #include "datamodule/UntDMConfig.h"
 #include "platform/ui/Dialogs.h"
 
-#include "app/shell/ShellTestUtil.h"
-#include "platform/mail/MailTestHelpers.h"
 #include "support/TestDataModule.h"
 #include "support/TestDatabases.h"
 #include "support/TestEnv.h"
+#include "support/exports/ExportFiles.h"
+#include "support/mail/MailTestHelpers.h"
+#include "support/shell/ShellTestUtil.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -333,12 +334,6 @@ TEST_P(RepresentanteTest, ExportsAndPrintsOfTheListNeverHoldAPassword)
                        {&vz::TVZDBGrid::ExpHTML, "r.htm"},       {&vz::TVZDBGrid::ExpDOC, "r.doc"},
                        {&vz::TVZDBGrid::ExpXLS, "r.xlsx"},       {&vz::TVZDBGrid::ExpPDFRetrato, "r.pdf"},
                        {&vz::TVZDBGrid::ExpPDFPaisagem, "p.pdf"}};
-    auto saida = [](const QString& programa, const QStringList& args) {
-        QProcess p;
-        p.start(programa, args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        return QString::fromUtf8(p.readAllStandardOutput());
-    };
     for (const auto& e : exportacoes) {
         SCOPED_TRACE(e.arquivo);
         const QString arquivo = dir.filePath(QString::fromLatin1(e.arquivo));
@@ -352,8 +347,9 @@ TEST_P(RepresentanteTest, ExportsAndPrintsOfTheListNeverHoldAPassword)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QString conteudo = QString::fromLatin1(bytes);
-        if (arquivo.endsWith(".xlsx")) conteudo = saida("unzip", {"-p", arquivo, "xl/worksheets/sheet1.xml"});
-        else if (arquivo.endsWith(".pdf")) conteudo = saida("pdftotext", {arquivo, "-"});
+        if (arquivo.endsWith(".xlsx"))
+            conteudo = exporttest::programOutput("unzip", {"-p", arquivo, "xl/worksheets/sheet1.xml"});
+        else if (arquivo.endsWith(".pdf")) conteudo = exporttest::programOutput("pdftotext", {arquivo, "-"});
         for (const char* senha : {"Qz8senha", "Kp4outra"}) {
             EXPECT_FALSE(bytes.contains(senha)) << senha;
             EXPECT_FALSE(conteudo.contains(QLatin1String(senha))) << senha;
@@ -381,7 +377,8 @@ TEST_P(RepresentanteTest, ExportsAndPrintsOfTheListNeverHoldAPassword)
         dialogs.clear();
         dialogs.files = {QStringList{arquivo}};
         form.DBGrid1->ExpXLS();
-        const QString planilha = saida("unzip", {"-p", arquivo, "xl/worksheets/sheet1.xml"});
+        const QString planilha =
+            exporttest::programOutput("unzip", {"-p", arquivo, "xl/worksheets/sheet1.xml"});
         EXPECT_TRUE(planilha.contains("maria"));
         EXPECT_FALSE(planilha.contains("Qz8senha"));
         EXPECT_FALSE(planilha.contains("Kp4outra"));

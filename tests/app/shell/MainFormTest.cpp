@@ -1,6 +1,6 @@
 // The main form once started: status clock, icons opening screens by class name, the report menu
 // built from RELATORIO, minimising with the balloon, "Sair" and the icon bar.
-#include "ShellTestUtil.h"
+#include "support/shell/ShellTestUtil.h"
 
 #include "app/AppServices.h"
 #include "app/DMConfigTelas.h"

@@ -1,6 +1,6 @@
 // Screen opener and window tabs: screens registered by class name open as child windows with one
 // tab each; activation, tab clicks, close requests and owned windows keep tabs and windows in step.
-#include "ShellTestUtil.h"
+#include "support/shell/ShellTestUtil.h"
 
 #include "app/DMConfigTelas.h"
 #include "app/FormRegistry.h"

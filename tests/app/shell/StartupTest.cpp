@@ -2,7 +2,7 @@
 // and only then the configuration database from "Config.ini" (which upgrades it), reads the ERP
 // parameters, and ends when the start failed. The argument "S" gives a borderless whole-screen
 // window.
-#include "ShellTestUtil.h"
+#include "support/shell/ShellTestUtil.h"
 
 #include "app/AppServices.h"
 #include "app/untMenu.h"

@@ -1,6 +1,6 @@
 // The notification icon where the desktop has no notification area (offscreen here): each balloon
 // becomes a note, and notes queue so that a failure is not replaced by the next note at once.
-#include "ShellTestUtil.h"
+#include "support/shell/ShellTestUtil.h"
 
 #include "app/TrayNotifier.h"
 

@@ -12,10 +12,10 @@
 #include "datamodule/UntDMConfig.h"
 #include "platform/ui/Dialogs.h"
 
-#include "app/shell/ShellTestUtil.h"
 #include "support/TestDataModule.h"
 #include "support/TestDatabases.h"
 #include "support/TestEnv.h"
+#include "support/shell/ShellTestUtil.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>

@@ -4,32 +4,25 @@
 #include "dbaccess/VZTable.h"
 #include "platform/ui/Dialogs.h"
 #include "support/TestDatabases.h"
+#include "support/exports/ExportFiles.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+using exporttest::programOutput;
 using namespace gridtest;
 
 namespace {
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(30000));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // Top of the first word `word` in the PDF's first page, in 96-per-inch page units (-1: absent).
 double topOf(const QString& pdf, const QString& word)
 {
-    const QString html = run("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    const QString html = programOutput("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"}, 30000);
     QRegularExpression re(
         QStringLiteral("yMin=\"([0-9.]+)\"[^>]*>%1</word>").arg(QRegularExpression::escape(word)));
     const auto m = re.match(html);
@@ -72,13 +65,17 @@ TEST(GridExportEmpresa, CompanyNameAndLogoHeadThePdfPages)
     EXPECT_EQ(dialogs.messages(), QStringList({"PDF gerado com sucesso.", "PDF gerado com sucesso."}));
 
     const QString com = dir.filePath("com.pdf");
-    EXPECT_TRUE(run("pdftotext", {com, "-"}).contains(QString::fromUtf8("Confecções Ávila")));
+    EXPECT_TRUE(
+        programOutput("pdftotext", {com, "-"}, 30000).contains(QString::fromUtf8("Confecções Ávila")));
     EXPECT_NEAR(topOf(com, QString::fromUtf8("Confecções")), 25, 4);
     // The title sits below the bigger company font: at s + 4 + 35.
     EXPECT_NEAR(topOf(com, "Clientes"), s + 4 + 35, 4);
     EXPECT_NEAR(topOf(dir.filePath("sem.pdf"), "Clientes"), s + 35, 4);
     // The logo: one picture on the page with it, none without.
-    EXPECT_EQ(run("pdfimages", {"-list", com}).split('\n', Qt::SkipEmptyParts).size(), 3);
-    EXPECT_EQ(run("pdfimages", {"-list", dir.filePath("sem.pdf")}).split('\n', Qt::SkipEmptyParts).size(), 2);
+    EXPECT_EQ(programOutput("pdfimages", {"-list", com}, 30000).split('\n', Qt::SkipEmptyParts).size(), 3);
+    EXPECT_EQ(programOutput("pdfimages", {"-list", dir.filePath("sem.pdf")}, 30000)
+                  .split('\n', Qt::SkipEmptyParts)
+                  .size(),
+              2);
     g->setEmpresa(nullptr);
 }

@@ -2,6 +2,8 @@
 // and the text import of good and malformed files.
 #include "GridTestUtil.h"
 
+#include "support/exports/ExportFiles.h"
+
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
 #include "platform/text/Win1252.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace exporttest;
 using namespace gridtest;
 
 namespace {
@@ -96,33 +99,6 @@ QList<QStringList> linhasXml(const QByteArray& xml, const QString& row, const QS
     }
     EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
     return out;
-}
-
-QString unzip(const QString& file, const QString& member)
-{
-    QProcess p;
-    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, member});
-    EXPECT_TRUE(p.waitForFinished(30000));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString pdfTexto(const QString& file, bool layout = false)
-{
-    QProcess p;
-    QStringList args;
-    if (layout) args << QStringLiteral("-layout");
-    args << file << QStringLiteral("-");
-    p.start(QStringLiteral("pdftotext"), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString pdfInfo(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {file});
-    EXPECT_TRUE(p.waitForFinished(30000));
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace
@@ -363,20 +339,10 @@ TEST(GridExport, SpreadsheetHasTheVisibleColumnsInGridOrderWithTypedCells)
     EXPECT_TRUE(unzip(arq, "xl/workbook.xml").contains("name=\"planilha.xlsx\""));
     const QString sheet = unzip(arq, "xl/worksheets/sheet1.xml");
     // Cells by reference: inline text or number.
-    QMap<QString, QString> cel;
-    QMap<QString, bool> numero;
-    QXmlStreamReader r(sheet);
-    QString ref;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement() && r.name() == QLatin1String("c")) {
-            ref = r.attributes().value("r").toString();
-            numero[ref] = r.attributes().value("t").isEmpty();
-        } else if (r.isStartElement() && (r.name() == QLatin1String("v") || r.name() == QLatin1String("t"))) {
-            cel[ref] = r.readElementText();
-        }
-    }
-    ASSERT_FALSE(r.hasError());
+    SheetCells folha = sheetCells(sheet);
+    ASSERT_TRUE(folha.error.isEmpty()) << folha.error.toStdString();
+    QMap<QString, QString>& cel = folha.text;
+    QMap<QString, bool>& numero = folha.number;
     EXPECT_EQ(cel["A1"], "Nome do cliente");
     EXPECT_EQ(cel["B1"], "Data");
     EXPECT_EQ(cel["C1"], "Valor");
@@ -420,20 +386,10 @@ TEST(GridExport, SpreadsheetWritesAmountsAsNumbersAndDatesOnTheirDay)
     g.ExpXLS();
     EXPECT_EQ(dialogs.messages(), QStringList{kSucesso});
     const QString sheet = unzip(dir.filePath("n.xlsx"), "xl/worksheets/sheet1.xml");
-    QMap<QString, QString> cel;
-    QMap<QString, bool> numero;
-    QXmlStreamReader r(sheet);
-    QString ref;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement() && r.name() == QLatin1String("c")) {
-            ref = r.attributes().value("r").toString();
-            numero[ref] = r.attributes().value("t").isEmpty();
-        } else if (r.isStartElement() && (r.name() == QLatin1String("v") || r.name() == QLatin1String("t"))) {
-            cel[ref] = r.readElementText();
-        }
-    }
-    ASSERT_FALSE(r.hasError());
+    SheetCells folha = sheetCells(sheet);
+    ASSERT_TRUE(folha.error.isEmpty()) << folha.error.toStdString();
+    QMap<QString, QString>& cel = folha.text;
+    QMap<QString, bool>& numero = folha.number;
     const struct {
         const char* ref;
         double valor;
@@ -490,7 +446,7 @@ TEST(GridExport, PdfPrintsTheColumnsOnPagesWithFrameAndGoesToThePrinter)
     const QString arq = fx.path("rel.pdf");
     EXPECT_EQ(fx.impressos, QStringList{arq});
     EXPECT_EQ(fx.dialogs.messages(), QStringList{"PDF gerado com sucesso."});
-    const QString t = pdfTexto(arq);
+    const QString t = pdfText(arq);
     for (const QString& s : {QString("Clientes"), QString("Nome do cliente"), QString("Valor"),
                              QString("15/03/2024"), QString::fromUtf8("José Ñandú"), QString("1,123456"),
                              QString::fromUtf8("Pág.: 1"), text::dateToStr(QDate::currentDate())})
@@ -509,7 +465,7 @@ TEST(GridExport, PdfPrintsTheColumnsOnPagesWithFrameAndGoesToThePrinter)
     const int paginas = m.captured(1).toInt();
     EXPECT_GT(paginas, 2);
     EXPECT_TRUE(QRegularExpression("Page size:\\s+842 x 595").match(info).hasMatch()) << info.toStdString();
-    const QString t2 = pdfTexto(fx.path("largo.pdf"));
+    const QString t2 = pdfText(fx.path("largo.pdf"));
     EXPECT_TRUE(t2.contains(QString::fromUtf8("Pág.: %1").arg(paginas)));
     EXPECT_TRUE(t2.contains("Linha 149"));
     EXPECT_EQ(t2.count("Nome do cliente"), paginas); // titles on every page
@@ -521,7 +477,7 @@ TEST(GridExport, PdfOfAnEmptyDataSetIsOneFramedPage)
     fx.table->emptyDataSet();
     fx.run(&TVZDBGrid::ExpPDFRetrato, "vazio.pdf");
     EXPECT_TRUE(pdfInfo(fx.path("vazio.pdf")).contains(QRegularExpression("Pages:\\s+1\\n")));
-    EXPECT_TRUE(pdfTexto(fx.path("vazio.pdf")).contains("Nome do cliente"));
+    EXPECT_TRUE(pdfText(fx.path("vazio.pdf")).contains("Nome do cliente"));
 }
 
 TEST(GridExport, TitlesAndValuesAreCutToTheColumnWidth)
@@ -529,7 +485,7 @@ TEST(GridExport, TitlesAndValuesAreCutToTheColumnWidth)
     Fixture fx;
     fx.grid->GetColumn("NOME")->setWidth(30);
     fx.run(&TVZDBGrid::ExpPDFRetrato, "estreito.pdf");
-    const QString t = pdfTexto(fx.path("estreito.pdf"));
+    const QString t = pdfText(fx.path("estreito.pdf"));
     EXPECT_FALSE(t.contains("Nome do cliente"));
     EXPECT_FALSE(t.contains(QString::fromUtf8("José Ñandú")));
     EXPECT_TRUE(t.contains("Nome") || t.contains("Nom")) << t.toStdString();
@@ -568,7 +524,7 @@ TEST(GridExport, PdfPrintsNumbersAndDatesWholeOrAsTheFillMark)
         TVZDBGrid::PdfPrinter() = nullptr;
         dialogs.files = {QStringList{dir.filePath("v.pdf")}};
         g.ExpPDFRetrato();
-        const QString txt = pdfTexto(dir.filePath("v.pdf"));
+        const QString txt = pdfText(dir.filePath("v.pdf"));
         for (const QString& s :
              {grande, medio, QStringLiteral("1,2345"), QStringLiteral("7,5"), QStringLiteral("15/03/2024")})
             EXPECT_TRUE(txt.contains(s)) << s.toStdString() << "\n" << txt.toStdString();
@@ -588,7 +544,7 @@ TEST(GridExport, PdfPrintsNumbersAndDatesWholeOrAsTheFillMark)
         TVZDBGrid::PdfPrinter() = nullptr;
         dialogs.files = {QStringList{dir.filePath("c.pdf")}};
         g.ExpPDFRetrato();
-        const QString txt = pdfTexto(dir.filePath("c.pdf"));
+        const QString txt = pdfText(dir.filePath("c.pdf"));
         EXPECT_TRUE(txt.contains("###")) << txt.toStdString();
         for (const QString& s : {QStringLiteral("1234"), QStringLiteral("5678"), QStringLiteral(",45")})
             EXPECT_FALSE(txt.contains(s)) << s.toStdString() << "\n" << txt.toStdString();
@@ -613,7 +569,7 @@ TEST(GridExport, PdfKeepsTheLineBreaksOfAMemo)
     TVZDBGrid::PdfPrinter() = nullptr;
     dialogs.files = {QStringList{dir.filePath("m.pdf")}};
     g.ExpPDFRetrato();
-    const QStringList linhas = pdfTexto(dir.filePath("m.pdf"), true).split(QLatin1Char('\n'));
+    const QStringList linhas = pdfText(dir.filePath("m.pdf"), true).split(QLatin1Char('\n'));
     auto linhaDe = [&](const QString& s) {
         for (int i = 0; i < linhas.size(); ++i)
             if (linhas[i].contains(s)) return i;
@@ -658,8 +614,8 @@ TEST(GridExport, MaskedColumnIsMaskedInEveryExportAndPrint)
         {"doc", text::fromWin1252(ler(fx.path("m.doc")))},
         {"xlsx", unzip(fx.path("m.xlsx"), "xl/worksheets/sheet1.xml") +
                      unzip(fx.path("m.xlsx"), "xl/sharedStrings.xml")},
-        {"pdf", pdfTexto(fx.path("m.pdf"))},
-        {"pdf paisagem", pdfTexto(fx.path("p.pdf"))},
+        {"pdf", pdfText(fx.path("m.pdf"))},
+        {"pdf paisagem", pdfText(fx.path("p.pdf"))},
     };
     for (const Arquivo& a : arquivos) {
         EXPECT_FALSE(a.texto.isEmpty()) << a.nome;

@@ -1,2 +1,3 @@
-# The filter dialog tests also filter query results from the test databases.
-set(VZ_TEST_DEPS vz_testdb)
+# The filter dialog tests also filter query results from the test databases; the export tests read
+# the files back.
+set(VZ_TEST_DEPS vz_testdb vz_testsupport_exports)

@@ -35,7 +35,6 @@ protected:
     const decltype(TfrmCpoBusca::UserNameReader) savedUser = TfrmCpoBusca::UserNameReader;
     const decltype(TfrmCpoBusca::PackageLoader) savedLoader = TfrmCpoBusca::PackageLoader;
     const decltype(TfrmCpoBusca::FormFactory) savedFactory = TfrmCpoBusca::FormFactory;
-    bool pg() const { return GetParam() == Server::Postgres; }
 
     std::unique_ptr<TVZDatabase> db;
     QString user;
@@ -285,10 +284,11 @@ TEST_P(SearchForm, DateAndNumberKeysByServer)
         f.show();
         f->CbTipo->setCurrentIndex(c.tipo);
         f.searchBy(c.column);
-        f.type(pg() ? c.pgTyped : c.fbTyped);
+        const bool likeTextOnly = vztest::traits(GetParam()).likeTextOnly;
+        f.type(likeTextOnly ? c.pgTyped : c.fbTyped);
         const QString line = conditionLine(f->LastSearchSql());
         const QString key = f->CbChave->currentText();
-        if (pg()) EXPECT_EQ(line.toUpper(), c.pgLine.toUpper());
+        if (likeTextOnly) EXPECT_EQ(line.toUpper(), c.pgLine.toUpper());
         else EXPECT_TRUE(line.startsWith("AND UPPER(" + key + ") LIKE ")) << line.toStdString();
         EXPECT_TRUE(dialogs.messages().isEmpty()) << searchErrors(dialogs).join("\n").toStdString();
         QStringList expected;

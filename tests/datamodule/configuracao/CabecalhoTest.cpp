@@ -1,6 +1,6 @@
 // Configuration header: insert and update, header with representatives, release dates, the tests
 // before a change or a deletion, and the deletion of a whole configuration.
-#include "ConfiguracaoSupport.h"
+#include "support/configuracao/ConfiguracaoSupport.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 // Price tables and quantity bands: the region and price lists on every server, a single ERP
 // price, a configuration's saved tables and prices, the bands, and the rewrite of a
 // configuration's tables and prices.
-#include "ConfiguracaoSupport.h"
+#include "support/configuracao/ConfiguracaoSupport.h"
 
 #include <QRegularExpression>
 

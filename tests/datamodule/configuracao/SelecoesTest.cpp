@@ -2,7 +2,7 @@
 // from the configuration itself, the rewrite of a configuration's rows from a screen's dataset
 // (saved and read back, refused halfway, emptied), and the other lookups of the configuration
 // database.
-#include "ConfiguracaoSupport.h"
+#include "support/configuracao/ConfiguracaoSupport.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,7 +1,7 @@
 // Configuration copy: every selection, price, quota, stock mark and delivery date of a source
 // configuration reproduced under the new code (prices as they are, or rebuilt at the ERP's prices
 // on every server), what is not copied, and failures that leave no half-copied configuration.
-#include "../configuracao/ConfiguracaoSupport.h"
+#include "support/configuracao/ConfiguracaoSupport.h"
 
 using namespace configuracao;
 using vz::TDMConfig;

@@ -126,6 +126,7 @@ TEST_P(ErpIni, ConnectsAndReadsTheSettings)
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_TRUE(dm.VZDtERP.Connected());
     EXPECT_FALSE(dm.VZDtConfig.Connected());
+    // Harness: each server is reached its own way (a local file, a Firebird host, a host and port).
     switch (GetParam()) {
     case Server::FirebirdEmbedded:
         EXPECT_EQ(dm.VZDtERP.DriverID(), "FB");
@@ -149,6 +150,7 @@ TEST_P(ErpIni, ConnectsAndReadsTheSettings)
 
 TEST_P(ErpIni, WrongPasswordShowsOneMessageWithoutThePassword)
 {
+    // Harness: only the embedded engine runs without a server that checks the password.
     if (GetParam() == Server::FirebirdEmbedded) GTEST_SKIP() << "the embedded engine trusts the local user";
     VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
     QString body = vztest::iniBanco(vztest::erpFixture(GetParam()).params);
@@ -169,6 +171,7 @@ TEST_P(ErpIni, KeysAndSectionInAnyCaseAndAnyServerTypeNameMeansFirebird)
     VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
     QString body = vztest::iniBanco(vztest::erpFixture(GetParam()).params);
     body.replace("[Banco]", "[BANCO]").replace("Servidor=", "SERVIDOR = ").replace("Base=", "base=");
+    // Harness: the INI files written for the Firebird servers name "FIREBIRD" (and the server's host).
     if (GetParam() != Server::Postgres) {
         // An unlisted server type; the Firebird server's port written after a colon is not used.
         body.replace("Banco=FIREBIRD", "Banco=InterBase");

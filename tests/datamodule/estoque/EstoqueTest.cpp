@@ -1,7 +1,7 @@
 // Stock balance of a configuration's item variants on every server's ERP (rows of their own added
 // to the process's ERP copy), the material and view-mode lists, the sold-out, blocked and
 // delivery-date reads, and the texts of the statements that write those rows.
-#include "../configuracao/ConfiguracaoSupport.h"
+#include "support/configuracao/ConfiguracaoSupport.h"
 
 #include <set>
 

@@ -46,16 +46,9 @@ std::atomic<int> gCodigo{9000};
 
 const vztest::SharedDatabase& configBase(Server s)
 {
-    return vztest::sharedDatabase(
+    return vztest::seededConfigDatabase(
         QStringLiteral("liberacao-config-") + QString::fromLatin1(vztest::serverName(s)),
-        Server::FirebirdEmbedded, QStringLiteral("Base de configuração da liberação"),
-        [](const vztest::ConnectionParams& p) {
-            const vztest::SharedDatabase& erp = vztest::erpFixture(Server::FirebirdEmbedded);
-            if (!erp.error.isEmpty()) throw vz::Exception(erp.error);
-            vztest::createConfigDatabase(p, erp.params);
-            vztest::runScripts(p, {}, QString::fromUtf8(kSemente));
-        },
-        true);
+        QString::fromUtf8(kSemente), QStringLiteral("Base de configuração da liberação"));
 }
 
 QStringList rows(vz::TVZDatabase& db, const QString& sql, std::initializer_list<Bind> binds)

@@ -2,8 +2,8 @@
 // the line named), the encodings, the payment days of a condition's description; moving imported
 // files into "Lidos".
 #include "datamodule/PedidoTXT.h"
-#include "datamodule/pedidotxt/OrderFileBuilder.h"
 #include "platform/text/Win1252.h"
+#include "support/pedidotxt/OrderFileBuilder.h"
 
 #include <QDir>
 #include <QFile>

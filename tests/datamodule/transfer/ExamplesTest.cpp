@@ -1,6 +1,6 @@
 // Worked examples of the order transfer as one table of orders sent into the ERP (Firebird
 // embedded), the text formats of the ERP, and the order list of the configuration database.
-#include "TransferSupport.h"
+#include "support/transfer/TransferSupport.h"
 
 #include "datamodule/DMServices.h"
 #include "platform/sql/SqlScript.h"

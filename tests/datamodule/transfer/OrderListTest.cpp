@@ -1,6 +1,6 @@
 // The order list of the configuration database: received and sent orders, exclusion, the new-client
 // mark, totals, collections (bound, whatever the list holds) and the send-batch number.
-#include "TransferSupport.h"
+#include "support/transfer/TransferSupport.h"
 
 #include "datamodule/DMServices.h"
 #include "platform/sql/SqlScript.h"

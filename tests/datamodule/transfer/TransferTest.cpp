@@ -2,7 +2,7 @@
 // order end to end, a batch in which one order fails in the middle, errors that a rule only
 // reports, refusals before a key is drawn, orders already in the ERP, the check that reopens
 // orders missing from the ERP, and the client transfer.
-#include "TransferSupport.h"
+#include "support/transfer/TransferSupport.h"
 
 #include "datamodule/DMServices.h"
 #include "platform/sql/SqlScript.h"

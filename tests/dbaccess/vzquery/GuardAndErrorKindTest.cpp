@@ -50,6 +50,7 @@ protected:
         db.reset();
         tdb.reset();
     }
+    // The server's own functions, error codes and lock reports: no trait describes them.
     bool pg() const { return GetParam() == Server::Postgres; }
     int count(const char* table)
     {
@@ -226,7 +227,7 @@ TEST_P(ErrorKindOnServer, UniqueViolationKeepsItsKindAndTheServersCodes)
     // The text is the server's own.
     EXPECT_TRUE(viaExec.message().contains(pg() ? "duplicate key" : "violation of PRIMARY or UNIQUE KEY"))
         << viaExec.message().toStdString();
-    if (pg()) db->rollbackRetaining();
+    if (traits(GetParam()).errorAbortsTransaction) db->rollbackRetaining();
 
     const sql::SqlError viaOpen = failure([&] { q.Open(); });
     EXPECT_EQ(viaOpen.kind(), Kind::UniqueViolation);

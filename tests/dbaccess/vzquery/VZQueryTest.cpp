@@ -54,6 +54,7 @@ protected:
         db.reset();
         tdb.reset();
     }
+    // Column types, driver field classes and name folding of the server: no trait describes them.
     bool pg() const { return GetParam() == Server::Postgres; }
     QString varchar(int n) const { return QString("VARCHAR(%1)").arg(n); }
 
@@ -262,7 +263,7 @@ TEST_P(ComponentsOnServer, CommitRetainingShowsRowsToASecondConnection)
     ins.ExecSQL();
     EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM C").toInt(), 0);
     db->commitRetaining();
-    EXPECT_TRUE(db->inTransaction() || !pg());
+    EXPECT_TRUE(db->inTransaction() || !traits(GetParam()).explicitTransactionStart);
     EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM C").toInt(), 1);
     ins.ExecSQL();
     db->commitRetaining();
@@ -292,7 +293,8 @@ TEST_P(ComponentsOnServer, FailureAfterTwoInsertsFollowsTheServersTransactionRul
     q.ExecSQL();
     db->commitRetaining();
     // Firebird keeps the two earlier inserts pending (committed now); PostgreSQL rolled them back.
-    EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM F").toInt(), pg() ? 1 : 3);
+    EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM F").toInt(),
+              traits(GetParam()).errorAbortsTransaction ? 1 : 3);
 }
 
 TEST_P(ComponentsOnServer, ExecutionTimeoutsFollowTheDriver)
@@ -303,7 +305,7 @@ TEST_P(ComponentsOnServer, ExecutionTimeoutsFollowTheDriver)
     q.setDatabase(db.get());
     q.sql().add("INSERT INTO X (ID) VALUES (1)");
     q.ExecSQL();
-    EXPECT_EQ(q.commandTimeout(), pg() ? 30000 : 60000);
+    EXPECT_EQ(q.commandTimeout(), traits(GetParam()).watchdogTimeout ? 60000 : 30000);
     q.setTempoLimite(false);
     q.ExecSQL();
     EXPECT_EQ(q.commandTimeout(), 0);
@@ -319,7 +321,7 @@ TEST_P(ComponentsOnServer, ExecutionTimeoutsFollowTheDriver)
     s.setTimeOutOpen(true);
     s.setCommandTimeout(1234);
     s.Open();
-    EXPECT_EQ(s.commandTimeout(), pg() ? 0 : 1234);
+    EXPECT_EQ(s.commandTimeout(), traits(GetParam()).timeoutOnOpen ? 1234 : 0);
 }
 
 TEST_P(ComponentsOnServer, OpenRoutesNonSelectsToExecSQL)
@@ -332,7 +334,7 @@ TEST_P(ComponentsOnServer, OpenRoutesNonSelectsToExecSQL)
     q.sql().add("UPDATE U SET V = 5 WHERE ID = 1");
     q.Open();
     EXPECT_FALSE(q.active());
-    EXPECT_EQ(q.commandTimeout(), pg() ? 30000 : 60000);
+    EXPECT_EQ(q.commandTimeout(), traits(GetParam()).watchdogTimeout ? 60000 : 30000);
     db->commitRetaining();
     EXPECT_EQ(scalar(*db, "SELECT V FROM U").toInt(), 5);
 
@@ -406,7 +408,7 @@ TEST_P(ComponentsOnServer, ALockHeldElsewhereEndsWithTheDeadlockText)
     EXPECT_TRUE(log.lines[0].toUpper().contains("TIMEOUT EXPIRED")) << log.lines[0].toStdString();
     // Both connections go on working.
     other->rollback();
-    if (!pg()) db->rollbackRetaining();
+    if (!traits(GetParam()).errorAbortsTransaction) db->rollbackRetaining();
     q.ExecSQL();
     db->commitRetaining();
     EXPECT_EQ(scalar(*other, "SELECT V FROM L").toInt(), 2);
@@ -426,7 +428,7 @@ TEST_P(ComponentsOnServer, TryExecSQLRetriesOnlyTimeouts)
         EXPECT_THROW(dup.TryExecSQL(), EDatabaseError);
         ASSERT_EQ(log.lines.size(), 1);
         EXPECT_TRUE(log.lines[0].startsWith("TryExecSQL (Tentativa: 1) (")) << log.lines[0].toStdString();
-        if (pg()) db->rollbackRetaining();
+        if (traits(GetParam()).errorAbortsTransaction) db->rollbackRetaining();
     }
     auto other = tdb->connect();
     TVZQuery hold;
@@ -470,7 +472,8 @@ TEST_P(ComponentsOnServer, AQueryWithOnlyThePlatformConnectionAdoptsIt)
     TVZQuery q;
     q.setConnection(db.get());
     EXPECT_EQ(q.Database(), nullptr);
-    q.sql().add(pg() ? "SELECT 1 AS UM" : "SELECT 1 AS UM FROM RDB$DATABASE");
+    const QString umaLinha = QLatin1String(traits(GetParam()).oneRowTable);
+    q.sql().add(umaLinha.isEmpty() ? QStringLiteral("SELECT 1 AS UM") : "SELECT 1 AS UM FROM " + umaLinha);
     q.Open();
     EXPECT_EQ(q.Database(), db.get());
     EXPECT_EQ(q.fieldByName("um")->asInteger(), 1);
@@ -525,7 +528,8 @@ TEST_P(ComponentsOnServer, ArrayExecutionTellsTheRowItFailedAt)
         }
         EXPECT_THROW(q.ExecSQL(), vz::EDatabaseError);
         EXPECT_EQ(q.failedArrayRow(), c.linha);
-        if (!pg()) db->rollbackRetaining(); // PostgreSQL: rolled back by the query
+        // Where an error aborts the transaction, the query has rolled it back already.
+        if (!traits(GetParam()).errorAbortsTransaction) db->rollbackRetaining();
         // A later execution that goes through clears it.
         q.paramByName("ID").setValueAt(c.linha, Value(9));
         q.paramByName("NOME").setValueAt(c.linha, Value(QStringLiteral("c")));
@@ -566,7 +570,7 @@ TEST_P(ComponentsOnServer, TablesOpenOrderedAndWriteThrough)
     t.fieldByName("CODIGO")->setAsInteger(1);
     EXPECT_THROW(t.post(), EDatabaseError);
     t.cancel();
-    if (pg()) db->rollbackRetaining();
+    if (traits(GetParam()).errorAbortsTransaction) db->rollbackRetaining();
     t.first();
     t.deleteRecord();
     db->commitRetaining();
@@ -757,6 +761,7 @@ TEST(VZTable, OracleTablesAreReadFromTheUsersSchema)
 TEST_P(ComponentsOnServer, WrongPasswordIsReportedWithoutThePassword)
 {
     VZ_REQUIRE_DB(*tdb);
+    // Harness: only the embedded engine runs without a server that checks the password.
     if (GetParam() == Server::FirebirdEmbedded)
         GTEST_SKIP() << "the embedded engine does not check passwords";
     auto bad = tdb->newConnection();
@@ -775,7 +780,8 @@ TEST_P(ComponentsOnServer, WrongPasswordIsReportedWithoutThePassword)
 TEST_P(ComponentsOnServer, PostgresExecSQLStartsItsTransaction)
 {
     VZ_REQUIRE_DB(*tdb);
-    if (!pg()) GTEST_SKIP() << "PostgreSQL only";
+    if (!traits(GetParam()).explicitTransactionStart)
+        GTEST_SKIP() << "servers that start transactions explicitly only";
     exec(*db, "CREATE TABLE S (ID INTEGER)");
     db->commit();
     EXPECT_FALSE(db->inTransaction());

@@ -1,8 +1,11 @@
 // The MIME form of messages, read back by Python's email package.
-#include "MailTestHelpers.h"
 #include "platform/mail/MailError.h"
 #include "platform/mail/MailMessage.h"
 #include "platform/mail/SmtpAccount.h"
+#include "support/mail/MailTestHelpers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 

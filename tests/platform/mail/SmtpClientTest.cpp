@@ -1,9 +1,11 @@
 // Sending through the real SMTP test server on loopback (scripts/test-servers.sh).
 #include "platform/mail/SmtpClient.h"
-#include "MailTestHelpers.h"
+#include "support/TestEnv.h"
+#include "support/mail/MailTestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -53,17 +53,7 @@ std::atomic<int> gNumero{20000};
 
 const vztest::SharedDatabase& configBase()
 {
-    return vztest::sharedDatabase(
-        QStringLiteral("transfer-config"), Server::FirebirdEmbedded,
-        QStringLiteral("Base de configuração de teste"),
-        [](const vztest::ConnectionParams& p) {
-            // The program's upgrade brings the base schema up to date (it reads the ERP's sizes).
-            const vztest::SharedDatabase& erp = vztest::erpFixture(Server::FirebirdEmbedded);
-            if (!erp.error.isEmpty()) throw vz::Exception(erp.error);
-            vztest::createConfigDatabase(p, erp.params);
-            vztest::runScripts(p, {}, QString::fromUtf8(kConfigSeed));
-        },
-        true);
+    return vztest::seededConfigDatabase(QStringLiteral("transfer-config"), QString::fromUtf8(kConfigSeed));
 }
 
 QString novoNumero()

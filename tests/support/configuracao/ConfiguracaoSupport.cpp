@@ -65,16 +65,8 @@ std::atomic<int> gCodigo{7000};
 
 const vztest::SharedDatabase& configBase()
 {
-    return vztest::sharedDatabase(
-        QStringLiteral("configuracao-config"), Server::FirebirdEmbedded,
-        QStringLiteral("Base de configuração de teste"),
-        [](const vztest::ConnectionParams& p) {
-            const vztest::SharedDatabase& erp = vztest::erpFixture(Server::FirebirdEmbedded);
-            if (!erp.error.isEmpty()) throw vz::Exception(erp.error);
-            vztest::createConfigDatabase(p, erp.params);
-            vztest::runScripts(p, {}, QString::fromUtf8(kConfigSeed));
-        },
-        true);
+    return vztest::seededConfigDatabase(QStringLiteral("configuracao-config"),
+                                        QString::fromUtf8(kConfigSeed));
 }
 
 std::unique_ptr<vz::TVZDatabase> outraConexao()
