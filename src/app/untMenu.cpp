@@ -175,8 +175,23 @@ void TfmMenu::CriaComponentes()
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    CriaBarraSuperior(root);
+    CriaAreaCentral(root);
+    CriaBarraStatus(root);
 
-    // Top bar: "Menu", the tab bar, "Fechar".
+    // Enter-key navigation for every window.
+    TQKEnter::Install(this);
+
+    CriaAcoes();
+    CriaMenus();
+    LigaIcones();
+
+    setWindowState(Qt::WindowMaximized);
+}
+
+// Top bar: "Menu", the tab bar, "Fechar"; the orange line under it.
+void TfmMenu::CriaBarraSuperior(QVBoxLayout* root)
+{
     pnlTopo = new QWidget(this);
     pnlTopo->setObjectName(QStringLiteral("pnlTopo"));
     pnlTopo->setFixedHeight(33);
@@ -188,7 +203,32 @@ void TfmMenu::CriaComponentes()
                        QStringLiteral("Menu"));
     Image4->setObjectName(QStringLiteral("Image4"));
     top->addWidget(Image4);
+    CriaAbas();
+    top->addWidget(VZTabs1, 1, Qt::AlignBottom);
 
+    pnlFechar = new QWidget(pnlTopo);
+    pnlFechar->setObjectName(QStringLiteral("pnlFechar"));
+    pnlFechar->setFixedWidth(40);
+    fillColor(pnlFechar, Qt::white);
+    auto* fl = new QHBoxLayout(pnlFechar);
+    fl->setContentsMargins(4, 0, 4, 0);
+    Image3 = CriaIcone(pnlFechar, 32, 32, DrawAppIcon(TAppIcon::Fechar, 32, toQColor(kCorPainel)),
+                       QStringLiteral("Fechar"));
+    Image3->setObjectName(QStringLiteral("Image3"));
+    fl->addWidget(Image3);
+    top->addWidget(pnlFechar);
+    root->addWidget(pnlTopo);
+
+    pnlLinha = new QWidget(this);
+    pnlLinha->setObjectName(QStringLiteral("pnlLinha"));
+    pnlLinha->setFixedHeight(3);
+    fillColor(pnlLinha, toQColor(kCorLinha));
+    root->addWidget(pnlLinha);
+}
+
+// The tab bar of the open screens.
+void TfmMenu::CriaAbas()
+{
     VZTabs1 = new TVZTabs(pnlTopo);
     VZTabs1->setObjectName(QStringLiteral("VZTabs1"));
     VZTabs1->SetAllowTabDrag(true);
@@ -215,28 +255,11 @@ void TfmMenu::CriaComponentes()
     QPalette tp = VZTabs1->palette();
     tp.setColor(QPalette::WindowText, toQColor(text::clGray));
     VZTabs1->setPalette(tp);
-    top->addWidget(VZTabs1, 1, Qt::AlignBottom);
+}
 
-    pnlFechar = new QWidget(pnlTopo);
-    pnlFechar->setObjectName(QStringLiteral("pnlFechar"));
-    pnlFechar->setFixedWidth(40);
-    fillColor(pnlFechar, Qt::white);
-    auto* fl = new QHBoxLayout(pnlFechar);
-    fl->setContentsMargins(4, 0, 4, 0);
-    Image3 = CriaIcone(pnlFechar, 32, 32, DrawAppIcon(TAppIcon::Fechar, 32, toQColor(kCorPainel)),
-                       QStringLiteral("Fechar"));
-    Image3->setObjectName(QStringLiteral("Image3"));
-    fl->addWidget(Image3);
-    top->addWidget(pnlFechar);
-    root->addWidget(pnlTopo);
-
-    pnlLinha = new QWidget(this);
-    pnlLinha->setObjectName(QStringLiteral("pnlLinha"));
-    pnlLinha->setFixedHeight(3);
-    fillColor(pnlLinha, toQColor(kCorLinha));
-    root->addWidget(pnlLinha);
-
-    // Middle: the icon bar and the client area.
+// Middle: the icon bar and the client area.
+void TfmMenu::CriaAreaCentral(QVBoxLayout* root)
+{
     auto* middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
@@ -277,8 +300,11 @@ void TfmMenu::CriaComponentes()
     setClientArea(imgFundoVZ);
     middle->addWidget(imgFundoVZ, 1);
     root->addLayout(middle, 1);
+}
 
-    // Status bar: date, time, maker.
+// Status bar: date, time, maker.
+void TfmMenu::CriaBarraStatus(QVBoxLayout* root)
+{
     SBar = new QStatusBar(this);
     SBar->setObjectName(QStringLiteral("SBar"));
     SBar->setSizeGripEnabled(false);
@@ -290,10 +316,11 @@ void TfmMenu::CriaComponentes()
         SBar->addWidget(SBarPanel[i]);
     }
     root->addWidget(SBar);
+}
 
-    // Enter-key navigation for every window.
-    TQKEnter::Install(this);
-
+// The clock of the status bar, the auxiliary query and the screen editor's shortcut.
+void TfmMenu::CriaAcoes()
+{
     TimerBar = new QTimer(this);
     TimerBar->setObjectName(QStringLiteral("TimerBar"));
     TimerBar->setInterval(1000);
@@ -310,7 +337,11 @@ void TfmMenu::CriaComponentes()
     AEditorTelas->setShortcutContext(Qt::WindowShortcut);
     connect(AEditorTelas, &QAction::triggered, this, [this] { AEditorTelasExecute(); });
     addAction(AEditorTelas);
+}
 
+// The reports' pop-up menu, the tray icon and its menu.
+void TfmMenu::CriaMenus()
+{
     PMenuRelatorio = new QMenu(this);
     PMenuRelatorio->setObjectName(QStringLiteral("PMenuRelatorio"));
     Image1->PopupMenu = PMenuRelatorio;
@@ -333,7 +364,10 @@ void TfmMenu::CriaComponentes()
     TrayIcon1->setContextMenu(pmTray);
     TrayIcon1->setVisible(true);
     connect(TrayIcon1, &TTrayNotifier::doubleClicked, this, [this] { TrayIcon1DblClick(); });
+}
 
+void TfmMenu::LigaIcones()
+{
     connect(Image11, &TClickImage::clicked, this, [this] { Image11Click(); });
     connect(Image9, &TClickImage::clicked, this, [this] { Image9Click(); });
     connect(Image8, &TClickImage::clicked, this, [this] { Image8Click(); });
@@ -341,8 +375,6 @@ void TfmMenu::CriaComponentes()
     connect(Image1, &TClickImage::clicked, this, [this] { Image1Click(); });
     connect(Image4, &TClickImage::clicked, this, [this] { Image4Click(); });
     connect(Image3, &TClickImage::clicked, this, [this] { Image5Click(); });
-
-    setWindowState(Qt::WindowMaximized);
 }
 
 QString TfmMenu::StatusText(int panel) const

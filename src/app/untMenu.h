@@ -17,6 +17,8 @@
 
 #include <memory>
 
+class QVBoxLayout;
+
 namespace vz::app {
 
 // A picture that answers clicks (the icons of the bars).
@@ -113,6 +115,14 @@ protected:
 
 private:
     void CriaComponentes();
+    // Steps of CriaComponentes, in the order the components are made.
+    void CriaBarraSuperior(QVBoxLayout* root);
+    void CriaAbas();
+    void CriaAreaCentral(QVBoxLayout* root);
+    void CriaBarraStatus(QVBoxLayout* root);
+    void CriaAcoes();
+    void CriaMenus();
+    void LigaIcones();
     TClickImage* CriaIcone(QWidget* parent, int w, int h, const QPixmap& pm, const QString& hint);
     void AtualizaFundo();
 

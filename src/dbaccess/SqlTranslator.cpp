@@ -721,10 +721,15 @@ bool rewriteCalls(Text& t, qsizetype nameLen, Find find, Rewrite rewrite)
 // --- Pseudo-functions with arguments ---------------------------------------------------------------
 
 // UDF_MINUTESBETWEEN(a, b), every occurrence.
-void minutesBetween(Text& t, const QString& driver)
+void minutesBetween(Text& t, sql::DriverId dialect)
 {
     static const L name("UDF_MINUTESBETWEEN(");
-    const int kind = driver == L("FB") ? 0 : (driver == L("Ora") ? 1 : 2);
+    int kind = 2;
+    switch (dialect) {
+    case sql::DriverId::FB: kind = 0; break;
+    case sql::DriverId::Ora: kind = 1; break;
+    default: break;
+    }
     rewriteCalls(
         t, name.size(), [&](qsizetype from, qsizetype to) { return t.findCI(name, from, to); },
         [&](qsizetype idx, qsizetype to, Pieces& p, qsizetype& end) {
@@ -875,7 +880,7 @@ qsizetype findLiteral(const Text& t, QLatin1String lit, qsizetype from, qsizetyp
     return -1;
 }
 
-QString listForm(const QString& inner, const QString& driver)
+QString listForm(const QString& inner, sql::DriverId dialect)
 {
     const Text in(inner);
     const qsizetype comma = findTopLevel(in, L(","), 0, inner.size());
@@ -888,9 +893,10 @@ QString listForm(const QString& inner, const QString& driver)
     const QString sep = inner.mid(q1 + 1, q2 - q1 - 1);
     const qsizetype c2 = indexOf8(o, ',', q2 + 1);
     const QString order = c2 < 0 ? QString() : inner.mid(c2 + 1);
-    if (driver == L("FB")) return L("LIST(") + expr + L(", ") + quoted(sep) + L(")");
-    if (driver == L("PG")) return L("STRING_AGG(") + expr + L(", ") + quoted(sep) + L(")");
-    if (driver == L("Ora")) {
+    switch (dialect) {
+    case sql::DriverId::FB: return L("LIST(") + expr + L(", ") + quoted(sep) + L(")");
+    case sql::DriverId::PG: return L("STRING_AGG(") + expr + L(", ") + quoted(sep) + L(")");
+    case sql::DriverId::Ora: {
         Text e(expr);
         e.replaceAllCI(L("DISTINCT"), u"");
         expr = e.str();
@@ -900,24 +906,25 @@ QString listForm(const QString& inner, const QString& driver)
                quoted(L("\\1\\3")) + L(") ,") + quoted(L("(") + sep + sep + L(")")) + L(",") +
                quoted(QString()) + L(") ");
     }
-    return {};
+    default: return {};
+    }
 }
 
-QString horaForm(const QString& inner, const QString& driver)
+QString horaForm(const QString& inner, sql::DriverId dialect)
 {
     const Text in(inner);
     const qsizetype comma = findTopLevel(in, L(","), 0, inner.size());
     if (comma < 0) return {};
     const QString expr = inner.left(comma);
     const bool flag = strToBool(inner.mid(comma + 1));
-    if (driver == L("FB") && !flag) return expr.mid(10).trimmed();
+    if (dialect == sql::DriverId::FB && !flag) return expr.mid(10).trimmed();
     return expr.isNull() ? QStringLiteral("") : expr;
 }
 
-QString weekNumberForm(const QString& inner, const QString& driver)
+QString weekNumberForm(const QString& inner, sql::DriverId dialect)
 {
     const QString e = inner.trimmed();
-    if (driver == L("FB")) return L("EXTRACT(WEEK FROM ") + e + L(")");
+    if (dialect == sql::DriverId::FB) return L("EXTRACT(WEEK FROM ") + e + L(")");
     return L("TO_CHAR(") + e + L(",'IW')");
 }
 
@@ -937,7 +944,7 @@ QString blankLineBreaks(const QString& s)
     return r;
 }
 
-QString firstForm(const QString& written, const QString& driver)
+QString firstForm(const QString& written, sql::DriverId dialect)
 {
     const QString inner = blankLineBreaks(written);
     const Text in(inner);
@@ -958,14 +965,14 @@ QString firstForm(const QString& written, const QString& driver)
     const qsizetype aliasEnd = indexOf8(in.orig(), ',', restFrom);
     const QString alias = inner.mid(restFrom, aliasEnd - restFrom).trimmed();
 
-    if (driver == L("FB")) return L("SELECT FIRST ") + n + L(" ") + select.mid(6);
+    if (dialect == sql::DriverId::FB) return L("SELECT FIRST ") + n + L(" ") + select.mid(6);
     // The row limit goes into the select's own clauses: not into a literal, a comment or a subquery.
     const Text sel(select);
     const qsizetype len = select.size();
     const qsizetype w = findKeywordTop(sel, L("WHERE"), 0, len);
     qsizetype g = w >= 0 ? -1 : findKeywordTop(sel, L("GROUP BY"), 0, len);
     if (w < 0 && g < 0) g = findKeywordTop(sel, L("ORDER BY"), 0, len);
-    if (driver == L("Ora")) {
+    if (dialect == sql::DriverId::Ora) {
         if (external) return L("SELECT * FROM (") + select + L(") WHERE ROWNUM <= ") + n;
         const QString lim = L("ROWNUM <= ") + n;
         if (w >= 0) {
@@ -983,7 +990,7 @@ QString firstForm(const QString& written, const QString& driver)
         if (g >= 0) return select.left(g) + L(" WHERE  ") + lim + L(" ") + select.mid(g);
         return select + L(" WHERE ") + lim;
     }
-    if (driver == L("PG")) {
+    if (dialect == sql::DriverId::PG) {
         if (external) return L("SELECT * FROM (") + select + L(" LIMIT ") + n + L(") ") + alias;
         const QString lim = L("LIMIT ") + n;
         if (w >= 0) return select.left(w) + L(" WHERE ") + select.mid(w + 5) + L(" ") + lim;
@@ -1168,11 +1175,11 @@ Pieces around(QLatin1String before, Pieces args, QLatin1String after)
     return p;
 }
 
-void convertDates(Text& t, const QString& driver)
+void convertDates(Text& t, sql::DriverId dialect)
 {
-    const bool fb = driver == L("FB");
-    const bool oracle = driver == L("Ora");
-    if (oracle || driver == L("PG")) convertLiterals(t, oracle);
+    const bool fb = dialect == sql::DriverId::FB;
+    const bool oracle = dialect == sql::DriverId::Ora;
+    if (oracle || dialect == sql::DriverId::PG) convertLiterals(t, oracle);
     if (t.hasCI(L("UDF_"))) {
         t.replaceAllCI(L("UDF_DAYSPAN"), u"DIFERENCAENTREDATAS");
         t.replaceAllCI(L("UDF_DAYSBETWEEN"), u"DIFERENCAENTREDATAS");
@@ -1549,7 +1556,7 @@ QString ExpandAliasStar(const QString& sql, const ColumnLister& lister)
 QString ConvertDateLiterals(const QString& sql, const QString& driverId)
 {
     Text t(sql);
-    convertDates(t, driverId);
+    convertDates(t, vz::sql::serverTraits(driverId).id);
     return t.str();
 }
 
@@ -1575,9 +1582,8 @@ QString ListTableColumnsText(const QStringList& columns, const QString& alias)
 
 QString TranslateSQL(const QString& statement, const QString& driverId, const ColumnLister& lister)
 {
-    const bool fb = driverId == L("FB");
-    const bool ora = driverId == L("Ora");
-    const bool pg = driverId == L("PG");
+    const sql::ServerTraits& server = sql::serverTraits(driverId);
+    const sql::DriverId dialect = server.id;
     Text t(statement);
 
     t.replaceAllCI(L("DESCENDING"), u"DESC");
@@ -1617,13 +1623,13 @@ QString TranslateSQL(const QString& statement, const QString& driverId, const Co
         if (!ranges.empty()) t.replaceRanges(ranges, with);
     }
 
-    if (fb) {
-        minutesBetween(t, driverId);
+    switch (dialect) {
+    case sql::DriverId::FB:
+        minutesBetween(t, dialect);
         t.replaceAllCI(L("UDF_HOUR("), u"EXTRACT(HOUR FROM ");
         t.replaceAllCI(L("UDF_MINUTE("), u"EXTRACT(MINUTE FROM ");
-    }
-
-    if (ora) {
+        break;
+    case sql::DriverId::Ora:
         emptyStringTests(t);
         t.replaceAllCI(L("CURRENT_DATE"), u"sysdate");
         t.replaceAllCI(L("CURRENT_TIMESTAMP"), u"current_time");
@@ -1639,19 +1645,20 @@ QString TranslateSQL(const QString& statement, const QString& driverId, const Co
             expandAliasStar(t, lister);
         }
         position(t, true);
-        minutesBetween(t, driverId);
-    }
-
-    if (pg) {
+        minutesBetween(t, dialect);
+        break;
+    case sql::DriverId::PG:
         if (t.hasCI(L("UDF_"))) {
             firstNvl(t, L("COALESCE"));
             t.replaceAllCI(L("UDF_COPY"), u"SUBSTR");
         }
         position(t, false);
-        minutesBetween(t, driverId);
+        minutesBetween(t, dialect);
+        break;
+    default: break;
     }
 
-    if (!fb) {
+    if (dialect != sql::DriverId::FB) {
         t.replaceAllCI(L("ASCII_CHAR"), u"CHR");
         substring(t);
         firstToChar(t, L("UDF_HOUR("), L("HH24"));
@@ -1659,14 +1666,13 @@ QString TranslateSQL(const QString& statement, const QString& driverId, const Co
         firstToChar(t, L("UDF_DAYNAME("), L("DAY"));
     }
 
-    bracketed(t, L("LIST["), [&](const QString& in) { return listForm(in, driverId); });
-    bracketed(t, L("HORA["), [&](const QString& in) { return horaForm(in, driverId); });
-    bracketed(t, L("WEEK_NUMBER["), [&](const QString& in) { return weekNumberForm(in, driverId); });
-    bracketed(t, L("FIRST["), [&](const QString& in) { return firstForm(in, driverId); });
+    bracketed(t, L("LIST["), [&](const QString& in) { return listForm(in, dialect); });
+    bracketed(t, L("HORA["), [&](const QString& in) { return horaForm(in, dialect); });
+    bracketed(t, L("WEEK_NUMBER["), [&](const QString& in) { return weekNumberForm(in, dialect); });
+    bracketed(t, L("FIRST["), [&](const QString& in) { return firstForm(in, dialect); });
 
-    convertDates(t, driverId);
+    convertDates(t, dialect);
 
-    const sql::ServerTraits& server = sql::serverTraits(driverId);
     if (server.castTextParams) typeLikePatterns(t, server);
 
     if (t.hasCI(L("UDF_"))) refuse(t);

@@ -109,7 +109,30 @@ void TfmEnvioPedERP::CriaComponentes()
     auto* topo = new QWidget(this);
     topo->setObjectName(QStringLiteral("pnlTopo"));
     auto* g = new QGridLayout(topo);
+    CriaRecebimento(topo, g);
+    CriaLinhasDeBusca(topo, g);
+    CriaEmpresaEAcoes(topo, g);
+    raiz->addWidget(topo);
 
+    // The order list.
+    CriaCDSPedidos();
+    CriaGradePedidos();
+    raiz->addWidget(DBGPadrao, 1);
+
+    raiz->addWidget(CriaTotais());
+    MostraTotais();
+
+    QryPedidoERP.setName(QStringLiteral("QryPedidoERP"));
+    tmMonitora = new QTimer(this);
+    tmMonitora->setObjectName(QStringLiteral("tmMonitora"));
+    tmMonitora->setInterval(IntervaloMonitor);
+
+    LigaEventos();
+}
+
+// The order-date range.
+void TfmEnvioPedERP::CriaRecebimento(QWidget* topo, QGridLayout* g)
+{
     GbRecebimento = new QGroupBox(QStringLiteral("Recebimento"), topo);
     auto* gr = new QGridLayout(GbRecebimento);
     EdtEmiIni = new TVZDateEdit(GbRecebimento);
@@ -123,7 +146,12 @@ void TfmEnvioPedERP::CriaComponentes()
     gr->addWidget(new QLabel(QStringLiteral("Até"), GbRecebimento), 0, 2);
     gr->addWidget(EdtEmiFim, 0, 3);
     g->addWidget(GbRecebimento, 0, 0, 2, 1);
+}
 
+// Representative, customer and collection: a label, the code (not for the collection), the search
+// button and the description.
+void TfmEnvioPedERP::CriaLinhasDeBusca(QWidget* topo, QGridLayout* g)
+{
     auto linha = [&](int row, const QString& rotulo, QLineEdit*& codigo, TPesquisa*& botao,
                      QLineEdit*& descricao, const QString& nomeCod, const QString& nomeBotao,
                      const QString& nomeDesc) {
@@ -160,7 +188,11 @@ void TfmEnvioPedERP::CriaComponentes()
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("X"));
     hCol->addWidget(SpeedButton1);
+}
 
+// The company and batch, then the actions and the progress bar.
+void TfmEnvioPedERP::CriaEmpresaEAcoes(QWidget* topo, QGridLayout* g)
+{
     auto* wEmp = new QWidget(topo);
     auto* hEmp = new QHBoxLayout(wEmp);
     hEmp->setContentsMargins(0, 0, 0, 0);
@@ -196,10 +228,11 @@ void TfmEnvioPedERP::CriaComponentes()
         hAc->addWidget(w);
     hAc->addWidget(ProgressBar, 1);
     g->addWidget(wAcoes, 3, 0, 1, 2);
-    raiz->addWidget(topo);
+}
 
-    // The order list.
-    CriaCDSPedidos();
+// The grid of CDSPedidos: read-only but for the tick column.
+void TfmEnvioPedERP::CriaGradePedidos()
+{
     DBGPadrao = new TVZDBGrid(this);
     DBGPadrao->setObjectName(QStringLiteral("DBGPadrao"));
     DBGPadrao->setTituloAutomatico(false);
@@ -226,9 +259,11 @@ void TfmEnvioPedERP::CriaComponentes()
     obs->setWidth(350);
     DBGPadrao->setDataSet(&CDSPedidos);
     DBGPadrao->installEventFilter(this);
-    raiz->addWidget(DBGPadrao, 1);
+}
 
-    // Totals of the ticked orders.
+// Totals of the ticked orders.
+QWidget* TfmEnvioPedERP::CriaTotais()
+{
     auto* totais = new QWidget(this);
     totais->setObjectName(QStringLiteral("pnlTotais"));
     auto* ht = new QHBoxLayout(totais);
@@ -245,15 +280,11 @@ void TfmEnvioPedERP::CriaComponentes()
     EdtValBruto = total(QStringLiteral("Valor Bruto"), QStringLiteral("EdtValBruto"));
     EdtTotVal = total(QStringLiteral("Valor Líquido"), QStringLiteral("EdtTotVal"));
     ht->addStretch(1);
-    raiz->addWidget(totais);
-    MostraTotais();
+    return totais;
+}
 
-    QryPedidoERP.setName(QStringLiteral("QryPedidoERP"));
-    tmMonitora = new QTimer(this);
-    tmMonitora->setObjectName(QStringLiteral("tmMonitora"));
-    tmMonitora->setInterval(IntervaloMonitor);
-
-    // Handlers.
+void TfmEnvioPedERP::LigaEventos()
+{
     connect(btnSincronizar, &QPushButton::clicked, this, Guarded([this] { btnSincronizarClick(); }));
     connect(btnFechar, &QPushButton::clicked, this, Guarded([this] { btnFecharClick(); }));
     connect(BtConsultaPed, &QPushButton::clicked, this, Guarded([this] { BtConsultaPedClick(); }));

@@ -24,6 +24,8 @@
 
 #include <memory>
 
+class QGridLayout;
+
 namespace vz::app {
 
 class TTrayNotifier;
@@ -127,7 +129,14 @@ protected:
 
 private:
     void CriaComponentes();
+    // Steps of CriaComponentes, in the order the components are made.
+    void CriaRecebimento(QWidget* topo, QGridLayout* g);
+    void CriaLinhasDeBusca(QWidget* topo, QGridLayout* g);
+    void CriaEmpresaEAcoes(QWidget* topo, QGridLayout* g);
     void CriaCDSPedidos();
+    void CriaGradePedidos();
+    QWidget* CriaTotais();
+    void LigaEventos();
     // The main window's tray icon (nullptr when there is none).
     TTrayNotifier* TrayIcon() const;
     void Balao(const QString& text);

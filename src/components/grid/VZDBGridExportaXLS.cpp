@@ -103,147 +103,195 @@ struct FechaWorkbook {
     }
 };
 
+// The workbook being written: its one sheet, the cell formats and the column widths.
+class Planilha {
+public:
+    Planilha(const QByteArray& temporario, const QString& arquivo, std::size_t colunas);
+    // Titles in row 0 (constant-memory workbooks take rows in order).
+    void EscreveTitulos(const std::vector<TVZColumn*>& colunas);
+    // The cells of the dataset's current record in `linha`.
+    void EscreveLinha(lxw_row_t linha, const std::vector<Celula>& celulas);
+    // Sets the column widths and closes the workbook; every step checked.
+    void Fecha();
+
+private:
+    // A typed value straight from the field; false where the field's text is what the cell shows.
+    bool EscreveValor(lxw_row_t linha, std::size_t k, const Celula& cel);
+    // The field's text: a date, a text or a number as it reads.
+    void EscreveTexto(lxw_row_t linha, std::size_t k, const Celula& cel);
+    void EscreveData(lxw_row_t linha, std::size_t k, lxw_datetime d);
+    void Mede(std::size_t k, qsizetype n)
+    {
+        m_larguras[k] = std::max(m_larguras[k], std::min(int(n) + 2, 80));
+    }
+
+    std::unique_ptr<lxw_workbook, FechaWorkbook> m_wb;
+    lxw_worksheet* m_ws = nullptr;
+    lxw_format* m_fmtData = nullptr;
+    lxw_format* m_fmtTexto = nullptr;
+    lxw_format* m_fmtTitulo = nullptr;
+    std::vector<int> m_larguras;
+    QByteArray m_u;
+};
+
+Planilha::Planilha(const QByteArray& temporario, const QString& arquivo, std::size_t colunas)
+    : m_larguras(colunas, 8)
+{
+    lxw_workbook_options opcoes{};
+    opcoes.constant_memory = LXW_TRUE;
+    m_wb.reset(workbook_new_opt(temporario.constData(), &opcoes));
+    if (!m_wb) throw Exception(QString::fromUtf8("Não foi possível criar a planilha \"%1\".").arg(arquivo));
+    const QByteArray nome = nomePlanilha(arquivo).toUtf8();
+    verifica(workbook_validate_sheet_name(m_wb.get(), nome.constData()), "workbook_validate_sheet_name");
+    m_ws = workbook_add_worksheet(m_wb.get(), nome.constData());
+    if (!m_ws) throw Exception(QStringLiteral("workbook_add_worksheet"));
+    m_fmtData = workbook_add_format(m_wb.get());
+    m_fmtTexto = workbook_add_format(m_wb.get());
+    m_fmtTitulo = workbook_add_format(m_wb.get());
+    if (!m_fmtData || !m_fmtTexto || !m_fmtTitulo) throw Exception(QStringLiteral("workbook_add_format"));
+    format_set_num_format(m_fmtData, "dd/mm/yyyy");
+    format_set_num_format(m_fmtTexto, "@");
+    format_set_bold(m_fmtTitulo);
+}
+
+void Planilha::EscreveTitulos(const std::vector<TVZColumn*>& colunas)
+{
+    for (std::size_t k = 0; k < colunas.size(); ++k) {
+        const QString t = colunas[k]->TitleCaption();
+        Mede(k, t.size());
+        verifica(worksheet_write_string(m_ws, 0, lxw_col_t(k), t.toUtf8().constData(), m_fmtTitulo),
+                 "worksheet_write_string");
+    }
+}
+
+void Planilha::EscreveLinha(lxw_row_t linha, const std::vector<Celula>& celulas)
+{
+    for (std::size_t k = 0; k < celulas.size(); ++k) {
+        const Celula& cel = celulas[k];
+        if (!cel.campo) continue;
+        // Typed values straight from the field; the text only where the field's text is what
+        // the cell shows (masked fields, texts from a handler).
+        if (cel.modo != Celula::PorTexto && EscreveValor(linha, k, cel)) continue;
+        EscreveTexto(linha, k, cel);
+    }
+}
+
+bool Planilha::EscreveValor(lxw_row_t linha, std::size_t k, const Celula& cel)
+{
+    const lxw_col_t col = lxw_col_t(k);
+    const Value v = cel.campo->value();
+    if (v.isNull()) return true;
+    if (cel.modo == Celula::Texto) {
+        const QString t = v.type() == ValueType::String ? v.stringRef() : v.toString();
+        Mede(k, t.size());
+        if (t.isEmpty()) return true;
+        m_u = t.left(32767).toUtf8();
+        verifica(worksheet_write_string(m_ws, linha, col, m_u.constData(), m_fmtTexto),
+                 "worksheet_write_string");
+        return true;
+    }
+    if (cel.modo == Celula::Numero) {
+        const double d = cincoDecimais(v.toDouble());
+        Mede(k, larguraNumero(d));
+        verifica(worksheet_write_number(m_ws, linha, col, d, nullptr), "worksheet_write_number");
+        return true;
+    }
+    // Dates after 30/12/1899 as dates; others as the field's text.
+    const qint64 ms = v.toMsecs();
+    if (ms < kMsDia) return false;
+    const QDate dia = dateZero().addDays(ms / kMsDia);
+    const qint64 resto = ms % kMsDia;
+    const lxw_datetime d{dia.year(),
+                         dia.month(),
+                         dia.day(),
+                         int(resto / 3600000),
+                         int(resto / 60000 % 60),
+                         double(resto % 60000) / 1000.0};
+    EscreveData(linha, k, d);
+    return true;
+}
+
+void Planilha::EscreveTexto(lxw_row_t linha, std::size_t k, const Celula& cel)
+{
+    const lxw_col_t col = lxw_col_t(k);
+    const QString t = cel.campo->masked() ? cel.campo->displayText() : cel.campo->text();
+    const data::FieldType tipo = cel.campo->dataType();
+    QDateTime dt;
+    if (cel.modo == Celula::PorTexto && !cel.campo->masked() && data::isDateTimeType(tipo) &&
+        !t.trimmed().isEmpty() && tryStrToDateTime(t, dt) && dt.date() > dateZero()) {
+        const lxw_datetime d{dt.date().year(),   dt.date().month(),
+                             dt.date().day(),    dt.time().hour(),
+                             dt.time().minute(), dt.time().second() + dt.time().msec() / 1000.0};
+        EscreveData(linha, k, d);
+        return;
+    }
+    Mede(k, t.size());
+    if (t.isEmpty()) return;
+    // A cell holds at most 32,767 characters.
+    m_u = t.left(32767).toUtf8();
+    if (data::isStringType(tipo) || cel.campo->masked()) {
+        verifica(worksheet_write_string(m_ws, linha, col, m_u.constData(), m_fmtTexto),
+                 "worksheet_write_string");
+        return;
+    }
+    double v = 0;
+    if (!data::isDateTimeType(tipo) && tryStrToFloat(t, v)) {
+        verifica(worksheet_write_number(m_ws, linha, col, cincoDecimais(v), nullptr),
+                 "worksheet_write_number");
+    } else {
+        verifica(worksheet_write_string(m_ws, linha, col, m_u.constData(), nullptr),
+                 "worksheet_write_string");
+    }
+}
+
+void Planilha::EscreveData(lxw_row_t linha, std::size_t k, lxw_datetime d)
+{
+    verifica(worksheet_write_datetime(m_ws, linha, lxw_col_t(k), &d, m_fmtData), "worksheet_write_datetime");
+    Mede(k, 10);
+}
+
+void Planilha::Fecha()
+{
+    for (std::size_t k = 0; k < m_larguras.size(); ++k)
+        verifica(worksheet_set_column(m_ws, lxw_col_t(k), lxw_col_t(k), m_larguras[k], nullptr),
+                 "worksheet_set_column");
+    const lxw_error fim = workbook_close(m_wb.release());
+    verifica(fim, "workbook_close");
+}
+
 } // namespace
 
 void TVZDBGrid::ExpXLS(QObject*)
 {
-    exporta(
-        this, QStringLiteral("Planilha do Excel (*.xlsx)"),
-        QString::fromUtf8(
-            "A exportação não pôde ser concluída.\rCertifique-se que o pacote \"Microsoft Office ou WPS "
-            "Office\" está instalado na máquina."),
-        [this](data::DataSet& ds, const QString& escolhido) {
-            const QString arquivo =
-                QFileInfo(escolhido).suffix().isEmpty() ? escolhido + QStringLiteral(".xlsx") : escolhido;
-            // Visible columns in column order.
-            std::vector<TVZColumn*> colunas;
-            for (int i = 0; i < ColumnCount(); ++i)
-                if (Column(i)->Visible()) colunas.push_back(Column(i));
+    exporta(this, QStringLiteral("Planilha do Excel (*.xlsx)"),
+            QString::fromUtf8(
+                "A exportação não pôde ser concluída.\rCertifique-se que o pacote \"Microsoft Office ou WPS "
+                "Office\" está instalado na máquina."),
+            [this](data::DataSet& ds, const QString& escolhido) {
+                const QString arquivo =
+                    QFileInfo(escolhido).suffix().isEmpty() ? escolhido + QStringLiteral(".xlsx") : escolhido;
+                // Visible columns in column order.
+                std::vector<TVZColumn*> colunas;
+                for (int i = 0; i < ColumnCount(); ++i)
+                    if (Column(i)->Visible()) colunas.push_back(Column(i));
 
-            const QByteArray caminho = QFile::encodeName(QDir::toNativeSeparators(arquivo));
-            // Written next to the chosen file and moved over it only when complete.
-            const QByteArray temporario = caminho + ".tmp";
-            lxw_workbook_options opcoes{};
-            const ApagaTemporario apaga{QFile::decodeName(temporario)};
-            opcoes.constant_memory = LXW_TRUE;
-            std::unique_ptr<lxw_workbook, FechaWorkbook> wb(
-                workbook_new_opt(temporario.constData(), &opcoes));
-            if (!wb)
-                throw Exception(QString::fromUtf8("Não foi possível criar a planilha \"%1\".").arg(arquivo));
-            const QByteArray nome = nomePlanilha(arquivo).toUtf8();
-            verifica(workbook_validate_sheet_name(wb.get(), nome.constData()),
-                     "workbook_validate_sheet_name");
-            lxw_worksheet* ws = workbook_add_worksheet(wb.get(), nome.constData());
-            if (!ws) throw Exception(QStringLiteral("workbook_add_worksheet"));
-            lxw_format* fmtData = workbook_add_format(wb.get());
-            lxw_format* fmtTexto = workbook_add_format(wb.get());
-            lxw_format* fmtTitulo = workbook_add_format(wb.get());
-            if (!fmtData || !fmtTexto || !fmtTitulo) throw Exception(QStringLiteral("workbook_add_format"));
-            format_set_num_format(fmtData, "dd/mm/yyyy");
-            format_set_num_format(fmtTexto, "@");
-            format_set_bold(fmtTitulo);
+                const QByteArray caminho = QFile::encodeName(QDir::toNativeSeparators(arquivo));
+                // Written next to the chosen file and moved over it only when complete.
+                const QByteArray temporario = caminho + ".tmp";
+                const ApagaTemporario apaga{QFile::decodeName(temporario)};
+                Planilha planilha(temporario, arquivo, colunas.size());
+                planilha.EscreveTitulos(colunas);
+                std::vector<Celula> celulas;
+                for (TVZColumn* c : colunas) celulas.push_back(Celula::de(ds.findField(c->FieldName())));
 
-            std::vector<int> larguras(colunas.size(), 8);
-            auto mede = [&](std::size_t k, qsizetype n) {
-                larguras[k] = std::max(larguras[k], std::min(int(n) + 2, 80));
-            };
-            // Titles in row 0 (constant-memory workbooks take rows in order).
-            for (std::size_t k = 0; k < colunas.size(); ++k) {
-                const QString t = colunas[k]->TitleCaption();
-                mede(k, t.size());
-                verifica(worksheet_write_string(ws, 0, lxw_col_t(k), t.toUtf8().constData(), fmtTitulo),
-                         "worksheet_write_string");
-            }
-            std::vector<Celula> celulas;
-            for (TVZColumn* c : colunas) celulas.push_back(Celula::de(ds.findField(c->FieldName())));
-
-            lxw_row_t linha = 0;
-            QByteArray u;
-            for (ds.first(); !ds.eof(); ds.next()) {
-                ++linha;
-                for (std::size_t k = 0; k < celulas.size(); ++k) {
-                    const Celula& cel = celulas[k];
-                    if (!cel.campo) continue;
-                    const lxw_col_t col = lxw_col_t(k);
-                    // Typed values straight from the field; the text only where the field's
-                    // text is what the cell shows (masked fields, texts from a handler).
-                    if (cel.modo != Celula::PorTexto) {
-                        const Value v = cel.campo->value();
-                        if (v.isNull()) continue;
-                        if (cel.modo == Celula::Texto) {
-                            const QString t = v.type() == ValueType::String ? v.stringRef() : v.toString();
-                            mede(k, t.size());
-                            if (t.isEmpty()) continue;
-                            u = t.left(32767).toUtf8();
-                            verifica(worksheet_write_string(ws, linha, col, u.constData(), fmtTexto),
-                                     "worksheet_write_string");
-                            continue;
-                        }
-                        if (cel.modo == Celula::Numero) {
-                            const double d = cincoDecimais(v.toDouble());
-                            mede(k, larguraNumero(d));
-                            verifica(worksheet_write_number(ws, linha, col, d, nullptr),
-                                     "worksheet_write_number");
-                            continue;
-                        }
-                        // Dates after 30/12/1899 as dates; others as the field's text.
-                        const qint64 ms = v.toMsecs();
-                        if (ms >= kMsDia) {
-                            const QDate dia = dateZero().addDays(ms / kMsDia);
-                            const qint64 resto = ms % kMsDia;
-                            lxw_datetime d{dia.year(),
-                                           dia.month(),
-                                           dia.day(),
-                                           int(resto / 3600000),
-                                           int(resto / 60000 % 60),
-                                           double(resto % 60000) / 1000.0};
-                            verifica(worksheet_write_datetime(ws, linha, col, &d, fmtData),
-                                     "worksheet_write_datetime");
-                            mede(k, 10);
-                            continue;
-                        }
-                    }
-                    const QString t = cel.campo->masked() ? cel.campo->displayText() : cel.campo->text();
-                    const data::FieldType tipo = cel.campo->dataType();
-                    QDateTime dt;
-                    if (cel.modo == Celula::PorTexto && !cel.campo->masked() && data::isDateTimeType(tipo) &&
-                        !t.trimmed().isEmpty() && tryStrToDateTime(t, dt) && dt.date() > dateZero()) {
-                        lxw_datetime d{dt.date().year(),   dt.date().month(),
-                                       dt.date().day(),    dt.time().hour(),
-                                       dt.time().minute(), dt.time().second() + dt.time().msec() / 1000.0};
-                        verifica(worksheet_write_datetime(ws, linha, col, &d, fmtData),
-                                 "worksheet_write_datetime");
-                        mede(k, 10);
-                        continue;
-                    }
-                    mede(k, t.size());
-                    if (t.isEmpty()) continue;
-                    // A cell holds at most 32,767 characters.
-                    u = t.left(32767).toUtf8();
-                    if (data::isStringType(tipo) || cel.campo->masked()) {
-                        verifica(worksheet_write_string(ws, linha, col, u.constData(), fmtTexto),
-                                 "worksheet_write_string");
-                        continue;
-                    }
-                    double v = 0;
-                    if (!data::isDateTimeType(tipo) && tryStrToFloat(t, v)) {
-                        verifica(worksheet_write_number(ws, linha, col, cincoDecimais(v), nullptr),
-                                 "worksheet_write_number");
-                    } else {
-                        verifica(worksheet_write_string(ws, linha, col, u.constData(), nullptr),
-                                 "worksheet_write_string");
-                    }
-                }
-            }
-            for (std::size_t k = 0; k < larguras.size(); ++k)
-                verifica(worksheet_set_column(ws, lxw_col_t(k), lxw_col_t(k), larguras[k], nullptr),
-                         "worksheet_set_column");
-            const lxw_error fim = workbook_close(wb.release());
-            verifica(fim, "workbook_close");
-            QFile::remove(arquivo);
-            if (!QFile::rename(apaga.arquivo, arquivo))
-                throw Exception(QString::fromUtf8("Não foi possível gravar o arquivo \"%1\".").arg(arquivo));
-        });
+                lxw_row_t linha = 0;
+                for (ds.first(); !ds.eof(); ds.next()) planilha.EscreveLinha(++linha, celulas);
+                planilha.Fecha();
+                QFile::remove(arquivo);
+                if (!QFile::rename(apaga.arquivo, arquivo))
+                    throw Exception(
+                        QString::fromUtf8("Não foi possível gravar o arquivo \"%1\".").arg(arquivo));
+            });
 }
 
 } // namespace vz

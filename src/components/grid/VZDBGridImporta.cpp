@@ -64,6 +64,162 @@ std::vector<std::vector<Value>> copiaLinhas(data::DataSet& ds)
     return out;
 }
 
+// The lines of the file, without their line ends and the empty one after the last line end;
+// false with the message when it cannot be read or has no header line.
+bool linhasDoArquivo(const QString& arquivo, QStringList& linhas, QString& erro)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) {
+        erro = QString::fromUtf8("Não foi possível ler o arquivo \"%1\": %2").arg(arquivo, f.errorString());
+        return false;
+    }
+    linhas = decodifica(f.readAll()).split(QLatin1Char('\n'));
+    for (QString& l : linhas)
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    if (!linhas.isEmpty() && linhas.last().isEmpty()) linhas.removeLast();
+    if (linhas.isEmpty() || linhas.first().trimmed().isEmpty()) {
+        erro = QString::fromUtf8(
+                   "O arquivo \"%1\" está vazio ou não tem a linha de títulos com os nomes dos campos.")
+                   .arg(arquivo);
+        return false;
+    }
+    return true;
+}
+
+// A scratch table with one row and the field types of `campos` (each field once), and in `provas`
+// its field for each of `campos` (nullptr where `campos` has none).
+void montaProva(data::MemTable& prova, const std::vector<data::Field*>& campos,
+                std::vector<data::Field*>& provas)
+{
+    std::vector<data::Field*> unicos;
+    for (data::Field* campo : campos) {
+        if (!campo || std::find(unicos.begin(), unicos.end(), campo) != unicos.end()) continue;
+        unicos.push_back(campo);
+        data::FieldDef d = campo->toDef();
+        d.displayLabel = campo->displayLabel();
+        d.kind = data::FieldKind::fkData;
+        d.required = false;
+        d.readOnly = false;
+        prova.addFieldDef(d.name, d.dataType, d.size) = d;
+    }
+    prova.createDataSet();
+    prova.append();
+    for (data::Field* campo : campos)
+        provas.push_back(campo ? prova.fieldByName(campo->fieldName()) : nullptr);
+}
+
+// The values of one line converted as the fields will convert them; the message of the first one
+// refused (null when all are good).
+QString confereValores(const Linha& l, const std::vector<data::Field*>& campos,
+                       const std::vector<data::Field*>& provas)
+{
+    for (int k = 0; k < l.valores.size(); ++k) {
+        data::Field* campo = campos[std::size_t(k)];
+        if (!campo || campo->onSetText || campo->calculated()) continue;
+        // The field would cut a longer text silently; refused like a bad number.
+        const QString texto = valor(l.valores.at(k));
+        if (data::isStringType(campo->dataType()) && campo->size() > 0 && texto.size() > campo->size())
+            return QString::fromUtf8("Linha %1 do arquivo, campo %2: o valor \"%3\" tem %4 caracteres; o "
+                                     "campo aceita no máximo %5.\rNenhum registro foi importado.")
+                .arg(l.numero)
+                .arg(campo->fieldName(), l.valores.at(k))
+                .arg(texto.size())
+                .arg(campo->size());
+        try {
+            provas[std::size_t(k)]->setAsString(valor(l.valores.at(k)));
+        } catch (const Exception& e) {
+            return QString::fromUtf8("Linha %1 do arquivo, campo %2: o valor \"%3\" não é válido (%4).\r"
+                                     "Nenhum registro foi importado.")
+                .arg(l.numero)
+                .arg(campo->fieldName(), l.valores.at(k), e.message());
+        }
+    }
+    return QString();
+}
+
+// Every line checked before anything changes: the value count, and each value converted as the
+// field will convert it (in a scratch table of the same field types). The message of the first
+// bad line (null when all are good); the lines in `dados`.
+QString confereLinhas(const QStringList& linhas, qsizetype nomes, const std::vector<data::Field*>& campos,
+                      std::vector<Linha>& dados)
+{
+    data::MemTable prova;
+    std::vector<data::Field*> provas;
+    montaProva(prova, campos, provas);
+    for (int i = 1; i < linhas.size(); ++i) {
+        Linha l{i + 1, TVZDBGrid::SplitByDelimiter(linhas.at(i), QStringLiteral(";"))};
+        if (l.valores.size() > nomes)
+            return QString::fromUtf8("Linha %1 do arquivo: %2 valores, mas a primeira linha tem %3 campos.\r"
+                                     "Nenhum registro foi importado.")
+                .arg(l.numero)
+                .arg(l.valores.size())
+                .arg(nomes);
+        const QString erro = confereValores(l, campos, provas);
+        if (!erro.isNull()) return erro;
+        dados.push_back(std::move(l));
+    }
+    return QString();
+}
+
+// Appends the checked lines, keeping the bookmarks of the records posted. The message of the
+// error that stopped it (null when none), its line in `linhaAtual`.
+QString gravaLinhas(data::DataSet& ds, const std::vector<Linha>& dados,
+                    const std::vector<data::Field*>& campos, std::vector<data::Bookmark>& novos,
+                    int& linhaAtual)
+{
+    try {
+        for (const Linha& l : dados) {
+            linhaAtual = l.numero;
+            ds.append();
+            bool preencheu = false;
+            for (int k = 0; k < l.valores.size(); ++k) {
+                data::Field* campo = campos[std::size_t(k)];
+                if (!campo) continue;
+                campo->setText(valor(l.valores.at(k)));
+                preencheu = true;
+            }
+            if (preencheu) {
+                ds.post();
+                novos.push_back(ds.bookmark());
+            } else {
+                ds.cancel();
+            }
+        }
+    } catch (const Exception& e) {
+        return e.message().isEmpty() ? QStringLiteral("?") : e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
+// Back to the dataset as it was before the import: the new records go, the rows emptied at the
+// start come back. An error on the way is added to `erro`.
+void desfazImportacao(data::DataSet& ds, const std::vector<data::Bookmark>& novos, bool limpou,
+                      const std::vector<std::vector<Value>>& anteriores, QString& erro)
+{
+    try {
+        if (ds.state() == data::DataSetState::dsInsert || ds.state() == data::DataSetState::dsEdit)
+            ds.cancel();
+        for (auto it = novos.rbegin(); it != novos.rend(); ++it)
+            if (ds.bookmarkValid(*it)) {
+                ds.gotoBookmark(*it);
+                ds.deleteRecord();
+            }
+        if (limpou) {
+            for (const auto& row : anteriores) {
+                ds.append();
+                for (int i = 0; i < ds.fieldCount() && i < int(row.size()); ++i)
+                    if (!ds.field(i)->calculated()) ds.field(i)->setValue(row[std::size_t(i)]);
+                ds.post();
+            }
+            ds.first();
+        }
+    } catch (const Exception& e2) {
+        erro += QStringLiteral("\r") + e2.message();
+    }
+}
+
 } // namespace
 
 void TVZDBGrid::ImportarTXT(QObject*)
@@ -79,19 +235,10 @@ void TVZDBGrid::ImportarTXT(QObject*)
         return;
     }
 
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly)) {
-        falha(QString::fromUtf8("Não foi possível ler o arquivo \"%1\": %2").arg(arquivo, f.errorString()));
-        return;
-    }
-    QStringList linhas = decodifica(f.readAll()).split(QLatin1Char('\n'));
-    for (QString& l : linhas)
-        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
-    if (!linhas.isEmpty() && linhas.last().isEmpty()) linhas.removeLast();
-    if (linhas.isEmpty() || linhas.first().trimmed().isEmpty()) {
-        falha(QString::fromUtf8(
-                  "O arquivo \"%1\" está vazio ou não tem a linha de títulos com os nomes dos campos.")
-                  .arg(arquivo));
+    QStringList linhas;
+    QString erro;
+    if (!linhasDoArquivo(arquivo, linhas, erro)) {
+        falha(erro);
         return;
     }
 
@@ -109,61 +256,11 @@ void TVZDBGrid::ImportarTXT(QObject*)
         return;
     }
 
-    // Every line checked before anything changes: the value count, and each value converted as
-    // the field will convert it (in a scratch table of the same field types).
-    data::MemTable prova;
-    std::vector<data::Field*> unicos;
-    for (data::Field* campo : campos) {
-        if (!campo || std::find(unicos.begin(), unicos.end(), campo) != unicos.end()) continue;
-        unicos.push_back(campo);
-        data::FieldDef d = campo->toDef();
-        d.displayLabel = campo->displayLabel();
-        d.kind = data::FieldKind::fkData;
-        d.required = false;
-        d.readOnly = false;
-        prova.addFieldDef(d.name, d.dataType, d.size) = d;
-    }
-    prova.createDataSet();
-    prova.append();
-    std::vector<data::Field*> provas;
-    for (data::Field* campo : campos)
-        provas.push_back(campo ? prova.fieldByName(campo->fieldName()) : nullptr);
     std::vector<Linha> dados;
-    for (int i = 1; i < linhas.size(); ++i) {
-        Linha l{i + 1, SplitByDelimiter(linhas.at(i), QStringLiteral(";"))};
-        if (l.valores.size() > nomes.size()) {
-            falha(QString::fromUtf8("Linha %1 do arquivo: %2 valores, mas a primeira linha tem %3 campos.\r"
-                                    "Nenhum registro foi importado.")
-                      .arg(l.numero)
-                      .arg(l.valores.size())
-                      .arg(nomes.size()));
-            return;
-        }
-        for (int k = 0; k < l.valores.size(); ++k) {
-            data::Field* campo = campos[std::size_t(k)];
-            if (!campo || campo->onSetText || campo->calculated()) continue;
-            // The field would cut a longer text silently; refused like a bad number.
-            const QString texto = valor(l.valores.at(k));
-            if (data::isStringType(campo->dataType()) && campo->size() > 0 && texto.size() > campo->size()) {
-                falha(QString::fromUtf8("Linha %1 do arquivo, campo %2: o valor \"%3\" tem %4 caracteres; o "
-                                        "campo aceita no máximo %5.\rNenhum registro foi importado.")
-                          .arg(l.numero)
-                          .arg(campo->fieldName(), l.valores.at(k))
-                          .arg(texto.size())
-                          .arg(campo->size()));
-                return;
-            }
-            try {
-                provas[std::size_t(k)]->setAsString(valor(l.valores.at(k)));
-            } catch (const Exception& e) {
-                falha(QString::fromUtf8("Linha %1 do arquivo, campo %2: o valor \"%3\" não é válido (%4).\r"
-                                        "Nenhum registro foi importado.")
-                          .arg(l.numero)
-                          .arg(campo->fieldName(), l.valores.at(k), e.message()));
-                return;
-            }
-        }
-        dados.push_back(std::move(l));
+    erro = confereLinhas(linhas, nomes.size(), campos, dados);
+    if (!erro.isNull()) {
+        falha(erro);
+        return;
     }
 
     bool limpou = false;
@@ -182,54 +279,9 @@ void TVZDBGrid::ImportarTXT(QObject*)
 
     std::vector<data::Bookmark> novos;
     int linhaAtual = 0;
-    QString erro;
     ds->disableControls();
-    try {
-        for (const Linha& l : dados) {
-            linhaAtual = l.numero;
-            ds->append();
-            bool preencheu = false;
-            for (int k = 0; k < l.valores.size(); ++k) {
-                data::Field* campo = campos[std::size_t(k)];
-                if (!campo) continue;
-                campo->setText(valor(l.valores.at(k)));
-                preencheu = true;
-            }
-            if (preencheu) {
-                ds->post();
-                novos.push_back(ds->bookmark());
-            } else {
-                ds->cancel();
-            }
-        }
-    } catch (const Exception& e) {
-        erro = e.message().isEmpty() ? QStringLiteral("?") : e.message();
-    } catch (const std::exception& e) {
-        erro = QString::fromUtf8(e.what());
-    }
-    if (!erro.isNull()) {
-        // Back to the dataset as it was before the import.
-        try {
-            if (ds->state() == data::DataSetState::dsInsert || ds->state() == data::DataSetState::dsEdit)
-                ds->cancel();
-            for (auto it = novos.rbegin(); it != novos.rend(); ++it)
-                if (ds->bookmarkValid(*it)) {
-                    ds->gotoBookmark(*it);
-                    ds->deleteRecord();
-                }
-            if (limpou) {
-                for (const auto& row : anteriores) {
-                    ds->append();
-                    for (int i = 0; i < ds->fieldCount() && i < int(row.size()); ++i)
-                        if (!ds->field(i)->calculated()) ds->field(i)->setValue(row[std::size_t(i)]);
-                    ds->post();
-                }
-                ds->first();
-            }
-        } catch (const Exception& e2) {
-            erro += QStringLiteral("\r") + e2.message();
-        }
-    }
+    erro = gravaLinhas(*ds, dados, campos, novos, linhaAtual);
+    if (!erro.isNull()) desfazImportacao(*ds, novos, limpou, anteriores, erro);
     ds->enableControls();
     if (!erro.isNull())
         falha(QString::fromUtf8("Linha %1 do arquivo: %2\rNenhum registro foi importado.")

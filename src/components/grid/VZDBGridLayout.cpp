@@ -7,6 +7,8 @@
 #include "VZDBGridEditors.h"
 #include "dbaccess/VZDatabase.h"
 #include "dbaccess/VZQuery.h"
+#include "dbaccess/VZTransaction.h"
+#include "dbaccess/VZTransactionGuard.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Form.h"
 
@@ -107,36 +109,32 @@ void TVZDBGrid::SaveColumnLayout()
     TVZQuery q;
     q.setDatabase(FBaseDados);
     if (!FBaseDados->inTransaction()) FBaseDados->startTransaction();
-    try {
-        q.sql().add(QStringLiteral("DELETE FROM ") + table);
-        q.sql().add(QStringLiteral("WHERE TELA     = :TELA"));
-        q.sql().add(QStringLiteral("AND USUARIO    = :USUARIO"));
-        q.sql().add(QStringLiteral("AND COMPONENTE = :COMPONENTE"));
-        q.paramByName(QStringLiteral("TELA")).setAsString(tela);
-        q.paramByName(QStringLiteral("USUARIO")).setAsString(user);
-        q.paramByName(QStringLiteral("COMPONENTE")).setAsString(componente);
-        q.ExecSQL();
-        q.sql().clear();
-        q.sql().add(QStringLiteral("INSERT INTO ") + table +
-                    QStringLiteral(" (TELA, USUARIO, COMPONENTE, VALOR) VALUES ( "));
-        q.sql().add(QStringLiteral(":TELA,"));
-        q.sql().add(QStringLiteral(":USUARIO,"));
-        q.sql().add(QStringLiteral(":COMPONENTE,"));
-        q.sql().add(QStringLiteral(":VALOR)"));
-        q.paramByName(QStringLiteral("TELA")).setAsString(tela);
-        q.paramByName(QStringLiteral("USUARIO")).setAsString(user);
-        q.paramByName(QStringLiteral("COMPONENTE")).setAsString(componente);
-        q.paramByName(QStringLiteral("VALOR")).setAsString(list.left(LayoutMaxChars));
-        q.ExecSQL();
-        FBaseDados->commitRetaining();
-    } catch (...) {
-        // A refused insert must not leave the old row deleted for a later commit.
-        try {
-            if (FBaseDados->inTransaction()) FBaseDados->rollbackRetaining();
-        } catch (...) {
-        }
-        throw;
-    }
+    // Delete and insert are one unit: a refused insert must not leave the old row deleted for a
+    // later commit.
+    TVZTransaction transacao;
+    transacao.setConnection(FBaseDados);
+    TVZTransactionGuard unidade(transacao);
+    q.sql().add(QStringLiteral("DELETE FROM ") + table);
+    q.sql().add(QStringLiteral("WHERE TELA     = :TELA"));
+    q.sql().add(QStringLiteral("AND USUARIO    = :USUARIO"));
+    q.sql().add(QStringLiteral("AND COMPONENTE = :COMPONENTE"));
+    q.paramByName(QStringLiteral("TELA")).setAsString(tela);
+    q.paramByName(QStringLiteral("USUARIO")).setAsString(user);
+    q.paramByName(QStringLiteral("COMPONENTE")).setAsString(componente);
+    q.ExecSQL();
+    q.sql().clear();
+    q.sql().add(QStringLiteral("INSERT INTO ") + table +
+                QStringLiteral(" (TELA, USUARIO, COMPONENTE, VALOR) VALUES ( "));
+    q.sql().add(QStringLiteral(":TELA,"));
+    q.sql().add(QStringLiteral(":USUARIO,"));
+    q.sql().add(QStringLiteral(":COMPONENTE,"));
+    q.sql().add(QStringLiteral(":VALOR)"));
+    q.paramByName(QStringLiteral("TELA")).setAsString(tela);
+    q.paramByName(QStringLiteral("USUARIO")).setAsString(user);
+    q.paramByName(QStringLiteral("COMPONENTE")).setAsString(componente);
+    q.paramByName(QStringLiteral("VALOR")).setAsString(list.left(LayoutMaxChars));
+    q.ExecSQL();
+    unidade.Commit();
 }
 
 void TVZDBGrid::salvaLayout()

@@ -193,7 +193,18 @@ void TfrmCpoBusca::buildWidgets()
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    root->addWidget(CriaTopo());
+    root->addWidget(CriaGrade(), 1);
+    root->addWidget(CriaBotoes());
 
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    LigaEventos();
+}
+
+// The search line: field, kind of search, the text and the buttons beside it.
+QWidget* TfrmCpoBusca::CriaTopo()
+{
     PnTopo = new QWidget(this);
     PnTopo->setObjectName(QStringLiteral("PnTopo"));
     PnTopo->setFixedHeight(63);
@@ -240,8 +251,11 @@ void TfrmCpoBusca::buildWidgets()
     top->addWidget(EdtBusca, 1);
     top->addWidget(imgConsulta);
     top->addWidget(ImgCadastra);
-    root->addWidget(PnTopo);
+    return PnTopo;
+}
 
+QWidget* TfrmCpoBusca::CriaGrade()
+{
     DBGrid1 = new TVZDBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setOptions(dgTitles | dgIndicator | dgColumnResize | dgColLines | dgTabs | dgConfirmDelete |
@@ -253,8 +267,12 @@ void TfrmCpoBusca::buildWidgets()
     DBGrid1->setOrdenacao(true);
     DBGrid1->setDestacarLinha(false);
     DBGrid1->setTituloAutomatico(false);
-    root->addWidget(DBGrid1, 1);
+    return DBGrid1;
+}
 
+// "Confirmar" and "Cancelar".
+QWidget* TfrmCpoBusca::CriaBotoes()
+{
     PnBotoes = new QWidget(this);
     PnBotoes->setObjectName(QStringLiteral("PnBotoes"));
     PnBotoes->setFixedHeight(32);
@@ -271,11 +289,11 @@ void TfrmCpoBusca::buildWidgets()
     BitBtn3->setAutoDefault(false);
     bottom->addWidget(BitBtn2);
     bottom->addWidget(BitBtn3);
-    root->addWidget(PnBotoes);
+    return PnBotoes;
+}
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-
+void TfrmCpoBusca::LigaEventos()
+{
     // Letters forced to upper case as they are typed.
     connect(EdtBusca, &QLineEdit::textEdited, this, [this](const QString& t) {
         const QString up = t.toUpper();

@@ -152,6 +152,11 @@ protected:
 
 private:
     void buildWidgets();
+    // Steps of buildWidgets, in the order the components are made.
+    QWidget* CriaTopo();
+    QWidget* CriaGrade();
+    QWidget* CriaBotoes();
+    void LigaEventos();
     void rebuildColumns();
     // Marks the fields named in CamposMascarados masked.
     void mascaraCampos();

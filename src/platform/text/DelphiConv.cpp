@@ -564,139 +564,151 @@ QString floatToSqlText(double v)
     return s;
 }
 
-QString formatFloat(const QString& format, double v)
-{
-    // Split into sections outside quotes.
-    QStringList sections;
-    {
-        QString cur;
-        QChar quote;
-        for (QChar c : format) {
-            if (!quote.isNull()) {
-                cur += c;
-                if (c == quote) quote = QChar();
-                continue;
-            }
-            if (c == '"' || c == '\'') {
-                quote = c;
-                cur += c;
-                continue;
-            }
-            if (c == ';') {
-                sections << cur;
-                cur.clear();
-                continue;
-            }
-            cur += c;
-        }
-        sections << cur;
-    }
-    if (format.isEmpty()) return floatToStr(v);
-    QString fmt = sections[0];
-    bool negSection = false;
-    if (v < 0 && sections.size() >= 2 && !sections[1].isEmpty()) {
-        fmt = sections[1];
-        negSection = true;
-    }
+namespace {
 
-    // Analyse the section.
-    int intZeros = 0, intPlaces = 0, decZeros = 0, decHashes = 0;
-    bool thousands = false, hasPoint = false, sci = false;
+// The sections of a format ("positive;negative;zero"), split at the semicolons outside quotes.
+QStringList formatSections(const QString& format)
+{
+    QStringList sections;
+    QString cur;
+    QChar quote;
+    for (QChar c : format) {
+        if (!quote.isNull()) {
+            cur += c;
+            if (c == quote) quote = QChar();
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+            cur += c;
+            continue;
+        }
+        if (c == ';') {
+            sections << cur;
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    sections << cur;
+    return sections;
+}
+
+// What the placeholders of one section ask for.
+struct SectionLayout {
+    int intZeros = 0;
+    int intPlaces = 0;
+    int decZeros = 0;
+    int decHashes = 0;
+    bool thousands = false;
+    bool hasPoint = false;
+    bool sci = false;
     char sciSign = '+';
     int sciDigits = 0;
-    {
-        QChar quote;
-        bool afterPoint = false;
-        for (int i = 0; i < fmt.size(); ++i) {
-            const QChar c = fmt[i];
-            if (!quote.isNull()) {
-                if (c == quote) quote = QChar();
-                continue;
-            }
-            if (c == '"' || c == '\'') {
-                quote = c;
-                continue;
-            }
-            if (sci) continue;
-            if ((c == 'E' || c == 'e') && i + 1 < fmt.size() && (fmt[i + 1] == '+' || fmt[i + 1] == '-')) {
-                sci = true;
-                sciSign = char(fmt[i + 1].unicode());
-                int k = i + 2;
-                while (k < fmt.size() && fmt[k] == '0') {
-                    ++sciDigits;
-                    ++k;
-                }
-                continue;
-            }
-            if (c == '.') {
-                if (!afterPoint) {
-                    afterPoint = true;
-                    hasPoint = true;
-                }
-                continue;
-            }
-            if (c == ',') {
-                if (!afterPoint) thousands = true;
-                continue;
-            }
-            if (c == '0') {
-                if (afterPoint) {
-                    decZeros += 1 + decHashes;
-                    decHashes = 0;
-                } else {
-                    ++intZeros;
-                    ++intPlaces;
-                }
-                continue;
-            }
-            if (c == '#') {
-                if (afterPoint) ++decHashes;
-                else ++intPlaces;
-                continue;
-            }
-        }
-    }
-    if (intPlaces == 0 && decZeros == 0 && decHashes == 0 && !sci) {
-        // No placeholders: the section is literal text.
-        QString out;
-        QChar quote;
-        for (QChar c : fmt) {
-            if (!quote.isNull()) {
-                if (c == quote) quote = QChar();
-                else out += c;
-                continue;
-            }
-            if (c == '"' || c == '\'') {
-                quote = c;
-                continue;
-            }
-            out += c;
-        }
-        return out;
-    }
-    const int maxDec = hasPoint ? decZeros + decHashes : 0;
-    const FormatSettings& fs = ptBR();
+};
 
-    double av = std::fabs(v);
-    int exp10 = 0;
-    Digits d;
-    if (sci) {
-        d = toDigits(av, 15);
-        if (!d.digits.isEmpty()) {
-            const int intDigits = std::max(intPlaces, 1);
-            exp10 = d.exponent - intDigits;
-            d.exponent = intDigits;
-        }
-        d = roundDigits(d, maxDec);
-    } else {
-        d = roundDigits(toDigits(av, 15), maxDec);
-    }
-    const bool isZero = d.digits.isEmpty();
-    if (isZero && sections.size() >= 3 && !sections[2].isEmpty()) return formatFloat(sections[2], 0);
+bool isExponentAt(const QString& fmt, int i)
+{
+    const QChar c = fmt[i];
+    return (c == 'E' || c == 'e') && i + 1 < fmt.size() && (fmt[i + 1] == '+' || fmt[i + 1] == '-');
+}
 
-    // Integer and decimal digit strings.
-    QString intDigits, decDigits;
-    if (!isZero) {
+SectionLayout analyseSection(const QString& fmt)
+{
+    SectionLayout l;
+    QChar quote;
+    bool afterPoint = false;
+    for (int i = 0; i < fmt.size(); ++i) {
+        const QChar c = fmt[i];
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+            continue;
+        }
+        if (l.sci) continue;
+        if (isExponentAt(fmt, i)) {
+            l.sci = true;
+            l.sciSign = char(fmt[i + 1].unicode());
+            int k = i + 2;
+            while (k < fmt.size() && fmt[k] == '0') {
+                ++l.sciDigits;
+                ++k;
+            }
+            continue;
+        }
+        if (c == '.') {
+            if (!afterPoint) {
+                afterPoint = true;
+                l.hasPoint = true;
+            }
+            continue;
+        }
+        if (c == ',') {
+            if (!afterPoint) l.thousands = true;
+            continue;
+        }
+        if (c == '0') {
+            if (afterPoint) {
+                l.decZeros += 1 + l.decHashes;
+                l.decHashes = 0;
+            } else {
+                ++l.intZeros;
+                ++l.intPlaces;
+            }
+            continue;
+        }
+        if (c == '#') {
+            if (afterPoint) ++l.decHashes;
+            else ++l.intPlaces;
+            continue;
+        }
+    }
+    return l;
+}
+
+// A section without placeholders: its text without the quotes.
+QString literalSection(const QString& fmt)
+{
+    QString out;
+    QChar quote;
+    for (QChar c : fmt) {
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            else out += c;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+// The rounded digits of |v| for the section; `exp10` gets the exponent shown by a scientific one.
+Digits sectionDigits(const SectionLayout& l, double v, int maxDec, int& exp10)
+{
+    const double av = std::fabs(v);
+    exp10 = 0;
+    if (!l.sci) return roundDigits(toDigits(av, 15), maxDec);
+    Digits d = toDigits(av, 15);
+    if (!d.digits.isEmpty()) {
+        const int intDigits = std::max(l.intPlaces, 1);
+        exp10 = d.exponent - intDigits;
+        d.exponent = intDigits;
+    }
+    return roundDigits(d, maxDec);
+}
+
+// The integer and decimal digits to show, padded to the '0' places ('#' decimals drop trailing
+// zeros beyond them).
+void splitDigits(const Digits& d, const SectionLayout& l, int maxDec, QString& intDigits, QString& decDigits)
+{
+    if (!d.digits.isEmpty()) {
         const QString ds = QString::fromLatin1(d.digits);
         if (d.exponent > 0) {
             intDigits = ds.left(d.exponent);
@@ -706,13 +718,16 @@ QString formatFloat(const QString& format, double v)
             decDigits = QString(-d.exponent, '0') + ds;
         }
     }
-    if (intDigits.size() < intZeros) intDigits = QString(intZeros - intDigits.size(), '0') + intDigits;
+    if (intDigits.size() < l.intZeros) intDigits = QString(l.intZeros - intDigits.size(), '0') + intDigits;
     if (decDigits.size() < maxDec) decDigits += QString(maxDec - decDigits.size(), '0');
-    // '#' decimals drop trailing zeros beyond the '0' places.
-    while (decDigits.size() > decZeros && decDigits.endsWith('0')) decDigits.chop(1);
+    while (decDigits.size() > l.decZeros && decDigits.endsWith('0')) decDigits.chop(1);
+}
 
-    QString out;
-    if (v < 0 && !negSection && !isZero) out += '-';
+// Writes the section with its digits in place of the placeholders; `out` may hold the sign.
+void writeSection(const QString& fmt, const SectionLayout& l, const QString& intDigits,
+                  const QString& decDigits, int exp10, QString& out)
+{
+    const FormatSettings& fs = ptBR();
     const int nInt = int(intDigits.size());
     int placeholderIdx = 0;
     int intPos = 0; // next digit of intDigits to emit
@@ -724,7 +739,7 @@ QString formatFloat(const QString& format, double v)
         for (int k = 0; k < count && intPos < nInt; ++k) {
             out += intDigits[intPos++];
             const int remaining = nInt - intPos;
-            if (thousands && remaining > 0 && remaining % 3 == 0) out += fs.thousandSeparator;
+            if (l.thousands && remaining > 0 && remaining % 3 == 0) out += fs.thousandSeparator;
         }
     };
     for (int i = 0; i < fmt.size(); ++i) {
@@ -742,18 +757,18 @@ QString formatFloat(const QString& format, double v)
             out += c;
             continue;
         }
-        if ((c == 'E' || c == 'e') && i + 1 < fmt.size() && (fmt[i + 1] == '+' || fmt[i + 1] == '-')) {
+        if (isExponentAt(fmt, i)) {
             out += c;
             if (exp10 < 0) out += '-';
-            else if (sciSign == '+') out += '+';
-            out += QString::number(std::abs(exp10)).rightJustified(sciDigits, '0');
-            i += 1 + sciDigits;
+            else if (l.sciSign == '+') out += '+';
+            out += QString::number(std::abs(exp10)).rightJustified(l.sciDigits, '0');
+            i += 1 + l.sciDigits;
             sciDone = true;
             continue;
         }
         if (!afterPoint && (c == '0' || c == '#')) {
             // The first placeholder takes every digit beyond the placeholders' count.
-            const int slotsLeft = intPlaces - placeholderIdx;
+            const int slotsLeft = l.intPlaces - placeholderIdx;
             const int digitsLeft = nInt - intPos;
             if (placeholderIdx == 0)
                 emitInt(std::max(0, digitsLeft - slotsLeft) + (digitsLeft >= slotsLeft ? 1 : 0));
@@ -777,6 +792,36 @@ QString formatFloat(const QString& format, double v)
         out += c;
     }
     if (!afterPoint) emitInt(nInt - intPos);
+}
+
+} // namespace
+
+QString formatFloat(const QString& format, double v)
+{
+    const QStringList sections = formatSections(format);
+    if (format.isEmpty()) return floatToStr(v);
+    QString fmt = sections[0];
+    bool negSection = false;
+    if (v < 0 && sections.size() >= 2 && !sections[1].isEmpty()) {
+        fmt = sections[1];
+        negSection = true;
+    }
+
+    const SectionLayout l = analyseSection(fmt);
+    if (l.intPlaces == 0 && l.decZeros == 0 && l.decHashes == 0 && !l.sci) return literalSection(fmt);
+    const int maxDec = l.hasPoint ? l.decZeros + l.decHashes : 0;
+
+    int exp10 = 0;
+    const Digits d = sectionDigits(l, v, maxDec, exp10);
+    const bool isZero = d.digits.isEmpty();
+    if (isZero && sections.size() >= 3 && !sections[2].isEmpty()) return formatFloat(sections[2], 0);
+
+    QString intDigits, decDigits;
+    splitDigits(d, l, maxDec, intDigits, decDigits);
+
+    QString out;
+    if (v < 0 && !negSection && !isZero) out += '-';
+    writeSection(fmt, l, intDigits, decDigits, exp10, out);
     return out;
 }
 

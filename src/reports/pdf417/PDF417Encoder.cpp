@@ -351,98 +351,78 @@ int recommendedErrorLevel(int dataCodewords)
     return 5;
 }
 
-Symbol encode(const QByteArray& text, const EncodeParams& params)
+namespace {
+
+// Rows and data columns of a symbol.
+struct SymbolSize {
+    int cols = 0;
+    int rows = 0;
+};
+
+// `c` columns and the rows `n` codewords need; past the row limit, the columns that many rows need.
+SymbolSize fromColumns(int c, int n)
 {
-    Symbol sym;
-    if (text.size() > kMaxTextBytes) {
-        sym.error = eeTextTooBig;
-        return sym;
+    SymbolSize s{c, std::max(kMinRows, (n - 1) / c + 1)};
+    if (s.rows > kMaxRows) {
+        s.rows = kMaxRows;
+        s.cols = (n - 1) / kMaxRows + 1;
     }
-    if ((!params.autoErrorLevel && (params.errorLevel < 0 || params.errorLevel > 8)) ||
-        !(params.aspectRatio > 0) || params.rowHeight <= 0) {
-        sym.error = eeInvalidParameters;
-        return sym;
+    return s;
+}
+
+// `r` rows and the columns `n` codewords need; past the column limit, the rows that many columns need.
+SymbolSize fromRows(int r, int n)
+{
+    SymbolSize s{(n - 1) / r + 1, r};
+    if (s.cols > kMaxColumns) {
+        s.cols = kMaxColumns;
+        s.rows = (n - 1) / kMaxColumns + 1;
     }
+    return s;
+}
 
-    std::vector<int> data = compact(text);
-    const int dataCount = static_cast<int>(data.size()) + 1; // with the length descriptor
-    if (dataCount + errorCodewordCount(0) > kMaxCodewords) {
-        sym.error = eeTextTooBig;
-        return sym;
+// A shape holding more codewords than a symbol can becomes the largest one of its kind.
+void limitToLargest(SymbolSize& s)
+{
+    if (s.rows * s.cols > kMaxCodewords) {
+        if (s.cols < 22) s = {16, 58};
+        else s = {29, 32};
     }
+}
 
-    int level = params.autoErrorLevel ? recommendedErrorLevel(dataCount) : params.errorLevel;
-    while (level > 0 && dataCount + errorCodewordCount(level) > kMaxCodewords) --level;
-    const int n = dataCount + errorCodewordCount(level);
-
-    int cols = 0, rows = 0;
-    auto rowsFromColumns = [&](int c) {
-        cols = c;
-        rows = std::max(kMinRows, (n - 1) / c + 1);
-        if (rows > kMaxRows) {
-            rows = kMaxRows;
-            cols = (n - 1) / kMaxRows + 1;
-        }
-    };
-    auto columnsFromRows = [&](int r) {
-        rows = r;
-        cols = (n - 1) / r + 1;
-        if (cols > kMaxColumns) {
-            cols = kMaxColumns;
-            rows = (n - 1) / kMaxColumns + 1;
-        }
-    };
-    auto limitToLargest = [&] {
-        if (rows * cols > kMaxCodewords) {
-            if (cols < 22) {
-                cols = 16;
-                rows = 58;
-            } else {
-                cols = 29;
-                rows = 32;
-            }
-        }
-    };
+// The shape the parameters ask for, for `n` codewords.
+SymbolSize symbolShape(const EncodeParams& params, int n)
+{
+    SymbolSize s;
     const int givenCols = std::clamp(params.columns, 1, kMaxColumns);
     const int givenRows = std::clamp(params.rows, kMinRows, kMaxRows);
     switch (params.shape) {
     case Shape::FixedRectangle:
-        cols = givenCols;
-        rows = givenRows;
-        limitToLargest();
-        if (rows * cols < n) rowsFromColumns(givenCols);
+        s = {givenCols, givenRows};
+        limitToLargest(s);
+        if (s.rows * s.cols < n) s = fromColumns(givenCols, n);
         break;
-    case Shape::FixedColumns: rowsFromColumns(givenCols); break;
-    case Shape::FixedRows: columnsFromRows(givenRows); break;
+    case Shape::FixedColumns: s = fromColumns(givenCols, n); break;
+    case Shape::FixedRows: s = fromRows(givenRows, n); break;
     case Shape::AspectRatio: {
         const double h = params.aspectRatio;
         const double b = 73.0 * h - 4.0;
         const double c = (std::sqrt(b * b + 68.0 * h * n * params.rowHeight) - b) / (34.0 * h);
-        rowsFromColumns(std::clamp(static_cast<int>(std::nearbyint(c)), 1, kMaxColumns));
+        s = fromColumns(std::clamp(static_cast<int>(std::nearbyint(c)), 1, kMaxColumns), n);
         break;
     }
     }
-    limitToLargest();
-    const int capacity = rows * cols;
+    limitToLargest(s);
+    return s;
+}
 
-    while (level < 8 && dataCount + errorCodewordCount(level + 1) <= capacity) ++level;
-    const int ecCount = errorCodewordCount(level);
-
-    std::vector<int>& cw = sym.codewords;
-    cw.reserve(static_cast<size_t>(capacity));
-    cw.push_back(capacity - ecCount); // length descriptor: itself, data and padding
-    cw.insert(cw.end(), data.begin(), data.end());
-    cw.resize(static_cast<size_t>(capacity - ecCount), kPadCodeword);
-    const std::vector<int> ec = errorCorrection(cw, level);
-    cw.insert(cw.end(), ec.begin(), ec.end());
-
-    sym.rows = rows;
-    sym.columns = cols;
-    sym.errorLevel = level;
-    sym.moduleColumns = kModulesPerCodeword * cols + 69;
-    sym.bytesPerRow = (sym.moduleColumns + 7) / 8;
-    sym.bits = QByteArray(rows * sym.bytesPerRow, '\0');
-
+// The modules of every row: start, left indicator, the row's codewords, right indicator, stop.
+void drawRows(Symbol& sym)
+{
+    const int rows = sym.rows;
+    const int cols = sym.columns;
+    const int level = sym.errorLevel;
+    const std::vector<int>& cw = sym.codewords;
     auto* bits = reinterpret_cast<unsigned char*>(sym.bits.data());
     for (int r = 0; r < rows; ++r) {
         unsigned char* line = bits + r * sym.bytesPerRow;
@@ -476,6 +456,53 @@ Symbol encode(const QByteArray& text, const EncodeParams& params)
         put(patterns[static_cast<size_t>(right)], kModulesPerCodeword);
         put(kStopPattern, kStopModules);
     }
+}
+
+} // namespace
+
+Symbol encode(const QByteArray& text, const EncodeParams& params)
+{
+    Symbol sym;
+    if (text.size() > kMaxTextBytes) {
+        sym.error = eeTextTooBig;
+        return sym;
+    }
+    if ((!params.autoErrorLevel && (params.errorLevel < 0 || params.errorLevel > 8)) ||
+        !(params.aspectRatio > 0) || params.rowHeight <= 0) {
+        sym.error = eeInvalidParameters;
+        return sym;
+    }
+
+    std::vector<int> data = compact(text);
+    const int dataCount = static_cast<int>(data.size()) + 1; // with the length descriptor
+    if (dataCount + errorCodewordCount(0) > kMaxCodewords) {
+        sym.error = eeTextTooBig;
+        return sym;
+    }
+
+    int level = params.autoErrorLevel ? recommendedErrorLevel(dataCount) : params.errorLevel;
+    while (level > 0 && dataCount + errorCodewordCount(level) > kMaxCodewords) --level;
+    const SymbolSize shape = symbolShape(params, dataCount + errorCodewordCount(level));
+    const int capacity = shape.rows * shape.cols;
+
+    while (level < 8 && dataCount + errorCodewordCount(level + 1) <= capacity) ++level;
+    const int ecCount = errorCodewordCount(level);
+
+    std::vector<int>& cw = sym.codewords;
+    cw.reserve(static_cast<size_t>(capacity));
+    cw.push_back(capacity - ecCount); // length descriptor: itself, data and padding
+    cw.insert(cw.end(), data.begin(), data.end());
+    cw.resize(static_cast<size_t>(capacity - ecCount), kPadCodeword);
+    const std::vector<int> ec = errorCorrection(cw, level);
+    cw.insert(cw.end(), ec.begin(), ec.end());
+
+    sym.rows = shape.rows;
+    sym.columns = shape.cols;
+    sym.errorLevel = level;
+    sym.moduleColumns = kModulesPerCodeword * shape.cols + 69;
+    sym.bytesPerRow = (sym.moduleColumns + 7) / 8;
+    sym.bits = QByteArray(shape.rows * sym.bytesPerRow, '\0');
+    drawRows(sym);
     return sym;
 }
 

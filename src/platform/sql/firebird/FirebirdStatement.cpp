@@ -467,6 +467,117 @@ void FbStatement::writeParam(unsigned i, const Value& v, ITransaction* tra)
     writeConverted(i, v, tra);
 }
 
+namespace {
+
+QString badTypeText(const Value& v)
+{
+    return QStringLiteral("um valor do tipo %1 não pode ser convertido para o tipo do parâmetro.")
+        .arg(typeText(v.type()));
+}
+
+} // namespace
+
+qint64 FbStatement::scaledParam(unsigned i, const Value& v, int scale) const
+{
+    qint64 out = 0;
+    NumberStatus r = NumberStatus::Ok;
+    switch (v.type()) {
+    case ValueType::Integer: r = rescale(v.decimalUnscaled(), 0, scale, out); break;
+    case ValueType::Decimal: r = rescale(v.decimalUnscaled(), v.decimalScale(), scale, out); break;
+    case ValueType::Boolean: r = rescale(v.toBool() ? 1 : 0, 0, scale, out); break; // flags: 1/0
+    case ValueType::Float:
+    case ValueType::Date:
+    case ValueType::Time:
+    case ValueType::DateTime: r = scaledFromDouble(v.toDouble(), scale, out); break;
+    case ValueType::String:
+        r = scaledFromText(v.stringRef(), scale, out);
+        if (r == NumberStatus::Invalid)
+            paramError(i, QStringLiteral("'%1' não é um valor numérico válido.").arg(v.stringRef()));
+        break;
+    default: paramError(i, badTypeText(v));
+    }
+    if (r != NumberStatus::Ok) rangeError(i, v);
+    return out;
+}
+
+qint64 FbStatement::scaledParamWithin(unsigned i, const Value& v, int scale, qint64 lowest,
+                                      qint64 highest) const
+{
+    const qint64 x = scaledParam(i, v, scale);
+    if (x < lowest || x > highest) rangeError(i, v);
+    return x;
+}
+
+void FbStatement::rangeError(unsigned i, const Value& v) const
+{
+    paramError(i, QStringLiteral("o valor %1 está fora do intervalo do parâmetro.").arg(paramText(v)));
+}
+
+double FbStatement::realParam(unsigned i, const Value& v) const
+{
+    switch (v.type()) {
+    case ValueType::Float: return v.toDouble();
+    case ValueType::String: {
+        double d = 0;
+        if (!doubleFromText(v.stringRef(), d))
+            paramError(i, QStringLiteral("'%1' não é um valor numérico válido.").arg(v.stringRef()));
+        return d;
+    }
+    case ValueType::Boolean: return v.toBool() ? 1.0 : 0.0;
+    case ValueType::Bytes: paramError(i, badTypeText(v));
+    default: return v.toDouble();
+    }
+}
+
+qint64 FbStatement::msecsParam(unsigned i, const Value& v) const
+{
+    switch (v.type()) {
+    case ValueType::Date:
+    case ValueType::Time:
+    case ValueType::DateTime:
+    case ValueType::Integer:
+    case ValueType::Float:
+    case ValueType::Decimal: return v.toMsecs();
+    case ValueType::String: {
+        qint64 ms = 0;
+        if (isoMsecs(v.stringRef(), ms)) return ms;
+        try {
+            return v.toMsecs();
+        } catch (const vz::Exception&) {
+            paramError(i, QStringLiteral("'%1' não é uma data ou hora válida.").arg(v.stringRef()));
+        }
+    }
+        [[fallthrough]];
+    default: paramError(i, badTypeText(v));
+    }
+}
+
+QByteArray FbStatement::bytesParam(const Value& v) const
+{
+    const detail::TextCodec& codec = m_conn->codec();
+    if (v.type() == ValueType::Bytes) return v.bytesRef();
+    if (v.type() == ValueType::String) return codec.encode(v.stringRef());
+    return codec.encode(paramText(v));
+}
+
+void FbStatement::writeVarying(unsigned i, const Value& v, const Slot& s, unsigned char* dst)
+{
+    const detail::TextCodec& codec = m_conn->codec();
+    qsizetype n = 0;
+    if (v.type() == ValueType::String && codec.maxEncodedSize(v.stringRef()) <= qsizetype(s.length)) {
+        n = codec.encodeInto(v.stringRef(), reinterpret_cast<char*>(dst + 2));
+    } else {
+        const QByteArray b = bytesParam(v);
+        if (b.size() > qsizetype(s.length))
+            paramError(i, QStringLiteral("um texto de %1 bytes excede o limite de %2 bytes de um parâmetro.")
+                              .arg(b.size())
+                              .arg(s.length));
+        n = b.size();
+        if (n) std::memcpy(dst + 2, b.constData(), size_t(n));
+    }
+    store<unsigned short>(dst, static_cast<unsigned short>(n));
+}
+
 void FbStatement::writeConverted(unsigned i, const Value& v, ITransaction* tra)
 {
     const Slot& s = m_in[i];
@@ -474,121 +585,28 @@ void FbStatement::writeConverted(unsigned i, const Value& v, ITransaction* tra)
     store<short>(buf + s.nullOffset, v.isNull() ? short(-1) : short(0));
     if (v.isNull()) return;
     unsigned char* dst = buf + s.offset;
-    const detail::TextCodec& codec = m_conn->codec();
-
-    const auto badType = [&] {
-        return QStringLiteral("um valor do tipo %1 não pode ser convertido para o tipo do parâmetro.")
-            .arg(typeText(v.type()));
-    };
-    auto scaled = [&]() -> qint64 {
-        qint64 out = 0;
-        NumberStatus r = NumberStatus::Ok;
-        switch (v.type()) {
-        case ValueType::Integer: r = rescale(v.decimalUnscaled(), 0, s.scale, out); break;
-        case ValueType::Decimal: r = rescale(v.decimalUnscaled(), v.decimalScale(), s.scale, out); break;
-        case ValueType::Boolean: r = rescale(v.toBool() ? 1 : 0, 0, s.scale, out); break; // flags: 1/0
-        case ValueType::Float:
-        case ValueType::Date:
-        case ValueType::Time:
-        case ValueType::DateTime: r = scaledFromDouble(v.toDouble(), s.scale, out); break;
-        case ValueType::String:
-            r = scaledFromText(v.stringRef(), s.scale, out);
-            if (r == NumberStatus::Invalid)
-                paramError(i, QStringLiteral("'%1' não é um valor numérico válido.").arg(v.stringRef()));
-            break;
-        default: paramError(i, badType());
-        }
-        if (r != NumberStatus::Ok)
-            paramError(i,
-                       QStringLiteral("o valor %1 está fora do intervalo do parâmetro.").arg(paramText(v)));
-        return out;
-    };
-    auto real = [&]() -> double {
-        switch (v.type()) {
-        case ValueType::Float: return v.toDouble();
-        case ValueType::String: {
-            double d = 0;
-            if (!doubleFromText(v.stringRef(), d))
-                paramError(i, QStringLiteral("'%1' não é um valor numérico válido.").arg(v.stringRef()));
-            return d;
-        }
-        case ValueType::Boolean: return v.toBool() ? 1.0 : 0.0;
-        case ValueType::Bytes: paramError(i, badType());
-        default: return v.toDouble();
-        }
-    };
-    auto msecs = [&]() -> qint64 {
-        switch (v.type()) {
-        case ValueType::Date:
-        case ValueType::Time:
-        case ValueType::DateTime:
-        case ValueType::Integer:
-        case ValueType::Float:
-        case ValueType::Decimal: return v.toMsecs();
-        case ValueType::String: {
-            qint64 ms = 0;
-            if (isoMsecs(v.stringRef(), ms)) return ms;
-            try {
-                return v.toMsecs();
-            } catch (const vz::Exception&) {
-                paramError(i, QStringLiteral("'%1' não é uma data ou hora válida.").arg(v.stringRef()));
-            }
-        }
-            [[fallthrough]];
-        default: paramError(i, badType());
-        }
-    };
-    auto bytesOf = [&]() -> QByteArray {
-        if (v.type() == ValueType::Bytes) return v.bytesRef();
-        if (v.type() == ValueType::String) return codec.encode(v.stringRef());
-        return codec.encode(paramText(v));
-    };
 
     switch (s.kind) {
     case Kind::Varying:
-    case Kind::VaryingBytes: {
-        qsizetype n = 0;
-        if (v.type() == ValueType::String && codec.maxEncodedSize(v.stringRef()) <= qsizetype(s.length)) {
-            n = codec.encodeInto(v.stringRef(), reinterpret_cast<char*>(dst + 2));
-        } else {
-            const QByteArray b = bytesOf();
-            if (b.size() > qsizetype(s.length))
-                paramError(i,
-                           QStringLiteral("um texto de %1 bytes excede o limite de %2 bytes de um parâmetro.")
-                               .arg(b.size())
-                               .arg(s.length));
-            n = b.size();
-            if (n) std::memcpy(dst + 2, b.constData(), size_t(n));
-        }
-        store<unsigned short>(dst, static_cast<unsigned short>(n));
+    case Kind::VaryingBytes: writeVarying(i, v, s, dst); break;
+    case Kind::Short:
+        store<short>(dst, short(scaledParamWithin(i, v, s.scale, std::numeric_limits<short>::min(),
+                                                  std::numeric_limits<short>::max())));
         break;
-    }
-    case Kind::Short: {
-        const qint64 x = scaled();
-        if (x < std::numeric_limits<short>::min() || x > std::numeric_limits<short>::max())
-            paramError(i,
-                       QStringLiteral("o valor %1 está fora do intervalo do parâmetro.").arg(paramText(v)));
-        store<short>(dst, short(x));
+    case Kind::Long:
+        store<ISC_LONG>(dst, ISC_LONG(scaledParamWithin(i, v, s.scale, std::numeric_limits<ISC_LONG>::min(),
+                                                        std::numeric_limits<ISC_LONG>::max())));
         break;
-    }
-    case Kind::Long: {
-        const qint64 x = scaled();
-        if (x < std::numeric_limits<ISC_LONG>::min() || x > std::numeric_limits<ISC_LONG>::max())
-            paramError(i,
-                       QStringLiteral("o valor %1 está fora do intervalo do parâmetro.").arg(paramText(v)));
-        store<ISC_LONG>(dst, ISC_LONG(x));
-        break;
-    }
-    case Kind::Int64: store<ISC_INT64>(dst, scaled()); break;
-    case Kind::Float: store<float>(dst, float(real())); break;
-    case Kind::Double: store<double>(dst, real()); break;
-    case Kind::Date: store<ISC_DATE>(dst, iscDate(msecs())); break;
+    case Kind::Int64: store<ISC_INT64>(dst, scaledParam(i, v, s.scale)); break;
+    case Kind::Float: store<float>(dst, float(realParam(i, v))); break;
+    case Kind::Double: store<double>(dst, realParam(i, v)); break;
+    case Kind::Date: store<ISC_DATE>(dst, iscDate(msecsParam(i, v))); break;
     case Kind::Time: {
-        const qint64 ms = msecs();
+        const qint64 ms = msecsParam(i, v);
         store<ISC_TIME>(dst, ISC_TIME((ms - floorDiv(ms, kMsecsPerDay) * kMsecsPerDay) * 10));
         break;
     }
-    case Kind::Timestamp: store<ISC_TIMESTAMP>(dst, iscTimestamp(msecs())); break;
+    case Kind::Timestamp: store<ISC_TIMESTAMP>(dst, iscTimestamp(msecsParam(i, v))); break;
     case Kind::Boolean: {
         bool b = false;
         try {
@@ -600,7 +618,7 @@ void FbStatement::writeConverted(unsigned i, const Value& v, ITransaction* tra)
         break;
     }
     case Kind::TextBlob:
-    case Kind::BinaryBlob: writeBlob(s, bytesOf(), tra, dst); break;
+    case Kind::BinaryBlob: writeBlob(s, bytesParam(v), tra, dst); break;
     case Kind::Null: break; // only the null flag matters
     case Kind::Text:
     case Kind::TextBytes:

@@ -83,11 +83,20 @@ private:
     void keepLent(); // copies lent values into m_values
     void writeParam(unsigned i, const Value& v, Firebird::ITransaction* tra);
     void writeConverted(unsigned i, const Value& v, Firebird::ITransaction* tra); // any other pair
+    // Steps of writeConverted: the value as the parameter's scaled integer (within [lowest, highest]),
+    // double, milliseconds or bytes; each raises the parameter's error when it cannot be.
+    qint64 scaledParam(unsigned i, const Value& v, int scale) const;
+    qint64 scaledParamWithin(unsigned i, const Value& v, int scale, qint64 lowest, qint64 highest) const;
+    double realParam(unsigned i, const Value& v) const;
+    qint64 msecsParam(unsigned i, const Value& v) const;
+    QByteArray bytesParam(const Value& v) const;
+    void writeVarying(unsigned i, const Value& v, const Slot& s, unsigned char* dst);
     void writeBlob(const Slot& s, const QByteArray& bytes, Firebird::ITransaction* tra, unsigned char* dst);
     bool fetchNext(); // true with a row in the output buffer
     void decodeRow(Value* row);
     QByteArray readBlob(const ISC_QUAD& id);
     [[noreturn]] void paramError(unsigned i, const QString& what) const;
+    [[noreturn]] void rangeError(unsigned i, const Value& v) const;
 
     FbConnection* m_conn;
     Firebird::IStatement* m_stmt = nullptr;
