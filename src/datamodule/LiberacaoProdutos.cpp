@@ -328,88 +328,78 @@ bool TLiberacaoProdutos::GravaCfgProdutos(IProgressSink* poProgresso)
 
 bool TLiberacaoProdutos::GravaCfgPAITEN(IProgressSink* poProgresso)
 {
-    TVZQuery ins;
-    ins.setDatabase(&m_dm.VZDtConfig);
-    poeLinhas(
-        ins,
+    TLoteSQL lote(
+        m_dm.VZDtConfig,
         {QStringLiteral("INSERT INTO PA_ITEN ("),
          QStringLiteral("PAIT_CONFIG, PAIT_CODI, PAIT_COR, PAIT_TAM,"),
          QStringLiteral(
              "PAIT_DSCOR, PAIT_IDESGOTADO, PAIT_BLOQUEIA_EST, PAIT_FAIXA_TAM, PAIT_POS_TAM, PAIT_GRUPO_COR"),
          QStringLiteral(") VALUES ("), QStringLiteral(":PAIT_CONFIG, :PAIT_CODI, :PAIT_COR, :PAIT_TAM,"),
          QStringLiteral(":PAIT_DSCOR, :PAIT_IDESGOTADO, :PAIT_BLOQUEIA_EST, :PAIT_FAIXA_TAM, :PAIT_POS_TAM, "
-                        ":PAIT_GRUPO_COR)")});
+                        ":PAIT_GRUPO_COR)")},
+        {"PAIT_CONFIG", "PAIT_CODI", "PAIT_COR", "PAIT_TAM", "PAIT_DSCOR", "PAIT_IDESGOTADO",
+         "PAIT_BLOQUEIA_EST", "PAIT_FAIXA_TAM", "PAIT_POS_TAM", "PAIT_GRUPO_COR"});
+    TVZQuery& ins = lote.Query();
     const Progresso barra{poProgresso};
-    return reescreve(m_dm, poProgresso, QStringLiteral("Gravando os Dados Adicionais dos Produtos"),
-                     "PA_ITEN", "PAIT_CONFIG", {&VZQPAITENS, &VZQTabTam}, [&](const Value& codigo) {
-                         const int conf = int(codigo.toInt64());
-                         barra.espera([&] {
-                             m_dm.SelectVZQCfgItensEsgotados(conf);
-                             m_dm.SelectVZQCfgItensBloqEst(conf);
-                             SelectVZPAITENS();
-                             SelectVZQTabTam();
-                             SelectVZQGrupoCor();
-                         });
+    return reescreve(
+        m_dm, poProgresso, QStringLiteral("Gravando os Dados Adicionais dos Produtos"), "PA_ITEN",
+        "PAIT_CONFIG", {&VZQPAITENS, &VZQTabTam}, [&](const Value& codigo) {
+            const int conf = int(codigo.toInt64());
+            barra.espera([&] {
+                m_dm.SelectVZQCfgItensEsgotados(conf);
+                m_dm.SelectVZQCfgItensBloqEst(conf);
+                SelectVZPAITENS();
+                SelectVZQTabTam();
+                SelectVZQGrupoCor();
+            });
 
-                         const QSet<QString> esgotados =
-                             chaves(m_dm.VZQCfgItensEsgotados, "CIE_CODI", "CIE_COR", "CIE_TAM");
-                         const QSet<QString> bloqueados =
-                             chaves(m_dm.VZQCfgItensBloqEst, "CIB_CODI", "CIB_COR", "CIB_TAM");
-                         // Size bands by size and colour groups by colour; the first row of each wins.
-                         const bool porFaixa = m_dm.sParamVEN180 == QLatin1String("S") && Produtos();
-                         const bool porGrupo = m_dm.sParamVEN190 == QLatin1String("S");
-                         QHash<QString, QString> faixas;
-                         QHash<QString, QString> grupos;
-                         if (porFaixa) {
-                             data::Field* tam = VZQTabTam.fieldByName(QStringLiteral("TAM"));
-                             data::Field* faixa = VZQTabTam.fieldByName(QStringLiteral("FAIXA_PRECO"));
-                             for (VZQTabTam.first(); !VZQTabTam.eof(); VZQTabTam.next())
-                                 if (!faixas.contains(tam->asString()))
-                                     faixas.insert(tam->asString(), faixa->asString());
-                         }
-                         if (porGrupo) {
-                             data::Field* cor = VZQGrupoCor.fieldByName(QStringLiteral("COR"));
-                             data::Field* grupo = VZQGrupoCor.fieldByName(QStringLiteral("GRUPO"));
-                             for (VZQGrupoCor.first(); !VZQGrupoCor.eof(); VZQGrupoCor.next())
-                                 if (!grupos.contains(cor->asString()))
-                                     grupos.insert(cor->asString(), grupo->asString());
-                         }
-                         const QString uu = QStringLiteral("UU");
-                         const Value sim(QStringLiteral("S"));
-                         const Value nao(QStringLiteral("N"));
+            const QSet<QString> esgotados =
+                chaves(m_dm.VZQCfgItensEsgotados, "CIE_CODI", "CIE_COR", "CIE_TAM");
+            const QSet<QString> bloqueados =
+                chaves(m_dm.VZQCfgItensBloqEst, "CIB_CODI", "CIB_COR", "CIB_TAM");
+            // Size bands by size and colour groups by colour; the first row of each wins.
+            const bool porFaixa = m_dm.sParamVEN180 == QLatin1String("S") && Produtos();
+            const bool porGrupo = m_dm.sParamVEN190 == QLatin1String("S");
+            QHash<QString, QString> faixas;
+            QHash<QString, QString> grupos;
+            if (porFaixa) {
+                data::Field* tam = VZQTabTam.fieldByName(QStringLiteral("TAM"));
+                data::Field* faixa = VZQTabTam.fieldByName(QStringLiteral("FAIXA_PRECO"));
+                for (VZQTabTam.first(); !VZQTabTam.eof(); VZQTabTam.next())
+                    if (!faixas.contains(tam->asString())) faixas.insert(tam->asString(), faixa->asString());
+            }
+            if (porGrupo) {
+                data::Field* cor = VZQGrupoCor.fieldByName(QStringLiteral("COR"));
+                data::Field* grupo = VZQGrupoCor.fieldByName(QStringLiteral("GRUPO"));
+                for (VZQGrupoCor.first(); !VZQGrupoCor.eof(); VZQGrupoCor.next())
+                    if (!grupos.contains(cor->asString())) grupos.insert(cor->asString(), grupo->asString());
+            }
+            const QString uu = QStringLiteral("UU");
+            const Value sim(QStringLiteral("S"));
+            const Value nao(QStringLiteral("N"));
 
-                         const int linhas = VZQPAITENS.recordCount();
-                         barra.maximo(linhas);
-                         ins.params().setArraySize(linhas);
-                         data::Field* fCodigo = VZQPAITENS.fieldByName(QStringLiteral("CODIGO"));
-                         data::Field* fCor = VZQPAITENS.fieldByName(QStringLiteral("COR"));
-                         data::Field* fTam = VZQPAITENS.fieldByName(QStringLiteral("TAM"));
-                         data::Field* fDescricao = VZQPAITENS.fieldByName(QStringLiteral("DESCRICAO"));
-                         data::Field* fPosicao = VZQPAITENS.fieldByName(QStringLiteral("POSICAO"));
-                         int i = 0;
-                         for (VZQPAITENS.first(); !VZQPAITENS.eof(); VZQPAITENS.next()) {
-                             const auto poe = [&](const char* nome, const Value& v) {
-                                 ins.paramByName(QLatin1String(nome)).setValueAt(i, v);
-                             };
-                             const QString item = fCodigo->asString();
-                             const QString cor = fCor->asString();
-                             const QString tam = fTam->asString();
-                             const QString chave = chaveItem(item, cor, tam);
-                             poe("PAIT_CONFIG", codigo);
-                             poe("PAIT_CODI", Value(item));
-                             poe("PAIT_COR", Value(cor));
-                             poe("PAIT_TAM", Value(tam));
-                             poe("PAIT_DSCOR", texto(fDescricao));
-                             poe("PAIT_IDESGOTADO", esgotados.contains(chave) ? sim : nao);
-                             poe("PAIT_BLOQUEIA_EST", bloqueados.contains(chave) ? sim : nao);
-                             poe("PAIT_FAIXA_TAM", Value(porFaixa ? faixas.value(tam, uu) : uu));
-                             poe("PAIT_POS_TAM", Value(fPosicao->asInteger()));
-                             poe("PAIT_GRUPO_COR", Value(porGrupo ? grupos.value(cor, uu) : uu));
-                             ++i;
-                             barra.posicao(i);
-                         }
-                         if (i > 0) barra.espera([&] { liberacao::executa(m_dm, ins, i, kItens); });
-                     });
+            const int linhas = VZQPAITENS.recordCount();
+            barra.maximo(linhas);
+            data::Field* fCodigo = VZQPAITENS.fieldByName(QStringLiteral("CODIGO"));
+            data::Field* fCor = VZQPAITENS.fieldByName(QStringLiteral("COR"));
+            data::Field* fTam = VZQPAITENS.fieldByName(QStringLiteral("TAM"));
+            data::Field* fDescricao = VZQPAITENS.fieldByName(QStringLiteral("DESCRICAO"));
+            data::Field* fPosicao = VZQPAITENS.fieldByName(QStringLiteral("POSICAO"));
+            int i = 0;
+            for (VZQPAITENS.first(); !VZQPAITENS.eof(); VZQPAITENS.next()) {
+                const QString item = fCodigo->asString();
+                const QString cor = fCor->asString();
+                const QString tam = fTam->asString();
+                const QString chave = chaveItem(item, cor, tam);
+                lote.Adiciona({codigo, Value(item), Value(cor), Value(tam), texto(fDescricao),
+                               esgotados.contains(chave) ? sim : nao, bloqueados.contains(chave) ? sim : nao,
+                               Value(porFaixa ? faixas.value(tam, uu) : uu), Value(fPosicao->asInteger()),
+                               Value(porGrupo ? grupos.value(cor, uu) : uu)});
+                ++i;
+                barra.posicao(i);
+            }
+            if (i > 0) barra.espera([&] { liberacao::executa(m_dm, ins, i, kItens); });
+        });
 }
 
 bool TLiberacaoProdutos::GravaCfgOrdemProdutos(IProgressSink* poProgresso)

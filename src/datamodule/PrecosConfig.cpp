@@ -3,6 +3,7 @@
 // tables and prices, and the single ERP price used when a copy is repriced.
 #include "PrecosConfig.h"
 
+#include "LoteSQL.h"
 #include "UnidadeConfig.h"
 #include "UntDMConfig.h"
 
@@ -294,21 +295,22 @@ bool TPrecosConfig::GravaCfgTabPreco(data::DataSet& pCDSValores, data::DataSet& 
             apaga.ExecSQL();
         }
 
-        TVZQuery insTabela;
-        insTabela.setDatabase(&m_dm.VZDtConfig);
-        for (const char* l :
-             {"INSERT INTO TABPRECO (", "TABP_CONFIG, TABP_REGIAO, TABP_DESCRICAO, TABP_VLRMINIMO) VALUES (",
-              ":CODIGO, :REGIAO, :DESCRICAO, :VLRMINIMO)"})
-            insTabela.sql().add(QLatin1String(l));
-        TVZQuery insPreco;
-        insPreco.setDatabase(&m_dm.VZDtConfig);
-        for (const char* l :
-             {"INSERT INTO TABPRE_PRODUTO (",
-              "PREC_CONFIG, PREC_PRODUTO, PREC_TABELA, PREC_FAIXA_TAM, PREC_FAIXA, ",
-              "PREC_QTDMINIMA, PREC_QTDMAXIMA, PREC_PRECO, PREC_PRECO_ORI, PREC_GRUPO_COR) VALUES (",
-              ":CODIGO, :PRODUTO, :TABELA, :FAIXA_TAM, :FAIXA, :QTDMINIMA,",
-              ":QTDMAXIMA, :PRECO, :PRECO_ORI, :PREC_GRUPO_COR)"})
-            insPreco.sql().add(QLatin1String(l));
+        TLoteSQL insTabela(
+            m_dm.VZDtConfig,
+            {QStringLiteral("INSERT INTO TABPRECO ("),
+             QStringLiteral("TABP_CONFIG, TABP_REGIAO, TABP_DESCRICAO, TABP_VLRMINIMO) VALUES ("),
+             QStringLiteral(":CODIGO, :REGIAO, :DESCRICAO, :VLRMINIMO)")},
+            {"CODIGO", "REGIAO", "DESCRICAO", "VLRMINIMO"});
+        TLoteSQL insPreco(
+            m_dm.VZDtConfig,
+            {QStringLiteral("INSERT INTO TABPRE_PRODUTO ("),
+             QStringLiteral("PREC_CONFIG, PREC_PRODUTO, PREC_TABELA, PREC_FAIXA_TAM, PREC_FAIXA, "),
+             QStringLiteral("PREC_QTDMINIMA, PREC_QTDMAXIMA, PREC_PRECO, PREC_PRECO_ORI, "
+                            "PREC_GRUPO_COR) VALUES ("),
+             QStringLiteral(":CODIGO, :PRODUTO, :TABELA, :FAIXA_TAM, :FAIXA, :QTDMINIMA,"),
+             QStringLiteral(":QTDMAXIMA, :PRECO, :PRECO_ORI, :PREC_GRUPO_COR)")},
+            {"CODIGO", "PRODUTO", "TABELA", "FAIXA_TAM", "FAIXA", "QTDMINIMA", "QTDMAXIMA", "PRECO",
+             "PRECO_ORI", "PREC_GRUPO_COR"});
         // The tables' minimum values are read through a cursor of their own: the screen keeps its row.
         data::MemTable tabelas;
         tabelas.cloneCursor(pCDSTabelas);
@@ -318,14 +320,6 @@ bool TPrecosConfig::GravaCfgTabPreco(data::DataSet& pCDSValores, data::DataSet& 
         pCDSValores.disableControls();
         tela.desligada = true;
         pCDSValores.setIndexFieldNames(QStringLiteral("TABELA;CODIGO"));
-        const int linhas = pCDSValores.recordCount();
-        insTabela.params().setArraySize(linhas);
-        insPreco.params().setArraySize(linhas);
-        const auto poe = [](TVZQuery& q, const char* nome, int i, const Value& v) {
-            q.paramByName(QLatin1String(nome)).setValueAt(i, v);
-        };
-        int nTabelas = 0;
-        int nPrecos = 0;
         QString ultima;
         bool primeira = true;
         for (pCDSValores.first(); !pCDSValores.eof(); pCDSValores.next()) {
@@ -340,29 +334,21 @@ bool TPrecosConfig::GravaCfgTabPreco(data::DataSet& pCDSValores, data::DataSet& 
                 QString descricao;
                 if (listada) descricao = m_dm.VZQRegiao.fieldByName(QStringLiteral("DESCRICAO"))->asString();
                 else if (naTela && descricaoTela) descricao = descricaoTela->asString();
-                poe(insTabela, "CODIGO", nTabelas, codigo);
-                poe(insTabela, "REGIAO", nTabelas,
-                    Value(listada ? m_dm.VZQRegiao.fieldByName(QStringLiteral("REGIAO"))->asString()
-                                  : tabela));
-                poe(insTabela, "DESCRICAO", nTabelas, Value(descricao.left(30)));
-                poe(insTabela, "VLRMINIMO", nTabelas,
-                    Value(naTela ? tabelas.fieldByName(QStringLiteral("VLRMINIMO"))->asFloat() : 0.0));
-                ++nTabelas;
+                insTabela.Adiciona(
+                    {codigo,
+                     Value(listada ? m_dm.VZQRegiao.fieldByName(QStringLiteral("REGIAO"))->asString()
+                                   : tabela),
+                     Value(descricao.left(30)),
+                     Value(naTela ? tabelas.fieldByName(QStringLiteral("VLRMINIMO"))->asFloat() : 0.0)});
             }
-            poe(insPreco, "CODIGO", nPrecos, codigo);
-            poe(insPreco, "PRODUTO", nPrecos, valor(pCDSValores, "CODIGO"));
-            poe(insPreco, "TABELA", nPrecos, Value(tabela));
-            poe(insPreco, "FAIXA_TAM", nPrecos, valor(pCDSValores, "CODFAIXATAM"));
-            poe(insPreco, "FAIXA", nPrecos, valor(pCDSValores, "NRFAIXA"));
-            poe(insPreco, "QTDMINIMA", nPrecos, valor(pCDSValores, "QTDMINIMA"));
-            poe(insPreco, "QTDMAXIMA", nPrecos, valor(pCDSValores, "QTDMAXIMA"));
-            poe(insPreco, "PRECO", nPrecos, valor(pCDSValores, "PRECO", true));
-            poe(insPreco, "PRECO_ORI", nPrecos, valor(pCDSValores, "PRECO_ORI", true));
-            poe(insPreco, "PREC_GRUPO_COR", nPrecos, valor(pCDSValores, "CODGRUPOCOR"));
-            ++nPrecos;
+            insPreco.Adiciona({codigo, valor(pCDSValores, "CODIGO"), Value(tabela),
+                               valor(pCDSValores, "CODFAIXATAM"), valor(pCDSValores, "NRFAIXA"),
+                               valor(pCDSValores, "QTDMINIMA"), valor(pCDSValores, "QTDMAXIMA"),
+                               valor(pCDSValores, "PRECO", true), valor(pCDSValores, "PRECO_ORI", true),
+                               valor(pCDSValores, "CODGRUPOCOR")});
         }
-        if (nTabelas > 0) insTabela.ExecSQL(nTabelas);
-        if (nPrecos > 0) insPreco.ExecSQL(nPrecos);
+        insTabela.Executa();
+        insPreco.Executa();
     });
 }
 
