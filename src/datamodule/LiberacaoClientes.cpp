@@ -3,11 +3,15 @@
 #include "LiberacaoClientes.h"
 
 #include "LiberacaoComum.h"
+#include "LoteSQL.h"
 #include "UnidadeConfig.h"
 #include "UntDMConfig.h"
 
 #include <QHash>
 #include <QSet>
+
+#include <functional>
+#include <vector>
 
 namespace vz {
 
@@ -224,209 +228,277 @@ void TLiberacaoClientes::SelectVZContatos(bool pPrimeira, const QString& pCodcli
 
 // ---- the release of clients -------------------------------------------------------------------------------
 
+namespace {
+
+QStringList linhas(std::initializer_list<const char*> l)
+{
+    QStringList out;
+    for (const char* t : l) out << QString::fromUtf8(t);
+    return out;
+}
+
+// The columns the insert and the update write alike, in the order of Comuns' values.
+const char* const kComuns[] = {"CLI_NOME",      "CLI_FANT",   "CLI_CNPJ",       "CLI_IEST",   "CLI_TELE",
+                               "CLI_MAIL",      "CLI_ENDE",   "CLI_NEND",       "CLI_COMP",   "CLI_BAIR",
+                               "CLI_TIPO",      "CLI_CEP",    "CLI_UF",         "CLI_DTCA",   "CLI_CODREP",
+                               "CLI_CODCLIERP", "CLI_NOMCID", "CLI_OBSERVACAO", "CLI_NRDIAS", "CLI_IDSTATUS",
+                               "CLI_PRZMEDIO"};
+
+// `proprias` followed by the common columns.
+std::vector<TLoteSQL::Coluna> colunas(std::initializer_list<const char*> proprias)
+{
+    std::vector<TLoteSQL::Coluna> c(proprias.begin(), proprias.end());
+    for (const char* n : kComuns) c.emplace_back(n);
+    return c;
+}
+
+// The rows of one (representative, CNPJ) pair the configuration database held before the run.
+struct Gravado {
+    QString status; // of the first row read, as the lookup gives it
+    QList<Value> codigos;
+};
+
+// Firebird compares texts without their trailing blanks; so does the key.
+QString chaveGravado(const QString& rep, const QString& cnpj)
+{
+    QString k = rep;
+    while (k.endsWith(u' ')) k.chop(1);
+    k += QChar(u'\x1f') + cnpj;
+    while (k.endsWith(u' ')) k.chop(1);
+    return k;
+}
+
+// One run of the release of clients: the ERP rows of the clients' query inserted into or rewritten
+// in CLIENTE, each step named.
+class GravacaoClientes {
+public:
+    GravacaoClientes(TDMConfig& dm, TVZQuery& clientes, bool recarrega, bool prazoMedio)
+        : m_dm(dm), m_clientes(clientes), m_recarrega(recarrega), m_prazoMedio(prazoMedio),
+          m_insCliente(dm.VZDtConfig,
+                       linhas({"INSERT INTO CLIENTE (", "CLI_CODI, CLI_NOME, CLI_FANT, CLI_CNPJ, CLI_IEST,",
+                               "CLI_TELE, CLI_MAIL, CLI_ENDE, CLI_NEND, CLI_COMP,",
+                               "CLI_BAIR, CLI_TIPO, CLI_CEP, CLI_UF, CLI_DTCA,",
+                               "CLI_CODCLIREP, CLI_CODREP, CLI_IDENVIADO, CLI_CODCLIERP,",
+                               "CLI_NOMCID, CLI_OBSERVACAO, CLI_NRDIAS, CLI_IDSTATUS, CLI_PRZMEDIO",
+                               ") VALUES (", ":CLI_CODI, :CLI_NOME, :CLI_FANT, :CLI_CNPJ, :CLI_IEST,",
+                               ":CLI_TELE, :CLI_MAIL, :CLI_ENDE, :CLI_NEND, :CLI_COMP,",
+                               ":CLI_BAIR, :CLI_TIPO, :CLI_CEP, :CLI_UF, :CLI_DTCA,",
+                               ":CLI_CODCLIREP, :CLI_CODREP, :CLI_IDENVIADO, :CLI_CODCLIERP,",
+                               ":CLI_NOMCID, :CLI_OBSERVACAO, :CLI_NRDIAS, :CLI_IDSTATUS, :CLI_PRZMEDIO)"}),
+                       colunas({"CLI_CODI", "CLI_CODCLIREP", "CLI_IDENVIADO"})),
+          m_insContato(
+              dm.VZDtConfig,
+              linhas({"INSERT INTO CONTATO_CLI (", "CONT_CCLI, CONT_ITEM, CONT_NOME, CONT_FONE, CONT_MAIL,",
+                      "CONT_NASC, CONT_TIPO, CONT_TEXT, CONT_OBS", ") VALUES (",
+                      ":CONT_CCLI, :CONT_ITEM, :CONT_NOME, :CONT_FONE, ",
+                      ":CONT_MAIL, :CONT_NASC, :CONT_TIPO, :CONT_TEXT, :CONT_OBS)"}),
+              {"CONT_CCLI", "CONT_ITEM", "CONT_NOME", "CONT_FONE", "CONT_MAIL", "CONT_NASC", "CONT_TIPO",
+               "CONT_TEXT", "CONT_OBS"}),
+          m_updCliente(
+              dm.VZDtConfig,
+              linhas(
+                  {"UPDATE CLIENTE SET ",
+                   "CLI_NOME = :CLI_NOME, CLI_FANT = :CLI_FANT, CLI_IEST = :CLI_IEST, CLI_TELE = :CLI_TELE,",
+                   "CLI_MAIL = :CLI_MAIL, CLI_ENDE = :CLI_ENDE, CLI_NEND = :CLI_NEND, CLI_COMP = :CLI_COMP,",
+                   "CLI_BAIR = :CLI_BAIR, CLI_TIPO = :CLI_TIPO, CLI_CEP = :CLI_CEP, CLI_UF = :CLI_UF,",
+                   "CLI_DTCA = :CLI_DTCA, CLI_CODREP = :CLI_CODREP,",
+                   "CLI_CODCLIERP = :CLI_CODCLIERP, CLI_NOMCID = :CLI_NOMCID,",
+                   "CLI_OBSERVACAO = :CLI_OBSERVACAO, CLI_NRDIAS = :CLI_NRDIAS, CLI_IDSTATUS = "
+                   ":CLI_IDSTATUS,",
+                   "CLI_IDENVIADO = :CLI_IDENVIADO, CLI_PRZMEDIO = :CLI_PRZMEDIO",
+                   // Keyed on the stored row's code (no index serves representative and CNPJ).
+                   "WHERE CLI_CODI = :CLI_CODI", "AND CLI_CNPJ = :CLI_CNPJ", "AND CLI_CODREP = :CLI_CODREP"}),
+              colunas({"CLI_CODI", "CLI_IDENVIADO"}))
+    {}
+
+    // The first free client code: MAX(CLI_CODI) + 1, or 1 when that is not a number.
+    void ProximoCodigo()
+    {
+        bool numero = false;
+        m_proximo = m_dm.Proximo(&m_dm.VZDtConfig, QStringLiteral("CLIENTE"), QStringLiteral("CLI_CODI"), 5)
+                        .toLongLong(&numero);
+        if (!numero) m_proximo = 1;
+    }
+
+    // The fields of the clients' query, once it is open.
+    void Campos()
+    {
+        const auto f = [this](const char* nome) { return m_clientes.fieldByName(QLatin1String(nome)); };
+        m_codcli = f("CODCLI");
+        m_codrep = f("CODREP");
+        m_cnpj = f("CNPJ");
+        m_ativo = f("ATIVO");
+        m_bloqueio = f("BLOQUEIO");
+        m_dias = f("DIAS");
+        m_condicao = f("CONDICAO");
+    }
+
+    // What the configuration database held before the run, read once: the lookups of the loop see
+    // the same rows SelectVZCfgClientes would (the run's own inserts come after the loop), and the
+    // update reaches every stored row of the pair through its code.
+    void LeGravados(const QString& representantes)
+    {
+        TVZQuery q;
+        q.setDatabase(&m_dm.VZDtConfig);
+        q.sql().add(QStringLiteral("SELECT CLI_CODI, CLI_CODREP, CLI_CNPJ, CLI_IDSTATUS FROM CLIENTE"));
+        q.sql().add(QStringLiteral("WHERE CLI_CODREP IN (") + representantes + QStringLiteral(")"));
+        q.Open();
+        data::Field* codi = q.fieldByName(QStringLiteral("CLI_CODI"));
+        data::Field* rep = q.fieldByName(QStringLiteral("CLI_CODREP"));
+        data::Field* cnpj = q.fieldByName(QStringLiteral("CLI_CNPJ"));
+        data::Field* st = q.fieldByName(QStringLiteral("CLI_IDSTATUS"));
+        for (q.first(); !q.eof(); q.next()) {
+            if (rep->isNull() || cnpj->isNull()) continue; // no equality matches a Null
+            const QString k = chaveGravado(rep->asString(), cnpj->asString());
+            auto g = m_gravados.find(k);
+            if (g == m_gravados.end()) g = m_gravados.insert(k, Gravado{st->asString(), {}});
+            g->codigos << codi->value();
+        }
+    }
+
+    // The current ERP row, once per (client, representative): a new active client is inserted
+    // with its contacts (`contatos` opens them), a stored one rewritten when reloading or when its
+    // status changed.
+    void Trata(const std::function<TVZQuery&(const QString& codcli)>& contatos)
+    {
+        const QString codcli = m_codcli->asString();
+        const QString codrep = m_codrep->asString();
+        const QString par = codcli + QLatin1Char('-') + codrep;
+        if (m_tratados.contains(par)) return;
+        m_tratados.insert(par);
+        const QString status = TLiberacaoClientes::StatusCliente(m_ativo->asString(), m_bloqueio->asString());
+        const auto achado = m_gravados.constFind(chaveGravado(codrep, m_cnpj->asString()));
+        if (achado == m_gravados.cend()) {
+            if (m_ativo->asString() == QLatin1String("S")) Insere(codcli, status, contatos(codcli));
+        } else if (m_recarrega || status != achado->status) {
+            Atualiza(*achado, status);
+        }
+    }
+
+    // The new clients, then the rewritten ones.
+    void Executa()
+    {
+        if (m_insCliente.Tamanho() > 0)
+            liberacao::executa(m_dm, m_insCliente.Query(), m_insCliente.Tamanho(), kInsercaoClientes);
+        if (m_updCliente.Tamanho() > 0)
+            liberacao::executa(m_dm, m_updCliente.Query(), m_updCliente.Tamanho(), kAtualizacaoClientes);
+    }
+
+private:
+    // The values of the common columns (kComuns) of the current ERP row.
+    std::vector<Value> Comuns(const QString& status) const
+    {
+        const auto t = [this](const char* nome) {
+            return texto(m_clientes.fieldByName(QLatin1String(nome)));
+        };
+        return {t("NOME"),
+                t("FANTASIA"),
+                texto(m_cnpj),
+                t("INSCRICAO"),
+                t("TELEFONE"),
+                t("EMAIL"),
+                t("ENDERECO"),
+                t("NUM_END"),
+                t("COMPLEMENTO"),
+                t("BAIRRO"),
+                t("TIPO"),
+                t("CEP"),
+                t("COD_EST"),
+                dataHora(m_clientes.fieldByName(QStringLiteral("DATA_CAD"))),
+                texto(m_codrep),
+                texto(m_codcli),
+                t("NOME_CID"),
+                t("OBS"),
+                Value(m_dias->isNull() ? 0 : m_dias->asInteger()),
+                Value(status),
+                Value(m_prazoMedio ? TLiberacaoClientes::CalculaPrzMedioCliente(m_condicao->asString()) : 0)};
+    }
+
+    static void Acrescenta(std::vector<Value>& linha, std::vector<Value>&& resto)
+    {
+        for (Value& v : resto) linha.push_back(std::move(v));
+    }
+
+    // A new client under the next free code, with its named ERP contacts numbered 1, 2, ...
+    void Insere(const QString& codcli, const QString& status, TVZQuery& contatos)
+    {
+        const QString codigo = TDMConfig::CompletaZeros(m_proximo, 5);
+        std::vector<Value> linha{Value(codigo), Value(QString()), Value(QStringLiteral("N"))};
+        Acrescenta(linha, Comuns(status));
+        m_insCliente.Adiciona(std::move(linha));
+
+        m_insContato.Limpa();
+        const auto c = [&contatos](const char* nome) { return contatos.fieldByName(QLatin1String(nome)); };
+        for (contatos.first(); !contatos.eof(); contatos.next())
+            m_insContato.Adiciona({Value(codigo), Value(m_insContato.Tamanho() + 1), texto(c("NOME")),
+                                   texto(c("FONE")), texto(c("EMAIL")), dataHora(c("DT_NASC")),
+                                   texto(c("TIPO")), texto(c("TEXTO")), texto(c("OBS"))});
+        if (m_insContato.Tamanho() > 0)
+            liberacao::executa(m_dm, m_insContato.Query(), m_insContato.Tamanho(), kContatos,
+                               {QStringLiteral("Cliente: ") + codcli});
+        ++m_proximo;
+    }
+
+    // One update per stored row of the pair, as the pair's WHERE would reach them.
+    void Atualiza(const Gravado& gravado, const QString& status)
+    {
+        const Value enviado(m_recarrega ? QStringLiteral("S") : QStringLiteral("R"));
+        for (const Value& codi : gravado.codigos) {
+            std::vector<Value> linha{codi, enviado};
+            Acrescenta(linha, Comuns(status));
+            m_updCliente.Adiciona(std::move(linha));
+        }
+    }
+
+    TDMConfig& m_dm;
+    TVZQuery& m_clientes;
+    const bool m_recarrega;
+    const bool m_prazoMedio;
+    TLoteSQL m_insCliente;
+    TLoteSQL m_insContato;
+    TLoteSQL m_updCliente;
+    qint64 m_proximo = 0;
+    QHash<QString, Gravado> m_gravados;
+    QSet<QString> m_tratados;
+    data::Field* m_codcli = nullptr;
+    data::Field* m_codrep = nullptr;
+    data::Field* m_cnpj = nullptr;
+    data::Field* m_ativo = nullptr;
+    data::Field* m_bloqueio = nullptr;
+    data::Field* m_dias = nullptr;
+    data::Field* m_condicao = nullptr;
+};
+
+} // namespace
+
 bool TLiberacaoClientes::GravaCfgClientes(bool pbRecarrega, IProgressSink* poProgresso, bool bPrazoMedio)
 {
     const Progresso barra{poProgresso};
     barra.legenda(QStringLiteral("Gravando os Clientes"));
-
-    TVZQuery insCliente;
-    insCliente.setDatabase(&m_dm.VZDtConfig);
-    poeLinhas(insCliente, {"INSERT INTO CLIENTE (", "CLI_CODI, CLI_NOME, CLI_FANT, CLI_CNPJ, CLI_IEST,",
-                           "CLI_TELE, CLI_MAIL, CLI_ENDE, CLI_NEND, CLI_COMP,",
-                           "CLI_BAIR, CLI_TIPO, CLI_CEP, CLI_UF, CLI_DTCA,",
-                           "CLI_CODCLIREP, CLI_CODREP, CLI_IDENVIADO, CLI_CODCLIERP,",
-                           "CLI_NOMCID, CLI_OBSERVACAO, CLI_NRDIAS, CLI_IDSTATUS, CLI_PRZMEDIO", ") VALUES (",
-                           ":CLI_CODI, :CLI_NOME, :CLI_FANT, :CLI_CNPJ, :CLI_IEST,",
-                           ":CLI_TELE, :CLI_MAIL, :CLI_ENDE, :CLI_NEND, :CLI_COMP,",
-                           ":CLI_BAIR, :CLI_TIPO, :CLI_CEP, :CLI_UF, :CLI_DTCA,",
-                           ":CLI_CODCLIREP, :CLI_CODREP, :CLI_IDENVIADO, :CLI_CODCLIERP,",
-                           ":CLI_NOMCID, :CLI_OBSERVACAO, :CLI_NRDIAS, :CLI_IDSTATUS, :CLI_PRZMEDIO)"});
-    TVZQuery insContato;
-    insContato.setDatabase(&m_dm.VZDtConfig);
-    poeLinhas(insContato,
-              {"INSERT INTO CONTATO_CLI (", "CONT_CCLI, CONT_ITEM, CONT_NOME, CONT_FONE, CONT_MAIL,",
-               "CONT_NASC, CONT_TIPO, CONT_TEXT, CONT_OBS", ") VALUES (",
-               ":CONT_CCLI, :CONT_ITEM, :CONT_NOME, :CONT_FONE, ",
-               ":CONT_MAIL, :CONT_NASC, :CONT_TIPO, :CONT_TEXT, :CONT_OBS)"});
-    TVZQuery updCliente;
-    updCliente.setDatabase(&m_dm.VZDtConfig);
-    poeLinhas(updCliente,
-              {"UPDATE CLIENTE SET ",
-               "CLI_NOME = :CLI_NOME, CLI_FANT = :CLI_FANT, CLI_IEST = :CLI_IEST, CLI_TELE = :CLI_TELE,",
-               "CLI_MAIL = :CLI_MAIL, CLI_ENDE = :CLI_ENDE, CLI_NEND = :CLI_NEND, CLI_COMP = :CLI_COMP,",
-               "CLI_BAIR = :CLI_BAIR, CLI_TIPO = :CLI_TIPO, CLI_CEP = :CLI_CEP, CLI_UF = :CLI_UF,",
-               "CLI_DTCA = :CLI_DTCA, CLI_CODREP = :CLI_CODREP,",
-               "CLI_CODCLIERP = :CLI_CODCLIERP, CLI_NOMCID = :CLI_NOMCID,",
-               "CLI_OBSERVACAO = :CLI_OBSERVACAO, CLI_NRDIAS = :CLI_NRDIAS, CLI_IDSTATUS = :CLI_IDSTATUS,",
-               "CLI_IDENVIADO = :CLI_IDENVIADO, CLI_PRZMEDIO = :CLI_PRZMEDIO",
-               // Keyed on the stored row's code (no index serves representative and CNPJ).
-               "WHERE CLI_CODI = :CLI_CODI", "AND CLI_CNPJ = :CLI_CNPJ", "AND CLI_CODREP = :CLI_CODREP"});
-
+    GravacaoClientes gravacao(m_dm, VZQClientes, pbRecarrega, bPrazoMedio);
     const liberacao::Fecha fecha{{&VZQClientes, &VZQContatos}};
 
     return unidade::grava(m_dm, [&] {
-        qint64 proximo = 0;
-        bool numero = false;
-        barra.espera([&] {
-            proximo = m_dm.Proximo(&m_dm.VZDtConfig, QStringLiteral("CLIENTE"), QStringLiteral("CLI_CODI"), 5)
-                          .toLongLong(&numero);
-        });
-        if (!numero) proximo = 1;
-
+        barra.espera([&] { gravacao.ProximoCodigo(); });
         barra.espera([&] { SelectVZClientes(); });
-        const int linhas = VZQClientes.recordCount();
-        barra.maximo(linhas);
-        insCliente.params().setArraySize(linhas);
-        updCliente.params().setArraySize(linhas);
+        barra.maximo(VZQClientes.recordCount());
+        gravacao.Campos();
+        barra.espera([&] { gravacao.LeGravados(ListaRepresConfig()); });
 
-        const auto f = [this](const char* nome) { return VZQClientes.fieldByName(QLatin1String(nome)); };
-        data::Field* fCodcli = f("CODCLI");
-        data::Field* fCodrep = f("CODREP");
-        data::Field* fCnpj = f("CNPJ");
-        data::Field* fAtivo = f("ATIVO");
-        data::Field* fBloqueio = f("BLOQUEIO");
-        data::Field* fDias = f("DIAS");
-        data::Field* fCondicao = f("CONDICAO");
-
-        // Columns written alike by the insert and the update.
-        const auto comuns = [&](TVZQuery& q, int i, const QString& status) {
-            const auto poe = [&](const char* nome, const Value& v) {
-                q.paramByName(QLatin1String(nome)).setValueAt(i, v);
-            };
-            poe("CLI_NOME", texto(f("NOME")));
-            poe("CLI_FANT", texto(f("FANTASIA")));
-            poe("CLI_CNPJ", texto(fCnpj));
-            poe("CLI_IEST", texto(f("INSCRICAO")));
-            poe("CLI_TELE", texto(f("TELEFONE")));
-            poe("CLI_MAIL", texto(f("EMAIL")));
-            poe("CLI_ENDE", texto(f("ENDERECO")));
-            poe("CLI_NEND", texto(f("NUM_END")));
-            poe("CLI_COMP", texto(f("COMPLEMENTO")));
-            poe("CLI_BAIR", texto(f("BAIRRO")));
-            poe("CLI_TIPO", texto(f("TIPO")));
-            poe("CLI_CEP", texto(f("CEP")));
-            poe("CLI_UF", texto(f("COD_EST")));
-            poe("CLI_DTCA", dataHora(f("DATA_CAD")));
-            poe("CLI_CODREP", texto(fCodrep));
-            poe("CLI_CODCLIERP", texto(fCodcli));
-            poe("CLI_NOMCID", texto(f("NOME_CID")));
-            poe("CLI_OBSERVACAO", texto(f("OBS")));
-            poe("CLI_NRDIAS", Value(fDias->isNull() ? 0 : fDias->asInteger()));
-            poe("CLI_IDSTATUS", Value(status));
-            poe("CLI_PRZMEDIO", Value(bPrazoMedio ? CalculaPrzMedioCliente(fCondicao->asString()) : 0));
-        };
-
-        // What the configuration database held before the run, read once: the lookups of the loop
-        // see the same rows SelectVZCfgClientes would (the run's own inserts come after the loop),
-        // and the update reaches every stored row of the pair through its code.
-        // Firebird compares texts without their trailing blanks; so does the key.
-        const auto chave = [](const QString& rep, const QString& cnpj) {
-            QString k = rep;
-            while (k.endsWith(u' ')) k.chop(1);
-            k += QChar(u'\x1f') + cnpj;
-            while (k.endsWith(u' ')) k.chop(1);
-            return k;
-        };
-        struct Gravado {
-            QString status; // of the first row read, as the lookup gives it
-            QList<Value> codigos;
-        };
-        QHash<QString, Gravado> gravados;
-        barra.espera([&] {
-            TVZQuery q;
-            q.setDatabase(&m_dm.VZDtConfig);
-            q.sql().add(QStringLiteral("SELECT CLI_CODI, CLI_CODREP, CLI_CNPJ, CLI_IDSTATUS FROM CLIENTE"));
-            q.sql().add(QStringLiteral("WHERE CLI_CODREP IN (") + ListaRepresConfig() + QStringLiteral(")"));
-            q.Open();
-            data::Field* codi = q.fieldByName(QStringLiteral("CLI_CODI"));
-            data::Field* rep = q.fieldByName(QStringLiteral("CLI_CODREP"));
-            data::Field* cnpj = q.fieldByName(QStringLiteral("CLI_CNPJ"));
-            data::Field* st = q.fieldByName(QStringLiteral("CLI_IDSTATUS"));
-            for (q.first(); !q.eof(); q.next()) {
-                if (rep->isNull() || cnpj->isNull()) continue; // no equality matches a Null
-                const QString k = chave(rep->asString(), cnpj->asString());
-                auto g = gravados.find(k);
-                if (g == gravados.end()) g = gravados.insert(k, Gravado{st->asString(), {}});
-                g->codigos << codi->value();
-            }
-        });
-
-        QSet<QString> tratados;
         bool primeiroContato = true;
-        int inseridos = 0;
-        int alterados = 0;
+        const auto contatos = [&](const QString& codcli) -> TVZQuery& {
+            SelectVZContatos(primeiroContato, codcli);
+            primeiroContato = false;
+            return VZQContatos;
+        };
         int linha = 0;
         for (VZQClientes.first(); !VZQClientes.eof(); VZQClientes.next()) {
-            ++linha;
-            const QString codcli = fCodcli->asString();
-            const QString codrep = fCodrep->asString();
-            const QString par = codcli + QLatin1Char('-') + codrep;
-            if (!tratados.contains(par)) {
-                tratados.insert(par);
-                const QString status = StatusCliente(fAtivo->asString(), fBloqueio->asString());
-                const auto achado = gravados.constFind(chave(codrep, fCnpj->asString()));
-                if (achado == gravados.cend()) {
-                    if (fAtivo->asString() == QLatin1String("S")) {
-                        const QString codigo = TDMConfig::CompletaZeros(proximo, 5);
-                        insCliente.paramByName(QStringLiteral("CLI_CODI"))
-                            .setValueAt(inseridos, Value(codigo));
-                        insCliente.paramByName(QStringLiteral("CLI_CODCLIREP"))
-                            .setValueAt(inseridos, Value(QString()));
-                        insCliente.paramByName(QStringLiteral("CLI_IDENVIADO"))
-                            .setValueAt(inseridos, Value(QStringLiteral("N")));
-                        comuns(insCliente, inseridos, status);
-
-                        SelectVZContatos(primeiroContato, codcli);
-                        primeiroContato = false;
-                        const int contatos = VZQContatos.recordCount();
-                        insContato.params().setArraySize(contatos);
-                        const auto c = [this](const char* nome) {
-                            return VZQContatos.fieldByName(QLatin1String(nome));
-                        };
-                        int item = 0;
-                        for (VZQContatos.first(); !VZQContatos.eof(); VZQContatos.next()) {
-                            const auto poe = [&](const char* nome, const Value& v) {
-                                insContato.paramByName(QLatin1String(nome)).setValueAt(item, v);
-                            };
-                            poe("CONT_CCLI", Value(codigo));
-                            poe("CONT_ITEM", Value(item + 1));
-                            poe("CONT_NOME", texto(c("NOME")));
-                            poe("CONT_FONE", texto(c("FONE")));
-                            poe("CONT_MAIL", texto(c("EMAIL")));
-                            poe("CONT_NASC", dataHora(c("DT_NASC")));
-                            poe("CONT_TIPO", texto(c("TIPO")));
-                            poe("CONT_TEXT", texto(c("TEXTO")));
-                            poe("CONT_OBS", texto(c("OBS")));
-                            ++item;
-                        }
-                        if (item > 0)
-                            liberacao::executa(m_dm, insContato, item, kContatos,
-                                               {QStringLiteral("Cliente: ") + codcli});
-                        ++proximo;
-                        ++inseridos;
-                    }
-                } else if (pbRecarrega || status != achado->status) {
-                    // One update per stored row of the pair, as the pair's WHERE would reach them.
-                    for (const Value& codi : achado->codigos) {
-                        if (alterados == updCliente.params().arraySize())
-                            updCliente.params().setArraySize(qMax(16, 2 * alterados));
-                        updCliente.paramByName(QStringLiteral("CLI_CODI")).setValueAt(alterados, codi);
-                        updCliente.paramByName(QStringLiteral("CLI_IDENVIADO"))
-                            .setValueAt(alterados,
-                                        Value(pbRecarrega ? QStringLiteral("S") : QStringLiteral("R")));
-                        comuns(updCliente, alterados, status);
-                        ++alterados;
-                    }
-                }
-            }
-            barra.posicao(linha);
+            gravacao.Trata(contatos);
+            barra.posicao(++linha);
         }
         VZQClientes.close();
         if (VZQContatos.active()) VZQContatos.close();
-        barra.espera([&] {
-            if (inseridos > 0) liberacao::executa(m_dm, insCliente, inseridos, kInsercaoClientes);
-            if (alterados > 0) liberacao::executa(m_dm, updCliente, alterados, kAtualizacaoClientes);
-        });
+        barra.espera([&] { gravacao.Executa(); });
     });
 }
 
