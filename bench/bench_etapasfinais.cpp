@@ -247,9 +247,25 @@ void escreve(vzbench::BareDb& db, const QByteArray& sql, const std::vector<std::
     for (const auto& l : linhas) db.run(sql, l, false, nada);
 }
 
+// The release's own ERP statements (its services build them), as the release opens them.
+struct ComandosLiberacao {
+    QString itens, ordem, clientes;
+};
+ComandosLiberacao comandosLiberacao(TDMConfig& dm)
+{
+    const auto texto = [](const QStringList& linhas) {
+        sql::SqlStrings s;
+        for (const QString& l : linhas) s.add(l);
+        return s.text();
+    };
+    TLiberacaoProdutos produtos(dm);
+    TLiberacaoClientes clientes(dm);
+    return {texto(produtos.SQLItens()), texto(produtos.SQLOrdem()), texto(clientes.SQLClientes())};
+}
+
 // The bare release on the bare client libraries: the ERP statements of the release read in full,
 // the same rows written with prepared statements, one transaction.
-void liberaBare(TDMConfig& dm, vzbench::BareDb& erp, vzbench::BareDb& cfg)
+void liberaBare(TDMConfig& dm, const ComandosLiberacao& comandos, vzbench::BareDb& erp, vzbench::BareDb& cfg)
 {
     const auto sql = [](const QString& t) { return text::toWin1252(t); };
     const QByteArray um("1");
@@ -271,7 +287,7 @@ void liberaBare(TDMConfig& dm, vzbench::BareDb& erp, vzbench::BareDb& cfg)
     escreve(cfg, "DELETE FROM PA_ITEN WHERE PAIT_CONFIG = 1", {{}});
     {
         std::vector<std::vector<QByteArray>> ins;
-        for (const auto& r : le(erp, sql(dm.VZQPAITENS.sql().text())))
+        for (const auto& r : le(erp, sql(comandos.itens)))
             ins.push_back({um, texto(r[0]), texto(r[1]), texto(r[2]), texto(r[3]), "N", "N", "UU",
                            numero(r[4].toLongLong()), "UU"});
         escreve(
@@ -285,7 +301,7 @@ void liberaBare(TDMConfig& dm, vzbench::BareDb& erp, vzbench::BareDb& cfg)
     escreve(cfg, "DELETE FROM PRODUTO_ORDEM WHERE COD_CONFIG = 1", {{}});
     {
         std::vector<std::vector<QByteArray>> ins;
-        for (const auto& r : le(erp, sql(dm.VZQOrdemProdutos.sql().text())))
+        for (const auto& r : le(erp, sql(comandos.ordem)))
             ins.push_back({um, texto(r[0]), texto(r[1]), texto(r[2]), texto(r[3])});
         escreve(cfg,
                 "INSERT INTO PRODUTO_ORDEM (COD_CONFIG, COD_PAITEM, COR, TAM, ORDEM) VALUES (?, ?, ?, ?, ?)",
@@ -294,7 +310,7 @@ void liberaBare(TDMConfig& dm, vzbench::BareDb& erp, vzbench::BareDb& cfg)
     {
         // Clients: each looked up in the configuration, each new one's contacts written.
         parte("clients");
-        const auto linhas = le(erp, sql(dm.VZQClientes.sql().text()));
+        const auto linhas = le(erp, sql(comandos.clientes));
         // The stored clients and the ERP's named contacts, each read once.
         QHash<QString, QString> guardados;
         for (const auto& r : le(cfg, "SELECT CLI_CODREP, CLI_CNPJ, CLI_IDSTATUS FROM CLIENTE"))
@@ -406,6 +422,7 @@ int main(int argc, char** argv)
                     "x 2 contacts\n",
                     titulo, kProdutos, kTabelas, kClientes);
                 dm.SelectVZQCadConfig(1);
+                const ComandosLiberacao comandos = comandosLiberacao(dm);
                 Relogio relogio;
                 int vezes = 0;
                 const auto libera = [&] {
@@ -433,7 +450,8 @@ int main(int argc, char** argv)
                          relogio.ultimo.invalidate();
                      },
                      libera},
-                    {[&] { limpaClientes(cfgBare); }, [&] { liberaBare(dm, erpBare, cfgBare); }}, rodadas);
+                    {[&] { limpaClientes(cfgBare); }, [&] { liberaBare(dm, comandos, erpBare, cfgBare); }},
+                    rodadas);
                 double total = 0;
                 for (double t : relogio.tempos) total += t;
                 for (auto it = relogio.tempos.cbegin(); it != relogio.tempos.cend(); ++it)

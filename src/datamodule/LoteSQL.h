@@ -32,6 +32,8 @@ public:
     TVZQuery& Query() { return m_query; }
     // Executes the rows added (nothing when there are none).
     void Executa();
+    // Forgets the rows added; the statement stays prepared for the next ones.
+    void Limpa() { m_linhas = 0; }
 
 private:
     TVZQuery m_query;

@@ -5,7 +5,11 @@
 // The operations are implemented by topic in several files (UntDMConfig*.cpp); each topic keeps
 // its declarations in its own block below.
 #include "DMServices.h"
+#include "EstoqueConfig.h"
+#include "LiberacaoClientes.h"
+#include "LiberacaoProdutos.h"
 #include "ParametrosERP.h"
+#include "PrecosConfig.h"
 #include "dbaccess/VZDatabase.h"
 #include "dbaccess/VZQuery.h"
 #include "dbaccess/VZTransaction.h"
@@ -81,10 +85,6 @@ public:
     TVZQuery VZQCfgCotas;
     TVZQuery VZQCfgTabPreco;
     TVZQuery VZQProdutos;
-    TVZQuery VZQClientes;
-    TVZQuery VZQCfgClientes;
-    TVZQuery VZQContatos;
-    TVZQuery VZQPAITENS;
     TVZQuery VZQArquivo;
     TVZQuery VZQEmpresas;
     TClientDataSet CDSArquivo; // cached ERP table catalogue (rows of VZQArquivo)
@@ -92,7 +92,6 @@ public:
     TVZQuery VZQCfgItensEsgotados;
     TVZQuery VZQPAITENSPROD;
     TVZQuery VZCfgParametros;
-    TVZQuery VZQTabTam;
     TVZQuery VZQCfgImagem;
     TVZQuery VZQRepres;
     TVZTransaction VZTransactionERP;
@@ -101,12 +100,10 @@ public:
     TClientDataSet CDSCfgPreco; // price buffer
     TVZQuery VZQPedCom;
     TVZQuery VZQEPedCom;
-    TVZQuery VZQOrdemProdutos;
     TVZQuery VZQCfgContato;
     TVZQuery VZQCfgItensBloqEst;
     TVZQuery VZQEntregaProd;
     TVZQuery VZQCfgPrazos;
-    TVZQuery VZQGrupoCor;
 
     // Every query of the module (for FechaTabelasConfig and the like).
     QList<TVZQuery*> Queries();
@@ -332,7 +329,7 @@ public:
     bool ExecutaUnidadeConfig(const std::function<bool()>& etapas, IProgressSink* poProgresso = nullptr);
 
     // ---- price tables and quantity bands ------------------------------------------------------------
-    // (implemented in UntDMConfigPrecos.cpp)
+    // (implemented by TPrecosConfig, PrecosConfig.h; UntDMConfigPrecos.cpp forwards to it)
     // Prices are split by size band only when sParamVEN180 is "S" and by colour group only when
     // sParamVEN190 is "S"; otherwise the rows carry "UU" ("Sem Faixa Tamanho", "Sem Grupo Cor").
     // While OpcaoSel is coVisualiza the region and price lists read the configuration's own rows.
@@ -358,11 +355,7 @@ public:
     // Inserts a quantity band and commits; true (errors raise after the rollback).
     bool GravaFaixa(int pFaixa, int pQtdMinima, int pQtdMaxima);
     // One quantity band as the band editor holds it.
-    struct TFaixa {
-        int nr = 0;
-        int minima = 0;
-        int maxima = 0;
-    };
+    using TFaixa = TFaixaQuantidade;
     // Replaces every band by pFaixas (in that order) in one unit of work: on an error the old bands
     // stay and the error raises. pSoPreenchidas drops the bands whose minimum and maximum are 0.
     void RegravaFaixas(const QList<TFaixa>& pFaixas, bool pSoPreenchidas);
@@ -378,8 +371,12 @@ public:
     // blank nor "UU" and the ERP knows it; 0 when none.
     double SelectVZQPreco(const QString& sCodigo, const QString& sRegiao, const QString& sFaixaPreco);
 
+private:
+    TPrecosConfig FPrecos{*this};
+
+public:
     // ---- stock balance, sold-out and stock-blocked items ----------------------------------------------
-    // (implemented in UntDMConfigEstoque.cpp)
+    // (implemented by TEstoqueConfig, EstoqueConfig.h; UntDMConfigEstoque.cpp forwards to it)
     // A row's presence is the flag: CONFIG_ITENS_ESGOTADOS (sold out), CONFIG_ITENS_BLOQ_EST
     // (blocked without stock), ENTREGA_PROD (delivery date of a product). Errors raise.
 
@@ -416,6 +413,10 @@ public:
     // the rollback.
     void GravaEntregaProd(int pConfig, const QStringList& pCodigos, const QDateTime& pData);
 
+private:
+    TEstoqueConfig FEstoque{*this};
+
+public:
     // ---- configuration copy ---------------------------------------------------------------------------
     // (implemented in UntDMConfigCopia.cpp)
 
@@ -441,7 +442,8 @@ public:
     static QString MontaInsertCampos(const QString& pTabela, TVZQuery& pQuery);
 
     // ---- release: products, item grids and item order ----------------------------------------------
-    // (implemented in UntDMConfigLiberacaoProdutos.cpp)
+    // (implemented by TLiberacaoProdutos, LiberacaoProdutos.h; UntDMConfigLiberacaoProdutos.cpp
+    // forwards to it)
     // The three writes act on the configuration in VZQCadConfig (saved just before) and copy from the
     // company's ERP what the representatives' application loads: PRODUTO (the products, or
     // materials when CONF_IDTPITEM is not "P", of the configuration's collections that are active
@@ -461,14 +463,20 @@ public:
     // LINHA, DESCLINHA, MARCA, DESC_MARCA, GRUPO, DESC_GRUPO), VZQPAITENS on the item variants
     // (CODIGO, COR, TAM, DESCRICAO, POSICAO), VZQOrdemProdutos on the proportion order (CODIGO, COR,
     // TAM, ORDEM), VZQTabTam on the sizes (TAM, FAIXA_PRECO), VZQGrupoCor on the colours (GRUPO, COR).
+    // All but VZQProdutos are the release's own queries.
     void SelectVZQProdutos();
     void SelectVZPAITENS();
     void SelectVZQOrdemProdutos();
     void SelectVZQTabTam();
     void SelectVZQGrupoCor();
 
+private:
+    TLiberacaoProdutos FLiberacaoProdutos{*this};
+
+public:
     // ---- release: clients and contacts ------------------------------------------------------------
-    // (implemented in UntDMConfigLiberacaoClientes.cpp)
+    // (implemented by TLiberacaoClientes, LiberacaoClientes.h; UntDMConfigLiberacaoClientes.cpp
+    // forwards to it; VZQClientes, VZQCfgClientes and VZQContatos are the release's own queries)
     // Brings the clients (CLIENTE) and contacts (CONTATO_CLI) of the configuration's representatives
     // (CONFIG_REPRES of the configuration in VZQCadConfig) up to date with the company's ERP
     // clients, including those linked to a representative in CLI_COM. A client is keyed by
@@ -496,6 +504,10 @@ public:
     // pBloqueio is exactly "N", else "S".
     static QString StatusCliente(const QString& pAtivo, const QString& pBloqueio);
 
+private:
+    TLiberacaoClientes FLiberacaoClientes{*this};
+
+public:
     // ---- reports ----------------------------------------------------------------------------------------
     // (forwarded to TRelatoriosConfig, RelatoriosConfig.h)
     // Opens the preview of `Report` prepared from the template "layout/<Arquivo>.prt": an older
@@ -515,11 +527,6 @@ public:
     // The definition, its parameters and its options.
     void ExcluiRelatorio(const QString& pCodigo);
 
-private:
-    // The configuration's representative codes quoted (quotes doubled), ", "-separated; 'zz' when none.
-    QString ListaRepresConfig();
-
-public:
     // ---- ERP key counters ---------------------------------------------------------------------------
     // (implemented in UntDMConfigCounters.cpp)
     // Next free key of column pCampo of the ERP table pTabela from the ERP counter table CODIGOS,

@@ -1,396 +1,62 @@
-// Price tables and quantity bands: the region and price lists of the price step, a
-// configuration's saved tables and prices, the quantity bands, the rewrite of a configuration's
-// tables and prices, and the single ERP price used when a copy is repriced.
+// Price tables and quantity bands: the operations of the price step, forwarded to its service
+// (TPrecosConfig, PrecosConfig.h).
 #include "UntDMConfig.h"
-
-#include "UnidadeConfig.h"
-
-#include "platform/data/MemTable.h"
-
-#include <tuple>
 
 namespace vz {
 
-namespace {
-
-const QString kUU = QStringLiteral("'UU'");
-
-using unidade::codigoConfig;
-using unidade::prepara;
-using unidade::visualizando;
-
-// A text parameter compared with a column.
-QString texto(const TVZDatabase& db, const char* nome)
-{
-    return TDMConfig::ParametroTexto(db, QLatin1String(nome));
-}
-
-// The value of a field of the current row, Null kept.
-Value valor(data::DataSet& ds, const char* campo, bool real = false)
-{
-    data::Field* f = ds.fieldByName(QLatin1String(campo));
-    if (f->isNull()) return Value();
-    if (real) return Value(f->asFloat());
-    if (f->isNumeric()) return Value(f->asLargeInt());
-    return Value(f->asString());
-}
-
-} // namespace
-
-// ---- lists of the price step ------------------------------------------------------------------------------
-
 void TDMConfig::SelectVZQRegiao(const QString& pRegiao)
 {
-    const bool uma = !pRegiao.isEmpty();
-    if (visualizando(*this)) {
-        prepara(VZQRegiao, VZDtConfig);
-        for (const char* l : {"SELECT", "TABP_REGIAO REGIAO,", "TABP_DESCRICAO DESCRICAO,", "NULL PADRAO",
-                              "FROM TABPRECO", "WHERE TABP_CONFIG = :Conf "})
-            VZQRegiao.sql().add(QLatin1String(l));
-        if (uma) VZQRegiao.sql().add(QStringLiteral("AND TABP_REGIAO = ") + texto(VZDtConfig, "REGIAO"));
-        VZQRegiao.paramByName(QStringLiteral("Conf")).setValue(codigoConfig(*this));
-    } else {
-        const QString tabela = DBLocal(QStringLiteral("REGIAO"));
-        prepara(VZQRegiao, VZDtERP);
-        for (const char* l : {"SELECT", "REGIAO,", "DESCRICAO,", "PADRAO"})
-            VZQRegiao.sql().add(QLatin1String(l));
-        VZQRegiao.sql().add(QStringLiteral("FROM ") + tabela);
-        VZQRegiao.sql().add(QStringLiteral("WHERE LIBERADO = 'S'"));
-        if (uma) VZQRegiao.sql().add(QStringLiteral("AND REGIAO = ") + texto(VZDtERP, "REGIAO"));
-    }
-    if (uma) VZQRegiao.paramByName(QStringLiteral("REGIAO")).setAsString(pRegiao);
-    VZQRegiao.Open();
-    if (!VZQRegiao.isEmpty()) {
-        VZQRegiao.first();
-        setCdTabRegiao(VZQRegiao.fieldByName(QStringLiteral("REGIAO"))->asString());
-    }
+    FPrecos.SelectVZQRegiao(pRegiao);
 }
 
 void TDMConfig::SelectVZQTabPreco(const QString& pTabela)
 {
-    // The configuration's collection codes, quoted with their quotes doubled.
-    const QString colecoes = ListaColecoesConfig();
-    QStringList l;
-    TVZDatabase* db = &VZDtERP;
-    if (visualizando(*this)) {
-        db = &VZDtConfig;
-        l << QStringLiteral(
-                 "SELECT DISTINCT TABPRE_PRODUTO.PREC_PRODUTO CODIGO, PRODUTO.PROD_DESC DESCRICAO, "
-                 "TABPRE_PRODUTO.PREC_PRECO PRECO_00,")
-          << QStringLiteral("COLECAO.COL_DESCRICAO NMCOLECAO, TABPRE_PRODUTO.PREC_TABELA REGIAO, 1.00 PESO, ")
-          << QStringLiteral("TABPRE_PRODUTO.PREC_FAIXA_TAM FAIXA_TAM,")
-          << QStringLiteral("CASE WHEN TABPRE_PRODUTO.PREC_FAIXA_TAM = ") + kUU
-          << QStringLiteral("THEN 'Sem Faixa Tamanho'") << QStringLiteral("ELSE NULL END DS_FAIXA_TAM,")
-          << QStringLiteral("TABPRE_PRODUTO.PREC_GRUPO_COR AS GRUPO_COR,")
-          << QStringLiteral("CASE WHEN TABPRE_PRODUTO.PREC_GRUPO_COR = ") + kUU
-          << QStringLiteral("THEN 'Sem Grupo Cor'") << QStringLiteral("ELSE NULL END DS_GRUPO_COR")
-          << QStringLiteral("FROM TABPRE_PRODUTO")
-          << QStringLiteral("INNER JOIN PRODUTO ON (PRODUTO.PROD_CONF = TABPRE_PRODUTO.PREC_CONFIG")
-          << QStringLiteral("AND TABPRE_PRODUTO.PREC_PRODUTO = PRODUTO.PROD_CODI)")
-          << QStringLiteral("INNER JOIN COLECAO ON (COLECAO.COL_CONFIG = TABPRE_PRODUTO.PREC_CONFIG")
-          << QStringLiteral("AND PRODUTO.PROD_COLECAO = COLECAO.COL_COLECAO)")
-          << QStringLiteral("WHERE TABPRE_PRODUTO.PREC_TABELA = :REGIAO")
-          << QStringLiteral("AND TABPRE_PRODUTO.PREC_CONFIG = :CONF")
-          << QStringLiteral("AND PRODUTO.PROD_COLECAO IN (") + colecoes + QLatin1Char(')')
-          << QStringLiteral("ORDER BY TABPRE_PRODUTO.PREC_PRODUTO, TABPRE_PRODUTO.PREC_FAIXA_TAM, "
-                            "TABPRE_PRODUTO.PREC_GRUPO_COR");
-    } else {
-        const QString grupoCor =
-            sParamVEN190 == QLatin1String("S")
-                ? QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("GRUPO_COR")) +
-                      QStringLiteral(" GRUPO_COR ON (TABPRECO.GRUPO_COR = GRUPO_COR.CODIGO)")
-                : QStringLiteral("LEFT JOIN (SELECT DISTINCT 'UU' AS CODIGO, 'Sem Grupo Cor' AS DESCRICAO "
-                                 "FROM EMPRESA) GRUPO_COR ON (GRUPO_COR.CODIGO = 'UU')");
-        const QString precos = DBLocal(QStringLiteral("TABPRECO"));
-        const bool produtos =
-            VZQCadConfig.fieldByName(QStringLiteral("CONF_IDTPITEM"))->asString() == QLatin1String("P");
-        if (produtos) {
-            l << QStringLiteral("SELECT TABPRECO.CODIGO, PRODUTO.DESCRICAO, COLECAO.DESCRICAO AS NMCOLECAO, "
-                                "TABPRECO.REGIAO,")
-              << QStringLiteral(
-                     "1.00 AS PESO, FAIXA_PRECO.CODIGO AS FAIXA_TAM, FAIXA_PRECO.DESCRICAO AS DS_FAIXA_TAM,")
-              << QStringLiteral("GRUPO_COR.CODIGO AS GRUPO_COR, GRUPO_COR.DESCRICAO AS DS_GRUPO_COR, "
-                                "MAX(TABPRECO.PRECO_00) AS PRECO_00")
-              << QStringLiteral("FROM ") + precos + QStringLiteral(" TABPRECO")
-              << QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("PRODUTO")) +
-                     QStringLiteral(" PRODUTO ON (TABPRECO.CODIGO = PRODUTO.CODIGO) ")
-              << QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("COLECAO")) +
-                     QStringLiteral(" COLECAO ON (PRODUTO.COLECAO = COLECAO.CODIGO) ");
-            if (sParamVEN180 == QLatin1String("S"))
-                l << QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("FAIXA_PRECO")) +
-                         QStringLiteral(" FAIXA_PRECO ON (TABPRECO.FAIXA_PRECO = FAIXA_PRECO.CODIGO) ");
-            else
-                l << QStringLiteral(
-                         "LEFT JOIN (SELECT DISTINCT 'UU' AS CODIGO, 'Sem Faixa Tamanho' AS DESCRICAO")
-                  << QStringLiteral("FROM EMPRESA) FAIXA_PRECO ON (FAIXA_PRECO.CODIGO = 'UU')");
-            l << grupoCor << QStringLiteral("WHERE TABPRECO.REGIAO = :REGIAO ")
-              << QStringLiteral("AND PRODUTO.COLECAO IN (") + colecoes + QLatin1Char(')')
-              << QStringLiteral("AND PRODUTO.ATIVO = 'S'") << QStringLiteral("AND TABPRECO.TIPO = 'P'")
-              << QStringLiteral(
-                     "GROUP BY TABPRECO.CODIGO, PRODUTO.DESCRICAO, COLECAO.DESCRICAO, TABPRECO.REGIAO,")
-              << QStringLiteral(
-                     "FAIXA_PRECO.CODIGO, FAIXA_PRECO.DESCRICAO, GRUPO_COR.CODIGO, GRUPO_COR.DESCRICAO")
-              // The rows of one item follow each other on every server.
-              << QStringLiteral("ORDER BY TABPRECO.CODIGO, FAIXA_PRECO.CODIGO, GRUPO_COR.CODIGO");
-        } else {
-            l << QStringLiteral("SELECT TABPRECO.CODIGO, MATERIAL.DESCRICAO, MATERIAL.PESO, "
-                                "GRUPO_MA.DESCRICAO AS NMCOLECAO,")
-              << QStringLiteral("TABPRECO.REGIAO, 'UU' AS FAIXA_TAM, 'Sem Faixa Tamanho' AS DS_FAIXA_TAM,")
-              << QStringLiteral("GRUPO_COR.CODIGO AS GRUPO_COR, GRUPO_COR.DESCRICAO AS DS_GRUPO_COR, "
-                                "MAX(TABPRECO.PRECO_00) AS PRECO_00")
-              << QStringLiteral("FROM ") + precos + QStringLiteral(" TABPRECO")
-              << QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("MATERIAL")) +
-                     QStringLiteral(" MATERIAL ON (TABPRECO.CODIGO = MATERIAL.CODIGO) ")
-              << QStringLiteral("INNER JOIN ") + DBLocal(QStringLiteral("GRUPO_MA")) +
-                     QStringLiteral(" GRUPO_MA ON (GRUPO_MA.CODIGO = MATERIAL.GRUPO) ")
-              << grupoCor << QStringLiteral("WHERE TABPRECO.REGIAO = :REGIAO")
-              << QStringLiteral("AND MATERIAL.GRUPO IN (") + colecoes + QLatin1Char(')')
-              << QStringLiteral("AND MATERIAL.ATIVO = 'S'") << QStringLiteral("AND TABPRECO.TIPO = 'M'")
-              << QStringLiteral(
-                     "GROUP BY TABPRECO.CODIGO, MATERIAL.DESCRICAO, MATERIAL.PESO, GRUPO_MA.DESCRICAO,")
-              << QStringLiteral("TABPRECO.REGIAO, GRUPO_COR.CODIGO, GRUPO_COR.DESCRICAO")
-              << QStringLiteral("ORDER BY TABPRECO.CODIGO, GRUPO_COR.CODIGO");
-        }
-    }
-    prepara(VZQTabPreco, *db);
-    for (const QString& linha : l) VZQTabPreco.sql().add(linha);
-    VZQTabPreco.paramByName(QStringLiteral("REGIAO")).setAsString(pTabela);
-    if (db == &VZDtConfig) VZQTabPreco.paramByName(QStringLiteral("CONF")).setValue(codigoConfig(*this));
-    VZQTabPreco.Open();
+    FPrecos.SelectVZQTabPreco(pTabela);
 }
 
 void TDMConfig::SelectVZQFaixas()
 {
-    prepara(VZQFaixas, VZDtConfig);
-    for (const char* l : {"SELECT", "FAIX_NRFAIXA,", "FAIX_QTDMINIMA,", "FAIX_QTDMAXIMA", "FROM FAIXAS ",
-                          "ORDER BY FAIX_NRFAIXA"})
-        VZQFaixas.sql().add(QLatin1String(l));
-    VZQFaixas.Open();
+    FPrecos.SelectVZQFaixas();
 }
-
-// ---- a configuration's saved tables and prices ---------------------------------------------------------------
 
 bool TDMConfig::SelectVZQCfgPreco(int pCodigo, const QString& psTabela)
 {
-    prepara(VZQCfgPreco, VZDtConfig);
-    VZQCfgPreco.sql().add(visualizando(*this) ? QStringLiteral("SELECT DISTINCT PREC_CONFIG,")
-                                              : QStringLiteral("SELECT PREC_CONFIG,"));
-    for (const char* l :
-         {"PREC_PRODUTO,", "PREC_TABELA,",
-          "CASE WHEN ((TRIM(PREC_FAIXA_TAM) IS NOT NULL) AND (TRIM(PREC_FAIXA_TAM) <> '')) THEN",
-          "PREC_FAIXA_TAM ELSE 'UU' END AS PREC_FAIXA_TAM,",
-          "CASE WHEN ((TRIM(PREC_GRUPO_COR) IS NOT NULL) AND (TRIM(PREC_GRUPO_COR) <> '')) THEN",
-          "PREC_GRUPO_COR ELSE 'UU' END AS PREC_GRUPO_COR,", "PREC_FAIXA,", "PREC_QTDMINIMA,",
-          "PREC_QTDMAXIMA,", "PREC_PRECO,", "PREC_PRECO_ORI", "FROM TABPRE_PRODUTO ",
-          " WHERE PREC_CONFIG = :CODIGO"})
-        VZQCfgPreco.sql().add(QLatin1String(l));
-    if (!psTabela.isEmpty()) {
-        VZQCfgPreco.sql().add(QStringLiteral(" AND PREC_TABELA = ") + texto(VZDtConfig, "TABELA"));
-        VZQCfgPreco.paramByName(QStringLiteral("TABELA")).setAsString(psTabela);
-    }
-    VZQCfgPreco.paramByName(QStringLiteral("CODIGO")).setAsInteger(pCodigo);
-    VZQCfgPreco.Open();
-    return !VZQCfgPreco.isEmpty();
+    return FPrecos.SelectVZQCfgPreco(pCodigo, psTabela);
 }
 
 bool TDMConfig::SelectVZQCfgTabPreco(int pCodigo)
 {
-    prepara(VZQCfgTabPreco, VZDtConfig);
-    for (const char* l : {"SELECT", "TABP_CONFIG,", "TABP_REGIAO,", "TABP_DESCRICAO", "FROM TABPRECO ",
-                          " WHERE TABP_CONFIG = :CODIGO"})
-        VZQCfgTabPreco.sql().add(QLatin1String(l));
-    VZQCfgTabPreco.paramByName(QStringLiteral("CODIGO")).setAsInteger(pCodigo);
-    VZQCfgTabPreco.Open();
-    return !VZQCfgTabPreco.isEmpty();
+    return FPrecos.SelectVZQCfgTabPreco(pCodigo);
 }
 
 double TDMConfig::BuscaVlrMinimoConfig(int iConfig, const QString& sRegiao)
 {
-    TVZQuery q;
-    q.setDatabase(&VZDtConfig);
-    q.sql().add(QStringLiteral("SELECT TABP_VLRMINIMO FROM TABPRECO"));
-    q.sql().add(QStringLiteral("WHERE TABP_CONFIG = :CODIGO"));
-    q.sql().add(QStringLiteral("AND TABP_REGIAO = ") + texto(VZDtConfig, "REGIAO"));
-    q.paramByName(QStringLiteral("CODIGO")).setAsInteger(iConfig);
-    q.paramByName(QStringLiteral("REGIAO")).setAsString(sRegiao);
-    q.Open();
-    return q.isEmpty() ? 0.0 : q.field(0)->asFloat();
+    return FPrecos.BuscaVlrMinimoConfig(iConfig, sRegiao);
 }
 
 QString TDMConfig::BuscaCfgTabela(int pCodigo, const QString& psRegiao)
 {
-    TVZQuery q;
-    q.setDatabase(&VZDtConfig);
-    q.sql().add(QStringLiteral("SELECT DISTINCT 1 AS PRECO FROM TABPRECO WHERE TABP_CONFIG = :CODIGO"));
-    q.sql().add(QStringLiteral("AND TABP_REGIAO = ") + texto(VZDtConfig, "REGIAO"));
-    q.paramByName(QStringLiteral("CODIGO")).setAsInteger(pCodigo);
-    q.paramByName(QStringLiteral("REGIAO")).setAsString(psRegiao);
-    q.Open();
-    return q.isEmpty() ? QStringLiteral("N") : QStringLiteral("S");
+    return FPrecos.BuscaCfgTabela(pCodigo, psRegiao);
 }
-
-// ---- writes ------------------------------------------------------------------------------------------------
 
 bool TDMConfig::GravaFaixa(int pFaixa, int pQtdMinima, int pQtdMaxima)
 {
-    TVZQuery q;
-    q.setDatabase(&VZDtConfig);
-    q.sql().add(QStringLiteral("INSERT INTO FAIXAS ("));
-    q.sql().add(QStringLiteral("FAIX_NRFAIXA, FAIX_QTDMINIMA, FAIX_QTDMAXIMA) VALUES ("));
-    q.sql().add(QStringLiteral(":FAIXA, :MINIMA, :MAXIMA)"));
-    q.paramByName(QStringLiteral("FAIXA")).setAsInteger(pFaixa);
-    q.paramByName(QStringLiteral("MINIMA")).setAsInteger(pQtdMinima);
-    q.paramByName(QStringLiteral("MAXIMA")).setAsInteger(pQtdMaxima);
-    TVZTransactionGuard unidade(VZTransactionConfig);
-    q.ExecSQL();
-    unidade.Commit();
-    return true;
+    return FPrecos.GravaFaixa(pFaixa, pQtdMinima, pQtdMaxima);
 }
 
 void TDMConfig::RegravaFaixas(const QList<TFaixa>& pFaixas, bool pSoPreenchidas)
 {
-    // The delete and the inserts are one unit: the bands are never left empty or half written.
-    TVZTransactionGuard unidade(VZTransactionConfig);
-    TVZQuery apaga;
-    apaga.setDatabase(&VZDtConfig);
-    apaga.sql().add(QStringLiteral("DELETE FROM FAIXAS"));
-    apaga.ExecSQL();
-    for (const TFaixa& f : pFaixas)
-        if (!pSoPreenchidas || f.minima > 0 || f.maxima > 0) GravaFaixa(f.nr, f.minima, f.maxima);
-    unidade.Commit();
-    if (VZQFaixas.active()) SelectVZQFaixas();
+    FPrecos.RegravaFaixas(pFaixas, pSoPreenchidas);
 }
 
 bool TDMConfig::GravaCfgTabPreco(TClientDataSet& pCDSValores, TClientDataSet& pCDSTabelas)
 {
-    // Whatever happens, the screen's dataset gets its controls and its filter back.
-    struct Tela {
-        data::DataSet& d;
-        bool desligada = false;
-        ~Tela()
-        {
-            try {
-                if (desligada) d.enableControls();
-                d.setFiltered(true);
-            } catch (...) {
-            }
-        }
-    } tela{pCDSValores};
-
-    return unidade::grava(*this, [&] {
-        const Value codigo = codigoConfig(*this);
-        for (const auto& [tabela, campo, consulta] :
-             {std::tuple{"TABPRECO", "TABP_CONFIG", &VZQRegiao},
-              std::tuple{"TABPRE_PRODUTO", "PREC_CONFIG", &VZQTabPreco}}) {
-            if (consulta->active()) consulta->close();
-            TVZQuery apaga;
-            apaga.setDatabase(&VZDtConfig);
-            apaga.sql().add(QStringLiteral("DELETE FROM %1 WHERE %2 = :CODIGO")
-                                .arg(QLatin1String(tabela), QLatin1String(campo)));
-            apaga.paramByName(QStringLiteral("CODIGO")).setValue(codigo);
-            apaga.ExecSQL();
-        }
-
-        TVZQuery insTabela;
-        insTabela.setDatabase(&VZDtConfig);
-        for (const char* l :
-             {"INSERT INTO TABPRECO (", "TABP_CONFIG, TABP_REGIAO, TABP_DESCRICAO, TABP_VLRMINIMO) VALUES (",
-              ":CODIGO, :REGIAO, :DESCRICAO, :VLRMINIMO)"})
-            insTabela.sql().add(QLatin1String(l));
-        TVZQuery insPreco;
-        insPreco.setDatabase(&VZDtConfig);
-        for (const char* l :
-             {"INSERT INTO TABPRE_PRODUTO (",
-              "PREC_CONFIG, PREC_PRODUTO, PREC_TABELA, PREC_FAIXA_TAM, PREC_FAIXA, ",
-              "PREC_QTDMINIMA, PREC_QTDMAXIMA, PREC_PRECO, PREC_PRECO_ORI, PREC_GRUPO_COR) VALUES (",
-              ":CODIGO, :PRODUTO, :TABELA, :FAIXA_TAM, :FAIXA, :QTDMINIMA,",
-              ":QTDMAXIMA, :PRECO, :PRECO_ORI, :PREC_GRUPO_COR)"})
-            insPreco.sql().add(QLatin1String(l));
-        // The tables' minimum values are read through a cursor of their own: the screen keeps its row.
-        data::MemTable tabelas;
-        tabelas.cloneCursor(pCDSTabelas);
-        data::Field* descricaoTela = tabelas.findField(QStringLiteral("DESCRICAO"));
-
-        pCDSValores.setFiltered(false);
-        pCDSValores.disableControls();
-        tela.desligada = true;
-        pCDSValores.setIndexFieldNames(QStringLiteral("TABELA;CODIGO"));
-        const int linhas = pCDSValores.recordCount();
-        insTabela.params().setArraySize(linhas);
-        insPreco.params().setArraySize(linhas);
-        const auto poe = [](TVZQuery& q, const char* nome, int i, const Value& v) {
-            q.paramByName(QLatin1String(nome)).setValueAt(i, v);
-        };
-        int nTabelas = 0;
-        int nPrecos = 0;
-        QString ultima;
-        bool primeira = true;
-        for (pCDSValores.first(); !pCDSValores.eof(); pCDSValores.next()) {
-            const QString tabela = pCDSValores.fieldByName(QStringLiteral("TABELA"))->asString();
-            if (primeira || tabela != ultima) {
-                primeira = false;
-                ultima = tabela;
-                SelectVZQRegiao(tabela);
-                const bool listada = !VZQRegiao.isEmpty();
-                const bool naTela = tabelas.locate(QStringLiteral("REGIAO"), Value(tabela));
-                // A region the ERP no longer releases keeps its code (and the screen's description).
-                QString descricao;
-                if (listada) descricao = VZQRegiao.fieldByName(QStringLiteral("DESCRICAO"))->asString();
-                else if (naTela && descricaoTela) descricao = descricaoTela->asString();
-                poe(insTabela, "CODIGO", nTabelas, codigo);
-                poe(insTabela, "REGIAO", nTabelas,
-                    Value(listada ? VZQRegiao.fieldByName(QStringLiteral("REGIAO"))->asString() : tabela));
-                poe(insTabela, "DESCRICAO", nTabelas, Value(descricao.left(30)));
-                poe(insTabela, "VLRMINIMO", nTabelas,
-                    Value(naTela ? tabelas.fieldByName(QStringLiteral("VLRMINIMO"))->asFloat() : 0.0));
-                ++nTabelas;
-            }
-            poe(insPreco, "CODIGO", nPrecos, codigo);
-            poe(insPreco, "PRODUTO", nPrecos, valor(pCDSValores, "CODIGO"));
-            poe(insPreco, "TABELA", nPrecos, Value(tabela));
-            poe(insPreco, "FAIXA_TAM", nPrecos, valor(pCDSValores, "CODFAIXATAM"));
-            poe(insPreco, "FAIXA", nPrecos, valor(pCDSValores, "NRFAIXA"));
-            poe(insPreco, "QTDMINIMA", nPrecos, valor(pCDSValores, "QTDMINIMA"));
-            poe(insPreco, "QTDMAXIMA", nPrecos, valor(pCDSValores, "QTDMAXIMA"));
-            poe(insPreco, "PRECO", nPrecos, valor(pCDSValores, "PRECO", true));
-            poe(insPreco, "PRECO_ORI", nPrecos, valor(pCDSValores, "PRECO_ORI", true));
-            poe(insPreco, "PREC_GRUPO_COR", nPrecos, valor(pCDSValores, "CODGRUPOCOR"));
-            ++nPrecos;
-        }
-        if (nTabelas > 0) insTabela.ExecSQL(nTabelas);
-        if (nPrecos > 0) insPreco.ExecSQL(nPrecos);
-    });
+    return FPrecos.GravaCfgTabPreco(pCDSValores, pCDSTabelas);
 }
-
-// ---- a single ERP price -----------------------------------------------------------------------------------------
 
 double TDMConfig::SelectVZQPreco(const QString& sCodigo, const QString& sRegiao, const QString& sFaixaPreco)
 {
-    const QString faixa = sFaixaPreco.trimmed();
-    bool porFaixa = false;
-    if (!faixa.isEmpty() && faixa != QLatin1String("UU")) {
-        TVZQuery f;
-        f.setDatabase(&VZDtERP);
-        f.sql().add(QStringLiteral("SELECT FP.CODIGO"));
-        f.sql().add(QStringLiteral("FROM ") + DBLocal(QStringLiteral("FAIXA_PRECO")) +
-                    QStringLiteral(" FP "));
-        f.sql().add(QStringLiteral("WHERE FP.CODIGO = ") + texto(VZDtERP, "FAIXA"));
-        f.paramByName(QStringLiteral("FAIXA")).setAsString(sFaixaPreco);
-        f.Open();
-        porFaixa = !f.isEmpty();
-    }
-    TVZQuery q;
-    q.setDatabase(&VZDtERP);
-    q.sql().add(QStringLiteral("SELECT TP.CODIGO, TP.REGIAO, TP.PRECO_00"));
-    q.sql().add(QStringLiteral("FROM ") + DBLocal(QStringLiteral("TABPRECO")) + QStringLiteral(" TP "));
-    q.sql().add(QStringLiteral("WHERE TP.CODIGO = ") + texto(VZDtERP, "CODIGO"));
-    q.sql().add(QStringLiteral("AND TP.REGIAO = ") + texto(VZDtERP, "REGIAO"));
-    if (porFaixa) q.sql().add(QStringLiteral("AND TP.FAIXA_PRECO = ") + texto(VZDtERP, "FAIXA"));
-    q.paramByName(QStringLiteral("CODIGO")).setAsString(sCodigo);
-    q.paramByName(QStringLiteral("REGIAO")).setAsString(sRegiao);
-    if (porFaixa) q.paramByName(QStringLiteral("FAIXA")).setAsString(sFaixaPreco);
-    q.Open();
-    return q.isEmpty() ? 0.0 : q.fieldByName(QStringLiteral("PRECO_00"))->asFloat();
+    return FPrecos.SelectVZQPreco(sCodigo, sRegiao, sFaixaPreco);
 }
 
 } // namespace vz

@@ -97,6 +97,30 @@ TEST_P(Clientes, FirstReleaseInsertsActiveClientsOfEachRepresentativeWithTheirNa
         }));
 }
 
+// The release service works alone, on statements of its own beside the module's: a release it
+// makes is the one the module's operation makes, contacts included, and a second one by the
+// module finds every client stored and writes nothing more.
+TEST_P(Clientes, ReleaseServiceAloneWritesWhatTheModuleWrites)
+{
+    abre({.repres = {"00001", "00002"}});
+    ASSERT_TRUE(dm->GravaCfgClientes(false, nullptr, true)) << ui.messages.join(" / ").toStdString();
+    const QStringList peloModulo = todos();
+    const QStringList contatosPeloModulo = contatos();
+    ASSERT_FALSE(peloModulo.isEmpty());
+    ASSERT_FALSE(contatosPeloModulo.isEmpty());
+    exec(cfg(), "DELETE FROM CONTATO_CLI");
+    exec(cfg(), "DELETE FROM CLIENTE");
+
+    vz::TLiberacaoClientes servico(*dm);
+    ASSERT_TRUE(servico.GravaCfgClientes(false, nullptr, true)) << ui.messages.join(" / ").toStdString();
+    EXPECT_EQ(todos(), peloModulo);
+    EXPECT_EQ(contatos(), contatosPeloModulo);
+    ASSERT_TRUE(dm->GravaCfgClientes(false, nullptr, true)) << ui.messages.join(" / ").toStdString();
+    EXPECT_EQ(todos(), peloModulo);
+    EXPECT_EQ(contatos(), contatosPeloModulo);
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
 TEST_P(Clientes, ClientLinkedToItsOwnRepresentativeIsHandledOnceAndAverageTermIsZeroWhenNotAsked)
 {
     abre({.repres = {"00005"}});

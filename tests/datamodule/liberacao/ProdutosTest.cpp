@@ -180,9 +180,8 @@ TEST_P(Produtos, ItemStatementReadsThePriceTableOncePerProduct)
     conf = abre({.colecoes = {"0001", "0002", "0003"}, .regioes = {"001"}});
     const qint64 precos = scalar(erp(), "SELECT COUNT(*) FROM TABPRECO_001").toInt64();
     const qint64 antes = leiturasDePrecos(*dm, vztest::erpFixture(GetParam()).params);
-    dm->SelectVZPAITENS();
-    const int itens = dm->VZQPAITENS.recordCount();
-    dm->VZQPAITENS.close();
+    // The release's item statement, on a service of its own beside the module's.
+    const int itens = vz::TLiberacaoProdutos(*dm).SelectVZPAITENS();
     const qint64 lidas = leiturasDePrecos(*dm, vztest::erpFixture(GetParam()).params) - antes;
     EXPECT_EQ(itens, 96);
     EXPECT_GT(lidas, 0);
