@@ -1,5 +1,9 @@
 #include "UntDMConfig.h"
 
+#include "RegrasComissao.h"
+#include "RegrasFinanceiras.h"
+#include "TransferenciaPedidos.h"
+
 #include "platform/sql/Driver.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/IniFile.h"
@@ -58,8 +62,6 @@ TDMConfig::TDMConfig()
         {&VZQCfgImagem, "VZQCfgImagem", &VZDtConfig, true},
         {&VZQRepres, "VZQRepres", &VZDtERP, false},
         {&VZQPrazos, "VZQPrazos", &VZDtERP, false},
-        {&VZQPedCom, "VZQPedCom", &VZDtERP, false},
-        {&VZQEPedCom, "VZQEPedCom", &VZDtERP, false},
         {&VZQOrdemProdutos, "VZQOrdemProdutos", &VZDtERP, false},
         {&VZQCfgContato, "VZQCfgContato", &VZDtConfig, false},
         {&VZQCfgItensBloqEst, "VZQCfgItensBloqEst", &VZDtConfig, true},
@@ -76,6 +78,12 @@ TDMConfig::TDMConfig()
     }
     CDSArquivo.setName("CDSArquivo");
     CDSCfgPreco.setName("CDSCfgPreco");
+    FRegrasFinanceiras = std::make_unique<TRegrasFinanceiras>(*this, VZDtERP, VZDtConfig, FCacheEnvio);
+    FRegrasComissao = std::make_unique<TRegrasComissao>(*this, VZDtERP, FCacheEnvio);
+    FTransferencia = std::make_unique<TTransferenciaPedidos>(
+        TTransferenciaPedidos::TBases{*this, VZDtERP, VZTransactionERP, VZDtConfig, VZTransactionConfig,
+                                      FCacheEnvio, VZQCfgPedAbertos},
+        *FRegrasFinanceiras, *FRegrasComissao);
     DataModuleCreate();
 }
 
@@ -86,16 +94,15 @@ TDMConfig::~TDMConfig()
 
 QList<TVZQuery*> TDMConfig::Queries()
 {
-    return {&VZQConfigs,      &VZQCadConfig,       &VZQCfgRepres,         &VZQCfgColecao,
-            &VZQColecao,      &VZQCondicao,        &VZQCfgCondicao,       &VZQRegiao,
-            &VZQTabPreco,     &VZQFaixas,          &VZQCfgPreco,          &VZQCotas,
-            &VZQCfgCotas,     &VZQCfgTabPreco,     &VZQProdutos,          &VZQClientes,
-            &VZQCfgClientes,  &VZQContatos,        &VZQPAITENS,           &VZQArquivo,
-            &VZQEmpresas,     &VZQCfgPedAbertos,   &VZQCfgItensEsgotados, &VZQPAITENSPROD,
-            &VZCfgParametros, &VZQTabTam,          &VZQCfgImagem,         &VZQRepres,
-            &VZQPrazos,       &VZQPedCom,          &VZQEPedCom,           &VZQOrdemProdutos,
-            &VZQCfgContato,   &VZQCfgItensBloqEst, &VZQEntregaProd,       &VZQCfgPrazos,
-            &VZQGrupoCor};
+    return {&VZQConfigs,      &VZQCadConfig,     &VZQCfgRepres,         &VZQCfgColecao,
+            &VZQColecao,      &VZQCondicao,      &VZQCfgCondicao,       &VZQRegiao,
+            &VZQTabPreco,     &VZQFaixas,        &VZQCfgPreco,          &VZQCotas,
+            &VZQCfgCotas,     &VZQCfgTabPreco,   &VZQProdutos,          &VZQClientes,
+            &VZQCfgClientes,  &VZQContatos,      &VZQPAITENS,           &VZQArquivo,
+            &VZQEmpresas,     &VZQCfgPedAbertos, &VZQCfgItensEsgotados, &VZQPAITENSPROD,
+            &VZCfgParametros, &VZQTabTam,        &VZQCfgImagem,         &VZQRepres,
+            &VZQPrazos,       &VZQOrdemProdutos, &VZQCfgContato,        &VZQCfgItensBloqEst,
+            &VZQEntregaProd,  &VZQCfgPrazos,     &VZQGrupoCor};
 }
 
 void TDMConfig::DataModuleCreate()
