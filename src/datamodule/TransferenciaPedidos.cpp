@@ -261,6 +261,11 @@ void TTransferenciaPedidos::UpdatePedido(const QString& pCodRep, const QString& 
     q->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
     q->paramByName(QStringLiteral("NUMERO")).setAsString(pNumPed);
     executaConfig(m_transacaoConfig, *q);
+    // The mark ends the order's reservation: its unit of work commits with it.
+    if (m_reserva) {
+        m_reserva->Commit();
+        m_reserva.reset();
+    }
 }
 
 TDMConfig::TReservaPedido TTransferenciaPedidos::ReservaPedidoConfig(const QString& pCodRep,
@@ -274,22 +279,24 @@ TDMConfig::TReservaPedido TTransferenciaPedidos::ReservaPedidoConfig(const QStri
     q->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
     q->paramByName(QStringLiteral("NUMERO")).setAsString(pNumPed);
     for (int tentativa = 1;; ++tentativa) {
-        // The lock outlives this call (the transfer's commit or LiberaPedidoConfig ends it): the
-        // guard only undoes a failed attempt.
-        TVZTransactionGuard unidade(m_transacaoConfig);
+        // The order's unit of work on the configuration database: it holds the row's lock until
+        // the mark commits it (UpdatePedido) or the reservation is released (LiberaPedidoConfig).
+        m_reserva.emplace(m_transacaoConfig);
         try {
             q->ExecSQL();
-            unidade.Dismiss();
-        } catch (const EAbort&) {
-            unidade.Dismiss();
-            throw;
-        } catch (const Exception&) {
+        } catch (const sql::SqlError& e) {
+            m_reserva.reset();
             // Another workstation held the row and has committed it (update conflict): the row
-            // is read again in a fresh transaction.
-            if (tentativa == 2) throw;
+            // is read again in a fresh transaction. Any other error goes on at once.
+            if (e.kind() != sql::SqlError::Kind::LockConflict || tentativa == 2) throw;
             continue;
+        } catch (...) {
+            m_reserva.reset();
+            throw;
         }
         if (q->rowsAffected() > 0) return TDMConfig::TReservaPedido::Reservado;
+        // Nothing to hold: sent, excluded or missing.
+        m_reserva.reset();
         break;
     }
     Consulta existe(m_cache, m_config,
@@ -304,7 +311,7 @@ TDMConfig::TReservaPedido TTransferenciaPedidos::ReservaPedidoConfig(const QStri
 
 void TTransferenciaPedidos::LiberaPedidoConfig()
 {
-    TVZTransactionGuard(m_transacaoConfig).Rollback();
+    m_reserva.reset();
 }
 
 bool TTransferenciaPedidos::EliminaPedido(const QString& pCodRep, const QString& pNumPed)

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vz {
 
 class TTransferenciaPedidos {
@@ -81,6 +83,8 @@ private:
     TVZQuery& m_pedidosAbertos;
     TRegrasFinanceiras& m_financeiro;
     TRegrasComissao& m_comissao;
+    // The reserved order's unit of work on the configuration database, while one is reserved.
+    std::optional<TVZTransactionGuard> m_reserva;
 };
 
 } // namespace vz

@@ -671,12 +671,13 @@ public:
     void UpdatePedido(const QString& pCodRep, const QString& pNumPed, const QString& pNumPedERP, int pNrLote);
     // Locks the order's row in the configuration transaction for the length of its transfer when
     // it is still unsent (no batch number above 0, not excluded). Another workstation sending
-    // the same order waits for the lock and then finds it sent. The lock ends with the next commit
-    // (UpdatePedido) or with LiberaPedidoConfig. Otherwise whether it was sent (or excluded) or is
+    // the same order waits for the lock and then finds it sent (a lock conflict is tried once
+    // more in a fresh transaction; any other error goes on at once). The reservation is one unit
+    // of work, committed by the mark (UpdatePedido) or rolled back by LiberaPedidoConfig. Otherwise whether it was sent (or excluded) or is
     // not in the configuration database at all.
     enum class TReservaPedido { Reservado, JaEnviado, Inexistente };
     TReservaPedido ReservaPedidoConfig(const QString& pCodRep, const QString& pNumPed);
-    // Rolls the configuration transaction back, releasing a reservation.
+    // Releases a reservation: its unit of work on the configuration database is rolled back.
     void LiberaPedidoConfig();
     // Excludes an order from transfer (PED_IDEXCLUIDO "S", PED_DTENVIOERP today) and commits. An
     // error is rolled back and shown (plain message dialog); false then.
