@@ -149,30 +149,6 @@ T lembra(QHash<QString, T>* memo, const QString& chave, F busca)
     return v;
 }
 
-// The client's further representatives with a commission (CLI_COM, other than `sCodRep`), read
-// once per send batch.
-QList<TDMConfig::TCacheEnvio::ComissaoCliente> comissoesCliente(TDMConfig& dm, const QString& sCodCli,
-                                                                const QString& sCodRep);
-
-// The values of the financial rules that are on, as select-list columns over the ERP client row
-// of alias `aliasCliente` (its CODCLI and CNPJ), with the date parameters they take; for the
-// client's own read, whose row then carries them to bloqueioFinanceiro. For a client row with a
-// CNPJ. Empty when no rule reads anything.
-struct ColunasRegras {
-    QStringList linhas;
-    QList<QPair<QString, QDate>> datas;
-};
-// `comPedidos` false leaves out the value of the client's ERP orders (known from earlier).
-ColunasRegras colunasRegrasFinanceiras(TDMConfig& dm, const QString& aliasCliente, bool comPedidos = true);
-
-// BloqueioPedidoFinanceiroERP; `lidos`, when given, is the row that carries the columns of
-// colunasRegrasFinanceiras (read with the same parameters), else the rules read them. `pedidos`,
-// when given, is the value of the client's ERP orders for the credit limit: used when it holds
-// one (`lidos` then lacks it), else filled with the value read when the rule needs it.
-bool bloqueioFinanceiro(TDMConfig& dm, const QString& sCliente, double vValorPedido, QString& sObsBloq,
-                        const Value& vCNPJ, const Value& vDtAnalise, const Value& vCredito, TVZQuery* lidos,
-                        std::optional<double>* pedidos = nullptr);
-
 } // namespace envio
 
 } // namespace vz

@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 
 #include <memory>
+#include <optional>
 
 namespace vz {
 
@@ -111,6 +112,125 @@ TArquivoPedidoTXT TArquivoPedidoTXT::Le(const QString& pArquivo)
     return LeConteudo(f.readAll());
 }
 
+namespace {
+
+// Characters no order file holds: binary content, or letters the ERP's code page lacks.
+void confereCaracteres(const QStringList& linhas, QStringList& erros)
+{
+    for (int i = 0; i < linhas.size(); ++i) {
+        const QString& l = linhas.at(i);
+        for (int p = 0; p < l.size(); ++p) {
+            const QChar c = l.at(p);
+            if (c == u'\t') continue;
+            if (c.category() == QChar::Other_Control) {
+                erros << QStringLiteral(
+                             "Linha %1: caractere de controle (código %2) na posição %3; o arquivo não é "
+                             "um texto de pedido.")
+                             .arg(i + 1)
+                             .arg(c.unicode())
+                             .arg(p + 1);
+                break;
+            }
+            if (!text::isWin1252(QStringView(&c, 1))) {
+                erros << QStringLiteral("Linha %1: o caractere %2 na posição %3 não existe no Windows-1252.")
+                             .arg(i + 1)
+                             .arg(aspas(QString(c)))
+                             .arg(p + 1);
+                break;
+            }
+        }
+    }
+}
+
+// The client, from the first line.
+void leClienteTXT(const QString& l0, TClienteTXT& c, QStringList& erros)
+{
+    c.CNPJ = CampoTXT(l0, 4, 18);
+    c.Nome = CampoTXT(l0, 23, 50);
+    c.Inscricao = CampoTXT(l0, 73, 15);
+    c.Endereco = CampoTXT(l0, 88, 50);
+    c.Bairro = CampoTXT(l0, 138, 30);
+    c.CEP = CampoTXT(l0, 168, 8);
+    c.Telefone = CampoTXT(l0, 217, 16);
+    c.FoneContato = CampoTXT(l0, 233, 10);
+    const QString email2 = CampoTXT(l0, 265, 50);
+    const QString email = CampoTXT(l0, 315, 50);
+    c.Email = email.contains(u'@') ? email : email2;
+    c.NomeContato = CampoTXT(l0, 365, 50);
+    c.Fantasia = CampoTXT(l0, 3880, 30);
+    c.NumEnd = CampoTXT(l0, 4440, 7);
+    c.Complemento = CampoTXT(l0, 4447, 20);
+    if (c.CNPJ.isEmpty()) erros << QStringLiteral("Linha 1: o CNPJ/CPF do cliente (posição 4) está vazio.");
+}
+
+// The header and the observations.
+void lePedidoTXT(const QStringList& linhas, TPedidoTXT& pedido, QStringList& erros)
+{
+    const int lPed = findRecordLine(linhas, kRegPedido);
+    if (lPed == 0) {
+        erros << QStringLiteral("O arquivo não tem o registro do pedido (010).");
+    } else {
+        const QString& l = linhas.at(lPed - 1);
+        TPedidoTXT& p = pedido;
+        p.Linha = lPed;
+        p.PedCli = CampoTXT(l, 4, 3);
+        p.CodRep = CampoTXT(l, 34, 8);
+        p.CdPagto = CampoTXT(l, 90, 7);
+        auto data = [&](int pos, const QString& nome, QDate& destino) {
+            const QString s = CampoTXT(l, pos, 10);
+            if (!text::tryStrToDate(s, destino) || !destino.isValid()) {
+                destino = QDate();
+                erros << QStringLiteral("Linha %1: %2 inválida (posição %3): %4; esperado DD/MM/AAAA.")
+                             .arg(lPed)
+                             .arg(nome)
+                             .arg(pos)
+                             .arg(aspas(s));
+            }
+        };
+        data(19, QStringLiteral("data de emissão"), p.Emissao);
+        data(70, QStringLiteral("data de entrega"), p.Entrega);
+    }
+    const int lObs1 = findRecordLine(linhas, kRegObs1);
+    const int lObs2 = findRecordLine(linhas, kRegObs2);
+    if (lObs1 > 0) pedido.Obs = linhas.at(lObs1 - 1).mid(3).trimmed();
+    if (lObs2 > 0) pedido.Obs += linhas.at(lObs2 - 1).mid(3).trimmed();
+}
+
+// The items, from the first one on.
+void leItensTXT(const QStringList& linhas, QList<TItemTXT>& itens, QStringList& erros)
+{
+    const int lItem = findRecordLine(linhas, kRegItem);
+    if (lItem > 0) {
+        for (int i = lItem - 1; i < linhas.size(); ++i) {
+            const QString& l = linhas.at(i);
+            if (l.left(3) != kRegItem) continue;
+            TItemTXT it;
+            it.Linha = i + 1;
+            it.Codigo = CampoTXT(l, 4, 13);
+            it.Cor = CampoTXT(l, 75, 3);
+            if (it.Cor == QLatin1String("0 U")) it.Cor = QStringLiteral("0");
+            it.Tam = CampoTXT(l, 133, 3);
+            const QString qtde = CampoTXT(l, 138, 8);
+            const QString preco = CampoTXT(l, 157, 15);
+            if (it.Codigo.isEmpty())
+                erros
+                    << QStringLiteral("Linha %1: o código do produto (posição 4) está vazio.").arg(it.Linha);
+            // A negative quantity would enter the ERP as a return; it is refused as any bad number.
+            if (!text::tryStrToFloat(qtde, it.Qtde) || it.Qtde < 0)
+                erros << QStringLiteral("Linha %1: quantidade inválida (posição 138): %2.")
+                             .arg(it.Linha)
+                             .arg(aspas(qtde));
+            if (!text::tryStrToFloat(PadPriceDecimals(preco), it.Preco))
+                erros << QStringLiteral("Linha %1: preço inválido (posição 157): %2.")
+                             .arg(it.Linha)
+                             .arg(aspas(preco));
+            itens << it;
+        }
+    }
+}
+
+} // namespace
+
 TArquivoPedidoTXT TArquivoPedidoTXT::LeConteudo(const QByteArray& pConteudo)
 {
     TArquivoPedidoTXT a;
@@ -127,112 +247,10 @@ TArquivoPedidoTXT TArquivoPedidoTXT::LeConteudo(const QByteArray& pConteudo)
         return a;
     }
 
-    // Characters no order file holds: binary content, or letters the ERP's code page lacks.
-    for (int i = 0; i < linhas.size(); ++i) {
-        const QString& l = linhas.at(i);
-        for (int p = 0; p < l.size(); ++p) {
-            const QChar c = l.at(p);
-            if (c == u'\t') continue;
-            if (c.category() == QChar::Other_Control) {
-                a.Erros << QStringLiteral(
-                               "Linha %1: caractere de controle (código %2) na posição %3; o arquivo não é "
-                               "um texto de pedido.")
-                               .arg(i + 1)
-                               .arg(c.unicode())
-                               .arg(p + 1);
-                break;
-            }
-            if (!text::isWin1252(QStringView(&c, 1))) {
-                a.Erros << QStringLiteral(
-                               "Linha %1: o caractere %2 na posição %3 não existe no Windows-1252.")
-                               .arg(i + 1)
-                               .arg(aspas(QString(c)))
-                               .arg(p + 1);
-                break;
-            }
-        }
-    }
-
-    // Client.
-    const QString& l0 = linhas.first();
-    TClienteTXT& c = a.Cliente;
-    c.CNPJ = CampoTXT(l0, 4, 18);
-    c.Nome = CampoTXT(l0, 23, 50);
-    c.Inscricao = CampoTXT(l0, 73, 15);
-    c.Endereco = CampoTXT(l0, 88, 50);
-    c.Bairro = CampoTXT(l0, 138, 30);
-    c.CEP = CampoTXT(l0, 168, 8);
-    c.Telefone = CampoTXT(l0, 217, 16);
-    c.FoneContato = CampoTXT(l0, 233, 10);
-    const QString email2 = CampoTXT(l0, 265, 50);
-    const QString email = CampoTXT(l0, 315, 50);
-    c.Email = email.contains(u'@') ? email : email2;
-    c.NomeContato = CampoTXT(l0, 365, 50);
-    c.Fantasia = CampoTXT(l0, 3880, 30);
-    c.NumEnd = CampoTXT(l0, 4440, 7);
-    c.Complemento = CampoTXT(l0, 4447, 20);
-    if (c.CNPJ.isEmpty()) a.Erros << QStringLiteral("Linha 1: o CNPJ/CPF do cliente (posição 4) está vazio.");
-
-    // Header.
-    const int lPed = findRecordLine(linhas, kRegPedido);
-    if (lPed == 0) {
-        a.Erros << QStringLiteral("O arquivo não tem o registro do pedido (010).");
-    } else {
-        const QString& l = linhas.at(lPed - 1);
-        TPedidoTXT& p = a.Pedido;
-        p.Linha = lPed;
-        p.PedCli = CampoTXT(l, 4, 3);
-        p.CodRep = CampoTXT(l, 34, 8);
-        p.CdPagto = CampoTXT(l, 90, 7);
-        auto data = [&](int pos, const QString& nome, QDate& destino) {
-            const QString s = CampoTXT(l, pos, 10);
-            if (!text::tryStrToDate(s, destino) || !destino.isValid()) {
-                destino = QDate();
-                a.Erros << QStringLiteral("Linha %1: %2 inválida (posição %3): %4; esperado DD/MM/AAAA.")
-                               .arg(lPed)
-                               .arg(nome)
-                               .arg(pos)
-                               .arg(aspas(s));
-            }
-        };
-        data(19, QStringLiteral("data de emissão"), p.Emissao);
-        data(70, QStringLiteral("data de entrega"), p.Entrega);
-    }
-    const int lObs1 = findRecordLine(linhas, kRegObs1);
-    const int lObs2 = findRecordLine(linhas, kRegObs2);
-    if (lObs1 > 0) a.Pedido.Obs = linhas.at(lObs1 - 1).mid(3).trimmed();
-    if (lObs2 > 0) a.Pedido.Obs += linhas.at(lObs2 - 1).mid(3).trimmed();
-
-    // Items, from the first one on.
-    const int lItem = findRecordLine(linhas, kRegItem);
-    if (lItem > 0) {
-        for (int i = lItem - 1; i < linhas.size(); ++i) {
-            const QString& l = linhas.at(i);
-            if (l.left(3) != kRegItem) continue;
-            TItemTXT it;
-            it.Linha = i + 1;
-            it.Codigo = CampoTXT(l, 4, 13);
-            it.Cor = CampoTXT(l, 75, 3);
-            if (it.Cor == QLatin1String("0 U")) it.Cor = QStringLiteral("0");
-            it.Tam = CampoTXT(l, 133, 3);
-            const QString qtde = CampoTXT(l, 138, 8);
-            const QString preco = CampoTXT(l, 157, 15);
-            if (it.Codigo.isEmpty())
-                a.Erros
-                    << QStringLiteral("Linha %1: o código do produto (posição 4) está vazio.").arg(it.Linha);
-            // A negative quantity would enter the ERP as a return; it is refused as any bad number.
-            if (!text::tryStrToFloat(qtde, it.Qtde) || it.Qtde < 0)
-                a.Erros << QStringLiteral("Linha %1: quantidade inválida (posição 138): %2.")
-                               .arg(it.Linha)
-                               .arg(aspas(qtde));
-            if (!text::tryStrToFloat(PadPriceDecimals(preco), it.Preco))
-                a.Erros << QStringLiteral("Linha %1: preço inválido (posição 157): %2.")
-                               .arg(it.Linha)
-                               .arg(aspas(preco));
-            a.Itens << it;
-        }
-    }
-
+    confereCaracteres(linhas, a.Erros);
+    leClienteTXT(linhas.first(), a.Cliente, a.Erros);
+    lePedidoTXT(linhas, a.Pedido, a.Erros);
+    leItensTXT(linhas, a.Itens, a.Erros);
     if (a.Erros.isEmpty()) a.Situacao = TSituacao::Valido;
     return a;
 }
@@ -365,98 +383,105 @@ TResultadoTXT TImportaPedidoTXT::Importa(const TArquivoPedidoTXT& a, const QStri
     return r;
 }
 
-QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImportado)
-{
-    TDMConfig& dm = m_dm;
-    TVZDatabase& erp = dm.VZDtERP;
-    TVZTransactionGuard unidade(dm.VZTransactionERP);
-    const TClienteTXT& c = a.Cliente;
-    const TPedidoTXT& p = a.Pedido;
-    const QDate hoje = QDate::currentDate();
+namespace {
 
-    // Client: the ERP's when it knows the CNPJ's digits.
-    QString codCli;
-    if (dm.LeClienteERP(QString(), c.CNPJ, codCli)) {
-        const auto q =
-            consulta(erp, TDMConfig::MontaString({
-                              QStringLiteral("SELECT NUMERO FROM ") + dm.DBLocal(QStringLiteral("PEDIDO")),
-                              QStringLiteral("WHERE CODCLI = :CODCLI AND COALESCE(CODREP, '') = :CODREP"),
-                              QStringLiteral("AND COALESCE(PED_CLI, '') = :PED_CLI"),
-                              QStringLiteral("AND DT_EMISSAO = :DT_EMISSAO AND ENTREGA = :ENTREGA"),
-                              QStringLiteral("ORDER BY NUMERO"),
-                          }));
-        q->paramByName(QStringLiteral("CODCLI")).setAsString(codCli);
-        q->paramByName(QStringLiteral("CODREP")).setAsString(p.CodRep);
-        q->paramByName(QStringLiteral("PED_CLI")).setAsString(p.PedCli);
-        q->paramByName(QStringLiteral("DT_EMISSAO")).setAsDate(p.Emissao);
-        q->paramByName(QStringLiteral("ENTREGA")).setAsDate(p.Entrega);
-        q->Open();
-        if (!q->isEmpty()) {
-            // Nothing was written: the transaction is left as it is.
-            unidade.Dismiss();
-            pJaImportado = q->fieldByName(QStringLiteral("NUMERO"))->asString();
-            return QString();
-        }
-    } else {
-        const auto insCont = consulta(erp, dm.InsertContatoERP());
-        const auto insCli = consulta(erp, dm.InsertClienteERP());
-        codCli = dm.Proximo(&erp, dm.DBLocal(QStringLiteral("ENTIDADE")), QStringLiteral("CODCLI"), 5);
-        if (!c.NomeContato.isEmpty()) {
-            auto par = [&](const char* nome) -> sql::Param& {
-                return insCont->paramByName(QString::fromLatin1(nome));
-            };
-            setTexto(par("CODCLI"), codCli);
-            setTexto(par("NOME"), c.NomeContato);
-            setTexto(par("FONE"), c.FoneContato);
-            setTexto(par("EMAIL"), c.Email);
-            setTexto(par("TIPO"), QStringLiteral("2"));
-            par("DT_NASC").clear();
-            par("OBS").clear();
-            par("TEXTO").clear();
-            insCont->ExecSQL();
-        }
+// The number of the ERP order already imported from this file (same client, representative, order
+// number of the file, issue and delivery dates), when there is one.
+std::optional<QString> pedidoJaImportado(TDMConfig& dm, const QString& codCli, const TPedidoTXT& p)
+{
+    TVZDatabase& erp = dm.VZDtERP;
+    const auto q =
+        consulta(erp, TDMConfig::MontaString({
+                          QStringLiteral("SELECT NUMERO FROM ") + dm.DBLocal(QStringLiteral("PEDIDO")),
+                          QStringLiteral("WHERE CODCLI = :CODCLI AND COALESCE(CODREP, '') = :CODREP"),
+                          QStringLiteral("AND COALESCE(PED_CLI, '') = :PED_CLI"),
+                          QStringLiteral("AND DT_EMISSAO = :DT_EMISSAO AND ENTREGA = :ENTREGA"),
+                          QStringLiteral("ORDER BY NUMERO"),
+                      }));
+    q->paramByName(QStringLiteral("CODCLI")).setAsString(codCli);
+    q->paramByName(QStringLiteral("CODREP")).setAsString(p.CodRep);
+    q->paramByName(QStringLiteral("PED_CLI")).setAsString(p.PedCli);
+    q->paramByName(QStringLiteral("DT_EMISSAO")).setAsDate(p.Emissao);
+    q->paramByName(QStringLiteral("ENTREGA")).setAsDate(p.Entrega);
+    q->Open();
+    if (q->isEmpty()) return std::nullopt;
+    return q->fieldByName(QStringLiteral("NUMERO"))->asString();
+}
+
+// A new ERP client, with its contact when the file names one; returns its code.
+QString gravaClienteNovo(TDMConfig& dm, const TClienteTXT& c, const QDate& hoje)
+{
+    TVZDatabase& erp = dm.VZDtERP;
+    const auto insCont = consulta(erp, dm.InsertContatoERP());
+    const auto insCli = consulta(erp, dm.InsertClienteERP());
+    const QString codCli =
+        dm.Proximo(&erp, dm.DBLocal(QStringLiteral("ENTIDADE")), QStringLiteral("CODCLI"), 5);
+    if (!c.NomeContato.isEmpty()) {
         auto par = [&](const char* nome) -> sql::Param& {
-            return insCli->paramByName(QString::fromLatin1(nome));
+            return insCont->paramByName(QString::fromLatin1(nome));
         };
         setTexto(par("CODCLI"), codCli);
-        setTexto(par("NOME"), c.Nome);
-        for (const char* n : {"CNPJ", "CNPJ_COB", "CNPJ_ENT"}) setTexto(par(n), c.CNPJ);
-        for (const char* n : {"INSCRICAO", "INSC_COB", "INSC_ENT"}) setTexto(par(n), c.Inscricao);
-        for (const char* n : {"ENDERECO", "END_COB", "END_ENT"}) setTexto(par(n), c.Endereco);
-        for (const char* n : {"BAIRRO", "BAIRRO_COB", "BAIRRO_ENT"}) setTexto(par(n), c.Bairro);
-        for (const char* n : {"CEP", "CEP_COB", "CEP_ENT"}) setTexto(par(n), c.CEP);
-        for (const char* n : {"NUM_END", "NUM_COB", "NUM_ENT"}) setTexto(par(n), c.NumEnd);
-        setTexto(par("TELEFONE"), c.Telefone);
+        setTexto(par("NOME"), c.NomeContato);
+        setTexto(par("FONE"), c.FoneContato);
         setTexto(par("EMAIL"), c.Email);
-        setTexto(par("FANTASIA"), c.Fantasia);
-        setTexto(par("COMPLEMENTO"), c.Complemento);
-        setTexto(par("ATIVO"), QStringLiteral("S"));
-        setTexto(par("BLOQUEIO"), QStringLiteral("N"));
-        setTexto(par("CONDICAO"), QStringLiteral("0"));
-        par("CREDITO").setAsInteger(0);
-        par("DATA_CAD").setAsDateTime(QDateTime(hoje, QTime(0, 0)));
-        setTexto(par("TIPO"), c.CNPJ.size() < 18 ? QStringLiteral("1") : QStringLiteral("2"));
-        setTexto(par("TIPO_ENTIDADE"), QStringLiteral("C"));
-        setTexto(par("SIMPLES"), QStringLiteral("N"));
-        setTexto(par("COD_PAIS"), QStringLiteral("1058"));
-        par("CODREP").clear();
+        setTexto(par("TIPO"), QStringLiteral("2"));
+        par("DT_NASC").clear();
         par("OBS").clear();
-        par("FONE_COB").clear();
-        insCli->ExecSQL();
+        par("TEXTO").clear();
+        insCont->ExecSQL();
     }
+    auto par = [&](const char* nome) -> sql::Param& {
+        return insCli->paramByName(QString::fromLatin1(nome));
+    };
+    setTexto(par("CODCLI"), codCli);
+    setTexto(par("NOME"), c.Nome);
+    for (const char* n : {"CNPJ", "CNPJ_COB", "CNPJ_ENT"}) setTexto(par(n), c.CNPJ);
+    for (const char* n : {"INSCRICAO", "INSC_COB", "INSC_ENT"}) setTexto(par(n), c.Inscricao);
+    for (const char* n : {"ENDERECO", "END_COB", "END_ENT"}) setTexto(par(n), c.Endereco);
+    for (const char* n : {"BAIRRO", "BAIRRO_COB", "BAIRRO_ENT"}) setTexto(par(n), c.Bairro);
+    for (const char* n : {"CEP", "CEP_COB", "CEP_ENT"}) setTexto(par(n), c.CEP);
+    for (const char* n : {"NUM_END", "NUM_COB", "NUM_ENT"}) setTexto(par(n), c.NumEnd);
+    setTexto(par("TELEFONE"), c.Telefone);
+    setTexto(par("EMAIL"), c.Email);
+    setTexto(par("FANTASIA"), c.Fantasia);
+    setTexto(par("COMPLEMENTO"), c.Complemento);
+    setTexto(par("ATIVO"), QStringLiteral("S"));
+    setTexto(par("BLOQUEIO"), QStringLiteral("N"));
+    setTexto(par("CONDICAO"), QStringLiteral("0"));
+    par("CREDITO").setAsInteger(0);
+    par("DATA_CAD").setAsDateTime(QDateTime(hoje, QTime(0, 0)));
+    setTexto(par("TIPO"), c.CNPJ.size() < 18 ? QStringLiteral("1") : QStringLiteral("2"));
+    setTexto(par("TIPO_ENTIDADE"), QStringLiteral("C"));
+    setTexto(par("SIMPLES"), QStringLiteral("N"));
+    setTexto(par("COD_PAIS"), QStringLiteral("1058"));
+    par("CODREP").clear();
+    par("OBS").clear();
+    par("FONE_COB").clear();
+    insCli->ExecSQL();
+    return codCli;
+}
 
-    // The client's rates, duplicate situation and redispatch, by its code.
+// The client's rates, duplicate situation and redispatch, by its code.
+std::unique_ptr<TVZQuery> leClienteGravado(TDMConfig& dm, const QString& codCli, const TPedidoTXT& p)
+{
     QString sqlCliente = dm.SelectClienteERP();
     const qsizetype onde = sqlCliente.indexOf(QLatin1String("WHERE REPLACE("));
     if (onde < 0) throw EDatabaseError(QStringLiteral("Consulta do cliente no ERP sem o filtro esperado."));
     sqlCliente = sqlCliente.left(onde) + QStringLiteral("WHERE CLI.CODCLI = :CODCLI ");
-    const auto cli = consulta(erp, sqlCliente);
+    auto cli = consulta(dm.VZDtERP, sqlCliente);
     cli->paramByName(QStringLiteral("CODCLI")).setAsString(codCli);
     cli->paramByName(QStringLiteral("CODREP")).setAsString(p.CodRep);
     cli->Open();
     if (cli->isEmpty()) throw EDatabaseError(QStringLiteral("Cliente %1 não encontrado no ERP.").arg(codCli));
+    return cli;
+}
 
-    // Header.
+// The header; returns the new order's number.
+QString gravaCabecalho(TDMConfig& dm, const TArquivoPedidoTXT& a, const QString& codCli, TVZQuery& cliente,
+                       const QDate& hoje)
+{
+    TVZDatabase& erp = dm.VZDtERP;
+    const TPedidoTXT& p = a.Pedido;
     const QString bloqueio =
         QString::number(text::strToIntDef(dm.BuscaParametro(kVEN160BloqueioPadrao).trimmed(), 0));
     const QString financeiro =
@@ -484,8 +509,8 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
         setTexto(par("CODCLI"), codCli);
         setTexto(par("CODREP"), p.CodRep);
         par("FATURA").setAsInteger(100);
-        par("COM1").setValue(cli->fieldByName(QStringLiteral("COMISSAO1"))->value());
-        par("COM2").setValue(cli->fieldByName(QStringLiteral("COMISSAO2"))->value());
+        par("COM1").setValue(cliente.fieldByName(QStringLiteral("COMISSAO1"))->value());
+        par("COM2").setValue(cliente.fieldByName(QStringLiteral("COMISSAO2"))->value());
         par("PER_DESC").setAsInteger(0);
         par("DTDIGITA").setAsDate(hoje);
         par("DT_EMISSAO").setAsDate(p.Emissao);
@@ -497,7 +522,7 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
         else setTexto(par("COLECAO"), colecao);
         setTexto(par("TAB_PRE"), QStringLiteral("999"));
         setTexto(par("TAB_TRANS"), QStringLiteral("0000"));
-        par("TAB_REDES").setValue(cli->fieldByName(QStringLiteral("REDESP"))->value());
+        par("TAB_REDES").setValue(cliente.fieldByName(QStringLiteral("REDESP"))->value());
         setTexto(par("TAB_PRE2"), QStringLiteral("00"));
         setTexto(par("PED_CLI"), p.PedCli);
         setTexto(par("PGTO"), pgto);
@@ -505,7 +530,7 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
         par("ENTREGA").setAsDate(p.Entrega);
         setTexto(par("MOEDA"), QStringLiteral("0"));
         setTexto(par("FINANCEIRO"), financeiro);
-        par("SIT_DUP").setValue(cli->fieldByName(QStringLiteral("SIT_DUP"))->value());
+        par("SIT_DUP").setValue(cliente.fieldByName(QStringLiteral("SIT_DUP"))->value());
         setTexto(par("TIPO"), QStringLiteral("P"));
         par("DESCONTO").clear();
         par("RIS").clear();
@@ -515,7 +540,14 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
         cab->ExecSQL();
     }
 
-    // Items, in file order.
+    return numero;
+}
+
+// The items, in file order.
+void gravaItens(TDMConfig& dm, const TArquivoPedidoTXT& a, const QString& numero)
+{
+    TVZDatabase& erp = dm.VZDtERP;
+    const TPedidoTXT& p = a.Pedido;
     const auto ins = consulta(erp, dm.InsertItPedidoERP());
     auto par = [&](const char* nome) -> sql::Param& { return ins->paramByName(QString::fromLatin1(nome)); };
     int ordem = 0;
@@ -545,7 +577,31 @@ QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImporta
                 ExceptionMessage(std::current_exception()));
         }
     }
+}
 
+} // namespace
+
+QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImportado)
+{
+    TDMConfig& dm = m_dm;
+    TVZTransactionGuard unidade(dm.VZTransactionERP);
+    const QDate hoje = QDate::currentDate();
+
+    // Client: the ERP's when it knows the CNPJ's digits.
+    QString codCli;
+    if (dm.LeClienteERP(QString(), a.Cliente.CNPJ, codCli)) {
+        if (const std::optional<QString> numero = pedidoJaImportado(dm, codCli, a.Pedido)) {
+            // Nothing was written: the transaction is left as it is.
+            unidade.Dismiss();
+            pJaImportado = *numero;
+            return QString();
+        }
+    } else {
+        codCli = gravaClienteNovo(dm, a.Cliente, hoje);
+    }
+    const auto cli = leClienteGravado(dm, codCli, a.Pedido);
+    const QString numero = gravaCabecalho(dm, a, codCli, *cli, hoje);
+    gravaItens(dm, a, numero);
     unidade.Commit();
     return numero;
 }

@@ -1,5 +1,9 @@
 #include "UntDMConfig.h"
 
+#include "RegrasComissao.h"
+#include "RegrasFinanceiras.h"
+#include "TransferenciaPedidos.h"
+
 #include "platform/sql/Driver.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/IniFile.h"
@@ -53,8 +57,6 @@ TDMConfig::TDMConfig()
         {&VZQCfgImagem, "VZQCfgImagem", &VZDtConfig, true},
         {&VZQRepres, "VZQRepres", &VZDtERP, false},
         {&VZQPrazos, "VZQPrazos", &VZDtERP, false},
-        {&VZQPedCom, "VZQPedCom", &VZDtERP, false},
-        {&VZQEPedCom, "VZQEPedCom", &VZDtERP, false},
         {&VZQCfgContato, "VZQCfgContato", &VZDtConfig, false},
         {&VZQCfgItensBloqEst, "VZQCfgItensBloqEst", &VZDtConfig, true},
         {&VZQEntregaProd, "VZQEntregaProd", &VZDtConfig, true},
@@ -69,6 +71,12 @@ TDMConfig::TDMConfig()
     }
     CDSArquivo.setName("CDSArquivo");
     CDSCfgPreco.setName("CDSCfgPreco");
+    FRegrasFinanceiras = std::make_unique<TRegrasFinanceiras>(*this, VZDtERP, VZDtConfig, FCacheEnvio);
+    FRegrasComissao = std::make_unique<TRegrasComissao>(*this, VZDtERP, FCacheEnvio);
+    FTransferencia = std::make_unique<TTransferenciaPedidos>(
+        TTransferenciaPedidos::TBases{*this, VZDtERP, VZTransactionERP, VZDtConfig, VZTransactionConfig,
+                                      FCacheEnvio, VZQCfgPedAbertos},
+        *FRegrasFinanceiras, *FRegrasComissao);
     DataModuleCreate();
 }
 
@@ -103,8 +111,6 @@ QList<TVZQuery*> TDMConfig::Queries()
             &VZQCfgImagem,
             &VZQRepres,
             &VZQPrazos,
-            &VZQPedCom,
-            &VZQEPedCom,
             &VZQCfgContato,
             &VZQCfgItensBloqEst,
             &VZQEntregaProd,

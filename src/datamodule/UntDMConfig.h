@@ -23,8 +23,13 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 namespace vz {
+
+class TRegrasComissao;
+class TRegrasFinanceiras;
+class TTransferenciaPedidos;
 
 // Operation chosen in the configuration wizard.
 enum TCfgOperacao { coNova, coCopia, coAltera, coVisualiza, coElimina };
@@ -98,8 +103,6 @@ public:
     TVZTransaction VZTransactionConfig;
     TVZQuery VZQPrazos;
     TClientDataSet CDSCfgPreco; // price buffer
-    TVZQuery VZQPedCom;
-    TVZQuery VZQEPedCom;
     TVZQuery VZQCfgContato;
     TVZQuery VZQCfgItensBloqEst;
     TVZQuery VZQEntregaProd;
@@ -552,7 +555,8 @@ public:
     // (implemented in UntDMConfigPedidos.cpp and neighbours)
 
     // -- financial block rules and commission rules --
-    // (implemented in UntDMConfigFinanceiro.cpp and UntDMConfigComissao.cpp)
+    // (forwarded in UntDMConfigFinanceiro.cpp and UntDMConfigComissao.cpp to the services
+    // TRegrasFinanceiras, RegrasFinanceiras.h, and TRegrasComissao, RegrasComissao.h)
     // None of these commits or rolls back: reads run on the connection's transaction as it is, and
     // the PED_COM rows written by GravaComissoesPedCOM stay pending in the caller's ERP unit of
     // work. Database errors raise (EDatabaseError and the like). Client, representative, product
@@ -630,8 +634,8 @@ public:
                                     double& vComissao2);
     // PED_COM rows of ERP order sNumero: one for sCodRep with vComissao1/vComissao2, one per CLI_COM
     // row of client sCodCli for another representative with a rate other than 0 (read once per
-    // send batch). Runs on VZQEPedCom/VZQPedCom (ERP), whose statements stay prepared while their
-    // text is the same; does not commit. bPreposto is not used. True.
+    // send batch). Their statements stay prepared while their text is the same; does not commit.
+    // bPreposto is not used. True.
     bool GravaComissoesPedCOM(bool bPreposto, const QString& sNumero, const QString& sCodCli,
                               const QString& sCodRep, double vComissao1, double vComissao2);
     // The rates of client sCodCli for representative sCodRep in CLI_COM; left as they are when none.
@@ -639,8 +643,9 @@ public:
                              double& vComissao2);
 
     // -- order list, order and client transfer, send batch --
-    // (implemented in UntDMConfigPedidos.cpp and UntDMConfigClientes.cpp; the headless send batch
-    // that drives them is TEnvioPedidosERP, EnvioPedidos.h)
+    // (the orders' operations forwarded in UntDMConfigPedidos.cpp to the service
+    // TTransferenciaPedidos, TransferenciaPedidos.h; the clients' in UntDMConfigClientes.cpp; the
+    // headless send batch that drives them is TEnvioPedidosERP, EnvioPedidos.h)
     // Every value read from the configuration database or typed by the user reaches SQL as a bound
     // parameter. The transfers of one order and of one client are each one unit of work on the ERP:
     // a failure rolls back (RollbackRetaining) everything they wrote there before the error goes
@@ -673,12 +678,13 @@ public:
     void UpdatePedido(const QString& pCodRep, const QString& pNumPed, const QString& pNumPedERP, int pNrLote);
     // Locks the order's row in the configuration transaction for the length of its transfer when
     // it is still unsent (no batch number above 0, not excluded). Another workstation sending
-    // the same order waits for the lock and then finds it sent. The lock ends with the next commit
-    // (UpdatePedido) or with LiberaPedidoConfig. Otherwise whether it was sent (or excluded) or is
+    // the same order waits for the lock and then finds it sent (a lock conflict is tried once
+    // more in a fresh transaction; any other error goes on at once). The reservation is one unit
+    // of work, committed by the mark (UpdatePedido) or rolled back by LiberaPedidoConfig. Otherwise whether it was sent (or excluded) or is
     // not in the configuration database at all.
     enum class TReservaPedido { Reservado, JaEnviado, Inexistente };
     TReservaPedido ReservaPedidoConfig(const QString& pCodRep, const QString& pNumPed);
-    // Rolls the configuration transaction back, releasing a reservation.
+    // Releases a reservation: its unit of work on the configuration database is rolled back.
     void LiberaPedidoConfig();
     // Excludes an order from transfer (PED_IDEXCLUIDO "S", PED_DTENVIOERP today) and commits. An
     // error is rolled back and shown (plain message dialog); false then.
@@ -772,6 +778,13 @@ public:
     void IniciaCacheEnvio();
     void EncerraCacheEnvio();
     TCacheEnvio* FCacheEnvio = nullptr;
+
+private:
+    // The services behind the orders' operations: the financial and commission rules and the
+    // transfer (RegrasFinanceiras.h, RegrasComissao.h, TransferenciaPedidos.h).
+    std::unique_ptr<TRegrasFinanceiras> FRegrasFinanceiras;
+    std::unique_ptr<TRegrasComissao> FRegrasComissao;
+    std::unique_ptr<TTransferenciaPedidos> FTransferencia;
 
 private:
     // The copy's pieces, without commit (errors raise): the rows of pQuery inserted into pTabela

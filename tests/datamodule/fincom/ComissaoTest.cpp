@@ -4,6 +4,8 @@
 // work (nothing committed); on Firebird embedded, the Firebird server and PostgreSQL.
 #include "FincomFixture.h"
 
+#include "datamodule/RegrasComissao.h"
+
 #include <vector>
 
 using fincom::FincomTest;
@@ -309,6 +311,31 @@ TEST_P(Comissao, LinhasPedCom)
     dm->BuscaComissaoCLICOM("00007", "00099", c1, c2);
     EXPECT_DOUBLE_EQ(c1, -1);
     EXPECT_DOUBLE_EQ(c2, -1);
+}
+
+// The rules work on the ERP connection they are given, without a send batch: a service of its own
+// on a second connection reads the rules as the module's does and writes its PED_COM rows there,
+// in that connection's unit of work.
+TEST_P(Comissao, ServicoNaConexaoQueRecebe)
+{
+    vz::TVZDatabase outra;
+    vztest::configure(outra, vztest::erpFixture(GetParam()).params);
+    outra.setConnected(true);
+    {
+        vz::TDMConfig::TCacheEnvio* const semLote = nullptr;
+        vz::TRegrasComissao regras(*dm, outra, semLote);
+        EXPECT_DOUBLE_EQ(regras.BuscaComissaoGrupoERP("00001", "001", "1001", "001", "00001", "0001", 0, 30),
+                         dm->BuscaComissaoGrupoERP("00001", "001", "1001", "001", "00001", "0001", 0, 30));
+        EXPECT_TRUE(regras.GravaComissoesPedCOM("T90010", "00007", "00003", 3.6, 0));
+        EXPECT_EQ(
+            linhas(outra,
+                   "SELECT CODREP, COM1, COM2 FROM PED_COM_001 WHERE NUMERO = 'T90010' ORDER BY CODREP"),
+            (QStringList{"00001|2|0", "00003|3.6|0"}));
+        EXPECT_EQ(vztest::scalar(erp(), "SELECT COUNT(*) FROM PED_COM_001 WHERE NUMERO = 'T90010'").toInt(),
+                  0);
+    }
+    if (outra.inTransaction()) outra.rollbackRetaining();
+    outra.setConnected(false);
 }
 
 // Codes come from the representatives' database and typed text: a quote in them is data.

@@ -4,7 +4,7 @@
 // term on the (Firebird) configuration database.
 #include "FincomFixture.h"
 
-#include "datamodule/CacheEnvio.h"
+#include "datamodule/RegrasFinanceiras.h"
 
 #include <array>
 #include <functional>
@@ -53,10 +53,12 @@ void clienteComTudo(Bloqueio& t)
 const std::vector<std::pair<int, QString>> kTodas = {{30, "S"}, {40, "S"}, {50, "S"}, {240, "30"}};
 
 // Inside a send batch the transfer reads the rules' values with the client's row: the decision
-// taken on that row, for a client with a CNPJ.
+// taken on that row, for a client with a CNPJ, by a rules service of its own on the module's
+// connections.
 bool bloqueioNaLeituraDoCliente(vz::TDMConfig& dm, const QString& cli, double valor, QString& motivo)
 {
-    const vz::envio::ColunasRegras regras = vz::envio::colunasRegrasFinanceiras(dm, "CLI");
+    vz::TRegrasFinanceiras servico(dm, dm.VZDtERP, dm.VZDtConfig, dm.FCacheEnvio);
+    const vz::TRegrasFinanceiras::ColunasRegras regras = servico.ColunasDaLeituraDoCliente("CLI");
     vz::TVZQuery q;
     q.setDatabase(&dm.VZDtERP);
     q.sql().add("SELECT CLI.CODCLI, CLI.CNPJ, CLI.DT_ANALISE, CLI.CREDITO" +
@@ -66,9 +68,9 @@ bool bloqueioNaLeituraDoCliente(vz::TDMConfig& dm, const QString& cli, double va
     q.paramByName("CODCLI_TESTE").setAsString(cli);
     for (const auto& d : regras.datas) q.paramByName(d.first).setAsDate(d.second);
     q.Open();
-    return vz::envio::bloqueioFinanceiro(
-        dm, cli, valor, motivo, q.fieldByName("CNPJ")->value(), q.fieldByName("DT_ANALISE")->value(),
-        q.fieldByName("CREDITO")->value(), regras.linhas.isEmpty() ? nullptr : &q);
+    return servico.Bloqueio(cli, valor, motivo, q.fieldByName("CNPJ")->value(),
+                            q.fieldByName("DT_ANALISE")->value(), q.fieldByName("CREDITO")->value(),
+                            regras.linhas.isEmpty() ? nullptr : &q);
 }
 
 } // namespace

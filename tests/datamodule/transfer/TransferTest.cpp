@@ -995,6 +995,34 @@ TEST_P(TransferTest, FailedClientTransferLeavesNoErpRows)
     dm->EncerraCacheEnvio();
 }
 
+namespace {
+
+class OrderReservation : public transfer::EmbeddedTransferTest {};
+
+} // namespace
+
+// A reservation refused for a reason other than another workstation's lock is tried once: its
+// error goes on at once, and nothing of it stays held.
+TEST_F(OrderReservation, ErrorOtherThanALockIsNotTriedAgain)
+{
+    QStringList falhas;
+    const auto anterior = TVZQueryHooks::logError;
+    TVZQueryHooks::logError = [&](const QString& linha, TVZDatabase*) { falhas << linha; };
+    // An order number longer than its column: the configuration database refuses the statement.
+    EXPECT_THROW(dm->ReservaPedidoConfig("00001", "1234567"), Exception);
+    TVZQueryHooks::logError = anterior;
+    EXPECT_EQ(falhas.size(), 1) << falhas.join("\n").toStdString();
+
+    // The next order is reserved, marked and found sent by another workstation.
+    transfer::PedidoCfg p;
+    p.itens = {{"1002", "001", "M", 1, 30}};
+    const QString num = transfer::gravaPedido(dm->VZDtConfig, p);
+    ASSERT_EQ(dm->ReservaPedidoConfig("00001", num), TDMConfig::TReservaPedido::Reservado);
+    dm->UpdatePedido("00001", num, "X2", 603);
+    auto outra = transfer::newDataModule(Server::FirebirdEmbedded);
+    EXPECT_EQ(outra->ReservaPedidoConfig("00001", num), TDMConfig::TReservaPedido::JaEnviado);
+}
+
 VZ_INSTANTIATE_SERVERS(Servers, TransferTest);
 
 } // namespace
