@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QResizeEvent>
@@ -49,6 +50,31 @@ void fillColor(QWidget* w, const QColor& c)
     pal.setColor(QPalette::Window, c);
     w->setPalette(pal);
 }
+
+// The client area. QMdiArea watches every key of the program for Ctrl+Tab, to go from screen to
+// screen; a control that claims the key as its own (a grid leaves its cells with it) keeps it, as
+// it would from any shortcut.
+class AreaCliente : public QMdiArea {
+public:
+    using QMdiArea::QMdiArea;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && o->isWidgetType() &&
+            isAncestorOf(static_cast<QWidget*>(o))) {
+            const auto* k = static_cast<const QKeyEvent*>(e);
+            if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+                (k->modifiers() & Qt::ControlModifier)) {
+                QKeyEvent pedido(QEvent::ShortcutOverride, k->key(), k->modifiers(), k->text());
+                pedido.ignore();
+                QCoreApplication::sendEvent(o, &pedido);
+                if (pedido.isAccepted()) return false;
+            }
+        }
+        return QMdiArea::eventFilter(o, e);
+    }
+};
 
 // A component name: a letter or "_" followed by letters, digits and "_".
 bool NomeComponenteValido(const QString& nome)
@@ -292,7 +318,7 @@ void TfmMenu::CriaAreaCentral(QVBoxLayout* root)
     side->addStretch(1);
     middle->addWidget(pnlLateral);
 
-    imgFundoVZ = new QMdiArea(this);
+    imgFundoVZ = new AreaCliente(this);
     imgFundoVZ->setObjectName(QStringLiteral("imgFundoVZ"));
     imgFundoVZ->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     imgFundoVZ->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

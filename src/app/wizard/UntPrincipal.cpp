@@ -140,6 +140,8 @@ TFmPrincipal::TFmPrincipal(QWidget* parent) : TForm(parent, ui::TFormStyle::fsMD
     auto* rolagem = new QScrollArea(this);
     rolagem->setObjectName(QStringLiteral("sbPassos"));
     rolagem->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own for Tab: the step's controls are (focusing one scrolls it into view).
+    rolagem->setFocusPolicy(Qt::NoFocus);
     rolagem->setWidgetResizable(true);
     pnPassos = new QWidget;
     pnPassos->setObjectName(QStringLiteral("pnPassos"));

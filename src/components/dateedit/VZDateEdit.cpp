@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTableView>
@@ -334,6 +335,13 @@ void TVZDateEdit::CalendarButtonClick()
     oCalendar->setGeometry(where);
     oCalendar->show();
     oCalendar->raise();
+    // On a screen that scrolls (a wizard step in a small window) it would be cut at the area's
+    // edge: the area scrolls to show it whole.
+    for (QWidget* p = oCalendar->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(p);
+        if (area && area->widget() && area->widget()->isAncestorOf(oCalendar))
+            area->ensureWidgetVisible(oCalendar);
+    }
 }
 
 void TVZDateEdit::calendarActivated(const QDate& date)

@@ -949,6 +949,18 @@ bool TVZDBGrid::dataSetKey(QKeyEvent* e)
     }
 }
 
+bool TVZDBGrid::event(QEvent* e)
+{
+    // The keys that leave the grid are its own: no shortcut of the window (nor the main window's
+    // Ctrl+Tab between its screens) takes them first.
+    if (e->type() == QEvent::ShortcutOverride &&
+        grid_detail::isLeavingKey(this, static_cast<const QKeyEvent*>(e))) {
+        e->accept();
+        return true;
+    }
+    return QTableView::event(e);
+}
+
 void TVZDBGrid::keyPressEvent(QKeyEvent* e)
 {
     if (grid_detail::leavesGrid(this, e)) return;

@@ -183,6 +183,11 @@ void moveFocusOut(TVZDBGrid* grid, int direction)
 
 } // namespace
 
+bool isLeavingKey(const TVZDBGrid* grid, const QKeyEvent* e)
+{
+    return leavingDirection(grid, e) != 0;
+}
+
 bool leavesGrid(TVZDBGrid* grid, QKeyEvent* e)
 {
     const int direction = leavingDirection(grid, e);

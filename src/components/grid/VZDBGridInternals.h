@@ -99,6 +99,8 @@ private:
 // Keys that move the focus out of the grid, to the window's next (or previous) control: Ctrl+Tab
 // and Ctrl+Shift+Tab, Shift+Tab, and Tab on the last cell. True when the key did.
 bool leavesGrid(TVZDBGrid* grid, QKeyEvent* e);
+// True for a key that leaves the grid (leavesGrid would act on it).
+bool isLeavingKey(const TVZDBGrid* grid, const QKeyEvent* e);
 
 // Title marks painted over a title cell (also used for the indicator corner).
 void drawSortableMark(QPainter* p, int h);

@@ -116,9 +116,11 @@ inline QStringList calendarAudit(QWidget* screen)
             continue;
         }
         const QSize want = cal->sizeHint();
+        // Cut when any enclosing widget, up to the window, does not hold its whole rectangle (a
+        // scrolled content is larger than its viewport; what counts is the calendar's own place).
         bool cut = false;
-        for (QWidget* w = cal; !w->isWindow() && w->parentWidget(); w = w->parentWidget())
-            cut = cut || !w->parentWidget()->rect().contains(w->geometry());
+        for (QWidget* w = cal->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+            cut = cut || !w->rect().contains(QRect(cal->mapTo(w, QPoint(0, 0)), cal->size()));
         if (cal->size() != want || cut)
             failures << QStringLiteral("%1: calendar %2x%3 (needs %4x%5)%6")
                             .arg(describe(d))

@@ -1,5 +1,6 @@
 // The main form once started: status clock, icons opening screens by class name, the report menu
 // built from RELATORIO, minimising with the balloon, "Sair" and the icon bar.
+#include "KeyboardAudit.h"
 #include "support/shell/ShellTestUtil.h"
 
 #include "app/AppServices.h"
@@ -532,6 +533,82 @@ TEST_F(MainFormTest, NoControlIsCutAtTheSmallestWindow)
         settle();
         confereTela(editor, menu->ClientArea(), 5);
     }
+    menu.reset();
+    settle();
+    vz::app::UnregisterScreens();
+}
+
+// A keyboard user on every screen, at the smallest window and at full HD: focus leaves each grid,
+// F4 opens each search, each calendar is Portuguese and whole.
+TEST_F(MainFormTest, KeyboardReachesEveryScreen)
+{
+    vz::app::RegisterScreens();
+    const auto audita = [](QWidget* tela) {
+        QStringList falhas = shelltest::gridFocusAudit(tela);
+        falhas += shelltest::searchKeyAudit(tela);
+        falhas += shelltest::calendarAudit(tela);
+        return falhas.join('\n').toStdString();
+    };
+    for (const QSize tamanho : {QSize(950, 498), QSize(1920, 1080)}) {
+        SCOPED_TRACE(tamanho.width());
+        menu->setWindowState(Qt::WindowNoState);
+        menu->resize(tamanho);
+        settle();
+        for (const char* classe : {"TfmParametros", "TfmRepresentante", "TfmEnvioPedERP"}) {
+            SCOPED_TRACE(classe);
+            vz::app::AbreTela(QString::fromLatin1(classe));
+            settle();
+            TForm* tela = frontForm(menu->ClientArea());
+            ASSERT_NE(tela, nullptr);
+            EXPECT_EQ(audita(tela), "");
+            tela->Close();
+            settle();
+        }
+        vz::app::AbreTela(QStringLiteral("TFmPrincipal"));
+        settle();
+        auto* wizard = qobject_cast<vz::app::TFmPrincipal*>(frontForm(menu->ClientArea()));
+        ASSERT_NE(wizard, nullptr);
+        for (int passo = 0; passo < wizard->LForms.size(); ++passo) {
+            const QString classe = wizard->LForms.at(passo);
+            SCOPED_TRACE(classe.toStdString());
+            wizard->NrPasso = passo;
+            vz::app::GuardedCall([&] { wizard->VisualizaTela(classe); });
+            settle();
+            ASSERT_NE(wizard->PassoAtual(), nullptr);
+            // The step's keys lead on to the wizard's own buttons.
+            EXPECT_EQ(audita(wizard), "");
+        }
+        wizard->Close();
+        settle();
+        dialogs.clear();
+    }
+    menu.reset();
+    settle();
+    vz::app::UnregisterScreens();
+}
+
+// Ctrl+Tab still goes from screen to screen where the focused control does not take the key.
+TEST_F(MainFormTest, CtrlTabGoesToTheOtherScreen)
+{
+    vz::app::RegisterScreens();
+    vz::app::AbreTela(QStringLiteral("TfmRepresentante"));
+    settle();
+    vz::app::AbreTela(QStringLiteral("TfmParametros"));
+    settle();
+    TForm* frente = frontForm(menu->ClientArea());
+    ASSERT_NE(frente, nullptr);
+    QLineEdit* edit = nullptr;
+    for (QLineEdit* e : frente->findChildren<QLineEdit*>())
+        if (!edit && e->isVisible() && e->isEnabled()) edit = e;
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus(Qt::OtherFocusReason);
+    settle();
+    QTest::keyPress(edit, Qt::Key_Control);
+    QTest::keyClick(edit, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Control);
+    settle();
+    ASSERT_NE(frontForm(menu->ClientArea()), nullptr);
+    EXPECT_NE(frontForm(menu->ClientArea()), frente);
     menu.reset();
     settle();
     vz::app::UnregisterScreens();

@@ -447,6 +447,29 @@ TEST_F(WizardTest, OpensOnceWithItsTabAndClosesClean)
     EXPECT_NE(passo1(), nullptr);
 }
 
+// Shift+Tab goes round every control of a step and the wizard's buttons; the area the steps
+// scroll in is no stop of its own.
+TEST_F(WizardTest, TheKeyboardGoesRoundTheStepWithoutStoppingOnItsFrame)
+{
+    TFmPrincipal* w = abreWizard();
+    ASSERT_NE(w, nullptr);
+    avanca();
+    ASSERT_NE(passo<TFmCadConfigRep>(), nullptr);
+    QApplication::setActiveWindow(w->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
+    w->btnAvancar->setFocus(Qt::TabFocusReason);
+    QStringList paradas;
+    for (int i = 0; i < 60 && QApplication::focusWidget(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QApplication::processEvents();
+        const QWidget* f = QApplication::focusWidget();
+        paradas << (f ? f->objectName() : QStringLiteral("-"));
+    }
+    EXPECT_TRUE(paradas.contains("DBGPadrao")) << paradas.join(' ').toStdString();
+    EXPECT_TRUE(paradas.contains("btnSair")) << paradas.join(' ').toStdString();
+    EXPECT_FALSE(paradas.contains("sbPassos")) << paradas.join(' ').toStdString();
+}
+
 // The last two steps (stand-ins): the sold-out check, "Concluir" on step 9 with the average-term
 // box set after the step's own show, and "Concluir" closing the wizard only.
 TEST_F(WizardTest, LastStepsAndConclusion)

@@ -10,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -380,6 +381,33 @@ TEST(DateEditCalendar, FullSizeAndPortugueseUnderASmallParent)
     ASSERT_TRUE(cal->isVisible());
     EXPECT_EQ(cal->parentWidget(), &s.form);
     EXPECT_EQ(cal->pos(), QPoint(10, 10 + e->height()));
+}
+
+// On a screen that scrolls, the calendar dropped near the area's lower edge is scrolled into view
+// whole, the edit above it still in sight.
+TEST(DateEditCalendar, ScrolledIntoViewInAScrollArea)
+{
+    QWidget janela;
+    janela.resize(320, 220);
+    auto* area = new QScrollArea(&janela);
+    area->setGeometry(0, 0, 320, 220);
+    area->setWidgetResizable(true);
+    auto* passo = new QWidget;
+    passo->setMinimumHeight(700);
+    auto* e = new TVZDateEdit(passo);
+    e->setGeometry(10, 180, 100, 22);
+    area->setWidget(passo);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    QWidget* vista = area->viewport();
+    ASSERT_TRUE(vista->rect().contains(QRect(e->mapTo(vista, QPoint(0, 0)), e->size())));
+    clickButton(e);
+    QApplication::processEvents();
+    QCalendarWidget* cal = e->Calendar();
+    ASSERT_TRUE(cal->isVisible());
+    EXPECT_EQ(cal->size(), cal->sizeHint());
+    EXPECT_TRUE(vista->rect().contains(QRect(cal->mapTo(vista, QPoint(0, 0)), cal->size())));
+    EXPECT_TRUE(vista->rect().contains(QRect(e->mapTo(vista, QPoint(0, 0)), e->size())));
 }
 
 TEST(DateEditCalendar, DoubleClickOnADayPicksIt)

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -193,6 +194,27 @@ TEST(GridKeys, FocusLeavesTheGridByKeyboard)
         win.key(Qt::Key_Tab, Qt::ControlModifier);
         EXPECT_EQ(win.focus(), "btnAvancar");
         EXPECT_EQ(win.g.table->fieldByName("NOME")->asString(), "Bianca");
+    }
+    { // Window shortcuts on Ctrl+Tab and Ctrl+Shift+Tab (the main window's way between screens)
+        // take neither key from the grid nor from its open editor.
+        Window win(fiveCustomers());
+        int atalhos = 0;
+        for (const QKeySequence s :
+             {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)})
+            QObject::connect(new QShortcut(s, &win.w), &QShortcut::activated, [&atalhos] { ++atalhos; });
+        win.g->setFocus();
+        win.g->setCurrentIndex(win.g.index(1, "NOME"));
+        win.key(Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(win.focus(), "btnAvancar");
+        win.g->setFocus();
+        win.key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(win.focus(), "edtAntes");
+        win.g->setFocus();
+        win.key(Qt::Key_F2);
+        ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+        win.key(Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(win.focus(), "btnAvancar");
+        EXPECT_EQ(atalhos, 0);
     }
 }
 
