@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace shelltest;
 using vz::app::TClickImage;
 using vz::app::TfmMenu;
@@ -71,6 +73,21 @@ public:
 };
 
 // One started program (both databases) for the whole suite; a new main form per test.
+// Shows each step of the wizard in turn, as its step tabs do, and runs `confere` on the step shown.
+void cadaPasso(vz::app::TFmPrincipal* wizard, const std::function<void()>& confere)
+{
+    for (int passo = 0; passo < wizard->LForms.size(); ++passo) {
+        const QString classe = wizard->LForms.at(passo);
+        SCOPED_TRACE(classe.toStdString());
+        wizard->NrPasso = passo;
+        vz::app::GuardedCall([&] { wizard->VisualizaTela(classe); });
+        settle();
+        ASSERT_NE(wizard->PassoAtual(), nullptr);
+        ASSERT_EQ(wizard->PassoAtual()->ClassName(), classe);
+        confere();
+    }
+}
+
 class MainFormTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -461,16 +478,7 @@ TEST_F(MainFormTest, NoControlIsCutAtTheSmallestWindow)
             ++estreitas;
     }
     EXPECT_GT(estreitas, 0);
-    for (int passo = 0; passo < wizard->LForms.size(); ++passo) {
-        const QString classe = wizard->LForms.at(passo);
-        SCOPED_TRACE(classe.toStdString());
-        wizard->NrPasso = passo;
-        vz::app::GuardedCall([&] { wizard->VisualizaTela(classe); });
-        settle();
-        ASSERT_NE(wizard->PassoAtual(), nullptr);
-        ASSERT_EQ(wizard->PassoAtual()->ClassName(), classe);
-        confereTela(wizard, menu->ClientArea(), 6);
-    }
+    ASSERT_NO_FATAL_FAILURE(cadaPasso(wizard, [&] { confereTela(wizard, menu->ClientArea(), 6); }));
     wizard->Close();
     settle();
     dialogs.clear();
@@ -568,16 +576,8 @@ TEST_F(MainFormTest, KeyboardReachesEveryScreen)
         settle();
         auto* wizard = qobject_cast<vz::app::TFmPrincipal*>(frontForm(menu->ClientArea()));
         ASSERT_NE(wizard, nullptr);
-        for (int passo = 0; passo < wizard->LForms.size(); ++passo) {
-            const QString classe = wizard->LForms.at(passo);
-            SCOPED_TRACE(classe.toStdString());
-            wizard->NrPasso = passo;
-            vz::app::GuardedCall([&] { wizard->VisualizaTela(classe); });
-            settle();
-            ASSERT_NE(wizard->PassoAtual(), nullptr);
-            // The step's keys lead on to the wizard's own buttons.
-            EXPECT_EQ(audita(wizard), "");
-        }
+        // The step's keys lead on to the wizard's own buttons.
+        ASSERT_NO_FATAL_FAILURE(cadaPasso(wizard, [&] { EXPECT_EQ(audita(wizard), ""); }));
         wizard->Close();
         settle();
         dialogs.clear();
@@ -628,17 +628,11 @@ TEST_F(MainFormTest, WizardStepsNeedNoScrollingAt1280x800)
     ASSERT_NE(wizard, nullptr);
     auto* rolagem = wizard->findChild<QScrollArea*>(QStringLiteral("sbPassos"));
     ASSERT_NE(rolagem, nullptr);
-    for (int passo = 0; passo < wizard->LForms.size(); ++passo) {
-        const QString classe = wizard->LForms.at(passo);
-        SCOPED_TRACE(classe.toStdString());
-        wizard->NrPasso = passo;
-        vz::app::GuardedCall([&] { wizard->VisualizaTela(classe); });
-        settle();
-        ASSERT_NE(wizard->PassoAtual(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(cadaPasso(wizard, [&] {
         const QSize precisa = wizard->pnPassos->minimumSizeHint();
         EXPECT_LE(precisa.height(), rolagem->viewport()->height());
         EXPECT_LE(precisa.width(), rolagem->viewport()->width());
-    }
+    }));
     menu.reset();
     settle();
     vz::app::UnregisterScreens();
