@@ -728,6 +728,13 @@ TEST(GridImport, MalformedFilesChangeNothingAndSayWhy)
         {"quebra de linha alonga o texto", "NOME;MARCA;\r\nAna;S*13*;\r\n",
          QString::fromUtf8("Linha 2 do arquivo, campo MARCA: o valor \"S*13*\" tem 3 caracteres; o campo "
                            "aceita no máximo 1.")},
+        {"numero grande demais", "ID;NOME;VALOR;\r\n20;Ana;1,5;\r\n21;Bia;1e309;\r\n",
+         "Linha 3 do arquivo, campo VALOR: o valor \"1e309\" não é válido"},
+        {"campo repetido", "NOME;ID;NOME;\r\nAna;20;Bia;\r\n",
+         QString::fromUtf8("Linha 1 do arquivo, coluna 3: o campo NOME já foi nomeado na coluna 1.")},
+        {"byte nulo", QString::fromUtf8("ID;NOME;\r\n20;An") + QChar(0) + QString::fromUtf8("a;\r\n"),
+         QString::fromUtf8("Linha 2 do arquivo, campo NOME: o valor tem um caractere de controle (código 0) "
+                           "na posição 3.")},
         {"sem campos", "A;B;\r\n1;2;\r\n", "Nenhum dos campos da primeira linha"},
         {"vazio", "", QString::fromUtf8("está vazio")},
     };
@@ -745,6 +752,21 @@ TEST(GridImport, MalformedFilesChangeNothingAndSayWhy)
             << c.name << " " << dialogs.messages()[0].toStdString();
         EXPECT_FALSE(g.table->controlsDisabled());
     }
+}
+
+// Lines ended by a lone CR (or mixed line ends) are lines like any other.
+TEST(GridImport, LinesEndingInALoneCrAreLines)
+{
+    Grid g(makeTable({}));
+    ui::ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    dialogs.files = {
+        QStringList{escreve(dir, "cr.txt", QString::fromUtf8("NOME;ID;\rZé;10;\rLia;11;\r\nTéo;12\n"))}};
+    g->ImportarTXT();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(column(*g.table, "NOME"),
+              QStringList({QString::fromUtf8("Zé"), "Lia", QString::fromUtf8("Téo")}));
+    EXPECT_EQ(column(*g.table, "ID"), QStringList({"10", "11", "12"}));
 }
 
 // A text exactly as long as its field is taken whole.
