@@ -233,9 +233,12 @@ bool TDMConfig::GravaConfiguracao(const QString& pDescricao, const QDateTime& pD
                       pBloqueia,     pRefer,        pTpItem,     pIdConverte,   pIdDigPreco,  pIdCliEmailObr,
                       pIdRelEstoque, pIdImgProduto, pObservacao, pIdDigColecao, pDtDeEntrega, pDtAteEntrega};
     const bool novo = codigoAtual(*this).isNull();
-    TVZTransactionGuard unidade(VZTransactionConfig);
-    const Value codigo = escreveCabecalho(*this, c);
-    unidade.Commit();
+    const Value codigo = unidade::avisaConflito([&] {
+        TVZTransactionGuard unidade(VZTransactionConfig);
+        const Value v = escreveCabecalho(*this, c);
+        unidade.Commit();
+        return v;
+    });
     if (novo) SelectVZQCadConfig(int(codigo.toInt64()));
     return true;
 }
@@ -244,11 +247,14 @@ bool TDMConfig::GravaCfgRepres(TClientDataSet& pCDSRepres)
 {
     const Cabecalho c = cabecalhoDaTela(VZQCadConfig);
     const bool novo = codigoAtual(*this).isNull();
-    TVZTransactionGuard cabecalho(VZTransactionConfig);
-    const Value codigo = escreveCabecalho(*this, c);
-    // Committed or rolled back with the representatives: a failure takes the header back too,
-    // and the screen still holds what the user typed.
-    cabecalho.Dismiss();
+    const Value codigo = unidade::avisaConflito([&] {
+        TVZTransactionGuard cabecalho(VZTransactionConfig);
+        const Value v = escreveCabecalho(*this, c);
+        // Committed or rolled back with the representatives: a failure takes the header back
+        // too, and the screen still holds what the user typed.
+        cabecalho.Dismiss();
+        return v;
+    });
     if (!unidade::grava(*this, [&] { ReescreveRepresentantes(codigo, pCDSRepres); })) return false;
     if (novo) SelectVZQCadConfig(int(codigo.toInt64()));
     return true;
