@@ -9,11 +9,18 @@
 #include "app/Screens.h"
 #include "app/pedidos/untEnvioPedERP.h"
 #include "app/untMenu.h"
+#include "app/wizard/UntConfigInicial.h"
+#include "app/wizard/UntLiberacao.h"
+#include "app/wizard/UntPrincipal.h"
+#include "components/dateedit/VZDateEdit.h"
 #include "datamodule/UntDMConfig.h"
 #include "dbaccess/VZQuery.h"
 #include "platform/ui/Dialogs.h"
 #include "support/shell/ShellTestUtil.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -163,6 +170,50 @@ TEST_F(DemoTest, FreshDemoListsTheRepresentativesOrdersAndSendsThem)
     // Only the order already held by the ERP stays there once.
     EXPECT_EQ(linhas(erp, "SELECT COUNT(*) FROM PEDIDO_001 WHERE CODREP = '00001' AND RIS = 'R:00002'"),
               QStringList({"1"}));
+}
+
+// The demo's released configuration is what a real release writes: viewing it walks all nine
+// steps, each showing the configuration's own rows, with nothing refused on the way.
+TEST_F(DemoTest, TheReleasedConfigurationIsViewedThroughAllNineSteps)
+{
+    menu = std::make_unique<TfmMenu>();
+    ASSERT_TRUE(menu->bLogin()) << dialogs.messages().join(" | ").toStdString();
+    menu->Show();
+    shelltest::settle();
+    app::AbreTela(QStringLiteral("TFmPrincipal"));
+    shelltest::settle();
+    auto* wizard = qobject_cast<app::TFmPrincipal*>(shelltest::frontForm(menu->ClientArea()));
+    ASSERT_NE(wizard, nullptr) << dialogs.messages().join(" | ").toStdString();
+    auto* passo1 = qobject_cast<app::TFmConfigInicial*>(wizard->PassoAtual());
+    ASSERT_NE(passo1, nullptr);
+    ASSERT_EQ(DMConfig->VZQConfigs.fieldByName(QStringLiteral("CONF_CODIGO"))->asInteger(), 1);
+    passo1->rgOpcoesConfig->button(coVisualiza)->click();
+    for (int passo = 2; passo <= 9; ++passo) {
+        SCOPED_TRACE(passo);
+        dialogs.clear();
+        wizard->btnAvancar->click();
+        shelltest::settle();
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+        ASSERT_EQ(wizard->NrPasso, passo);
+    }
+    // Step 5 showed the saved prices and step 8 the released item grid.
+    TVZDatabase& cfg = DMConfig->VZDtConfig;
+    EXPECT_NE(linhas(cfg, "SELECT COUNT(*) FROM TABPRE_PRODUTO WHERE PREC_CONFIG = 1"), QStringList({"0"}));
+    EXPECT_NE(linhas(cfg, "SELECT COUNT(*) FROM PA_ITEN WHERE PAIT_CONFIG = 1"), QStringList({"0"}));
+    EXPECT_NE(linhas(cfg, "SELECT COUNT(*) FROM PRODUTO WHERE PROD_CONF = 1"), QStringList({"0"}));
+    // The last step: only viewed, nothing to release.
+    auto* passo9 = qobject_cast<app::TFmLiberacao*>(wizard->PassoAtual());
+    ASSERT_NE(passo9, nullptr);
+    EXPECT_EQ(wizard->btnAvancar->text(), "Concluir");
+    EXPECT_FALSE(passo9->btnConfirmar->isVisibleTo(passo9));
+    EXPECT_EQ(passo9->DBEDDTVALIDADE->text(), "31/03/2027");
+    // Downloaded by the representatives after its release.
+    EXPECT_EQ(
+        linhas(cfg, "SELECT COUNT(*) FROM CONFIG_REPRES WHERE CONF_CODIGO = 1 AND DTSINCRONIZACAO IS NULL"),
+        QStringList({"0"}));
+    dialogs.clear();
+    wizard->btnAvancar->click();
+    EXPECT_EQ(dialogs.messages(), QStringList({"Configuração concluída. O Programa será fechado."}));
 }
 
 } // namespace
