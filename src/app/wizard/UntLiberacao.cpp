@@ -146,7 +146,16 @@ TFmLiberacao::TFmLiberacao(QWidget* parent) : TFmPadrao(parent)
     g->addWidget(gbQtde, 2, 0);
     g->addWidget(gbPeriodo, 2, 1);
     g->addWidget(gbObs, 3, 0, 1, 3);
-    Corpo()->addWidget(gbFinais);
+    // The settings scroll in a window too low for them; "Confirmar" and the progress under them
+    // stay in sight.
+    auto* rolagem = new QScrollArea(this);
+    rolagem->setObjectName(QStringLiteral("sbFinais"));
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setFocusPolicy(Qt::NoFocus);
+    rolagem->setWidgetResizable(true);
+    rolagem->setMinimumHeight(60);
+    rolagem->setWidget(gbFinais);
+    Corpo()->addWidget(rolagem, 1);
     CriaRodape();
     LigaCampos();
     OnShow = [this](QObject* s) { FormShow(s); };
@@ -246,9 +255,7 @@ QWidget* TFmLiberacao::CriaGrupoPeriodo()
 
 void TFmLiberacao::CriaRodape()
 {
-    // The progress text beside "Confirmar", the bar under both: the step keeps to the height of a
-    // 1280x800 window.
-    Corpo()->addStretch(1);
+    // The progress text beside "Confirmar", the bar under both, below the settings.
     auto* rodape = new QHBoxLayout;
     LBProcesso = new QLabel(this);
     LBProcesso->setObjectName(QStringLiteral("LBProcesso"));

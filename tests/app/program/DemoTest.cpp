@@ -20,7 +20,9 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -214,6 +216,57 @@ TEST_F(DemoTest, TheReleasedConfigurationIsViewedThroughAllNineSteps)
     dialogs.clear();
     wizard->btnAvancar->click();
     EXPECT_EQ(dialogs.messages(), QStringList({"Configuração concluída. O Programa será fechado."}));
+}
+
+// In the smallest main window (950x498) the release step scrolls its settings and keeps its own
+// button, "Confirmar", in sight above the wizard's "Concluir"; it releases from there.
+TEST_F(DemoTest, AtTheSmallestWindowTheReleaseStepKeepsConfirmarInSight)
+{
+    menu = std::make_unique<TfmMenu>();
+    ASSERT_TRUE(menu->bLogin()) << dialogs.messages().join(" | ").toStdString();
+    menu->Show();
+    menu->setWindowState(Qt::WindowNoState);
+    menu->resize(950, 498);
+    shelltest::settle();
+    // Not yet downloaded by the representatives, so that it can be changed and released again.
+    TVZDatabase& cfg = DMConfig->VZDtConfig;
+    {
+        TVZQuery q;
+        q.setDatabase(&cfg);
+        q.sql().add(
+            QStringLiteral("UPDATE CONFIG_REPRES SET DTSINCRONIZACAO = NULL, HRSINCRONIZACAO = NULL"));
+        q.ExecSQL();
+        DMConfig->VZTransactionConfig.CommitRetaining();
+    }
+    app::AbreTela(QStringLiteral("TFmPrincipal"));
+    shelltest::settle();
+    auto* wizard = qobject_cast<app::TFmPrincipal*>(shelltest::frontForm(menu->ClientArea()));
+    ASSERT_NE(wizard, nullptr);
+    qobject_cast<app::TFmConfigInicial*>(wizard->PassoAtual())->rgOpcoesConfig->button(coAltera)->click();
+    for (int passo = 2; passo <= 9; ++passo) {
+        dialogs.clear();
+        wizard->btnAvancar->click();
+        shelltest::settle();
+        ASSERT_EQ(wizard->NrPasso, passo) << dialogs.messages().join(" | ").toStdString();
+    }
+    auto* passo9 = qobject_cast<app::TFmLiberacao*>(wizard->PassoAtual());
+    ASSERT_NE(passo9, nullptr);
+    auto* rolagem = wizard->findChild<QScrollArea*>(QStringLiteral("sbPassos"));
+    ASSERT_NE(rolagem, nullptr);
+    const QRect vista = rolagem->viewport()->rect();
+    for (QWidget* w : std::initializer_list<QWidget*>{passo9->btnConfirmar, passo9->PBProcesso}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        ASSERT_TRUE(w->isVisible());
+        const QRect r(w->mapTo(rolagem->viewport(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(vista.contains(r)) << r.y() << "+" << r.height() << " in " << vista.height();
+    }
+    EXPECT_TRUE(wizard->btnAvancar->isVisible());
+    EXPECT_EQ(wizard->btnAvancar->text(), "Concluir");
+    dialogs.clear();
+    passo9->btnConfirmar->click();
+    shelltest::settle();
+    EXPECT_EQ(dialogs.messages(), QStringList({"Liberação da Configuração Efetuada!",
+                                               "Configuração concluída. O Programa será fechado."}));
 }
 
 } // namespace
