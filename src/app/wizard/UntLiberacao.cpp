@@ -154,7 +154,14 @@ TFmLiberacao::TFmLiberacao(QWidget* parent) : TFmPadrao(parent)
     rolagem->setFocusPolicy(Qt::NoFocus);
     rolagem->setWidgetResizable(true);
     rolagem->setMinimumHeight(60);
-    rolagem->setWidget(gbFinais);
+    // The box keeps its own height in a taller window; the room left stays below it.
+    auto* conteudo = new QWidget(rolagem);
+    conteudo->setObjectName(QStringLiteral("pnlFinais"));
+    auto* lc = new QVBoxLayout(conteudo);
+    lc->setContentsMargins(0, 0, 0, 0);
+    lc->addWidget(gbFinais);
+    lc->addStretch(1);
+    rolagem->setWidget(conteudo);
     Corpo()->addWidget(rolagem, 1);
     CriaRodape();
     LigaCampos();
