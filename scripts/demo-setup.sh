@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Creates the demo program folder: the ERP database erp.fdb (schema and demo data), the
-# configuration database config.fdb (base tables with a released configuration and the orders four
-# representatives sent back, ready for "Manutenção dos Pedidos"), and VZ.ini / Config.ini pointing
-# at both files, opened through the embedded Firebird engine (empty "Servidor").
+# configuration database config.fdb (base tables with a configuration released by the program's
+# own wizard and the orders four representatives sent back, ready for "Manutenção dos Pedidos"),
+# and VZ.ini / Config.ini pointing at both files, opened through the embedded Firebird engine
+# (empty "Servidor").
 #
 #   scripts/demo-setup.sh [--force] [folder]        folder: default <repo>/demo
 #
 # Run it again and it keeps what exists; --force recreates the databases and the INI files.
 # Start the program with VZ_PROGRAM_DIR=<folder> to use the folder.
+#
+# The release runs the built program's wizard (vzconfig-liberademo, built with the program by
+# scripts/build.sh; VZ_DEMO_LIBERA names another one, VZ_BUILD_DIR another build folder).
 set -euo pipefail
 
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -26,6 +30,9 @@ CONFIG_BASE="$REPO/tests/fixtures/config/config_base_firebird.sql"
 # (both loaded after the base tables); the report's layout.
 CONFIG_DEMO="$REPO/tests/fixtures/config/config_demo_orders.sql"
 CONFIG_DEMO_REPORTS="$REPO/tests/fixtures/config/config_demo_reports.sql"
+# The representatives' downloads of the configuration, recorded once it is released.
+CONFIG_DEMO_SYNC="$REPO/tests/fixtures/config/config_demo_sync.sql"
+LIBERA=${VZ_DEMO_LIBERA:-$REPO/${VZ_BUILD_DIR:-build}/src/main/vzconfig-liberademo}
 LAYOUTS="$REPO/tests/fixtures/config/layout"
 
 usage() {
@@ -118,12 +125,35 @@ else
   create_db "$ERP_DB" "$ERP_SCHEMA" "$ERP_DATA" || fail "falha ao criar $ERP_DB"
 fi
 
+[ -e "$DIR/VZ.ini" ] || write_ini "$DIR/VZ.ini" "$ERP_DB"
+[ -e "$DIR/Config.ini" ] || write_ini "$DIR/Config.ini" "$CONFIG_DB"
+chmod 600 "$DIR/VZ.ini" "$DIR/Config.ini"
+
+# run_sql <database> <utf-8 script>: the script converted to Windows-1252, on an existing database.
+run_sql() {
+  local input="$TMP/run.sql"
+  { printf "SET NAMES WIN1252;\n"; iconv -f UTF-8 -t WINDOWS-1252 "$2"; } >"$input" || return 1
+  if ! isql-fb -q -b -user "$DB_USER" -password "$DB_PASSWORD" -i "$input" "$1" >"$TMP/isql.log" 2>&1; then
+    cat "$TMP/isql.log" >&2
+    return 1
+  fi
+}
+
 if [ -e "$CONFIG_DB" ]; then
   echo "demo-setup: $CONFIG_DB já existe (use --force para recriar)"
 else
   echo "demo-setup: criando $CONFIG_DB"
-  if [ -r "$CONFIG_BASE" ] && [ -r "$CONFIG_DEMO" ] && [ -r "$CONFIG_DEMO_REPORTS" ]; then
+  if [ -r "$CONFIG_BASE" ] && [ -r "$CONFIG_DEMO" ] && [ -r "$CONFIG_DEMO_REPORTS" ] && [ -r "$CONFIG_DEMO_SYNC" ]; then
+    [ -x "$LIBERA" ] || fail "programa não encontrado: $LIBERA (compile com scripts/build.sh ou use scripts/run.sh)"
     create_db "$CONFIG_DB" "$CONFIG_BASE" "$CONFIG_DEMO" "$CONFIG_DEMO_REPORTS" || fail "falha ao criar $CONFIG_DB"
+    # The configuration released as a user releases it, then downloaded by the representatives.
+    echo "demo-setup: liberando a configuração de demonstração"
+    if ! VZ_PROGRAM_DIR="$DIR" "$LIBERA" >"$TMP/libera.log" 2>&1; then
+      cat "$TMP/libera.log" >&2
+      rm -f "$CONFIG_DB"
+      fail "falha ao liberar a configuração de demonstração"
+    fi
+    run_sql "$CONFIG_DB" "$CONFIG_DEMO_SYNC" || { rm -f "$CONFIG_DB"; fail "falha ao gravar as sincronizações"; }
   elif [ -r "$CONFIG_BASE" ]; then
     create_db "$CONFIG_DB" "$CONFIG_BASE" || fail "falha ao criar $CONFIG_DB"
   else
@@ -139,10 +169,6 @@ for f in "$LAYOUTS"/*.prt; do
     cp "$f" "$DIR/layout/" || fail "não foi possível copiar $f"
   fi
 done
-
-[ -e "$DIR/VZ.ini" ] || write_ini "$DIR/VZ.ini" "$ERP_DB"
-[ -e "$DIR/Config.ini" ] || write_ini "$DIR/Config.ini" "$CONFIG_DB"
-chmod 600 "$DIR/VZ.ini" "$DIR/Config.ini"
 
 # Run through sudo: the files belong to the calling user, who runs the program.
 if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_UID:-}" ]; then

@@ -2,9 +2,34 @@
 
 #include "UntDMConfig.h"
 #include "dbaccess/VZTransactionGuard.h"
+#include "platform/mail/SmtpAccount.h"
 #include "platform/text/Exceptions.h"
 
 namespace vz {
+
+QString ConfereParametro(TCampoParametro pCampo, const QString& pValor)
+{
+    constexpr qint64 kMaiorPorta = 32767;
+    const QString valor = pValor.trimmed();
+    for (const QChar c : pValor)
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("O valor não pode ter quebras de linha nem outros caracteres de controle.");
+    switch (pCampo) {
+    case TCampoParametro::PortaAcesso:
+    case TCampoParametro::Porta: {
+        bool numero = false;
+        const qint64 porta = valor.toLongLong(&numero);
+        if (!numero || porta < 1 || porta > kMaiorPorta)
+            return QStringLiteral("Informe uma porta de 1 a %1.").arg(kMaiorPorta);
+        return QString();
+    }
+    case TCampoParametro::Provedor:
+        if (!mail::hostValido(valor))
+            return QStringLiteral("Informe o nome ou o endereço IP do servidor de e-mail, sem espaços.");
+        return QString();
+    default: return QString();
+    }
+}
 
 bool GravaParametros(TDMConfig& dm, const TParametrosConfig& p)
 {

@@ -215,12 +215,13 @@ void leItensTXT(const QStringList& linhas, QList<TItemTXT>& itens, QStringList& 
             if (it.Codigo.isEmpty())
                 erros
                     << QStringLiteral("Linha %1: o código do produto (posição 4) está vazio.").arg(it.Linha);
-            // A negative quantity would enter the ERP as a return; it is refused as any bad number.
+            // A negative quantity or price would enter the ERP as a return or a credit; each is
+            // refused as any bad number.
             if (!text::tryStrToFloat(qtde, it.Qtde) || it.Qtde < 0)
                 erros << QStringLiteral("Linha %1: quantidade inválida (posição 138): %2.")
                              .arg(it.Linha)
                              .arg(aspas(qtde));
-            if (!text::tryStrToFloat(PadPriceDecimals(preco), it.Preco))
+            if (!text::tryStrToFloat(PadPriceDecimals(preco), it.Preco) || it.Preco < 0)
                 erros << QStringLiteral("Linha %1: preço inválido (posição 157): %2.")
                              .arg(it.Linha)
                              .arg(aspas(preco));

@@ -2,14 +2,41 @@
 // Units of work on the configuration database and small query helpers, shared by the data
 // module's sources (not part of its interface).
 #include "UntDMConfig.h"
+#include "platform/sql/Driver.h"
 
 #include <functional>
 
 namespace vz::unidade {
 
+// True when `e` is a change of the same rows by another connection met half-way: an update
+// conflict, a deadlock or a lock conflict, or a row another user erased meanwhile.
+inline bool conflitoConcorrente(const Exception& e)
+{
+    const auto* s = dynamic_cast<const sql::SqlError*>(&e);
+    return s && s->kind() == sql::SqlError::Kind::LockConflict;
+}
+
+inline const QString& textoConflito()
+{
+    static const QString t = QStringLiteral(
+        "Outro usuário alterou esta configuração ao mesmo tempo que você, e a sua alteração não pôde ser "
+        "gravada agora. Nada foi perdido: o que você informou continua na tela.\r"
+        "Pressione \"Avançar\" novamente para gravar (na Liberação, \"Confirmar\").");
+    return t;
+}
+
+// Shows the error of a failed unit of work: a concurrent change in an information box titled as
+// the wizard, in which configurations are changed; any other error with its own text.
+inline void mostraErro(const Exception& e)
+{
+    if (conflitoConcorrente(e))
+        DMUI().MessageBox(QStringLiteral("Vevezuzozuze Orvek ZEL"), textoConflito(), MsgIcon::Information);
+    else DMUI().ShowMessage(e.message());
+}
+
 // Runs `escrita` on the configuration connection as one unit of work: committed when it returns,
-// rolled back when it raises. An error is shown in the plain message dialog and gives false; an
-// abort is rolled back and goes on.
+// rolled back when it raises. An error is shown (mostraErro) and gives false; an abort is rolled
+// back and goes on.
 inline bool grava(TDMConfig& dm, const std::function<void()>& escrita)
 {
     try {
@@ -20,8 +47,24 @@ inline bool grava(TDMConfig& dm, const std::function<void()>& escrita)
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        DMUI().ShowMessage(e.message());
+        mostraErro(e);
         return false;
+    }
+}
+
+// Runs `escrita`, a unit of work that raises its errors: a concurrent change is shown (mostraErro)
+// and becomes a silent abort; any other error goes on as it is.
+template <class F>
+auto avisaConflito(F&& escrita) -> decltype(escrita())
+{
+    try {
+        return escrita();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        if (!conflitoConcorrente(e)) throw;
+        mostraErro(e);
+        throw EAbort();
     }
 }
 

@@ -331,6 +331,28 @@ public:
     // pulses while the commit runs.
     bool ExecutaUnidadeConfig(const std::function<bool()>& etapas, IProgressSink* poProgresso = nullptr);
 
+    // The release of the configuration in VZQCadConfig ("Confirmar" of the release step), refused
+    // while the wizard only views it (OpcaoSel coVisualiza), once a representative has downloaded
+    // it, without a validity date, with the delivery period reversed or with a product delivery date
+    // outside it. Otherwise one unit of work: the header (when VZQCadConfig is being edited, with
+    // the validity and the period given), the products, the item grid, the item order, the clients
+    // and the release dates, all committed or none.
+    struct TLiberacao {
+        QDateTime Liberacao;  // invalid: the server's date
+        QDateTime Validade;   // invalid: refused
+        QDateTime DeEntrega;  // invalid: 01/01/2000
+        QDateTime AteEntrega; // invalid: 31/12/2050
+        bool RecarregaClientes = false;
+        bool PrazoMedio = false;
+    };
+    struct TResultadoLiberacao {
+        bool Liberada = false;
+        QString Recusa;     // why nothing was tried (the release step shows it as information)
+        QString EtapaFalha; // the part that failed, when the release was tried and rolled back
+        QString Erro;       // the error raised on the way (empty when the failing part showed its own)
+    };
+    TResultadoLiberacao LiberaConfiguracao(const TLiberacao& pLiberacao, IProgressSink* poProgresso);
+
     // ---- price tables and quantity bands ------------------------------------------------------------
     // (implemented by TPrecosConfig, PrecosConfig.h; UntDMConfigPrecos.cpp forwards to it)
     // Prices are split by size band only when sParamVEN180 is "S" and by colour group only when

@@ -1,6 +1,6 @@
 // Configuration header: the list of configurations, the header being edited, its save (insert or
 // update, alone or with the representatives), the release dates, the tests before a change or a
-// deletion, and the deletion of a whole configuration.
+// deletion, the deletion of a whole configuration, and the release as one operation.
 #include "UntDMConfig.h"
 
 #include "UnidadeConfig.h"
@@ -233,9 +233,12 @@ bool TDMConfig::GravaConfiguracao(const QString& pDescricao, const QDateTime& pD
                       pBloqueia,     pRefer,        pTpItem,     pIdConverte,   pIdDigPreco,  pIdCliEmailObr,
                       pIdRelEstoque, pIdImgProduto, pObservacao, pIdDigColecao, pDtDeEntrega, pDtAteEntrega};
     const bool novo = codigoAtual(*this).isNull();
-    TVZTransactionGuard unidade(VZTransactionConfig);
-    const Value codigo = escreveCabecalho(*this, c);
-    unidade.Commit();
+    const Value codigo = unidade::avisaConflito([&] {
+        TVZTransactionGuard unidade(VZTransactionConfig);
+        const Value v = escreveCabecalho(*this, c);
+        unidade.Commit();
+        return v;
+    });
     if (novo) SelectVZQCadConfig(int(codigo.toInt64()));
     return true;
 }
@@ -244,11 +247,14 @@ bool TDMConfig::GravaCfgRepres(TClientDataSet& pCDSRepres)
 {
     const Cabecalho c = cabecalhoDaTela(VZQCadConfig);
     const bool novo = codigoAtual(*this).isNull();
-    TVZTransactionGuard cabecalho(VZTransactionConfig);
-    const Value codigo = escreveCabecalho(*this, c);
-    // Committed or rolled back with the representatives: a failure takes the header back too,
-    // and the screen still holds what the user typed.
-    cabecalho.Dismiss();
+    const Value codigo = unidade::avisaConflito([&] {
+        TVZTransactionGuard cabecalho(VZTransactionConfig);
+        const Value v = escreveCabecalho(*this, c);
+        // Committed or rolled back with the representatives: a failure takes the header back
+        // too, and the screen still holds what the user typed.
+        cabecalho.Dismiss();
+        return v;
+    });
     if (!unidade::grava(*this, [&] { ReescreveRepresentantes(codigo, pCDSRepres); })) return false;
     if (novo) SelectVZQCadConfig(int(codigo.toInt64()));
     return true;
@@ -336,6 +342,92 @@ bool TDMConfig::VerificaCheckBoxPrzMedio()
     q.sql().add(QStringLiteral("SELECT FIRST 1 CLI_CODI FROM CLIENTE WHERE CLI_PRZMEDIO > 0"));
     q.Open();
     return !q.isEmpty();
+}
+
+} // namespace vz
+
+namespace vz {
+
+TDMConfig::TResultadoLiberacao TDMConfig::LiberaConfiguracao(const TLiberacao& pLiberacao,
+                                                             IProgressSink* poProgresso)
+{
+    TResultadoLiberacao r;
+    // The release step hides "Confirmar" when viewing; a call that reaches here all the same
+    // writes nothing.
+    if (unidade::visualizando(*this)) {
+        r.Recusa = QStringLiteral("A configuração está aberta apenas para visualização. Impossível liberar.");
+        return r;
+    }
+    if (!VZQCadConfig.active() || VZQCadConfig.isEmpty()) return r;
+    const Value codigo = unidade::codigoConfig(*this);
+    if (codigo.isNull()) return r;
+    const int conf = int(codigo.toInt64());
+    if (VerificaHouveSincr(conf)) {
+        r.Recusa = QStringLiteral("Configuração já possui sincronizações. Impossível atualizar.");
+        return r;
+    }
+    if (!pLiberacao.Validade.isValid()) {
+        r.Recusa = QStringLiteral("Informar Data de Validade.");
+        return r;
+    }
+    const QDateTime de =
+        pLiberacao.DeEntrega.isValid() ? pLiberacao.DeEntrega : QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+    const QDateTime ate =
+        pLiberacao.AteEntrega.isValid() ? pLiberacao.AteEntrega : QDateTime(QDate(2050, 12, 31), QTime(0, 0));
+    if (ate < de) {
+        r.Recusa = QStringLiteral("Data de entrega inicial maior que a final.");
+        return r;
+    }
+    if (!ValidaDataEntregaItensCarga(conf, de, ate)) {
+        r.Recusa = QStringLiteral(
+            "Há produtos com data de entrega fora do período de entrega da carga. Impossível continuar.");
+        return r;
+    }
+
+    TVZQuery& cad = VZQCadConfig;
+    const bool salvaCabecalho =
+        cad.state() == data::DataSetState::dsEdit || cad.state() == data::DataSetState::dsInsert;
+    const auto etapas = [&] {
+        const auto etapa = [&](const char* nome, bool ok) {
+            if (!ok) r.EtapaFalha = QString::fromUtf8(nome);
+            return ok;
+        };
+        if (salvaCabecalho) {
+            const auto f = [&](const char* n) { return cad.fieldByName(QLatin1String(n)); };
+            r.EtapaFalha = QStringLiteral("a gravação dos dados da configuração");
+            GravaConfiguracao(f("CONF_DESCRICAO")->asString(), pLiberacao.Validade,
+                              f("CONF_VLRMINIMO")->asFloat(), f("CONF_VLRMINIMOPED")->asFloat(),
+                              f("CONF_QTDEMAXITEM")->asFloat(), f("CONF_EMPPAT")->asString(),
+                              f("CONF_IDBLOQPEDDTSUP")->asString(), int(f("CONF_NRREFER")->asInteger()),
+                              f("CONF_IDTPITEM")->asString(), f("CONF_IDCONVERTE")->asString(),
+                              f("CONF_IDDIGPRECO")->asString(), f("CONF_IDCLIEMAILOBR")->asString(),
+                              f("CONF_IDRELESTOQUE")->asString(), f("CONF_IDIMGPRODUTO")->asString(),
+                              f("CONF_OBSERVACAO")->asString(), f("CONF_IDDIGCOLECAO")->asString(), de, ate);
+            r.EtapaFalha.clear();
+        }
+        const QDateTime liberacao =
+            pLiberacao.Liberacao.isValid() ? pLiberacao.Liberacao : QDateTime(DataServidor(), QTime(0, 0));
+        return etapa("a gravação dos produtos", GravaCfgProdutos(poProgresso)) &&
+               etapa("a gravação dos dados adicionais dos produtos (itens)", GravaCfgPAITEN(poProgresso)) &&
+               etapa("a gravação da ordem de proporções de produtos", GravaCfgOrdemProdutos(poProgresso)) &&
+               etapa("a gravação dos clientes",
+                     GravaCfgClientes(pLiberacao.RecarregaClientes, poProgresso, pLiberacao.PrazoMedio)) &&
+               etapa("a gravação das datas da liberação",
+                     GravaDtLiberacao(liberacao, pLiberacao.Validade, de, ate));
+    };
+    try {
+        // The bar also pulses while the whole release is committed.
+        r.Liberada = ExecutaUnidadeConfig(etapas, poProgresso);
+    } catch (const EAbort&) {
+        // A part that has shown why it stopped (another user's change at the same time).
+        r.Liberada = false;
+    } catch (const Exception& e) {
+        r.Liberada = false;
+        r.Erro = unidade::conflitoConcorrente(e) ? unidade::textoConflito() : e.message();
+    }
+    if (r.Liberada) r.EtapaFalha.clear();
+    else if (r.EtapaFalha.isEmpty()) r.EtapaFalha = QStringLiteral("a liberação");
+    return r;
 }
 
 } // namespace vz

@@ -306,21 +306,20 @@ bool TfmParametros::ValidateParameters()
         if (e->isVisible() && e->isEnabled()) e->setFocus(Qt::OtherFocusReason);
         return false;
     }
-    return PortaCabe(1) && PortaCabe(6);
+    for (int i = 0; i < 7; ++i)
+        if (!CampoValido(i)) return false;
+    return true;
 }
 
-bool TfmParametros::PortaCabe(int index)
+bool TfmParametros::CampoValido(int index)
 {
-    constexpr qint64 kMaiorPorta = 32767;
     QLineEdit* e = requiredEdit(index);
-    bool numero = false;
-    const qint64 porta = e->text().trimmed().toLongLong(&numero);
-    if (!numero || (porta >= 1 && porta <= kMaiorPorta)) return true;
-    ui::Dialogs().information(
-        kTitulo,
-        FieldErrorText(index) +
-            QStringLiteral("\rInforme uma porta de 1 a %1.\rImpossível Continuar.").arg(kMaiorPorta),
-        this);
+    const QString motivo = ConfereParametro(TCampoParametro(index), e->text());
+    if (motivo.isEmpty()) return true;
+    ui::Dialogs().information(kTitulo,
+                              FieldErrorText(index) + QStringLiteral("\r") + motivo +
+                                  QStringLiteral("\rImpossível Continuar."),
+                              this);
     if (e->isVisible() && e->isEnabled()) e->setFocus(Qt::OtherFocusReason);
     return false;
 }
@@ -353,8 +352,9 @@ void TfmParametros::btnConexaoClick()
     if (edtProvedor->text().trimmed().isEmpty() || edtNomeUsu->text().trimmed().isEmpty() ||
         edtSenhaEmail->text().trimmed().isEmpty() || edtPorta->text().trimmed().isEmpty())
         return;
-    // A port that could not be saved is not tested either.
-    if (!PortaCabe(6)) return;
+    // What "Gravar" would refuse is not tested either, with the same message.
+    for (int i : {2, 3, 5, 6})
+        if (!CampoValido(i)) return;
 
     CursorOcupado ocupado;
     const int porta = text::strToInt(edtPorta->text());

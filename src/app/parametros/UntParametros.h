@@ -64,8 +64,8 @@ public:
     // itself is rolled back and raised.
     bool SaveParameters();
     // The first of the seven required edits that is blank after trimming: its message followed by
-    // "Impossível Continuar.", the focus on it, false. Then the same for a port number the
-    // columns cannot hold (PortaCabe).
+    // "Impossível Continuar.", the focus on it, false. Then the first value the row cannot keep
+    // or the e-mail account cannot use (CampoValido).
     bool ValidateParameters();
     // Message of required edit 0..6 (empty for any other index).
     static QString FieldErrorText(int index);
@@ -76,10 +76,9 @@ public:
 
 private:
     QLineEdit* requiredEdit(int index) const;
-    // False, with the edit's message and the focus on it, when the port of required edit `index`
-    // is a number outside 1..32767 (the ports are SMALLINT columns). Other texts are left to the
-    // database and to the connection test, as before.
-    bool PortaCabe(int index);
+    // False, with the edit's message, the reason and the focus on it, when the value of required
+    // edit `index` is refused by ConfereParametro (the one check of "Gravar" and "Testar Conexão").
+    bool CampoValido(int index);
 };
 
 // CA file for the SMTP connections of the program: VZ_SMTP_CAFILE when set, else the key "CAFile"

@@ -146,7 +146,23 @@ TFmLiberacao::TFmLiberacao(QWidget* parent) : TFmPadrao(parent)
     g->addWidget(gbQtde, 2, 0);
     g->addWidget(gbPeriodo, 2, 1);
     g->addWidget(gbObs, 3, 0, 1, 3);
-    Corpo()->addWidget(gbFinais);
+    // The settings scroll in a window too low for them; "Confirmar" and the progress under them
+    // stay in sight.
+    auto* rolagem = new QScrollArea(this);
+    rolagem->setObjectName(QStringLiteral("sbFinais"));
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setFocusPolicy(Qt::NoFocus);
+    rolagem->setWidgetResizable(true);
+    rolagem->setMinimumHeight(60);
+    // The box keeps its own height in a taller window; the room left stays below it.
+    auto* conteudo = new QWidget(rolagem);
+    conteudo->setObjectName(QStringLiteral("pnlFinais"));
+    auto* lc = new QVBoxLayout(conteudo);
+    lc->setContentsMargins(0, 0, 0, 0);
+    lc->addWidget(gbFinais);
+    lc->addStretch(1);
+    rolagem->setWidget(conteudo);
+    Corpo()->addWidget(rolagem, 1);
     CriaRodape();
     LigaCampos();
     OnShow = [this](QObject* s) { FormShow(s); };
@@ -246,9 +262,7 @@ QWidget* TFmLiberacao::CriaGrupoPeriodo()
 
 void TFmLiberacao::CriaRodape()
 {
-    // The progress text beside "Confirmar", the bar under both: the step keeps to the height of a
-    // 1280x800 window.
-    Corpo()->addStretch(1);
+    // The progress text beside "Confirmar", the bar under both, below the settings.
     auto* rodape = new QHBoxLayout;
     LBProcesso = new QLabel(this);
     LBProcesso->setObjectName(QStringLiteral("LBProcesso"));
@@ -391,45 +405,20 @@ void TFmLiberacao::btnConfirmarClick()
     const QString titulo = Caption();
     auto informa = [&](const QString& t) { ui::Dialogs().information(titulo, t, this); };
     FEtapaFalha.clear();
-    const Value codigo = CodigoConfig();
-    if (codigo.isNull()) return;
-    const int conf = int(codigo.toInt64());
-    if (dm.VerificaHouveSincr(conf)) {
-        informa(QStringLiteral("Configuração já possui sincronizações. Impossível atualizar."));
+    TDMConfig::TLiberacao l;
+    if (!LeData(DBEDDTVALIDADE, QStringLiteral("Data de Validade"), l.Validade) ||
+        !LeData(DTPLIBERACAO, QStringLiteral("Data Liberação"), l.Liberacao) ||
+        !LeData(DTDEENTREGA, QStringLiteral("Data de entrega inicial"), l.DeEntrega) ||
+        !LeData(DTATEENTREGA, QStringLiteral("Data de entrega final"), l.AteEntrega))
         return;
-    }
-    QDateTime liberacao, validade, de, ate;
-    if (!LeData(DBEDDTVALIDADE, QStringLiteral("Data de Validade"), validade)) return;
-    if (!validade.isValid()) {
-        informa(QStringLiteral("Informar Data de Validade."));
-        return;
-    }
-    if (!LeData(DTPLIBERACAO, QStringLiteral("Data Liberação"), liberacao) ||
-        !LeData(DTDEENTREGA, QStringLiteral("Data de entrega inicial"), de) ||
-        !LeData(DTATEENTREGA, QStringLiteral("Data de entrega final"), ate))
-        return;
-    if (!de.isValid()) de = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
-    if (!ate.isValid()) ate = QDateTime(QDate(2050, 12, 31), QTime(0, 0));
-    if (ate < de) {
-        informa(QStringLiteral("Data de entrega inicial maior que a final."));
-        return;
-    }
-    if (!dm.ValidaDataEntregaItensCarga(conf, de, ate)) {
-        informa(QStringLiteral(
-            "Há produtos com data de entrega fora do período de entrega da carga. Impossível continuar."));
-        return;
-    }
+    l.RecarregaClientes = CBRecarregaClientes->isChecked();
+    l.PrazoMedio = cbPrazoMedio->isChecked();
     // Values typed and not yet left are written into the header record.
     for (QLineEdit* e : {DBEDVLRMINIMO, DBEDVLRMINIMOPED, DBEDQTDEMAXITEM, DBEDNRREFER})
         emit e->editingFinished();
 
-    TVZQuery& cad = dm.VZQCadConfig;
-    const bool salvaCabecalho =
-        cad.state() == data::DataSetState::dsEdit || cad.state() == data::DataSetState::dsInsert;
     Progresso progresso(LBProcesso, PBProcesso);
-    const bool recarrega = CBRecarregaClientes->isChecked();
-    const bool prazoMedio = cbPrazoMedio->isChecked();
-    bool liberada = false;
+    TDMConfig::TResultadoLiberacao r;
     // The release repaints while it runs: nothing else of the wizard may be clicked meanwhile.
     QPointer<QWidget> tela = FmPrincipal ? static_cast<QWidget*>(FmPrincipal.data()) : this;
     struct Trava {
@@ -440,51 +429,19 @@ void TFmLiberacao::btnConfirmarClick()
         }
     } trava{tela};
     tela->setEnabled(false);
-    try {
+    {
         TAguarde aguarde(QStringLiteral("Gerando e Gravando informações finais"));
-        // Everything below commits together or not at all: a failure anywhere leaves the
-        // configuration database as it was before the click.
-        const auto etapas = [&] {
-            const auto etapa = [&](const char* nome, bool ok) {
-                if (!ok) FEtapaFalha = QString::fromUtf8(nome);
-                return ok;
-            };
-            if (salvaCabecalho) {
-                const auto f = [&](const char* n) { return cad.fieldByName(QLatin1String(n)); };
-                FEtapaFalha = QStringLiteral("a gravação dos dados da configuração");
-                dm.GravaConfiguracao(f("CONF_DESCRICAO")->asString(), validade,
-                                     f("CONF_VLRMINIMO")->asFloat(), f("CONF_VLRMINIMOPED")->asFloat(),
-                                     f("CONF_QTDEMAXITEM")->asFloat(), f("CONF_EMPPAT")->asString(),
-                                     f("CONF_IDBLOQPEDDTSUP")->asString(),
-                                     int(f("CONF_NRREFER")->asInteger()), f("CONF_IDTPITEM")->asString(),
-                                     f("CONF_IDCONVERTE")->asString(), f("CONF_IDDIGPRECO")->asString(),
-                                     f("CONF_IDCLIEMAILOBR")->asString(), f("CONF_IDRELESTOQUE")->asString(),
-                                     f("CONF_IDIMGPRODUTO")->asString(), f("CONF_OBSERVACAO")->asString(),
-                                     f("CONF_IDDIGCOLECAO")->asString(), de, ate);
-                FEtapaFalha.clear();
-            }
-            return etapa("a gravação dos produtos", dm.GravaCfgProdutos(&progresso)) &&
-                   etapa("a gravação dos dados adicionais dos produtos (itens)",
-                         dm.GravaCfgPAITEN(&progresso)) &&
-                   etapa("a gravação da ordem de proporções de produtos",
-                         dm.GravaCfgOrdemProdutos(&progresso)) &&
-                   etapa("a gravação dos clientes", dm.GravaCfgClientes(recarrega, &progresso, prazoMedio)) &&
-                   etapa("a gravação das datas da liberação",
-                         dm.GravaDtLiberacao(liberacao.isValid() ? liberacao
-                                                                 : QDateTime(dm.DataServidor(), QTime(0, 0)),
-                                             validade, de, ate));
-        };
-        // The bar also pulses while the whole release is committed.
-        liberada = dm.ExecutaUnidadeConfig(etapas, &progresso);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        if (FEtapaFalha.isEmpty()) FEtapaFalha = QStringLiteral("a liberação");
-        ui::Dialogs().error(titulo, e.message(), this);
+        r = dm.LiberaConfiguracao(l, &progresso);
     }
     tela->setEnabled(true);
-    if (!liberada) {
-        if (FEtapaFalha.isEmpty()) FEtapaFalha = QStringLiteral("a liberação");
+    if (!r.Recusa.isEmpty()) {
+        informa(r.Recusa);
+        return;
+    }
+    if (!r.Liberada) {
+        if (r.EtapaFalha.isEmpty()) return; // no configuration to release
+        FEtapaFalha = r.EtapaFalha;
+        if (!r.Erro.isEmpty()) ui::Dialogs().error(titulo, r.Erro, this);
         LBProcesso->clear();
         PBProcesso->setValue(0);
         informa(QStringLiteral("A liberação não foi concluída: falhou %1. Nada foi gravado; a base de "
@@ -492,7 +449,6 @@ void TFmLiberacao::btnConfirmarClick()
                     .arg(FEtapaFalha));
         return;
     }
-    FEtapaFalha.clear();
     informa(QStringLiteral("Liberação da Configuração Efetuada!"));
     PBProcesso->setValue(0);
     if (FmPrincipal) FmPrincipal->btnAvancar->click();

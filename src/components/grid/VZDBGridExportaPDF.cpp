@@ -8,6 +8,7 @@
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Form.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -38,6 +39,15 @@ std::function<void(const QString& file)>& TVZDBGrid::PdfPrinter()
 namespace {
 
 const QString kRodape = QStringLiteral("ORVEK ERP");
+
+// The caption of the screen the grid sits on: its nearest form. The top window is the main
+// window, whose title is the program's name and version.
+QString tituloTela(const QWidget* grid)
+{
+    for (const QWidget* w = grid->parentWidget(); w; w = w->parentWidget())
+        if (const auto* form = qobject_cast<const ui::TForm*>(w)) return form->Caption();
+    return grid->window() ? grid->window()->windowTitle() : QString();
+}
 
 class PdfGrade {
 public:
@@ -97,7 +107,7 @@ public:
             texto((m_W - 50) / 2 - m_fm.horizontalAdvance(t) / 2, 25, t);
         }
         // 2. Title: the screen's caption.
-        const QString titulo = m_grid->window() ? m_grid->window()->windowTitle() : QString();
+        const QString titulo = tituloTela(m_grid);
         texto((m_W - 50) / 2 - m_fm.horizontalAdvance(titulo) / 2, m_p.font().pointSize() + 35, titulo);
         // 3. Column titles.
         f = m_fonte;
@@ -178,6 +188,9 @@ public:
                 celulas[k] = !c.inteiro && t.contains(quebra) ? t.split(quebra) : QStringList{t};
                 n = std::max(n, celulas[k].size());
             }
+            // Lines that print nothing (their column lies beyond the page, or their text is empty)
+            // take no room: no blank line under the record.
+            while (n > 1 && !imprimeLinha(celulas, n - 1)) --n;
             // A record of several lines starts on a new page when the rest of this one cannot hold it.
             if (n > 1 && y > m_s + 78 && y + (n - 1) * passo >= limite) {
                 PdfNewPage();
@@ -224,6 +237,18 @@ private:
         if ((f->currency() || f->dataType() == data::FieldType::ftCurrency) && tryStrToFloat(t, v))
             return formatFloat(QStringLiteral("0.00"), v);
         return t.trimmed();
+    }
+
+    // True when line `linha` of a record prints something in some column.
+    bool imprimeLinha(const std::vector<QStringList>& celulas, qsizetype linha) const
+    {
+        int x = 25;
+        for (std::size_t k = 0; k < m_colunas.size(); ++k) {
+            const Coluna& c = m_colunas[k];
+            if (linha < celulas[k].size() && !cela(c, celulas[k].at(linha), x).isEmpty()) return true;
+            x += c.largura + 2;
+        }
+        return false;
     }
 
     // What a cell prints: a text by the shortening rule; a number or a date whole when it fits
@@ -303,7 +328,7 @@ void TVZDBGrid::ExpPDF(bool pbPaisagem)
         if (ds) ds->disableControls();
         try {
             QPdfWriter writer(arquivo);
-            writer.setTitle(window() ? window()->windowTitle() : QString());
+            writer.setTitle(tituloTela(this));
             writer.setCreator(titulo());
             PdfGrade pdf(this, writer, arquivo, pbPaisagem);
             pdf.alarga(ds);

@@ -73,9 +73,11 @@ bool linhasDoArquivo(const QString& arquivo, QStringList& linhas, QString& erro)
         erro = QString::fromUtf8("Não foi possível ler o arquivo \"%1\": %2").arg(arquivo, f.errorString());
         return false;
     }
-    linhas = decodifica(f.readAll()).split(QLatin1Char('\n'));
-    for (QString& l : linhas)
-        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    // Lines end with CR LF, LF or a lone CR (old Mac files): each is a line end.
+    QString texto = decodifica(f.readAll());
+    texto.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    linhas = texto.split(QLatin1Char('\n'));
     if (!linhas.isEmpty() && linhas.last().isEmpty()) linhas.removeLast();
     if (linhas.isEmpty() || linhas.first().trimmed().isEmpty()) {
         erro = QString::fromUtf8(
@@ -115,7 +117,19 @@ QString confereValores(const Linha& l, const std::vector<data::Field*>& campos,
 {
     for (int k = 0; k < l.valores.size(); ++k) {
         data::Field* campo = campos[std::size_t(k)];
-        if (!campo || campo->onSetText || campo->calculated()) continue;
+        if (!campo) continue;
+        // A control character (a NUL above all) would cut or garble the value on its way on.
+        const QString& bruto = l.valores.at(k);
+        for (qsizetype p = 0; p < bruto.size(); ++p)
+            if (bruto.at(p).category() == QChar::Other_Control && bruto.at(p) != QLatin1Char('\t'))
+                return QString::fromUtf8(
+                           "Linha %1 do arquivo, campo %2: o valor tem um caractere de controle "
+                           "(código %3) na posição %4.\rNenhum registro foi importado.")
+                    .arg(l.numero)
+                    .arg(campo->fieldName())
+                    .arg(bruto.at(p).unicode())
+                    .arg(p + 1);
+        if (campo->onSetText || campo->calculated()) continue;
         // The field would cut a longer text silently; refused like a bad number.
         const QString texto = valor(l.valores.at(k));
         if (data::isStringType(campo->dataType()) && campo->size() > 0 && texto.size() > campo->size())
@@ -247,8 +261,21 @@ void TVZDBGrid::ImportarTXT(QObject*)
     std::vector<data::Field*> campos;
     bool algum = false;
     for (const QString& n : nomes) {
-        campos.push_back(ds->findField(n.trimmed()));
-        algum = algum || campos.back();
+        data::Field* campo = ds->findField(n.trimmed());
+        // A field named twice would take one of its two values silently.
+        if (campo) {
+            const auto antes = std::find(campos.begin(), campos.end(), campo);
+            if (antes != campos.end()) {
+                falha(QString::fromUtf8("Linha 1 do arquivo, coluna %1: o campo %2 já foi nomeado na coluna "
+                                        "%3.\rNenhum registro foi importado.")
+                          .arg(campos.size() + 1)
+                          .arg(campo->fieldName())
+                          .arg(antes - campos.begin() + 1));
+                return;
+            }
+        }
+        campos.push_back(campo);
+        algum = algum || campo;
     }
     if (!algum) {
         falha(QString::fromUtf8("Nenhum dos campos da primeira linha do arquivo existe na grade.\r"

@@ -1,6 +1,16 @@
 #include "SmtpAccount.h"
 
+#include <QRegularExpression>
+
 namespace vz::mail {
+
+bool hostValido(const QString& host)
+{
+    const QString h = host.trimmed();
+    static const QRegularExpression nome(QStringLiteral("^[A-Za-z0-9._\\-]+$"));
+    static const QRegularExpression v6(QStringLiteral("^[0-9A-Fa-f:.]+$"));
+    return !h.isEmpty() && (h.contains(QLatin1Char(':')) ? v6 : nome).match(h).hasMatch();
+}
 
 SmtpSecurity securityFor(bool secure, int port)
 {

@@ -31,6 +31,10 @@ struct SmtpAccount {
                                       const QString& secureFlag, const QString& sender = {});
 };
 
+// True when `host` (trimmed) is a host name or IP address the client connects to: letters, digits,
+// ".", "_" and "-", or an IPv6 address.
+bool hostValido(const QString& host);
+
 // Security used for a "secure connection" choice on a port.
 SmtpSecurity securityFor(bool secure, int port);
 

@@ -181,10 +181,8 @@ using SlistPtr = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 CurlPtr openHandle(const SmtpAccount& a, char* errbuf, Trace* trace)
 {
     const QString host = a.host.trimmed();
-    static const QRegularExpression hostRe(QStringLiteral("^[A-Za-z0-9._\\-]+$"));
-    static const QRegularExpression v6Re(QStringLiteral("^[0-9A-Fa-f:.]+$"));
     const bool v6 = host.contains(QLatin1Char(':'));
-    if (host.isEmpty() || !(v6 ? v6Re : hostRe).match(host).hasMatch())
+    if (!hostValido(host))
         throw MailError(MailErrorKind::InvalidSettings,
                         QStringLiteral("Endereço do servidor de e-mail inválido: \"%1\".").arg(a.host));
     if (a.port < 1 || a.port > 65535)

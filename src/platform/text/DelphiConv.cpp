@@ -395,7 +395,8 @@ bool tryStrToFloat(const QString& s, double& out)
     if (i != n) return false;
     char* end = nullptr;
     out = std::strtod(buf.constData(), &end);
-    return end && *end == '\0';
+    // A number too large for a double ("1e309") is no number, as in Delphi: never infinity.
+    return end && *end == '\0' && std::isfinite(out);
 }
 
 double strToFloat(const QString& s)

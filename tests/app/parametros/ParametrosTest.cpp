@@ -364,9 +364,11 @@ TEST_F(ParametrosTest, RefusesTheFirstBlankRequiredField)
     EXPECT_EQ(TfmParametros::FieldErrorText(7), QString());
 }
 
-// A port the SMALLINT columns cannot hold is refused at its edit, by "Gravar" and by "Testar
-// Conexão" alike: the same message, the focus on the edit, nothing written, no connection tried.
-TEST_F(ParametrosTest, PortsTheColumnsCannotHoldAreRefusedAtTheEdit)
+// A value the row cannot keep or the e-mail account cannot use (a port the SMALLINT columns cannot
+// hold or that is no number, an e-mail server that is no host name, a line break in a field) is
+// refused at its edit by "Gravar" and by "Testar Conexão" alike: the same message, the focus on the
+// edit, nothing written, no connection tried.
+TEST_F(ParametrosTest, ValuesTheRowOrTheAccountCannotTakeAreRefusedAlikeAtTheEdit)
 {
     gravaLinha("'antigo', 1, 'u', 'p', 'e', 'm', 2, 'P', 'S', 'S', 'c'");
     const QStringList antes = linhas();
@@ -375,40 +377,62 @@ TEST_F(ParametrosTest, PortsTheColumnsCannotHoldAreRefusedAtTheEdit)
     main->form->activateWindow();
     QApplication::setActiveWindow(main->form);
 
+    const QString porta = QStringLiteral("\rInforme uma porta de 1 a 32767.\rImpossível Continuar.");
+    const QString quebra =
+        QStringLiteral("\rO valor não pode ter quebras de linha nem outros caracteres de controle.\r"
+                       "Impossível Continuar.");
+    const QString host =
+        QStringLiteral("\rInforme o nome ou o endereço IP do servidor de e-mail, sem espaços.\rImpossível "
+                       "Continuar.");
     const struct {
         QLineEdit* TfmParametros::*edit;
-        const char* mensagem;
-        bool testaConexao;
-    } edits[] = {
-        {&TfmParametros::EdtPortaAcesso, "Porta de Acesso Inválida.", false},
-        {&TfmParametros::edtPorta, "Porta de Envio do E-Mail Inválida.", true},
+        const char* valor;
+        QString esperado;
+        bool testaConexao; // the edit is one the connection test uses
+    } casos[] = {
+        {&TfmParametros::EdtPortaAcesso, "32768", "Porta de Acesso Inválida." + porta, false},
+        {&TfmParametros::EdtPortaAcesso, "0", "Porta de Acesso Inválida." + porta, false},
+        {&TfmParametros::EdtPortaAcesso, "abc", "Porta de Acesso Inválida." + porta, false},
+        {&TfmParametros::edtPorta, "32768", "Porta de Envio do E-Mail Inválida." + porta, true},
+        {&TfmParametros::edtPorta, " 40000 ", "Porta de Envio do E-Mail Inválida." + porta, true},
+        {&TfmParametros::edtPorta, "70000", "Porta de Envio do E-Mail Inválida." + porta, true},
+        {&TfmParametros::edtPorta, "0", "Porta de Envio do E-Mail Inválida." + porta, true},
+        {&TfmParametros::edtPorta, "-25", "Porta de Envio do E-Mail Inválida." + porta, true},
+        {&TfmParametros::edtPorta, "abc", "Porta de Envio do E-Mail Inválida." + porta, true},
+        {&TfmParametros::edtPorta, "25a", "Porta de Envio do E-Mail Inválida." + porta, true},
+        {&TfmParametros::edtProvedor, "smtp.tralvo.com.br\r\nRCPT TO:<x@y>", "Provedor Inválido." + quebra,
+         true},
+        {&TfmParametros::edtProvedor, "smtp tralvo", "Provedor Inválido." + host, true},
+        {&TfmParametros::edtProvedor, "smtp://tralvo", "Provedor Inválido." + host, true},
+        {&TfmParametros::edtNomeUsu, "instalacao\r\n", "Nome do Usuário Inválido." + quebra, true},
+        {&TfmParametros::edtSenhaEmail, "s3\ncr3t", "Senha do E-Mail Inválido." + quebra, true},
+        {&TfmParametros::edtEmail, "a@b.com\r\nBcc: c@d.com", "E-Mail Inválido." + quebra, false},
+        {&TfmParametros::edtEndServ, "srv\r\n", "Endereço Servidor Inválido." + quebra, false},
     };
-    for (const auto& e : edits) {
-        for (const char* porta : {"32768", " 40000 ", "70000", "0", "-25"}) {
-            SCOPED_TRACE(std::string(e.mensagem) + " [" + porta + "]");
-            const QString esperado =
-                QString::fromUtf8(e.mensagem) + "\rInforme uma porta de 1 a 32767.\rImpossível Continuar.";
-            preenche(*f, completa());
-            (f->*e.edit)->setText(QString::fromLatin1(porta));
-            f->btGravar->setFocus();
-            dialogs.clear();
-            f->btGravar->click();
-            ASSERT_EQ(dialogs.messageRequests().size(), 1);
-            EXPECT_EQ(dialogs.messageRequests()[0].text, esperado);
-            EXPECT_EQ(dialogs.messageRequests()[0].title, "Parâmetros");
-            EXPECT_EQ(dialogs.messageRequests()[0].icon, DlgIcon::Information);
-            EXPECT_EQ(QApplication::focusWidget(), f->*e.edit);
-            EXPECT_EQ(linhas(), antes);
-            if (!e.testaConexao) continue;
-            f->btGravar->setFocus();
-            dialogs.clear();
-            f->btnConexao->click();
-            ASSERT_EQ(dialogs.messageRequests().size(), 1);
-            EXPECT_EQ(dialogs.messageRequests()[0].text, esperado);
-            EXPECT_EQ(dialogs.messageRequests()[0].title, "Parâmetros");
-            EXPECT_EQ(QApplication::focusWidget(), f->*e.edit);
-            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        }
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.esperado.toStdString() + " [" + c.valor + "]");
+        preenche(*f, completa());
+        (f->*c.edit)->setText(QString::fromLatin1(c.valor));
+        ASSERT_EQ((f->*c.edit)->text(), QString::fromLatin1(c.valor));
+        f->btGravar->setFocus();
+        dialogs.clear();
+        f->btGravar->click();
+        ASSERT_EQ(dialogs.messageRequests().size(), 1);
+        EXPECT_EQ(dialogs.messageRequests()[0].text, c.esperado);
+        EXPECT_EQ(dialogs.messageRequests()[0].title, "Parâmetros");
+        EXPECT_EQ(dialogs.messageRequests()[0].icon, DlgIcon::Information);
+        EXPECT_EQ(QApplication::focusWidget(), f->*c.edit);
+        EXPECT_EQ(linhas(), antes);
+        if (!c.testaConexao) continue;
+        f->btGravar->setFocus();
+        dialogs.clear();
+        f->btnConexao->click();
+        ASSERT_EQ(dialogs.messageRequests().size(), 1);
+        EXPECT_EQ(dialogs.messageRequests()[0].text, c.esperado);
+        EXPECT_EQ(dialogs.messageRequests()[0].title, "Parâmetros");
+        EXPECT_EQ(dialogs.messageRequests()[0].icon, DlgIcon::Information);
+        EXPECT_EQ(QApplication::focusWidget(), f->*c.edit);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
     // The largest port the columns hold is saved.
     Tela t = completa();
@@ -426,6 +450,9 @@ TEST_F(ParametrosTest, PortsTheColumnsCannotHoldAreRefusedAtTheEdit)
 TEST_F(ParametrosTest, FailedInsertKeepsTheOldRowAndNeverLogsThePassword)
 {
     gravaLinha("'antigo', 1, 'u', 'p', 'e', 'm', 2, 'P', 'S', 'S', 'c'");
+    // Values the screen takes and the database refuses.
+    vztest::exec(*outra, "ALTER TABLE PARAMETROS ADD CONSTRAINT CK_PARAMETROS_TESTE CHECK "
+                         "(DSHOSTSERV <> 'recusado.srv' AND NMEMAILUSUARIO <> 'recusado')");
     const QStringList antes = linhas();
     QStringList log;
     const auto hookAntigo = vz::TVZQueryHooks::logError;
@@ -435,8 +462,8 @@ TEST_F(ParametrosTest, FailedInsertKeepsTheOldRowAndNeverLogsThePassword)
         const char* nome;
         std::function<void(Tela&)> muda;
     } casos[] = {
-        {"porta de acesso não numérica", [](Tela& t) { t.portaAcesso = "abc"; }},
-        {"porta de envio não numérica", [](Tela& t) { t.porta = "25a"; }},
+        {"endereço recusado", [](Tela& t) { t.endServ = "recusado.srv"; }},
+        {"usuário recusado", [](Tela& t) { t.nomeUsu = "recusado"; }},
     };
     TfmParametros* f = abre();
     ASSERT_NE(f, nullptr);
@@ -661,7 +688,9 @@ TEST_F(ParametrosSmtpTest, TestsTheTypedAccount)
          {},
          DlgIcon::Error},
         {"porta não numérica", [](Tela& t, const auto&) { t.porta = "abc"; },
-         QStringLiteral("'abc' não é um valor inteiro válido."), DlgIcon::Error},
+         QStringLiteral(
+             "Porta de Envio do E-Mail Inválida.\rInforme uma porta de 1 a 32767.\rImpossível Continuar."),
+         DlgIcon::Information},
         {"autenticação exigida sem conexão segura",
          [](Tela& t, const auto&) { t.segura = false; },
          {},

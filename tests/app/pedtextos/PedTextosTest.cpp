@@ -400,27 +400,50 @@ TEST_P(PedTextosTest, InvalidAndSingleLineFilesAndAReplacedFileInLidos)
     EXPECT_EQ(QDir(QDir(pasta).filePath("Lidos")).entryList(QDir::Files).size(), 2);
 }
 
-// A negative quantity is refused like any bad number: nothing reaches the ERP and the file stays.
-TEST_P(PedTextosTest, ANegativeQuantityIsRefusedAndNothingIsWritten)
+// A negative quantity or price is refused like any bad number: the message names the line, the
+// position and the value, nothing reaches the ERP and the file stays.
+TEST_P(PedTextosTest, ANegativeQuantityOrPriceIsRefusedAndNothingIsWritten)
 {
-    const pedtxt::Arquivo a =
-        novo(QStringLiteral("805"), {{"1001", "001", "M", "3", "10,00"}, {"1002", "002", "P", "-3", "20,5"}});
-    ASSERT_TRUE(a.grava(arquivo("negativo.txt")));
-    const int pedidos = conta("SELECT COUNT(*) FROM PEDIDO_001");
-    const int itens = conta("SELECT COUNT(*) FROM PED_ITEN_001");
+    struct Caso {
+        const char* arquivo;
+        pedtxt::ItemLinha item;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"qtde-negativa.txt",
+         {"1002", "002", "P", "-3", "20,5"},
+         "Linha 6: quantidade inválida (posição 138): \"-3\"."},
+        {"preco-negativo.txt",
+         {"1002", "002", "P", "2", "-10"},
+         "Linha 6: preço inválido (posição 157): \"-10\"."},
+        {"preco-negativo-decimal.txt",
+         {"1002", "002", "P", "2", "-0,01"},
+         "Linha 6: preço inválido (posição 157): \"-0,01\"."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        const QString nome = QString::fromLatin1(c.arquivo);
+        const pedtxt::Arquivo a = novo(QStringLiteral("805"), {{"1001", "001", "M", "3", "10,00"}, c.item});
+        ASSERT_TRUE(a.grava(arquivo(nome)));
+        const int pedidos = conta("SELECT COUNT(*) FROM PEDIDO_001");
+        const int itens = conta("SELECT COUNT(*) FROM PED_ITEN_001");
 
-    abre();
-    importaTudo();
-    EXPECT_EQ(resultado("negativo.txt"), "Inválido");
-    const QStringList msgs = dlg.messages();
-    ASSERT_EQ(msgs.size(), 3) << msgs.join('\n').toStdString();
-    EXPECT_EQ(msgs[1], "Arquivo: " + arquivo("negativo.txt") +
-                           "\rLinha 6: quantidade inválida (posição 138): \"-3\".");
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM PEDIDO_001"), pedidos);
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM PED_ITEN_001"), itens);
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM ENTIDADE_001 WHERE CNPJ = :C", {{"C", Value(a.cliente.cnpj)}}), 0);
-    EXPECT_TRUE(QFile::exists(arquivo("negativo.txt")));
-    EXPECT_FALSE(QFile::exists(lido("negativo.txt")));
+        dlg.clear();
+        abre();
+        importaTudo();
+        EXPECT_EQ(resultado(nome), "Inválido");
+        const QStringList msgs = dlg.messages();
+        ASSERT_EQ(msgs.size(), 3) << msgs.join('\n').toStdString();
+        EXPECT_EQ(msgs[1], "Arquivo: " + arquivo(nome) + "\r" + QString::fromUtf8(c.mensagem));
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM PEDIDO_001"), pedidos);
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM PED_ITEN_001"), itens);
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM ENTIDADE_001 WHERE CNPJ = :C", {{"C", Value(a.cliente.cnpj)}}),
+                  0);
+        EXPECT_TRUE(QFile::exists(arquivo(nome)));
+        EXPECT_FALSE(QFile::exists(lido(nome)));
+        ASSERT_TRUE(QFile::remove(arquivo(nome)));
+        delete tela.data();
+    }
 }
 
 TEST_P(PedTextosTest, TheListTakesRowsOnlyWhileLoadingAndMarksKeepTheCurrentRow)

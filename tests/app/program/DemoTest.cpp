@@ -9,11 +9,20 @@
 #include "app/Screens.h"
 #include "app/pedidos/untEnvioPedERP.h"
 #include "app/untMenu.h"
+#include "app/wizard/UntConfigInicial.h"
+#include "app/wizard/UntLiberacao.h"
+#include "app/wizard/UntPrincipal.h"
+#include "components/dateedit/VZDateEdit.h"
 #include "datamodule/UntDMConfig.h"
 #include "dbaccess/VZQuery.h"
 #include "platform/ui/Dialogs.h"
 #include "support/shell/ShellTestUtil.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -163,6 +172,101 @@ TEST_F(DemoTest, FreshDemoListsTheRepresentativesOrdersAndSendsThem)
     // Only the order already held by the ERP stays there once.
     EXPECT_EQ(linhas(erp, "SELECT COUNT(*) FROM PEDIDO_001 WHERE CODREP = '00001' AND RIS = 'R:00002'"),
               QStringList({"1"}));
+}
+
+// The demo's released configuration is what a real release writes: viewing it walks all nine
+// steps, each showing the configuration's own rows, with nothing refused on the way.
+TEST_F(DemoTest, TheReleasedConfigurationIsViewedThroughAllNineSteps)
+{
+    menu = std::make_unique<TfmMenu>();
+    ASSERT_TRUE(menu->bLogin()) << dialogs.messages().join(" | ").toStdString();
+    menu->Show();
+    shelltest::settle();
+    app::AbreTela(QStringLiteral("TFmPrincipal"));
+    shelltest::settle();
+    auto* wizard = qobject_cast<app::TFmPrincipal*>(shelltest::frontForm(menu->ClientArea()));
+    ASSERT_NE(wizard, nullptr) << dialogs.messages().join(" | ").toStdString();
+    auto* passo1 = qobject_cast<app::TFmConfigInicial*>(wizard->PassoAtual());
+    ASSERT_NE(passo1, nullptr);
+    ASSERT_EQ(DMConfig->VZQConfigs.fieldByName(QStringLiteral("CONF_CODIGO"))->asInteger(), 1);
+    passo1->rgOpcoesConfig->button(coVisualiza)->click();
+    for (int passo = 2; passo <= 9; ++passo) {
+        SCOPED_TRACE(passo);
+        dialogs.clear();
+        wizard->btnAvancar->click();
+        shelltest::settle();
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+        ASSERT_EQ(wizard->NrPasso, passo);
+    }
+    // Step 5 showed the saved prices and step 8 the released item grid.
+    TVZDatabase& cfg = DMConfig->VZDtConfig;
+    EXPECT_NE(linhas(cfg, "SELECT COUNT(*) FROM TABPRE_PRODUTO WHERE PREC_CONFIG = 1"), QStringList({"0"}));
+    EXPECT_NE(linhas(cfg, "SELECT COUNT(*) FROM PA_ITEN WHERE PAIT_CONFIG = 1"), QStringList({"0"}));
+    EXPECT_NE(linhas(cfg, "SELECT COUNT(*) FROM PRODUTO WHERE PROD_CONF = 1"), QStringList({"0"}));
+    // The last step: only viewed, nothing to release.
+    auto* passo9 = qobject_cast<app::TFmLiberacao*>(wizard->PassoAtual());
+    ASSERT_NE(passo9, nullptr);
+    EXPECT_EQ(wizard->btnAvancar->text(), "Concluir");
+    EXPECT_FALSE(passo9->btnConfirmar->isVisibleTo(passo9));
+    EXPECT_EQ(passo9->DBEDDTVALIDADE->text(), "31/03/2027");
+    // Downloaded by the representatives after its release.
+    EXPECT_EQ(
+        linhas(cfg, "SELECT COUNT(*) FROM CONFIG_REPRES WHERE CONF_CODIGO = 1 AND DTSINCRONIZACAO IS NULL"),
+        QStringList({"0"}));
+    dialogs.clear();
+    wizard->btnAvancar->click();
+    EXPECT_EQ(dialogs.messages(), QStringList({"Configuração concluída. O Programa será fechado."}));
+}
+
+// In the smallest main window (950x498) the release step scrolls its settings and keeps its own
+// button, "Confirmar", in sight above the wizard's "Concluir"; it releases from there.
+TEST_F(DemoTest, AtTheSmallestWindowTheReleaseStepKeepsConfirmarInSight)
+{
+    menu = std::make_unique<TfmMenu>();
+    ASSERT_TRUE(menu->bLogin()) << dialogs.messages().join(" | ").toStdString();
+    menu->Show();
+    menu->setWindowState(Qt::WindowNoState);
+    menu->resize(950, 498);
+    shelltest::settle();
+    // Not yet downloaded by the representatives, so that it can be changed and released again.
+    TVZDatabase& cfg = DMConfig->VZDtConfig;
+    {
+        TVZQuery q;
+        q.setDatabase(&cfg);
+        q.sql().add(
+            QStringLiteral("UPDATE CONFIG_REPRES SET DTSINCRONIZACAO = NULL, HRSINCRONIZACAO = NULL"));
+        q.ExecSQL();
+        DMConfig->VZTransactionConfig.CommitRetaining();
+    }
+    app::AbreTela(QStringLiteral("TFmPrincipal"));
+    shelltest::settle();
+    auto* wizard = qobject_cast<app::TFmPrincipal*>(shelltest::frontForm(menu->ClientArea()));
+    ASSERT_NE(wizard, nullptr);
+    qobject_cast<app::TFmConfigInicial*>(wizard->PassoAtual())->rgOpcoesConfig->button(coAltera)->click();
+    for (int passo = 2; passo <= 9; ++passo) {
+        dialogs.clear();
+        wizard->btnAvancar->click();
+        shelltest::settle();
+        ASSERT_EQ(wizard->NrPasso, passo) << dialogs.messages().join(" | ").toStdString();
+    }
+    auto* passo9 = qobject_cast<app::TFmLiberacao*>(wizard->PassoAtual());
+    ASSERT_NE(passo9, nullptr);
+    auto* rolagem = wizard->findChild<QScrollArea*>(QStringLiteral("sbPassos"));
+    ASSERT_NE(rolagem, nullptr);
+    const QRect vista = rolagem->viewport()->rect();
+    for (QWidget* w : std::initializer_list<QWidget*>{passo9->btnConfirmar, passo9->PBProcesso}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        ASSERT_TRUE(w->isVisible());
+        const QRect r(w->mapTo(rolagem->viewport(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(vista.contains(r)) << r.y() << "+" << r.height() << " in " << vista.height();
+    }
+    EXPECT_TRUE(wizard->btnAvancar->isVisible());
+    EXPECT_EQ(wizard->btnAvancar->text(), "Concluir");
+    dialogs.clear();
+    passo9->btnConfirmar->click();
+    shelltest::settle();
+    EXPECT_EQ(dialogs.messages(), QStringList({"Liberação da Configuração Efetuada!",
+                                               "Configuração concluída. O Programa será fechado."}));
 }
 
 } // namespace

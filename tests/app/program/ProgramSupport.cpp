@@ -14,6 +14,9 @@
 #ifndef VZ_PROGRAM_EXE
 #define VZ_PROGRAM_EXE ""
 #endif
+#ifndef VZ_LIBERADEMO_EXE
+#define VZ_LIBERADEMO_EXE ""
+#endif
 
 namespace programtest {
 
@@ -46,6 +49,11 @@ QString demoSetup(const QString& dir)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    // The release of the demo configuration runs this build's wizard.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!QStringLiteral(VZ_LIBERADEMO_EXE).isEmpty())
+        env.insert(QStringLiteral("VZ_DEMO_LIBERA"), QStringLiteral(VZ_LIBERADEMO_EXE));
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral("bash"),
             {vztest::sourceDir() + QStringLiteral("/scripts/demo-setup.sh"), QStringLiteral("--force"), dir});
     if (!p.waitForFinished(180000)) return QStringLiteral("demo-setup.sh did not finish");

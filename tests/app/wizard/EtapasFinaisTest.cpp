@@ -417,6 +417,36 @@ TEST_P(EtapasFinaisTest, AfterASynchronisationTheSettingsAreLockedAndTheReleaseR
     EXPECT_EQ(carga(), antes);
 }
 
+// ---- view mode -------------------------------------------------------------------------------------------
+
+// "Confirmar" is hidden while viewing; its handler called all the same, or the data module's
+// release itself, releases nothing.
+TEST_P(EtapasFinaisTest, NothingIsReleasedInViewMode)
+{
+    abre();
+    const int c = novaAteLiberacao();
+    ASSERT_GT(c, 0) << dialogs.messages().join(" / ").toStdString();
+    auto* p9 = passo<TFmLiberacao>();
+    p9->DBEDDTVALIDADE->setText(QStringLiteral("31/12/2027"));
+    dm->setOpcaoSel(vz::coVisualiza);
+    const QString recusa =
+        QStringLiteral("A configuração está aberta apenas para visualização. Impossível liberar.");
+    const QStringList antes = carga();
+    dialogs.clear();
+    vz::app::GuardedCall([&] { p9->btnConfirmarClick(); });
+    EXPECT_EQ(dialogs.messages(), QStringList{recusa});
+    EXPECT_EQ(carga(), antes);
+    vz::TDMConfig::TLiberacao l;
+    l.Validade = QDateTime(QDate(2027, 12, 31), QTime(0, 0));
+    const auto r = dm->LiberaConfiguracao(l, nullptr);
+    EXPECT_FALSE(r.Liberada);
+    EXPECT_EQ(r.Recusa, recusa);
+    EXPECT_EQ(carga(), antes);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM CONFIG WHERE CONF_DTLIBERACAO IS NOT NULL"), QStringList{"0"});
+    ASSERT_FALSE(wizard.isNull());
+    EXPECT_EQ(wizard->NrPasso, 9);
+}
+
 // ---- release step checks and the picture --------------------------------------------------------------------
 
 TEST_P(EtapasFinaisTest, ReleaseChecksAndThePicture)

@@ -8,6 +8,7 @@
 #include "platform/text/Exceptions.h"
 #include "platform/text/Win1252.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Form.h"
 
 #include <QDir>
 #include <QFile>
@@ -471,6 +472,31 @@ TEST(GridExport, PdfPrintsTheColumnsOnPagesWithFrameAndGoesToThePrinter)
     EXPECT_EQ(t2.count("Nome do cliente"), paginas); // titles on every page
 }
 
+// The title is the caption of the screen the grid sits on, not the title of the top window (the
+// main window, with the program's name and version).
+TEST(GridExport, PdfIsTitledWithTheScreensCaption)
+{
+    QTemporaryDir dir;
+    auto t = tabela();
+    QWidget principal;
+    principal.setWindowTitle(QStringLiteral("VZ Vevezuzozuze Tralvo - 1.0.0.0"));
+    auto* tela = new ui::TForm(&principal);
+    tela->setCaption(QStringLiteral("Envio de pedidos para o ERP"));
+    auto* g = new TVZDBGrid(tela);
+    g->AddColumn("NOME", "Nome");
+    g->setDataSet(t.get());
+    principal.resize(600, 300);
+    principal.show();
+    ui::ScriptedDialogs dialogs;
+    TVZDBGrid::PdfPrinter() = nullptr;
+    dialogs.files = {QStringList{dir.filePath("tela.pdf")}};
+    g->ExpPDFRetrato();
+    const QString txt = pdfText(dir.filePath("tela.pdf"));
+    EXPECT_TRUE(txt.contains("Envio de pedidos para o ERP")) << txt.toStdString();
+    EXPECT_FALSE(txt.contains("Vevezuzozuze")) << txt.toStdString();
+    EXPECT_TRUE(pdfInfo(dir.filePath("tela.pdf")).contains("Envio de pedidos para o ERP"));
+}
+
 TEST(GridExport, PdfOfAnEmptyDataSetIsOneFramedPage)
 {
     Fixture fx;
@@ -582,6 +608,42 @@ TEST(GridExport, PdfKeepsTheLineBreaksOfAMemo)
     EXPECT_EQ(c, a + 2);
     EXPECT_EQ(d, a + 3);
     EXPECT_FALSE(linhas[a].contains("segunda"));
+}
+
+// A memo of two lines in a column the page has no room for (as the orders' observation beyond a
+// portrait page): its lines print nothing and take no room, so no blank line follows the row.
+TEST(GridExport, PdfLeavesNoBlankLineForAMemoOffThePage)
+{
+    QTemporaryDir dir;
+    MemTable t;
+    t.addFieldDef("ID", FieldType::ftInteger);
+    t.addFieldDef("NOME", FieldType::ftString, 40);
+    t.addFieldDef("OBS", FieldType::ftString, 250);
+    t.createDataSet();
+    t.appendRecord(
+        {Value(1), Value(QStringLiteral("primeiro")), Value(QStringLiteral("linha um\r\nlinha dois"))});
+    t.appendRecord({Value(2), Value(QStringLiteral("segundo")), Value(QStringLiteral("outra"))});
+    t.appendRecord({Value(3), Value(QStringLiteral("terceiro")), Value()});
+    TVZDBGrid g;
+    g.AddColumn("ID", "Id")->setWidth(40);
+    g.AddColumn("NOME", "Nome")->setWidth(700);
+    g.AddColumn("OBS", "Obs")->setWidth(300);
+    g.setDataSet(&t);
+    ui::ScriptedDialogs dialogs;
+    TVZDBGrid::PdfPrinter() = nullptr;
+    dialogs.files = {QStringList{dir.filePath("o.pdf")}};
+    g.ExpPDFRetrato();
+    const QStringList linhas = pdfText(dir.filePath("o.pdf"), true).split(QLatin1Char('\n'));
+    auto linhaDe = [&](const QString& s) {
+        for (int i = 0; i < linhas.size(); ++i)
+            if (linhas[i].contains(s)) return i;
+        return -1;
+    };
+    const int a = linhaDe("primeiro");
+    ASSERT_GE(a, 0) << linhas.join('\n').toStdString();
+    EXPECT_EQ(linhaDe("segundo"), a + 1) << linhas.join('\n').toStdString();
+    EXPECT_EQ(linhaDe("terceiro"), a + 2);
+    EXPECT_EQ(linhaDe("linha um"), -1); // beyond the page
 }
 
 // A masked column (a password) shows "*" in every export and on paper; its value is in no file.
@@ -728,6 +790,13 @@ TEST(GridImport, MalformedFilesChangeNothingAndSayWhy)
         {"quebra de linha alonga o texto", "NOME;MARCA;\r\nAna;S*13*;\r\n",
          QString::fromUtf8("Linha 2 do arquivo, campo MARCA: o valor \"S*13*\" tem 3 caracteres; o campo "
                            "aceita no máximo 1.")},
+        {"numero grande demais", "ID;NOME;VALOR;\r\n20;Ana;1,5;\r\n21;Bia;1e309;\r\n",
+         "Linha 3 do arquivo, campo VALOR: o valor \"1e309\" não é válido"},
+        {"campo repetido", "NOME;ID;NOME;\r\nAna;20;Bia;\r\n",
+         QString::fromUtf8("Linha 1 do arquivo, coluna 3: o campo NOME já foi nomeado na coluna 1.")},
+        {"byte nulo", QString::fromUtf8("ID;NOME;\r\n20;An") + QChar(0) + QString::fromUtf8("a;\r\n"),
+         QString::fromUtf8("Linha 2 do arquivo, campo NOME: o valor tem um caractere de controle (código 0) "
+                           "na posição 3.")},
         {"sem campos", "A;B;\r\n1;2;\r\n", "Nenhum dos campos da primeira linha"},
         {"vazio", "", QString::fromUtf8("está vazio")},
     };
@@ -745,6 +814,21 @@ TEST(GridImport, MalformedFilesChangeNothingAndSayWhy)
             << c.name << " " << dialogs.messages()[0].toStdString();
         EXPECT_FALSE(g.table->controlsDisabled());
     }
+}
+
+// Lines ended by a lone CR (or mixed line ends) are lines like any other.
+TEST(GridImport, LinesEndingInALoneCrAreLines)
+{
+    Grid g(makeTable({}));
+    ui::ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    dialogs.files = {
+        QStringList{escreve(dir, "cr.txt", QString::fromUtf8("NOME;ID;\rZé;10;\rLia;11;\r\nTéo;12\n"))}};
+    g->ImportarTXT();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(column(*g.table, "NOME"),
+              QStringList({QString::fromUtf8("Zé"), "Lia", QString::fromUtf8("Téo")}));
+    EXPECT_EQ(column(*g.table, "ID"), QStringList({"10", "11", "12"}));
 }
 
 // A text exactly as long as its field is taken whole.

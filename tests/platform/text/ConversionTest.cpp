@@ -186,4 +186,10 @@ TEST(TypedNumber, ThousandsSeparatorsAndCurrencyAsShown)
     // Exponents still go through the plain parser.
     EXPECT_TRUE(tryTypedToFloat(QStringLiteral("1,5E3"), v));
     EXPECT_DOUBLE_EQ(v, 1500);
+    // A number beyond a double is refused, never read as infinity.
+    for (const char* grande : {"1e309", "-1E400", "2e308"}) {
+        EXPECT_FALSE(tryStrToFloat(QString::fromLatin1(grande), v)) << grande;
+        EXPECT_THROW(strToFloat(QString::fromLatin1(grande)), EConvertError) << grande;
+    }
+    EXPECT_TRUE(tryStrToFloat(QStringLiteral("1e308"), v));
 }

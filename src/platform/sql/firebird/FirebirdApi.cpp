@@ -103,6 +103,13 @@ qsizetype TextCodec::encodeInto(QStringView s, char* dst) const
 namespace {
 
 // Server texts come in the connection's character set; file names and OS messages may be UTF-8.
+// The engine's plain-text error (isc_random) for a row that a concurrent transaction erased and
+// committed while this one waited to change it: a lock conflict like an update conflict.
+bool registroApagado(const ISC_STATUS* errors, const QString& text)
+{
+    return firstCode(errors) == isc_random && text.contains(QLatin1String("cannot update erased record"));
+}
+
 QString decodeMessage(const char* data, qsizetype size)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -146,7 +153,7 @@ SqlError makeError(Status& status, Connection* conn, SqlError::Kind fallback)
             kind = SqlError::Kind::Timeout;
             text = QString::fromLatin1(kTimeoutText) + QLatin1Char('\n') + text;
         }
-    } else if (lock && fallback == SqlError::Kind::General) {
+    } else if ((lock || registroApagado(errors, text)) && fallback == SqlError::Kind::General) {
         kind = SqlError::Kind::LockConflict;
     } else if (unique && fallback == SqlError::Kind::General) {
         kind = SqlError::Kind::UniqueViolation;
