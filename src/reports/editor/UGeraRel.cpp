@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace vz {
 
@@ -607,6 +608,16 @@ void TFmGeraRel::BitBtn2Click()
 {
     if (EdtCodigo->text().trimmed().isEmpty()) {
         ui::Dialogs().information(Caption(), QStringLiteral("Informe o código do relatório."), this);
+        return;
+    }
+    // A report only reads: a statement that would change data is not saved.
+    for (const auto& [memo, qual] : {std::pair{MMSelect, QStringLiteral("principal")},
+                                     std::pair{MMSelectAux, QStringLiteral("auxiliar")}}) {
+        const QString recusa = TDMConfig::RecusaSQLRelatorio(memo->toPlainText(), qual);
+        if (recusa.isEmpty()) continue;
+        PageControl2->setCurrentIndex(0);
+        PageControl3->setCurrentWidget(memo);
+        ui::Dialogs().information(Caption(), recusa, this);
         return;
     }
     if (!NomesParametrosCabem({MMSelect->toPlainText(), MMSelectAux->toPlainText()})) return;
