@@ -463,3 +463,40 @@ TEST_F(Designer, ZoomKeepsTheGeometryInMillimetres)
     EXPECT_EQ(rectOf(1, 0), QRectF(14, 2, 40, 6));
     EXPECT_GE(page->width(), int(210 * 5));
 }
+
+// A file holding an object of a kind this version does not know is refused naming the line and
+// the kind, and the designer never writes over it: opened through the entry point it gets no
+// name, so "Salvar" asks for one.
+TEST_F(Designer, ALayoutWithAnUnknownObjectIsRefusedAndNotSavedOver)
+{
+    const QString file = dir.filePath(QStringLiteral("layout/memmo.prt"));
+    QFile base(dir.filePath(QStringLiteral("layout/base.prt")));
+    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+    QByteArray bytes = base.readAll();
+    bytes.replace("Begin Memo", "Begin Memmo");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    const int line = int(bytes.left(bytes.indexOf("Begin Memmo")).count('\n')) + 1;
+
+    dialogs.clear();
+    EXPECT_FALSE(form->OpenLayout(QStringLiteral("memmo")));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().front().contains(
+        QStringLiteral("memmo.prt danificado na linha %1: objeto de tipo desconhecido \"Memmo\"").arg(line)))
+        << dialogs.messages().front().toStdString();
+    EXPECT_EQ(form->LayoutName(), QStringLiteral("base"));
+
+    dialogs.clear();
+    QWidget owner;
+    QPointer<TprDesignerForm> d = OpenReportDesigner(form->LayoutFolder(), QStringLiteral("memmo"), &owner);
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(d->LayoutName().isEmpty());
+    EXPECT_TRUE(d->Template().Bands.empty());
+    dialogs.prompts << std::nullopt; // "Salvar" asks for a name; the user gives none
+    EXPECT_FALSE(d->SaveCommand());
+    QFile again(file);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), bytes);
+}
