@@ -241,17 +241,20 @@ bool TprDesignerForm::SaveLayout(const QString& name)
     const QString file = LayoutFileName(n);
     QString error;
     if (!QDir().mkpath(FLayoutFolder.isEmpty() ? QStringLiteral(".") : FLayoutFolder)) {
-        error = QStringLiteral("não foi possível criar a pasta %1").arg(FLayoutFolder);
+        error =
+            QStringLiteral("não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(FLayoutFolder));
     } else {
         // The old file stays whole until the new text is completely written.
         QSaveFile f(file);
         const QByteArray bytes = SaveTemplateText(FReport.Template).toUtf8();
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-            error = f.errorString();
+            error = LayoutFileProblem(f, file, true);
     }
     if (!error.isEmpty()) {
         ui::Dialogs().error(kCaption,
-                            QStringLiteral("Não foi possível salvar o layout %1: %2").arg(file, error), this);
+                            QStringLiteral("Não foi possível salvar o layout %1: %2.")
+                                .arg(QDir::toNativeSeparators(file), error),
+                            this);
         return false;
     }
     FLayoutName = n;

@@ -444,6 +444,9 @@ TEST_F(Designer, AFailedSaveKeepsTheChangesAndSaysSo)
     EXPECT_FALSE(form->SaveLayout(QStringLiteral("ocupado")));
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages().front().startsWith(QStringLiteral("Não foi possível salvar o layout")));
+    EXPECT_TRUE(
+        dialogs.messages().front().contains(QStringLiteral("o nome é de uma pasta, não de um arquivo")))
+        << dialogs.messages().front().toStdString();
     EXPECT_TRUE(form->Modified());
     EXPECT_EQ(form->LayoutName(), QStringLiteral("base"));
     // The old file is untouched.
