@@ -118,13 +118,17 @@ TprDesignerForm::TprDesignerForm(QWidget* parent, TprReport* dataReport)
         mBand->addAction(QString::fromUtf8(k.Caption), this, [this, t] { AddBandCommand(t); });
     }
 
+    // Two rows: in one the actions overflow behind the toolbar's extension button below about
+    // 1,150 pixels.
     QToolBar* tb = addToolBar(QStringLiteral("Designer"));
     tb->setObjectName(QStringLiteral("tbDesigner"));
     tb->addActions({ActNew, ActOpen, ActSave, ActUndo, ActPreview});
     tb->addSeparator();
-    tb->addActions(tools->actions());
-    tb->addSeparator();
     tb->addActions({ActDelete, ActProperties, ActSnap, ActZoomIn, ActZoomOut});
+    addToolBarBreak();
+    QToolBar* tbInserir = addToolBar(QStringLiteral("Inserir"));
+    tbInserir->setObjectName(QStringLiteral("tbInserir"));
+    tbInserir->addActions(tools->actions());
 
     connect(FPage, &TprDesignerPage::aboutToChange, this, &TprDesignerForm::pushUndo);
     connect(FPage, &TprDesignerPage::changed, this, &TprDesignerForm::markChanged);
@@ -566,7 +570,8 @@ TprDesignerForm* OpenReportDesigner(const QString& layoutFolder, const QString& 
 {
     auto* f = new TprDesignerForm(parent, report);
     f->SetLayoutFolder(layoutFolder);
-    f->show();
+    // Maximised, as the other report windows open.
+    f->showMaximized();
     const QString n = TprDesignerForm::NormalizedLayoutName(layoutName);
     if (!n.isEmpty()) {
         if (!TprDesignerForm::IsValidLayoutName(n) || QFileInfo::exists(f->LayoutFileName(n)))

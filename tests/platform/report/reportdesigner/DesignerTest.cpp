@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -502,4 +503,33 @@ TEST_F(Designer, ALayoutWithAnUnknownObjectIsRefusedAndNotSavedOver)
     QFile again(file);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), bytes);
+}
+
+// The designer opens maximised, and at the main window's smallest size every action of its
+// toolbars is on screen, none behind the toolbar's extension button.
+TEST_F(Designer, OpensMaximisedWithEveryToolbarActionInView)
+{
+    QWidget owner;
+    QPointer<TprDesignerForm> d = OpenReportDesigner(form->LayoutFolder(), QStringLiteral("base"), &owner);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->windowState() & Qt::WindowMaximized);
+    d->showNormal();
+    d->resize(950, 498);
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    const QList<QToolBar*> bars = d->findChildren<QToolBar*>();
+    ASSERT_FALSE(bars.isEmpty());
+    QStringList seen;
+    for (QToolBar* tb : bars) {
+        for (QAction* a : tb->actions()) {
+            if (a->isSeparator()) continue;
+            QWidget* w = tb->widgetForAction(a);
+            ASSERT_NE(w, nullptr) << a->text().toStdString();
+            EXPECT_TRUE(w->isVisible()) << a->text().toStdString();
+            EXPECT_TRUE(tb->rect().contains(w->geometry())) << a->text().toStdString();
+            seen << a->text();
+        }
+    }
+    for (const char* t : {"Aumentar zoom", "Reduzir zoom", "Visualizar", "Retângulo", "Alinhar à grade"})
+        EXPECT_TRUE(seen.contains(QString::fromUtf8(t))) << t;
 }
