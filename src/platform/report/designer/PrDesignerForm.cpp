@@ -213,10 +213,10 @@ bool TprDesignerForm::OpenLayout(const QString& name)
         r.LoadTemplateFromFile(file);
         loaded = std::move(r.Template);
     } catch (...) {
-        ui::Dialogs().error(kCaption,
-                            QStringLiteral("Não foi possível abrir o layout.\n%1")
-                                .arg(ExceptionMessage(std::current_exception())),
-                            this);
+        const QString prefixo = QStringLiteral("Não foi possível abrir o layout");
+        QString texto = ExceptionMessage(std::current_exception());
+        if (!texto.startsWith(prefixo)) texto = prefixo + QStringLiteral(".\n") + texto;
+        ui::Dialogs().error(kCaption, texto, this);
         return false;
     }
     FPage->CancelDrag();
