@@ -6,6 +6,10 @@
 //            laid out by QPainter on a QPdfWriter (the QR picture made by the same call)
 //   switch   preview panel: going to another page of the 5,000-row report and drawing it, against
 //            drawing the same page's texts with QPainter into an image of the same size
+//   longword a field value of 32,000, 128,000 and 1,000,000 characters without a blank broken into
+//            the lines of a 50 mm memo (BreakLines), against a plain greedy loop over the characters'
+//            QFontMetricsF widths making the same lines; and the preparation of a report whose memo
+//            shows that value
 // Both sides of each comparison run alternately after a warm-up (BenchCompare.h): the medians and
 // the median of the per-round ratios with its spread.
 //   bench_report [rounds (default 5)]
@@ -13,6 +17,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/report/core/PrRender.h"
 #include "platform/report/core/PrReport.h"
+#include "platform/report/core/PrText.h"
 #include "platform/report/preview/PrPreviewPanel.h"
 #include "platform/text/DelphiConv.h"
 #include "reports/bar2d/PrBar2D.h"
@@ -77,6 +82,61 @@ std::unique_ptr<data::MemTable> makeRows(int rows)
 }
 
 const QString kHeader = QStringLiteral("Relação de clientes");
+
+// The lines of a word wider than the line: a plain greedy loop summing the characters' widths.
+QStringList bareLines(const QString& word, const QFontMetricsF& fm, double maxPt)
+{
+    QStringList out;
+    qsizetype start = 0;
+    double w = 0;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const double c = fm.horizontalAdvance(word[i]);
+        if (i > start && w + c > maxPt) {
+            out << word.mid(start, i - start);
+            start = i;
+            w = 0;
+        }
+        w += c;
+    }
+    out << word.mid(start);
+    return out;
+}
+
+void longWords(int rounds)
+{
+    TprFont f;
+    const double widthMm = 50;
+    const QFontMetricsF& fm = ReferenceMetrics(f);
+    for (const int size : {32000, 128000, 1000000}) {
+        QString word;
+        while (word.size() < size) word += QStringLiteral("AbcWxyz019");
+        word.truncate(size);
+        qsizetype kitLines = 0, bare = 0;
+        const QByteArray what =
+            QStringLiteral("longword: %1 characters, BreakLines / greedy loop").arg(size).toUtf8();
+        vzbench::compare(what, {nullptr, [&] { kitLines = BreakLines(word, f, widthMm, true).size(); }},
+                         {nullptr, [&] { bare = bareLines(word, fm, widthMm / kMmPerPoint).size(); }},
+                         rounds);
+        auto t = std::make_unique<data::MemTable>(QStringLiteral("QryRelatorio"));
+        t->addFieldDef(QStringLiteral("OBS"), data::FieldType::ftMemo);
+        t->createDataSet();
+        t->appendRecord({Value(word)});
+        t->first();
+        TprReport r;
+        r.AddDataSet(t.get());
+        TprBand& b = r.Template.AddBand(TprBandType::MasterData, 6, QStringLiteral("QryRelatorio"));
+        auto* m = b.Add<TprMemoObj>(QRectF(0, 0, widthMm + 2 * kMemoPadX, 5));
+        m->Lines = QStringList{QStringLiteral("[QryRelatorio.OBS]")};
+        m->WordWrap = true;
+        m->AutoHeight = true;
+        std::vector<double> prep;
+        for (int i = 0; i < 3; ++i) prep.push_back(ms([&] { r.PrepareReport(); }));
+        const Stats p = stats(prep);
+        std::printf("        %lld lines (bare %lld); prepare %.1f ms (min %.1f, max %.1f), %zu pages\n",
+                    qint64(kitLines), qint64(bare), p.median, p.min, p.max, r.PreparedPages().size());
+        std::fflush(stdout);
+    }
+}
 
 void rowsTemplate(TprReport& r)
 {
@@ -156,6 +216,10 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 5;
     QTemporaryDir dir;
     InstallBar2D();
+    if (qgetenv("VZ_BENCH_ONLY").startsWith("longword")) {
+        longWords(rounds);
+        return 0;
+    }
 
     // ---- 5,000 rows: kit against QPainter on QPdfWriter ---------------------------------------------
     auto rows = makeRows(5000);
@@ -292,5 +356,6 @@ int main(int argc, char** argv)
     std::printf("switch  page of %d at %d %%\n", pages, panel.ScalePercent());
     vzbench::compareCalls(
         "  preview page switch / bare QPainter page", 10, [&](int) { troca(); }, [&](int) { trocaNua(); }, 9);
+    longWords(rounds);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "RelatoriosConfig.h"
 
+#include <utility>
+
 namespace vz {
 
 namespace {
@@ -20,7 +22,96 @@ void apagaDoRelatorio(TVZQuery& q, const QString& tabela, const QString& chave, 
     q.ExecSQL();
 }
 
+// The first word of `sql` after blanks, comments and opening parentheses, in capitals; whether
+// anything but blanks and comments follows a ";" outside texts and comments.
+struct LeituraSQL {
+    QString primeiraPalavra;
+    bool outroComando = false;
+};
+
+LeituraSQL leSQL(const QString& sql)
+{
+    LeituraSQL l;
+    enum { Normal, Texto, Identificador, Linha, Bloco } estado = Normal;
+    bool inicio = true;     // still before the first word
+    bool aposPonto = false; // a ";" was seen
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        const QChar prox = i + 1 < sql.size() ? sql[i + 1] : QChar();
+        switch (estado) {
+        case Texto:
+            if (c == u'\'') estado = Normal;
+            continue;
+        case Identificador:
+            if (c == u'"') estado = Normal;
+            continue;
+        case Linha:
+            if (c == u'\n') estado = Normal;
+            continue;
+        case Bloco:
+            if (c == u'*' && prox == u'/') {
+                estado = Normal;
+                ++i;
+            }
+            continue;
+        case Normal: break;
+        }
+        if (c == u'-' && prox == u'-') {
+            estado = Linha;
+            ++i;
+            continue;
+        }
+        if (c == u'/' && prox == u'*') {
+            estado = Bloco;
+            ++i;
+            continue;
+        }
+        if (c.isSpace()) continue;
+        if (aposPonto && c != u';') {
+            l.outroComando = true;
+            return l;
+        }
+        if (c == u';') {
+            aposPonto = true;
+            inicio = false;
+            continue;
+        }
+        if (inicio && c == u'(') continue;
+        if (inicio) {
+            qsizetype fim = i;
+            while (fim < sql.size() && (sql[fim].isLetterOrNumber() || sql[fim] == u'_')) ++fim;
+            l.primeiraPalavra = sql.mid(i, fim - i).toUpper();
+            inicio = false;
+            if (fim > i) {
+                i = fim - 1;
+                continue;
+            }
+        }
+        if (c == u'\'') estado = Texto;
+        else if (c == u'"') estado = Identificador;
+    }
+    return l;
+}
+
 } // namespace
+
+QString TRelatoriosConfig::RecusaSQLRelatorio(const QString& pSql, const QString& pQual)
+{
+    // Read as the runner runs it: the stored double quotes are single quotes.
+    QString sql = pSql;
+    sql.replace(u'"', u'\'');
+    if (sql.trimmed().isEmpty()) return QString();
+    const LeituraSQL l = leSQL(sql);
+    if (l.primeiraPalavra == QLatin1String("SELECT") || l.primeiraPalavra == QLatin1String("WITH")) {
+        if (!l.outroComando) return QString();
+        return QStringLiteral("O SQL %1 do relatório tem mais de um comando: um relatório só pode ter uma "
+                              "consulta (SELECT).\rImpossível Continuar.")
+            .arg(pQual);
+    }
+    return QStringLiteral("O SQL %1 do relatório não é uma consulta: um relatório só lê os dados, com SELECT "
+                          "(ou WITH ... SELECT), e não pode alterar nem apagar nada.\rImpossível Continuar.")
+        .arg(pQual);
+}
 
 void TRelatoriosConfig::Chama_RelatorioWin(report::TprReport* Report, const QString& Arquivo, QObject* Tela)
 {
@@ -34,6 +125,11 @@ void TRelatoriosConfig::Chama_RelatorioWin(report::TprReport* Report, const QStr
 
 void TRelatoriosConfig::GravaRelatorio(const TRelatorioDef& pRel)
 {
+    for (const auto& [sql, qual] : {std::pair{pRel.CodigoSQL, QStringLiteral("principal")},
+                                    std::pair{pRel.CodigoSQL2, QStringLiteral("auxiliar")}}) {
+        const QString recusa = RecusaSQLRelatorio(sql, qual);
+        if (!recusa.isEmpty()) throw Exception(recusa);
+    }
     TVZQuery q;
     q.setDatabase(&m_dm.VZDtConfig);
     TVZTransactionGuard unidade(m_dm.VZTransactionConfig);

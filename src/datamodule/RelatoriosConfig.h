@@ -21,8 +21,9 @@ public:
     // Every value is bound; each rewrite (delete then insert) is one unit of work on
     // VZTransactionConfig: a failure rolls it back, the stored definition stays whole and the
     // error goes on to the caller.
-    // The RELATORIO row of the code (CODIGOSQL and CODIGOSQL2 as given).
+    // The RELATORIO row of the code (CODIGOSQL and CODIGOSQL2 as given); see TDMConfig.
     void GravaRelatorio(const TRelatorioDef& pRel);
+    static QString RecusaSQLRelatorio(const QString& pSql, const QString& pQual);
     // The REL_PARAM rows and the REL_PARAM_OP rows of the code, both replaced together.
     void GravaParametrosRelatorio(const QString& pCodigo, const QList<TRelParametro>& pParametros,
                                   const QList<TRelOpcao>& pOpcoes);

@@ -544,8 +544,14 @@ public:
     // Report definitions of the definition editor. Every value is bound; each rewrite (delete then
     // insert) is one unit of work: a failure rolls it back, the stored definition stays whole and
     // the error goes on to the caller.
-    // The RELATORIO row of the code (CODIGOSQL and CODIGOSQL2 as given).
+    // The RELATORIO row of the code (CODIGOSQL and CODIGOSQL2 as given). A main or auxiliary SQL
+    // that is not a query is refused (Exception with RecusaSQLRelatorio's text), nothing written.
     void GravaRelatorio(const TRelatorioDef& pRel);
+    // Why a report's stored SQL (single quotes written as double ones) cannot be a report: a
+    // report only reads, so it must be one query, a SELECT or WITH ... SELECT (after blanks,
+    // comments and opening parentheses). Empty when it is one, or when it is empty. `pQual` names
+    // the SQL in the message ("principal", "auxiliar").
+    static QString RecusaSQLRelatorio(const QString& pSql, const QString& pQual);
     // The REL_PARAM rows and the REL_PARAM_OP rows of the code, both replaced together.
     void GravaParametrosRelatorio(const QString& pCodigo, const QList<TRelParametro>& pParametros,
                                   const QList<TRelOpcao>& pOpcoes);

@@ -15,6 +15,11 @@ void TDMConfig::GravaRelatorio(const TRelatorioDef& pRel)
     TRelatoriosConfig(*this).GravaRelatorio(pRel);
 }
 
+QString TDMConfig::RecusaSQLRelatorio(const QString& pSql, const QString& pQual)
+{
+    return TRelatoriosConfig::RecusaSQLRelatorio(pSql, pQual);
+}
+
 void TDMConfig::GravaParametrosRelatorio(const QString& pCodigo, const QList<TRelParametro>& pParametros,
                                          const QList<TRelOpcao>& pOpcoes)
 {

@@ -164,6 +164,79 @@ void TVZQuery::Open()
     }
 }
 
+namespace {
+
+// The read-only transaction of one read, ended when the read ends however it ends.
+class LeituraSomente {
+public:
+    explicit LeituraSomente(TVZDatabase& db) : m_db(db), m_savepoint(db.server().readOnlyInSavepoint)
+    {
+        if (!m_savepoint) {
+            db.connection().beginReadOnly();
+            return;
+        }
+        if (!db.inTransaction()) db.startTransaction();
+        sql::Connection& c = db.connection();
+        c.executeImmediate(QStringLiteral("SAVEPOINT VZ_LEITURA"));
+        try {
+            c.executeImmediate(QStringLiteral("SET TRANSACTION READ ONLY"));
+        } catch (...) {
+            termina();
+            throw;
+        }
+    }
+    ~LeituraSomente() { termina(); }
+
+private:
+    void termina() noexcept
+    {
+        sql::Connection* c = m_db.connectionOrNull();
+        if (!c) return;
+        if (!m_savepoint) {
+            c->endReadOnly();
+            return;
+        }
+        try {
+            c->executeImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT VZ_LEITURA"));
+            c->executeImmediate(QStringLiteral("RELEASE SAVEPOINT VZ_LEITURA"));
+        } catch (...) {
+            // The savepoint is gone with the transaction (the statement ended it): what is left of
+            // it must not go on read only.
+            try {
+                m_db.rollbackRetaining();
+            } catch (...) {
+            }
+        }
+    }
+
+    TVZDatabase& m_db;
+    const bool m_savepoint;
+};
+
+} // namespace
+
+void TVZQuery::OpenSomenteLeitura()
+{
+    if (!FDatabase) throw EDatabaseError(QStringLiteral("VZQuery: propriedade Database não definida"));
+    if (!FTimeOutOpen || !server().timeoutOnOpen) setCommandTimeout(0);
+    try {
+        LeituraSomente leitura(*FDatabase);
+        open();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        // The statement, or a procedure or function it called, tried to write.
+        const sql::ServerTraits& t = server();
+        const auto* se = dynamic_cast<const sql::SqlError*>(&e);
+        if (se && ((t.readOnlyErrorCode != 0 && se->code() == t.readOnlyErrorCode) ||
+                   (*t.readOnlyErrorState && se->sqlState() == QLatin1String(t.readOnlyErrorState))))
+            throw sql::SqlError::from(
+                e, QStringLiteral("Erro VZQuery.Open: A consulta tentou alterar dados e foi "
+                                  "interrompida: ela só pode ler. Nada foi alterado."));
+        throw sql::SqlError::from(e, QStringLiteral("Erro VZQuery.Open: ") + e.message());
+    }
+}
+
 void TVZQuery::TryExecSQL()
 {
     if (!FDatabase) throw EDatabaseError(QStringLiteral("VZQuery: propriedade Database não definida"));

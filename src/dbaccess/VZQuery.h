@@ -62,6 +62,11 @@ public:
 
     // Reads (a statement that is not a SELECT is executed instead).
     void Open();
+    // Reads in a read-only transaction, whatever the statement: one that would write (also
+    // through a procedure or function it calls) fails and changes nothing. The default
+    // transaction keeps its pending work and stays usable after a failure. For SQL written by
+    // users (report definitions).
+    void OpenSomenteLeitura();
     // Executes; arraySize < 0 uses the parameters' array size.
     void ExecSQL(int arraySize = -1);
     // Executes, retrying time-outs and lock conflicts (deadlocks) up to three times.

@@ -7,6 +7,13 @@ namespace vz::sql {
 Statement::~Statement() = default;
 Connection::~Connection() = default;
 
+void Connection::beginReadOnly()
+{
+    throw SqlError(
+        QStringLiteral("O servidor %1 não tem transação somente leitura separada.").arg(driverId()),
+        SqlError::Kind::Unsupported);
+}
+
 void Connection::executeImmediate(const QString& sql)
 {
     auto st = prepare(sql);

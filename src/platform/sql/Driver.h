@@ -161,6 +161,14 @@ public:
     virtual void rollback() = 0;
     virtual void rollbackRetaining() = 0;
 
+    // A read that must change nothing: from beginReadOnly() to endReadOnly() statements run in a
+    // read-only transaction of their own; the default transaction is set aside untouched (its
+    // pending work neither committed nor rolled back) and is current again afterwards. A driver
+    // without one raises SqlError(Kind::Unsupported) (ServerTraits::readOnlyInSavepoint says how
+    // such a server reads instead).
+    virtual void beginReadOnly();
+    virtual void endReadOnly() noexcept {}
+
     // Prepares a statement written with the driver's placeholders (see placeholderStyle()).
     virtual std::unique_ptr<Statement> prepare(const QString& sql) = 0;
     // Runs a statement without parameters or result.

@@ -22,6 +22,7 @@ ServerTraits firebird()
     t.dialect = "FB";
     t.embeddedWithoutHost = true;
     t.scriptToolCommands = true;
+    t.readOnlyErrorCode = 335544361; // isc_read_only_trans (its SQLSTATE is the general 42000)
     return t;
 }
 
@@ -49,6 +50,8 @@ ServerTraits postgres()
     t.returning = true;
     t.multiRowValues = true;
     t.likeTextOnly = true;
+    t.readOnlyInSavepoint = true;
+    t.readOnlyErrorState = "25006";
     t.defaultPort = 5432;
     t.dialect = "PG";
     return t;

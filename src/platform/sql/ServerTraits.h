@@ -53,6 +53,14 @@ struct ServerTraits {
     bool userSchema = false;
     // "host:database" in a database name splits off the host (not so for drive letters).
     bool hostInDatabaseName = true;
+    // A read that must change nothing runs in a savepoint of the default transaction switched to
+    // read only ("SET TRANSACTION READ ONLY") and rolled back after the read; otherwise in the
+    // driver's own read-only transaction beside the default one (Connection::beginReadOnly).
+    bool readOnlyInSavepoint = false;
+    // How the server reports a write refused by a read-only transaction: its error code
+    // (SqlError::code(), 0 for none) or its SQLSTATE (empty for none).
+    int readOnlyErrorCode = 0;
+    const char* readOnlyErrorState = "";
 
     // A named text parameter written as this server needs it: ":name", or
     // "CAST(:name AS VARCHAR(length))" where castTextParams (length at least 1).

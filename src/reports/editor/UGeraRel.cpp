@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace vz {
 
@@ -103,21 +104,12 @@ TFmGeraRel::TFmGeraRel(QWidget* parent) : ui::TForm(parent, ui::TFormStyle::fsMD
     f.setPixelSize(13);
     setFont(f);
 
-    // The pages scroll when the main window is too small for them.
+    // The buttons stay in sight at every size: what does not fit scrolls inside the pages (the
+    // memos, the grids, the page "Campos").
     auto* raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    auto* rolagem = new QScrollArea(this);
-    rolagem->setObjectName(QStringLiteral("ScrollBoxTela"));
-    rolagem->setFrameShape(QFrame::NoFrame);
-    rolagem->setWidgetResizable(true);
-    raiz->addWidget(rolagem);
-    auto* conteudo = new QWidget;
-    conteudo->setObjectName(QStringLiteral("PanelTela"));
-    auto* lConteudo = new QVBoxLayout(conteudo);
-    PageControl1 = new QTabWidget(conteudo);
+    PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    lConteudo->addWidget(PageControl1);
-    rolagem->setWidget(conteudo);
+    raiz->addWidget(PageControl1);
 
     MontaPaginaAcesso();
     MontaPaginaManutencao();
@@ -220,12 +212,23 @@ void TFmGeraRel::MontaPaginaManutencao()
     manut->addLayout(rodape);
 }
 
-// "Campos": the parameter rows, the selected one's settings and its options.
+// "Campos": the parameter rows, the selected one's settings and its options; they scroll above
+// the page's buttons when the window is too low for them.
 void TFmGeraRel::MontaPaginaCampos()
 {
+    auto* pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("TabCampos"));
+    PageControl2->addTab(pagina, QStringLiteral("Campos"));
+    auto* lPagina = new QVBoxLayout(pagina);
+    lPagina->setContentsMargins(0, 0, 0, 0);
+    auto* rolagem = new QScrollArea(pagina);
+    rolagem->setObjectName(QStringLiteral("ScrollBoxCampos"));
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidgetResizable(true);
+    lPagina->addWidget(rolagem, 1);
     auto* campos = new QWidget;
-    campos->setObjectName(QStringLiteral("TabCampos"));
-    PageControl2->addTab(campos, QStringLiteral("Campos"));
+    campos->setObjectName(QStringLiteral("PanelCampos"));
+    rolagem->setWidget(campos);
     auto* lCampos = new QHBoxLayout(campos);
     VZDBGrid2 = new TVZDBGrid(campos);
     VZDBGrid2->setObjectName(QStringLiteral("VZDBGrid2"));
@@ -286,12 +289,13 @@ void TFmGeraRel::MontaPaginaCampos()
     lOp->addWidget(VZDBGrid5);
     lado->addWidget(gbOpcoes, 1);
     auto* botoesCampos = new QHBoxLayout;
+    botoesCampos->setContentsMargins(9, 0, 9, 6);
     botoesCampos->addStretch(1);
-    Button2 = botao(campos, "Button2", "Gravar");
-    Button1 = botao(campos, "Button1", "Buscar");
+    Button2 = botao(pagina, "Button2", "Gravar");
+    Button1 = botao(pagina, "Button1", "Buscar");
     botoesCampos->addWidget(Button2);
     botoesCampos->addWidget(Button1);
-    lado->addLayout(botoesCampos);
+    lPagina->addLayout(botoesCampos);
 }
 
 // The data sets, the report, the tables and the edits bound to the parameter rows.
@@ -607,6 +611,16 @@ void TFmGeraRel::BitBtn2Click()
 {
     if (EdtCodigo->text().trimmed().isEmpty()) {
         ui::Dialogs().information(Caption(), QStringLiteral("Informe o código do relatório."), this);
+        return;
+    }
+    // A report only reads: a statement that would change data is not saved.
+    for (const auto& [memo, qual] : {std::pair{MMSelect, QStringLiteral("principal")},
+                                     std::pair{MMSelectAux, QStringLiteral("auxiliar")}}) {
+        const QString recusa = TDMConfig::RecusaSQLRelatorio(memo->toPlainText(), qual);
+        if (recusa.isEmpty()) continue;
+        PageControl2->setCurrentIndex(0);
+        PageControl3->setCurrentWidget(memo);
+        ui::Dialogs().information(Caption(), recusa, this);
         return;
     }
     if (!NomesParametrosCabem({MMSelect->toPlainText(), MMSelectAux->toPlainText()})) return;

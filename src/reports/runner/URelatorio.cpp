@@ -8,6 +8,7 @@
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
 #include "platform/text/TColor.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -668,6 +669,15 @@ QList<TFmRelatorios::LinhaParam> TFmRelatorios::LeParametros(const QString& codi
     return linhas;
 }
 
+void TFmRelatorios::RecusaEscrita(TVZQuery& qry, const QString& sql, const QString& qual)
+{
+    const QString recusa = TDMConfig::RecusaSQLRelatorio(sql, qual);
+    if (recusa.isEmpty()) return;
+    qry.close();
+    ui::Dialogs().information(Caption(), recusa, this);
+    throw EAbort();
+}
+
 void TFmRelatorios::AbreConsulta(TVZQuery& qry, QString sql, const QString& colunaOrdem,
                                  const QList<LinhaParam>& linhas)
 {
@@ -727,13 +737,15 @@ void TFmRelatorios::AbreConsulta(TVZQuery& qry, QString sql, const QString& colu
         default: break;
         }
     }
-    qry.Open();
+    // Whatever the definition holds, running it changes nothing.
+    qry.OpenSomenteLeitura();
 }
 
 void TFmRelatorios::RunReportSQL(const QString& codigo, const QString& colunaOrdem)
 {
     QString sql;
     const QList<LinhaParam> linhas = LeParametros(codigo, QStringLiteral("CODIGOSQL"), &sql, &vArqPrt);
+    RecusaEscrita(QryRelatorio, sql, QStringLiteral("principal"));
     AbreConsulta(QryRelatorio, sql, colunaOrdem, linhas);
 }
 
@@ -743,6 +755,7 @@ void TFmRelatorios::RunAuxReportSQL(const QString& codigo, const QString& coluna
     QString sql;
     const QList<LinhaParam> linhas = LeParametros(codigo, QStringLiteral("CODIGOSQL2"), &sql, nullptr);
     if (sql.isEmpty()) return;
+    RecusaEscrita(QryRelatorio2, sql, QStringLiteral("auxiliar"));
     Panel5->setFixedHeight(Panel3->height() / 2);
     Panel5->show();
     AbreConsulta(QryRelatorio2, sql, colunaOrdem, linhas);

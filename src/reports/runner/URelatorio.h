@@ -151,7 +151,10 @@ private:
         QString campo;
         int tipo = 0;
     };
-    // SQL of the definition with the values of the controls bound, into `qry`.
+    // A definition whose SQL is not a query is not run: the message, then a silent stop.
+    void RecusaEscrita(TVZQuery& qry, const QString& sql, const QString& qual);
+    // SQL of the definition with the values of the controls bound, into `qry`, read in a
+    // read-only transaction.
     void AbreConsulta(TVZQuery& qry, QString sql, const QString& colunaOrdem,
                       const QList<LinhaParam>& linhas);
     QList<LinhaParam> LeParametros(const QString& codigo, const QString& colunaSql, QString* sql,

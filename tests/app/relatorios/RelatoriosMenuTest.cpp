@@ -206,18 +206,27 @@ TEST_F(RelatoriosMenu, ReportScreensOpenMaximisedInTheMainWindow)
         const QList<vz::TFmGeraRel*> editores = janelas<vz::TFmGeraRel>(area);
         ASSERT_EQ(editores.size(), 1);
         maximizada(editores[0]);
-        for (QPushButton* b : {editores[0]->BitBtn2, editores[0]->BitBtn3}) {
-            // The page scrolls when the window is too small for it: the buttons lie inside it.
-            auto* conteudo = editores[0]->findChild<QWidget*>(QStringLiteral("PanelTela"));
-            ASSERT_NE(conteudo, nullptr);
-            EXPECT_TRUE(conteudo->rect().contains(QRect(b->mapTo(conteudo, QPoint(0, 0)), b->size())));
-        }
-        if (tamanho.width() == 1280) {
-            // At the usual size everything shows without scrolling.
-            const QRect r(editores[0]->BitBtn3->mapTo(area->viewport(), QPoint(0, 0)),
-                          editores[0]->BitBtn3->size());
-            EXPECT_TRUE(area->viewport()->rect().contains(r));
-        }
+        // Every button whole in sight, with no scrolling, on each page (page "Campos" too).
+        vz::TFmGeraRel* ed = editores[0];
+        auto emVista = [&](QPushButton* b) {
+            const QRect r(b->mapTo(area->viewport(), QPoint(0, 0)), b->size());
+            EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
+            EXPECT_TRUE(area->viewport()->rect().contains(r)) << b->text().toStdString();
+            // Not covered by a frame or a scroll area around it.
+            QWidget* w = b->parentWidget();
+            for (; w && w != ed; w = w->parentWidget())
+                EXPECT_TRUE(w->rect().contains(QRect(b->mapTo(w, QPoint(0, 0)), b->size())))
+                    << b->text().toStdString() << " in " << w->objectName().toStdString();
+        };
+        for (QPushButton* b : {ed->BitBtn2, ed->BitBtn1, ed->BitBtn4, ed->BitBtn6, ed->BitBtn3}) emVista(b);
+        ed->PageControl2->setCurrentIndex(1);
+        settle();
+        for (QPushButton* b :
+             {ed->BitBtn2, ed->BitBtn1, ed->BitBtn4, ed->BitBtn6, ed->BitBtn3, ed->Button2, ed->Button1})
+            emVista(b);
+        ed->PageControl1->setCurrentWidget(ed->TabAcesso);
+        settle();
+        for (QPushButton* b : {ed->BitBtn5, ed->BitBtn7}) emVista(b);
         editores[0]->Close();
         settle();
         EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();

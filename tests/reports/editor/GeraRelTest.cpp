@@ -412,3 +412,67 @@ TEST_F(GeraRel, ListTestAndDesigner)
     tela->BitBtn4->click();
     EXPECT_EQ(aberto, tela->prReport);
 }
+
+// A report only reads: "Gravar" refuses SQL that is not one query, with the reason, and writes
+// nothing (the data module refuses it as well); queries with comments, parentheses, WITH, macros
+// and a ";" inside a text are saved.
+TEST_F(GeraRel, GravarRefusesSqlThatIsNotAQuery)
+{
+    struct Caso {
+        const char* what;
+        QString sql, sql2;
+        QString recusa; // empty: saved
+    } casos[] = {
+        {"delete", QStringLiteral("DELETE FROM REPRESEN WHERE NMUSUARIO <> 'ORDER'"), QString(),
+         QStringLiteral("O SQL principal do relatório não é uma consulta")},
+        {"update after a comment", QStringLiteral("-- acerto\n  update REPRESEN set IDATIVO = 'N'"),
+         QString(), QStringLiteral("O SQL principal do relatório não é uma consulta")},
+        {"procedure", QStringLiteral("EXECUTE PROCEDURE LIMPA"), QString(),
+         QStringLiteral("O SQL principal do relatório não é uma consulta")},
+        {"auxiliary insert", QStringLiteral("SELECT CODREP FROM REPRESEN"),
+         QStringLiteral("INSERT INTO REPRESEN (CODREP) VALUES ('9')"),
+         QStringLiteral("O SQL auxiliar do relatório não é uma consulta")},
+        {"two statements", QStringLiteral("SELECT CODREP FROM REPRESEN; DELETE FROM REPRESEN"), QString(),
+         QStringLiteral("O SQL principal do relatório tem mais de um comando")},
+        {"query",
+         QStringLiteral("/* ativos */ (SELECT CODREP FROM REPRESEN WHERE IDATIVO = 'S')"),
+         QString(),
+         {}},
+        {"with",
+         QStringLiteral("WITH R AS (SELECT CODREP FROM REPRESEN) SELECT * FROM R"),
+         QStringLiteral("select count(*) from R"),
+         {}},
+        {"macro and text with a semicolon",
+         QStringLiteral("SELECT ';' AS P, CODREP FROM REPRESEN WHERE CODREP IN (&LISTA);"),
+         QString(),
+         {}},
+    };
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.what);
+        const QString codigo = QStringLiteral("08%1").arg(++n, 2, 10, QLatin1Char('0'));
+        tela->EdtCodigo->setText(codigo);
+        tela->EdtNome->setText(QStringLiteral("Teste"));
+        tela->MMSelect->setPlainText(c.sql);
+        tela->MMSelectAux->setPlainText(c.sql2);
+        dialogs.clear();
+        tela->BitBtn2->click();
+        if (c.recusa.isEmpty()) {
+            EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+            EXPECT_FALSE(definicao(codigo).isEmpty());
+            continue;
+        }
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages().front().contains(c.recusa))
+            << dialogs.messages().front().toStdString();
+        EXPECT_TRUE(definicao(codigo).isEmpty());
+        EXPECT_EQ(tela->MMSelect->toPlainText(), c.sql) << "the text stays to be corrected";
+        try {
+            dm->GravaRelatorio({codigo, QStringLiteral("Teste"), QString(), QString(), c.sql, c.sql2, true});
+            ADD_FAILURE() << "the data module saved it";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.message().contains(c.recusa)) << e.what();
+        }
+        EXPECT_TRUE(definicao(codigo).isEmpty());
+    }
+}

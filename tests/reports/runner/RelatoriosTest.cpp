@@ -45,6 +45,28 @@ const char* kLinhas[] = {
     "INSERT INTO RELTESTE VALUES ('Z'') OR (''1''=''1', 'Zeta', 50, '2026-05-25', 'AT')",
 };
 
+// Representatives, and two procedures a report can select from: one that only reads and one that
+// deletes the representatives as it returns them.
+const char* kRepresentantes = R"(
+INSERT INTO REPRESEN (CODREP, NMUSUARIO, NMREPRESENTANTE, IDATIVO) VALUES ('001', 'ORDER', 'Escritório', 'S');
+INSERT INTO REPRESEN (CODREP, NMUSUARIO, NMREPRESENTANTE, IDATIVO) VALUES ('002', 'ANA', 'Ana Souza', 'S');
+INSERT INTO REPRESEN (CODREP, NMUSUARIO, NMREPRESENTANTE, IDATIVO) VALUES ('003', 'BIA', 'Bia Lima', 'S');
+SET TERM ^ ;
+CREATE PROCEDURE LISTA_REPRESEN RETURNS (CODREP VARCHAR(5)) AS
+BEGIN
+  FOR SELECT CODREP FROM REPRESEN ORDER BY CODREP INTO :CODREP DO SUSPEND;
+END^
+CREATE PROCEDURE APAGA_REPRESEN RETURNS (CODREP VARCHAR(5)) AS
+BEGIN
+  FOR SELECT CODREP FROM REPRESEN INTO :CODREP DO
+  BEGIN
+    DELETE FROM REPRESEN WHERE CODREP = :CODREP;
+    SUSPEND;
+  END
+END^
+SET TERM ; ^
+)";
+
 struct Param {
     Param(QString cod, QString cp, QString lb, int tp, QString ed = {}, QString tab = {}, QString cc = {},
           QString cd = {}, QString mu = {})
@@ -71,13 +93,14 @@ protected:
         const vztest::SharedDatabase& erp = vztest::erpFixture(Server::FirebirdEmbedded);
         VZ_REQUIRE_DB(erp);
         cfg = vztest::embeddedParams(vztest::scratchFile(QStringLiteral(".fdb")));
-        vztest::copyOfTemplate(cfg.database, QStringLiteral("relatorios-runner-config"),
+        vztest::copyOfTemplate(cfg.database, QStringLiteral("relatorios-runner-config-repres"),
                                [&](const vztest::ConnectionParams& p) {
                                    vztest::runScripts(p, {QStringLiteral("config/config_base_firebird.sql")});
                                    vztest::upgradeConfig(p, erp.params);
                                    QString script = QString::fromLatin1(kTabela) + QStringLiteral(";\n");
                                    for (const char* l : kLinhas)
                                        script += QString::fromLatin1(l) + QStringLiteral(";\n");
+                                   script += QString::fromLatin1(kRepresentantes);
                                    vztest::runScripts(p, {}, script + QStringLiteral("COMMIT;\n"));
                                });
         dm = vztest::newDataModule(erp.params, cfg);
@@ -424,4 +447,92 @@ TEST_F(Relatorios, ImprimirBeforeConsultarAsksForTheEmptyLayout)
     EXPECT_EQ(janelas.pedidos, QStringList({"prReport||FmRelatorios", "prReport|LAYOUT|FmRelatorios"}));
     EXPECT_EQ(f->prReport->FindDataSet(QStringLiteral("QryRelatorio")), &f->QryRelatorio);
     EXPECT_EQ(f->prReport->FindDataSet(QStringLiteral("QryRelatorio2")), &f->QryRelatorio2);
+}
+
+// A report only reads. A definition that writes, stored before the editor refused such SQL, is
+// not run ("Consultar" says why), and a query that writes through a procedure fails in its
+// read-only transaction: the representatives are all there, also after the configuration
+// database's next commit. Queries, WITH and selectable procedures run as before.
+TEST_F(Relatorios, ADefinitionThatWritesChangesNothing)
+{
+    // Stored as an older program let them be stored.
+    auto armazena = [&](const QString& codigo, const QString& sql, const QString& sql2) {
+        TVZQuery q;
+        q.setDatabase(&dm->VZDtConfig);
+        q.sql().add(
+            QStringLiteral("INSERT INTO RELATORIO (CODIGO, NOME, ARQUIVO, CODIGOSQL, CODIGOSQL2, ATIVO) "
+                           "VALUES (:C, :N, 'X', :S, :S2, 'S')"));
+        q.paramByName(QStringLiteral("C")).setAsString(codigo);
+        q.paramByName(QStringLiteral("N")).setAsString(QStringLiteral("Relatório ") + codigo);
+        q.paramByName(QStringLiteral("S")).setAsMemo(QString(sql).replace(u'\'', u'"'));
+        q.paramByName(QStringLiteral("S2")).setAsMemo(QString(sql2).replace(u'\'', u'"'));
+        q.ExecSQL();
+        dm->VZTransactionConfig.CommitRetaining();
+    };
+    auto representantes = [&] {
+        TVZQuery q;
+        q.setDatabase(&dm->VZDtConfig);
+        q.sql().add(QStringLiteral("SELECT CODREP FROM REPRESEN ORDER BY CODREP"));
+        q.Open();
+        return resultado(q);
+    };
+    const QStringList todos = {"001", "002", "003"};
+    ASSERT_EQ(representantes(), todos);
+    struct Caso {
+        const char* codigo;
+        QString sql, sql2;
+        QString mensagem; // empty: the query runs
+        QStringList linhas;
+    } casos[] = {
+        {"0901",
+         QStringLiteral("DELETE FROM REPRESEN WHERE NMUSUARIO <> 'ORDER'"),
+         QString(),
+         QStringLiteral("O SQL principal do relatório não é uma consulta"),
+         {}},
+        {"0902",
+         QStringLiteral("  /* limpa */ update REPRESEN SET IDATIVO = 'N'"),
+         QString(),
+         QStringLiteral("O SQL principal do relatório não é uma consulta"),
+         {}},
+        {"0903",
+         QStringLiteral("SELECT CODREP FROM REPRESEN"),
+         QStringLiteral("DELETE FROM REPRESEN"),
+         QStringLiteral("O SQL auxiliar do relatório não é uma consulta"),
+         {}},
+        {"0904",
+         QStringLiteral("SELECT CODREP FROM REPRESEN; DELETE FROM REPRESEN"),
+         QString(),
+         QStringLiteral("O SQL principal do relatório tem mais de um comando"),
+         {}},
+        {"0905",
+         QStringLiteral("SELECT CODREP FROM APAGA_REPRESEN"),
+         QString(),
+         QStringLiteral("A consulta tentou alterar dados e foi interrompida"),
+         {}},
+        {"0906", QStringLiteral("SELECT CODREP FROM LISTA_REPRESEN"), QString(), QString(), todos},
+        {"0907",
+         QStringLiteral("WITH R AS (SELECT CODREP, NMUSUARIO FROM REPRESEN WHERE NMUSUARIO <> 'ORDER') "
+                        "SELECT CODREP FROM R"),
+         QString(),
+         QString(),
+         {"002", "003"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        armazena(QString::fromLatin1(c.codigo), c.sql, c.sql2);
+        TFmRelatorios* f = abre(QString::fromLatin1(c.codigo));
+        dialogs.clear();
+        f->BitBtn1->click();
+        if (c.mensagem.isEmpty()) {
+            EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+            EXPECT_EQ(resultado(f->QryRelatorio), c.linhas);
+        } else {
+            ASSERT_EQ(dialogs.messages().size(), 1);
+            EXPECT_TRUE(dialogs.messages().front().contains(c.mensagem))
+                << dialogs.messages().front().toStdString();
+            EXPECT_FALSE(f->QryRelatorio2.active());
+        }
+        dm->VZTransactionConfig.CommitRetaining();
+        EXPECT_EQ(representantes(), todos);
+    }
 }

@@ -169,3 +169,46 @@ TEST_F(SReport, ADamagedTemplateReachesTheCallerAndLeavesNoPages)
     }
     EXPECT_EQ(fm->prPreviewPanel->PageCount(), 0);
 }
+
+// What the preview cannot read stops it with a Portuguese message naming the file: a layout name
+// that is a folder, and an object of a kind this version does not know (never shown without it).
+TEST_F(SReport, UnreadableLayoutsAreRefusedNamingTheFile)
+{
+    const QString pasta = QDir(program).filePath(QStringLiteral("layout"));
+    QDir().mkpath(QDir(pasta).filePath(QStringLiteral("PASTA.prt")));
+    writeLayout(QStringLiteral("MEMMO.prt"));
+    QFile f(QDir(pasta).filePath(QStringLiteral("MEMMO.prt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString texto = QString::fromUtf8(f.readAll());
+    f.close();
+    ASSERT_TRUE(texto.contains(QLatin1String("Begin Memo")));
+    texto.replace(QLatin1String("Begin Memo"), QLatin1String("Begin Memmo"));
+    const int linha = int(texto.left(texto.indexOf(QLatin1String("Begin Memmo"))).count(u'\n')) + 1;
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(texto.toUtf8());
+    f.close();
+    struct Case {
+        const char* layout;
+        QString expected;
+    } cases[] = {
+        {"PASTA",
+         QStringLiteral("Não foi possível abrir o layout %1: o nome é de uma pasta, não de um arquivo.")
+             .arg(QDir(pasta).filePath(QStringLiteral("PASTA.prt")))},
+        {"MEMMO", QStringLiteral("MEMMO.prt danificado na linha %1: objeto de tipo desconhecido \"Memmo\"")
+                      .arg(linha)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        auto fm = std::make_unique<TFmSReport>();
+        fm->vReport = &r;
+        fm->vLayout = QString::fromLatin1(c.layout);
+        try {
+            fm->CriaReport();
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.message().contains(c.expected)) << e.what();
+            EXPECT_FALSE(e.message().contains(QLatin1String("directory"))) << e.what();
+        }
+        EXPECT_EQ(fm->prPreviewPanel->PageCount(), 0);
+    }
+}

@@ -74,14 +74,37 @@ data::DataSet* TprReport::FindDataSet(const QString& name) const
     return nullptr;
 }
 
+QString LayoutFileProblem(const QFileDevice& f, const QString& fileName, bool writing)
+{
+    // Qt's own texts are English: the user reads what went wrong in Portuguese.
+    const QFileInfo fi(fileName);
+    if (fi.isDir()) return QStringLiteral("o nome é de uma pasta, não de um arquivo");
+    if (!writing && !fi.exists()) return QStringLiteral("o arquivo não existe");
+    if (writing && !fi.dir().exists())
+        return QStringLiteral("a pasta %1 não existe").arg(QDir::toNativeSeparators(fi.absolutePath()));
+    switch (f.error()) {
+    case QFileDevice::ReadError: return QStringLiteral("erro de leitura do arquivo");
+    case QFileDevice::WriteError: return QStringLiteral("erro de gravação do arquivo (disco cheio?)");
+    case QFileDevice::ResourceError: return QStringLiteral("faltou espaço ou recurso do sistema");
+    case QFileDevice::PermissionsError:
+    case QFileDevice::OpenError:
+        if (writing) return QStringLiteral("sem permissão para gravar o arquivo ou a pasta");
+        return QStringLiteral("sem permissão para ler o arquivo");
+    default:
+        return writing ? QStringLiteral("o arquivo não pôde ser gravado")
+                       : QStringLiteral("o arquivo não pôde ser lido");
+    }
+}
+
 void TprReport::LoadTemplateFromFile(const QString& fileName)
 {
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Exception(
-            QStringLiteral("Não foi possível abrir o layout %1: %2").arg(fileName, f.errorString()));
-    const QString text = QString::fromUtf8(f.readAll());
-    LoadTemplate(text, QFileInfo(fileName).fileName());
+    QByteArray bytes;
+    if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+    if (!f.isOpen() || f.error() != QFileDevice::NoError)
+        throw Exception(QStringLiteral("Não foi possível abrir o layout %1: %2.")
+                            .arg(QDir::toNativeSeparators(fileName), LayoutFileProblem(f, fileName, false)));
+    LoadTemplate(QString::fromUtf8(bytes), QFileInfo(fileName).fileName());
 }
 
 void TprReport::LoadTemplate(const QString& text, const QString& source)
@@ -94,13 +117,10 @@ void TprReport::LoadTemplate(const QString& text, const QString& source)
 void TprReport::SaveTemplateToFile(const QString& fileName) const
 {
     QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Exception(
-            QStringLiteral("Não foi possível gravar o layout %1: %2").arg(fileName, f.errorString()));
     const QByteArray bytes = TemplateText().toUtf8();
-    if (f.write(bytes) != bytes.size() || !f.flush())
-        throw Exception(
-            QStringLiteral("Não foi possível gravar o layout %1: %2").arg(fileName, f.errorString()));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+        throw Exception(QStringLiteral("Não foi possível gravar o layout %1: %2.")
+                            .arg(QDir::toNativeSeparators(fileName), LayoutFileProblem(f, fileName, true)));
 }
 
 QString TprReport::TemplateText() const

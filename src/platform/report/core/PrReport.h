@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 
+class QFileDevice;
+
 namespace vz::data {
 class DataSet;
 }
@@ -96,5 +98,8 @@ private:
     int FCurrentPage = 0;
     bool FPreparing = false;
 };
+
+// Why opening, reading or writing the layout file `fileName` through `f` failed, in Portuguese.
+QString LayoutFileProblem(const QFileDevice& f, const QString& fileName, bool writing);
 
 } // namespace vz::report

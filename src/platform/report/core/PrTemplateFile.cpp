@@ -15,11 +15,14 @@ void writeObject(TemplateWriter& w, const TprObj& o)
     w.end();
 }
 
-// The object of a block, nullptr for a block of no object kind (not read).
+// The object of a block; a block of no object kind is refused.
 std::unique_ptr<TprObj> readObject(TemplateReader& r, const TemplateLine& begin)
 {
     const TprObjKind* kind = FindObjectKind(begin.value);
-    if (!kind) return nullptr;
+    if (!kind)
+        r.error(begin, QStringLiteral("objeto de tipo desconhecido \"%1\" (o layout é de outra versão ou "
+                                      "foi alterado fora do designer)")
+                           .arg(begin.value));
     std::unique_ptr<TprObj> o = kind->Create();
     kind->Read(r, *o);
     return o;
@@ -59,9 +62,7 @@ TprBand readBand(TemplateReader& r)
             else if (IsTemplateKey(p, "DataSet")) b.DataSetName = r.str(p);
         },
         [&](const TemplateLine& ob) {
-            auto o = readObject(r, ob);
-            if (!o) return false;
-            b.Objects.push_back(std::move(o));
+            b.Objects.push_back(readObject(r, ob));
             return true;
         });
     return b;
@@ -119,7 +120,7 @@ TprTemplate LoadTemplateText(const QString& text, const QString& source)
             if (l.value.compare(QLatin1String("Page"), Qt::CaseInsensitive) == 0) readPage(r, l, t.Page);
             else if (l.value.compare(QLatin1String("Band"), Qt::CaseInsensitive) == 0)
                 t.Bands.push_back(readBand(r));
-            else r.skipBlock();
+            else r.unknownBlock(l);
             continue;
         }
         if (IsTemplateKey(l, "Title")) t.Title = r.str(l);

@@ -114,15 +114,28 @@ const TemplateLine& TemplateReader::next()
 void TemplateReader::readBlock(const std::function<void(const TemplateLine&)>& prop,
                                const std::function<bool(const TemplateLine&)>& block)
 {
+    struct Nivel {
+        int& depth;
+        ~Nivel() { --depth; }
+    } nivel{++m_depth};
     for (;;) {
         const TemplateLine& l = next();
         if (l.key == QLatin1String("End")) return;
         if (l.key == QLatin1String("Begin")) {
-            if (!block || !block(l)) skipBlock();
+            if (m_depth >= kMaxDepth)
+                error(l, QStringLiteral("blocos aninhados em mais de %1 níveis").arg(kMaxDepth));
+            if (!block || !block(l)) unknownBlock(l);
             continue;
         }
         if (prop) prop(l);
     }
+}
+
+void TemplateReader::unknownBlock(const TemplateLine& l) const
+{
+    error(l, QStringLiteral("bloco de tipo desconhecido \"%1\" (o layout é de outra versão ou foi "
+                            "alterado fora do designer)")
+                 .arg(l.value));
 }
 
 QString TemplateReader::str(const TemplateLine& l) const

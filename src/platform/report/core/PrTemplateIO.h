@@ -57,10 +57,14 @@ public:
     const TemplateLine& next();
 
     // Reads the lines of a block up to its End: properties go to `prop`, nested blocks to `block`
-    // (which must read up to that block's End); unknown nested blocks are skipped.
+    // (which must read up to that block's End). A nested block that `block` does not take (or any
+    // nested block when it is null) is refused: what is not read would be lost at the next save.
     void readBlock(const std::function<void(const TemplateLine&)>& prop,
                    const std::function<bool(const TemplateLine&)>& block);
-    void skipBlock() { readBlock(nullptr, nullptr); }
+    // Refuses a block of a kind this version does not know.
+    [[noreturn]] void unknownBlock(const TemplateLine& l) const;
+    // Blocks nested deeper than this are refused (reading recurses once per level).
+    static constexpr int kMaxDepth = 16;
 
     // ---- value parsers ----
     QString str(const TemplateLine& l) const;
@@ -84,6 +88,7 @@ private:
     QString m_source;
     std::vector<TemplateLine> m_lines;
     size_t m_pos = 0;
+    int m_depth = 0;
 };
 
 // The line's key is `key`, ignoring case.

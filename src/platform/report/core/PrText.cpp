@@ -3,7 +3,9 @@
 #include <QHash>
 #include <QImage>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace vz::report {
 
@@ -73,7 +75,7 @@ QStringList BreakLines(const QString& text, const TprFont& f, double widthMm, bo
     }
     const QFontMetricsF& fm = ReferenceMetrics(f);
     const double maxPt = widthMm / kMmPerPoint;
-    auto width = [&](const QString& s) { return fm.horizontalAdvance(s); };
+    auto width = [&](QStringView s) { return fm.horizontalAdvance(s.toString()); };
     for (QString p : paragraphs) {
         if (p.endsWith(u'\r')) p.chop(1);
         if (p.isEmpty() || width(p) <= maxPt) {
@@ -90,17 +92,40 @@ QStringList BreakLines(const QString& text, const TprFont& f, double widthMm, bo
             }
             if (!line.isEmpty()) out << line;
             line = w;
-            // A word wider than the line is cut where it no longer fits.
-            while (!line.isEmpty() && width(line) > maxPt) {
-                qsizetype n = 1;
-                while (n < line.size() && width(line.left(n + 1)) <= maxPt) ++n;
-                out << line.left(n);
-                line = line.mid(n);
-            }
+            if (width(w) > maxPt) line = CutWord(w, fm, maxPt, out).toString();
         }
         if (!line.isEmpty()) out << line;
     }
     return out;
+}
+
+QStringView CutWord(QStringView w, const QFontMetricsF& fm, double maxPt, QStringList& out)
+{
+    auto width = [&](QStringView s) { return fm.horizontalAdvance(s.toString()); };
+    // The characters' own advances summed: a guess of where a cut falls, so that only pieces
+    // about a line long are measured (measuring what is left at every cut is quadratic).
+    std::vector<double> sums(size_t(w.size()) + 1, 0.0);
+    QHash<char16_t, double> advance;
+    for (qsizetype i = 0; i < w.size(); ++i) {
+        const char16_t c = w[i].unicode();
+        auto it = advance.constFind(c);
+        if (it == advance.constEnd()) it = advance.insert(c, fm.horizontalAdvance(QChar(c)));
+        sums[size_t(i) + 1] = sums[size_t(i)] + *it;
+    }
+    qsizetype pos = 0;
+    while (pos < w.size()) {
+        const qsizetype rest = w.size() - pos;
+        const double restGuess = sums.back() - sums[size_t(pos)];
+        if (restGuess <= 2 * maxPt + 1 && width(w.mid(pos)) <= maxPt) break;
+        // The longest piece that fits, at least one character: the guess, then measured.
+        const auto after = std::upper_bound(sums.begin() + pos + 1, sums.end(), sums[size_t(pos)] + maxPt);
+        qsizetype n = std::clamp<qsizetype>(qsizetype(after - sums.begin()) - 1 - pos, 1, rest);
+        while (n > 1 && width(w.mid(pos, n)) > maxPt) --n;
+        while (n < rest && width(w.mid(pos, n + 1)) <= maxPt) ++n;
+        out << w.mid(pos, n).toString();
+        pos += n;
+    }
+    return w.mid(pos);
 }
 
 } // namespace vz::report

@@ -23,5 +23,8 @@ double LineHeightMm(const TprFont& f);
 // The text broken into lines no wider than `widthMm` (at words, or inside a word longer than the
 // width); without word wrap, only at line feeds.
 QStringList BreakLines(const QString& text, const TprFont& f, double widthMm, bool wordWrap);
+// Cuts a word wider than `maxPt` points into pieces, each the longest that fits (at least one
+// character), appending all but the last to `out`; returns the last, which fits.
+QStringView CutWord(QStringView w, const QFontMetricsF& fm, double maxPt, QStringList& out);
 
 } // namespace vz::report

@@ -118,13 +118,17 @@ TprDesignerForm::TprDesignerForm(QWidget* parent, TprReport* dataReport)
         mBand->addAction(QString::fromUtf8(k.Caption), this, [this, t] { AddBandCommand(t); });
     }
 
+    // Two rows: in one the actions overflow behind the toolbar's extension button below about
+    // 1,150 pixels.
     QToolBar* tb = addToolBar(QStringLiteral("Designer"));
     tb->setObjectName(QStringLiteral("tbDesigner"));
     tb->addActions({ActNew, ActOpen, ActSave, ActUndo, ActPreview});
     tb->addSeparator();
-    tb->addActions(tools->actions());
-    tb->addSeparator();
     tb->addActions({ActDelete, ActProperties, ActSnap, ActZoomIn, ActZoomOut});
+    addToolBarBreak();
+    QToolBar* tbInserir = addToolBar(QStringLiteral("Inserir"));
+    tbInserir->setObjectName(QStringLiteral("tbInserir"));
+    tbInserir->addActions(tools->actions());
 
     connect(FPage, &TprDesignerPage::aboutToChange, this, &TprDesignerForm::pushUndo);
     connect(FPage, &TprDesignerPage::changed, this, &TprDesignerForm::markChanged);
@@ -209,10 +213,10 @@ bool TprDesignerForm::OpenLayout(const QString& name)
         r.LoadTemplateFromFile(file);
         loaded = std::move(r.Template);
     } catch (...) {
-        ui::Dialogs().error(kCaption,
-                            QStringLiteral("Não foi possível abrir o layout.\n%1")
-                                .arg(ExceptionMessage(std::current_exception())),
-                            this);
+        const QString prefixo = QStringLiteral("Não foi possível abrir o layout");
+        QString texto = ExceptionMessage(std::current_exception());
+        if (!texto.startsWith(prefixo)) texto = prefixo + QStringLiteral(".\n") + texto;
+        ui::Dialogs().error(kCaption, texto, this);
         return false;
     }
     FPage->CancelDrag();
@@ -241,17 +245,20 @@ bool TprDesignerForm::SaveLayout(const QString& name)
     const QString file = LayoutFileName(n);
     QString error;
     if (!QDir().mkpath(FLayoutFolder.isEmpty() ? QStringLiteral(".") : FLayoutFolder)) {
-        error = QStringLiteral("não foi possível criar a pasta %1").arg(FLayoutFolder);
+        error =
+            QStringLiteral("não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(FLayoutFolder));
     } else {
         // The old file stays whole until the new text is completely written.
         QSaveFile f(file);
         const QByteArray bytes = SaveTemplateText(FReport.Template).toUtf8();
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-            error = f.errorString();
+            error = LayoutFileProblem(f, file, true);
     }
     if (!error.isEmpty()) {
         ui::Dialogs().error(kCaption,
-                            QStringLiteral("Não foi possível salvar o layout %1: %2").arg(file, error), this);
+                            QStringLiteral("Não foi possível salvar o layout %1: %2.")
+                                .arg(QDir::toNativeSeparators(file), error),
+                            this);
         return false;
     }
     FLayoutName = n;
@@ -563,7 +570,8 @@ TprDesignerForm* OpenReportDesigner(const QString& layoutFolder, const QString& 
 {
     auto* f = new TprDesignerForm(parent, report);
     f->SetLayoutFolder(layoutFolder);
-    f->show();
+    // Maximised, as the other report windows open.
+    f->showMaximized();
     const QString n = TprDesignerForm::NormalizedLayoutName(layoutName);
     if (!n.isEmpty()) {
         if (!TprDesignerForm::IsValidLayoutName(n) || QFileInfo::exists(f->LayoutFileName(n)))

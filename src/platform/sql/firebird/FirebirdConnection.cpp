@@ -14,6 +14,10 @@ namespace {
 // connections' commits.
 const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                               isc_tpb_wait};
+// A read that must change nothing: the engine refuses every write in it, also one made by a
+// procedure or trigger that the read calls.
+const unsigned char kTpbLeitura[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                     isc_tpb_rec_version, isc_tpb_nowait};
 } // namespace
 
 std::unique_ptr<Connection> connect(const ConnectionParams& params)
@@ -33,6 +37,7 @@ FbConnection::~FbConnection()
     const auto statements = m_statements;
     for (FbStatement* s : statements) s->release();
     m_statements.clear();
+    endReadOnly();
     if (m_tra) {
         m_status.clear();
         m_tra->rollback(m_status.get());
@@ -67,7 +72,8 @@ void FbConnection::startTransaction()
 {
     if (m_tra) return;
     m_status.clear();
-    ITransaction* tra = m_att->startTransaction(m_status.get(), sizeof kTpb, kTpb);
+    ITransaction* tra = m_readOnly ? m_att->startTransaction(m_status.get(), sizeof kTpbLeitura, kTpbLeitura)
+                                   : m_att->startTransaction(m_status.get(), sizeof kTpb, kTpb);
     if (m_status.failed()) raise();
     m_tra = tra;
 }
@@ -112,6 +118,37 @@ void FbConnection::rollbackRetaining()
     m_status.clear();
     m_tra->rollbackRetaining(m_status.get());
     if (m_status.failed()) raise();
+}
+
+void FbConnection::beginReadOnly()
+{
+    if (m_readOnly) throw SqlError(QStringLiteral("Já há uma leitura somente leitura em andamento."));
+    m_defaultTra = m_tra;
+    m_tra = nullptr;
+    m_readOnly = true;
+    try {
+        startTransaction();
+    } catch (...) {
+        m_tra = m_defaultTra;
+        m_defaultTra = nullptr;
+        m_readOnly = false;
+        throw;
+    }
+}
+
+void FbConnection::endReadOnly() noexcept
+{
+    if (!m_readOnly) return;
+    if (m_tra) {
+        // Rolled back: a read-only transaction has nothing to keep.
+        closeCursors();
+        Status st;
+        m_tra->rollback(st.get());
+        if (st.failed()) m_tra->release();
+    }
+    m_tra = m_defaultTra;
+    m_defaultTra = nullptr;
+    m_readOnly = false;
 }
 
 std::unique_ptr<Statement> FbConnection::prepare(const QString& sql)

@@ -18,12 +18,16 @@ public:
     QString driverId() const override { return driverIdText(DriverId::FB); }
     PlaceholderStyle placeholderStyle() const override { return PlaceholderStyle::QuestionMark; }
 
+    // While a read-only transaction runs (beginReadOnly) it is the current one: statements and
+    // the calls below act on it, and the default transaction waits in m_defaultTra.
     bool inTransaction() const override { return m_tra != nullptr; }
     void startTransaction() override;
     void commit() override;
     void commitRetaining() override;
     void rollback() override;
     void rollbackRetaining() override;
+    void beginReadOnly() override;
+    void endReadOnly() noexcept override;
 
     std::unique_ptr<Statement> prepare(const QString& sql) override;
     void cancel() override;
@@ -48,6 +52,8 @@ private:
 
     Firebird::IAttachment* m_att = nullptr;
     Firebird::ITransaction* m_tra = nullptr;
+    Firebird::ITransaction* m_defaultTra = nullptr;
+    bool m_readOnly = false;
     detail::Status m_status;
     detail::TextCodec m_codec;
     std::vector<FbStatement*> m_statements;

@@ -57,10 +57,9 @@ TEST(TemplateText, SaveLoadSaveGivesTheSameTextAndBar2DIsWrittenOnlyWhenNotNorma
     EXPECT_EQ(pic->DefVersion().Picture.pixelColor(2, 1), QColor(10, 200, 30));
     EXPECT_EQ(loaded.Title, fullTemplate().Title);
 
-    // An older text without Bar2D, with keys and blocks this version does not know.
+    // An older text without Bar2D, with a key this version does not know.
     QString old = first;
     old.replace(QLatin1String("Bar2D = isQrCode"), QLatin1String("Rotation = 90"));
-    old.replace(QLatin1String("Begin Page"), QLatin1String("Begin Novidade\n  X = 1\nEnd\nBegin Page"));
     const TprTemplate t2 = LoadTemplateText(old);
     const auto* qr = static_cast<const TprImageObj*>(t2.Bands[1].Objects[0].get());
     EXPECT_EQ(qr->DefVersion().Bar2D, isNormal);
@@ -103,4 +102,72 @@ TEST(TemplateText, DamagedTextNamesTheLine)
     r.Template = fullTemplate();
     EXPECT_THROW(r.LoadTemplate(QStringLiteral("VZReport 1\nBegin Band\n")), EprTemplateError);
     EXPECT_EQ(r.Template.Bands.size(), 2u);
+}
+
+// A block this version cannot read is refused, naming its line and its kind: read without it, the
+// next save would write the file without it.
+TEST(TemplateText, BlocksOfUnknownKindAreRefusedNamingLineAndKind)
+{
+    const QString good = SaveTemplateText(fullTemplate());
+    const QStringList lines = good.split(u'\n');
+    auto lineOf = [&](const char* s) { return int(lines.indexOf(QLatin1String(s))) + 1; };
+    const int memoLine = lineOf("  Begin Memo");
+    const int pageLine = lineOf("Begin Page");
+    const int fontLine = lineOf("    FontName = \"Arial\"");
+    const int versionLine = lineOf("    Begin Version");
+    ASSERT_GT(memoLine, 0);
+    ASSERT_GT(pageLine, 0);
+    ASSERT_GT(fontLine, 0);
+    ASSERT_GT(versionLine, 0);
+    auto replaced = [&](const char* from, const char* to) {
+        return QString(good).replace(QLatin1String(from), QLatin1String(to));
+    };
+    struct Case {
+        const char* what;
+        QString text;
+        int line;
+        const char* kind;
+    } cases[] = {
+        {"misspelt object", replaced("Begin Memo", "Begin Memmo"), memoLine, "Memmo"},
+        {"top-level block", replaced("Begin Page", "Begin Novidade\n  X = 1\nEnd\nBegin Page"), pageLine,
+         "Novidade"},
+        {"block inside the page", replaced("  Width = 210", "  Begin Grade\n  End\n  Width = 210"),
+         pageLine + 1, "Grade"},
+        {"block inside a memo",
+         replaced("    FontName = \"Arial\"", "    Begin Fonte\n    End\n    FontName = \"Arial\""), fontLine,
+         "Fonte"},
+        {"block inside an image version",
+         replaced("      ImageSource =", "      Begin Version\n      End\n      ImageSource ="),
+         versionLine + 1, "Version"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            LoadTemplateText(c.text, QStringLiteral("clientes.prt"));
+            ADD_FAILURE() << "no error";
+        } catch (const EprTemplateError& e) {
+            EXPECT_TRUE(
+                e.message().contains(QStringLiteral("clientes.prt danificado na linha %1:").arg(c.line)))
+                << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("\"%1\"").arg(QLatin1String(c.kind))))
+                << e.what();
+        }
+    }
+}
+
+// Reading recurses once per nested block: a deep nest is refused, not a crash.
+TEST(TemplateText, DeeplyNestedBlocksAreRefused)
+{
+    for (const int depth : {50000, 100000}) {
+        SCOPED_TRACE(depth);
+        QString text = QStringLiteral("VZReport 1\n");
+        for (int i = 0; i < depth; ++i) text += QStringLiteral("Begin Band\n");
+        for (int i = 0; i < depth; ++i) text += QStringLiteral("End\n");
+        try {
+            LoadTemplateText(text, QStringLiteral("fundo.prt"));
+            ADD_FAILURE() << "no error";
+        } catch (const EprTemplateError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("fundo.prt danificado na linha 3:"))) << e.what();
+        }
+    }
 }

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -444,6 +445,9 @@ TEST_F(Designer, AFailedSaveKeepsTheChangesAndSaysSo)
     EXPECT_FALSE(form->SaveLayout(QStringLiteral("ocupado")));
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages().front().startsWith(QStringLiteral("Não foi possível salvar o layout")));
+    EXPECT_TRUE(
+        dialogs.messages().front().contains(QStringLiteral("o nome é de uma pasta, não de um arquivo")))
+        << dialogs.messages().front().toStdString();
     EXPECT_TRUE(form->Modified());
     EXPECT_EQ(form->LayoutName(), QStringLiteral("base"));
     // The old file is untouched.
@@ -462,4 +466,70 @@ TEST_F(Designer, ZoomKeepsTheGeometryInMillimetres)
     drag(from, from + QPoint(20, 0)); // 4 mm at 5 px/mm
     EXPECT_EQ(rectOf(1, 0), QRectF(14, 2, 40, 6));
     EXPECT_GE(page->width(), int(210 * 5));
+}
+
+// A file holding an object of a kind this version does not know is refused naming the line and
+// the kind, and the designer never writes over it: opened through the entry point it gets no
+// name, so "Salvar" asks for one.
+TEST_F(Designer, ALayoutWithAnUnknownObjectIsRefusedAndNotSavedOver)
+{
+    const QString file = dir.filePath(QStringLiteral("layout/memmo.prt"));
+    QFile base(dir.filePath(QStringLiteral("layout/base.prt")));
+    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+    QByteArray bytes = base.readAll();
+    bytes.replace("Begin Memo", "Begin Memmo");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    const int line = int(bytes.left(bytes.indexOf("Begin Memmo")).count('\n')) + 1;
+
+    dialogs.clear();
+    EXPECT_FALSE(form->OpenLayout(QStringLiteral("memmo")));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().front().contains(
+        QStringLiteral("memmo.prt danificado na linha %1: objeto de tipo desconhecido \"Memmo\"").arg(line)))
+        << dialogs.messages().front().toStdString();
+    EXPECT_EQ(form->LayoutName(), QStringLiteral("base"));
+
+    dialogs.clear();
+    QWidget owner;
+    QPointer<TprDesignerForm> d = OpenReportDesigner(form->LayoutFolder(), QStringLiteral("memmo"), &owner);
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(d->LayoutName().isEmpty());
+    EXPECT_TRUE(d->Template().Bands.empty());
+    dialogs.prompts << std::nullopt; // "Salvar" asks for a name; the user gives none
+    EXPECT_FALSE(d->SaveCommand());
+    QFile again(file);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), bytes);
+}
+
+// The designer opens maximised, and at the main window's smallest size every action of its
+// toolbars is on screen, none behind the toolbar's extension button.
+TEST_F(Designer, OpensMaximisedWithEveryToolbarActionInView)
+{
+    QWidget owner;
+    QPointer<TprDesignerForm> d = OpenReportDesigner(form->LayoutFolder(), QStringLiteral("base"), &owner);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->windowState() & Qt::WindowMaximized);
+    d->showNormal();
+    d->resize(950, 498);
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    const QList<QToolBar*> bars = d->findChildren<QToolBar*>();
+    ASSERT_FALSE(bars.isEmpty());
+    QStringList seen;
+    for (QToolBar* tb : bars) {
+        for (QAction* a : tb->actions()) {
+            if (a->isSeparator()) continue;
+            QWidget* w = tb->widgetForAction(a);
+            ASSERT_NE(w, nullptr) << a->text().toStdString();
+            EXPECT_TRUE(w->isVisible()) << a->text().toStdString();
+            EXPECT_TRUE(tb->rect().contains(w->geometry())) << a->text().toStdString();
+            seen << a->text();
+        }
+    }
+    for (const char* t : {"Aumentar zoom", "Reduzir zoom", "Visualizar", "Retângulo", "Alinhar à grade"})
+        EXPECT_TRUE(seen.contains(QString::fromUtf8(t))) << t;
 }
