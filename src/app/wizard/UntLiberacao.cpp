@@ -8,6 +8,7 @@
 #include "datamodule/UntDMConfig.h"
 #include "platform/text/ProgramDir.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EditGuards.h"
 #include "platform/ui/FieldLinks.h"
 
 #include <QApplication>
@@ -195,6 +196,7 @@ QWidget* TFmLiberacao::CriaGrupoObservacao()
     auto* lo = new QVBoxLayout(gbObs);
     mmOBSPedido = new QPlainTextEdit(gbObs);
     mmOBSPedido->setObjectName(QStringLiteral("mmOBSPedido"));
+    ui::RefuseNonWin1252(mmOBSPedido);
     mmOBSPedido->setMaximumHeight(56);
     lo->addWidget(mmOBSPedido);
     return gbObs;
@@ -391,6 +393,9 @@ void TFmLiberacao::btnConfirmarClick()
     const QString titulo = Caption();
     auto informa = [&](const QString& t) { ui::Dialogs().information(titulo, t, this); };
     FEtapaFalha.clear();
+    // Values typed and not yet left go into the header record first: a refused one releases
+    // nothing (neither it nor the value the record held before).
+    if (!GravaPendentes()) return;
     const Value codigo = CodigoConfig();
     if (codigo.isNull()) return;
     const int conf = int(codigo.toInt64());
@@ -419,9 +424,6 @@ void TFmLiberacao::btnConfirmarClick()
             "Há produtos com data de entrega fora do período de entrega da carga. Impossível continuar."));
         return;
     }
-    // Values typed and not yet left are written into the header record.
-    for (QLineEdit* e : {DBEDVLRMINIMO, DBEDVLRMINIMOPED, DBEDQTDEMAXITEM, DBEDNRREFER})
-        emit e->editingFinished();
 
     TVZQuery& cad = dm.VZQCadConfig;
     const bool salvaCabecalho =
