@@ -4,6 +4,7 @@
 #include "reports/bar2d/PrBar2D.h"
 
 #include "DMConfigTelas.h"
+#include "components/dateedit/VZDateEdit.h"
 #include "dbaccess/SqlLog.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
@@ -123,6 +124,8 @@ void InstallApplicationServices()
     SetReportWindows(&reportWindows);
     InstallBar2D();
     dbaccess::SqlLog::setActiveFormNameHook([] { return ActiveFormName(); });
+    // The date prompt types dates as every date edit of the program does.
+    ui::SetDateEditFactory([](QWidget* parent) -> QLineEdit* { return new TVZDateEdit(parent); });
 }
 
 bool InstallQtTranslations(const QString& folder)
