@@ -4,11 +4,13 @@
 #include "reports/bar2d/PrBar2D.h"
 
 #include "DMConfigTelas.h"
+#include "components/dateedit/VZDateEdit.h"
 #include "dbaccess/SqlLog.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
 
+#include <QHash>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QThread>
@@ -123,7 +125,33 @@ void InstallApplicationServices()
     SetReportWindows(&reportWindows);
     InstallBar2D();
     dbaccess::SqlLog::setActiveFormNameHook([] { return ActiveFormName(); });
+    // The date prompt types dates as every date edit of the program does.
+    ui::SetDateEditFactory([](QWidget* parent) -> QLineEdit* { return new TVZDateEdit(parent); });
 }
+
+namespace {
+
+// Texts of Qt's own dialogs that its Brazilian Portuguese translation lacks (the file chooser's
+// kinds of file, a message box's details button).
+class TraducoesQtFaltantes : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
+    {
+        static const QHash<QString, QString> textos = {
+            {QStringLiteral("QAbstractFileIconProvider|Folder"), QStringLiteral("Pasta")},
+            {QStringLiteral("QAbstractFileIconProvider|File"), QStringLiteral("Arquivo")},
+            {QStringLiteral("QAbstractFileIconProvider|Drive"), QStringLiteral("Unidade")},
+            {QStringLiteral("QAbstractFileIconProvider|%1 File"), QStringLiteral("Arquivo %1")},
+            {QStringLiteral("QMessageBox|Show Details..."), QStringLiteral("Mostrar detalhes...")},
+            {QStringLiteral("QMessageBox|Hide Details..."), QStringLiteral("Ocultar detalhes...")},
+        };
+        return textos.value(QString::fromLatin1(context) + QLatin1Char('|') + QString::fromUtf8(sourceText));
+    }
+};
+
+} // namespace
 
 bool InstallQtTranslations(const QString& folder)
 {
@@ -141,6 +169,7 @@ bool InstallQtTranslations(const QString& folder)
     for (const QString& f : folders) {
         if (t->load(ptBR, QStringLiteral("qtbase"), QStringLiteral("_"), f)) {
             QCoreApplication::installTranslator(t);
+            QCoreApplication::installTranslator(new TraducoesQtFaltantes(qApp));
             translator = t;
             return true;
         }

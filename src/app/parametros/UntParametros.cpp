@@ -11,6 +11,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/text/ProgramDir.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EditGuards.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -189,6 +190,9 @@ TfmParametros::TfmParametros(QWidget* parent) : TForm(parent, ui::TFormStyle::fs
     connect(btFechar, &QPushButton::clicked, this, [this] { GuardedCall([this] { btFecharClick(); }); });
     OnShow = [this](QObject* Sender) { FormShow(Sender); };
     // Closing frees the form (the child form's default close action).
+
+    // Every text typed here is stored as Windows-1252 bytes.
+    ui::RefuseNonWin1252(this);
 }
 
 TfmParametros::~TfmParametros()

@@ -10,6 +10,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/text/ProgramDir.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EditGuards.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -242,6 +243,8 @@ TfmRepresentante::TfmRepresentante(QWidget* parent) : TForm(parent, ui::TFormSty
     OnClose = [this](QObject* s, ui::TCloseAction& a) { FormClose(s, a); };
 
     FormCreate();
+    // Every text typed here is stored as Windows-1252 bytes.
+    ui::RefuseNonWin1252(this);
 }
 
 TfmRepresentante::~TfmRepresentante()

@@ -118,7 +118,7 @@ void TFmCadConfigRep::DBLCBNomeEmpresaCloseUp()
 
 bool TFmCadConfigRep::ValidatePage()
 {
-    GravaPendentes();
+    if (!GravaPendentes()) return false;
     if (!CheckConfigHeader()) return false;
     if (!ValidateStep(CDSRepres, QStringLiteral(" Representante"))) return false;
     if (Visualizando()) return true;

@@ -8,6 +8,7 @@
 #include "datamodule/UntDMConfig.h"
 #include "platform/text/ProgramDir.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EditGuards.h"
 #include "platform/ui/FieldLinks.h"
 
 #include <QApplication>
@@ -211,6 +212,7 @@ QWidget* TFmLiberacao::CriaGrupoObservacao()
     auto* lo = new QVBoxLayout(gbObs);
     mmOBSPedido = new QPlainTextEdit(gbObs);
     mmOBSPedido->setObjectName(QStringLiteral("mmOBSPedido"));
+    ui::RefuseNonWin1252(mmOBSPedido);
     mmOBSPedido->setMaximumHeight(56);
     lo->addWidget(mmOBSPedido);
     return gbObs;
@@ -405,6 +407,9 @@ void TFmLiberacao::btnConfirmarClick()
     const QString titulo = Caption();
     auto informa = [&](const QString& t) { ui::Dialogs().information(titulo, t, this); };
     FEtapaFalha.clear();
+    // Values typed and not yet left go into the header record first: a refused one releases
+    // nothing (neither it nor the value the record held before).
+    if (!GravaPendentes()) return;
     TDMConfig::TLiberacao l;
     if (!LeData(DBEDDTVALIDADE, QStringLiteral("Data de Validade"), l.Validade) ||
         !LeData(DTPLIBERACAO, QStringLiteral("Data Liberação"), l.Liberacao) ||
@@ -413,9 +418,6 @@ void TFmLiberacao::btnConfirmarClick()
         return;
     l.RecarregaClientes = CBRecarregaClientes->isChecked();
     l.PrazoMedio = cbPrazoMedio->isChecked();
-    // Values typed and not yet left are written into the header record.
-    for (QLineEdit* e : {DBEDVLRMINIMO, DBEDVLRMINIMOPED, DBEDQTDEMAXITEM, DBEDNRREFER})
-        emit e->editingFinished();
 
     Progresso progresso(LBProcesso, PBProcesso);
     TDMConfig::TResultadoLiberacao r;

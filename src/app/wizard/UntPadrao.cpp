@@ -186,10 +186,10 @@ bool TFmPadrao::ValidateStep(data::DataSet& pDataSet, const QString& pNome, cons
     return false;
 }
 
-void TFmPadrao::GravaPendentes()
+bool TFmPadrao::GravaPendentes()
 {
-    // A text edit link writes what was typed when the edit is left.
-    emit DBEDDESCRICAO->editingFinished();
+    // What was typed and not yet left is written now; a refused text stops the step.
+    return ui::WritePendingEdits(this);
 }
 
 Value TFmPadrao::CodigoConfig()

@@ -50,8 +50,8 @@ public:
                       const QString& filtro = QStringLiteral("IDSELECIONADO = 'S'"),
                       const QString& semLinhas = QString());
 
-    // Writes a description typed and not yet left into the header record.
-    void GravaPendentes();
+    // Writes what was typed into the step's bound edits and not yet left; false when refused.
+    bool GravaPendentes();
 
     // CONF_CODIGO of the header record; Null when there is none.
     static Value CodigoConfig();

@@ -7,6 +7,7 @@
 #include "datamodule/UntDMConfig.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FieldLinks.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -284,6 +285,8 @@ void TFmPrincipal::btnAvancarClick()
         Close();
         return;
     }
+    // A refused text in one of the step's edits stops here, with that edit focused.
+    if (oFormAtual && !ui::WritePendingEdits(oFormAtual)) return;
     if (oFormAtual && !oFormAtual->ValidatePage()) return;
     btnAvancar->setText(NrPasso == 8 ? QStringLiteral("Concluir") : QStringLiteral("Avançar"));
     try {

@@ -12,8 +12,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace vz {
@@ -239,10 +241,22 @@ bool TQKEnter::eventFilter(QObject* watched, QEvent* event)
         // A key event also reaches the parents of a control that ignores it: the rules look at
         // it once, in the focused control.
         QWidget* focused = QApplication::focusWidget();
-        if (focused && watched == focused) handled = AppMessageHook(focused, static_cast<QKeyEvent*>(event));
+        if (focused && watched == focused) {
+            LeaveMemoOnTab(focused, static_cast<QKeyEvent*>(event));
+            handled = AppMessageHook(focused, static_cast<QKeyEvent*>(event));
+        }
     }
     if (!handled && OnMessage) OnMessage(watched, event, handled);
     return handled;
+}
+
+void TQKEnter::LeaveMemoOnTab(QWidget* focused, QKeyEvent* e)
+{
+    const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+    if (!tab || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return;
+    // Tab leaves a memo as it leaves every other control; the memo then lets the key go by.
+    if (auto* m = qobject_cast<QPlainTextEdit*>(focused)) m->setTabChangesFocus(true);
+    else if (auto* t = qobject_cast<QTextEdit*>(focused)) t->setTabChangesFocus(true);
 }
 
 bool TQKEnter::AppMessageHook(QWidget* focused, QKeyEvent* e)

@@ -4,6 +4,7 @@
 //  - numeric keypad + becomes F4 in an empty edit or a control that is not an edit;
 //  - F4 opens the search button (TPesquisa) standing right beside the focused control;
 //  - Return on a focused push button presses it;
+//  - Tab leaves a memo as it leaves any other control;
 //  - H / I / F fill a date edit with today / first / last day of the month;
 //  - A / M / S in a date edit fill the two date edits of its group box with the year, month or
 //    week range.
@@ -77,6 +78,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Tab and Shift+Tab in a memo move the focus on instead of typing a tab character.
+    static void LeaveMemoOnTab(QWidget* focused, QKeyEvent* e);
     // The rules on a key going down in the focused control; true when the event is consumed.
     bool AppMessageHook(QWidget* focused, QKeyEvent* e);
     void OpenSearchBeside(QWidget* focused);

@@ -5,6 +5,7 @@
 
 #include "VZDBGrid.h"
 #include "dbaccess/VZQuery.h"
+#include "platform/data/FieldText.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
 
@@ -321,7 +322,9 @@ void TVZDBGrid::MemoEditorExit()
     if (f && !oMemo->isReadOnly() && FDataSet) {
         try {
             FDataSet->edit();
-            f->setAsString(oMemo->toPlainText());
+            // A refusal names the column by the title the user sees.
+            const QString titulo = c->TitleCaption().trimmed();
+            data::setFieldTextAs(*f, oMemo->toPlainText(), titulo.isEmpty() ? f->displayLabel() : titulo);
         } catch (const EAbort&) {
         } catch (const Exception& e) {
             reportError(e.message());

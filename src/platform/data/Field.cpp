@@ -263,6 +263,12 @@ void Field::setAsString(const QString& s)
 
 void setFieldTextAs(Field& field, const QString& text, const QString& label)
 {
+    // Text is stored as Windows-1252 bytes: a character without one would be stored as '?'.
+    const FieldType t = field.dataType();
+    if (isStringType(t) || isMemoType(t)) {
+        const QString recusa = win1252Refusal(text, label);
+        if (!recusa.isEmpty()) throw EConvertError(recusa);
+    }
     if (field.onSetText) field.onSetText(field, text);
     else assignText(field, text, label);
 }

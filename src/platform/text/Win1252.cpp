@@ -78,4 +78,30 @@ bool isWin1252(QStringView s)
     return true;
 }
 
+qsizetype firstNonWin1252(QStringView s, qsizetype* length)
+{
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (encodeOne(c) >= 0) continue;
+        if (length)
+            *length =
+                (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1].unicode())) ? 2 : 1;
+        return i;
+    }
+    if (length) *length = 0;
+    return -1;
+}
+
+QString win1252Refusal(QStringView s, const QString& label)
+{
+    qsizetype length = 0;
+    const qsizetype at = firstNonWin1252(s, &length);
+    if (at < 0) return QString();
+    return QStringLiteral(
+               "O caractere '%1' do campo '%2' não pode ser gravado: a base de dados guarda somente "
+               "os caracteres do alfabeto latino (Windows-1252).")
+        .arg(s.mid(at, length).toString(), label);
+}
+
 } // namespace vz::text

@@ -17,5 +17,11 @@ inline QString fromWin1252(const QByteArray& b)
 
 // True when every character of s has a Windows-1252 byte.
 bool isWin1252(QStringView s);
+// Position of the first character of s that has no Windows-1252 byte, -1 when none; `length`
+// gets its length in UTF-16 units (2 for a character outside the basic plane, such as an emoji).
+qsizetype firstNonWin1252(QStringView s, qsizetype* length = nullptr);
+// The refusal of a text typed into the field the user knows as `label` when it holds a character
+// without a Windows-1252 byte (naming that character); empty when every character has one.
+QString win1252Refusal(QStringView s, const QString& label);
 
 } // namespace vz::text

@@ -1,20 +1,26 @@
 #include "Dialogs.h"
 
+#include "EditGuards.h"
 #include "platform/text/DelphiConv.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDate>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -29,6 +35,7 @@ QString& appTitle()
 }
 
 DialogService* g_service = nullptr;
+DateEditFactory g_dateEdit;
 
 QtDialogService& qtService()
 {
@@ -98,6 +105,7 @@ int mulDiv(int a, int b, int c)
 // Cancelar, laid out in dialog units of the dialog's font.
 bool runPrompt(QWidget* parent, const QString& caption, const QString& prompt, QString& value, bool date)
 {
+    const QPointer<QWidget> focoAntes = QApplication::focusWidget();
     QDialog dlg(dialogParent(parent));
     dlg.setWindowTitle(caption);
     dlg.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -112,11 +120,19 @@ bool runPrompt(QWidget* parent, const QString& caption, const QString& prompt, Q
     label->move(left, mulDiv(8, Y, 8));
     label->adjustSize();
 
-    auto* edit = new QLineEdit(value, &dlg);
+    // A date is typed as into every date edit of the program, when one was installed.
+    QLineEdit* edit = date && g_dateEdit ? g_dateEdit(&dlg) : nullptr;
+    const bool dateEdit = edit != nullptr;
+    if (!edit) {
+        edit = new QLineEdit(&dlg);
+        edit->setMaxLength(255);
+    }
     edit->setObjectName(QStringLiteral("Edit"));
-    edit->setMaxLength(255);
+    edit->setText(value);
     const int editTop = label->geometry().bottom() + 1 + 5;
-    if (date) {
+    if (dateEdit) {
+        edit->setGeometry(left, editTop, width, edit->sizeHint().height());
+    } else if (date) {
         const int buttonW = edit->sizeHint().height();
         edit->setGeometry(left, editTop, width - buttonW, edit->sizeHint().height());
         auto* calButton = new QToolButton(&dlg);
@@ -178,12 +194,88 @@ bool runPrompt(QWidget* parent, const QString& caption, const QString& prompt, Q
         const QRect area = s->availableGeometry();
         dlg.move(area.center() - QPoint(dlg.width() / 2, dlg.height() / 2));
     }
-    if (dlg.exec() != QDialog::Accepted) return false;
-    value = edit->text();
-    return true;
+    const bool confirmado = dlg.exec() == QDialog::Accepted;
+    if (confirmado) value = edit->text();
+    FocusControl(focoAntes);
+    return confirmado;
+}
+
+// Portuguese captions for every standard button a box can have.
+void traduzBotoes(QMessageBox& box)
+{
+    static const struct {
+        QMessageBox::StandardButton botao;
+        const char* texto;
+    } textos[] = {{QMessageBox::Ok, "OK"},
+                  {QMessageBox::Yes, "&Sim"},
+                  {QMessageBox::No, "&Não"},
+                  {QMessageBox::Cancel, "Cancelar"},
+                  {QMessageBox::YesToAll, "Sim para &todos"},
+                  {QMessageBox::NoToAll, "Não para t&odos"},
+                  {QMessageBox::Abort, "&Anular"},
+                  {QMessageBox::Retry, "&Repetir"},
+                  {QMessageBox::Ignore, "&Ignorar"},
+                  {QMessageBox::Close, "&Fechar"},
+                  {QMessageBox::Save, "&Salvar"},
+                  {QMessageBox::Discard, "&Descartar"},
+                  {QMessageBox::Apply, "&Aplicar"},
+                  {QMessageBox::Help, "A&juda"},
+                  {QMessageBox::SaveAll, "Salvar &todos"},
+                  {QMessageBox::Open, "&Abrir"},
+                  {QMessageBox::Reset, "&Redefinir"},
+                  {QMessageBox::RestoreDefaults, "Restaurar &padrões"}};
+    for (const auto& t : textos)
+        if (QAbstractButton* b = box.button(t.botao)) b->setText(QString::fromUtf8(t.texto));
+}
+
+// The smallest main window, which every box fits in, title bar included.
+constexpr QSize kJanelaMinima(950, 498);
+constexpr int kBarraDeTitulo = 40;
+
+// A text taller than the room of the smallest main window (a long list of orders) scrolls inside
+// the box, whose buttons stay in view.
+void cabeNaJanelaMinima(QMessageBox& box)
+{
+    auto* rotulo = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grade = qobject_cast<QGridLayout*>(box.layout());
+    if (!rotulo || !grade) return;
+    QSize limite = kJanelaMinima;
+    if (const QScreen* tela = box.screen()) limite = limite.boundedTo(tela->availableGeometry().size());
+    const int larguraTexto = qMin(500, limite.width() - 200);
+    const bool quebra = rotulo->wordWrap();
+    rotulo->setWordWrap(true);
+    const int alturaTexto = rotulo->heightForWidth(larguraTexto);
+    rotulo->setWordWrap(quebra);
+    int resto = 0;
+    if (const auto* botoes = box.findChild<QDialogButtonBox*>()) resto += botoes->sizeHint().height();
+    const QMargins m = grade->contentsMargins();
+    resto += m.top() + m.bottom() + 2 * qMax(grade->verticalSpacing(), 6) + 8;
+    const int alturaMaxima = limite.height() - kBarraDeTitulo - resto;
+    if (alturaTexto <= alturaMaxima) return;
+    const int indice = grade->indexOf(rotulo);
+    if (indice < 0) return;
+    int linha = 0, coluna = 0, linhas = 1, colunas = 1;
+    grade->getItemPosition(indice, &linha, &coluna, &linhas, &colunas);
+    delete grade->takeAt(indice);
+    auto* rolagem = new QScrollArea(&box);
+    rolagem->setObjectName(QStringLiteral("vz_msgbox_rolagem"));
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidgetResizable(true);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rolagem->setWidget(rotulo);
+    rotulo->setWordWrap(true);
+    // Wider than the box's own wrapping width, so the box keeps the text wrapped.
+    rolagem->setMinimumWidth(larguraTexto + rolagem->verticalScrollBar()->sizeHint().width() + 20);
+    rolagem->setFixedHeight(alturaMaxima);
+    grade->addWidget(rolagem, linha, coluna, linhas, colunas);
 }
 
 } // namespace
+
+void SetDateEditFactory(DateEditFactory factory)
+{
+    g_dateEdit = std::move(factory);
+}
 
 QString ApplicationTitle()
 {
@@ -245,22 +337,17 @@ QMessageBox::StandardButton QtDialogService::messageBox(QWidget* parent, const Q
     // Texts break lines with CR (as the Windows boxes did); Qt breaks them at LF only.
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // The control the message is about, else the one that had the focus, gets it back afterwards:
+    // closing the box must not hand the focus to another child window.
+    const QPointer<QWidget> sujeito = parent;
+    const QPointer<QWidget> focoAntes = QApplication::focusWidget();
     QMessageBox box(toQtIcon(icon), title, shown, buttons, dialogParent(parent));
     box.setTextFormat(Qt::PlainText);
-    // A text taller than a screen (a long list of orders) shows its first lines, and the whole of it
-    // in the box's details, which scroll: the buttons stay on the screen.
-    constexpr int kLinhasNaCaixa = 20;
-    const QStringList linhas = shown.split(QLatin1Char('\n'));
-    if (linhas.size() > kLinhasNaCaixa + 5) {
-        box.setText(linhas.mid(0, kLinhasNaCaixa).join(QLatin1Char('\n')) + QStringLiteral("\n…"));
-        box.setDetailedText(shown);
-    }
     if (buttons.testFlag(defaultButton)) box.setDefaultButton(defaultButton);
-    // Portuguese captions for the buttons the program uses.
-    if (auto* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("&Sim"));
-    if (auto* b = box.button(QMessageBox::No)) b->setText(QStringLiteral("&Não"));
-    if (auto* b = box.button(QMessageBox::Cancel)) b->setText(QStringLiteral("Cancelar"));
+    traduzBotoes(box);
+    cabeNaJanelaMinima(box);
     const int r = box.exec();
+    if (!FocusControl(sujeito)) FocusControl(focoAntes);
     const auto chosen = QMessageBox::StandardButton(r);
     if (buttons.testFlag(chosen)) return chosen;
     return buttons.testFlag(defaultButton) ? defaultButton : firstButton(buttons);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QLineEdit;
 class QWidget;
 
 namespace vz::ui {
@@ -60,6 +61,11 @@ public:
     // The plain message dialog: the application's title, no icon, OK.
     void showMessage(const QString& text, QWidget* parent = nullptr);
 };
+
+// The edit of the date prompt: the program installs its own date edit, so that a date is typed
+// there as in every date edit of the program (a plain edit until one is installed).
+using DateEditFactory = std::function<QLineEdit*(QWidget* parent)>;
+void SetDateEditFactory(DateEditFactory factory);
 
 // The installed service (never null; QtDialogService until another one is installed).
 DialogService& Dialogs();

@@ -1,5 +1,6 @@
 #include "FieldLinks.h"
 
+#include "EditGuards.h"
 #include "platform/data/FieldText.h"
 
 #include "platform/text/Exceptions.h"
@@ -10,9 +11,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QWidget>
 
 namespace vz::ui {
@@ -43,20 +42,6 @@ public:
 private:
     std::function<void()> m_onFocus;
 };
-// How the user knows an edit: the text of the label that names it (its buddy), else the field's
-// display label. Refusals name the field by it.
-QString labelShown(const QWidget* w, const Field* f)
-{
-    for (const QLabel* l : w->window()->findChildren<QLabel*>()) {
-        if (l->buddy() != w) continue;
-        QString t = l->text();
-        t.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-        t = t.trimmed();
-        while (t.endsWith(QLatin1Char(':'))) t.chop(1);
-        if (!t.trimmed().isEmpty()) return t.trimmed();
-    }
-    return f->displayLabel();
-}
 } // namespace
 
 // --- FieldLink --------------------------------------------------------------------------------------------
@@ -97,8 +82,43 @@ void FieldLink::refresh()
 
 void FieldLink::report(const QString& message)
 {
-    if (receivers(SIGNAL(errorOccurred(QString))) > 0) emit errorOccurred(message);
-    else qWarning("%s", qPrintable(message));
+    if (receivers(SIGNAL(errorOccurred(QString))) > 0) {
+        emit errorOccurred(message);
+        return;
+    }
+    // While the refusal is on screen the edit loses the focus, which must not refuse it again.
+    m_reporting = true;
+    ShowRefusal(m_widget, message);
+    m_reporting = false;
+}
+
+bool FieldLink::commitPending()
+{
+    if (!m_pending) return true;
+    if (m_reporting) return false;
+    m_writing = true;
+    try {
+        writePending();
+        m_writing = false;
+    } catch (const EAbort&) {
+        m_writing = false;
+        refresh();
+        return false;
+    } catch (const Exception& e) {
+        m_writing = false;
+        report(e.message()); // the text stays for the user to correct
+        return false;
+    }
+    refresh();
+    return true;
+}
+
+bool WritePendingEdits(QWidget* root)
+{
+    if (!root) return true;
+    for (FieldLink* link : root->findChildren<FieldLink*>())
+        if (!link->commitPending()) return false;
+    return true;
 }
 
 bool FieldLink::beginEdit()
@@ -180,21 +200,7 @@ LineEditLink::LineEditLink(QLineEdit* edit, DataSet* dataSet, const QString& fie
         m_pending = true;
         if (!beginEdit()) refresh();
     });
-    connect(edit, &QLineEdit::editingFinished, this, [this] {
-        if (!m_pending) return;
-        m_writing = true;
-        try {
-            writePending();
-            m_writing = false;
-        } catch (const EAbort&) {
-            m_writing = false;
-        } catch (const Exception& e) {
-            m_writing = false;
-            report(e.message()); // the text stays for the user to correct
-            return;
-        }
-        refresh();
-    });
+    connect(edit, &QLineEdit::editingFinished, this, [this] { commitPending(); });
     edit->installEventFilter(new FocusWatcher(this, [this] {
         if (!m_pending) refresh();
     }));
@@ -224,7 +230,7 @@ void LineEditLink::writePending()
     Field* f = field();
     if (!f || !m_pending) return;
     if (!isEditing(dataSet()) && !beginEdit()) return;
-    vz::data::setFieldTextAs(*f, edit()->text(), labelShown(edit(), f));
+    vz::data::setFieldTextAs(*f, edit()->text(), LabelShown(edit(), f->displayLabel()));
     m_pending = false;
 }
 

@@ -2,8 +2,9 @@
 // Data-aware controls: each link shows a field of the dataset's current record in a widget and
 // writes what the user changes back into it. The first change the user makes puts the dataset in
 // edit state (an empty dataset inserts); the control follows scrolls, edits, cancels and posts.
-// Refused changes (conversion, validation, read-only) are reported through errorOccurred and
-// the control shows the field's value again; a silent abort (EAbort) reports nothing.
+// A refused change (conversion, validation, read-only) is reported through errorOccurred, or,
+// when nothing listens to it, shown as the grids show theirs, with the focus kept on the control;
+// a text that was typed stays for the user to correct. A silent abort (EAbort) reports nothing.
 // A link is a child of its widget and goes with it.
 #include "platform/data/DataSet.h"
 
@@ -38,6 +39,8 @@ public:
     bool canEdit() const;
     // Shows the field's current value again (drops a pending change).
     void refresh();
+    // Writes what was typed and not yet written; false when it was refused (the refusal reported).
+    bool commitPending();
 
 signals:
     void errorOccurred(const QString& message);
@@ -73,7 +76,13 @@ private:
 protected:
     bool m_writing = false;
     bool m_entering = false;
+    bool m_reporting = false;
 };
+
+// Writes what was typed into the bound edits under `root` and not yet written (an action that
+// reads the record runs it first). At the first refusal: the refusal is shown, the edit keeps the
+// focus, and false.
+bool WritePendingEdits(QWidget* root);
 
 // A text edit: typing keeps the text pending; it is written on leaving the edit (editingFinished)
 // and before the record is posted. Shows the display text, and the edit text while editing.

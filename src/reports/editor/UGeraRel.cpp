@@ -645,6 +645,8 @@ void TFmGeraRel::BitBtn2Click()
 
 void TFmGeraRel::Button2Click()
 {
+    // A refused text in a parameter's edit saves nothing; that edit keeps the focus.
+    if (!ui::WritePendingEdits(this)) return;
     TbParam.checkBrowseMode();
     TbOpcoes.checkBrowseMode();
     m_paramScroll = false;

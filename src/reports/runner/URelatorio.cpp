@@ -2,16 +2,18 @@
 
 #include "TelaRelatorio.h"
 #include "components/dateedit/VZDateEdit.h"
+#include "components/enterkey/QKEnter.h"
 #include "components/grid/VZDBGrid.h"
 #include "components/search/Pesquisa.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
 #include "platform/text/TColor.h"
+#include "platform/text/TypedNumber.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/NumberEdit.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -418,18 +420,15 @@ void TFmRelatorios::CriaPesquisa(const LinhaTela& l, QLineEdit* e)
 
 void TFmRelatorios::CriaLinhaNumero(const LinhaTela& l, QList<QWidget*>& ordemTab)
 {
-    rotulo(Panel1, QStringLiteral("Lbl_") + l.campo, l.label, l.y);
-    auto* n = new QDoubleSpinBox(Panel1);
+    QLabel* r = rotulo(Panel1, QStringLiteral("Lbl_") + l.campo, l.label, l.y);
+    // Both kinds show the thousands separator; what is not a number is refused, never cut.
+    auto* n = new ui::NumberEdit(Panel1);
+    r->setBuddy(n);
     n->setObjectName(l.campo);
     n->setGeometry(125, l.y, 120, 24);
-    n->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    n->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    n->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    n->setDecimals(2);
-    n->setRange(-1e15, 1e15);
-    n->setGroupSeparatorShown(l.tipo == tpNumerico);
+    TQKEnter::SetControlClass(n, QStringLiteral("TCurrencyEdit"));
     double v = 0;
-    n->setValue(text::tryStrToFloat(l.edit, v) ? v : 0);
+    n->setValue(text::tryTypedToFloat(l.edit, v) ? v : 0);
     n->show();
     ordemTab << n;
     if (sFoco.isEmpty()) sFoco = QStringLiteral("C") + l.campo;
@@ -507,9 +506,9 @@ QLineEdit* TFmRelatorios::Edit(const QString& nome) const
     return qobject_cast<TVZDateEdit*>(e) ? nullptr : e;
 }
 
-QDoubleSpinBox* TFmRelatorios::NumEdit(const QString& nome) const
+ui::NumberEdit* TFmRelatorios::NumEdit(const QString& nome) const
 {
-    return Panel1->findChild<QDoubleSpinBox*>(nome, Qt::FindDirectChildrenOnly);
+    return Panel1->findChild<ui::NumberEdit*>(nome, Qt::FindDirectChildrenOnly);
 }
 
 TVZDateEdit* TFmRelatorios::DateEdit(const QString& nome) const
@@ -704,8 +703,10 @@ void TFmRelatorios::AbreConsulta(TVZQuery& qry, QString sql, const QString& colu
                 QDate data;
                 if (!text::tryStrToDate(d->text(), data)) data = QDate::currentDate();
                 qry.paramByName(campo).setAsDate(data);
-            } else if (QDoubleSpinBox* n = NumEdit(campo)) {
+            } else if (ui::NumberEdit* n = NumEdit(campo)) {
                 if (!n->isEnabled()) break;
+                // A refused number runs nothing (the refusal is on screen, the edit has the focus).
+                if (!n->check()) throw EAbort();
                 if (l.tipo == tpMoeda) qry.paramByName(campo).setAsCurrency(n->value());
                 else qry.paramByName(campo).setAsFloat(n->value());
             } else if (QLineEdit* e = Edit(campo)) {

@@ -19,7 +19,6 @@
 #include <functional>
 
 class QComboBox;
-class QDoubleSpinBox;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -28,6 +27,10 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace vz {
+
+namespace ui {
+class NumberEdit;
+}
 
 class TPesquisa;
 class TVZColumn;
@@ -113,7 +116,7 @@ public:
 
     // The run-time controls by name (nullptr when absent).
     QLineEdit* Edit(const QString& nome) const;
-    QDoubleSpinBox* NumEdit(const QString& nome) const;
+    ui::NumberEdit* NumEdit(const QString& nome) const;
     TVZDateEdit* DateEdit(const QString& nome) const;
     QComboBox* Combo(const QString& campo) const;
     TPesquisa* Pesquisa(const QString& campo) const;

@@ -6,6 +6,7 @@
 #include "app/FormRegistry.h"
 #include "app/Screens.h"
 #include "app/parametros/UntParametros.h"
+#include "components/enterkey/QKEnter.h"
 #include "components/tabs/VZTabs.h"
 #include "datamodule/UntDMConfig.h"
 #include "dbaccess/VZQuery.h"
@@ -14,6 +15,7 @@
 #include "support/TestDataModule.h"
 #include "support/TestDatabases.h"
 #include "support/TestEnv.h"
+#include "support/shell/ShellTestUtil.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -544,6 +546,56 @@ TEST_F(ParametrosTest, RefusedDeleteReachesTheDefaultErrorDisplay)
         << dialogs.messageRequests()[0].text.toStdString();
     dm->VZTransactionConfig.CommitRetaining();
     EXPECT_EQ(linhas(), antes);
+}
+
+// The e-mail body is stored as Windows-1252 bytes: an emoji or a CJK character typed into it is
+// refused, naming the field and the character, and the body stored holds no "?".
+TEST_F(ParametrosTest, BodyCharactersOutsideWindows1252AreRefusedAtTheMemo)
+{
+    TfmParametros* f = abre();
+    ASSERT_NE(f, nullptr);
+    Tela t = completa();
+    t.corpo = QStringLiteral("Olá");
+    preenche(*f, t);
+    f->mmCorpoEmail->moveCursor(QTextCursor::End);
+    shelltest::typeText(f->mmCorpoEmail, QString::fromUtf8(" 😀 mundo 密 – ok"));
+    EXPECT_EQ(f->mmCorpoEmail->toPlainText(), QString::fromUtf8("Olá  mundo  – ok"));
+    ASSERT_EQ(dialogs.messages().size(), 2);
+    EXPECT_TRUE(dialogs.messages().at(0).contains(QString::fromUtf8("'😀'")));
+    EXPECT_TRUE(dialogs.messages().at(0).contains(QString::fromUtf8("'Descrição do Corpo do E-Mail'")));
+    EXPECT_TRUE(dialogs.messages().at(1).contains(QString::fromUtf8("'密'")));
+    shelltest::typeText(f->edtSenhaEmail, QString::fromUtf8("密"));
+    EXPECT_EQ(f->edtSenhaEmail->text(), "s3cr3t0");
+    ASSERT_EQ(dialogs.messages().size(), 3);
+    EXPECT_TRUE(dialogs.messages().at(2).contains("'Senha'"));
+    dialogs.clear();
+    f->btGravar->click();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" / ").toStdString();
+    EXPECT_EQ(vztest::rows(*outra,
+                           "SELECT DSEMAILCORPO, OCTET_LENGTH(DSEMAILCORPO), POSITION('?' IN DSEMAILCORPO) "
+                           "FROM PARAMETROS"),
+              QStringList{QString::fromUtf8("Olá  mundo  – ok|16|0")});
+}
+
+// Tab leaves the body memo as it leaves every other control (the program's keyboard rules), and
+// Shift+Tab comes back; no tab character is typed.
+TEST_F(ParametrosTest, TabLeavesTheBodyMemo)
+{
+    vz::TQKEnter* regras = vz::TQKEnter::Install(main->form);
+    TfmParametros* f = abre();
+    ASSERT_NE(f, nullptr);
+    main->form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->form));
+    f->mmCorpoEmail->setFocus();
+    ASSERT_TRUE(f->mmCorpoEmail->hasFocus());
+    QTest::keyClicks(f->mmCorpoEmail, "Corpo");
+    QTest::keyClick(f->mmCorpoEmail, Qt::Key_Tab);
+    EXPECT_FALSE(f->mmCorpoEmail->hasFocus());
+    EXPECT_EQ(f->mmCorpoEmail->toPlainText(), "Corpo");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(f->mmCorpoEmail->hasFocus());
+    EXPECT_FALSE(f->mmCorpoEmail->toPlainText().contains(QLatin1Char('\t')));
+    delete regras;
 }
 
 TEST_F(ParametrosTest, ClosingWithoutSavingChangesNothing)

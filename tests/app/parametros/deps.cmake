@@ -1,1 +1,1 @@
-set(VZ_TEST_DEPS vz_testdm)
+set(VZ_TEST_DEPS vz_testdm vz_testsupport_shell)

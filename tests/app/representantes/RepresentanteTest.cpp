@@ -512,6 +512,48 @@ TEST_P(RepresentanteTest, RefusalsAndCancel)
     EXPECT_TRUE(dialogs.requests.isEmpty());
 }
 
+// Text is stored as Windows-1252 bytes: a character without one ("密", "Ł", an emoji) is refused at
+// the edit, naming the field and the character, and what is stored is exactly what stayed typed.
+TEST_P(RepresentanteTest, CharactersOutsideWindows1252AreRefusedAndNeverStoredAsQuestionMarks)
+{
+    representante("00001", "joao", "j1", "João Carlos Pereira", nullptr);
+    TfmRepresentante* f = abre();
+    ASSERT_NE(f, nullptr);
+    f->btAlterar->click();
+    const struct {
+        QLineEdit* edit;
+        const char* digitado;
+        const char* fica;
+        QStringList recusas;
+    } casos[] = {
+        {f->edtSenha, "密码", "", {"'密'", "'码'"}},
+        {f->edtUsuario, "Łukasz😀", "ukasz", {"'Ł'", "'😀'"}},
+        {f->edtEmail, "joão@tralvo.com.br", "joão@tralvo.com.br", {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        dialogs.clear();
+        c.edit->clear();
+        shelltest::typeText(c.edit, QString::fromUtf8(c.digitado));
+        EXPECT_EQ(c.edit->text(), QString::fromUtf8(c.fica));
+        ASSERT_EQ(dialogs.messages().size(), c.recusas.size());
+        for (int i = 0; i < c.recusas.size(); ++i)
+            EXPECT_TRUE(dialogs.messages().at(i).contains(c.recusas.at(i)))
+                << dialogs.messages().at(i).toStdString();
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    f->edtSenha->setText(QStringLiteral("s3nha"));
+    shelltest::typeText(f->edtSenha, QString::fromUtf8("€"));
+    f->btGravar->click();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" / ").toStdString();
+    EXPECT_EQ(linhas(), QStringList{QString::fromUtf8(
+                            "00001|ukasz|s3nha€|João Carlos Pereira|S|<null>|joão@tralvo.com.br")});
+    // The bytes a Windows client reads: "€" is one byte, and no "?" was stored.
+    EXPECT_EQ(vztest::rows(*outra, "SELECT OCTET_LENGTH(DSSENHA), OCTET_LENGTH(NMUSUARIO), "
+                                   "POSITION('?' IN DSSENHA || NMUSUARIO || DSEMAIL) FROM REPRESEN"),
+              QStringList{"6|5|0"});
+}
+
 // A write the database refuses (the code was stored meanwhile by another workstation): the message,
 // nothing committed, the row still being added.
 TEST_P(RepresentanteTest, RefusedWriteKeepsNothing)

@@ -255,6 +255,10 @@ TEST(QtTranslationsTest, StandardButtonsReadInPortuguese)
     EXPECT_EQ(box.button(QDialogButtonBox::Save)->text().remove('&'), "Salvar");
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove('&'), "Cancelar");
     EXPECT_EQ(box.button(QDialogButtonBox::Open)->text().remove('&'), "Abrir");
+    // Texts Qt's translation lacks: the file chooser's "Folder", a box's details button.
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+              "Pasta");
+    EXPECT_EQ(QCoreApplication::translate("QMessageBox", "Show Details..."), "Mostrar detalhes...");
     // A second call keeps the one translator.
     EXPECT_TRUE(vz::app::InstallQtTranslations());
 }

@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <tuple>
@@ -509,6 +510,42 @@ TEST_P(EtapasFinaisTest, ReleaseChecksAndThePicture)
     p9->BtnImgFundo->click();
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM CONFIG_IMAGEM WHERE CNFIMG_CONFIG = :C", {{"C", Value(c)}}),
               QStringList{"1"});
+}
+
+// A minimum value typed as "2,500,00" is refused where it was typed, naming "Por Duplicata", keeps
+// the focus there, and "Confirmar" releases nothing, neither with it nor with the value held before.
+TEST_P(EtapasFinaisTest, ARefusedMinimumValueReleasesNothing)
+{
+    abre();
+    const int c = novaAteLiberacao();
+    ASSERT_GT(c, 0) << dialogs.messages().join(" / ").toStdString();
+    auto* p9 = passo<TFmLiberacao>();
+    main->form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->form));
+    const QStringList antes = carga();
+    const QString recusa =
+        QString::fromUtf8("'2,500,00' não é um valor numérico válido para o campo 'Por Duplicata'");
+    p9->DBEDVLRMINIMO->setFocus();
+    p9->DBEDVLRMINIMO->selectAll();
+    dialogs.clear();
+    QTest::keyClicks(p9->DBEDVLRMINIMO, "2,500,00");
+    QTest::keyClick(p9->DBEDVLRMINIMO, Qt::Key_Tab);
+    EXPECT_EQ(dialogs.messages(), QStringList{recusa});
+    EXPECT_TRUE(p9->DBEDVLRMINIMO->hasFocus()) << "the focus stays on the refused edit";
+    EXPECT_EQ(p9->DBEDVLRMINIMO->text(), "2,500,00");
+
+    confirma();
+    EXPECT_EQ(dialogs.messages(), QStringList{recusa}) << "nothing released";
+    EXPECT_EQ(carga(), antes);
+    EXPECT_EQ(passo<TFmLiberacao>(), p9);
+
+    p9->DBEDVLRMINIMO->selectAll();
+    QTest::keyClicks(p9->DBEDVLRMINIMO, "2.500,00");
+    confirma();
+    EXPECT_TRUE(dialogs.messages().contains("Liberação da Configuração Efetuada!"))
+        << dialogs.messages().join(" / ").toStdString();
+    EXPECT_EQ(linhas("SELECT CONF_VLRMINIMO FROM CONFIG WHERE CONF_CODIGO = :C", {{"C", Value(c)}}),
+              QStringList{"2500"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Erp, EtapasFinaisTest, ::testing::Values(Server::FirebirdEmbedded, Server::Postgres),

@@ -2,9 +2,12 @@
 // prompt, on the demo ERP (Firebird embedded) and a fresh configuration database per test.
 #include "WizardFixture.h"
 
+#include "app/AppServices.h"
 #include "app/wizard/UntCadFaixas.h"
 #include "app/wizard/UntItEsgotados.h"
 #include "app/wizard/UntTabPreco.h"
+#include "components/dateedit/VZDateEdit.h"
+#include "datamodule/DMServices.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -12,8 +15,10 @@
 #include <QButtonGroup>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -501,6 +506,59 @@ TEST_F(PassosTest, DeliveryDatePrompt)
                                                 QDateTime(QDate(2026, 4, 1), QTime())));
     EXPECT_FALSE(dm->ValidaDataEntregaItensCarga(c, QDateTime(QDate(2026, 4, 2), QTime()),
                                                  QDateTime(QDate(2026, 5, 1), QTime())));
+}
+
+// The prompt types a date as every date edit of the program: the digits 31121999 give
+// 31/12/1999, which is stored.
+TEST_F(PassosTest, DeliveryDatePromptTypesDigitsAsTheDateEdits)
+{
+    const int c = configuracaoCom({{"001", 11.11}});
+    auto* p8 = ate<TFmItensEsgotados>(c, 8);
+    ASSERT_NE(p8, nullptr) << dialogs.messages().join(" / ").toStdString();
+    vz::app::InstallApplicationServices();
+    vz::ui::QtDialogService qt;
+    vz::ui::DialogService* antes = vz::ui::SetDialogs(&qt);
+    vz::data::DataSet& ds = p8->CDSPRODUTOS;
+    ds.first();
+    const QString produto = ds.fieldByName("Codigo")->asString();
+    QString digitado;
+    QStringList recusas;
+    bool dataEdit = false;
+    // Types into the prompt and confirms; a refusal box is answered, and the prompt is then left.
+    QTimer usuario;
+    usuario.setInterval(10);
+    QObject::connect(&usuario, &QTimer::timeout, [&] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg) return;
+        if (auto* box = qobject_cast<QMessageBox*>(dlg)) {
+            recusas << box->text();
+            box->button(QMessageBox::Ok)->click();
+            return;
+        }
+        if (!digitado.isEmpty()) {
+            dlg->findChild<QPushButton*>("Cancelar")->click();
+            return;
+        }
+        auto* edit = dlg->findChild<QLineEdit*>("Edit");
+        ASSERT_NE(edit, nullptr);
+        dataEdit = qobject_cast<vz::TVZDateEdit*>(edit) != nullptr;
+        edit->setFocus();
+        QTest::keyClicks(edit, "31121999");
+        digitado = edit->text();
+        // Queued: a refusal box opened by the click must find this timer free to answer it.
+        QMetaObject::invokeMethod(dlg->findChild<QPushButton*>("OK"), "click", Qt::QueuedConnection);
+    });
+    usuario.start();
+    p8->AlterarDatadeEntrega1->trigger();
+    usuario.stop();
+    vz::ui::SetDialogs(antes);
+    vz::SetDMUserInterface(nullptr);
+    EXPECT_TRUE(dataEdit);
+    EXPECT_EQ(digitado, "31/12/1999");
+    EXPECT_TRUE(recusas.isEmpty()) << recusas.join(" / ").toStdString();
+    EXPECT_EQ(linhas("SELECT ENPR_DATA FROM ENTREGA_PROD WHERE ENPR_CONFIG = :C AND ENPR_CODIGO = :P",
+                     {{"C", Value(c)}, {"P", Value(produto)}}),
+              QStringList{"31/12/1999"});
 }
 
 // The date prompt's conversion, as a table.

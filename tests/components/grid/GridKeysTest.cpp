@@ -4,8 +4,13 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -251,4 +256,71 @@ TEST(GridKeys, CurrencyCellTakesItsShownTextAndRefusalsNameTheTitle)
     EXPECT_TRUE(dialogs.messages().first().contains(QString::fromUtf8("'Preço'")))
         << dialogs.messages().first().toStdString();
     EXPECT_FALSE(dialogs.messages().first().contains("'Preco'"));
+}
+
+// A refused cell in a child window of the main window: after the real message box the focus is in
+// that grid and its child window stays active; the next keys never reach another child window
+// (the order screen's "Até" behind the wizard).
+TEST(GridKeys, AfterARefusalTheFocusStaysInTheGridsChildWindow)
+{
+    QMdiArea area;
+    area.resize(900, 500);
+    auto* pedidos = new QWidget;
+    auto* ate = new QLineEdit(pedidos);
+    ate->setObjectName("Ate");
+    (new QVBoxLayout(pedidos))->addWidget(ate);
+    QMdiSubWindow* swPedidos = area.addSubWindow(pedidos);
+
+    auto t = std::make_unique<MemTable>("CDSValores");
+    t->addFieldDef("NRFAIXA", FieldType::ftInteger);
+    t->addFieldDef("VLRMIN", FieldType::ftCurrency);
+    t->createDataSet();
+    t->appendRecord({Value(1), Value(10.0)});
+    t->first();
+    auto* assistente = new QWidget;
+    auto* grade = new TVZDBGrid(assistente);
+    grade->AddColumn("NRFAIXA", "Faixa");
+    grade->AddColumn("VLRMIN", "Valor Min.");
+    grade->setDataSet(t.get());
+    (new QVBoxLayout(assistente))->addWidget(grade);
+    QMdiSubWindow* swAssistente = area.addSubWindow(assistente);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    swPedidos->show();
+    swAssistente->show();
+    area.setActiveSubWindow(swAssistente);
+    grade->setFocus();
+    grade->setCurrentIndex(grade->model()->index(0, grade->ModelColumnOf(grade->GetColumn("VLRMIN"))));
+    QTest::keyClick(grade, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "1,500,00");
+
+    vz::ui::QtDialogService qt;
+    vz::ui::DialogService* antes = vz::ui::SetDialogs(&qt);
+    QString mensagem;
+    QTimer fecha;
+    fecha.setInterval(10);
+    QObject::connect(&fecha, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        mensagem = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    fecha.start();
+    QTest::keyClick(editor, Qt::Key_Return);
+    for (int i = 0; i < 50 && mensagem.isEmpty(); ++i) QTest::qWait(10);
+    fecha.stop();
+    vz::ui::SetDialogs(antes);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_TRUE(mensagem.contains(QString::fromUtf8("'Valor Min.'"))) << mensagem.toStdString();
+    EXPECT_EQ(area.activeSubWindow(), swAssistente);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(QApplication::focusWidget() == grade || grade->isAncestorOf(QApplication::focusWidget()))
+        << QApplication::focusWidget()->objectName().toStdString();
+    QTest::keyClicks(QApplication::focusWidget(), "R$ 2.345,67");
+    EXPECT_EQ(ate->text(), "");
+    EXPECT_DOUBLE_EQ(t->fieldByName("VLRMIN")->asFloat(), 10.0);
 }

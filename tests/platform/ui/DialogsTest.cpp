@@ -2,6 +2,7 @@
 // real modal boxes and prompts with the given texts and gives back what the user chose.
 #include "platform/ui/Dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -279,39 +282,81 @@ TEST(QtDialogServiceTest, CarriageReturnsBreakTheLines)
     EXPECT_EQ(text, QStringLiteral("Operador inválido.\nOperadores\nfim"));
 }
 
-// A text of more lines than a screen holds shows its first lines and keeps the whole of it in the
-// box's details, so the box and its button fit on the screen; a short text has no details.
-TEST(QtDialogServiceTest, LongTextShowsItsFirstLinesAndTheWholeInTheDetails)
+// A text of more lines than the smallest main window (950x498) holds scrolls inside the box, whole,
+// with the buttons in view and no English "Show Details..."; a short text is a plain box.
+TEST(QtDialogServiceTest, LongTextScrollsInsideABoxThatFitsTheSmallestMainWindow)
 {
     vz::ui::QtDialogService qt;
     QString longo = QStringLiteral("40 pedidos:\r");
-    for (int i = 1; i <= 40; ++i) longo += QStringLiteral("\rPedido: %1").arg(i);
+    for (int i = 1; i <= 40; ++i) longo += QStringLiteral("\rPedido: %1 enviado por outra estação.").arg(i);
     const QString inteiro = QString(longo).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     for (const bool grande : {true, false}) {
         SCOPED_TRACE(grande);
         const QString enviado = grande ? longo : QStringLiteral("Pedido: 1\rPedido: 2");
         QString text, details;
-        int altura = 0;
-        int tela = 0;
+        QRect caixa, ok;
+        int tela = 0, rolagemMaxima = -1;
+        QStringList botoes;
         whenModal([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             ASSERT_NE(box, nullptr);
             text = box->text();
             details = box->detailedText();
-            altura = box->sizeHint().height();
+            caixa = box->frameGeometry();
             tela = box->screen()->availableGeometry().height();
-            box->button(QMessageBox::Ok)->click();
+            QAbstractButton* b = box->button(QMessageBox::Ok);
+            ok = QRect(b->mapTo(box, QPoint(0, 0)), b->size());
+            EXPECT_TRUE(box->rect().contains(ok));
+            EXPECT_TRUE(b->isVisible());
+            if (auto* r = box->findChild<QScrollArea*>()) {
+                rolagemMaxima = r->verticalScrollBar()->maximum();
+                EXPECT_TRUE(r->isAncestorOf(box->findChild<QLabel*>("qt_msgbox_label")));
+            }
+            for (QAbstractButton* x : box->findChildren<QAbstractButton*>()) botoes << x->text();
+            b->click();
         });
         qt.information(QStringLiteral("Envio de pedidos para o ERP"), enviado);
+        EXPECT_EQ(text, grande ? inteiro : QStringLiteral("Pedido: 1\nPedido: 2")) << "the whole text";
+        EXPECT_TRUE(details.isEmpty());
+        EXPECT_EQ(botoes, QStringList{"OK"});
+        EXPECT_LE(caixa.height(), qMin(498, tela));
+        EXPECT_LE(caixa.width(), 950);
         if (grande) {
-            EXPECT_EQ(details, inteiro);
-            EXPECT_EQ(text, inteiro.section(QLatin1Char('\n'), 0, 19) + QStringLiteral("\n…"));
-            EXPECT_LT(altura, tela);
+            EXPECT_GT(rolagemMaxima, 0) << "the text scrolls";
         } else {
-            EXPECT_EQ(text, QStringLiteral("Pedido: 1\nPedido: 2"));
-            EXPECT_TRUE(details.isEmpty());
+            EXPECT_EQ(rolagemMaxima, -1) << "a short text does not";
         }
     }
+}
+
+// Every standard button of the program's message boxes is Portuguese, whatever translation is
+// loaded.
+TEST(QtDialogServiceTest, MessageBoxButtonsArePortuguese)
+{
+    const QMessageBox::StandardButtons todos = QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes |
+                                               QMessageBox::No | QMessageBox::Abort | QMessageBox::Retry |
+                                               QMessageBox::Ignore | QMessageBox::Close | QMessageBox::Save |
+                                               QMessageBox::Discard | QMessageBox::YesToAll |
+                                               QMessageBox::NoToAll | QMessageBox::Apply | QMessageBox::Help;
+    const QStringList ingles = {"Cancel", "Yes",     "No",         "Abort",     "Retry", "Ignore", "Close",
+                                "Save",   "Discard", "Yes to All", "No to All", "Apply", "Help"};
+    QStringList vistos;
+    whenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* b : box->buttons()) {
+            QString t = b->text();
+            t.remove(QLatin1Char('&'));
+            vistos << t;
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    vz::ui::QtDialogService qt;
+    qt.messageBox(nullptr, "Botões", "Texto curto", vz::ui::DlgIcon::Question, todos, QMessageBox::Ok);
+    EXPECT_EQ(vistos.size(), 14);
+    for (const QString& t : vistos) EXPECT_FALSE(ingles.contains(t)) << t.toStdString();
+    EXPECT_TRUE(vistos.contains("Sim"));
+    EXPECT_TRUE(vistos.contains("Cancelar"));
 }
 
 } // namespace

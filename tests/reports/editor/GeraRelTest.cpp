@@ -17,12 +17,14 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -293,6 +295,42 @@ TEST_F(GeraRel, ListParameterWithoutItemsIsRefused)
     EXPECT_EQ(definicao("0020"), QStringList({"0020|Antigo|Desc|LAY|SELECT * FROM X WHERE A = :A||S",
                                               "0||A|A|0||N", "1||Sit|SIT|7||N", "2||TIPO|TIPO|7||N",
                                               "01|SIT|AT|Ativos", "01|TIPO|P|Pedido", "02|SIT|IN|Inativos"}));
+}
+
+// A parameter's label typed with a character Windows-1252 cannot hold is refused where it was
+// typed, naming the field and the character; "Gravar" then writes nothing and the edit keeps the
+// focus.
+TEST_F(GeraRel, RefusedTextInAParameterEditSavesNothing)
+{
+    gravaExemplo("0040");
+    const QStringList antes = definicao("0040");
+    carrega("0040");
+    tela->TbParam.first();
+    // The page holding the parameter's edits.
+    for (QWidget* w = tela->edtLabel; w && w != tela; w = w->parentWidget())
+        if (auto* paginas =
+                qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+            paginas->setCurrentWidget(w);
+    settle();
+    ASSERT_TRUE(tela->edtLabel->isVisible());
+    tela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tela.data()));
+    tela->edtLabel->setFocus();
+    tela->edtLabel->selectAll();
+    for (const QString c : {QStringLiteral("N"), QStringLiteral("\u0141")}) { // "Ł"
+        QKeyEvent tecla(QEvent::KeyPress, 0, Qt::NoModifier, c);
+        QCoreApplication::sendEvent(tela->edtLabel, &tecla);
+    }
+    dialogs.clear();
+    QTest::keyClick(tela->edtLabel, Qt::Key_Tab);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().at(0).contains(QString::fromUtf8("'Ł'")))
+        << dialogs.messages().at(0).toStdString();
+    EXPECT_TRUE(tela->edtLabel->hasFocus());
+    tela->Button2->click();
+    EXPECT_EQ(dialogs.messages().size(), 2);
+    EXPECT_TRUE(tela->edtLabel->hasFocus());
+    EXPECT_EQ(definicao("0040"), antes);
 }
 
 // A rewrite that fails after its delete (a name longer than its column, two parameters with one

@@ -10,13 +10,13 @@
 #include "components/search/Pesquisa.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/NumberEdit.h"
 
 #include "support/TestDataModule.h"
 #include "support/TestDatabases.h"
 #include "support/TestEnv.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -334,6 +334,46 @@ TEST_F(Relatorios, EachKindOfParameterIsBoundOnARealQuery)
     EXPECT_EQ(f->DBGrid1->model()->rowCount(), 0);
 }
 
+// Numbers are typed as the program shows them: every keystroke is kept, both kinds show the
+// thousands separator, and a text that is not a number is refused by name and runs nothing.
+TEST_F(Relatorios, NumberParametersKeepEveryKeystrokeAndRefuseWhatIsNotANumber)
+{
+    define(QStringLiteral("0350"),
+           QStringLiteral("SELECT COD FROM RELTESTE WHERE VALOR >= :PQTD AND VALOR <= :PVLR ORDER BY COD"),
+           {{"0", "PQTD", "Quantidade", 1, "1500"}, {"1", "PVLR", "Valor", 3, "1500"}});
+    TFmRelatorios* f = abre(QStringLiteral("0350"));
+    ui::NumberEdit* qtd = f->NumEdit(QStringLiteral("PQTD"));
+    ui::NumberEdit* vlr = f->NumEdit(QStringLiteral("PVLR"));
+    ASSERT_NE(qtd, nullptr);
+    ASSERT_NE(vlr, nullptr);
+    EXPECT_EQ(qtd->text(), "1.500,00");
+    EXPECT_EQ(vlr->text(), "1.500,00") << "the currency kind shows the separator too";
+
+    qtd->setText("0");
+    vlr->setFocus();
+    vlr->selectAll();
+    QTest::keyClicks(vlr, "1,500,00");
+    EXPECT_EQ(vlr->text(), "1,500,00") << "no keystroke dropped";
+    f->BitBtn1->click();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().at(0),
+              QString::fromUtf8("'1,500,00' não é um valor numérico válido para o campo 'Valor'"));
+    EXPECT_FALSE(f->QryRelatorio.active()) << "nothing ran with 1.5";
+
+    vlr->selectAll();
+    QTest::keyClicks(vlr, "20");
+    QTest::keyClick(vlr, Qt::Key_Tab);
+    EXPECT_EQ(vlr->text(), "20,00");
+    f->BitBtn1->click();
+    EXPECT_EQ(resultado(f->QryRelatorio), QStringList({"A1", "B2"}));
+    vlr->selectAll();
+    QTest::keyClicks(vlr, "R$ 1.500,00");
+    f->BitBtn1->click();
+    EXPECT_EQ(resultado(f->QryRelatorio).size(), 5);
+    EXPECT_EQ(vlr->text(), "1.500,00");
+    EXPECT_EQ(dialogs.messages().size(), 1);
+}
+
 // A quote and a comment mark typed into every kind of control change nothing but the value.
 TEST_F(Relatorios, TypedQuotesAndCommentMarksAreOnlyValues)
 {
@@ -354,6 +394,15 @@ TEST_F(Relatorios, TypedQuotesAndCommentMarksAreOnlyValues)
     QTest::keyClicks(f->DateEdit(QStringLiteral("PDATA")), QStringLiteral("'--"));
     EXPECT_EQ(f->Edit(QStringLiteral("PCOD"))->text(), ataque);
     EXPECT_EQ(f->Edit(QStringLiteral("EdtDesc_PCOD"))->text(), "") << "the look-up found nothing";
+    // A number edit refuses the text, naming its label, and nothing runs.
+    f->BitBtn1->click();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().at(0),
+              QString::fromUtf8("'0,00'--' não é um valor numérico válido para o campo 'Valor'"));
+    EXPECT_FALSE(f->QryRelatorio.active());
+    dialogs.clear();
+    f->NumEdit(QStringLiteral("PVAL"))->setValue(0);
+    f->NumEdit(QStringLiteral("PMOEDA"))->setValue(0);
     f->BitBtn1->click();
     EXPECT_EQ(resultado(f->QryRelatorio), QStringList()) << "no row matches the typed texts";
 

@@ -30,6 +30,10 @@ public:
 // Lets posted events (deferred deletes, queued calls) run.
 void settle();
 
+// Types `text` into `w` as a keyboard does: one key press and release per character, an emoji or
+// a CJK character included (QTest::keyClicks sends Latin-1 only, and emoji halves apart).
+void typeText(QWidget* w, const QString& text);
+
 // Tab texts in order.
 QStringList tabTexts(vz::TVZTabs* bar);
 

@@ -1,0 +1,171 @@
+#include "EditGuards.h"
+
+#include "Dialogs.h"
+#include "platform/text/Win1252.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextCursor>
+
+namespace vz::ui {
+
+namespace {
+
+const char* const kGuardName = "vz_win1252_guard";
+
+QString semAtalho(QString t)
+{
+    t.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    t = t.trimmed();
+    while (t.endsWith(QLatin1Char(':'))) t.chop(1);
+    return t.trimmed();
+}
+
+// The text without its characters that have no Windows-1252 byte; `antes` counts the UTF-16 units
+// taken out before position `pos`.
+QString semForaWin1252(const QString& s, int pos, int& antes)
+{
+    QString out;
+    out.reserve(s.size());
+    antes = 0;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        qsizetype n = 0;
+        const qsizetype at = text::firstNonWin1252(QStringView(s).mid(i), &n);
+        if (at < 0) {
+            out += QStringView(s).mid(i);
+            break;
+        }
+        out += QStringView(s).mid(i, at);
+        const qsizetype inicio = i + at;
+        if (inicio < pos) antes += int(qMin<qsizetype>(n, pos - inicio));
+        i = inicio + n;
+    }
+    return out;
+}
+
+// Keeps a text edit's contents within Windows-1252 (see RefuseNonWin1252).
+class Win1252Guard : public QObject {
+public:
+    explicit Win1252Guard(QLineEdit* e) : QObject(e), m_edit(e)
+    {
+        setObjectName(QLatin1String(kGuardName));
+        // textEdited: typing, pasting and dropping, never the program's own setText.
+        connect(e, &QLineEdit::textEdited, this, [this](const QString& t) { verifica(t); });
+    }
+    explicit Win1252Guard(QPlainTextEdit* m) : QObject(m), m_edit(m)
+    {
+        setObjectName(QLatin1String(kGuardName));
+        connect(m, &QPlainTextEdit::textChanged, this, [this, m] {
+            if (!m_limpando) verifica(m->toPlainText());
+        });
+    }
+
+private:
+    void verifica(const QString& texto)
+    {
+        QWidget* w = m_edit;
+        if (!w || text::isWin1252(texto)) return;
+        const QString recusa = text::win1252Refusal(texto, LabelShown(w));
+        m_limpando = true;
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            int antes = 0;
+            const int pos = e->cursorPosition();
+            e->setText(semForaWin1252(texto, pos, antes));
+            e->setCursorPosition(pos - antes);
+        } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+            // Only the refused characters go; the rest of the text, the caret and the undo steps stay.
+            QTextCursor c(m->document());
+            c.beginEditBlock();
+            qsizetype n = 0;
+            for (qsizetype at = text::firstNonWin1252(texto, &n); at >= 0;) {
+                c.setPosition(int(at));
+                c.setPosition(int(at + n), QTextCursor::KeepAnchor);
+                c.insertText(QString());
+                const QString resto = m->toPlainText();
+                at = text::firstNonWin1252(resto, &n);
+            }
+            c.endEditBlock();
+        }
+        m_limpando = false;
+        ShowRefusal(w, recusa);
+    }
+
+    QPointer<QWidget> m_edit;
+    bool m_limpando = false;
+};
+
+void protege(QWidget* w)
+{
+    if (w->findChild<QObject*>(QLatin1String(kGuardName), Qt::FindDirectChildrenOnly)) return;
+    if (auto* e = qobject_cast<QLineEdit*>(w)) new Win1252Guard(e);
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) new Win1252Guard(m);
+}
+
+} // namespace
+
+QString LabelShown(const QWidget* control, const QString& fallback)
+{
+    if (!control) return fallback;
+    for (const QLabel* l : control->window()->findChildren<QLabel*>()) {
+        if (l->buddy() != control) continue;
+        const QString t = semAtalho(l->text());
+        if (!t.isEmpty()) return t;
+    }
+    if (qobject_cast<const QPlainTextEdit*>(control)) {
+        for (const QWidget* p = control->parentWidget(); p; p = p->parentWidget()) {
+            if (const auto* g = qobject_cast<const QGroupBox*>(p)) {
+                const QString t = semAtalho(g->title());
+                if (!t.isEmpty()) return t;
+                break;
+            }
+            if (p->isWindow()) break;
+        }
+    }
+    if (!fallback.trimmed().isEmpty()) return fallback;
+    return control->objectName();
+}
+
+bool FocusControl(QWidget* control)
+{
+    if (!control || !control->isVisible() || !control->isEnabled() || control->focusPolicy() == Qt::NoFocus)
+        return false;
+    for (QWidget* p = control->parentWidget(); p; p = p->parentWidget()) {
+        auto* sw = qobject_cast<QMdiSubWindow*>(p);
+        if (!sw) continue;
+        if (QMdiArea* area = sw->mdiArea(); area && area->activeSubWindow() != sw)
+            area->setActiveSubWindow(sw);
+        break;
+    }
+    QWidget* janela = control->window();
+    if (janela && !janela->isActiveWindow()) janela->activateWindow();
+    control->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void ShowRefusal(QWidget* control, const QString& message)
+{
+    Dialogs().error(ApplicationTitle(), message, control);
+    FocusControl(control);
+}
+
+void RefuseNonWin1252(QWidget* w)
+{
+    if (!w) return;
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) {
+        protege(w);
+        return;
+    }
+    for (QLineEdit* e : w->findChildren<QLineEdit*>()) protege(e);
+    for (QPlainTextEdit* m : w->findChildren<QPlainTextEdit*>()) protege(m);
+}
+
+} // namespace vz::ui

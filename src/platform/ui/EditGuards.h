@@ -1,0 +1,28 @@
+#pragma once
+// What every edit of the program shares when it refuses what was typed: the name the user knows
+// the control by, the refusal shown with the focus kept on the control, and the refusal of
+// characters that text stored as Windows-1252 bytes cannot hold.
+#include <QString>
+
+class QWidget;
+
+namespace vz::ui {
+
+// The name the user sees a control under: the text of the label that names it (its buddy), for a
+// memo the title of the group box it sits in, else `fallback`, else the control's object name.
+QString LabelShown(const QWidget* control, const QString& fallback = QString());
+
+// Shows a refusal of what was typed into `control` (an error box titled with the application's
+// title, as the grids show theirs) and gives the control the focus again, in its own window.
+void ShowRefusal(QWidget* control, const QString& message);
+
+// Brings the window (and the child window of the main window) that holds `control` to the front
+// and gives the control the focus; false when it cannot take it (gone, hidden or disabled).
+bool FocusControl(QWidget* control);
+
+// Text edits (QLineEdit, QPlainTextEdit) whose text is stored in a database as Windows-1252: a
+// typed or pasted character without a Windows-1252 byte is taken out again and refused, naming
+// the control and the character. `w` is such an edit, or a widget whose edits all are.
+void RefuseNonWin1252(QWidget* w);
+
+} // namespace vz::ui

@@ -1,0 +1,184 @@
+// What an edit does with a text it refuses: the refusal is shown, names the label the user reads,
+// keeps the focus on the edit, and nothing goes on with the refused value.
+#include "platform/data/FieldText.h"
+#include "platform/data/MemTable.h"
+#include "platform/text/Exceptions.h"
+#include "platform/ui/DataSetModel.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/EditGuards.h"
+#include "platform/ui/FieldLinks.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace vz;
+using namespace vz::data;
+using namespace vz::ui;
+
+namespace {
+
+// A window with a labelled edit and a second control for Tab to go to.
+struct Tela {
+    QWidget janela;
+    QLabel* rotulo;
+    QLineEdit* edit;
+    QLineEdit* proximo;
+    explicit Tela(const char* texto = "Por Duplicata")
+    {
+        auto* l = new QVBoxLayout(&janela);
+        rotulo = new QLabel(QString::fromUtf8(texto), &janela);
+        edit = new QLineEdit(&janela);
+        proximo = new QLineEdit(&janela);
+        rotulo->setBuddy(edit);
+        l->addWidget(rotulo);
+        l->addWidget(edit);
+        l->addWidget(proximo);
+        janela.show();
+        janela.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&janela));
+        edit->setFocus();
+    }
+};
+
+std::unique_ptr<MemTable> cabecalho()
+{
+    auto t = std::make_unique<MemTable>("VZQCadConfig");
+    t->addFieldDef("CONF_DESCRICAO", FieldType::ftString, 40);
+    t->addFieldDef("CONF_VLRMINIMO", FieldType::ftFloat);
+    t->createDataSet();
+    t->appendRecord({Value("Verão"), Value(0.0)});
+    t->first();
+    return t;
+}
+
+// Types `texto` as a keyboard does: one key event per character (an emoji is one event).
+void digita(QWidget* w, const QString& texto)
+{
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const qsizetype n = texto.at(i).isHighSurrogate() && i + 1 < texto.size() ? 2 : 1;
+        const QString c = texto.mid(i, n);
+        i += n - 1;
+        if (n == 1 && c.at(0).unicode() < 0x80) {
+            QTest::keyClick(w, c.at(0).toLatin1());
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, c);
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, c);
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+} // namespace
+
+// A refused number in a bound edit outside a grid: shown, naming the label, the focus stays on
+// the edit, and an action that reads the record first is stopped.
+TEST(Refusals, BoundEditShowsTheRefusalAndKeepsTheFocus)
+{
+    ScriptedDialogs dialogs;
+    auto t = cabecalho();
+    Tela tela;
+    LineEditLink link(tela.edit, t.get(), "CONF_VLRMINIMO");
+    tela.edit->selectAll();
+    QTest::keyClicks(tela.edit, "2,500,00");
+    QTest::keyClick(tela.edit, Qt::Key_Tab);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().at(0),
+              QString::fromUtf8("'2,500,00' não é um valor numérico válido para o campo 'Por Duplicata'"));
+    EXPECT_EQ(dialogs.requests.at(0).icon, DlgIcon::Error);
+    EXPECT_EQ(QApplication::focusWidget(), tela.edit) << "the focus goes back to the refused edit";
+    EXPECT_EQ(tela.edit->text(), "2,500,00") << "kept for the user to correct";
+    EXPECT_DOUBLE_EQ(t->fieldByName("CONF_VLRMINIMO")->asFloat(), 0.0);
+
+    // "Confirmar": the pending text is refused again and nothing goes on.
+    tela.proximo->setFocus();
+    EXPECT_FALSE(WritePendingEdits(&tela.janela));
+    EXPECT_EQ(dialogs.messages().size(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), tela.edit);
+
+    tela.edit->selectAll();
+    QTest::keyClicks(tela.edit, "2.500,00");
+    EXPECT_TRUE(WritePendingEdits(&tela.janela));
+    EXPECT_DOUBLE_EQ(t->fieldByName("CONF_VLRMINIMO")->asFloat(), 2500.0);
+    EXPECT_EQ(dialogs.messages().size(), 2);
+}
+
+// Text is stored as Windows-1252 bytes: a character without one is refused at the edit, naming
+// the field and the character, and is not kept; the rest of the text stays.
+TEST(Refusals, CharactersOutsideWindows1252AreRefusedAtTheEdit)
+{
+    ScriptedDialogs dialogs;
+    Tela tela("Senha");
+    RefuseNonWin1252(&tela.janela);
+    digita(tela.edit, QString::fromUtf8("a密码b"));
+    EXPECT_EQ(tela.edit->text(), "ab");
+    ASSERT_EQ(dialogs.messages().size(), 2);
+    EXPECT_TRUE(dialogs.messages().at(0).contains(QString::fromUtf8("'密'")))
+        << dialogs.messages().at(0).toStdString();
+    EXPECT_TRUE(dialogs.messages().at(0).contains("'Senha'"));
+    EXPECT_TRUE(dialogs.messages().at(1).contains(QString::fromUtf8("'码'")));
+    EXPECT_EQ(QApplication::focusWidget(), tela.edit);
+
+    // Accented Portuguese and the Windows-1252 signs are welcome.
+    tela.edit->clear();
+    digita(tela.edit, QString::fromUtf8("Ação € “ok”"));
+    EXPECT_EQ(tela.edit->text(), QString::fromUtf8("Ação € “ok”"));
+    EXPECT_EQ(dialogs.messages().size(), 2);
+
+    tela.edit->clear();
+    digita(tela.edit, QString::fromUtf8("Łukasz😀"));
+    EXPECT_EQ(tela.edit->text(), "ukasz");
+    ASSERT_EQ(dialogs.messages().size(), 4);
+    EXPECT_TRUE(dialogs.messages().at(2).contains(QString::fromUtf8("'Ł'")));
+    EXPECT_TRUE(dialogs.messages().at(3).contains(QString::fromUtf8("'😀'"))) << "the whole emoji";
+
+    // A memo is named by its group box.
+    QGroupBox grupo(QString::fromUtf8("Descrição do Corpo do E-Mail"));
+    auto* memo = new QPlainTextEdit(&grupo);
+    (new QVBoxLayout(&grupo))->addWidget(memo);
+    RefuseNonWin1252(&grupo);
+    grupo.show();
+    memo->setPlainText("Linha 1\n");
+    memo->moveCursor(QTextCursor::End);
+    digita(memo, QString::fromUtf8("Olá 😀 mundo"));
+    EXPECT_EQ(memo->toPlainText(), QString::fromUtf8("Linha 1\nOlá  mundo"));
+    ASSERT_EQ(dialogs.messages().size(), 5);
+    EXPECT_TRUE(dialogs.messages().at(4).contains(QString::fromUtf8("'Descrição do Corpo do E-Mail'")));
+}
+
+// Bound edits and grid cells write typed text through the same refusal: nothing is written.
+TEST(Refusals, BoundEditsAndGridCellsRefuseCharactersOutsideWindows1252)
+{
+    ScriptedDialogs dialogs;
+    auto t = cabecalho();
+    Tela tela("Descrição");
+    LineEditLink link(tela.edit, t.get(), "CONF_DESCRICAO");
+    tela.edit->selectAll();
+    digita(tela.edit, QString::fromUtf8("Łukasz"));
+    QTest::keyClick(tela.edit, Qt::Key_Return);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().at(0).contains(QString::fromUtf8("'Ł'")));
+    EXPECT_TRUE(dialogs.messages().at(0).contains(QString::fromUtf8("'Descrição'")));
+    EXPECT_EQ(t->fieldByName("CONF_DESCRICAO")->asString(), QString::fromUtf8("Verão"));
+    EXPECT_THROW(t->post(), EConvertError) << "the post stops too";
+    t->cancel();
+
+    DataSetModel model;
+    model.setDataSet(t.get());
+    QStringList recusas;
+    QObject::connect(&model, &DataSetModel::errorOccurred, [&](const QString& m) { recusas << m; });
+    const QModelIndex celula = model.index(0, 0);
+    EXPECT_FALSE(model.setData(celula, QString::fromUtf8("密码"), Qt::EditRole));
+    ASSERT_EQ(recusas.size(), 1);
+    EXPECT_TRUE(recusas.at(0).contains(QString::fromUtf8("'密'")));
+    t->cancel();
+    EXPECT_EQ(t->fieldByName("CONF_DESCRICAO")->asString(), QString::fromUtf8("Verão"));
+}
