@@ -1,6 +1,7 @@
 #include "Pesquisa.h"
 
 #include "FrmCpoBusca.h"
+#include "components/janela/AjusteJanela.h"
 #include "dbaccess/VZQuery.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
@@ -81,7 +82,9 @@ void TPesquisa::AbrePesquisa()
         form->setSLWhere(vCampoList);
         form->setSLSQL(vSQLList);
 
+        // At most what the screen holds, so that "Confirmar" and "Cancelar" stay in view.
         form->resize(980, 550);
+        TAjusteJanela::Ajusta(form);
         QFont f = form->font();
         f.setFamily(font().family());
         if (font().pointSizeF() > 0) f.setPointSizeF(font().pointSizeF());
