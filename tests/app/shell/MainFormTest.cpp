@@ -568,39 +568,88 @@ TEST_F(MainFormTest, NoControlIsCutAtTheSmallestWindow)
     vz::app::UnregisterScreens();
 }
 
-// A keyboard user on every screen, at the smallest window and at full HD: focus leaves each grid,
-// F4 opens each search, each calendar is Portuguese and whole.
+// A keyboard user on every screen, at the smallest window and at full HD: each screen opens with
+// the focus on its first control while the screens opened before stay behind it, Tab stays on the
+// screen, focus leaves each grid, F4 opens each search, each calendar is Portuguese and whole.
+// Every screen the main window and the screen opener open: the icon bar's, the wizard (each
+// step), the order text import, the report runner, its preview and the definition editor.
 TEST_F(MainFormTest, KeyboardReachesEveryScreen)
 {
     vz::app::RegisterScreens();
-    const auto audita = [](QWidget* tela) {
-        QStringList falhas = shelltest::gridFocusAudit(tela);
-        falhas += shelltest::searchKeyAudit(tela);
-        falhas += shelltest::calendarAudit(tela);
-        return falhas.join('\n').toStdString();
+    relatorioComParametros();
+    const auto abre = [&](const QString& classe, const QString& codigo = QString()) -> TForm* {
+        vz::app::AbreTela(classe, codigo);
+        settle();
+        TForm* tela = frontForm(menu->ClientArea());
+        // The order text import is a window of its own.
+        if (!tela || tela->ClassName().compare(classe, Qt::CaseInsensitive) != 0) {
+            tela = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<TForm*>(w);
+                    f && f->isVisible() && f->ClassName().compare(classe, Qt::CaseInsensitive) == 0)
+                    tela = f;
+        }
+        if (tela && tela->isWindow()) QTest::qWaitForWindowActive(tela);
+        return tela;
     };
     for (const QSize tamanho : {QSize(950, 498), QSize(1920, 1080)}) {
         SCOPED_TRACE(tamanho.width());
         menu->setWindowState(Qt::WindowNoState);
         menu->resize(tamanho);
         settle();
-        for (const char* classe : {"TfmParametros", "TfmRepresentante", "TfmEnvioPedERP"}) {
+        for (const char* classe : {"TfmParametros", "TfmRepresentante", "TfmEnvioPedERP", "TfmPedTextos"}) {
             SCOPED_TRACE(classe);
-            vz::app::AbreTela(QString::fromLatin1(classe));
-            settle();
-            TForm* tela = frontForm(menu->ClientArea());
+            TForm* tela = abre(QString::fromLatin1(classe));
             ASSERT_NE(tela, nullptr);
-            EXPECT_EQ(audita(tela), "");
-            tela->Close();
-            settle();
+            EXPECT_EQ(shelltest::focusOnOpenAudit(tela).join('\n').toStdString(), "");
+            EXPECT_EQ(auditScreen(tela), "");
+            if (tela->isWindow()) {
+                tela->Close();
+                settle();
+                // As the window manager does when a window closes.
+                QApplication::setActiveWindow(menu.get());
+                QTest::qWaitForWindowActive(menu.get());
+            }
         }
-        vz::app::AbreTela(QStringLiteral("TFmPrincipal"));
-        settle();
-        auto* wizard = qobject_cast<vz::app::TFmPrincipal*>(frontForm(menu->ClientArea()));
+
+        auto* wizard = qobject_cast<vz::app::TFmPrincipal*>(abre(QStringLiteral("TFmPrincipal")));
         ASSERT_NE(wizard, nullptr);
+        EXPECT_EQ(shelltest::focusOnOpenAudit(wizard).join('\n').toStdString(), "");
+        // The wizard opens on its first step's controls, before its own buttons.
+        ASSERT_NE(wizard->PassoAtual(), nullptr);
+        EXPECT_TRUE(wizard->PassoAtual()->isAncestorOf(QApplication::focusWidget()))
+            << describe(QApplication::focusWidget()).toStdString();
         // The step's keys lead on to the wizard's own buttons.
-        ASSERT_NO_FATAL_FAILURE(cadaPasso(wizard, [&] { EXPECT_EQ(audita(wizard), ""); }));
-        wizard->Close();
+        ASSERT_NO_FATAL_FAILURE(cadaPasso(wizard, [&] { EXPECT_EQ(auditScreen(wizard), ""); }));
+        dialogs.clear();
+
+        TForm* runner = abre(QStringLiteral("TFmRelatorios"), QStringLiteral("0001"));
+        ASSERT_NE(runner, nullptr);
+        // The runner gives it to its first parameter.
+        EXPECT_EQ(
+            shelltest::focusOnOpenAudit(runner, runner->findChild<QLineEdit*>(QStringLiteral("CLIENTE")))
+                .join('\n')
+                .toStdString(),
+            "");
+        EXPECT_EQ(auditScreen(runner), "");
+        // The preview, asked for by the runner's "Imprimir" (which has the focus then).
+        auto* imprimir = runner->findChild<QPushButton*>(QStringLiteral("BitBtn2"));
+        ASSERT_NE(imprimir, nullptr);
+        imprimir->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(imprimir, Qt::Key_Space);
+        settle();
+        TForm* preview = frontForm(menu->ClientArea());
+        ASSERT_NE(preview, nullptr);
+        ASSERT_EQ(preview->ClassName(), "TFmSReport");
+        EXPECT_EQ(shelltest::focusOnOpenAudit(preview).join('\n').toStdString(), "");
+        dialogs.clear();
+
+        TForm* editor = abre(QStringLiteral("TFmGeraRel"));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(shelltest::focusOnOpenAudit(editor).join('\n').toStdString(), "");
+        EXPECT_EQ(auditScreen(editor), "");
+
+        for (TForm* tela : menu->MDIChildren()) tela->Close();
         settle();
         dialogs.clear();
     }
