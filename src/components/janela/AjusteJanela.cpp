@@ -97,6 +97,12 @@ void TAjusteJanela::Ajusta(QWidget* janela)
     const QMargins m = Moldura(janela);
     QRect cliente = janela->geometry();
     const QSize tamanho = cliente.size().boundedTo(TamanhoMaximo(janela)).expandedTo(janela->minimumSize());
+    // A window not yet placed is only made smaller: showing it places it (a dialog centred on its
+    // parent or the screen), and the fit made as it is shown keeps it there.
+    if (!janela->isVisible() && !janela->testAttribute(Qt::WA_Moved)) {
+        if (tamanho != cliente.size()) janela->resize(tamanho);
+        return;
+    }
     if (tamanho != cliente.size()) {
         const QPoint centro = cliente.center();
         cliente.setSize(tamanho);
@@ -108,6 +114,20 @@ void TAjusteJanela::Ajusta(QWidget* janela)
     moldura.moveTop(std::max(area.top(), std::min(moldura.top(), area.bottom() - moldura.height() + 1)));
     cliente = moldura.marginsRemoved(m);
     if (cliente != janela->geometry()) janela->setGeometry(cliente);
+}
+
+void TAjusteJanela::Centraliza(QWidget* janela)
+{
+    if (!janela || !janela->isWindow()) return;
+    const QRect area = Area(janela);
+    if (area.isEmpty()) return;
+    const QMargins m = Moldura(janela);
+    const QSize tamanho = janela->size().boundedTo(TamanhoMaximo(janela)).expandedTo(janela->minimumSize());
+    QRect moldura(QPoint(), tamanho.grownBy(m));
+    moldura.moveCenter(area.center());
+    moldura.moveLeft(std::max(area.left(), moldura.left()));
+    moldura.moveTop(std::max(area.top(), moldura.top()));
+    janela->setGeometry(moldura.marginsRemoved(m));
 }
 
 bool TAjusteJanela::eventFilter(QObject* watched, QEvent* event)

@@ -35,6 +35,8 @@ public:
     // Fits the window: smaller when it does not fit (kept centred where it was), then moved so
     // that its frame lies inside the area.
     static void Ajusta(QWidget* janela);
+    // Fits the window and centres its frame on the area.
+    static void Centraliza(QWidget* janela);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

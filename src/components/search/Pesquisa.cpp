@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 
 #include <exception>
 
@@ -82,9 +83,11 @@ void TPesquisa::AbrePesquisa()
         form->setSLWhere(vCampoList);
         form->setSLSQL(vSQLList);
 
-        // At most what the screen holds, so that "Confirmar" and "Cancelar" stay in view.
+        // Centred on the screen, at most what the screen holds, so that "Confirmar" and "Cancelar"
+        // stay in view.
+        if (QScreen* tela = screen()) form->setScreen(tela);
         form->resize(980, 550);
-        TAjusteJanela::Ajusta(form);
+        TAjusteJanela::Centraliza(form);
         QFont f = form->font();
         f.setFamily(font().family());
         if (font().pointSizeF() > 0) f.setPointSizeF(font().pointSizeF());
