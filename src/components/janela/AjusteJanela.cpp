@@ -95,25 +95,29 @@ void TAjusteJanela::Ajusta(QWidget* janela)
     const QRect area = Area(janela);
     if (area.isEmpty()) return;
     const QMargins m = Moldura(janela);
-    QRect cliente = janela->geometry();
-    const QSize tamanho = cliente.size().boundedTo(TamanhoMaximo(janela)).expandedTo(janela->minimumSize());
-    // A window not yet placed is only made smaller: showing it places it (a dialog centred on its
-    // parent or the screen), and the fit made as it is shown keeps it there.
-    if (!janela->isVisible() && !janela->testAttribute(Qt::WA_Moved)) {
-        if (tamanho != cliente.size()) janela->resize(tamanho);
+    const QSize tamanho = janela->size().boundedTo(TamanhoMaximo(janela)).expandedTo(janela->minimumSize());
+    const bool colocada = janela->testAttribute(Qt::WA_Moved);
+    // A window not yet placed is only made smaller until it shows.
+    if (!janela->isVisible() && !colocada) {
+        if (tamanho != janela->size()) janela->resize(tamanho);
         return;
     }
-    if (tamanho != cliente.size()) {
-        const QPoint centro = cliente.center();
-        cliente.setSize(tamanho);
-        cliente.moveCenter(centro);
+    // A window's position is its frame's (pos()).
+    QRect moldura(janela->pos(), tamanho.grownBy(m));
+    if (colocada) {
+        // Made smaller, it stays centred where it was.
+        moldura.moveCenter(QRect(janela->pos(), janela->size().grownBy(m)).center());
+    } else {
+        // Placement left to the window manager puts a dialog in a corner of the screen: it is
+        // centred on the window it belongs to, else on the screen.
+        const QWidget* dono = janela->parentWidget() ? janela->parentWidget()->window() : nullptr;
+        moldura.moveCenter(dono && dono->isVisible() ? dono->frameGeometry().center() : area.center());
     }
     // The frame inside the area; its top left corner first, when the window is larger than the area.
-    QRect moldura = cliente.marginsAdded(m);
     moldura.moveLeft(std::max(area.left(), std::min(moldura.left(), area.right() - moldura.width() + 1)));
     moldura.moveTop(std::max(area.top(), std::min(moldura.top(), area.bottom() - moldura.height() + 1)));
-    cliente = moldura.marginsRemoved(m);
-    if (cliente != janela->geometry()) janela->setGeometry(cliente);
+    if (tamanho != janela->size()) janela->resize(tamanho);
+    if (!colocada || moldura.topLeft() != janela->pos()) janela->move(moldura.topLeft());
 }
 
 void TAjusteJanela::Centraliza(QWidget* janela)
@@ -127,7 +131,8 @@ void TAjusteJanela::Centraliza(QWidget* janela)
     moldura.moveCenter(area.center());
     moldura.moveLeft(std::max(area.left(), moldura.left()));
     moldura.moveTop(std::max(area.top(), moldura.top()));
-    janela->setGeometry(moldura.marginsRemoved(m));
+    janela->resize(tamanho);
+    janela->move(moldura.topLeft());
 }
 
 bool TAjusteJanela::eventFilter(QObject* watched, QEvent* event)
