@@ -35,4 +35,11 @@ void Carrega_Form(const QString& Form, const QString& Relatorio = QString());
 // Opens a screen: brought to the front when open, else created (the menu's way of opening).
 void AbreTela(const QString& sForm, const QString& sCodRelatorio = QString());
 
+// The first control of a screen in Tab order that takes the focus (shown, enabled, a Tab stop,
+// neither the tabs of a page control nor a scroll box); nullptr when it has none.
+QWidget* PrimeiroControle(QWidget* tela);
+// A screen just opened takes the keyboard: the focus goes to the control the screen chose for
+// it, else to its first control.
+void FocaPrimeiroControle(QWidget* tela);
+
 } // namespace vz::app

@@ -50,6 +50,7 @@ void Chama_RelatorioWin(report::TprReport* Report, const QString& Arquivo, ui::T
     }
     if (JanelasSistema) JanelasSistema->AddWindowBar(fm, QString());
     fm->Show();
+    FocaPrimeiroControle(fm);
     if (erro) HandleException(erro);
 }
 

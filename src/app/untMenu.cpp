@@ -5,6 +5,7 @@
 #include "DMConfigTelas.h"
 #include "ShutdownSignals.h"
 #include "components/enterkey/QKEnter.h"
+#include "components/janela/AjusteJanela.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/text/Exceptions.h"
 #include "platform/text/IniFile.h"
@@ -22,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScreen>
@@ -154,10 +156,13 @@ TfmMenu::TfmMenu(const QStringList& args, QWidget* parent) : TForm(parent)
         if (FShown) return;
         FShown = true;
         FormShow();
+        AjustaTamanhoMinimo();
         // Without a window manager nothing maximises the window: it takes the screen's work area.
+        // A window manager frames the window before this runs: a framed window is left to it.
         QPointer<TfmMenu> self(this);
-        QTimer::singleShot(0, this, [self] {
+        QTimer::singleShot(500, this, [self] {
             if (!self || !self->isMaximized() || !self->screen()) return;
+            if (self->frameGeometry() != self->geometry()) return;
             const QRect area =
                 self->FTelaCheia ? self->screen()->geometry() : self->screen()->availableGeometry();
             if (self->frameGeometry().width() < area.width() - 16 ||
@@ -193,8 +198,8 @@ void TfmMenu::CriaComponentes()
     pal.setColor(QPalette::WindowText, toQColor(kCorPainel));
     setPalette(pal);
     setAutoFillBackground(true);
-    setMinimumSize(950, 498);
     resize(949, 474 + 24);
+    AjustaTamanhoMinimo();
     if (const QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
 
@@ -205,8 +210,9 @@ void TfmMenu::CriaComponentes()
     CriaAreaCentral(root);
     CriaBarraStatus(root);
 
-    // Enter-key navigation for every window.
+    // Enter-key navigation for every window; every window and dialog kept on the screen.
     TQKEnter::Install(this);
+    TAjusteJanela::Install(this);
 
     CriaAcoes();
     CriaMenus();
@@ -621,6 +627,26 @@ void TfmMenu::changeEvent(QEvent* e)
             });
         }
     }
+}
+
+void TfmMenu::AjustaTamanhoMinimo()
+{
+    // The smallest window, frame and title bar included, is 950 x 498.
+    const QSize minimo = QSize(kLarguraMinima, kAlturaMinima).shrunkBy(TAjusteJanela::Moldura(this));
+    if (minimumSize() != minimo) setMinimumSize(minimo);
+}
+
+void TfmMenu::moveEvent(QMoveEvent* e)
+{
+    TForm::moveEvent(e);
+    // The window manager's frame is known once it has placed the window.
+    AjustaTamanhoMinimo();
+}
+
+void TfmMenu::resizeEvent(QResizeEvent* e)
+{
+    TForm::resizeEvent(e);
+    AjustaTamanhoMinimo();
 }
 
 bool TfmMenu::eventFilter(QObject* watched, QEvent* e)

@@ -51,6 +51,9 @@ public:
     static constexpr const char* CaptionBase = "Vevezuzozuze Orvek ZEL";
     static constexpr const char* TrayHint = "Vevezuzozuze ORVEK ZEL";
     static constexpr const char* MakerText = "Vevezuzozuze Sistemas";
+    // Smallest size of the window, frame included.
+    static constexpr int kLarguraMinima = 950;
+    static constexpr int kAlturaMinima = 498;
 
     // ---- components ----------------------------------------------------------------------------
     QWidget* pnlTopo = nullptr;
@@ -111,6 +114,8 @@ public:
 
 protected:
     void changeEvent(QEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -125,6 +130,8 @@ private:
     void LigaIcones();
     TClickImage* CriaIcone(QWidget* parent, int w, int h, const QPixmap& pm, const QString& hint);
     void AtualizaFundo();
+    // The smallest size of the client area: what a 950 x 498 frame leaves.
+    void AjustaTamanhoMinimo();
 
     bool FbLogin = false;
     bool FTelaCheia = false;

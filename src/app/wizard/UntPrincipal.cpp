@@ -263,6 +263,22 @@ void TFmPrincipal::VisualizaTela(const QString& pNmTela)
     passo->Show();
     oFormAtual = passo;
     TCPrincipal->setCurrentIndex(qBound(0, NrPasso, 8));
+    OrdemTab();
+}
+
+void TFmPrincipal::OrdemTab()
+{
+    // The step's controls come first, the wizard's buttons after them: a wizard just opened has
+    // the focus on the step, and Tab goes from its last control to "Fechar".
+    if (!oFormAtual) return;
+    QWidget* ultimo = nullptr;
+    for (QWidget* w = oFormAtual->nextInFocusChain(); w && w != oFormAtual; w = w->nextInFocusChain())
+        if (oFormAtual->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) ultimo = w;
+    if (!ultimo) return;
+    QWidget::setTabOrder(ultimo, btnSair);
+    QWidget::setTabOrder(btnSair, BtnExcluir);
+    QWidget::setTabOrder(BtnExcluir, btnVoltar);
+    QWidget::setTabOrder(btnVoltar, btnAvancar);
 }
 
 void TFmPrincipal::UpdateBackButton()

@@ -67,6 +67,8 @@ public:
 private:
     // The step form of that class made through the class registry and embedded in the step panel.
     TFmPasso* CriaPasso(const QString& pNmTela);
+    // Tab order: the controls of the step shown, then the wizard's buttons.
+    void OrdemTab();
 };
 
 // The open wizard (set when it is shown), through which the step screens reach it.

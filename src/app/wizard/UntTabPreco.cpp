@@ -7,14 +7,17 @@
 #include "datamodule/UntDMConfig.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vz::app {
@@ -22,6 +25,10 @@ namespace vz::app {
 namespace {
 
 const QString kSel = QStringLiteral("S");
+// Room a column needs beside its text: the cell draws it 2 pixels in from each edge; a title has
+// the grid's marks beside it.
+constexpr int kFolgaCelula = 8;
+constexpr int kFolgaTitulo = 16;
 
 double dinheiro(double v)
 {
@@ -58,6 +65,7 @@ TFmTabPreco::TFmTabPreco(QWidget* parent) : TFmPadrao(parent)
     DBGTabelas->setDataSet(&CDSTABELAS);
     DBGTabPrecos->setDataSet(&CDSTABPRODUTOS);
     DBGVlrQtd->setDataSet(&CDSValores);
+    AjustaColunas();
     LigaEventos();
     OnShow = [this](QObject* s) { FormShow(s); };
 }
@@ -150,9 +158,9 @@ QWidget* TFmTabPreco::CriaGrupoProdutos()
     DBGTabPrecos->setObjectName(QStringLiteral("DBGTabPrecos"));
     DBGTabPrecos->setTituloAutomatico(false);
     DBGTabPrecos->setReadOnly(true);
-    DBGTabPrecos->AddColumn(QStringLiteral("NmColecao"), QStringLiteral("Coleção"))->setWidth(120);
+    DBGTabPrecos->AddColumn(QStringLiteral("NmColecao"), QStringLiteral("Coleção"));
     DBGTabPrecos->AddColumn(QStringLiteral("Codigo"), QStringLiteral("Cód. Produto"));
-    DBGTabPrecos->AddColumn(QStringLiteral("Descricao"), QStringLiteral("Descrição"))->setWidth(224);
+    DBGTabPrecos->AddColumn(QStringLiteral("Descricao"), QStringLiteral("Descrição"));
     lp->addWidget(DBGTabPrecos);
     return gbProdutos;
 }
@@ -168,19 +176,56 @@ QWidget* TFmTabPreco::CriaGrupoValores()
         const struct {
             const char* campo;
             const char* titulo;
-            int largura;
-        } colunas[] = {{"DsFaixa_Tam", "Faixa Tamanho", 126},
-                       {"Descricao", "Faixa de Qtd.", 111},
-                       {"DsGrupoCor", "Grupo Cor", 112},
-                       {"Preco", "Preço", 0}};
+        } colunas[] = {{"DsFaixa_Tam", "Faixa Tamanho"},
+                       {"Descricao", "Faixa de Qtd."},
+                       {"DsGrupoCor", "Grupo Cor"},
+                       {"Preco", "Preço"}};
         for (const auto& c : colunas) {
             TVZColumn* col = DBGVlrQtd->AddColumn(QLatin1String(c.campo), QString::fromUtf8(c.titulo));
-            if (c.largura) col->setWidth(c.largura);
             col->setReadOnly(QLatin1String(c.campo) != QLatin1String("Preco"));
         }
     }
     lv->addWidget(DBGVlrQtd);
     return gbValores;
+}
+
+void TFmTabPreco::AjustaColunas()
+{
+    // The widths the columns were designed with are the least they get.
+    const struct {
+        TVZDBGrid* grade;
+        data::DataSet* dados;
+        const char* campo;
+        int largura;
+    } colunas[] = {{DBGTabPrecos, &CDSTABPRODUTOS, "NmColecao", 120},
+                   {DBGTabPrecos, &CDSTABPRODUTOS, "Codigo", 0},
+                   {DBGTabPrecos, &CDSTABPRODUTOS, "Descricao", 224},
+                   {DBGVlrQtd, &CDSValores, "DsFaixa_Tam", 126},
+                   {DBGVlrQtd, &CDSValores, "Descricao", 111},
+                   {DBGVlrQtd, &CDSValores, "DsGrupoCor", 112},
+                   {DBGVlrQtd, &CDSValores, "Preco", 0}};
+    if (!DBGTabPrecos || !DBGVlrQtd) return;
+    for (const auto& c : colunas) {
+        TVZColumn* col = c.grade->GetColumn(QLatin1String(c.campo));
+        if (!col) continue;
+        const QFontMetrics titulo(c.grade->horizontalHeader()->font());
+        const QFontMetrics celula(c.grade->font());
+        int largura = std::max(c.largura, titulo.horizontalAdvance(col->TitleCaption()) + kFolgaTitulo);
+        if (c.dados->active()) {
+            // Every row, of every product and table, not only those the grid shows now.
+            data::MemTable todas;
+            todas.cloneCursor(*c.dados, true);
+            const data::Field* f = todas.fieldByName(QLatin1String(c.campo));
+            QSet<QString> vistos;
+            for (todas.first(); !todas.eof(); todas.next()) {
+                const QString texto = f->displayText();
+                if (vistos.contains(texto)) continue;
+                vistos.insert(texto);
+                largura = std::max(largura, celula.horizontalAdvance(texto) + kFolgaCelula);
+            }
+        }
+        col->setWidth(largura);
+    }
 }
 
 void TFmTabPreco::LigaEventos()
@@ -193,6 +238,15 @@ void TFmTabPreco::LigaEventos()
     };
     CDSValores.beforeInsert = [this](data::DataSet&) {
         if (!bCarregando) throw EAbort();
+    };
+    // A price typed wider than the column widens it.
+    CDSValores.afterPost = [this](data::DataSet& ds) {
+        if (bCarregando) return;
+        TVZColumn* col = DBGVlrQtd->GetColumn(QStringLiteral("Preco"));
+        const int largura = QFontMetrics(DBGVlrQtd->font())
+                                .horizontalAdvance(ds.fieldByName(QStringLiteral("Preco"))->displayText()) +
+                            kFolgaCelula;
+        if (col && col->Width() < largura) col->setWidth(largura);
     };
     CDSTABPRODUTOS.afterScroll = [this](data::DataSet&) {
         if (!bCarregando) FiltraValores();
@@ -216,6 +270,7 @@ TFmTabPreco::~TFmTabPreco()
     CDSTABELAS.onFilterRecord = nullptr;
     CDSTABPRODUTOS.afterScroll = nullptr;
     CDSValores.beforeInsert = nullptr;
+    CDSValores.afterPost = nullptr;
 }
 
 bool TFmTabPreco::Converte() const
@@ -397,6 +452,7 @@ void TFmTabPreco::CarregaTabela(const QString& R)
             CDSValores.concluiCarga();
             CDSValores.enableControls();
             bAtualizaFaixas = false;
+            AjustaColunas();
         }
     } else {
         const QList<Faixa> faixas = LeFaixas();
@@ -477,6 +533,7 @@ void TFmTabPreco::CarregaTabela(const QString& R)
         CDSValores.concluiCarga();
         CDSTABPRODUTOS.enableControls();
         CDSValores.enableControls();
+        AjustaColunas();
     }
     CDSTABPRODUTOS.setIndexFieldNames(QStringLiteral("NMCOLECAO;CODIGO"));
     CDSTABPRODUTOS.first();

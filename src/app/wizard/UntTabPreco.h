@@ -60,6 +60,9 @@ private:
     QWidget* CriaGrupoProdutos();
     QWidget* CriaGrupoValores();
     void LigaEventos();
+    // The columns of the products and values as wide as the widest text they show, of every
+    // loaded product and table, and at least as wide as they were designed.
+    void AjustaColunas();
 
     struct Preco {
         double preco = 0;

@@ -7,6 +7,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QDialog>
 #include <QGridLayout>
 #include <QHash>
 #include <QKeyEvent>
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace vz {
 
@@ -100,6 +103,23 @@ bool layoutNeighbours(const QWidget* edit, const QWidget* button)
         if (box->itemAt(i)->layout()) return false;
     }
     return false;
+}
+
+// A dialog where Enter means "accept": one of Qt's own (file, message, input, colour, font,
+// print...), or one with a default button. The rules stay out of it.
+bool enterAceita(const QWidget* focused)
+{
+    const QWidget* janela = focused->window();
+    const auto* dialogo = qobject_cast<const QDialog*>(janela);
+    if (!dialogo) return false;
+    static const char* const proprios[] = {
+        "QFileDialog",      "QMessageBox",         "QInputDialog",  "QColorDialog",
+        "QFontDialog",      "QProgressDialog",     "QErrorMessage", "QAbstractPrintDialog",
+        "QPageSetupDialog", "QPrintPreviewDialog", "QWizard"};
+    for (const char* c : proprios)
+        if (dialogo->inherits(c)) return true;
+    const QList<QPushButton*> botoes = dialogo->findChildren<QPushButton*>();
+    return std::any_of(botoes.cbegin(), botoes.cend(), [](const QPushButton* b) { return b->isDefault(); });
 }
 
 bool isLetter(int key, char c)
@@ -261,6 +281,7 @@ void TQKEnter::LeaveMemoOnTab(QWidget* focused, QKeyEvent* e)
 
 bool TQKEnter::AppMessageHook(QWidget* focused, QKeyEvent* e)
 {
+    if (enterAceita(focused)) return false;
     const QString cls = ControlClassName(focused);
     if (!ClassListed(cls)) return PressFocusedButton(focused, e);
 

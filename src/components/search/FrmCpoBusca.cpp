@@ -2,6 +2,7 @@
 
 #include "Pesquisa.h"
 #include "components/grid/VZDBGrid.h"
+#include "components/janela/AjusteJanela.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
 #include "platform/text/ProgramDir.h"
@@ -320,6 +321,8 @@ void TfrmCpoBusca::LigaEventos()
 void TfrmCpoBusca::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    // Placed as it shows: whole on the screen, "Confirmar" and "Cancelar" in view.
+    if (!e->spontaneous()) TAjusteJanela::Ajusta(this);
     if (m_shown) return;
     m_shown = true;
     FormShow();

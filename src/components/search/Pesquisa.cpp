@@ -1,6 +1,7 @@
 #include "Pesquisa.h"
 
 #include "FrmCpoBusca.h"
+#include "components/janela/AjusteJanela.h"
 #include "dbaccess/VZQuery.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 
 #include <exception>
 
@@ -81,7 +83,11 @@ void TPesquisa::AbrePesquisa()
         form->setSLWhere(vCampoList);
         form->setSLSQL(vSQLList);
 
+        // Centred on the screen, at most what the screen holds, so that "Confirmar" and "Cancelar"
+        // stay in view.
+        if (QScreen* tela = screen()) form->setScreen(tela);
         form->resize(980, 550);
+        TAjusteJanela::Centraliza(form);
         QFont f = form->font();
         f.setFamily(font().family());
         if (font().pointSizeF() > 0) f.setPointSizeF(font().pointSizeF());

@@ -1,1 +1,1 @@
-set(VZ_DEPS vz_components_grid)
+set(VZ_DEPS vz_components_grid vz_components_janela)

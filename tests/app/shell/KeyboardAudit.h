@@ -1,5 +1,6 @@
 #pragma once
-// What a keyboard user meets on any screen, walked over every control it shows: focus leaves each
+// What a keyboard user meets on any screen, walked over every control it shows: a screen just
+// opened has the focus on its first control and Tab stays among its controls, focus leaves each
 // grid, F4 in each edit beside a search button opens that search, and each date edit's calendar
 // is Portuguese and drops down at full size.
 #include "components/dateedit/VZDateEdit.h"
@@ -11,7 +12,11 @@
 #include <QCalendarWidget>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QTabBar>
 #include <QTest>
+
+#include <functional>
 
 namespace shelltest {
 
@@ -21,6 +26,59 @@ inline QString describe(const QWidget* w)
     const QString name =
         w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
     return name;
+}
+
+// The first control of the screen in Tab order that takes the focus, past the tabs of a page
+// control and the boxes that scroll other controls (nullptr when none).
+inline QWidget* firstControl(QWidget* screen)
+{
+    for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
+        if (!screen->isAncestorOf(w) || !w->isVisible() || !w->isEnabled() ||
+            (w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+            continue;
+        // A compound control takes the focus in its inner part.
+        while (w->focusProxy()) w = w->focusProxy();
+        if (!qobject_cast<QTabBar*>(w) && !qobject_cast<QScrollArea*>(w)) return w;
+    }
+    return nullptr;
+}
+
+// A screen just opened: the focus is on its first control (or on `chosen`, the control the
+// screen itself gives it), and Tab and Shift+Tab, pressed as a user does, keep it among the
+// screen's controls (never on the screen behind).
+inline QStringList focusOnOpenAudit(QWidget* screen, QWidget* chosen = nullptr)
+{
+    QStringList failures;
+    QWidget* first = chosen ? chosen : firstControl(screen);
+    QWidget* f = QApplication::focusWidget();
+    if (!first) return {QStringLiteral("%1: no control takes the focus").arg(describe(screen))};
+    if (f != first)
+        failures << QStringLiteral("%1 opened with the focus on %2 (%3) instead of %4")
+                        .arg(describe(screen), describe(f),
+                             f && screen->isAncestorOf(f) ? QStringLiteral("its own")
+                                                          : QStringLiteral("not its own"),
+                             describe(first));
+    if (!f || !screen->isAncestorOf(f)) return failures;
+    for (const int key : {int(Qt::Key_Tab), int(Qt::Key_Backtab)}) {
+        first->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        for (int i = 0; i < 3; ++i) {
+            QWidget* from = QApplication::focusWidget();
+            if (!from) break;
+            QTest::keyClick(from, Qt::Key(key), key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QApplication::processEvents();
+            QWidget* to = QApplication::focusWidget();
+            if (!to || !screen->isAncestorOf(to)) {
+                failures << QStringLiteral("%1: %2 from %3 went to %4")
+                                .arg(describe(screen), key == Qt::Key_Tab ? "Tab" : "Shift+Tab",
+                                     describe(from), describe(to));
+                break;
+            }
+        }
+    }
+    first->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    return failures;
 }
 
 // Ctrl+Tab and Shift+Tab from any cell of every visible grid, and Tab from its last cell, give the
@@ -132,6 +190,22 @@ inline QStringList calendarAudit(QWidget* screen)
         cal->hide();
     }
     return failures;
+}
+
+// The checks walked over the controls of every screen (and of every step of the wizard). The
+// check that the focus goes back to a refused control after its message joins this list.
+using ScreenAudit = std::function<QStringList(QWidget* screen)>;
+inline QList<ScreenAudit> screenAudits()
+{
+    return {gridFocusAudit, searchKeyAudit, calendarAudit};
+}
+
+// Runs every check of screenAudits() on the screen: the failures, one line each.
+inline std::string auditScreen(QWidget* screen)
+{
+    QStringList failures;
+    for (const ScreenAudit& audit : screenAudits()) failures += audit(screen);
+    return failures.join('\n').toStdString();
 }
 
 } // namespace shelltest

@@ -7,9 +7,17 @@
 #include "app/DMConfigTelas.h"
 #include "app/FormRegistry.h"
 #include "app/Screens.h"
+#include "app/pedidos/untEnvioPedERP.h"
 #include "app/untMenu.h"
+#include "app/wizard/UntCadFaixas.h"
 #include "app/wizard/UntPadrao.h"
 #include "app/wizard/UntPrincipal.h"
+#include "components/grid/FmDBFilterDialog.h"
+#include "components/grid/VZDBFilterDialog.h"
+#include "components/grid/VZDBGrid.h"
+#include "components/janela/AjusteJanela.h"
+#include "components/search/FrmCpoBusca.h"
+#include "components/search/Pesquisa.h"
 #include "datamodule/UntDMConfig.h"
 #include "dbaccess/VZQuery.h"
 #include "platform/text/Exceptions.h"
@@ -17,9 +25,11 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDate>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +40,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +148,30 @@ protected:
         q.sql().add(sql);
         q.ExecSQL();
         vz::DMConfig->VZTransactionConfig.CommitRetaining();
+    }
+    // Report 0001 with a parameter of each kind (one option item).
+    void relatorioComParametros()
+    {
+        execConfig("DELETE FROM REL_PARAM_OP");
+        execConfig("DELETE FROM REL_PARAM");
+        execConfig("DELETE FROM RELATORIO");
+        execConfig("INSERT INTO RELATORIO (CODIGO, NOME, ARQUIVO, CODIGOSQL, ATIVO) VALUES ('0001', "
+                   "'Clientes por representante', 'CLIENTES', 'SELECT * FROM CLIENTE', 'S')");
+        const char* parametros[] = {
+            "'0', 'Cliente', 'CLIENTE', 0, 'CLIENTE', 'CLI_CODI', 'CLI_NOME', 'N'",
+            "'1', 'Representantes', 'LISTA', 0, 'REPRESEN', 'CODREP', 'NMREPRESENTANTE', 'S'",
+            "'2', 'Valor mínimo', 'VALOR', 1, NULL, NULL, NULL, 'N'",
+            "'3', 'Data inicial', 'DATAINI', 2, NULL, NULL, NULL, 'N'",
+            "'4', 'Taxa', 'TAXA', 3, NULL, NULL, NULL, 'N'",
+            "'5', 'Situação', 'SITUACAO', 7, NULL, NULL, NULL, 'N'",
+        };
+        for (const char* p : parametros)
+            execConfig(
+                QStringLiteral("INSERT INTO REL_PARAM (COD_REL, COD_CAMPO, LABEL, CAMPO, TIPO, TAB_BUSCA, "
+                               "CPO_COD, CPO_DESC, MULTI) VALUES ('0001', %1)")
+                    .arg(QString::fromUtf8(p)));
+        execConfig("INSERT INTO REL_PARAM_OP (COD_REL, CAMPO, COP_OP, DESC_OP, CODIGO) VALUES ('0001', "
+                   "'SITUACAO', 'A', 'Ativos', '01')");
     }
     QStringList reportItems() const
     {
@@ -452,7 +488,11 @@ TEST_F(MainFormTest, NoControlIsCutAtTheSmallestWindow)
     menu->setWindowState(Qt::WindowNoState);
     menu->resize(menu->minimumSize());
     settle();
-    ASSERT_EQ(menu->size(), QSize(950, 498));
+    // The smallest window, its frame included, is 950 x 498: on such a screen nothing of it (the
+    // status bar at its foot) is below the screen's edge.
+    ASSERT_EQ(menu->frameGeometry().size(), QSize(950, 498));
+    const QRect barra(menu->SBar->mapTo(menu.get(), QPoint(0, 0)), menu->SBar->size());
+    EXPECT_TRUE(menu->rect().contains(barra));
     for (const char* classe : {"TfmParametros", "TfmRepresentante", "TfmEnvioPedERP"}) {
         SCOPED_TRACE(classe);
         vz::app::AbreTela(QString::fromLatin1(classe));
@@ -484,25 +524,7 @@ TEST_F(MainFormTest, NoControlIsCutAtTheSmallestWindow)
     dialogs.clear();
 
     // A report with a parameter of each kind, its runner and its preview.
-    execConfig("DELETE FROM REL_PARAM_OP");
-    execConfig("DELETE FROM REL_PARAM");
-    execConfig("DELETE FROM RELATORIO");
-    execConfig("INSERT INTO RELATORIO (CODIGO, NOME, ARQUIVO, CODIGOSQL, ATIVO) VALUES ('0001', "
-               "'Clientes por representante', 'CLIENTES', 'SELECT * FROM CLIENTE', 'S')");
-    const char* parametros[] = {
-        "'0', 'Cliente', 'CLIENTE', 0, 'CLIENTE', 'CLI_CODI', 'CLI_NOME', 'N'",
-        "'1', 'Representantes', 'LISTA', 0, 'REPRESEN', 'CODREP', 'NMREPRESENTANTE', 'S'",
-        "'2', 'Valor mínimo', 'VALOR', 1, NULL, NULL, NULL, 'N'",
-        "'3', 'Data inicial', 'DATAINI', 2, NULL, NULL, NULL, 'N'",
-        "'4', 'Taxa', 'TAXA', 3, NULL, NULL, NULL, 'N'",
-        "'5', 'Situação', 'SITUACAO', 7, NULL, NULL, NULL, 'N'",
-    };
-    for (const char* p : parametros)
-        execConfig(QStringLiteral("INSERT INTO REL_PARAM (COD_REL, COD_CAMPO, LABEL, CAMPO, TIPO, TAB_BUSCA, "
-                                  "CPO_COD, CPO_DESC, MULTI) VALUES ('0001', %1)")
-                       .arg(QString::fromUtf8(p)));
-    execConfig("INSERT INTO REL_PARAM_OP (COD_REL, CAMPO, COP_OP, DESC_OP, CODIGO) VALUES ('0001', "
-               "'SITUACAO', 'A', 'Ativos', '01')");
+    relatorioComParametros();
     vz::app::AbreTela(QStringLiteral("TFmRelatorios"), QStringLiteral("0001"));
     settle();
     TForm* runner = frontForm(menu->ClientArea());
@@ -546,42 +568,223 @@ TEST_F(MainFormTest, NoControlIsCutAtTheSmallestWindow)
     vz::app::UnregisterScreens();
 }
 
-// A keyboard user on every screen, at the smallest window and at full HD: focus leaves each grid,
-// F4 opens each search, each calendar is Portuguese and whole.
+// A keyboard user on every screen, at the smallest window and at full HD: each screen opens with
+// the focus on its first control while the screens opened before stay behind it, Tab stays on the
+// screen, focus leaves each grid, F4 opens each search, each calendar is Portuguese and whole.
+// Every screen the main window and the screen opener open: the icon bar's, the wizard (each
+// step), the order text import, the report runner, its preview and the definition editor.
 TEST_F(MainFormTest, KeyboardReachesEveryScreen)
 {
     vz::app::RegisterScreens();
-    const auto audita = [](QWidget* tela) {
-        QStringList falhas = shelltest::gridFocusAudit(tela);
-        falhas += shelltest::searchKeyAudit(tela);
-        falhas += shelltest::calendarAudit(tela);
-        return falhas.join('\n').toStdString();
+    relatorioComParametros();
+    const auto abre = [&](const QString& classe, const QString& codigo = QString()) -> TForm* {
+        vz::app::AbreTela(classe, codigo);
+        settle();
+        TForm* tela = frontForm(menu->ClientArea());
+        // The order text import is a window of its own.
+        if (!tela || tela->ClassName().compare(classe, Qt::CaseInsensitive) != 0) {
+            tela = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<TForm*>(w);
+                    f && f->isVisible() && f->ClassName().compare(classe, Qt::CaseInsensitive) == 0)
+                    tela = f;
+        }
+        if (tela && tela->isWindow()) QTest::qWaitForWindowActive(tela);
+        return tela;
     };
     for (const QSize tamanho : {QSize(950, 498), QSize(1920, 1080)}) {
         SCOPED_TRACE(tamanho.width());
         menu->setWindowState(Qt::WindowNoState);
         menu->resize(tamanho);
         settle();
-        for (const char* classe : {"TfmParametros", "TfmRepresentante", "TfmEnvioPedERP"}) {
+        for (const char* classe : {"TfmParametros", "TfmRepresentante", "TfmEnvioPedERP", "TfmPedTextos"}) {
             SCOPED_TRACE(classe);
-            vz::app::AbreTela(QString::fromLatin1(classe));
-            settle();
-            TForm* tela = frontForm(menu->ClientArea());
+            TForm* tela = abre(QString::fromLatin1(classe));
             ASSERT_NE(tela, nullptr);
-            EXPECT_EQ(audita(tela), "");
-            tela->Close();
-            settle();
+            EXPECT_EQ(shelltest::focusOnOpenAudit(tela).join('\n').toStdString(), "");
+            EXPECT_EQ(auditScreen(tela), "");
+            if (tela->isWindow()) {
+                tela->Close();
+                settle();
+                // As the window manager does when a window closes.
+                QApplication::setActiveWindow(menu.get());
+                QTest::qWaitForWindowActive(menu.get());
+            }
         }
-        vz::app::AbreTela(QStringLiteral("TFmPrincipal"));
-        settle();
-        auto* wizard = qobject_cast<vz::app::TFmPrincipal*>(frontForm(menu->ClientArea()));
+
+        auto* wizard = qobject_cast<vz::app::TFmPrincipal*>(abre(QStringLiteral("TFmPrincipal")));
         ASSERT_NE(wizard, nullptr);
+        EXPECT_EQ(shelltest::focusOnOpenAudit(wizard).join('\n').toStdString(), "");
+        // The wizard opens on its first step's controls, before its own buttons.
+        ASSERT_NE(wizard->PassoAtual(), nullptr);
+        EXPECT_TRUE(wizard->PassoAtual()->isAncestorOf(QApplication::focusWidget()))
+            << describe(QApplication::focusWidget()).toStdString();
         // The step's keys lead on to the wizard's own buttons.
-        ASSERT_NO_FATAL_FAILURE(cadaPasso(wizard, [&] { EXPECT_EQ(audita(wizard), ""); }));
-        wizard->Close();
+        ASSERT_NO_FATAL_FAILURE(cadaPasso(wizard, [&] { EXPECT_EQ(auditScreen(wizard), ""); }));
+        dialogs.clear();
+
+        TForm* runner = abre(QStringLiteral("TFmRelatorios"), QStringLiteral("0001"));
+        ASSERT_NE(runner, nullptr);
+        // The runner gives it to its first parameter.
+        EXPECT_EQ(
+            shelltest::focusOnOpenAudit(runner, runner->findChild<QLineEdit*>(QStringLiteral("CLIENTE")))
+                .join('\n')
+                .toStdString(),
+            "");
+        EXPECT_EQ(auditScreen(runner), "");
+        // The preview, asked for by the runner's "Imprimir" (which has the focus then).
+        auto* imprimir = runner->findChild<QPushButton*>(QStringLiteral("BitBtn2"));
+        ASSERT_NE(imprimir, nullptr);
+        imprimir->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(imprimir, Qt::Key_Space);
+        settle();
+        TForm* preview = frontForm(menu->ClientArea());
+        ASSERT_NE(preview, nullptr);
+        ASSERT_EQ(preview->ClassName(), "TFmSReport");
+        EXPECT_EQ(shelltest::focusOnOpenAudit(preview).join('\n').toStdString(), "");
+        dialogs.clear();
+
+        TForm* editor = abre(QStringLiteral("TFmGeraRel"));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(shelltest::focusOnOpenAudit(editor).join('\n').toStdString(), "");
+        EXPECT_EQ(auditScreen(editor), "");
+
+        for (TForm* tela : menu->MDIChildren()) tela->Close();
         settle();
         dialogs.clear();
     }
+    menu.reset();
+    settle();
+    vz::app::UnregisterScreens();
+}
+
+// A dialog on a screen of `area`: its whole frame on the screen, and each of its buttons whole
+// inside it (none cut by the dialog's edge or by a parent).
+void confereDialogo(QWidget* dialogo, const QRect& area)
+{
+    ASSERT_NE(dialogo, nullptr);
+    SCOPED_TRACE(dialogo->metaObject()->className());
+    EXPECT_TRUE(area.contains(dialogo->frameGeometry()))
+        << dialogo->windowTitle().toStdString() << ": frame " << dialogo->frameGeometry().width() << "x"
+        << dialogo->frameGeometry().height() << " at " << dialogo->frameGeometry().x() << ","
+        << dialogo->frameGeometry().y();
+    int botoes = 0;
+    for (QPushButton* b : dialogo->findChildren<QPushButton*>()) {
+        if (!b->isVisibleTo(dialogo)) continue;
+        ++botoes;
+        QRect r = b->rect();
+        QWidget* atual = b;
+        for (QWidget* p = b->parentWidget(); p; p = p->parentWidget()) {
+            r.translate(atual->pos());
+            EXPECT_TRUE(p->rect().contains(r))
+                << b->text().toStdString() << " cut by " << p->metaObject()->className();
+            if (p == dialogo) break;
+            atual = p;
+        }
+    }
+    EXPECT_GT(botoes, 0);
+}
+
+// Every dialog the main window leads to, at its smallest screen (950 x 498): the F4 search, the
+// filter dialog, the quantity-band editor, the date prompt, the file dialogs of the exports and
+// imports, and any larger dialog: each frame inside the screen, each button in view.
+TEST_F(MainFormTest, DialogsFitTheSmallestScreen)
+{
+    const QRect tela(0, 0, 950, 498);
+    vz::TAjusteJanela::AreaTela = [tela](const QWidget*) { return tela; };
+    struct Restaura {
+        ~Restaura()
+        {
+            vz::TAjusteJanela::AreaTela = nullptr;
+            vz::TPesquisa::ModalRunner = nullptr;
+            vz::TVZDBFilterDialog::ModalRunner = nullptr;
+        }
+    } restaura;
+    vz::app::RegisterScreens();
+    menu->setWindowState(Qt::WindowNoState);
+    menu->resize(menu->minimumSize());
+    menu->move(0, 0);
+    settle();
+    EXPECT_EQ(menu->frameGeometry().size(), tela.size());
+
+    // Runs `abre`, which opens a modal dialog, checks the dialog and closes it.
+    const auto modal = [&](const char* nome, const std::function<void()>& abre) {
+        SCOPED_TRACE(nome);
+        bool visto = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* d = QApplication::activeModalWidget();
+            confereDialogo(d, tela);
+            visto = true;
+            if (auto* dlg = qobject_cast<QDialog*>(d)) dlg->reject();
+            else if (d) d->close();
+        });
+        abre();
+        EXPECT_TRUE(visto);
+    };
+
+    // The F4 search of the order screen.
+    vz::app::AbreTela(QStringLiteral("TfmEnvioPedERP"));
+    settle();
+    auto* pedidos = qobject_cast<vz::app::TfmEnvioPedERP*>(frontForm(menu->ClientArea()));
+    ASSERT_NE(pedidos, nullptr);
+    bool pesquisa = false;
+    vz::TPesquisa::ModalRunner = [&](vz::TfrmCpoBusca& form) {
+        form.show();
+        settle();
+        confereDialogo(&form, tela);
+        for (QPushButton* b : {form.BitBtn2, form.BitBtn3})
+            EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
+        pesquisa = true;
+        form.BitBtn3Click();
+    };
+    pedidos->PqRepres->AbrePesquisa();
+    settle();
+    EXPECT_TRUE(pesquisa);
+
+    // The filter dialog of a grid.
+    vz::data::MemTable dados(QStringLiteral("Dados"));
+    dados.addFieldDef(QStringLiteral("NOME"), vz::data::FieldType::ftString, 30);
+    dados.createDataSet();
+    dados.appendRecord({vz::Value(QStringLiteral("Ana"))});
+    vz::TVZDBGrid grade;
+    grade.setDataSet(&dados);
+    grade.setFiltrar(true);
+    bool filtro = false;
+    vz::TVZDBFilterDialog::ModalRunner = [&](vz::TFmDBFilterDialog& form) {
+        form.show();
+        settle();
+        confereDialogo(&form, tela);
+        filtro = true;
+        form.hide();
+        return int(QDialog::Rejected);
+    };
+    grade.FilterMenuClick(&grade);
+    EXPECT_TRUE(filtro);
+
+    // The quantity-band editor, the date prompt and the file dialogs, as the program shows them.
+    modal("band editor", [&] {
+        vz::app::TFmCadFaixas editor(menu.get());
+        editor.exec();
+    });
+    vz::ui::QtDialogService qt;
+    modal("date prompt", [&] {
+        QString data;
+        qt.inputDate(menu.get(), QStringLiteral("Data"), QStringLiteral("Informe a data"), data);
+    });
+    modal("save",
+          [&] { qt.saveFileName(menu.get(), QString(), QDir::tempPath(), QStringLiteral("Texto (*.txt)")); });
+    modal("open",
+          [&] { qt.openFileName(menu.get(), QString(), QDir::tempPath(), QStringLiteral("Texto (*.txt)")); });
+    // Any dialog made larger than the screen.
+    modal("large dialog", [&] {
+        QDialog grande(menu.get());
+        auto* l = new QVBoxLayout(&grande);
+        l->addWidget(new QLabel(QStringLiteral("Conteúdo")), 1);
+        l->addWidget(new QPushButton(QStringLiteral("OK")));
+        grande.resize(1200, 700);
+        grande.exec();
+    });
+
     menu.reset();
     settle();
     vz::app::UnregisterScreens();

@@ -210,6 +210,44 @@ TEST_F(PassosTest, ATypedPriceSurvivesABandChange)
               QStringList({"1|155.5", "2|43.89"}));
 }
 
+// The price step's grids show each text whole: a price of four digits with its "R$" (of a
+// product other than the one shown first), a band ending at 99999999, the products' descriptions.
+TEST_F(PassosTest, ThePriceStepsColumnsShowTheirTextsWhole)
+{
+    const int c = configuracaoCom({{"001", 11.11}});
+    exec(
+        "INSERT INTO TABPRE_PRODUTO (PREC_CONFIG, PREC_PRODUTO, PREC_TABELA, PREC_FAIXA_TAM, PREC_GRUPO_COR, "
+        "PREC_FAIXA, PREC_QTDMINIMA, PREC_QTDMAXIMA, PREC_PRECO, PREC_PRECO_ORI) VALUES (:C, '1003', '001', "
+        "'UU', 'UU', 1, 0, 99999999, 1234.56, 1234.56)",
+        {{"C", Value(c)}});
+    exec("UPDATE FAIXAS SET FAIX_QTDMAXIMA = 99999999 WHERE FAIX_NRFAIXA = 1");
+    auto* p5 = ate<TFmTabPreco>(c, 5);
+    ASSERT_NE(p5, nullptr) << dialogs.messages().join(" / ").toStdString();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    QStringList vistos;
+    for (vz::TVZDBGrid* g : {p5->DBGVlrQtd, p5->DBGTabPrecos}) {
+        SCOPED_TRACE(g->objectName().toStdString());
+        const QFontMetrics fm(g->font());
+        vz::data::MemTable todas;
+        todas.cloneCursor(*g->DataSet(), true);
+        ASSERT_GT(todas.recordCount(), 0);
+        for (int i = 0; i < g->ColumnCount(); ++i) {
+            const vz::data::Field* f = todas.fieldByName(g->Column(i)->FieldName());
+            // The cell draws its text 2 pixels in from each edge.
+            const int largura = g->columnWidth(i) - 4;
+            for (todas.first(); !todas.eof(); todas.next()) {
+                const QString texto = f->displayText();
+                vistos << texto;
+                EXPECT_LE(fm.horizontalAdvance(texto), largura)
+                    << g->Column(i)->TitleCaption().toStdString() << ": \"" << texto.toStdString() << "\" in "
+                    << g->columnWidth(i);
+            }
+        }
+    }
+    EXPECT_TRUE(vistos.contains("R$ 1.234,56")) << vistos.join(" | ").toStdString();
+    EXPECT_TRUE(vistos.contains(QString::fromUtf8("de 0 até 99999999"))) << vistos.join(" | ").toStdString();
+}
+
 // The band editor keeps its size and shows its three columns whole, without a horizontal scroll
 // bar, with one band and with more bands than fit (the vertical scroll bar then shows).
 TEST_F(PassosTest, TheBandEditorShowsItsThreeColumnsWhole)

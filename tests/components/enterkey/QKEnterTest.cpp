@@ -13,6 +13,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -667,5 +671,62 @@ TEST_F(EnterKey, F4OpensTheSearchButtonALayoutPutsBesideTheEdit)
         press(Qt::Key_F4);
         EXPECT_EQ(opened, c.opens);
         EXPECT_EQ(TQKEnter::SearchBeside(c.edit), c.opens);
+    }
+}
+
+// Enter keeps its meaning where it accepts a dialog: in Qt's save and open dialogs the file name
+// typed is taken (Return does not move on to the type box), in a dialog with a default button
+// that button is pressed; in a dialog without one, Return moves on as everywhere.
+TEST_F(EnterKey, ReturnAcceptsTheDialogsWhereItMeansAccept)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    QFile existente(pasta.filePath(QStringLiteral("pedidos.txt")));
+    ASSERT_TRUE(existente.open(QIODevice::WriteOnly));
+    existente.close();
+    const struct {
+        const char* nome;
+        QFileDialog::AcceptMode modo;
+        const char* arquivo;
+    } casos[] = {{"save", QFileDialog::AcceptSave, "exportado.txt"},
+                 {"open", QFileDialog::AcceptOpen, "pedidos.txt"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFileDialog d(nullptr, QStringLiteral("Arquivo"), pasta.path(), QStringLiteral("Texto (*.txt)"));
+        d.setOption(QFileDialog::DontUseNativeDialog);
+        d.setAcceptMode(c.modo);
+        d.setFileMode(c.modo == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        ASSERT_TRUE(activate(d));
+        auto* nome = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(nome, nullptr);
+        nome->setFocus();
+        QTest::keyClicks(nome, QString::fromLatin1(c.arquivo));
+        press(Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(d.result(), int(QDialog::Accepted)) << "focus on " << focusName().toStdString();
+        EXPECT_EQ(d.selectedFiles(), QStringList{pasta.filePath(QString::fromLatin1(c.arquivo))});
+    }
+
+    for (const bool comPadrao : {true, false}) {
+        SCOPED_TRACE(comPadrao ? "default button" : "no default button");
+        QDialog d;
+        d.resize(300, 120);
+        auto* data = add<QLineEdit>(&d, "Edit", 10, 10);
+        auto* outro = add<QLineEdit>(&d, "Outro", 10, 40);
+        auto* ok = add<QPushButton>(&d, "OK", 10, 80);
+        ok->setAutoDefault(false);
+        ok->setDefault(comPadrao);
+        QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+        ASSERT_TRUE(activate(d));
+        data->setFocus();
+        QTest::keyClicks(data, QStringLiteral("31122026"));
+        press(Qt::Key_Return);
+        QApplication::processEvents();
+        if (comPadrao) {
+            EXPECT_EQ(d.result(), int(QDialog::Accepted));
+        } else {
+            EXPECT_EQ(d.result(), int(QDialog::Rejected));
+            EXPECT_EQ(QApplication::focusWidget(), outro);
+        }
     }
 }

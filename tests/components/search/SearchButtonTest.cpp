@@ -4,6 +4,8 @@
 // suffix, and the real modal loop.
 #include "SearchTestUtil.h"
 
+#include "components/janela/AjusteJanela.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -41,8 +43,14 @@ protected:
     {
         VZ_REQUIRE_DB(erpFixture(GetParam()));
         db = connectErp(GetParam());
+        // A full HD screen, which holds the form at its own size.
+        vz::TAjusteJanela::AreaTela = [](const QWidget*) { return QRect(0, 0, 1920, 1080); };
     }
-    void TearDown() override { TPesquisa::ModalRunner = nullptr; }
+    void TearDown() override
+    {
+        TPesquisa::ModalRunner = nullptr;
+        vz::TAjusteJanela::AreaTela = nullptr;
+    }
 
     // The runner: shows the form off-screen, lets `drive` act on it, then (when it is still open)
     // cancels it.
@@ -115,6 +123,38 @@ TEST_P(SearchButton, OpensTheFormWithTheButtonsSettings)
         EXPECT_EQ(s.events, QStringList({"click:closed"}))
             << "cancelled: no event; the search ran before the click";
         EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+    }
+}
+
+// The form opens at 980 x 550 where the screen holds it; on a smaller screen it is made smaller,
+// its whole frame on the screen, "Confirmar" and "Cancelar" in view.
+TEST_P(SearchButton, TheFormFitsTheScreen)
+{
+    const struct {
+        QRect tela;
+        QSize tamanho; // empty: smaller than 980 x 550
+    } casos[] = {{{0, 0, 1920, 1080}, {980, 550}}, {{0, 0, 1280, 800}, {980, 550}}, {{0, 0, 950, 498}, {}}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.tela.width());
+        vz::TAjusteJanela::AreaTela = [&c](const QWidget*) { return c.tela; };
+        Screen s(db.get(), "CODREP");
+        s.button->setBuscaSQL({"SELECT CODREP, NOME FROM REPRESEN_001"});
+        bool ran = false;
+        run([&](Shown& form) {
+            ran = true;
+            if (c.tamanho.isValid()) EXPECT_EQ(form->size(), c.tamanho);
+            EXPECT_TRUE(c.tela.contains(form->frameGeometry()))
+                << form->frameGeometry().width() << "x" << form->frameGeometry().height() << " at "
+                << form->frameGeometry().x() << "," << form->frameGeometry().y();
+            for (QPushButton* b : {form->BitBtn2, form->BitBtn3}) {
+                EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
+                const QRect r(b->mapTo(form.form.data(), QPoint(0, 0)), b->size());
+                EXPECT_TRUE(form->rect().contains(r)) << b->text().toStdString();
+            }
+            EXPECT_FALSE(form.shown("CODREP").isEmpty());
+        });
+        s.button->click();
+        EXPECT_TRUE(ran);
     }
 }
 
