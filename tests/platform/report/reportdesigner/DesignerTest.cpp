@@ -505,6 +505,50 @@ TEST_F(Designer, ALayoutWithAnUnknownObjectIsRefusedAndNotSavedOver)
     EXPECT_EQ(again.readAll(), bytes);
 }
 
+// A layout holding keys this version does not read (a misspelt one, one of a newer version) and a
+// comment opens as before; changed in the designer and saved, each of those lines is still in the
+// file, byte for byte, in its block.
+TEST_F(Designer, KeysTheDesignerDoesNotReadSurviveItsSave)
+{
+    QFile base(dir.filePath(QStringLiteral("layout/base.prt")));
+    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+    QByteArray bytes = base.readAll();
+    const struct {
+        QByteArray after, added;
+    } linhas[] = {
+        {"    Name = \"M\"\n", "    Fnot.Size = 12\n"},
+        {"  DataSet = \"QryRelatorio\"\n", "  KeepTogether = True\n"},
+        {"      ImageSource = isPicture\n", "      # versão de teste\n      Bar3D = isHologram\n"},
+    };
+    for (const auto& l : linhas) {
+        ASSERT_EQ(bytes.count(l.after), 1) << l.after.toStdString();
+        bytes.replace(l.after, l.after + l.added);
+    }
+    QFile f(dir.filePath(QStringLiteral("layout/antigo.prt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+
+    dialogs.clear();
+    ASSERT_TRUE(form->OpenLayout(QStringLiteral("antigo")));
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+    page->SelectObject(Ref{1, 0});
+    QTest::keyClick(page, Qt::Key_Right);
+    ASSERT_TRUE(form->Modified());
+    ASSERT_TRUE(form->SaveCommand());
+
+    QFile saved(dir.filePath(QStringLiteral("layout/antigo.prt")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    for (const auto& l : linhas) EXPECT_TRUE(text.contains(l.added)) << text.toStdString();
+    const qsizetype memo = text.indexOf("  Begin Memo\n");
+    EXPECT_GT(text.indexOf("    Fnot.Size = 12\n"), memo);
+    EXPECT_LT(text.indexOf("    Fnot.Size = 12\n"), text.indexOf("  End\n", memo));
+    TprReport r;
+    r.LoadTemplateFromFile(saved.fileName());
+    EXPECT_EQ(r.Template.Bands[1].Objects[0]->Rect, QRectF(12, 2, 40, 6));
+}
+
 // The designer opens maximised, and at the main window's smallest size every action of its
 // toolbars is on screen, none behind the toolbar's extension button.
 TEST_F(Designer, OpensMaximisedWithEveryToolbarActionInView)
