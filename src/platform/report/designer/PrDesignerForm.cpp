@@ -247,6 +247,8 @@ bool TprDesignerForm::SaveLayout(const QString& name)
     if (!QDir().mkpath(FLayoutFolder.isEmpty() ? QStringLiteral(".") : FLayoutFolder)) {
         error =
             QStringLiteral("não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(FLayoutFolder));
+    } else if (const QString somenteLeitura = LayoutFileReadOnly(file); !somenteLeitura.isEmpty()) {
+        error = somenteLeitura;
     } else {
         // The old file stays whole until the new text is completely written.
         QSaveFile f(file);

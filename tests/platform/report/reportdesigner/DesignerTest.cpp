@@ -454,6 +454,25 @@ TEST_F(Designer, AFailedSaveKeepsTheChangesAndSaysSo)
     TprReport r;
     r.LoadTemplateFromFile(dir.filePath(QStringLiteral("layout/base.prt")));
     EXPECT_EQ(r.Template.Bands[1].Objects[0]->Rect, QRectF(10, 2, 40, 6));
+
+    // A read-only layout in a writable folder ("Salvar" of the open file): the system would let
+    // the new text be renamed over it; the designer does not write it.
+    QFile base(dir.filePath(QStringLiteral("layout/base.prt")));
+    const QFile::Permissions antes = base.permissions();
+    ASSERT_TRUE(base.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    dialogs.clear();
+    EXPECT_FALSE(form->SaveCommand());
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().front().contains(QStringLiteral("o arquivo é somente leitura")))
+        << dialogs.messages().front().toStdString();
+    EXPECT_TRUE(form->Modified());
+    r.LoadTemplateFromFile(base.fileName());
+    EXPECT_EQ(r.Template.Bands[1].Objects[0]->Rect, QRectF(10, 2, 40, 6));
+    EXPECT_EQ(base.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    ASSERT_TRUE(base.setPermissions(antes));
+    EXPECT_TRUE(form->SaveCommand());
+    EXPECT_FALSE(form->Modified());
 }
 
 TEST_F(Designer, ZoomKeepsTheGeometryInMillimetres)
