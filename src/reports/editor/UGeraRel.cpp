@@ -3,6 +3,7 @@
 #include "components/grid/VZDBGrid.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/report/designer/PrDesigner.h"
+#include "platform/report/designer/PrDesignerForm.h"
 #include "platform/sql/NamedParams.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
@@ -351,6 +352,11 @@ void TFmGeraRel::LigaHandlers()
     connect(VZDBGrid1, &QAbstractItemView::doubleClicked, this,
             [this] { ExecutaTela([this] { VZDBGrid1DblClick(); }); });
     EdtCodigo->installEventFilter(this);
+    // The designer is the editor's and goes with it: it closes first, asking for its unsaved layout.
+    OnCloseQuery = [this](QObject*, bool& CanClose) {
+        for (auto* d : findChildren<report::TprDesignerForm*>(Qt::FindDirectChildrenOnly))
+            if (d->isVisible() && !d->close()) CanClose = false;
+    };
 }
 
 TFmGeraRel::~TFmGeraRel()

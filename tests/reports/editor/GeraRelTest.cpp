@@ -514,3 +514,38 @@ TEST_F(GeraRel, GravarRefusesSqlThatIsNotAQuery)
         EXPECT_TRUE(definicao(codigo).isEmpty());
     }
 }
+
+// The designer belongs to the editor: closing the editor closed it with the editor, and a layout
+// changed in it and not saved was lost without a word. Closing the editor now closes the designer
+// first, which asks as it does when closed itself: "Cancelar" keeps both open with the changes,
+// "Sim" saves the layout and both close.
+TEST_F(GeraRel, ClosingTheEditorAsksForTheDesignersUnsavedLayout)
+{
+    QTemporaryDir programa;
+    qputenv("VZ_PROGRAM_DIR", programa.path().toUtf8());
+    tela->BitBtn4->click();
+    qunsetenv("VZ_PROGRAM_DIR");
+    QPointer<report::TprDesignerForm> d = tela->findChild<report::TprDesignerForm*>();
+    ASSERT_TRUE(d);
+    d->SetLayoutName(QStringLiteral("NOVO"));
+    d->AddBand(report::TprBandType::Title);
+    ASSERT_TRUE(d->Modified());
+
+    dialogs.clear();
+    dialogs.buttons << QMessageBox::Cancel;
+    EXPECT_FALSE(tela->Close());
+    settle();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Deseja salvar as alterações do layout?")});
+    ASSERT_TRUE(tela);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->Modified());
+
+    dialogs.clear();
+    dialogs.buttons << QMessageBox::Yes;
+    EXPECT_TRUE(tela->Close());
+    settle();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Deseja salvar as alterações do layout?")});
+    EXPECT_FALSE(d);
+    EXPECT_TRUE(QFileInfo::exists(programa.filePath(QStringLiteral("layout/NOVO.prt"))));
+}
