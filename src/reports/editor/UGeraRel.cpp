@@ -752,7 +752,29 @@ bool TFmGeraRel::NomesParametrosCabem(const QStringList& sqls)
 
 void TFmGeraRel::BitBtn1Click()
 {
-    if (AbreTela) AbreTela(QStringLiteral("TfmRelatorios"), EdtCodigo->text());
+    const QString codigo = EdtCodigo->text();
+    if (codigo.trimmed().isEmpty()) {
+        ui::Dialogs().information(Caption(), QStringLiteral("Informe o código do relatório."), this);
+        return;
+    }
+    // The runner runs what is stored: without a stored definition it would open empty.
+    QryGrava.close();
+    QryGrava.sql().clear();
+    QryGrava.sql().add(QStringLiteral("SELECT COUNT(*) FROM RELATORIO WHERE CODIGO = :CODIGO"));
+    QryGrava.paramByName(QStringLiteral("CODIGO")).setAsString(codigo);
+    QryGrava.Open();
+    const bool gravado = QryGrava.field(0)->asInteger() > 0;
+    QryGrava.close();
+    if (!gravado) {
+        ui::Dialogs().information(
+            Caption(),
+            QStringLiteral(
+                "O relatório %1 não está gravado: grave-o antes de testá-lo.\rImpossível Continuar.")
+                .arg(codigo),
+            this);
+        return;
+    }
+    if (AbreTela) AbreTela(QStringLiteral("TfmRelatorios"), codigo);
 }
 
 void TFmGeraRel::BitBtn4Click()

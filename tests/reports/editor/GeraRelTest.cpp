@@ -549,3 +549,46 @@ TEST_F(GeraRel, ClosingTheEditorAsksForTheDesignersUnsavedLayout)
     EXPECT_FALSE(d);
     EXPECT_TRUE(QFileInfo::exists(programa.filePath(QStringLiteral("layout/NOVO.prt"))));
 }
+
+// "Testar" runs what is stored: for a code with no stored definition (a new one not saved yet, one
+// just deleted, an empty code) there is nothing to run, and no runner opens, titled "  -  ".
+TEST_F(GeraRel, TestarOfACodeWithoutADefinitionOpensNothing)
+{
+    QStringList abertas;
+    TFmGeraRel::AbreTela = [&](const QString& classe, const QString& codigo) {
+        abertas << classe + "/" + codigo;
+    };
+    gravaExemplo("0050");
+    const struct {
+        const char* codigo;
+        bool exclui;
+        QString mensagem;
+    } casos[] = {
+        {"0051", false,
+         QStringLiteral("O relatório 0051 não está gravado: grave-o antes de testá-lo.\rImpossível "
+                        "Continuar.")},
+        {"0050", true,
+         QStringLiteral("O relatório 0050 não está gravado: grave-o antes de testá-lo.\rImpossível "
+                        "Continuar.")},
+        {"", false, QStringLiteral("Informe o código do relatório.")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        carrega(QString::fromLatin1(c.codigo));
+        if (c.exclui) {
+            dialogs.buttons << QMessageBox::Yes;
+            tela->BitBtn6->click();
+        }
+        tela->EdtCodigo->setText(QString::fromLatin1(c.codigo));
+        dialogs.clear();
+        tela->BitBtn1->click();
+        EXPECT_EQ(dialogs.messages(), QStringList{c.mensagem});
+        EXPECT_TRUE(abertas.isEmpty()) << abertas.join(u'|').toStdString();
+    }
+    gravaExemplo("0052");
+    carrega("0052");
+    dialogs.clear();
+    tela->BitBtn1->click();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+    EXPECT_EQ(abertas, QStringList{"TfmRelatorios/0052"});
+}
