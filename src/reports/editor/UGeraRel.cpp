@@ -9,8 +9,8 @@
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FieldLinks.h"
-#include "reports/runner/TelaRelatorio.h"
 #include "reports/viewer/SReport.h"
+#include "reports/viewer/TelaRelatorio.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,6 +1,5 @@
 #include "URelatorio.h"
 
-#include "TelaRelatorio.h"
 #include "components/dateedit/VZDateEdit.h"
 #include "components/enterkey/QKEnter.h"
 #include "components/grid/VZDBGrid.h"
@@ -12,6 +11,7 @@
 #include "platform/text/TypedNumber.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NumberEdit.h"
+#include "reports/viewer/TelaRelatorio.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
