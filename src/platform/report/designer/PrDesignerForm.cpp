@@ -513,7 +513,12 @@ bool TprDesignerForm::Preview()
         auto* bar = new QToolBar(w);
         bar->addAction(QStringLiteral("Imprimir"), panel, [this, w] {
             QPrinter printer;
-            if (SetupPrintParams(FPreview, printer, w)) PrintPreparedReport(FPreview, printer);
+            try {
+                if (SetupPrintParams(FPreview, printer, w)) PrintPreparedReport(FPreview, printer);
+            } catch (...) {
+                // A print that cannot start is said; an error must not leave the action.
+                ui::Dialogs().error(kCaption, ExceptionMessage(std::current_exception()), w);
+            }
         });
         bar->addAction(QStringLiteral("Página Anterior"), panel, [panel] {
             if (panel->PageIndex() >= 1) panel->SetPageIndex(panel->PageIndex() - 1);

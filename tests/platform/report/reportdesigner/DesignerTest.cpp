@@ -5,6 +5,7 @@
 #include "platform/report/designer/PrMemoEditorForm.h"
 #include "platform/report/preview/PrImageEditorForm.h"
 #include "platform/report/preview/PrPreviewPanel.h"
+#include "platform/report/preview/PrPrint.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -364,6 +366,22 @@ TEST_F(Designer, OpenReportDesignerIsNotModalAndPreviewsWithTheCallersDataSets)
         if (p.kind == TprPrimitive::Kind::Text) texts << p.lines;
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Ana"), QStringLiteral("Bruno"), QStringLiteral("Carla")}));
     EXPECT_TRUE(caller.Template.Bands.empty()) << "the caller's template is left alone";
+
+    // A print that cannot start (the PDF's folder does not exist) is said; nothing leaves the action.
+    QAction* imprimir = nullptr;
+    for (QToolBar* bar : d->findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (a->text() == QLatin1String("Imprimir") && bar->window() != d) imprimir = a;
+    ASSERT_NE(imprimir, nullptr);
+    PrintDialogHook = [&](QPrinter& pr, QWidget*) {
+        pr.setOutputFormat(QPrinter::PdfFormat);
+        pr.setOutputFileName(dir.filePath(QStringLiteral("nao/existe/nomes.pdf")));
+        return true;
+    };
+    dialogs.clear();
+    EXPECT_NO_THROW(imprimir->trigger());
+    PrintDialogHook = nullptr;
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Não foi possível iniciar a impressão.")});
 
     // A bad expression is reported and nothing is shown.
     static_cast<TprMemoObj&>(*d->Template().Bands[1].Objects[0]).Lines = {QStringLiteral("[Desconhecido.X]")};
