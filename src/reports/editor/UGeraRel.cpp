@@ -510,6 +510,8 @@ void TFmGeraRel::CarregaRelatorio()
     EdtNome->setText(valor("NOME"));
     EdtDescricao->setText(valor("DESCRICAO"));
     EdtLayout->setText(valor("ARQUIVO"));
+    // Texts longer than their edits show from their start.
+    for (QLineEdit* e : {EdtNome, EdtDescricao, EdtLayout}) e->setCursorPosition(0);
     MMSelect->setPlainText(valor("CODIGOSQL"));
     MMSelectAux->setPlainText(valor("CODIGOSQL2"));
     cbAtivo->setChecked(valor("ATIVO") == QLatin1String("S"));

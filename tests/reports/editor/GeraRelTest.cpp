@@ -208,6 +208,26 @@ TEST_F(GeraRel, DefinitionEdgeCases)
     EXPECT_EQ(dialogs.messageRequests().size(), 2);
 }
 
+// A loaded definition's texts longer than their edits show from their start, as they are read.
+TEST_F(GeraRel, ALoadedDefinitionShowsItsTextsFromTheStart)
+{
+    const QStringList textos{QStringLiteral("Clientes com CNPJ em QR Code por cidade e estado"),
+                             QStringLiteral("Clientes da configuração com o CNPJ impresso como QR Code, "
+                                            "agrupados por cidade"),
+                             QStringLiteral("CLIENTES_QR_CIDADES")};
+    dm->GravaRelatorio({QStringLiteral("0011"), textos[0], textos[1], textos[2],
+                        QStringLiteral("SELECT * FROM CLIENTE"), QString(), true});
+    tela->resize(950, 498);
+    settle();
+    carrega(QStringLiteral("0011"));
+    const QList<QLineEdit*> edits{tela->EdtNome, tela->EdtDescricao, tela->EdtLayout};
+    for (qsizetype i = 0; i < edits.size(); ++i) {
+        SCOPED_TRACE(edits[i]->objectName().toStdString());
+        ASSERT_EQ(edits[i]->text(), textos[i]);
+        EXPECT_EQ(edits[i]->cursorPosition(), 0);
+    }
+}
+
 // A parameter or macro name longer than a parameter row keeps (30) would be cut, and the report
 // would then miss it: "Gravar" and "Buscar" refuse it, naming it, and change nothing.
 TEST_F(GeraRel, ParameterNamesLongerThanTheRowKeepsAreRefused)
