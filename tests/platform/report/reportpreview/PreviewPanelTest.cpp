@@ -214,6 +214,22 @@ TEST(ImageEditor, GroupBarras2D)
     EXPECT_EQ(b.DefVersion().ImageSource, TprImageSource::isDBFieldName);
 }
 
+// The file and field names read from the objects show from their start, as they are read.
+TEST(ImageEditor, NamesShowFromTheirStart)
+{
+    TprImageObj a;
+    a.DefVersion().ImageSource = TprImageSource::isDBFieldName;
+    a.DefVersion().FileName = QStringLiteral("/home/vendas/imagens/logotipos/empresa.png");
+    a.DefVersion().DBFieldName = QStringLiteral("QryRelatorio.CLI_CNPJ");
+    TprImageEditorForm f;
+    f.CopyMultiplyPropertiesToControls({&a});
+    for (QLineEdit* e : {f.edFileName, f.edDBFieldName}) {
+        SCOPED_TRACE(e->text().toStdString());
+        EXPECT_FALSE(e->text().isEmpty());
+        EXPECT_EQ(e->cursorPosition(), 0);
+    }
+}
+
 // The print dialog low on the screen grows by its options ("Opções >>"): it is kept on the
 // screen, its buttons in reach.
 TEST(Printing, TheDialogGrownByItsOptionsStaysOnTheScreen)
