@@ -2,6 +2,7 @@
 
 #include "AppServices.h"
 #include "DMConfigTelas.h"
+#include "platform/text/Exceptions.h"
 #include "reports/viewer/SReport.h"
 
 #include <QApplication>
@@ -42,16 +43,25 @@ void Chama_RelatorioWin(report::TprReport* Report, const QString& Arquivo, ui::T
     fm->vTitulo = QStringLiteral("Visualização ") + (Tela ? Tela->Caption() : QString());
     fm->setCaption(fm->vTitulo);
     fm->AttachToClientArea();
-    std::exception_ptr erro;
     try {
         fm->CriaReport();
     } catch (...) {
-        erro = std::current_exception();
+        // Nothing to preview: the window goes before it gets a tab, and the error is said once.
+        const std::exception_ptr erro = std::current_exception();
+        if (QMdiSubWindow* sw = fm->MdiSubWindow()) delete sw;
+        else delete fm;
+        try {
+            std::rethrow_exception(erro);
+        } catch (const EAbort&) {
+            return;
+        } catch (...) {
+        }
+        ShowException(QStringLiteral("Relatório não foi criado.\n") + ExceptionMessage(erro));
+        return;
     }
     if (JanelasSistema) JanelasSistema->AddWindowBar(fm, QString());
     fm->Show();
     FocaPrimeiroControle(fm);
-    if (erro) HandleException(erro);
 }
 
 void TReportWindows::Chama_RelatorioWin(report::TprReport* Report, const QString& Arquivo, QObject* Tela)

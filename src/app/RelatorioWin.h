@@ -13,8 +13,8 @@ ui::TForm* FormAtivo();
 //   2. a new TFmSReport owned by the screen, named "FmSReport", with vForm, vReport, vLayout and
 //      the caption and vTitulo "Visualização " + the screen's caption;
 //   3. CriaReport; 4. the window's tab (without report code) and the window shown.
-// A failure of CriaReport (damaged template, data set error) still leaves the window with its tab,
-// empty; the error then reaches the application's error display.
+// When CriaReport fails (a damaged template, a data set error) the window is freed before it gets a
+// tab, and the error box says "Relatório não foi criado." with the error's text.
 void Chama_RelatorioWin(report::TprReport* Report, const QString& Arquivo, ui::TForm* Tela = nullptr);
 
 class TReportWindows : public IReportWindows {

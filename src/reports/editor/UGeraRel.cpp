@@ -3,13 +3,14 @@
 #include "components/grid/VZDBGrid.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/report/designer/PrDesigner.h"
+#include "platform/report/designer/PrDesignerForm.h"
 #include "platform/sql/NamedParams.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FieldLinks.h"
-#include "reports/runner/TelaRelatorio.h"
 #include "reports/viewer/SReport.h"
+#include "reports/viewer/TelaRelatorio.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -351,6 +352,11 @@ void TFmGeraRel::LigaHandlers()
     connect(VZDBGrid1, &QAbstractItemView::doubleClicked, this,
             [this] { ExecutaTela([this] { VZDBGrid1DblClick(); }); });
     EdtCodigo->installEventFilter(this);
+    // The designer is the editor's and goes with it: it closes first, asking for its unsaved layout.
+    OnCloseQuery = [this](QObject*, bool& CanClose) {
+        for (auto* d : findChildren<report::TprDesignerForm*>(Qt::FindDirectChildrenOnly))
+            if (d->isVisible() && !d->close()) CanClose = false;
+    };
 }
 
 TFmGeraRel::~TFmGeraRel()
@@ -504,6 +510,8 @@ void TFmGeraRel::CarregaRelatorio()
     EdtNome->setText(valor("NOME"));
     EdtDescricao->setText(valor("DESCRICAO"));
     EdtLayout->setText(valor("ARQUIVO"));
+    // Texts longer than their edits show from their start.
+    for (QLineEdit* e : {EdtNome, EdtDescricao, EdtLayout}) e->setCursorPosition(0);
     MMSelect->setPlainText(valor("CODIGOSQL"));
     MMSelectAux->setPlainText(valor("CODIGOSQL2"));
     cbAtivo->setChecked(valor("ATIVO") == QLatin1String("S"));
@@ -746,7 +754,29 @@ bool TFmGeraRel::NomesParametrosCabem(const QStringList& sqls)
 
 void TFmGeraRel::BitBtn1Click()
 {
-    if (AbreTela) AbreTela(QStringLiteral("TfmRelatorios"), EdtCodigo->text());
+    const QString codigo = EdtCodigo->text();
+    if (codigo.trimmed().isEmpty()) {
+        ui::Dialogs().information(Caption(), QStringLiteral("Informe o código do relatório."), this);
+        return;
+    }
+    // The runner runs what is stored: without a stored definition it would open empty.
+    QryGrava.close();
+    QryGrava.sql().clear();
+    QryGrava.sql().add(QStringLiteral("SELECT COUNT(*) FROM RELATORIO WHERE CODIGO = :CODIGO"));
+    QryGrava.paramByName(QStringLiteral("CODIGO")).setAsString(codigo);
+    QryGrava.Open();
+    const bool gravado = QryGrava.field(0)->asInteger() > 0;
+    QryGrava.close();
+    if (!gravado) {
+        ui::Dialogs().information(
+            Caption(),
+            QStringLiteral(
+                "O relatório %1 não está gravado: grave-o antes de testá-lo.\rImpossível Continuar.")
+                .arg(codigo),
+            this);
+        return;
+    }
+    if (AbreTela) AbreTela(QStringLiteral("TfmRelatorios"), codigo);
 }
 
 void TFmGeraRel::BitBtn4Click()

@@ -1,6 +1,5 @@
 #include "URelatorio.h"
 
-#include "TelaRelatorio.h"
 #include "components/dateedit/VZDateEdit.h"
 #include "components/enterkey/QKEnter.h"
 #include "components/grid/VZDBGrid.h"
@@ -12,6 +11,7 @@
 #include "platform/text/TypedNumber.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NumberEdit.h"
+#include "reports/viewer/TelaRelatorio.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -656,6 +656,18 @@ QList<TFmRelatorios::LinhaParam> TFmRelatorios::LeParametros(const QString& codi
     QryBusca.paramByName(QStringLiteral("CODIGO")).setAsString(codigo);
     QryBusca.Open();
     QryBusca.first();
+    if (QryBusca.isEmpty()) {
+        // Deleted meanwhile: its results are no longer the definition's.
+        QryBusca.close();
+        QryRelatorio.close();
+        QryRelatorio2.close();
+        ui::Dialogs().information(Caption(),
+                                  QStringLiteral("O relatório %1 não foi encontrado: foi excluído depois que "
+                                                 "esta tela foi aberta.\rImpossível Continuar.")
+                                      .arg(codigo),
+                                  this);
+        throw EAbort();
+    }
     *sql = QryBusca.fieldByName(colunaSql)->asString();
     if (arquivo) *arquivo = QryBusca.fieldByName(QStringLiteral("ARQUIVO"))->asString();
     QList<LinhaParam> linhas;
@@ -744,22 +756,29 @@ void TFmRelatorios::AbreConsulta(TVZQuery& qry, QString sql, const QString& colu
 
 void TFmRelatorios::RunReportSQL(const QString& codigo, const QString& colunaOrdem)
 {
+    m_principalFalhou = true;
     QString sql;
     const QList<LinhaParam> linhas = LeParametros(codigo, QStringLiteral("CODIGOSQL"), &sql, &vArqPrt);
     RecusaEscrita(QryRelatorio, sql, QStringLiteral("principal"));
     AbreConsulta(QryRelatorio, sql, colunaOrdem, linhas);
+    m_principalFalhou = false;
 }
 
 void TFmRelatorios::RunAuxReportSQL(const QString& codigo, const QString& colunaOrdem)
 {
     Panel5->hide();
+    m_auxiliarFalhou = true;
     QString sql;
     const QList<LinhaParam> linhas = LeParametros(codigo, QStringLiteral("CODIGOSQL2"), &sql, nullptr);
-    if (sql.isEmpty()) return;
+    if (sql.isEmpty()) {
+        m_auxiliarFalhou = false;
+        return;
+    }
     RecusaEscrita(QryRelatorio2, sql, QStringLiteral("auxiliar"));
     Panel5->setFixedHeight(Panel3->height() / 2);
     Panel5->show();
     AbreConsulta(QryRelatorio2, sql, colunaOrdem, linhas);
+    m_auxiliarFalhou = false;
 }
 
 // ---- buttons and events ---------------------------------------------------------------------------
@@ -772,6 +791,15 @@ void TFmRelatorios::BitBtn1Click()
 
 void TFmRelatorios::BitBtn2Click()
 {
+    // A report of a query that failed would show no rows as if there were none.
+    if (m_principalFalhou || m_auxiliarFalhou) {
+        ui::Dialogs().information(
+            Caption(),
+            QStringLiteral("Relatório não foi criado: a última consulta falhou e não há "
+                           "dados para imprimir.\rImpossível Continuar."),
+            this);
+        return;
+    }
     DM().Chama_RelatorioWin(prReport, vArqPrt, this);
 }
 

@@ -166,6 +166,9 @@ private:
     void MostraSelecao(const QString& campo);
 
     QHash<QString, QStringList> m_selecoes; // multi-selection lists by CAMPO (upper case)
+    // The last run of the main or auxiliary query failed: its result is closed, not printed.
+    bool m_principalFalhou = false;
+    bool m_auxiliarFalhou = false;
     QString m_nomeFonte = QStringLiteral("Tahoma");
     int m_tamanhoFonte = 10;
     int m_tema = 0;

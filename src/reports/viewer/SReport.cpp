@@ -1,5 +1,6 @@
 #include "SReport.h"
 
+#include "TelaRelatorio.h"
 #include "platform/report/preview/PrPrint.h"
 #include "platform/text/ProgramDir.h"
 #include "platform/ui/Dialogs.h"
@@ -118,7 +119,9 @@ TFmSReport::TFmSReport(QWidget* parent) : ui::TForm(parent, ui::TFormStyle::fsMD
         tb->setFixedSize(37, 36);
         tb->setFocusPolicy(Qt::NoFocus);
         ToolBar1->addWidget(tb);
-        connect(tb, &QToolButton::clicked, this, b.click);
+        // A failure (a print that cannot start) is said; it never leaves the click.
+        connect(tb, &QToolButton::clicked, this,
+                [this, click = b.click] { ExecutaTela([&] { (this->*click)(); }); });
         *b.button = tb;
     }
 

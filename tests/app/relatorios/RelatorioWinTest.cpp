@@ -191,22 +191,50 @@ TEST_F(RelatorioWin, SecondRequestReplacesThePreviewAndClosingTheScreenClosesIt)
     EXPECT_TRUE(tabTexts(main->bar).isEmpty());
 }
 
-TEST_F(RelatorioWin, FailedPreparationShowsTheErrorAndKeepsTheWindowWithItsTab)
+// A report that cannot be prepared (a damaged template, an object of unknown kind, a data set the
+// screen lacks) is said once, in the error box; no preview is left behind, neither window nor tab,
+// and the screen that asked stays in front. An earlier preview of that screen is gone as well.
+TEST_F(RelatorioWin, FailedPreparationIsSaidOnceAndLeavesNoPreview)
 {
     TForm* fm = runner(QStringLiteral("0002  -  Quebrado"));
-    // The template names a data set the screen does not have.
-    QFile f(dir.filePath(QStringLiteral("layout/QUEBRADO.prt")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("VZReport 1\nBegin Band\n  Type = MasterData\n  DataSet = \"QryOutra\"\nEnd\n");
-    f.close();
-    dm.Chama_RelatorioWin(report, QStringLiteral("quebrado"), fm);
-    settle();
-    ASSERT_EQ(dialogs.messageRequests().size(), 1);
-    EXPECT_EQ(dialogs.messageRequests()[0].icon, ui::DlgIcon::Error);
-    EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("QryOutra")));
-    const QList<TFmSReport*> pv = previews(main->area);
-    ASSERT_EQ(pv.size(), 1);
-    EXPECT_EQ(pv[0]->prPreviewPanel->PageCount(), 0);
-    EXPECT_EQ(tabTexts(main->bar).size(), 2);
-    EXPECT_EQ(frontForm(main->area), pv[0]);
+    const QString bom =
+        QStringLiteral("VZReport 1\nBegin Band\n  Type = MasterData\n  Height = 10\n  DataSet = "
+                       "\"QryRelatorio\"\n  Begin Memo\n    Name = \"M\"\n  End\nEnd\n");
+    const struct {
+        const char* caso;
+        QString texto;
+        QString mensagem;
+    } casos[] = {
+        {"objeto de tipo desconhecido",
+         QString(bom).replace(QStringLiteral("Begin Memo"), QStringLiteral("Begin Memmo")),
+         QStringLiteral("QUEBRADO.prt danificado na linha 6: objeto de tipo desconhecido \"Memmo\"")},
+        {"número inválido",
+         QString(bom).replace(QStringLiteral("Height = 10"), QStringLiteral("Height = doze")),
+         QStringLiteral("QUEBRADO.prt danificado na linha 4: número inválido \"doze\"")},
+        {"conjunto de dados que a tela não tem",
+         QString(bom).replace(QStringLiteral("QryRelatorio"), QStringLiteral("QryOutra")),
+         QStringLiteral("QryOutra")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        dm.Chama_RelatorioWin(report, QStringLiteral("CLIENTES_QR"), fm);
+        settle();
+        ASSERT_EQ(previews(main->area).size(), 1);
+        QFile f(dir.filePath(QStringLiteral("layout/QUEBRADO.prt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.texto.toUtf8());
+        f.close();
+        dialogs.clear();
+        dm.Chama_RelatorioWin(report, QStringLiteral("quebrado"), fm);
+        settle();
+        ASSERT_EQ(dialogs.messageRequests().size(), 1);
+        EXPECT_EQ(dialogs.messageRequests()[0].icon, ui::DlgIcon::Error);
+        EXPECT_TRUE(dialogs.messages()[0].startsWith(QStringLiteral("Relatório não foi criado.\n")))
+            << dialogs.messages()[0].toStdString();
+        EXPECT_TRUE(dialogs.messages()[0].contains(c.mensagem)) << dialogs.messages()[0].toStdString();
+        EXPECT_TRUE(previews(main->area).isEmpty());
+        EXPECT_TRUE(fm->OwnedForms().isEmpty());
+        EXPECT_EQ(tabTexts(main->bar), QStringList{QStringLiteral("0002  -  Quebrado")});
+        EXPECT_EQ(frontForm(main->area), fm);
+    }
 }

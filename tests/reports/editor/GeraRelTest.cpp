@@ -208,6 +208,26 @@ TEST_F(GeraRel, DefinitionEdgeCases)
     EXPECT_EQ(dialogs.messageRequests().size(), 2);
 }
 
+// A loaded definition's texts longer than their edits show from their start, as they are read.
+TEST_F(GeraRel, ALoadedDefinitionShowsItsTextsFromTheStart)
+{
+    const QStringList textos{QStringLiteral("Clientes com CNPJ em QR Code por cidade e estado"),
+                             QStringLiteral("Clientes da configuração com o CNPJ impresso como QR Code, "
+                                            "agrupados por cidade"),
+                             QStringLiteral("CLIENTES_QR_CIDADES")};
+    dm->GravaRelatorio({QStringLiteral("0011"), textos[0], textos[1], textos[2],
+                        QStringLiteral("SELECT * FROM CLIENTE"), QString(), true});
+    tela->resize(950, 498);
+    settle();
+    carrega(QStringLiteral("0011"));
+    const QList<QLineEdit*> edits{tela->EdtNome, tela->EdtDescricao, tela->EdtLayout};
+    for (qsizetype i = 0; i < edits.size(); ++i) {
+        SCOPED_TRACE(edits[i]->objectName().toStdString());
+        ASSERT_EQ(edits[i]->text(), textos[i]);
+        EXPECT_EQ(edits[i]->cursorPosition(), 0);
+    }
+}
+
 // A parameter or macro name longer than a parameter row keeps (30) would be cut, and the report
 // would then miss it: "Gravar" and "Buscar" refuse it, naming it, and change nothing.
 TEST_F(GeraRel, ParameterNamesLongerThanTheRowKeepsAreRefused)
@@ -513,4 +533,82 @@ TEST_F(GeraRel, GravarRefusesSqlThatIsNotAQuery)
         }
         EXPECT_TRUE(definicao(codigo).isEmpty());
     }
+}
+
+// The designer belongs to the editor: closing the editor closed it with the editor, and a layout
+// changed in it and not saved was lost without a word. Closing the editor now closes the designer
+// first, which asks as it does when closed itself: "Cancelar" keeps both open with the changes,
+// "Sim" saves the layout and both close.
+TEST_F(GeraRel, ClosingTheEditorAsksForTheDesignersUnsavedLayout)
+{
+    QTemporaryDir programa;
+    qputenv("VZ_PROGRAM_DIR", programa.path().toUtf8());
+    tela->BitBtn4->click();
+    qunsetenv("VZ_PROGRAM_DIR");
+    QPointer<report::TprDesignerForm> d = tela->findChild<report::TprDesignerForm*>();
+    ASSERT_TRUE(d);
+    d->SetLayoutName(QStringLiteral("NOVO"));
+    d->AddBand(report::TprBandType::Title);
+    ASSERT_TRUE(d->Modified());
+
+    dialogs.clear();
+    dialogs.buttons << QMessageBox::Cancel;
+    EXPECT_FALSE(tela->Close());
+    settle();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Deseja salvar as alterações do layout?")});
+    ASSERT_TRUE(tela);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->Modified());
+
+    dialogs.clear();
+    dialogs.buttons << QMessageBox::Yes;
+    EXPECT_TRUE(tela->Close());
+    settle();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Deseja salvar as alterações do layout?")});
+    EXPECT_FALSE(d);
+    EXPECT_TRUE(QFileInfo::exists(programa.filePath(QStringLiteral("layout/NOVO.prt"))));
+}
+
+// "Testar" runs what is stored: for a code with no stored definition (a new one not saved yet, one
+// just deleted, an empty code) there is nothing to run, and no runner opens, titled "  -  ".
+TEST_F(GeraRel, TestarOfACodeWithoutADefinitionOpensNothing)
+{
+    QStringList abertas;
+    TFmGeraRel::AbreTela = [&](const QString& classe, const QString& codigo) {
+        abertas << classe + "/" + codigo;
+    };
+    gravaExemplo("0050");
+    const struct {
+        const char* codigo;
+        bool exclui;
+        QString mensagem;
+    } casos[] = {
+        {"0051", false,
+         QStringLiteral("O relatório 0051 não está gravado: grave-o antes de testá-lo.\rImpossível "
+                        "Continuar.")},
+        {"0050", true,
+         QStringLiteral("O relatório 0050 não está gravado: grave-o antes de testá-lo.\rImpossível "
+                        "Continuar.")},
+        {"", false, QStringLiteral("Informe o código do relatório.")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        carrega(QString::fromLatin1(c.codigo));
+        if (c.exclui) {
+            dialogs.buttons << QMessageBox::Yes;
+            tela->BitBtn6->click();
+        }
+        tela->EdtCodigo->setText(QString::fromLatin1(c.codigo));
+        dialogs.clear();
+        tela->BitBtn1->click();
+        EXPECT_EQ(dialogs.messages(), QStringList{c.mensagem});
+        EXPECT_TRUE(abertas.isEmpty()) << abertas.join(u'|').toStdString();
+    }
+    gravaExemplo("0052");
+    carrega("0052");
+    dialogs.clear();
+    tela->BitBtn1->click();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+    EXPECT_EQ(abertas, QStringList{"TfmRelatorios/0052"});
 }

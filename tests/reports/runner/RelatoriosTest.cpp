@@ -585,3 +585,84 @@ TEST_F(Relatorios, ADefinitionThatWritesChangesNothing)
         EXPECT_EQ(representantes(), todos);
     }
 }
+
+// "Imprimir" after a "Consultar" that failed (a definition that writes, stored by an older program,
+// in its main or auxiliary SQL, a query the database refuses, a definition deleted since the window
+// opened) prints nothing: a report of the closed result would show no rows as if there were none.
+// The deleted definition is said as such. After a "Consultar" that ran, "Imprimir" goes on.
+TEST_F(Relatorios, AFailedConsultarIsNotPrinted)
+{
+    struct Janelas : IReportWindows {
+        QStringList pedidos;
+        void Chama_RelatorioWin(report::TprReport*, const QString& arquivo, QObject*) override
+        {
+            pedidos << arquivo;
+        }
+    } janelas;
+    SetReportWindows(&janelas);
+    // Stored as an older program let them be stored.
+    auto armazena = [&](const QString& codigo, const QString& sql, const QString& sql2) {
+        TVZQuery q;
+        q.setDatabase(&dm->VZDtConfig);
+        q.sql().add(
+            QStringLiteral("INSERT INTO RELATORIO (CODIGO, NOME, ARQUIVO, CODIGOSQL, CODIGOSQL2, ATIVO) "
+                           "VALUES (:C, :N, 'LAYOUT', :S, :S2, 'S')"));
+        q.paramByName(QStringLiteral("C")).setAsString(codigo);
+        q.paramByName(QStringLiteral("N")).setAsString(QStringLiteral("Relatório ") + codigo);
+        q.paramByName(QStringLiteral("S")).setAsMemo(sql);
+        q.paramByName(QStringLiteral("S2")).setAsMemo(sql2);
+        q.ExecSQL();
+        dm->VZTransactionConfig.CommitRetaining();
+    };
+    const QString bom = QStringLiteral("SELECT COD FROM RELTESTE");
+    struct Caso {
+        const char* codigo;
+        QString sql, sql2;
+        bool excluido;    // deleted after a first "Consultar" that ran
+        QString mensagem; // of the failed "Consultar"
+    } casos[] = {
+        {"0710", QStringLiteral("DELETE FROM RELTESTE"), QString(), false,
+         QStringLiteral("O SQL principal do relatório não é uma consulta")},
+        {"0711", bom, QStringLiteral("DELETE FROM RELTESTE"), false,
+         QStringLiteral("O SQL auxiliar do relatório não é uma consulta")},
+        {"0712", QStringLiteral("SELECT COD FROM NAO_EXISTE"), QString(), false,
+         QStringLiteral("NAO_EXISTE")},
+        {"0713", bom, bom, true,
+         QStringLiteral(
+             "O relatório 0713 não foi encontrado: foi excluído depois que esta tela foi aberta.")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        armazena(QString::fromLatin1(c.codigo), c.sql, c.sql2);
+        TFmRelatorios* f = abre(QString::fromLatin1(c.codigo));
+        if (c.excluido) {
+            f->BitBtn1->click();
+            ASSERT_TRUE(f->QryRelatorio.active());
+            dm->ExcluiRelatorio(QString::fromLatin1(c.codigo));
+        }
+        dialogs.clear();
+        f->BitBtn1->click();
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages().front().contains(c.mensagem))
+            << dialogs.messages().front().toStdString();
+        EXPECT_FALSE(f->QryRelatorio.active() && f->QryRelatorio2.active());
+        dialogs.clear();
+        janelas.pedidos.clear();
+        f->BitBtn2->click();
+        EXPECT_TRUE(janelas.pedidos.isEmpty());
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_EQ(dialogs.messageRequests().front().icon, ui::DlgIcon::Information);
+        EXPECT_TRUE(dialogs.messages().front().startsWith(
+            QStringLiteral("Relatório não foi criado: a última consulta falhou")))
+            << dialogs.messages().front().toStdString();
+    }
+    armazena(QStringLiteral("0714"), bom, bom);
+    TFmRelatorios* f = abre(QStringLiteral("0714"));
+    dialogs.clear();
+    janelas.pedidos.clear();
+    f->BitBtn1->click();
+    f->BitBtn2->click();
+    SetReportWindows(nullptr);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+    EXPECT_EQ(janelas.pedidos, QStringList{QStringLiteral("LAYOUT")});
+}

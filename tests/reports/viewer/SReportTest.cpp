@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -211,4 +212,27 @@ TEST_F(SReport, UnreadableLayoutsAreRefusedNamingTheFile)
         }
         EXPECT_EQ(fm->prPreviewPanel->PageCount(), 0);
     }
+}
+
+// A print that cannot start (the chosen PDF file's folder does not exist) is said in a message and
+// the preview stays as it was; the error never leaves the button's click.
+TEST_F(SReport, APrintThatCannotStartIsSaid)
+{
+    writeLayout(QStringLiteral("clientes.prt"));
+    auto fm = open(QStringLiteral("clientes"));
+    ASSERT_EQ(fm->prPreviewPanel->PageCount(), 3);
+    const QString pdf = dir.filePath(QStringLiteral("nao/existe/impresso.pdf"));
+    PrintDialogHook = [&](QPrinter& pr, QWidget*) {
+        pr.setOutputFormat(QPrinter::PdfFormat);
+        pr.setOutputFileName(pdf);
+        return true;
+    };
+    dialogs.clear();
+    EXPECT_NO_THROW(fm->ToolButton1->click());
+    PrintDialogHook = nullptr;
+    ASSERT_EQ(dialogs.messageRequests().size(), 1);
+    EXPECT_EQ(dialogs.messageRequests()[0].icon, ui::DlgIcon::Error);
+    EXPECT_EQ(dialogs.messages()[0], QStringLiteral("Não foi possível iniciar a impressão."));
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(fm->prPreviewPanel->PageCount(), 3);
 }

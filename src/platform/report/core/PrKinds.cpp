@@ -55,7 +55,7 @@ void readMemo(TemplateReader& r, TprObj& o)
     auto& m = static_cast<TprMemoObj&>(o);
     r.readBlock(
         [&](const TemplateLine& l) {
-            if (r.rect(l, m) || r.frame(l, m.Frame)) return;
+            if (r.rect(l, m) || r.frame(l, m.Frame)) return true;
             if (IsTemplateKey(l, "Line")) m.Lines << r.str(l);
             else if (IsTemplateKey(l, "FontName")) m.Font.Name = r.str(l);
             else if (IsTemplateKey(l, "FontSize")) m.Font.Size = r.number(l);
@@ -68,8 +68,10 @@ void readMemo(TemplateReader& r, TprObj& o)
             else if (IsTemplateKey(l, "WordWrap")) m.WordWrap = r.boolean(l);
             else if (IsTemplateKey(l, "AutoHeight")) m.AutoHeight = r.boolean(l);
             else if (IsTemplateKey(l, "FillColor")) m.FillColor = r.color(l);
+            else return false;
+            return true;
         },
-        nullptr);
+        nullptr, m.UnknownLines);
 }
 
 // The memo showing `lines`, `lineHeight` mm apart.
@@ -171,6 +173,7 @@ void writeImage(TemplateWriter& w, const TprObj& o)
         w.kv("FillColor", TemplateColor(v.FillColor));
         if (v.Bar2D != isNormal) w.kv("Bar2D", QLatin1String(kBar2D[int(v.Bar2D)]));
         w.frame(v.Frame);
+        w.kept(v.UnknownLines);
         w.end();
     }
 }
@@ -179,7 +182,7 @@ void readImageVersion(TemplateReader& r, TprImageObjRecVersion& v)
 {
     r.readBlock(
         [&](const TemplateLine& l) {
-            if (r.frame(l, v.Frame)) return;
+            if (r.frame(l, v.Frame)) return true;
             if (IsTemplateKey(l, "ImageSource")) {
                 v.ImageSource = TprImageSource(r.enumValue(l, kSources));
             } else if (IsTemplateKey(l, "Picture")) {
@@ -195,23 +198,27 @@ void readImageVersion(TemplateReader& r, TprImageObjRecVersion& v)
                 v.FillColor = r.color(l);
             } else if (IsTemplateKey(l, "Bar2D")) {
                 v.Bar2D = TprBar2D(r.enumValue(l, kBar2D));
+            } else {
+                return false;
             }
+            return true;
         },
-        nullptr);
+        nullptr, v.UnknownLines);
 }
 
 void readImage(TemplateReader& r, TprObj& o)
 {
     auto& im = static_cast<TprImageObj&>(o);
     im.Versions.clear();
-    r.readBlock([&](const TemplateLine& l) { r.rect(l, im); },
+    r.readBlock([&](const TemplateLine& l) { return r.rect(l, im); },
                 [&](const TemplateLine& b) {
                     if (b.value.compare(QLatin1String("Version"), Qt::CaseInsensitive) != 0) return false;
                     TprImageObjRecVersion v;
                     readImageVersion(r, v);
                     im.Versions.push_back(std::move(v));
                     return true;
-                });
+                },
+                im.UnknownLines);
     if (im.Versions.empty()) im.Versions.resize(1);
 }
 
@@ -285,11 +292,13 @@ void readLine(TemplateReader& r, TprObj& o)
     auto& ln = static_cast<TprLineObj&>(o);
     r.readBlock(
         [&](const TemplateLine& l) {
-            if (r.rect(l, ln)) return;
+            if (r.rect(l, ln)) return true;
             if (IsTemplateKey(l, "Color")) ln.Color = r.color(l);
             else if (IsTemplateKey(l, "LineWidth")) ln.Width = r.number(l);
+            else return false;
+            return true;
         },
-        nullptr);
+        nullptr, ln.UnknownLines);
 }
 
 void designLine(const TprObj& o, std::vector<TprPrimitive>& out)
@@ -325,12 +334,14 @@ void readShape(TemplateReader& r, TprObj& o)
     auto& s = static_cast<TprShapeObj&>(o);
     r.readBlock(
         [&](const TemplateLine& l) {
-            if (r.rect(l, s)) return;
+            if (r.rect(l, s)) return true;
             if (IsTemplateKey(l, "FillColor")) s.FillColor = r.color(l);
             else if (IsTemplateKey(l, "LineColor")) s.LineColor = r.color(l);
             else if (IsTemplateKey(l, "LineWidth")) s.LineWidth = r.number(l);
+            else return false;
+            return true;
         },
-        nullptr);
+        nullptr, s.UnknownLines);
 }
 
 void designShape(const TprObj& o, std::vector<TprPrimitive>& out)

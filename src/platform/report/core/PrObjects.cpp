@@ -13,6 +13,7 @@ void TprImageObjRecVersion::Assign(const TprImageObjRecVersion& Source)
     Bar2D = Source.Bar2D;
     // The base version's properties.
     Frame = Source.Frame;
+    UnknownLines = Source.UnknownLines;
 }
 
 TprBand::TprBand(const TprBand& o)
@@ -27,6 +28,7 @@ TprBand& TprBand::operator=(const TprBand& o)
     Name = o.Name;
     Height = o.Height;
     DataSetName = o.DataSetName;
+    UnknownLines = o.UnknownLines;
     Objects.clear();
     Objects.reserve(o.Objects.size());
     for (const auto& obj : o.Objects) Objects.push_back(obj->clone());

@@ -22,6 +22,9 @@ public:
 
     QString Name;
     QRectF Rect; // mm, relative to the band's top-left corner
+    // Lines of the object's block this version does not read (keys of another version, comments),
+    // written back as they were.
+    QStringList UnknownLines;
 };
 
 // Text with [expression] parts.
@@ -55,6 +58,7 @@ public:
     QColor FillColor; // invalid (clNone): no fill
     TprBar2D Bar2D = isNormal;
     TprFrame Frame;
+    QStringList UnknownLines; // as TprObj's
 };
 
 class TprImageObj : public TprObj {
@@ -101,6 +105,7 @@ public:
     double Height = 10;  // mm
     QString DataSetName; // data bands: the data set whose records repeat the band
     std::vector<std::unique_ptr<TprObj>> Objects;
+    QStringList UnknownLines; // as TprObj's
 
     template <class T>
     T* Add(const QRectF& rect)
@@ -121,6 +126,7 @@ struct TprPageSettings {
     double MarginRight = 10;
     double MarginBottom = 10;
     bool Landscape = false;
+    QStringList UnknownLines; // as TprObj's
     double PaperWidth() const { return Landscape ? Height : Width; }
     double PaperHeight() const { return Landscape ? Width : Height; }
     bool operator==(const TprPageSettings&) const = default;
@@ -131,6 +137,7 @@ public:
     QString Title;
     TprPageSettings Page;
     std::vector<TprBand> Bands;
+    QStringList UnknownLines; // outside the blocks; as TprObj's
 
     TprBand& AddBand(TprBandType type, double height, const QString& dataSet = QString())
     {
@@ -146,6 +153,7 @@ public:
         Title.clear();
         Page = TprPageSettings();
         Bands.clear();
+        UnknownLines.clear();
     }
 };
 

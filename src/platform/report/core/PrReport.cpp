@@ -96,6 +96,18 @@ QString LayoutFileProblem(const QFileDevice& f, const QString& fileName, bool wr
     }
 }
 
+QString LayoutFileReadOnly(const QString& fileName)
+{
+    // A file is replaced by renaming the new text over it, which the system allows for a read-only
+    // file in a writable folder (and to the superuser always): its mark is checked here.
+    const QFileInfo fi(fileName);
+    if (!fi.exists() || fi.isDir()) return QString();
+    const QFile::Permissions escrita = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (!fi.isWritable() || !(fi.permissions() & escrita))
+        return QStringLiteral("o arquivo é somente leitura");
+    return QString();
+}
+
 void TprReport::LoadTemplateFromFile(const QString& fileName)
 {
     QFile f(fileName);
@@ -116,6 +128,10 @@ void TprReport::LoadTemplate(const QString& text, const QString& source)
 
 void TprReport::SaveTemplateToFile(const QString& fileName) const
 {
+    const QString somenteLeitura = LayoutFileReadOnly(fileName);
+    if (!somenteLeitura.isEmpty())
+        throw Exception(QStringLiteral("Não foi possível gravar o layout %1: %2.")
+                            .arg(QDir::toNativeSeparators(fileName), somenteLeitura));
     QFile f(fileName);
     const QByteArray bytes = TemplateText().toUtf8();
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())

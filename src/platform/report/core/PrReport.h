@@ -101,5 +101,7 @@ private:
 
 // Why opening, reading or writing the layout file `fileName` through `f` failed, in Portuguese.
 QString LayoutFileProblem(const QFileDevice& f, const QString& fileName, bool writing);
+// Why an existing layout file must not be written over (it is read-only), else empty.
+QString LayoutFileReadOnly(const QString& fileName);
 
 } // namespace vz::report

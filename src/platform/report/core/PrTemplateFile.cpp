@@ -12,6 +12,7 @@ void writeObject(TemplateWriter& w, const TprObj& o)
     const TprObjKind& kind = KindOf(o);
     w.begin(kind.BlockName);
     kind.Write(w, o);
+    w.kept(o.UnknownLines);
     w.end();
 }
 
@@ -46,8 +47,10 @@ void readPage(TemplateReader& r, const TemplateLine& begin, TprPageSettings& pag
             else if (IsTemplateKey(p, "MarginTop")) page.MarginTop = r.number(p);
             else if (IsTemplateKey(p, "MarginRight")) page.MarginRight = r.number(p);
             else if (IsTemplateKey(p, "MarginBottom")) page.MarginBottom = r.number(p);
+            else return false;
+            return true;
         },
-        nullptr);
+        nullptr, page.UnknownLines);
     if (page.Width <= 0 || page.Height <= 0) r.error(begin, QStringLiteral("tamanho de página inválido"));
 }
 
@@ -60,11 +63,14 @@ TprBand readBand(TemplateReader& r)
             else if (IsTemplateKey(p, "Name")) b.Name = r.str(p);
             else if (IsTemplateKey(p, "Height")) b.Height = r.number(p);
             else if (IsTemplateKey(p, "DataSet")) b.DataSetName = r.str(p);
+            else return false;
+            return true;
         },
         [&](const TemplateLine& ob) {
             b.Objects.push_back(readObject(r, ob));
             return true;
-        });
+        },
+        b.UnknownLines);
     return b;
 }
 
@@ -75,6 +81,7 @@ QString SaveTemplateText(const TprTemplate& t)
     TemplateWriter w;
     w.line(QStringLiteral("VZReport %1").arg(kTemplateVersion));
     w.kv("Title", TemplateQuoted(t.Title));
+    w.kept(t.UnknownLines);
     w.begin("Page");
     w.kv("Width", TemplateNumber(t.Page.Width));
     w.kv("Height", TemplateNumber(t.Page.Height));
@@ -83,6 +90,7 @@ QString SaveTemplateText(const TprTemplate& t)
     w.kv("MarginTop", TemplateNumber(t.Page.MarginTop));
     w.kv("MarginRight", TemplateNumber(t.Page.MarginRight));
     w.kv("MarginBottom", TemplateNumber(t.Page.MarginBottom));
+    w.kept(t.Page.UnknownLines);
     w.end();
     for (const TprBand& b : t.Bands) {
         w.begin("Band");
@@ -90,6 +98,7 @@ QString SaveTemplateText(const TprTemplate& t)
         w.kv("Name", TemplateQuoted(b.Name));
         w.kv("Height", TemplateNumber(b.Height));
         w.kv("DataSet", TemplateQuoted(b.DataSetName));
+        w.kept(b.UnknownLines);
         for (const auto& o : b.Objects) writeObject(w, *o);
         w.end();
     }
@@ -105,7 +114,13 @@ TprTemplate LoadTemplateText(const QString& text, const QString& source)
         l.number = 1;
         r.error(l, QStringLiteral("arquivo vazio"));
     }
-    const TemplateLine& head = r.next();
+    // Comments before the header stay with the lines outside the blocks.
+    const TemplateLine* first = &r.next();
+    while (first->key == QLatin1String("#") && !r.atEnd()) {
+        t.UnknownLines << first->text;
+        first = &r.next();
+    }
+    const TemplateLine& head = *first;
     if (head.key != QLatin1String("VZReport"))
         r.error(head, QStringLiteral("cabeçalho \"VZReport\" esperado"));
     bool ok = false;
@@ -124,6 +139,7 @@ TprTemplate LoadTemplateText(const QString& text, const QString& source)
             continue;
         }
         if (IsTemplateKey(l, "Title")) t.Title = r.str(l);
+        else t.UnknownLines << l.text;
     }
     return t;
 }

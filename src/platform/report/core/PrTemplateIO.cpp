@@ -71,10 +71,14 @@ TemplateReader::TemplateReader(const QString& text, const QString& source) : m_s
         QString s = raw[i];
         if (s.endsWith(u'\r')) s.chop(1);
         s = s.trimmed();
-        if (s.isEmpty() || s.startsWith(u'#')) continue;
+        if (s.isEmpty()) continue;
         TemplateLine l;
         l.number = i + 1;
-        if (s.startsWith(QLatin1String("Begin ")) || s == QLatin1String("Begin")) {
+        l.text = s;
+        if (s.startsWith(u'#')) {
+            l.key = QStringLiteral("#");
+            l.value = s.mid(1);
+        } else if (s.startsWith(QLatin1String("Begin ")) || s == QLatin1String("Begin")) {
             l.key = QStringLiteral("Begin");
             l.value = s.mid(6).trimmed();
             if (l.value.isEmpty()) error(l, QStringLiteral("bloco sem tipo"));
@@ -111,8 +115,8 @@ const TemplateLine& TemplateReader::next()
     return m_lines[m_pos++];
 }
 
-void TemplateReader::readBlock(const std::function<void(const TemplateLine&)>& prop,
-                               const std::function<bool(const TemplateLine&)>& block)
+void TemplateReader::readBlock(const std::function<bool(const TemplateLine&)>& prop,
+                               const std::function<bool(const TemplateLine&)>& block, QStringList& unknown)
 {
     struct Nivel {
         int& depth;
@@ -127,7 +131,7 @@ void TemplateReader::readBlock(const std::function<void(const TemplateLine&)>& p
             if (!block || !block(l)) unknownBlock(l);
             continue;
         }
-        if (prop) prop(l);
+        if (l.key == QLatin1String("#") || !prop || !prop(l)) unknown << l.text;
     }
 }
 

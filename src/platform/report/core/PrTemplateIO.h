@@ -6,6 +6,7 @@
 #include "PrTemplateFile.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -36,6 +37,11 @@ public:
         --depth;
         line(QStringLiteral("End"));
     }
+    // Lines kept as they were read (unknown keys, comments).
+    void kept(const QStringList& lines)
+    {
+        for (const QString& s : lines) line(s);
+    }
     // Name and geometry, shared by every object.
     void rect(const TprObj& o);
     void frame(const TprFrame& f);
@@ -43,8 +49,9 @@ public:
 
 struct TemplateLine {
     int number = 0;
-    QString key;   // "Begin", "End" or a property name
+    QString key;   // "Begin", "End", "#" (a comment) or a property name
     QString value; // raw value text (Begin: the kind)
+    QString text;  // the line as written, without its indentation
 };
 
 class TemplateReader {
@@ -57,10 +64,12 @@ public:
     const TemplateLine& next();
 
     // Reads the lines of a block up to its End: properties go to `prop`, nested blocks to `block`
-    // (which must read up to that block's End). A nested block that `block` does not take (or any
-    // nested block when it is null) is refused: what is not read would be lost at the next save.
-    void readBlock(const std::function<void(const TemplateLine&)>& prop,
-                   const std::function<bool(const TemplateLine&)>& block);
+    // (which must read up to that block's End). What is not read would be lost at the next save: a
+    // property `prop` does not take (it returns false) and a comment go to `unknown`, to be written
+    // back as they were; a nested block that `block` does not take (or any nested block when it is
+    // null) is refused.
+    void readBlock(const std::function<bool(const TemplateLine&)>& prop,
+                   const std::function<bool(const TemplateLine&)>& block, QStringList& unknown);
     // Refuses a block of a kind this version does not know.
     [[noreturn]] void unknownBlock(const TemplateLine& l) const;
     // Blocks nested deeper than this are refused (reading recurses once per level).

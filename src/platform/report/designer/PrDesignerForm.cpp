@@ -247,6 +247,8 @@ bool TprDesignerForm::SaveLayout(const QString& name)
     if (!QDir().mkpath(FLayoutFolder.isEmpty() ? QStringLiteral(".") : FLayoutFolder)) {
         error =
             QStringLiteral("não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(FLayoutFolder));
+    } else if (const QString somenteLeitura = LayoutFileReadOnly(file); !somenteLeitura.isEmpty()) {
+        error = somenteLeitura;
     } else {
         // The old file stays whole until the new text is completely written.
         QSaveFile f(file);
@@ -511,7 +513,12 @@ bool TprDesignerForm::Preview()
         auto* bar = new QToolBar(w);
         bar->addAction(QStringLiteral("Imprimir"), panel, [this, w] {
             QPrinter printer;
-            if (SetupPrintParams(FPreview, printer, w)) PrintPreparedReport(FPreview, printer);
+            try {
+                if (SetupPrintParams(FPreview, printer, w)) PrintPreparedReport(FPreview, printer);
+            } catch (...) {
+                // A print that cannot start is said; an error must not leave the action.
+                ui::Dialogs().error(kCaption, ExceptionMessage(std::current_exception()), w);
+            }
         });
         bar->addAction(QStringLiteral("Página Anterior"), panel, [panel] {
             if (panel->PageIndex() >= 1) panel->SetPageIndex(panel->PageIndex() - 1);

@@ -150,6 +150,9 @@ void TprImageEditorForm::CopyMultiplyPropertiesToControls(const QList<TprImageOb
     edFileName->setText(common([](const auto& v) { return v.FileName; }) ? first.FileName : QString());
     edDBFieldName->setText(common([](const auto& v) { return v.DBFieldName; }) ? first.DBFieldName
                                                                                : QString());
+    // Names longer than their edits show from their start.
+    edFileName->setCursorPosition(0);
+    edDBFieldName->setCursorPosition(0);
     cbDrawMode->setCurrentIndex(common([](const auto& v) { return v.DrawMode; }) ? int(first.DrawMode) : -1);
     FPicture = first.Picture;
     UpdateSourceControls();

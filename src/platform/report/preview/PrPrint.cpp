@@ -3,13 +3,39 @@
 #include "platform/report/core/PrRender.h"
 #include "platform/text/Exceptions.h"
 
+#include <QEvent>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 
 namespace vz::report {
+
+namespace {
+
+// Its options shown ("Opções >>"), the print dialog grows downwards, past the bottom of a small
+// screen: moved up, its buttons stay in reach.
+class KeepOnScreen : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Resize && w && w->isVisible() && w->screen()) {
+            const QRect area = w->screen()->availableGeometry();
+            const QRect frame = w->frameGeometry();
+            const int top = std::max(area.top(), std::min(frame.top(), area.bottom() - frame.height() + 1));
+            if (top != frame.top()) w->move(frame.left(), top);
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 std::function<bool(QPrinter& printer, QWidget* parent)> PrintDialogHook;
 
@@ -23,6 +49,7 @@ bool SetupPrintParams(TprReport& report, QPrinter& printer, QWidget* parent)
     dlg.setMinMax(1, std::max(1, pages));
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dlg.installEventFilter(new KeepOnScreen(&dlg));
     return dlg.exec() == QDialog::Accepted;
 }
 

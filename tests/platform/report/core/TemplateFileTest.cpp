@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace vz;
@@ -102,6 +104,70 @@ TEST(TemplateText, DamagedTextNamesTheLine)
     r.Template = fullTemplate();
     EXPECT_THROW(r.LoadTemplate(QStringLiteral("VZReport 1\nBegin Band\n")), EprTemplateError);
     EXPECT_EQ(r.Template.Bands.size(), 2u);
+}
+
+// Lines this version does not read (a misspelt key, a key of a newer version, a comment) are kept
+// with their block: saved again, each is there as it was, in its block, and the text reads the same.
+TEST(TemplateText, LinesThisVersionDoesNotReadAreWrittenBackAsTheyWere)
+{
+    const QString good = SaveTemplateText(fullTemplate());
+    struct Place {
+        const char* after; // a line of the saved text, its indentation included
+        const char* added; // the same indentation
+    } places[] = {
+        {"Title = ", "Autor = \"Ana\""},
+        {"# antes do cabeçalho", nullptr},
+        {"  MarginBottom = 10", "  Gutter = 5"},
+        {"  Type = PageHeader", "  Repeat = True"},
+        {"    FontName = \"Arial\"", "    Fnot.Size = 12"},
+        {"    FontColor = #123456", "    # cor da marca"},
+        {"    LineWidth = 0.5", "    Style = Dash"},
+        {"    FillColor = #C0C0C0", "    Rounded = 3"},
+        {"  Begin Image", "    Rotation = 90"},
+        {"      DrawMode = prdmStretchProp", "      Bar3D = isHologram"},
+    };
+    QStringList lines = good.split(u'\n');
+    QStringList added;
+    for (const Place& p : places) {
+        if (!p.added) {
+            lines.prepend(QString::fromUtf8(p.after));
+            added << QString::fromUtf8(p.after);
+            continue;
+        }
+        const auto at = std::find_if(lines.begin(), lines.end(), [&](const QString& l) {
+            return l.startsWith(QString::fromUtf8(p.after));
+        });
+        ASSERT_NE(at, lines.end()) << p.after;
+        lines.insert(at + 1, QString::fromUtf8(p.added));
+        added << QString::fromUtf8(p.added);
+    }
+    const TprTemplate t = LoadTemplateText(lines.join(u'\n'), QStringLiteral("novo.prt"));
+    // What this version reads is read as before.
+    EXPECT_EQ(SaveTemplateText(LoadTemplateText(good)), good);
+    EXPECT_EQ(t.Bands[0].Objects.size(), 3u);
+    EXPECT_DOUBLE_EQ(static_cast<const TprMemoObj&>(*t.Bands[0].Objects[0]).Font.Size, 10);
+
+    const QString saved = SaveTemplateText(t);
+    const QStringList savedLines = saved.split(u'\n');
+    for (const QString& a : added) {
+        SCOPED_TRACE(a.toStdString());
+        EXPECT_EQ(savedLines.count(a), 1) << saved.toStdString();
+    }
+    // Each in its block: between the block's Begin and its End.
+    const auto inBlock = [&](const char* begin, const char* line) {
+        const qsizetype b = savedLines.indexOf(QString::fromUtf8(begin));
+        const qsizetype l = savedLines.indexOf(QString::fromUtf8(line));
+        const QString end = QString(savedLines.value(b).indexOf(u'B'), u' ') + QStringLiteral("End");
+        return b >= 0 && l > b && l < savedLines.indexOf(end, b);
+    };
+    EXPECT_TRUE(inBlock("Begin Page", "  Gutter = 5"));
+    EXPECT_TRUE(inBlock("Begin Band", "  Repeat = True"));
+    EXPECT_TRUE(inBlock("  Begin Memo", "    Fnot.Size = 12"));
+    EXPECT_TRUE(inBlock("  Begin Line", "    Style = Dash"));
+    EXPECT_TRUE(inBlock("  Begin Rectangle", "    Rounded = 3"));
+    EXPECT_TRUE(inBlock("  Begin Image", "    Rotation = 90"));
+    EXPECT_TRUE(inBlock("    Begin Version", "      Bar3D = isHologram"));
+    EXPECT_EQ(SaveTemplateText(LoadTemplateText(saved)), saved);
 }
 
 // A block this version cannot read is refused, naming its line and its kind: read without it, the

@@ -5,6 +5,7 @@
 #include "platform/report/designer/PrMemoEditorForm.h"
 #include "platform/report/preview/PrImageEditorForm.h"
 #include "platform/report/preview/PrPreviewPanel.h"
+#include "platform/report/preview/PrPrint.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -365,6 +367,22 @@ TEST_F(Designer, OpenReportDesignerIsNotModalAndPreviewsWithTheCallersDataSets)
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Ana"), QStringLiteral("Bruno"), QStringLiteral("Carla")}));
     EXPECT_TRUE(caller.Template.Bands.empty()) << "the caller's template is left alone";
 
+    // A print that cannot start (the PDF's folder does not exist) is said; nothing leaves the action.
+    QAction* imprimir = nullptr;
+    for (QToolBar* bar : d->findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (a->text() == QLatin1String("Imprimir") && bar->window() != d) imprimir = a;
+    ASSERT_NE(imprimir, nullptr);
+    PrintDialogHook = [&](QPrinter& pr, QWidget*) {
+        pr.setOutputFormat(QPrinter::PdfFormat);
+        pr.setOutputFileName(dir.filePath(QStringLiteral("nao/existe/nomes.pdf")));
+        return true;
+    };
+    dialogs.clear();
+    EXPECT_NO_THROW(imprimir->trigger());
+    PrintDialogHook = nullptr;
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Não foi possível iniciar a impressão.")});
+
     // A bad expression is reported and nothing is shown.
     static_cast<TprMemoObj&>(*d->Template().Bands[1].Objects[0]).Lines = {QStringLiteral("[Desconhecido.X]")};
     dialogs.clear();
@@ -454,6 +472,25 @@ TEST_F(Designer, AFailedSaveKeepsTheChangesAndSaysSo)
     TprReport r;
     r.LoadTemplateFromFile(dir.filePath(QStringLiteral("layout/base.prt")));
     EXPECT_EQ(r.Template.Bands[1].Objects[0]->Rect, QRectF(10, 2, 40, 6));
+
+    // A read-only layout in a writable folder ("Salvar" of the open file): the system would let
+    // the new text be renamed over it; the designer does not write it.
+    QFile base(dir.filePath(QStringLiteral("layout/base.prt")));
+    const QFile::Permissions antes = base.permissions();
+    ASSERT_TRUE(base.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    dialogs.clear();
+    EXPECT_FALSE(form->SaveCommand());
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().front().contains(QStringLiteral("o arquivo é somente leitura")))
+        << dialogs.messages().front().toStdString();
+    EXPECT_TRUE(form->Modified());
+    r.LoadTemplateFromFile(base.fileName());
+    EXPECT_EQ(r.Template.Bands[1].Objects[0]->Rect, QRectF(10, 2, 40, 6));
+    EXPECT_EQ(base.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    ASSERT_TRUE(base.setPermissions(antes));
+    EXPECT_TRUE(form->SaveCommand());
+    EXPECT_FALSE(form->Modified());
 }
 
 TEST_F(Designer, ZoomKeepsTheGeometryInMillimetres)
@@ -503,6 +540,50 @@ TEST_F(Designer, ALayoutWithAnUnknownObjectIsRefusedAndNotSavedOver)
     QFile again(file);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), bytes);
+}
+
+// A layout holding keys this version does not read (a misspelt one, one of a newer version) and a
+// comment opens as before; changed in the designer and saved, each of those lines is still in the
+// file, byte for byte, in its block.
+TEST_F(Designer, KeysTheDesignerDoesNotReadSurviveItsSave)
+{
+    QFile base(dir.filePath(QStringLiteral("layout/base.prt")));
+    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+    QByteArray bytes = base.readAll();
+    const struct {
+        QByteArray after, added;
+    } linhas[] = {
+        {"    Name = \"M\"\n", "    Fnot.Size = 12\n"},
+        {"  DataSet = \"QryRelatorio\"\n", "  KeepTogether = True\n"},
+        {"      ImageSource = isPicture\n", "      # versão de teste\n      Bar3D = isHologram\n"},
+    };
+    for (const auto& l : linhas) {
+        ASSERT_EQ(bytes.count(l.after), 1) << l.after.toStdString();
+        bytes.replace(l.after, l.after + l.added);
+    }
+    QFile f(dir.filePath(QStringLiteral("layout/antigo.prt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+
+    dialogs.clear();
+    ASSERT_TRUE(form->OpenLayout(QStringLiteral("antigo")));
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+    page->SelectObject(Ref{1, 0});
+    QTest::keyClick(page, Qt::Key_Right);
+    ASSERT_TRUE(form->Modified());
+    ASSERT_TRUE(form->SaveCommand());
+
+    QFile saved(dir.filePath(QStringLiteral("layout/antigo.prt")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    for (const auto& l : linhas) EXPECT_TRUE(text.contains(l.added)) << text.toStdString();
+    const qsizetype memo = text.indexOf("  Begin Memo\n");
+    EXPECT_GT(text.indexOf("    Fnot.Size = 12\n"), memo);
+    EXPECT_LT(text.indexOf("    Fnot.Size = 12\n"), text.indexOf("  End\n", memo));
+    TprReport r;
+    r.LoadTemplateFromFile(saved.fileName());
+    EXPECT_EQ(r.Template.Bands[1].Objects[0]->Rect, QRectF(12, 2, 40, 6));
 }
 
 // The designer opens maximised, and at the main window's smallest size every action of its

@@ -6,12 +6,17 @@
 #include "platform/report/preview/PrPrint.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -207,4 +212,50 @@ TEST(ImageEditor, GroupBarras2D)
     EXPECT_EQ(a.DefVersion().Bar2D, isDataMatrix);
     EXPECT_EQ(b.DefVersion().Bar2D, isDataMatrix);
     EXPECT_EQ(b.DefVersion().ImageSource, TprImageSource::isDBFieldName);
+}
+
+// The file and field names read from the objects show from their start, as they are read.
+TEST(ImageEditor, NamesShowFromTheirStart)
+{
+    TprImageObj a;
+    a.DefVersion().ImageSource = TprImageSource::isDBFieldName;
+    a.DefVersion().FileName = QStringLiteral("/home/vendas/imagens/logotipos/empresa.png");
+    a.DefVersion().DBFieldName = QStringLiteral("QryRelatorio.CLI_CNPJ");
+    TprImageEditorForm f;
+    f.CopyMultiplyPropertiesToControls({&a});
+    for (QLineEdit* e : {f.edFileName, f.edDBFieldName}) {
+        SCOPED_TRACE(e->text().toStdString());
+        EXPECT_FALSE(e->text().isEmpty());
+        EXPECT_EQ(e->cursorPosition(), 0);
+    }
+}
+
+// The print dialog low on the screen grows by its options ("Opções >>"): it is kept on the
+// screen, its buttons in reach.
+TEST(Printing, TheDialogGrownByItsOptionsStaysOnTheScreen)
+{
+    ThreePages p;
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("p.pdf")));
+    QRect area, antes, depois;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        area = dlg->screen()->availableGeometry();
+        dlg->move(area.left() + 10, area.bottom() - dlg->frameGeometry().height() - 10);
+        QCoreApplication::processEvents();
+        antes = dlg->frameGeometry();
+        for (QPushButton* b : dlg->findChildren<QPushButton*>())
+            if (b->text().endsWith(QLatin1String(">>")) && b->isVisible()) b->click();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        depois = dlg->frameGeometry();
+        dlg->reject();
+    });
+    EXPECT_FALSE(SetupPrintParams(p.r, printer));
+    ASSERT_FALSE(area.isEmpty());
+    EXPECT_TRUE(area.contains(antes));
+    EXPECT_GT(depois.height(), antes.height()) << "the options were shown";
+    EXPECT_TRUE(area.contains(depois)) << depois.top() << "+" << depois.height() << " in " << area.bottom();
 }
