@@ -73,11 +73,14 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
                     QStringLiteral(
                         "O representante do pedido %1 não está cadastrado na base de configuração.")
                         .arg(p.NumPedido));
-            if (!m_dm.SelectVerificaPedERP(p.CodRep, p.NumPedido)) {
+            // An order of a new client is looked for in the ERP before its client is copied; any
+            // other is looked for under its reservation, along with its client's read.
+            const bool clienteNovo =
+                p.CodCli.trimmed().compare(QLatin1String("NOVO"), Qt::CaseInsensitive) == 0;
+            if (clienteNovo && !m_dm.SelectVerificaPedERP(p.CodRep, p.NumPedido)) {
                 jaNoERP(p, r, nrLote);
             } else {
-                if (p.CodCli.trimmed().compare(QLatin1String("NOVO"), Qt::CaseInsensitive) == 0 &&
-                    !m_dm.TransClienteERP(p.CliConfig))
+                if (clienteNovo && !m_dm.TransClienteERP(p.CliConfig))
                     throw EDatabaseError(QStringLiteral("Cliente %1 não encontrado na base de configuração.")
                                              .arg(p.CliConfig));
                 if (OnAntesDaReserva) OnAntesDaReserva(p);
@@ -101,8 +104,9 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
                         throw EDatabaseError(
                             QStringLiteral("Pedido não encontrado na base de configuração."));
                     if (t == TDMConfig::TTransPedido::JaNoERP) {
-                        r.Situacao = TSituacaoEnvio::JaNoERP;
-                        r.Motivo = MensagemJaImportadoMonitor(p);
+                        m_dm.LiberaPedidoConfig();
+                        reservado = false;
+                        jaNoERP(p, r, nrLote);
                     } else {
                         reservado = false; // the mark committed the configuration transaction
                         const QString entrada = lista.value(0);

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 
 #include <map>
 
@@ -375,20 +376,45 @@ QStringList TTransferenciaPedidos::ReabrePedidosAusentesERP(const QStringList& p
         m_erp.setConnected(false);
         m_erp.setConnected(true);
     }
-    const auto q = novaConsulta(m_erp, {QStringLiteral("SELECT DISTINCT 1 AS PEDIDO FROM ") +
-                                        m_dm.DBLocal(QStringLiteral("PEDIDO")) +
-                                        QStringLiteral(" WHERE NUMERO = :PEDIDO")});
+    struct Entrada {
+        QString repres;
+        QString pedido;
+        QString numeroERP;
+    };
+    QList<Entrada> entradas;
     for (const QString& entrada : poLstPedidos) {
         const qsizetype h1 = entrada.indexOf(u'-');
         const qsizetype h2 = h1 < 0 ? -1 : entrada.indexOf(u'-', h1 + 1);
-        const QString repres = h1 < 0 ? entrada : entrada.left(h1);
-        const QString pedido =
-            h1 < 0 ? QString() : (h2 < 0 ? entrada.mid(h1 + 1) : entrada.mid(h1 + 1, h2 - h1 - 1));
-        const QString numeroERP = h2 < 0 ? QString() : entrada.mid(h2 + 1);
-        q->close();
-        q->paramByName(QStringLiteral("PEDIDO")).setAsString(numeroERP);
+        entradas << Entrada{h1 < 0 ? entrada : entrada.left(h1),
+                            h1 < 0 ? QString()
+                                   : (h2 < 0 ? entrada.mid(h1 + 1) : entrada.mid(h1 + 1, h2 - h1 - 1)),
+                            h2 < 0 ? QString() : entrada.mid(h2 + 1)};
+    }
+    // The ERP numbers found, asked for many at a time (a few statement sizes, the last number
+    // repeated to fill one).
+    QSet<QString> achados;
+    for (qsizetype ini = 0; ini < entradas.size();) {
+        const qsizetype faltam = entradas.size() - ini;
+        const int n = faltam <= 1 ? 1 : faltam <= 16 ? 16 : 128;
+        QStringList marcas;
+        for (int i = 1; i <= n; ++i) marcas << QStringLiteral(":P%1").arg(i);
+        const auto q = novaConsulta(
+            m_erp, {QStringLiteral("SELECT NUMERO FROM ") + m_dm.DBLocal(QStringLiteral("PEDIDO")) +
+                    QStringLiteral(" WHERE NUMERO IN (") + marcas.join(QStringLiteral(", ")) + u')'});
+        for (int i = 0; i < n; ++i)
+            q->paramByName(QStringLiteral("P%1").arg(i + 1))
+                .setAsString(entradas[std::min<qsizetype>(ini + i, entradas.size() - 1)].numeroERP);
         q->Open();
-        if (q->isEmpty()) {
+        for (q->first(); !q->eof(); q->next())
+            achados.insert(q->fieldByName(QStringLiteral("NUMERO"))->asString().trimmed());
+        ini += n;
+    }
+    for (qsizetype i = 0; i < entradas.size(); ++i) {
+        const QString& entrada = poLstPedidos[i];
+        const QString& repres = entradas[i].repres;
+        const QString& pedido = entradas[i].pedido;
+        const QString& numeroERP = entradas[i].numeroERP;
+        if (!achados.contains(numeroERP.trimmed())) {
             ReabrePedidoConfig(repres, pedido);
             reabertos << entrada;
             sRelatorio += QStringLiteral("Problema no Pedido: ") + pedido +

@@ -104,18 +104,16 @@ public:
             .toInt();
     }
 
-    // Takes the ERP away right before the module asks it, for the `vez`-th time, whether it
-    // already holds an order.
-    void derrubaNaVerificacao(int vez)
+    // Takes the ERP away right before the module reserves an order for the `vez`-th time.
+    void derrubaNaReserva(int vez)
     {
-        verificacoes = 0;
+        reservas = 0;
         sql::setStatementRecorder(
             [this, vez](const sql::Connection& c, const QString& texto, const std::vector<Value>&, bool) {
-                if (&c != erp().connectionOrNull() ||
-                    !texto.contains(QLatin1String("SELECT DISTINCT 1 AS PEDIDO FROM")) ||
-                    !texto.contains(QLatin1String("RIS")))
+                if (&c != cfg().connectionOrNull() ||
+                    !texto.contains(QLatin1String("SET PED_NRLOTEERP = PED_NRLOTEERP")))
                     return;
-                if (++verificacoes == vez) derruba();
+                if (++reservas == vez) derruba();
             });
     }
     void derruba()
@@ -155,7 +153,7 @@ public:
     QDate data;
     QPointer<TfmEnvioPedERP> tela;
     Value sessao;
-    int verificacoes = 0;
+    int reservas = 0;
     bool desligado = false;
 };
 
@@ -166,7 +164,7 @@ TEST_P(EnvioPerdaConexao, SendByHandStopsWithOneMessageAndTheListAgain)
     abre();
     for (const QString& n : nums) marca(n);
     guardaSessao();
-    derrubaNaVerificacao(3);
+    derrubaNaReserva(3);
 
     ScriptedDialogs dlg;
     dlg.buttons = {Btn::Yes};
@@ -228,7 +226,7 @@ TEST_P(EnvioPerdaConexao, MonitorStopsWithOneBalloonAndNoBox)
     QStringList baloes;
     QObject::connect(tela, &TfmEnvioPedERP::balloonShown, [&](const QString& t) { baloes << t; });
     guardaSessao();
-    derrubaNaVerificacao(2);
+    derrubaNaReserva(2);
 
     tela->tmMonitoraTimer();
     ASSERT_EQ(baloes.size(), 1) << baloes.join("\n---\n").toStdString();
