@@ -716,7 +716,8 @@ public:
     // ERP with block code psBloqueio, marks it sent with batch pNrLote (UpdatePedido) and appends
     // "rep-order-ERP number" to poLstPedERP. False when the configuration database has no such
     // order (nothing written). Refused with an error, before an ERP key is drawn, when the
-    // order's configuration client or its ERP client (by CNPJ digits) is missing, when an item's
+    // order's configuration client or its ERP client (by CNPJ digits) is missing, when several ERP
+    // clients have those digits and none is the one recorded (EscolheClienteERP), when an item's
     // product is not in the order's configuration, when the order's price table has no ERP region,
     // or when a lookup inside the rules failed and was only reported. Everything the order writes
     // in the ERP (items, header, commission rows, log row) is committed together or rolled back.

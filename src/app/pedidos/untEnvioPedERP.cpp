@@ -687,7 +687,7 @@ void TfmEnvioPedERP::btnSincronizarClick()
         }
     };
     const TResultadoEnvio res = envio.Envia(pedidos, NrLote);
-    QString outras = TEnvioPedidosERP::MensagemOutraEstacaoLote(outraEstacao);
+    const QString outras = TEnvioPedidosERP::MensagemOutraEstacaoLote(outraEstacao);
     if (!res.ErroConexao.isEmpty()) {
         // Stopped: one message, the list as it now stands (what was not sent stays in it).
         QString texto = TEnvioPedidosERP::MensagemInterrupcao(res);
