@@ -5,12 +5,17 @@
 //             test, order, items, header, commission and log rows with every lookup and rule,
 //             configuration marks, the check after the batch; every rule on ("VEN" 210 = 1 and the
 //             fixture's block rules), then again with the financial block off
-//   bare      per order, the order's row and its items read from the configuration database, the
-//             same header, item (10), commission (2) and log rows inserted into the ERP and
-//             committed, and the configuration's send mark written and committed, with statements
-//             prepared once on the bare client libraries (libfbclient, libpq: bench/BareDb.h), on
-//             orders of its own alike to the transfer's; the tables therefore grow alike on both
-//             sides
+//   bare      the work the transfer must do, on orders of its own alike to the transfer's, with
+//             statements prepared once on the bare client libraries (libfbclient, libpq:
+//             bench/BareDb.h): the batch's ERP clients read once by the digits of their CNPJs; per
+//             order the order reserved and read with its items from the configuration database,
+//             the ERP client read by its code with the already-imported test (and the values the
+//             financial rules read when they are on), the client's further representatives, the
+//             ERP key from the counter (its own commit), the same header, item (10), commission (2)
+//             and log rows inserted (several rows per INSERT where the server takes them), the
+//             order's proof read and the whole committed, the configuration's send mark written and
+//             committed; after the batch the ERP connected again and the orders sent looked up; the
+//             tables therefore grow alike on both sides
 //   steps     what each step of one order costs inside a batch (the batch's lookups read once and
 //             its statements kept prepared), over `n` further orders, beside the batch's own cost
 //   trips     one more batch of `n` orders with the statement recorder on: per order and
@@ -33,7 +38,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSet>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -136,18 +143,41 @@ QByteArray insert(bool pg, const char* tabela, const QByteArrayList& colunas)
            marcas(pg, int(colunas.size())) + ")";
 }
 
-// The bare side: per order, the order's row and its items read from the configuration database
-// (outer joins, as the transfer reads them: the order's own rows drive the reads) and kept, the
-// ERP rows inserted and committed, the configuration's send mark written and committed, with
-// statements prepared once on connections of the bare client libraries (libfbclient, libpq:
-// bench/BareDb.h; orders of its own, `pedidos`, alike to the transfer's). Values as the transfer
-// writes them for the bench's orders, sent as text.
+// A statement written with "?" in the bare client library's placeholders ("$n" on PostgreSQL).
+QByteArray nativo(bool pg, const QByteArray& sql)
+{
+    if (!pg) return sql;
+    QByteArray out;
+    int n = 0;
+    for (char c : sql) {
+        if (c == '?') out += "$" + QByteArray::number(++n);
+        else out += c;
+    }
+    return out;
+}
+
+// The bare side: the work the transfer must do for an order, done with statements prepared once
+// on connections of the bare client libraries (libfbclient, libpq: bench/BareDb.h), on orders of
+// its own alike to the transfer's (`pedidos`). Per batch, the ERP clients of the batch's CNPJs
+// read once; per order, the order reserved (its row locked) and read with its items from the
+// configuration database, the ERP client read by its code with the already-imported test (and,
+// with the financial rules on, the values they read: open receivables, the client's ERP orders
+// at its first order of the batch, last issue), the client's further representatives at its first
+// order, the ERP key from the counter (locked, tested in the target table, advanced, committed on
+// its own), the ERP rows inserted (the items in one INSERT where the server takes several rows),
+// the order's proof read and the whole committed, the configuration's send mark written and
+// committed; after the batch the ERP connected again and the orders sent looked up there. Values
+// as the transfer writes them for the bench's orders, sent as text.
 class InsercoesNuas {
 public:
-    InsercoesNuas(const sql::ConnectionParams& erp, const sql::ConnectionParams& cfg, QStringList pedidos)
-        : m_c(std::make_unique<vzbench::BareDb>(erp)), m_cfg(std::make_unique<vzbench::BareDb>(cfg)),
-          m_pedidos(std::move(pedidos)), m_pg(m_c->postgres())
+    InsercoesNuas(const sql::ConnectionParams& erp, const sql::ConnectionParams& cfg,
+                  QList<TPedidoEnvio> pedidos)
+        : m_erp(erp), m_c(std::make_unique<vzbench::BareDb>(erp)),
+          m_cfg(std::make_unique<vzbench::BareDb>(cfg)), m_pedidos(std::move(pedidos)), m_pg(m_c->postgres())
     {
+        m_reserva = QByteArray("UPDATE PEDIDO SET PED_NRLOTEERP = PED_NRLOTEERP WHERE PED_CODREP = ? AND "
+                               "PED_NUME = ? AND (PED_NRLOTEERP IS NULL OR PED_NRLOTEERP = 0) AND "
+                               "PED_IDEXCLUIDO IS NULL");
         m_lePedido = "SELECT PD.PED_CODREP, PD.PED_NUME, PD.PED_CCLI, PD.PED_DTCA, PD.PED_DTEM, "
                      "PD.PED_DTEN, PD.PED_CONP, PD.PED_CIF, PD.PED_OBSE, PD.PED_TABPRE, "
                      "PD.PED_DTFAT, PD.PED_PDESC, PD.PED_CONFIG, PD.PED_TABPRZ, "
@@ -163,20 +193,49 @@ public:
                     "ORDER BY PI.PEDIT_CODI, PI.PEDIT_COR, PI.PEDIT_PREC, PI.PEDIT_ITEM";
         m_marca = "UPDATE PEDIDO SET PED_NRLOTEERP = ?, PED_NRPEDERP = ?, PED_DTENVIOERP = "
                   "CURRENT_DATE WHERE PED_CODREP = ? AND PED_NUME = ?";
+        m_cliCom =
+            nativo(m_pg, "SELECT CODREP, COM1, COM2 FROM CLI_COM_001 WHERE CODCLI = ? AND (COM1 <> 0 OR "
+                         "COM2 <> 0) AND CODREP <> ?");
+        // The key: the counter row locked and advanced, the number it held tested in PEDIDO.
+        m_chave =
+            m_pg ? "UPDATE CODIGOS_001 C SET PROXIMO = C.PROXIMO + 1 WHERE TABELA = 'PEDIDO' AND CAMPO = "
+                   "'NUMERO' RETURNING C.PROXIMO - 1, (SELECT COUNT(*) FROM PEDIDO_001 P WHERE P.NUMERO = "
+                   "LPAD(CAST(C.PROXIMO - 1 AS VARCHAR(10)), 5, '0'))"
+                 : "UPDATE CODIGOS_001 SET PROXIMO = PROXIMO + 1 WHERE TABELA = 'PEDIDO' AND CAMPO = "
+                   "'NUMERO' RETURNING NEW.PROXIMO - 1, (SELECT COUNT(*) FROM PEDIDO_001 P WHERE P.NUMERO = "
+                   "LPAD(CAST(NEW.PROXIMO - 1 AS VARCHAR(10)), 5, '0'))";
         m_cab = insert(m_pg, "PEDIDO_001",
                        {"NUMERO",   "CODCLI",   "CODREP",     "FATURA",    "COM1",      "COM2",
                         "PER_DESC", "DTDIGITA", "DT_EMISSAO", "DT_FATURA", "BLOQUEIO",  "CIF",
                         "PERIODO",  "COLECAO",  "TAB_PRE",    "TAB_TRANS", "TAB_REDES", "TAB_PRE2",
                         "PED_CLI",  "PGTO",     "OBS",        "ENTREGA",   "MOEDA",     "FINANCEIRO",
                         "SIT_DUP",  "TIPO",     "DESCONTO",   "RIS",       "MOTIVO"});
-        m_item = insert(m_pg, "PED_ITEN_001",
-                        {"ORDEM", "QTDE", "QTDE_F", "PRECO", "TAM", "COR", "NUMERO", "CODIGO", "QTDE_CANC",
-                         "QTDE_PACKS", "QUALIDADE", "QTDE_ORIG", "PRECO_ORIG", "TIPO", "DT_ENTREGA", "IPI",
-                         "PERC_COMISSAO"});
-        m_com = insert(m_pg, "PED_COM_001", {"NUMERO", "CODREP", "COM1", "COM2"});
+        const QByteArrayList colunasItem{"ORDEM",     "QTDE",         "QTDE_F",     "PRECO",     "TAM",
+                                         "COR",       "NUMERO",       "CODIGO",     "QTDE_CANC", "QTDE_PACKS",
+                                         "QUALIDADE", "QTDE_ORIG",    "PRECO_ORIG", "TIPO",      "DT_ENTREGA",
+                                         "IPI",       "PERC_COMISSAO"};
+        if (m_pg) {
+            // The ten items in one INSERT, the two commission rows in another, as the transfer
+            // writes them on a server that takes several rows per INSERT.
+            QByteArrayList linhas;
+            for (int r = 0; r < 10; ++r) linhas << "(" + marcas(true, 17, 1 + 17 * r) + ")";
+            m_itens = "INSERT INTO PED_ITEN_001 (" + colunasItem.join(", ") + ") VALUES " + linhas.join(", ");
+            m_com = "INSERT INTO PED_COM_001 (NUMERO, CODREP, COM1, COM2) VALUES (" + marcas(true, 4) +
+                    "), (" + marcas(true, 4, 5) + ")";
+        } else {
+            m_itens = insert(false, "PED_ITEN_001", colunasItem);
+            m_com = insert(false, "PED_COM_001", {"NUMERO", "CODREP", "COM1", "COM2"});
+        }
         m_log = insert(m_pg, "LOG",
                        {"USUARIO", "DATA", "HORA", "TELA", "DESCRICAO", "EMPRESA", "CHAVE", "OPERACAO"});
+        m_prova =
+            nativo(m_pg, "SELECT (SELECT COUNT(*) FROM PEDIDO_001 WHERE NUMERO = ?), (SELECT COUNT(*) FROM "
+                         "PED_ITEN_001 WHERE NUMERO = ?)" +
+                             QByteArray(m_pg ? "" : " FROM RDB$DATABASE"));
     }
+
+    // The financial rules on: the client's read carries the values they read.
+    void setRegras(bool regras) { m_regras = regras; }
 
     void insere(int n)
     {
@@ -192,36 +251,81 @@ public:
             return t;
         };
         vzbench::Rows nada;
-        for (int i = 0; i < n; ++i) {
-            const QString numero = QStringLiteral("B%1").arg(m_proximo++, 5, 10, QLatin1Char('0'));
-            const QString pedCli = QString::number(m_proximo);
-            const QByteArray pedido = vz::text::toWin1252(m_pedidos.value(m_proximo - 1));
+        const QList<TPedidoEnvio> lote = m_pedidos.mid(m_proximo, n);
+        // The batch's ERP clients by the digits of their CNPJs, in one read.
+        {
+            QByteArrayList marcasCnpj;
+            std::vector<QByteArray> digitos;
+            for (const TPedidoEnvio& p : lote) {
+                const QByteArray d = envio::digitosCNPJ(p.CNPJ).toLatin1();
+                if (std::find(digitos.begin(), digitos.end(), d) == digitos.end()) digitos.push_back(d);
+            }
+            for (std::size_t ini = 0; ini < digitos.size(); ini += 128) {
+                std::vector<QByteArray> parte(digitos.begin() + long(ini),
+                                              digitos.begin() + long(std::min(ini + 128, digitos.size())));
+                while (parte.size() < 128) parte.push_back(parte.back());
+                QByteArrayList m;
+                for (int i = 0; i < 128; ++i) m << "?";
+                vzbench::Rows clientes;
+                m_c->run(
+                    nativo(m_pg, "SELECT CODCLI, NOME, CNPJ FROM ENTIDADE_001 WHERE "
+                                 "REPLACE(REPLACE(REPLACE(REPLACE(CNPJ,'.',''),'-',''),'/',''),' ','') IN (" +
+                                     m.join(", ") + ") ORDER BY CODCLI"),
+                    parte, true, clientes);
+            }
+        }
+        QSet<QString> clientesVistos;
+        QStringList enviados;
+        for (const TPedidoEnvio& p : lote) {
+            ++m_proximo;
+            const QByteArray pedido = vz::text::toWin1252(p.NumPedido);
+            const QString pedCli = p.NumPedido;
             QElapsedTimer config;
             config.start();
+            m_cfg->run(m_reserva, {"00001", pedido}, false, nada);
             m_linhas.clear();
             for (const QByteArray* leitura : {&m_lePedido, &m_leItens})
                 m_cfg->run(*leitura, {"00001", pedido}, true, m_linhas);
             m_nsConfig += config.nsecsElapsed();
+            const QString codCli = p.CliConfig; // the bench's clients have the same code in the ERP
+            const QByteArray cli = codCli.toLatin1();
+            const bool primeiro = !clientesVistos.contains(codCli);
+            clientesVistos.insert(codCli);
+            m_linhas.clear();
+            m_c->run(leituraCliente(primeiro),
+                     leituraParametros(cli, "R:" + pedCli.toLatin1(), primeiro, hoje), true, m_linhas);
+            if (primeiro) m_c->run(m_cliCom, {cli, "00001"}, true, m_linhas);
+            // The key, committed on its own.
+            QString numero;
+            for (;;) {
+                vzbench::Rows chave;
+                m_c->run(m_chave, {}, true, chave);
+                numero = QString::number(chave[0][0].toLongLong()).rightJustified(5, QLatin1Char('0'));
+                if (chave[0][1].toLongLong() == 0) break;
+            }
+            m_c->commitRetaining();
             // The items in the transfer's order (product, colour, price, item), ORDEM per product.
             int ordem = 0;
             QString ultimo;
+            std::vector<QByteArray> itens;
             for (int k : {0, 4, 8, 1, 5, 9, 2, 6, 3, 7}) {
                 const QString produto = QString::fromLatin1(kProdutos[k % 4]);
                 if (produto != ultimo) ++ordem;
                 ultimo = produto;
-                m_c->run(
-                    m_item,
+                const auto item =
                     texto({Value(ordem), Value(double(2 + k)), Value(0), Value(k % 3 ? 19.9 : 24.5),
                            Value(QString::fromLatin1(k % 2 ? "M" : "G")),
                            Value(QStringLiteral("%1").arg(k / 4 + 1, 3, 10, QLatin1Char('0'))), Value(numero),
                            Value(produto), Value(0), Value(1), Value("1"), Value(double(2 + k)),
                            Value(k % 3 ? 21.0 : 24.5), Value("P"), Value(QDate(2026, 12, 20)),
-                           Value(k % 4 == 2 ? 5.0 : 0.0), Value(k % 4 == 3 ? 4.0 : 6.0)}),
-                    false, nada);
+                           Value(k % 4 == 2 ? 5.0 : 0.0), Value(k % 4 == 3 ? 4.0 : 6.0)});
+                if (m_pg) itens.insert(itens.end(), item.begin(), item.end());
+                else m_c->run(m_itens, item, false, nada);
             }
+            if (m_pg) m_c->run(m_itens, itens, false, nada);
             m_c->run(m_cab,
                      texto({Value(numero),
-                            Value(codCliente(i)),
+                            Value(codCli),
                             Value("00001"),
                             Value(100),
                             Value(5.2),
@@ -251,30 +355,52 @@ public:
                             Value("")}),
                      false, nada);
             // The order's representative at the order's rates, the client's further one at its own.
-            for (const bool proprio : {true, false})
-                m_c->run(m_com,
-                         texto({Value(numero), Value(proprio ? "00001" : "00002"), Value(proprio ? 5.2 : 1.5),
-                                Value(proprio ? 0.0 : 0.5)}),
-                         false, nada);
+            std::vector<QByteArray> com;
+            for (const bool proprio : {true, false}) {
+                const auto linha = texto({Value(numero), Value(proprio ? "00001" : "00002"),
+                                          Value(proprio ? 5.2 : 1.5), Value(proprio ? 0.0 : 0.5)});
+                if (m_pg) com.insert(com.end(), linha.begin(), linha.end());
+                else m_c->run(m_com, linha, false, nada);
+            }
+            if (m_pg) m_c->run(m_com, com, false, nada);
             m_c->run(m_log,
                      texto({Value("TRALVO"), Value(hoje), Value(QDateTime::currentDateTime()),
                             Value("TfmEnvioPedERP"),
                             Value("Inclusão do Pedido no ERP: Repres: 00001 Pedido: " + pedCli),
                             Value("_001"), Value(numero), Value("Inclusão")}),
                      false, nada);
+            vzbench::Rows prova;
+            m_c->run(m_prova, {numero.toLatin1(), numero.toLatin1()}, true, prova);
+            if (prova[0][0].toLongLong() != 1 || prova[0][1].toLongLong() != 10)
+                die("bare: pedido incompleto");
             m_c->commitRetaining();
             config.start();
             m_cfg->run(m_marca, {QByteArray::number(m_lote), numero.toLatin1(), "00001", pedido}, false,
                        nada);
             m_cfg->commitRetaining();
             m_nsConfig += config.nsecsElapsed();
+            enviados << numero;
             ++m_feitos;
+        }
+        // After the batch: the ERP connected again, the orders sent looked up there.
+        m_c = std::make_unique<vzbench::BareDb>(m_erp);
+        for (qsizetype ini = 0; ini < enviados.size(); ini += 128) {
+            std::vector<QByteArray> parte;
+            for (qsizetype i = ini; i < std::min(ini + 128, enviados.size()); ++i)
+                parte.push_back(enviados[i].toLatin1());
+            const int tamanho = parte.size() <= 1 ? 1 : parte.size() <= 16 ? 16 : 128;
+            while (int(parte.size()) < tamanho) parte.push_back(parte.back());
+            QByteArrayList m;
+            for (int i = 0; i < tamanho; ++i) m << "?";
+            vzbench::Rows achados;
+            m_c->run(nativo(m_pg, "SELECT NUMERO FROM PEDIDO_001 WHERE NUMERO IN (" + m.join(", ") + ")"),
+                     parte, true, achados);
         }
         ++m_lote;
     }
 
-    // Mean time per order of the configuration's part (order and items read, mark and commit)
-    // since the last call.
+    // Mean time per order of the configuration's part (reservation, order and items read, mark and
+    // commit) since the last call.
     double configPorPedido()
     {
         const double ms = m_feitos ? double(m_nsConfig) / 1e6 / m_feitos : 0.0;
@@ -284,10 +410,55 @@ public:
     }
 
 private:
+    // The client's read; with the rules on, the values they read (the client's ERP orders at its
+    // first order of the batch).
+    QByteArray leituraCliente(bool comPedidos) const
+    {
+        QByteArray sql =
+            "SELECT E.CODCLI, E.COM1, E.COM2, E.SIT_DUP, E.TRANSPORTE, E.REDESP, E.CONSUMOS, E.CNPJ, "
+            "E.DT_ANALISE, E.CREDITO, (SELECT COUNT(*) FROM PEDIDO_001 P WHERE P.CODREP = ? AND P.RIS = "
+            "?) AS JANOERP";
+        if (m_regras) {
+            sql +=
+                ", CASE WHEN EXISTS (SELECT 1 FROM RECEBER_001 R WHERE R.CODCLI = E.CODCLI AND (R.VALOR2 - "
+                "R.DESCONTO + R.JUROS - R.VAL_DEV - R.VALOR_PAGO) > 0 AND R.STATUS = 'N' AND R.DT_VENCTO < "
+                "?) "
+                "THEN 1 ELSE 0 END AS ATRASO"
+                ", CASE WHEN EXISTS (SELECT 1 FROM RECEBER_001 R WHERE R.CODCLI = E.CODCLI) THEN 1 ELSE 0 "
+                "END "
+                "AS DUPLICATAS"
+                ", (SELECT SUM(CAST(R.VALOR2 + R.JUROS - R.VALOR_PAGO - R.VAL_DEV - R.DESCONTO AS DOUBLE "
+                "PRECISION)) FROM RECEBER_001 R WHERE R.CODCLI = E.CODCLI AND R.SITUACAO <> 'P' AND "
+                "(R.VALOR2 + R.JUROS) > (R.VALOR_PAGO + R.DESCONTO + R.VAL_DEV) AND R.STATUS = 'N') AS ABERTO"
+                ", (SELECT MAX(R.DT_EMISSAO) FROM RECEBER_001 R WHERE R.CODCLI = E.CODCLI AND R.STATUS = "
+                "'N') "
+                "AS ULTIMA";
+            if (comPedidos)
+                sql +=
+                    ", (SELECT SUM(X.V - X.V * X.D / 100) FROM (SELECT CAST(COALESCE(P.PER_DESC, 0) AS "
+                    "DOUBLE "
+                    "PRECISION) AS D, CAST(SUM(I.QTDE * I.PRECO + I.QTDE * I.PRECO / 100 * I.IPI) AS DOUBLE "
+                    "PRECISION) AS V FROM PEDIDO_001 P JOIN PED_ITEN_001 I ON I.NUMERO = P.NUMERO WHERE "
+                    "P.CODCLI = E.CODCLI GROUP BY P.NUMERO, P.PER_DESC HAVING SUM(I.QTDE) > 0) X) AS PEDIDOS";
+        }
+        return nativo(m_pg, sql + " FROM ENTIDADE_001 E WHERE E.CODCLI = ?");
+    }
+    std::vector<QByteArray> leituraParametros(const QByteArray& cli, const QByteArray& ris, bool,
+                                              const QDate& hoje) const
+    {
+        std::vector<QByteArray> p{"00001", ris};
+        if (m_regras) p.push_back(hoje.toString(Qt::ISODate).toLatin1());
+        p.push_back(cli);
+        return p;
+    }
+
+    sql::ConnectionParams m_erp;
     std::unique_ptr<vzbench::BareDb> m_c, m_cfg;
-    QStringList m_pedidos;
+    QList<TPedidoEnvio> m_pedidos;
     bool m_pg = false;
-    QByteArray m_cab, m_item, m_com, m_log, m_lePedido, m_leItens, m_marca;
+    bool m_regras = true;
+    QByteArray m_reserva, m_cab, m_itens, m_com, m_log, m_lePedido, m_leItens, m_marca, m_cliCom, m_chave,
+        m_prova;
     vzbench::Rows m_linhas;
     int m_proximo = 0;
     int m_lote = 1000;
@@ -511,9 +682,7 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
     dm.VZQCfgPedAbertos.close();
 
     // The bare side's orders: the last 2 * porLado of the list (after the steps' and trips').
-    QStringList daNua;
-    for (const TPedidoEnvio& p : todos.mid(2 * porLado + 2 * n)) daNua << p.NumPedido;
-    InsercoesNuas nuas(erp, cfg, daNua);
+    InsercoesNuas nuas(erp, cfg, todos.mid(2 * porLado + 2 * n));
     int proximo = 0;
     QList<TPedidoEnvio> lote;
     vzbench::Side transfer{[&] {
@@ -528,8 +697,9 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
                            }};
     vzbench::Side bare{{}, [&] { nuas.insere(n); }};
     const auto parteConfig = [&] {
-        std::printf("  (the bare side's configuration reads, mark and commit: %.3f ms per order)\n",
-                    nuas.configPorPedido());
+        std::printf(
+            "  (the bare side's configuration reservation, reads, mark and commit: %.3f ms per order)\n",
+            nuas.configPorPedido());
     };
     nuas.configPorPedido();
     const vzbench::Comparison regras =
@@ -543,6 +713,7 @@ void corre(const char* nome, const sql::ConnectionParams& erp, const sql::Connec
         q.ExecSQL();
         dm.VZTransactionERP.CommitRetaining();
     }
+    nuas.setRegras(false);
     vzbench::compare(QByteArray("transfer / bare, financial block off"), transfer, bare, rodadas);
     parteConfig();
     {

@@ -3,10 +3,15 @@
 // values read once per batch and the statements kept prepared from one order to the next.
 #include "UntDMConfig.h"
 
+#include "platform/sql/Driver.h"
+
 #include <QDate>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPair>
+#include <QRandomGenerator>
 #include <QStringList>
+#include <QThread>
 
 #include <map>
 #include <memory>
@@ -32,12 +37,13 @@ struct TDMConfig::TCacheEnvio {
         QString codigo;                                      // the key it gives, padded
     };
     QHash<QString, ChaveEsperada> proximasChaves;
-    struct LeituraCliente {                 // the order's ERP client read, as built
-        QString sql;                        // its text
-        QList<QPair<QString, QDate>> datas; // its date parameters
-        bool regras = false;                // it carries the financial rules' columns
-        qint64 desde = 0;                   // the day it was built on: from (ms since the epoch)
-        qint64 ate = 0;                     // up to (excluded)
+    struct LeituraCliente {                    // the order's ERP client read, as built
+        QString sql;                           // its text
+        QList<QPair<QString, QDate>> datas;    // its date parameters
+        QList<QPair<QString, QString>> textos; // its text parameters (client codes)
+        bool regras = false;                   // it carries the financial rules' columns
+        qint64 desde = 0;                      // the day it was built on: from (ms since the epoch)
+        qint64 ate = 0;                        // up to (excluded)
     };
     QHash<QString, LeituraCliente> leiturasCliente; // by its shape
     struct PedidosCliente {                         // a client's ERP orders as the credit rule sums them
@@ -46,6 +52,12 @@ struct TDMConfig::TCacheEnvio {
     };
     QHash<QString, PedidosCliente> pedidosCliente;          // by company and client (CNPJ digits or code)
     std::map<QString, std::unique_ptr<TVZQuery>> consultas; // prepared statements by connection and text
+    struct ClientesDaTabela {                               // ERP clients by CNPJ digits, of one table
+        QHash<QString, QList<TDMConfig::TClienteERPCNPJ>> porDigitos;
+        bool lote = false; // the batch's CNPJs were read
+    };
+    QStringList cnpjsDoLote;                      // digits of the batch's clients' CNPJs
+    QHash<QString, ClientesDaTabela> clientesERP; // by ERP table
 };
 
 namespace envio {
@@ -136,6 +148,33 @@ private:
     std::unique_ptr<TVZQuery> m_local;
     TVZQuery* m_q = nullptr;
 };
+
+// Runs `q`, a write that may meet another workstation's lock, as the unit of work `unidade`
+// opens on `transacao`: on a lock conflict (on Firebird the other workstation committed the row
+// while this one waited for it) the unit starts again in a fresh transaction, which sees what
+// the other one committed, for as long as a statement may wait; any other error goes on at once.
+inline void executaEsperando(std::optional<TVZTransactionGuard>& unidade, TVZTransaction& transacao,
+                             TVZQuery& q)
+{
+    QElapsedTimer desde;
+    desde.start();
+    for (;;) {
+        unidade.emplace(transacao);
+        try {
+            q.ExecSQL();
+            return;
+        } catch (const sql::SqlError& e) {
+            unidade.reset();
+            if (e.kind() != sql::SqlError::Kind::LockConflict ||
+                desde.elapsed() > TVZQueryHooks::firebirdTimeoutMs)
+                throw;
+        } catch (...) {
+            unidade.reset();
+            throw;
+        }
+        QThread::msleep(5 + QRandomGenerator::global()->bounded(20));
+    }
+}
 
 // A value looked up once per batch (every time without a batch).
 template <class T, class F>

@@ -28,8 +28,10 @@ QList<TPedidoEnvio> TEnvioPedidosERP::PedidosDaLista(const QString& pBloqueio)
     data::Field* num = q.fieldByName(QStringLiteral("PED_NUME"));
     data::Field* cli = q.fieldByName(QStringLiteral("CLICONFIG"));
     data::Field* codCli = q.fieldByName(QStringLiteral("CODCLI"));
+    data::Field* cnpj = q.fieldByName(QStringLiteral("CLI_CNPJ"));
     for (q.first(); !q.eof(); q.next())
-        out << TPedidoEnvio{rep->asString(), num->asString(), cli->asString(), codCli->asString(), pBloqueio};
+        out << TPedidoEnvio{rep->asString(),    num->asString(), cli->asString(),
+                            codCli->asString(), pBloqueio,       cnpj->asString()};
     q.first();
     return out;
 }
@@ -39,7 +41,7 @@ namespace {
 // The transfer's per-batch lookups and prepared statements, for the length of the send loop.
 class CacheDoLote {
 public:
-    explicit CacheDoLote(TDMConfig& dm) : m_dm(dm) { m_dm.IniciaCacheEnvio(); }
+    CacheDoLote(TDMConfig& dm, const QStringList& cnpjs) : m_dm(dm) { m_dm.IniciaCacheEnvio(cnpjs); }
     ~CacheDoLote() { m_dm.EncerraCacheEnvio(); }
     CacheDoLote(const CacheDoLote&) = delete;
     CacheDoLote& operator=(const CacheDoLote&) = delete;
@@ -54,8 +56,12 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
 {
     TResultadoEnvio res;
     const int total = int(pedidos.size());
+    QStringList cnpjs;
+    for (const TPedidoEnvio& p : pedidos) cnpjs << p.CNPJ;
+    // A database lost by an earlier batch (or meanwhile) is connected again first.
+    if (!m_dm.VZDtERP.Connected() || !m_dm.VZDtConfig.Connected()) m_dm.ReconectaBases();
+    auto cache = std::make_unique<CacheDoLote>(m_dm, cnpjs);
     int posicao = 0;
-    auto cache = std::make_unique<CacheDoLote>(m_dm);
     for (const TPedidoEnvio& p : pedidos) {
         ++posicao;
         TResultadoPedido r;
@@ -67,16 +73,14 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
                     QStringLiteral(
                         "O representante do pedido %1 não está cadastrado na base de configuração.")
                         .arg(p.NumPedido));
-            if (!m_dm.SelectVerificaPedERP(p.CodRep, p.NumPedido)) {
-                r.Situacao = TSituacaoEnvio::JaNoERP;
-                r.Motivo = MensagemJaImportadoMonitor(p);
-                if (OnJaImportado && OnJaImportado(p)) {
-                    m_dm.UpdatePedido(p.CodRep, p.NumPedido, QStringLiteral("REMOVIDO"), nrLote);
-                    r.MarcadoRemovido = true;
-                }
+            // An order of a new client is looked for in the ERP before its client is copied; any
+            // other is looked for under its reservation, along with its client's read.
+            const bool clienteNovo =
+                p.CodCli.trimmed().compare(QLatin1String("NOVO"), Qt::CaseInsensitive) == 0;
+            if (clienteNovo && !m_dm.SelectVerificaPedERP(p.CodRep, p.NumPedido)) {
+                jaNoERP(p, r, nrLote);
             } else {
-                if (p.CodCli.trimmed().compare(QLatin1String("NOVO"), Qt::CaseInsensitive) == 0 &&
-                    !m_dm.TransClienteERP(p.CliConfig))
+                if (clienteNovo && !m_dm.TransClienteERP(p.CliConfig))
                     throw EDatabaseError(QStringLiteral("Cliente %1 não encontrado na base de configuração.")
                                              .arg(p.CliConfig));
                 if (OnAntesDaReserva) OnAntesDaReserva(p);
@@ -100,8 +104,9 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
                         throw EDatabaseError(
                             QStringLiteral("Pedido não encontrado na base de configuração."));
                     if (t == TDMConfig::TTransPedido::JaNoERP) {
-                        r.Situacao = TSituacaoEnvio::JaNoERP;
-                        r.Motivo = MensagemJaImportadoMonitor(p);
+                        m_dm.LiberaPedidoConfig();
+                        reservado = false;
+                        jaNoERP(p, r, nrLote);
                     } else {
                         reservado = false; // the mark committed the configuration transaction
                         const QString entrada = lista.value(0);
@@ -114,7 +119,12 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
                 }
             }
         } catch (const Exception& e) {
-            if (r.Situacao != TSituacaoEnvio::JaNoERP) r.Situacao = TSituacaoEnvio::Falhou;
+            if (m_dm.ConexaoPerdida(e)) {
+                res.ErroConexao = e.message();
+                r.Situacao = TSituacaoEnvio::Interrompido;
+            } else {
+                if (r.Situacao != TSituacaoEnvio::JaNoERP) r.Situacao = TSituacaoEnvio::Falhou;
+            }
             r.Motivo = e.message();
         } catch (const std::exception& e) {
             r.Situacao = TSituacaoEnvio::Falhou;
@@ -122,11 +132,24 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
         }
         if (reservado) m_dm.LiberaPedidoConfig();
         res.Pedidos << r;
+        if (r.Situacao == TSituacaoEnvio::Interrompido) break;
         if (OnProgresso) OnProgresso(posicao, total, r);
     }
     // The check reconnects the ERP: the prepared statements go first.
     cache.reset();
 
+    if (!res.ErroConexao.isEmpty()) {
+        // Stopped: the orders after the one the connection was lost in are not sent either.
+        for (qsizetype i = res.Pedidos.size(); i < pedidos.size(); ++i) {
+            TResultadoPedido r;
+            r.Pedido = pedidos[i];
+            r.Situacao = TSituacaoEnvio::Interrompido;
+            res.Pedidos << r;
+        }
+        // The orders sent are checked when the databases answer again; otherwise there is nothing
+        // more to tell than that the batch stopped.
+        if (!m_dm.ReconectaBases()) return res;
+    }
     try {
         QString relatorio;
         const QStringList reabertos = m_dm.ReabrePedidosAusentesERP(res.LstPedERP, relatorio);
@@ -137,9 +160,60 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
         }
         if (!relatorio.trimmed().isEmpty()) res.ErroVerificacao = relatorio;
     } catch (const Exception& e) {
-        res.ErroVerificacao = e.message();
+        // After a stop, a connection lost again adds nothing to tell: the sent orders were proven
+        // whole before their commit.
+        if (res.ErroConexao.isEmpty() || !m_dm.ConexaoPerdida(e)) res.ErroVerificacao = e.message();
     }
     return res;
+}
+
+// An order the ERP already holds: another workstation's when it is marked sent (it joins the
+// orders another workstation took, neither asked about nor written); else the user may have it
+// marked "REMOVIDO", which is written only while it is still not marked sent.
+void TEnvioPedidosERP::jaNoERP(const TPedidoEnvio& p, TResultadoPedido& r, int nrLote)
+{
+    switch (m_dm.ReservaPedidoConfig(p.CodRep, p.NumPedido)) {
+    case TDMConfig::TReservaPedido::Inexistente:
+        throw EDatabaseError(QStringLiteral("Pedido não encontrado na base de configuração."));
+    case TDMConfig::TReservaPedido::JaEnviado:
+        r.Situacao = TSituacaoEnvio::OutraEstacao;
+        r.Motivo = MensagemOutraEstacao(p);
+        return;
+    case TDMConfig::TReservaPedido::Reservado: break;
+    }
+    // The question waits for the user: the order is not held meanwhile.
+    m_dm.LiberaPedidoConfig();
+    r.Situacao = TSituacaoEnvio::JaNoERP;
+    r.Motivo = MensagemJaImportadoMonitor(p);
+    if (!OnJaImportado || !OnJaImportado(p)) return;
+    if (m_dm.MarcaPedidoRemovido(p.CodRep, p.NumPedido, nrLote)) {
+        r.MarcadoRemovido = true;
+    } else {
+        r.Situacao = TSituacaoEnvio::OutraEstacao;
+        r.Motivo = MensagemOutraEstacao(p);
+    }
+}
+
+QString TEnvioPedidosERP::MensagemInterrupcao(const TResultadoEnvio& res)
+{
+    if (res.ErroConexao.isEmpty()) return QString();
+    const int enviados = res.Conta(TSituacaoEnvio::Enviado) + res.Conta(TSituacaoEnvio::Reaberto);
+    const int restantes = res.Conta(TSituacaoEnvio::Interrompido);
+    QString texto =
+        QStringLiteral("O envio foi interrompido: a conexão com o banco de dados foi perdida.\r\r");
+    texto += enviados == 1
+                 ? QStringLiteral("1 pedido foi enviado para o ERP antes da interrupção.")
+                 : QStringLiteral("%1 pedidos foram enviados para o ERP antes da interrupção.").arg(enviados);
+    if (restantes > 0)
+        texto +=
+            QStringLiteral("\r") +
+            (restantes == 1 ? QStringLiteral("O pedido restante continua na lista para ser enviado depois de "
+                                             "conectar de novo.")
+                            : QStringLiteral("Os %1 pedidos restantes continuam na lista para serem enviados "
+                                             "depois de conectar de novo.")
+                                  .arg(restantes));
+    texto += QStringLiteral("\r\rErro: ") + res.ErroConexao;
+    return texto;
 }
 
 QString TEnvioPedidosERP::MensagemErro(const TResultadoPedido& r)

@@ -2,7 +2,8 @@
 // The send batch of the representatives' orders into the ERP, without widgets: the loop that the
 // order screen runs by hand and from its five-minute monitor. Per order: the already-imported
 // test, a new client first, then the order; an error of one order is recorded and the batch goes
-// on; at the end every sent order is looked up in the ERP again and reopened when it is missing.
+// on, but a lost connection stops it; at the end every sent order is looked up in the ERP again
+// and reopened when it is missing.
 #include "UntDMConfig.h"
 
 #include <QList>
@@ -20,6 +21,7 @@ struct TPedidoEnvio {
     QString CliConfig; // CLICONFIG: the configuration client code
     QString CodCli;    // CODCLI: the ERP client code, or "NOVO" for a client not yet in the ERP
     QString Bloqueio;  // block code written into the ERP header
+    QString CNPJ;      // CLI_CNPJ: the batch reads the ERP clients of its CNPJs together
 };
 
 enum class TSituacaoEnvio {
@@ -28,6 +30,7 @@ enum class TSituacaoEnvio {
     Falhou,       // not transferred; Motivo holds the reason, the order stays unsent
     Reaberto,     // transferred, but the check after the batch did not find it: reopened
     OutraEstacao, // sent or excluded by another workstation while this batch ran; not sent here
+    Interrompido, // not sent: a database connection was lost during this order or before it
 };
 
 struct TResultadoPedido {
@@ -42,6 +45,7 @@ struct TResultadoEnvio {
     QList<TResultadoPedido> Pedidos; // in the order given
     QStringList LstPedERP;           // "rep-order-ERP number" of every transferred order
     QString ErroVerificacao;         // report of the check after the batch (orders reopened), or its error
+    QString ErroConexao; // the lost connection that stopped the batch; empty when it ran to its end
     int Conta(TSituacaoEnvio s) const;
 };
 
@@ -55,7 +59,10 @@ public:
     // the list of orders to send). Unset: left as it is (the monitor).
     std::function<bool(const TPedidoEnvio&)> OnJaImportado;
 
-    // Sends the orders with send batch nrLote; never raises for one order's error.
+    // Sends the orders with send batch nrLote; never raises for one order's error. A lost
+    // connection (the ERP's or the configuration's) stops the batch at once: that order and the
+    // ones after it are Interrompido, with no OnProgresso, and the databases are connected again
+    // when they can be.
     TResultadoEnvio Envia(const QList<TPedidoEnvio>& pedidos, int nrLote);
 
     // Block code of the orders sent: the ERP parameter "VEN" 160 read as an integer (0 when it is
@@ -74,11 +81,16 @@ public:
     // Every order of a batch that another workstation sent or excluded, in one text: their
     // count, then one line per order (MensagemOutraEstacao). Empty for none.
     static QString MensagemOutraEstacaoLote(const QList<TPedidoEnvio>& pedidos);
+    // A batch stopped by a lost connection, in one text: how many orders were sent, that the rest
+    // stay to be sent after connecting again, and the error. Empty when the batch was not stopped.
+    static QString MensagemInterrupcao(const TResultadoEnvio& res);
 
     // Tests: called after the already-imported test, before the order is reserved.
     std::function<void(const TPedidoEnvio&)> OnAntesDaReserva;
 
 private:
+    void jaNoERP(const TPedidoEnvio& p, TResultadoPedido& r, int nrLote);
+
     TDMConfig& m_dm;
 };
 

@@ -71,12 +71,16 @@ ClienteFinanceiro leClienteFinanceiro(const Bases& b, const QString& sCodCli)
 // them are on. Sums are added up by the server in double precision, as the rules add them.
 class LeituraRegras {
 public:
+    using Codigos = TRegrasFinanceiras::CodigosDoCNPJ;
+
     // The client's code and CNPJ reach the statement as parameters.
     explicit LeituraRegras(const Bases& b) : m_b(b) {}
     // The client's code and CNPJ are the columns `codigoSql` and `cnpjSql` of the statement the
-    // values are added to (colunas()).
-    LeituraRegras(const Bases& b, QString codigoSql, QString cnpjSql)
-        : m_b(b), m_correlata(true), m_codigoSql(std::move(codigoSql)), m_cnpjSql(std::move(cnpjSql))
+    // values are added to (colunas()). With `codigos`, the client rows of a table with the
+    // client's CNPJ are those codes, so that no statement looks for them by the CNPJ.
+    LeituraRegras(const Bases& b, QString codigoSql, QString cnpjSql, Codigos codigos = {})
+        : m_b(b), m_correlata(true), m_codigoSql(std::move(codigoSql)), m_cnpjSql(std::move(cnpjSql)),
+          m_codigos(std::move(codigos))
     {}
 
     // Column `alias`: the expression written in `linhas`.
@@ -91,12 +95,29 @@ public:
     // parameter `param` where it is one.
     QString codigo(const QString& param, const QString& valor) { return cliente(param, valor, m_codigoSql); }
     QString cnpj(const QString& param, const QString& valor) { return cliente(param, valor, m_cnpjSql); }
+    // The condition on the rows of `colunaCodigo` whose client (a row of ERP table `entidade`,
+    // joined as ENTIDADE) has the client's CNPJ without blanks `valor`.
+    QString mesmoCNPJ(const QString& colunaCodigo, const QString& entidade, const QString& param,
+                      const QString& valor)
+    {
+        if (!m_codigos) return QStringLiteral("REPLACE(ENTIDADE.CNPJ, ' ', '') = ") + cnpj(param, valor);
+        const QStringList codigos = m_codigos(entidade);
+        if (codigos.isEmpty()) return QStringLiteral("1 = 0");
+        QStringList marcas;
+        for (int i = 0; i < codigos.size(); ++i) {
+            const QString nome = param + u'_' + QString::number(i + 1);
+            m_textos << qMakePair(nome, codigos[i]);
+            marcas << texto(nome);
+        }
+        return colunaCodigo + QStringLiteral(" IN (") + marcas.join(QStringLiteral(", ")) + u')';
+    }
     void data(const QString& nome, const QDate& valor) { m_datas << qMakePair(nome, valor); }
     bool vazia() const { return m_linhas.isEmpty(); }
 
-    // The columns, for a statement of the caller's, and their date parameters.
+    // The columns, for a statement of the caller's, and their date and text parameters.
     const QStringList& colunas() const { return m_linhas; }
     const QList<QPair<QString, QDate>>& datas() const { return m_datas; }
+    const QList<QPair<QString, QString>>& textos() const { return m_textos; }
 
     // Runs the statement: one row with every column.
     TVZQuery& abre()
@@ -125,6 +146,7 @@ private:
     bool m_correlata = false;
     QString m_codigoSql;
     QString m_cnpjSql;
+    Codigos m_codigos;
     QStringList m_linhas;
     QList<QPair<QString, QString>> m_textos;
     QList<QPair<QString, QDate>> m_datas;
@@ -134,10 +156,10 @@ private:
 // The condition that picks the client's rows through the joined ENTIDADE: its CNPJ without blanks
 // (every client row of that CNPJ), or, for a client without CNPJ, its code alone.
 QString condicaoCliente(LeituraRegras& l, const QString& aliasCodCli, const QString& sCodCli,
-                        const ClienteFinanceiro& cliente, const QString& param)
+                        const ClienteFinanceiro& cliente, const QString& param, const QString& entidade)
 {
     if (cliente.cnpj.isEmpty()) return aliasCodCli + QStringLiteral(" = ") + l.codigo(param, sCodCli);
-    return QStringLiteral("REPLACE(ENTIDADE.CNPJ, ' ', '') = ") + l.cnpj(param, cliente.cnpj);
+    return l.mesmoCNPJ(aliasCodCli, entidade, param, cliente.cnpj);
 }
 
 // The companies of EMPRESA (suffixes checked as SQL names); the current company is always among
@@ -221,7 +243,8 @@ void leAtraso(const Bases& b, LeituraRegras& l, const QString& sCliente, const C
               QStringLiteral("WHERE (RECEBER.VALOR2 - RECEBER.DESCONTO + RECEBER.JUROS - RECEBER.VAL_DEV - "
                              "RECEBER.VALOR_PAGO) > 0"),
               QStringLiteral("AND ") + condicaoCliente(l, QStringLiteral("RECEBER.CODCLI"), sCliente, cliente,
-                                                       QStringLiteral("ATR_CLI")),
+                                                       QStringLiteral("ATR_CLI"),
+                                                       b.dm.DBLocal(QStringLiteral("ENTIDADE"))),
               QStringLiteral("AND RECEBER.STATUS = 'N'"),
               QStringLiteral("AND RECEBER.DT_VENCTO < :ATR_HOJE) THEN 1 ELSE 0 END")});
     l.data(QStringLiteral("ATR_HOJE"), QDate::currentDate());
@@ -251,7 +274,7 @@ void leAberto(const Bases& b, LeituraRegras& l, const QString& sCodCli, const Cl
             QStringLiteral("INNER JOIN ") + entidade +
                 QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = RECEBER.CODCLI"),
             QStringLiteral("WHERE ") +
-                condicaoCliente(l, QStringLiteral("RECEBER.CODCLI"), sCodCli, cliente, param),
+                condicaoCliente(l, QStringLiteral("RECEBER.CODCLI"), sCodCli, cliente, param, entidade),
             QStringLiteral("AND RECEBER.SITUACAO <> 'P'"),
             QStringLiteral("AND ((RECEBER.VALOR2 + RECEBER.JUROS) > (RECEBER.VALOR_PAGO + RECEBER.DESCONTO "
                            "+ RECEBER.VAL_DEV ))"),
@@ -313,7 +336,9 @@ void lePedidos(const Bases& b, LeituraRegras& l, const QString& sCodCli, const C
                      QStringLiteral(" PED_ITEN ON PED_ITEN.NUMERO = PEDIDO.NUMERO");
         }
         if (entidade.isEmpty()) c << QStringLiteral("WHERE PEDIDO.CODCLI = ") + l.codigo(param, sCodCli);
-        else c << QStringLiteral("WHERE REPLACE(ENTIDADE.CNPJ, ' ', '') = ") + l.cnpj(param, cnpj);
+        else
+            c << QStringLiteral("WHERE ") +
+                     l.mesmoCNPJ(QStringLiteral("PEDIDO.CODCLI"), entidade, param, cnpj);
         if (porPedido) c << QStringLiteral("AND I.QTDE > 0");
         else
             c << QStringLiteral("GROUP BY PEDIDO.PER_DESC, PEDIDO.NUMERO")
@@ -351,7 +376,7 @@ void leUltimaEmissao(const Bases& b, LeituraRegras& l, const QString& sCliente,
             QStringLiteral("INNER JOIN ") + entidade +
                 QStringLiteral(" ENTIDADE ON ENTIDADE.CODCLI = RECEBER.CODCLI"),
             QStringLiteral("WHERE ") +
-                condicaoCliente(l, QStringLiteral("RECEBER.CODCLI"), sCliente, cliente, param),
+                condicaoCliente(l, QStringLiteral("RECEBER.CODCLI"), sCliente, cliente, param, entidade),
             QStringLiteral("AND RECEBER.STATUS = 'N'")};
     };
     const bool todas = !cliente.cnpj.isEmpty() && !b.dm.ExisteTabArqLocalERP(QStringLiteral("RECEBER"));
@@ -472,16 +497,17 @@ bool TRegrasFinanceiras::LimiteCreditoERP(const QString& sTipo, const QString& s
 }
 
 TRegrasFinanceiras::ColunasRegras TRegrasFinanceiras::ColunasDaLeituraDoCliente(const QString& aliasCliente,
-                                                                                bool comPedidos)
+                                                                                bool comPedidos,
+                                                                                const CodigosDoCNPJ& codigos)
 {
     const Bases b{m_dm, m_erp, m_cache};
     // The client row read has a CNPJ (it was found by its digits).
     ClienteFinanceiro cliente;
     cliente.cnpj = QStringLiteral("-");
     LeituraRegras l(b, aliasCliente + QStringLiteral(".CODCLI"),
-                    QStringLiteral("REPLACE(") + aliasCliente + QStringLiteral(".CNPJ, ' ', '')"));
+                    QStringLiteral("REPLACE(") + aliasCliente + QStringLiteral(".CNPJ, ' ', '')"), codigos);
     colunasRegras(b, l, regrasLigadas(b), QString(), cliente, comPedidos);
-    return {l.colunas(), l.datas()};
+    return {l.colunas(), l.datas(), l.textos()};
 }
 
 bool TRegrasFinanceiras::Bloqueio(const QString& sCliente, double vValorPedido, QString& sObsBloq,

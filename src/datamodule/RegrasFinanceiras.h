@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace vz {
@@ -42,11 +43,17 @@ public:
     // own read, whose row then carries them to Bloqueio. For a client row with a CNPJ. Empty when
     // no rule reads anything. `comPedidos` false leaves out the value of the client's ERP orders
     // (known from earlier).
+    // `codigos`, when given, answers the codes of the client rows of an ERP table (the company's
+    // ENTIDADE, or another company's) that have the client's CNPJ without blanks: the columns then
+    // reach those rows by their codes instead of looking for them by the CNPJ.
+    using CodigosDoCNPJ = std::function<QStringList(const QString& tabelaEntidade)>;
     struct ColunasRegras {
         QStringList linhas;
         QList<QPair<QString, QDate>> datas;
+        QList<QPair<QString, QString>> textos;
     };
-    ColunasRegras ColunasDaLeituraDoCliente(const QString& aliasCliente, bool comPedidos = true);
+    ColunasRegras ColunasDaLeituraDoCliente(const QString& aliasCliente, bool comPedidos = true,
+                                            const CodigosDoCNPJ& codigos = {});
 
     // BloqueioPedidoFinanceiroERP; `lidos`, when given, is the row that carries the columns of
     // ColunasDaLeituraDoCliente (read with the same parameters), else the rules read them.

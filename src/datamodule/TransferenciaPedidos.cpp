@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 
 #include <map>
 
@@ -26,6 +27,9 @@ using envio::novaConsulta;
 } // namespace
 
 namespace {
+
+// The ERP number of an order the ERP already held, written by the screen's "Sim".
+constexpr const char* kRemovido = "REMOVIDO";
 
 // Runs a write on the configuration database and commits; a failure rolls back and raises.
 void executaConfig(TVZTransaction& transacao, TVZQuery& q)
@@ -252,6 +256,16 @@ bool TTransferenciaPedidos::SelectVerificaPedERP(const QString& psCodRep, const 
 void TTransferenciaPedidos::UpdatePedido(const QString& pCodRep, const QString& pNumPed,
                                          const QString& pNumPedERP, int pNrLote)
 {
+    // "REMOVIDO" goes only over an order not marked sent: it must not take the ERP number of an
+    // order another workstation sent.
+    if (!m_reserva && pNumPedERP == QLatin1String(kRemovido)) {
+        if (!MarcaPedidoRemovido(pCodRep, pNumPed, pNrLote))
+            throw Exception(
+                QStringLiteral("O pedido %1 do representante %2 já está marcado como enviado; não foi "
+                               "marcado como removido.")
+                    .arg(pNumPed, pCodRep));
+        return;
+    }
     Consulta q(m_cache, m_config,
                {QStringLiteral("UPDATE PEDIDO SET"), QStringLiteral("PED_NRLOTEERP = :LOTE,"),
                 QStringLiteral("PED_NRPEDERP = :PEDIDOERP,"), QStringLiteral("PED_DTENVIOERP = CURRENT_DATE"),
@@ -278,27 +292,13 @@ TDMConfig::TReservaPedido TTransferenciaPedidos::ReservaPedidoConfig(const QStri
                 QStringLiteral("AND PED_IDEXCLUIDO IS NULL")});
     q->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
     q->paramByName(QStringLiteral("NUMERO")).setAsString(pNumPed);
-    for (int tentativa = 1;; ++tentativa) {
-        // The order's unit of work on the configuration database: it holds the row's lock until
-        // the mark commits it (UpdatePedido) or the reservation is released (LiberaPedidoConfig).
-        m_reserva.emplace(m_transacaoConfig);
-        try {
-            q->ExecSQL();
-        } catch (const sql::SqlError& e) {
-            m_reserva.reset();
-            // Another workstation held the row and has committed it (update conflict): the row
-            // is read again in a fresh transaction. Any other error goes on at once.
-            if (e.kind() != sql::SqlError::Kind::LockConflict || tentativa == 2) throw;
-            continue;
-        } catch (...) {
-            m_reserva.reset();
-            throw;
-        }
-        if (q->rowsAffected() > 0) return TDMConfig::TReservaPedido::Reservado;
-        // Nothing to hold: sent, excluded or missing.
-        m_reserva.reset();
-        break;
-    }
+    // The order's unit of work on the configuration database: it holds the row's lock until the
+    // mark commits it (UpdatePedido) or the reservation is released (LiberaPedidoConfig). Another
+    // workstation holding the row is waited for; once it committed, the row is read again.
+    envio::executaEsperando(m_reserva, m_transacaoConfig, *q);
+    if (q->rowsAffected() > 0) return TDMConfig::TReservaPedido::Reservado;
+    // Nothing to hold: sent, excluded or missing.
+    m_reserva.reset();
     Consulta existe(m_cache, m_config,
                     {QStringLiteral("SELECT COUNT(*) AS N FROM PEDIDO"),
                      QStringLiteral("WHERE PED_CODREP = :CODREP AND PED_NUME = :NUMERO")});
@@ -312,6 +312,25 @@ TDMConfig::TReservaPedido TTransferenciaPedidos::ReservaPedidoConfig(const QStri
 void TTransferenciaPedidos::LiberaPedidoConfig()
 {
     m_reserva.reset();
+}
+
+bool TTransferenciaPedidos::MarcaPedidoRemovido(const QString& pCodRep, const QString& pNumPed, int pNrLote)
+{
+    switch (ReservaPedidoConfig(pCodRep, pNumPed)) {
+    case TDMConfig::TReservaPedido::Reservado: break;
+    case TDMConfig::TReservaPedido::JaEnviado: return false;
+    case TDMConfig::TReservaPedido::Inexistente:
+        throw EDatabaseError(
+            QStringLiteral("Pedido %1 do representante %2 não encontrado na base de configuração.")
+                .arg(pNumPed, pCodRep));
+    }
+    try {
+        UpdatePedido(pCodRep, pNumPed, QLatin1String(kRemovido), pNrLote); // commits the reservation
+    } catch (...) {
+        LiberaPedidoConfig();
+        throw;
+    }
+    return true;
 }
 
 bool TTransferenciaPedidos::EliminaPedido(const QString& pCodRep, const QString& pNumPed)
@@ -357,20 +376,45 @@ QStringList TTransferenciaPedidos::ReabrePedidosAusentesERP(const QStringList& p
         m_erp.setConnected(false);
         m_erp.setConnected(true);
     }
-    const auto q = novaConsulta(m_erp, {QStringLiteral("SELECT DISTINCT 1 AS PEDIDO FROM ") +
-                                        m_dm.DBLocal(QStringLiteral("PEDIDO")) +
-                                        QStringLiteral(" WHERE NUMERO = :PEDIDO")});
+    struct Entrada {
+        QString repres;
+        QString pedido;
+        QString numeroERP;
+    };
+    QList<Entrada> entradas;
     for (const QString& entrada : poLstPedidos) {
         const qsizetype h1 = entrada.indexOf(u'-');
         const qsizetype h2 = h1 < 0 ? -1 : entrada.indexOf(u'-', h1 + 1);
-        const QString repres = h1 < 0 ? entrada : entrada.left(h1);
-        const QString pedido =
-            h1 < 0 ? QString() : (h2 < 0 ? entrada.mid(h1 + 1) : entrada.mid(h1 + 1, h2 - h1 - 1));
-        const QString numeroERP = h2 < 0 ? QString() : entrada.mid(h2 + 1);
-        q->close();
-        q->paramByName(QStringLiteral("PEDIDO")).setAsString(numeroERP);
+        entradas << Entrada{h1 < 0 ? entrada : entrada.left(h1),
+                            h1 < 0 ? QString()
+                                   : (h2 < 0 ? entrada.mid(h1 + 1) : entrada.mid(h1 + 1, h2 - h1 - 1)),
+                            h2 < 0 ? QString() : entrada.mid(h2 + 1)};
+    }
+    // The ERP numbers found, asked for many at a time (a few statement sizes, the last number
+    // repeated to fill one).
+    QSet<QString> achados;
+    for (qsizetype ini = 0; ini < entradas.size();) {
+        const qsizetype faltam = entradas.size() - ini;
+        const int n = faltam <= 1 ? 1 : faltam <= 16 ? 16 : 128;
+        QStringList marcas;
+        for (int i = 1; i <= n; ++i) marcas << QStringLiteral(":P%1").arg(i);
+        const auto q = novaConsulta(
+            m_erp, {QStringLiteral("SELECT NUMERO FROM ") + m_dm.DBLocal(QStringLiteral("PEDIDO")) +
+                    QStringLiteral(" WHERE NUMERO IN (") + marcas.join(QStringLiteral(", ")) + u')'});
+        for (int i = 0; i < n; ++i)
+            q->paramByName(QStringLiteral("P%1").arg(i + 1))
+                .setAsString(entradas[std::min<qsizetype>(ini + i, entradas.size() - 1)].numeroERP);
         q->Open();
-        if (q->isEmpty()) {
+        for (q->first(); !q->eof(); q->next())
+            achados.insert(q->fieldByName(QStringLiteral("NUMERO"))->asString().trimmed());
+        ini += n;
+    }
+    for (qsizetype i = 0; i < entradas.size(); ++i) {
+        const QString& entrada = poLstPedidos[i];
+        const QString& repres = entradas[i].repres;
+        const QString& pedido = entradas[i].pedido;
+        const QString& numeroERP = entradas[i].numeroERP;
+        if (!achados.contains(numeroERP.trimmed())) {
             ReabrePedidoConfig(repres, pedido);
             reabertos << entrada;
             sRelatorio += QStringLiteral("Problema no Pedido: ") + pedido +
@@ -912,8 +956,15 @@ struct TTransferenciaPedidos::TPedidoEmTransferencia {
     QString tabPre;
     QString condicao;
     QString cnpj;
-    QString codCliERP;
+    QString digitos;   // of the CNPJ
+    QString codCliERP; // as the configuration recorded it
     bool porCodigo = false;
+    // The ERP clients with the CNPJ's digits, the one the order goes to (its code), and why the
+    // order is refused when there is none to go to.
+    QList<TDMConfig::TClienteERPCNPJ> clientes;
+    std::optional<TDMConfig::TClienteERPCNPJ> escolhido;
+    QString recusa;
+    bool relidos = false; // the ERP clients were read for this order, not taken from the batch's read
     bool analisa = false;
     QString chaveSoma;
     std::optional<PedidosCliente> somaAnterior;
@@ -951,7 +1002,11 @@ struct TTransferenciaPedidos::TPedidoEmTransferencia {
 
     std::optional<TTransPedido> lePedido();
     void preparaCliente();
+    void escolheCliente(bool reler);
+    void preparaLeitura();
     LeituraCliente montaLeituraCliente() const;
+    QStringList codigosDoCNPJ(const QString& tabelaEntidade) const;
+    bool clienteConfere() const;
     std::optional<TTransPedido> leClienteEItens();
     void taxasDoPedido();
     void leItens();
@@ -989,13 +1044,14 @@ std::optional<TDMConfig::TTransPedido> TTransferenciaPedidos::TPedidoEmTransfere
     return std::nullopt;
 }
 
-// 2. The ERP client, by the digits of its CNPJ (a client without CNPJ by its ERP code): how it is
-// read.
+// 2. The ERP client, by the digits of its CNPJ (a client without CNPJ by its ERP code): which
+// one, and how it is read.
 void TTransferenciaPedidos::TPedidoEmTransferencia::preparaCliente()
 {
     cnpj = campo("CLI_CNPJ")->asString();
+    digitos = digitosCNPJ(cnpj);
     codCliERP = campo("CLI_CODCLIERP")->asString().trimmed();
-    porCodigo = digitosCNPJ(cnpj).isEmpty();
+    porCodigo = digitos.isEmpty();
     // The client's columns of the financial rules come along: one read of the client row; in a
     // send batch (the rules' parameters fixed for the batch) also the values the rules read.
     analisa = text::strToIntDef(s.m_dm.BuscaParametro(kVEN210AnaliseFinanceira).trimmed(), 0) == 1;
@@ -1003,19 +1059,52 @@ void TTransferenciaPedidos::TPedidoEmTransferencia::preparaCliente()
     // a batch, then carried on by what each of its orders commits (the batch's own writes are the
     // only ones it misses otherwise).
     chaveSoma = s.m_dm.EmpresaPat() +
-                (porCodigo ? QStringLiteral("|C|") + codCliERP : QStringLiteral("|J|") + digitosCNPJ(cnpj));
+                (porCodigo ? QStringLiteral("|C|") + codCliERP : QStringLiteral("|J|") + digitos);
     if (cache && analisa) {
         const auto it = cache->pedidosCliente.constFind(chaveSoma);
         if (it != cache->pedidosCliente.constEnd()) somaAnterior = *it;
     }
-    // The text depends on the batch's parameters, the read's shape and the day: built once per
-    // batch and shape, and again on a new day (told by the clock, without the local date's
-    // time-zone lookup for every order).
-    if (cache) {
+    if (!porCodigo) escolheCliente(false);
+    preparaLeitura();
+}
+
+// The ERP client of the order among those with the CNPJ's digits (the batch's read of them while
+// a batch runs; read again before the order is refused on it).
+void TTransferenciaPedidos::TPedidoEmTransferencia::escolheCliente(bool reler)
+{
+    relidos = reler || !cache;
+    clientes = s.m_dm.ClientesERPPorCNPJ(digitos, reler);
+    escolhido.reset();
+    recusa.clear();
+    try {
+        const QString cod = TDMConfig::EscolheClienteERP(
+            clientes, codCliERP, cnpj,
+            QStringLiteral("do cliente do pedido %1 do representante %2").arg(numPedido, codRep),
+            QStringLiteral("o pedido não foi enviado"));
+        for (const TDMConfig::TClienteERPCNPJ& c : clientes)
+            if (c.CodCli == cod) escolhido = c;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        recusa = e.message();
+    }
+    if (!escolhido && recusa.isEmpty())
+        recusa =
+            QStringLiteral("Cliente do pedido %1 do representante %2 não encontrado no ERP (CNPJ \"%3\").")
+                .arg(numPedido, codRep, cnpj);
+    if (!escolhido && !relidos) escolheCliente(true);
+}
+
+// The read's text depends on the batch's parameters, the read's shape and the day: built once
+// per batch and shape, and again on a new day (told by the clock, without the local date's
+// time-zone lookup for every order). With the financial rules' values it also names the
+// client's rows by their codes: built for the order.
+void TTransferenciaPedidos::TPedidoEmTransferencia::preparaLeitura()
+{
+    if (cache && !(analisa && !porCodigo)) {
         QString forma(4, u'0');
         if (porCodigo) forma[0] = u'1';
         if (verificaERP) forma[1] = u'1';
-        if (analisa) forma[2] = u'1';
         if (somaAnterior) forma[3] = u'1';
         auto it = cache->leiturasCliente.find(forma);
         const qint64 agora = QDateTime::currentMSecsSinceEpoch();
@@ -1035,44 +1124,92 @@ TTransferenciaPedidos::TPedidoEmTransferencia::montaLeituraCliente() const
     l.desde = dia.startOfDay().toMSecsSinceEpoch();
     l.ate = dia.addDays(1).startOfDay().toMSecsSinceEpoch();
     TRegrasFinanceiras::ColunasRegras regras;
-    if (cache && analisa && !porCodigo)
-        regras = s.m_financeiro.ColunasDaLeituraDoCliente(QStringLiteral("CLI"), !somaAnterior);
+    if (cache && analisa && !porCodigo && escolhido)
+        regras = s.m_financeiro.ColunasDaLeituraDoCliente(
+            QStringLiteral("CLI"), !somaAnterior,
+            [this](const QString& tabela) { return codigosDoCNPJ(tabela); });
+    // The client row by its code: the one chosen among those with the CNPJ's digits, or the
+    // code the configuration recorded for a client without CNPJ.
     l.sql = selectClienteERP(s.m_dm, true, verificaERP, regras.linhas);
-    if (porCodigo) {
-        const qsizetype onde = l.sql.indexOf(QLatin1String("WHERE REPLACE("));
-        l.sql = l.sql.left(onde) + QStringLiteral("WHERE CLI.CODCLI = :CODCLI ");
-    }
+    const qsizetype onde = l.sql.indexOf(QLatin1String("WHERE REPLACE("));
+    l.sql = l.sql.left(onde) + QStringLiteral("WHERE CLI.CODCLI = :CODCLI ");
     l.datas = regras.datas;
+    l.textos = regras.textos;
     l.regras = !regras.linhas.isEmpty();
     return l;
+}
+
+// The codes of the client rows of ERP table `tabelaEntidade` with the chosen client's CNPJ
+// (blanks aside), as the financial rules count them.
+QStringList TTransferenciaPedidos::TPedidoEmTransferencia::codigosDoCNPJ(const QString& tabelaEntidade) const
+{
+    const auto semBrancos = [](QString c) { return c.remove(u' '); };
+    const QString alvo = semBrancos(escolhido->CNPJ);
+    const bool propria =
+        tabelaEntidade.compare(s.m_dm.DBLocal(QStringLiteral("ENTIDADE")), Qt::CaseInsensitive) == 0;
+    const QList<TDMConfig::TClienteERPCNPJ> daTabela =
+        propria ? clientes : s.m_dm.ClientesERPPorCNPJ(digitos, false, tabelaEntidade);
+    QStringList codigos;
+    for (const TDMConfig::TClienteERPCNPJ& c : daTabela)
+        if (semBrancos(c.CNPJ) == alvo) codigos << c.CodCli;
+    return codigos;
+}
+
+// The row read is the client chosen, as the ERP holds it now (the batch read the clients before).
+bool TTransferenciaPedidos::TPedidoEmTransferencia::clienteConfere() const
+{
+    TVZQuery& cli = **cliente;
+    if (cli.isEmpty()) return false;
+    if (porCodigo) return true;
+    return doCliente("CODCLI")->asString() == escolhido->CodCli &&
+           doCliente("CNPJ")->asString() == escolhido->CNPJ;
 }
 
 // 2. The client's read, with the order's items.
 std::optional<TDMConfig::TTransPedido> TTransferenciaPedidos::TPedidoEmTransferencia::leClienteEItens()
 {
-    cliente.emplace(cache, s.m_erp, std::initializer_list<QString>{leitura.sql});
-    TVZQuery& cli = **cliente;
-    if (porCodigo) cli.paramByName(QStringLiteral("CODCLI")).setAsString(codCliERP);
-    else cli.paramByName(QStringLiteral("CNPJ")).setAsString(digitosCNPJ(cnpj));
-    cli.paramByName(QStringLiteral("CODREP")).setAsString(codRep);
-    if (verificaERP) cli.paramByName(QStringLiteral("RIS")).setAsString(QStringLiteral("R:") + numPedido);
-    for (const auto& d : leitura.datas) cli.paramByName(d.first).setAsDate(d.second);
+    const auto recusado = [&](const QString& texto) -> std::optional<TTransPedido> {
+        if (jaNoERP()) return TTransPedido::JaNoERP;
+        throw EDatabaseError(texto);
+    };
+    if (!porCodigo && !escolhido) return recusado(recusa);
+    const QString naoAchado =
+        QStringLiteral("Cliente do pedido %1 do representante %2 não encontrado no ERP (CNPJ \"%3\").")
+            .arg(numPedido, codRep, cnpj);
+    if (porCodigo && codCliERP.isEmpty()) return recusado(naoAchado);
+    const auto abreCliente = [&](bool adiante) {
+        cliente.emplace(cache, s.m_erp, std::initializer_list<QString>{leitura.sql});
+        TVZQuery& cli = **cliente;
+        cli.paramByName(QStringLiteral("CODCLI")).setAsString(porCodigo ? codCliERP : escolhido->CodCli);
+        cli.paramByName(QStringLiteral("CODREP")).setAsString(codRep);
+        if (verificaERP) cli.paramByName(QStringLiteral("RIS")).setAsString(QStringLiteral("R:") + numPedido);
+        for (const auto& d : leitura.datas) cli.paramByName(d.first).setAsDate(d.second);
+        for (const auto& t : leitura.textos) cli.paramByName(t.first).setAsString(t.second);
+        if (adiante) cli.sendAhead();
+        else cli.Open();
+    };
     // In a batch the ERP reads the client (and adds up what the rules read) while the
     // configuration database reads the order's items, which only read.
-    if (cache) cli.sendAhead();
+    abreCliente(cache != nullptr);
     itens.emplace(cache, s.m_config,
                   std::initializer_list<QString>{
                       lembra(textos, QStringLiteral("SQL|ITENS"), [&] { return SelectItensPedidos(); })});
     (*itens)->paramByName(QStringLiteral("CODREP")).setAsString(codRep);
     (*itens)->paramByName(QStringLiteral("PEDIDO")).setAsString(numPedido);
     (*itens)->Open();
-    cli.Open();
-    if (cli.isEmpty() || (porCodigo && codCliERP.isEmpty())) {
-        if (cli.isEmpty() ? jaNoERP() : verificaERP && doCliente("JANOERP")->asInteger() > 0)
+    (*cliente)->Open();
+    if (!clienteConfere() && !porCodigo && !relidos) {
+        // The ERP changed the client since the batch read it: read the clients again.
+        cliente.reset();
+        escolheCliente(true);
+        if (!escolhido) return recusado(recusa);
+        preparaLeitura();
+        abreCliente(false);
+    }
+    if (!clienteConfere()) {
+        if ((*cliente)->isEmpty() ? jaNoERP() : verificaERP && doCliente("JANOERP")->asInteger() > 0)
             return TTransPedido::JaNoERP;
-        throw EDatabaseError(
-            QStringLiteral("Cliente do pedido %1 do representante %2 não encontrado no ERP (CNPJ \"%3\").")
-                .arg(numPedido, codRep, cnpj));
+        throw EDatabaseError(naoAchado);
     }
     if (verificaERP && doCliente("JANOERP")->asInteger() > 0) return TTransPedido::JaNoERP;
     codCli = doCliente("CODCLI")->asString();
@@ -1404,10 +1541,11 @@ void TTransferenciaPedidos::TPedidoEmTransferencia::marcaEnviado(int pNrLote)
     try {
         s.UpdatePedido(codRep, numPedido, numero, pNrLote);
     } catch (const Exception& e) {
-        throw EDatabaseError(
-            QStringLiteral("O pedido %1 do representante %2 foi gravado no ERP com o número %3, "
-                           "mas não foi marcado como enviado: %4")
-                .arg(numPedido, codRep, numero, e.message()));
+        // Of the same kind as the failure (a lost connection stops the batch).
+        throw sql::SqlError::from(e,
+                                  QStringLiteral("O pedido %1 do representante %2 foi gravado no ERP com o "
+                                                 "número %3, mas não foi marcado como enviado: %4")
+                                      .arg(numPedido, codRep, numero, e.message()));
     }
 }
 

@@ -46,6 +46,7 @@ public:
     void UpdatePedido(const QString& pCodRep, const QString& pNumPed, const QString& pNumPedERP, int pNrLote);
     TDMConfig::TReservaPedido ReservaPedidoConfig(const QString& pCodRep, const QString& pNumPed);
     void LiberaPedidoConfig();
+    bool MarcaPedidoRemovido(const QString& pCodRep, const QString& pNumPed, int pNrLote);
     bool EliminaPedido(const QString& pCodRep, const QString& pNumPed);
     void VerificaGravacaoERP(const QStringList& poLstPedidos);
     QStringList ReabrePedidosAusentesERP(const QStringList& poLstPedidos, QString& sRelatorio);

@@ -178,6 +178,47 @@ QString textoFalhaConexao(const Exception& e, const TVZDatabase& db)
 
 } // namespace
 
+bool TDMConfig::ReconectaBases()
+{
+    bool todas = true;
+    // The ERP is connected anew, as after every send batch: nothing is asked of a connection
+    // that may be lost (a request on it can wait for ever for a server that went away).
+    try {
+        VZDtERP.setConnected(false);
+        VZDtERP.setConnected(true);
+    } catch (...) {
+        todas = false;
+    }
+    // The configuration database keeps its connection, and the screens their open lists, when
+    // it answers.
+    try {
+        if (VZDtConfig.Connected()) {
+            TVZQuery q;
+            q.setDatabase(&VZDtConfig);
+            const QString umaLinha = QLatin1String(VZDtConfig.server().oneRowTable);
+            q.sql().add(QStringLiteral("SELECT 1 AS N") +
+                        (umaLinha.isEmpty() ? QString() : QStringLiteral(" FROM ") + umaLinha));
+            try {
+                q.Open();
+                q.close();
+                return todas;
+            } catch (const Exception& e) {
+                if (ErrorKind(e) != sql::SqlError::Kind::Connection) return todas;
+            }
+            VZDtConfig.setConnected(false);
+        }
+        VZDtConfig.setConnected(true);
+    } catch (...) {
+        todas = false;
+    }
+    return todas;
+}
+
+bool TDMConfig::ConexaoPerdida(const Exception& e) const
+{
+    return ErrorKind(e) == sql::SqlError::Kind::Connection || !VZDtERP.Connected() || !VZDtConfig.Connected();
+}
+
 bool TDMConfig::TestaConexao(TVZDatabase& db)
 {
     try {

@@ -122,6 +122,12 @@ public:
     // "base do Vevezuzozuze"; any other failure has shown one message and leaves pErro empty.
     // The configuration connection runs AtualizaBaseConfig right after it connects.
     bool ConectaBaseINI(const QString& pNmAplicacao, const QString& pBase, QString& pErro);
+    // After a lost connection: connects the ERP again, and the configuration database when its
+    // connection is gone (not open, or a trivial statement fails for a lost connection). True
+    // when both are connected; nothing shown.
+    bool ReconectaBases();
+    // True when `e` is a lost connection, or either database is no longer open.
+    bool ConexaoPerdida(const Exception& e) const;
 
     // ---- ERP table names, parameters and lookups -------------------------------------------------
     // (implemented in UntDMConfigLookups.cpp)
@@ -703,6 +709,8 @@ public:
     bool SelectVerificaPedERP(const QString& psCodRep, const QString& psNumPed);
     // Marks an order sent: PED_NRLOTEERP, PED_NRPEDERP (the ERP number or "REMOVIDO"),
     // PED_DTENVIOERP today; commits the configuration transaction (a failure rolls it back, raises).
+    // "REMOVIDO" is written only over an order not marked sent (MarcaPedidoRemovido); over a sent
+    // one it is refused with an error.
     void UpdatePedido(const QString& pCodRep, const QString& pNumPed, const QString& pNumPedERP, int pNrLote);
     // Locks the order's row in the configuration transaction for the length of its transfer when
     // it is still unsent (no batch number above 0, not excluded). Another workstation sending
@@ -714,6 +722,10 @@ public:
     TReservaPedido ReservaPedidoConfig(const QString& pCodRep, const QString& pNumPed);
     // Releases a reservation: its unit of work on the configuration database is rolled back.
     void LiberaPedidoConfig();
+    // Marks an order that the ERP already held "REMOVIDO" with batch pNrLote, under its
+    // reservation: false, and nothing written, when it is marked sent (or excluded) by then, as
+    // when another workstation sent it meanwhile.
+    bool MarcaPedidoRemovido(const QString& pCodRep, const QString& pNumPed, int pNrLote);
     // Excludes an order from transfer (PED_IDEXCLUIDO "S", PED_DTENVIOERP today) and commits. An
     // error is rolled back and shown (plain message dialog); false then.
     bool EliminaPedido(const QString& pCodRep, const QString& pNumPed);
@@ -732,7 +744,8 @@ public:
     // ERP with block code psBloqueio, marks it sent with batch pNrLote (UpdatePedido) and appends
     // "rep-order-ERP number" to poLstPedERP. False when the configuration database has no such
     // order (nothing written). Refused with an error, before an ERP key is drawn, when the
-    // order's configuration client or its ERP client (by CNPJ digits) is missing, when an item's
+    // order's configuration client or its ERP client (by CNPJ digits) is missing, when several ERP
+    // clients have those digits and none is the one recorded (EscolheClienteERP), when an item's
     // product is not in the order's configuration, when the order's price table has no ERP region,
     // or when a lookup inside the rules failed and was only reported. Everything the order writes
     // in the ERP (items, header, commission rows, log row) is committed together or rolled back.
@@ -773,9 +786,31 @@ public:
     void GravaLogPedidoERP(const QString& pCodRep, const QString& pNumPedido, const QString& pNumPedERP);
 
     // Gives configuration client pCodCliConfig an ERP code: the ERP client with the same CNPJ
-    // digits, or a new ENTIDADE row (code from CODIGOS) with its contacts; writes the code into
-    // CLI_CODCLIERP. False when there is no such configuration client (nothing written).
+    // digits (EscolheClienteERP), or a new ENTIDADE row (code from CODIGOS) with its contacts;
+    // writes the code into CLI_CODCLIERP. False when there is no such configuration client
+    // (nothing written). A new ERP client is copied under the lock of the configuration clients
+    // with those digits, and the ERP is asked again under it: another workstation copying the
+    // same client waits and then uses the ERP client the first one wrote.
     bool TransClienteERP(const QString& pCodCliConfig);
+    // An ERP client row found by the digits of its CNPJ.
+    struct TClienteERPCNPJ {
+        QString CodCli;
+        QString Nome;
+        QString CNPJ; // as the ERP keeps it
+    };
+    // The clients of ERP table pTabela (the company's ENTIDADE when empty) whose CNPJ without ".",
+    // "-", "/" and blanks is pDigitos, in code order; none for empty digits. While a send batch
+    // runs, the first question reads the clients of every CNPJ of the batch (IniciaCacheEnvio) at
+    // once and later ones are answered from that read, unless pReler.
+    QList<TClienteERPCNPJ> ClientesERPPorCNPJ(const QString& pDigitos, bool pReler = false,
+                                              const QString& pTabela = QString());
+    // The one of `clientes` (same CNPJ digits) that an order or client goes to: the ERP client the
+    // configuration recorded (pCodCliERP) when it is among them, else the only one; "" for none.
+    // Several without the recorded one: refused with an error naming them; pQuem says whose CNPJ
+    // it is and pConsequencia what was not done ("o pedido não foi enviado").
+    static QString EscolheClienteERP(const QList<TClienteERPCNPJ>& clientes, const QString& pCodCliERP,
+                                     const QString& pCNPJ, const QString& pQuem,
+                                     const QString& pConsequencia);
     // True when the ERP client exists (by code when pCodcli is not blank, else by CNPJ digits;
     // neither: never found); its CODCLI in pCodRetorno.
     bool LeClienteERP(const QString& pCodcli, const QString& pCNPJ, QString& pCodRetorno);
@@ -801,9 +836,10 @@ public:
     // ERP's companies, the financial block's message codes and the clients' further
     // representatives (CLI_COM) are read once per batch, and the statements of the transfer, its
     // rules and its key draw are kept prepared. The client's receivables and orders are read for
-    // every order. Started and ended by the batch; nothing is kept between batches.
+    // every order. Started and ended by the batch; nothing is kept between batches. pCNPJs: the
+    // CNPJs of the batch's clients, whose ERP clients are read together (ClientesERPPorCNPJ).
     struct TCacheEnvio;
-    void IniciaCacheEnvio();
+    void IniciaCacheEnvio(const QStringList& pCNPJs = {});
     void EncerraCacheEnvio();
     TCacheEnvio* FCacheEnvio = nullptr;
 

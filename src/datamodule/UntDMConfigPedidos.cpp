@@ -4,12 +4,22 @@
 
 #include "TransferenciaPedidos.h"
 
+#include <QSet>
+
 namespace vz {
 
-void TDMConfig::IniciaCacheEnvio()
+void TDMConfig::IniciaCacheEnvio(const QStringList& pCNPJs)
 {
     EncerraCacheEnvio();
     FCacheEnvio = new TCacheEnvio;
+    QSet<QString> vistos;
+    for (const QString& c : pCNPJs) {
+        const QString d = envio::digitosCNPJ(c);
+        if (!d.isEmpty() && !vistos.contains(d)) {
+            vistos.insert(d);
+            FCacheEnvio->cnpjsDoLote << d;
+        }
+    }
 }
 
 void TDMConfig::EncerraCacheEnvio()
@@ -59,6 +69,11 @@ TDMConfig::TReservaPedido TDMConfig::ReservaPedidoConfig(const QString& pCodRep,
 void TDMConfig::LiberaPedidoConfig()
 {
     FTransferencia->LiberaPedidoConfig();
+}
+
+bool TDMConfig::MarcaPedidoRemovido(const QString& pCodRep, const QString& pNumPed, int pNrLote)
+{
+    return FTransferencia->MarcaPedidoRemovido(pCodRep, pNumPed, pNrLote);
 }
 
 bool TDMConfig::EliminaPedido(const QString& pCodRep, const QString& pNumPed)

@@ -440,7 +440,25 @@ void TfmEnvioPedERP::LoadOrders()
     TDMConfig& d = DM();
     TVZColumn* sel = DBGPadrao->GetColumn(QStringLiteral("IdSelecionado"));
     sel->setReadOnly(false);
-    const QString bloqueio = TEnvioPedidosERP(d).BloqueioPadrao();
+    // The list is the configuration database's: while the ERP does not answer (its connection
+    // lost and not to be had again) it is listed with the block code last read and without ERP
+    // numbers, and the ERP's error is raised once the list is filled.
+    QString erroERP;
+    const auto doERP = [&](const auto& le) {
+        if (!erroERP.isEmpty()) return;
+        try {
+            le();
+        } catch (const Exception& e) {
+            if (!d.ConexaoPerdida(e)) throw;
+            if (!d.ReconectaBases()) {
+                erroERP = e.message();
+                return;
+            }
+            le();
+        }
+    };
+    doERP([&] { m_bloqueio = TEnvioPedidosERP(d).BloqueioPadrao(); });
+    const QString bloqueio = m_bloqueio;
     NrLote = d.ProximoLoteERP();
     LbLote->setText(QStringLiteral("Lote: ") + QString::number(NrLote));
     d.SelectPedidosAbertos(edtCodRepres->text(), edtCodCliente->text(), DataInicial(), DataFinal(),
@@ -481,15 +499,17 @@ void TfmEnvioPedERP::LoadOrders()
         }
         CDSPedidos.fieldByName(QStringLiteral("BLOQUEIO"))->setAsString(bloqueio);
         CDSPedidos.fieldByName(QStringLiteral("DSBLOQUEIO"))->setAsString(dsBloqueio);
-        d.BuscaPedidoERP(QryPedidoERP, q.fieldByName(QStringLiteral("PED_NUME"))->asString(),
-                         q.fieldByName(QStringLiteral("CLI_CODCLIERP"))->asString(),
-                         q.fieldByName(QStringLiteral("CODREP"))->asString());
-        QryPedidoERP.Open();
-        CDSPedidos.fieldByName(QStringLiteral("PED_ERP"))
-            ->setAsString(QryPedidoERP.isEmpty()
-                              ? QString()
-                              : QryPedidoERP.fieldByName(QStringLiteral("NUMERO"))->asString());
-        QryPedidoERP.close();
+        doERP([&] {
+            d.BuscaPedidoERP(QryPedidoERP, q.fieldByName(QStringLiteral("PED_NUME"))->asString(),
+                             q.fieldByName(QStringLiteral("CLI_CODCLIERP"))->asString(),
+                             q.fieldByName(QStringLiteral("CODREP"))->asString());
+            QryPedidoERP.Open();
+            CDSPedidos.fieldByName(QStringLiteral("PED_ERP"))
+                ->setAsString(QryPedidoERP.isEmpty()
+                                  ? QString()
+                                  : QryPedidoERP.fieldByName(QStringLiteral("NUMERO"))->asString());
+            QryPedidoERP.close();
+        });
         CDSPedidos.post();
     }
     // Sent orders cannot be ticked.
@@ -498,6 +518,11 @@ void TfmEnvioPedERP::LoadOrders()
     CDSPedidos.first();
     FTotQtde = FTotBruto = FTotLiquido = 0;
     MostraTotais();
+    if (!erroERP.isEmpty())
+        throw EDatabaseError(
+            QStringLiteral("Sem conexão com o banco de dados do ERP: a lista mostra os pedidos da "
+                           "base de configuração, sem o número do pedido no ERP.\r\rErro: ") +
+            erroERP);
 }
 
 void TfmEnvioPedERP::CDSPedidosIdSelecionadoChange(Field&)
@@ -568,9 +593,10 @@ QList<TPedidoEnvio> TfmEnvioPedERP::PedidosDaGrade(const QString& filtro)
     Field* cli = clone.fieldByName(QStringLiteral("CLICONFIG"));
     Field* codCli = clone.fieldByName(QStringLiteral("CODCLI"));
     Field* bloq = clone.fieldByName(QStringLiteral("BLOQUEIO"));
+    Field* cnpj = clone.fieldByName(QStringLiteral("CLI_CNPJ"));
     for (clone.first(); !clone.eof(); clone.next())
-        out << TPedidoEnvio{rep->asString(), num->asString(), cli->asString(), codCli->asString(),
-                            bloq->asString()};
+        out << TPedidoEnvio{rep->asString(),    num->asString(),  cli->asString(),
+                            codCli->asString(), bloq->asString(), cnpj->asString()};
     return out;
 }
 
@@ -661,8 +687,21 @@ void TfmEnvioPedERP::btnSincronizarClick()
         }
     };
     const TResultadoEnvio res = envio.Envia(pedidos, NrLote);
-    if (!outraEstacao.isEmpty())
-        dlg.information(Caption(), TEnvioPedidosERP::MensagemOutraEstacaoLote(outraEstacao), this);
+    const QString outras = TEnvioPedidosERP::MensagemOutraEstacaoLote(outraEstacao);
+    if (!res.ErroConexao.isEmpty()) {
+        // Stopped: one message, the list as it now stands (what was not sent stays in it).
+        QString texto = TEnvioPedidosERP::MensagemInterrupcao(res);
+        if (!outras.isEmpty()) texto += QStringLiteral("\r\r") + outras;
+        dlg.information(Caption(), texto, this);
+        try {
+            LoadOrders();
+        } catch (const Exception& e) {
+            // The ERP still does not answer: said above.
+            if (!DM().ConexaoPerdida(e)) throw;
+        }
+        return;
+    }
+    if (!outras.isEmpty()) dlg.information(Caption(), outras, this);
     if (!res.ErroVerificacao.isEmpty()) dlg.information(Caption(), res.ErroVerificacao, this);
     dlg.information(Caption(), QStringLiteral("Transferência de Pedidos Concluída!"), this);
     LoadOrders();
@@ -763,21 +802,33 @@ void TfmEnvioPedERP::tmMonitoraTimer()
     } restaura{CDSPedidos, fSel, fSel->onChange};
     fSel->onChange = nullptr;
 
+    bool interrompido = false;
     try {
         TEnvioPedidosERP envio(DM());
-        envio.OnProgresso = [this](int, int, const TResultadoPedido& r) {
+        // Orders another workstation took are told in one balloon at the end.
+        QList<TPedidoEnvio> outraEstacao;
+        envio.OnProgresso = [this, &outraEstacao](int, int, const TResultadoPedido& r) {
             switch (r.Situacao) {
             case TSituacaoEnvio::JaNoERP:
                 Balao(TEnvioPedidosERP::MensagemJaImportadoMonitor(r.Pedido));
                 break;
             case TSituacaoEnvio::Falhou: Balao(TEnvioPedidosERP::MensagemErroMonitor(r)); break;
-            case TSituacaoEnvio::OutraEstacao: Balao(TEnvioPedidosERP::MensagemOutraEstacao(r.Pedido)); break;
+            case TSituacaoEnvio::OutraEstacao: outraEstacao << r.Pedido; break;
             default: break;
             }
         };
         const TResultadoEnvio res = envio.Envia(PedidosDaGrade(QString()), NrLote);
-        if (!res.ErroVerificacao.isEmpty()) Balao(res.ErroVerificacao);
-        Balao(QStringLiteral("Transferência de pedidos concluída"));
+        const QString outras = TEnvioPedidosERP::MensagemOutraEstacaoLote(outraEstacao);
+        if (!res.ErroConexao.isEmpty()) {
+            // Stopped: one balloon; the next run tries again.
+            interrompido = true;
+            Balao(TEnvioPedidosERP::MensagemInterrupcao(res) +
+                  (outras.isEmpty() ? QString() : QStringLiteral("\r\r") + outras));
+        } else {
+            if (!outras.isEmpty()) Balao(outras);
+            if (!res.ErroVerificacao.isEmpty()) Balao(res.ErroVerificacao);
+            Balao(QStringLiteral("Transferência de pedidos concluída"));
+        }
     } catch (...) {
         Balao(textoDoErro(std::current_exception()));
     }
@@ -785,6 +836,9 @@ void TfmEnvioPedERP::tmMonitoraTimer()
     restaura.reativa();
     try {
         LoadOrders();
+    } catch (const Exception& e) {
+        // After a stop the ERP not answering is told already.
+        if (!interrompido || !DM().ConexaoPerdida(e)) Balao(e.message());
     } catch (...) {
         Balao(textoDoErro(std::current_exception()));
     }

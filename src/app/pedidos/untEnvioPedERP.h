@@ -148,6 +148,8 @@ private:
     double FTotBruto = 0;
     double FTotLiquido = 0;
     bool FMonitorando = false;
+    // Block code of the orders as last read ("VEN" 160), kept while the ERP does not answer.
+    QString m_bloqueio = QStringLiteral("0");
 };
 
 // Registers TfmEnvioPedERP in the screen registry (the program's start-up).

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 using namespace vz;
 using transfer::Server;
@@ -669,19 +670,34 @@ TEST_P(TransferTest, OrderAlreadyInTheErpIsNotSentAgain)
     EXPECT_FALSE(dm->SelectVerificaPedERP("00001", num));
     EXPECT_TRUE(dm->SelectVerificaPedERP("00002", num)); // another representative's order of that number
 
-    // Sent again (the monitor: not marked).
+    // Sent again from a list that still shows it: it is marked sent, so it is neither asked
+    // about nor written again.
     const int antes = contador();
+    const QString marcaEnvio = marca("00001", num);
+    QStringList perguntas;
+    envia.OnJaImportado = [&](const TPedidoEnvio& pe) {
+        perguntas << TEnvioPedidosERP::MensagemJaImportado(pe);
+        return true;
+    };
     TResultadoEnvio r = envia.Envia({envio(num)}, lote1 + 1);
+    EXPECT_EQ(r.Pedidos[0].Situacao, TSituacaoEnvio::OutraEstacao);
+    EXPECT_TRUE(perguntas.isEmpty());
+    EXPECT_FALSE(r.Pedidos[0].MarcadoRemovido);
+    EXPECT_EQ(marca("00001", num), marcaEnvio);
+
+    // In the ERP but not marked sent here (the monitor: not marked).
+    dm->ReabrePedidoConfig("00001", num);
+    envia.OnJaImportado = nullptr;
+    r = envia.Envia({envio(num)}, lote1 + 1);
     EXPECT_EQ(r.Pedidos[0].Situacao, TSituacaoEnvio::JaNoERP);
     EXPECT_EQ(r.Pedidos[0].Motivo,
               "Pedido: " + num + " do representante: 00001 já está importado. Impossível continuar.");
     EXPECT_FALSE(r.Pedidos[0].MarcadoRemovido);
+    EXPECT_EQ(marca("00001", num), "<null>|<null>");
     EXPECT_EQ(cabecalhos("00001", num), 1);
     EXPECT_EQ(contador(), antes);
 
     // By hand, the user has it marked "REMOVIDO".
-    dm->ReabrePedidoConfig("00001", num);
-    QStringList perguntas;
     envia.OnJaImportado = [&](const TPedidoEnvio& pe) {
         perguntas << TEnvioPedidosERP::MensagemJaImportado(pe);
         return true;
@@ -927,6 +943,111 @@ TEST_P(TransferTest, ExistingErpClientIsFoundByItsCnpjDigits)
     EXPECT_FALSE(dm->LeClienteERP(QString(), QString(), codigo));
     EXPECT_TRUE(dm->LeCEPERP("90010150"));
     EXPECT_FALSE(dm->LeCEPERP("00000'00"));
+}
+
+// Two ERP clients with the same CNPJ digits, written differently: the order goes to the one the
+// configuration recorded for its client when it is one of them, whichever the server returns
+// first; otherwise the order is refused naming both, before a key is drawn, and a new client of
+// that CNPJ is not copied (there is no telling which one it is).
+TEST_P(TransferTest, ErpClientAmongSeveralWithTheSameDigitsIsTheOneRecorded)
+{
+    const QString n = transfer::novoNumero();
+    const QString digitos = "62" + n + "000" + n.right(4);
+    const QString formatado = digitos.left(2) + "." + digitos.mid(2, 3) + "." + digitos.mid(5, 3) + "/" +
+                              digitos.mid(8, 4) + "-" + digitos.mid(12, 2);
+    // The one inserted first (returned first) is not the one recorded.
+    const QString primeiro = "P" + n.right(4);
+    const QString segundo = "S" + n.right(4);
+    for (const auto& [cod, cnpj, nome] : {std::tuple{primeiro, formatado, QString("Bazar Aurora Ltda")},
+                                          std::tuple{segundo, digitos, QString("Bazar Aurora")}})
+        transfer::exec(
+            erp(),
+            "INSERT INTO ENTIDADE_001 (CODCLI, CODREP, NOME, TIPO_ENTIDADE, CNPJ, ATIVO, COM1, COM2, "
+            "SIT_DUP, TRANSPORTE, REDESP, CONSUMOS) VALUES (:C, '00001', :N, 'C', :CNPJ, 'S', 0, 0, :S, "
+            ":T, '0000', 100)",
+            {{"C", Value(cod)},
+             {"N", Value(nome)},
+             {"CNPJ", Value(cnpj)},
+             {"S", Value(cod.left(1) + "1")},
+             {"T", Value(cod.left(1) + "001")}});
+    const QString cli = transfer::gravaClienteNovo(cfg(), formatado, "Bazar Aurora");
+    const auto registra = [&](const QString& codigo) {
+        transfer::exec(cfg(), "UPDATE CLIENTE SET CLI_CODCLIERP = :E WHERE CLI_CODI = :C",
+                       {{"E", codigo.isEmpty() ? Value() : Value(codigo)}, {"C", Value(cli)}});
+    };
+    const auto pedidoDoCliente = [&] {
+        transfer::PedidoCfg p;
+        p.cliente = cli;
+        p.itens = {{"1001", "001", "M", 1, 20}};
+        return transfer::gravaPedido(cfg(), p);
+    };
+    const QString recusa = "corresponde a 2 clientes do ERP: " + primeiro + " - Bazar Aurora Ltda (CNPJ \"" +
+                           formatado + "\"); " + segundo + " - Bazar Aurora (CNPJ \"" + digitos + "\").";
+
+    // Recorded: the order goes to it, in a batch and alone, with its carrier and status.
+    registra(segundo);
+    for (const bool lote : {true, false}) {
+        SCOPED_TRACE(lote ? "lote" : "avulso");
+        const QString num = pedidoDoCliente();
+        QString numero;
+        if (lote) {
+            TEnvioPedidosERP envia(*dm);
+            const TResultadoEnvio res = envia.Envia({envio(num, "00001", cli, segundo)}, 71);
+            ASSERT_EQ(res.Pedidos[0].Situacao, TSituacaoEnvio::Enviado)
+                << res.Pedidos[0].Motivo.toStdString();
+            numero = res.Pedidos[0].NumeroERP;
+        } else {
+            QStringList lista;
+            ASSERT_TRUE(dm->TransPedidoERP("00001", num, 72, "1", lista));
+            numero = lista.value(0).section('-', 2);
+        }
+        EXPECT_EQ(transfer::rows(erp(), "SELECT CODCLI, SIT_DUP, TAB_TRANS FROM PEDIDO_001 WHERE NUMERO = :N",
+                                 {{"N", Value(numero)}}),
+                  QStringList{segundo + "|S1|S001"});
+    }
+    // An unrelated change of the rows does not move the order to the other one.
+    transfer::exec(erp(), "UPDATE ENTIDADE_001 SET FANTASIA = 'Aurora' WHERE CODCLI IN (:A, :B)",
+                   {{"A", Value(primeiro)}, {"B", Value(segundo)}});
+    {
+        const QString num = pedidoDoCliente();
+        TEnvioPedidosERP envia(*dm);
+        const TResultadoEnvio res = envia.Envia({envio(num, "00001", cli, segundo)}, 73);
+        ASSERT_EQ(res.Pedidos[0].Situacao, TSituacaoEnvio::Enviado) << res.Pedidos[0].Motivo.toStdString();
+        EXPECT_EQ(transfer::scalar(erp(), "SELECT CODCLI FROM PEDIDO_001 WHERE NUMERO = :N",
+                                   {{"N", Value(res.Pedidos[0].NumeroERP)}})
+                      .toString(),
+                  segundo);
+    }
+
+    // Recorded as another client, or not at all: refused naming both, no key drawn, nothing written.
+    for (const QString& registrado : {QString("00001"), QString()}) {
+        SCOPED_TRACE(registrado.isEmpty() ? "sem registro" : "outro registrado");
+        registra(registrado);
+        const QString num = pedidoDoCliente();
+        const int antes = contador();
+        const int antesCli = contador("ENTIDADE");
+        TEnvioPedidosERP envia(*dm);
+        const TResultadoEnvio res =
+            envia.Envia({envio(num, "00001", cli, registrado.isEmpty() ? "NOVO" : registrado)}, 74);
+        EXPECT_EQ(res.Pedidos[0].Situacao, TSituacaoEnvio::Falhou);
+        EXPECT_TRUE(res.Pedidos[0].Motivo.contains(recusa)) << res.Pedidos[0].Motivo.toStdString();
+        EXPECT_EQ(cabecalhos("00001", num), 0);
+        EXPECT_EQ(contador(), antes);
+        EXPECT_EQ(contador("ENTIDADE"), antesCli);
+        EXPECT_EQ(transfer::scalar(
+                      cfg(), "SELECT COUNT(*) FROM CLIENTE WHERE CLI_CODI = :C AND CLI_CODCLIERP IS NULL",
+                      {{"C", Value(cli)}})
+                      .toInt(),
+                  registrado.isEmpty() ? 1 : 0);
+        QStringList lista;
+        try {
+            dm->TransPedidoERP("00001", num, 75, "1", lista);
+            ADD_FAILURE() << "o pedido devia ser recusado";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.message().contains(recusa)) << e.message().toStdString();
+        }
+        EXPECT_EQ(cabecalhos("00001", num), 0);
+    }
 }
 
 TEST_P(TransferTest, FailedClientTransferLeavesNoErpRows)

@@ -1,5 +1,9 @@
 #include "TransferSupport.h"
 
+#include <QFile>
+#include <QPair>
+#include <QProcess>
+
 #include <atomic>
 
 namespace transfer {
@@ -54,6 +58,175 @@ std::atomic<int> gNumero{20000};
 const vztest::SharedDatabase& configBase()
 {
     return vztest::seededConfigDatabase(QStringLiteral("transfer-config"), QString::fromUtf8(kConfigSeed));
+}
+
+const vztest::SharedDatabase& configBaseNoServidor()
+{
+    return vztest::sharedDatabase(
+        QStringLiteral("transfer-config"), Server::FirebirdServer,
+        QStringLiteral("Base de configuração de teste no servidor"),
+        [](const vztest::ConnectionParams& p) {
+            const vztest::SharedDatabase& erp = vztest::erpFixture(Server::FirebirdServer);
+            if (!erp.error.isEmpty()) throw vz::Exception(erp.error);
+            vztest::createConfigDatabase(p, erp.params);
+            vztest::runScripts(p, {}, QString::fromUtf8(kConfigSeed));
+        },
+        true);
+}
+
+QString gravaClienteNovo(vz::TVZDatabase& cfg, const QString& cnpj, const QString& nome)
+{
+    const QString cod = novoNumero();
+    exec(cfg,
+         "INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_CODREP) VALUES (:C, :N, :CNPJ, '00001')",
+         {{"C", vz::Value(cod)}, {"N", vz::Value(nome)}, {"CNPJ", vz::Value(cnpj)}});
+    return cod;
+}
+
+QList<ResultadoEstacao> enviaComoEstacao(const TrabalhoEstacao& t, const std::function<void()>& pronto)
+{
+    const auto dm = vztest::newDataModule(t.erp, t.config);
+    if (pronto) pronto();
+    vz::TEnvioPedidosERP envio(*dm);
+    envio.OnJaImportado = [](const vz::TPedidoEnvio&) { return true; };
+    const vz::TResultadoEnvio res = envio.Envia(t.pedidos, t.lote);
+    QList<ResultadoEstacao> out;
+    for (const vz::TResultadoPedido& r : res.Pedidos)
+        out << ResultadoEstacao{r.Pedido.NumPedido, r.Situacao, r.NumeroERP, r.Motivo};
+    return out;
+}
+
+namespace {
+
+// One value per line, "key=value"; a value's line ends and backslashes written escaped.
+QString escapa(QString v)
+{
+    return v.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'\n', QStringLiteral("\\n"))
+        .replace(u'\r', QStringLiteral("\\r"));
+}
+
+QString desescapa(const QString& v)
+{
+    QString out;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        if (v[i] != u'\\' || i + 1 == v.size()) {
+            out += v[i];
+            continue;
+        }
+        const QChar c = v[++i];
+        out += c == u'n' ? QChar(u'\n') : c == u'r' ? QChar(u'\r') : c;
+    }
+    return out;
+}
+
+void gravaLinhas(const QString& arquivo, const QStringList& linhas)
+{
+    QFile f(arquivo + QStringLiteral(".tmp"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw vz::Exception(QStringLiteral("não foi possível gravar ") + arquivo);
+    f.write(linhas.join(u'\n').toUtf8());
+    f.close();
+    QFile::remove(arquivo);
+    // Whole or not at all for a reader polling for it.
+    if (!QFile::rename(arquivo + QStringLiteral(".tmp"), arquivo))
+        throw vz::Exception(QStringLiteral("não foi possível gravar ") + arquivo);
+}
+
+QList<QPair<QString, QString>> leLinhas(const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) throw vz::Exception(QStringLiteral("não foi possível ler ") + arquivo);
+    QList<QPair<QString, QString>> out;
+    for (const QString& l : QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype eq = l.indexOf(u'=');
+        out << qMakePair(l.left(eq), desescapa(l.mid(eq + 1)));
+    }
+    return out;
+}
+
+QStringList parametros(const QString& prefixo, const vz::sql::ConnectionParams& p)
+{
+    return {prefixo + "driver=" + escapa(p.driverId),
+            prefixo + "host=" + escapa(p.host),
+            prefixo + "port=" + QString::number(p.port),
+            prefixo + "database=" + escapa(p.database),
+            prefixo + "user=" + escapa(p.user),
+            prefixo + "password=" + escapa(p.password),
+            prefixo + "embedded=" + QString::number(int(p.forceEmbedded))};
+}
+
+void parametro(vz::sql::ConnectionParams& p, const QString& chave, const QString& valor)
+{
+    if (chave == "driver") p.driverId = valor;
+    else if (chave == "host") p.host = valor;
+    else if (chave == "port") p.port = valor.toInt();
+    else if (chave == "database") p.database = valor;
+    else if (chave == "user") p.user = valor;
+    else if (chave == "password") p.password = valor;
+    else if (chave == "embedded") p.forceEmbedded = valor == "1";
+}
+
+} // namespace
+
+void gravaTrabalho(const QString& arquivo, const TrabalhoEstacao& t)
+{
+    QStringList l = parametros("erp.", t.erp) + parametros("config.", t.config);
+    l << "lote=" + QString::number(t.lote);
+    for (const vz::TPedidoEnvio& p : t.pedidos)
+        l << "pedido=" +
+                 QStringList{p.CodRep, p.NumPedido, p.CliConfig, p.CodCli, p.Bloqueio, p.CNPJ}.join(u'|');
+    gravaLinhas(arquivo, l);
+}
+
+TrabalhoEstacao leTrabalho(const QString& arquivo)
+{
+    TrabalhoEstacao t;
+    for (const auto& [chave, valor] : leLinhas(arquivo)) {
+        if (chave.startsWith("erp.")) parametro(t.erp, chave.mid(4), valor);
+        else if (chave.startsWith("config.")) parametro(t.config, chave.mid(7), valor);
+        else if (chave == "lote") t.lote = valor.toInt();
+        else if (chave == "pedido") {
+            const QStringList c = valor.split(u'|');
+            t.pedidos << vz::TPedidoEnvio{c.value(0), c.value(1), c.value(2),
+                                          c.value(3), c.value(4), c.value(5)};
+        }
+    }
+    return t;
+}
+
+void gravaResultados(const QString& arquivo, const QList<ResultadoEstacao>& resultados)
+{
+    QStringList l;
+    for (const ResultadoEstacao& r : resultados)
+        l << "resultado=" +
+                 escapa(
+                     QStringList{r.numPedido, QString::number(int(r.situacao)), r.numeroERP, r.motivo}.join(
+                         u'\x1f'));
+    gravaLinhas(arquivo, l);
+}
+
+QList<ResultadoEstacao> leResultados(const QString& arquivo)
+{
+    QList<ResultadoEstacao> out;
+    for (const auto& [chave, valor] : leLinhas(arquivo)) {
+        const QStringList c = valor.split(u'\x1f');
+        out << ResultadoEstacao{c.value(0), vz::TSituacaoEnvio(c.value(1).toInt()), c.value(2), c.value(3)};
+    }
+    return out;
+}
+
+QString gfix(const vz::sql::ConnectionParams& p, const QStringList& args)
+{
+    const QString porta = p.port ? "/" + QString::number(p.port) : QString();
+    QProcess g;
+    g.setProcessChannelMode(QProcess::MergedChannels);
+    g.start(QStringLiteral("gfix"), QStringList(args) << "-user" << p.user << "-password" << p.password
+                                                      << p.host + porta + ":" + p.database);
+    if (!g.waitForFinished(120000)) return QStringLiteral("gfix não terminou");
+    if (g.exitStatus() != QProcess::NormalExit || g.exitCode() != 0)
+        return QString::fromLocal8Bit(g.readAll()) + QStringLiteral(" (gfix saiu com %1)").arg(g.exitCode());
+    return QString();
 }
 
 QString novoNumero()

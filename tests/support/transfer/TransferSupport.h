@@ -7,11 +7,13 @@
 #include "support/TestDataModule.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -97,5 +99,44 @@ struct PedidoCfg {
 
 // Writes the order and its items into the configuration base (committed); returns its number.
 QString gravaPedido(vz::TVZDatabase& cfg, PedidoCfg p);
+
+// A configuration client of representative 00001 without ERP code (a representative's new
+// client), CNPJ `cnpj`; returns its code (novoNumero()).
+QString gravaClienteNovo(vz::TVZDatabase& cfg, const QString& cnpj, const QString& nome);
+
+// ---- two workstations, outages ---------------------------------------------------------------------
+
+// The configuration base on the Firebird server, seeded as configBase(): workstations in several
+// processes share it, as they share the configuration database of a company.
+const vztest::SharedDatabase& configBaseNoServidor();
+
+// A workstation's send: its databases, batch number and orders.
+struct TrabalhoEstacao {
+    vz::sql::ConnectionParams erp;
+    vz::sql::ConnectionParams config;
+    int lote = 0;
+    QList<vz::TPedidoEnvio> pedidos;
+};
+struct ResultadoEstacao {
+    QString numPedido;
+    vz::TSituacaoEnvio situacao = vz::TSituacaoEnvio::Falhou;
+    QString numeroERP;
+    QString motivo;
+};
+
+// Sends the batch as a workstation does: a data module of its own, "Sim" to every question of an
+// order already in the ERP. `pronto` runs once the module is connected, before the batch (a
+// workstation program waits there for the go).
+QList<ResultadoEstacao> enviaComoEstacao(const TrabalhoEstacao& t, const std::function<void()>& pronto = {});
+
+// The job and the results as files, for the workstation program vz_estacao_envio.
+void gravaTrabalho(const QString& arquivo, const TrabalhoEstacao& t);
+TrabalhoEstacao leTrabalho(const QString& arquivo);
+void gravaResultados(const QString& arquivo, const QList<ResultadoEstacao>& resultados);
+QList<ResultadoEstacao> leResultados(const QString& arquivo);
+
+// Runs gfix with `args` on the database `p` of the Firebird server; empty on success, else its
+// output.
+QString gfix(const vz::sql::ConnectionParams& p, const QStringList& args);
 
 } // namespace transfer

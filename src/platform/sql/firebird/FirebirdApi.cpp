@@ -1,5 +1,7 @@
 #include "FirebirdApi.h"
 
+#include "FirebirdConnection.h"
+
 #include "platform/text/Win1252.h"
 
 #include <QStringDecoder>
@@ -143,6 +145,9 @@ SqlError makeError(Status& status, Connection* conn, SqlError::Kind fallback)
     });
     if (lost && fallback == SqlError::Kind::General) {
         // The attachment is gone (database or engine shut down, attachment killed, network).
+        // Its client side is closed: a later request on it (a rollback, a statement's release)
+        // could otherwise wait for ever for a server that no longer answers it.
+        if (auto* fb = dynamic_cast<FbConnection*>(conn)) fb->abandona();
         kind = SqlError::Kind::Connection;
         text = QStringLiteral("A conexão com o banco de dados Firebird foi encerrada; a operação foi "
                               "interrompida e precisa ser refeita depois de conectar de novo.\n") +

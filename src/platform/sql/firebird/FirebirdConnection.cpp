@@ -156,6 +156,15 @@ std::unique_ptr<Statement> FbConnection::prepare(const QString& sql)
     return std::make_unique<FbStatement>(this, sql);
 }
 
+void FbConnection::abandona()
+{
+    std::lock_guard lock(m_cancelMutex);
+    if (!m_att || m_abandonada) return;
+    m_abandonada = true;
+    Status st;
+    m_att->cancelOperation(st.get(), fb_cancel_abort);
+}
+
 void FbConnection::cancel()
 {
     std::lock_guard lock(m_cancelMutex);

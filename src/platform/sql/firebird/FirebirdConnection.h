@@ -31,6 +31,9 @@ public:
 
     std::unique_ptr<Statement> prepare(const QString& sql) override;
     void cancel() override;
+    // Closes the client side of an attachment the server took away (once): later calls on it
+    // fail at once instead of waiting for an answer.
+    void abandona();
 
     // --- for statements ---
     Firebird::IAttachment* attachment() const { return m_att; }
@@ -59,6 +62,7 @@ private:
     std::vector<FbStatement*> m_statements;
     // Guards m_att between cancel() (any thread) and the detach of the destructor.
     std::mutex m_cancelMutex;
+    bool m_abandonada = false;
 };
 
 } // namespace vz::sql::firebird

@@ -125,6 +125,56 @@ TEST_P(FbLostAttachment, FetchEndsWithAClearErrorAndLaterCallsReturn)
     }
 }
 
+// The database shut down under an idle attachment with work pending: the write that meets the
+// shutdown fails, and what a program does next on that attachment (roll back, release its
+// statements, prepare, let it go) returns instead of waiting for an answer that never comes.
+TEST_P(FbLostAttachment, CallsAfterTheShutdownErrorOfAnIdleAttachmentReturn)
+{
+    if (!isServer()) return;
+    for (int vez = 0; vez < 3; ++vez) {
+        SCOPED_TRACE(vez);
+        auto victim = connectAgain();
+        victim->startTransaction();
+        auto ins = victim->prepare("INSERT INTO T (ID, NOME) VALUES (?, 'x')");
+        ins->setParam(0, Value(-1 - vez));
+        ins->execute();
+        // Reads run and closed before (their cursors' closing travels with the next request).
+        std::vector<std::unique_ptr<vz::sql::Statement>> leituras;
+        for (int i = 0; i < 10; ++i) {
+            leituras.push_back(victim->prepare(QString("SELECT COUNT(*) + %1 FROM T WHERE ID < 0").arg(i)));
+            leituras.back()->execute();
+            Row row;
+            leituras.back()->fetch(row);
+            leituras.back()->closeCursor();
+        }
+        m_shut = true;
+        gfix({"-shut", "full", "-force", "0"});
+        auto later = std::async(std::launch::async, [&] {
+            ins->setParam(0, Value(-10 - vez));
+            EXPECT_EQ(expectSqlError([&] { ins->execute(); }).kind(), Kind::Connection);
+            try {
+                victim->rollback();
+            } catch (const SqlError& e) {
+                EXPECT_EQ(e.kind(), Kind::Connection) << e.message().toStdString();
+            }
+            ins.reset();
+            leituras.clear();
+            EXPECT_EQ(expectSqlError([&] { victim->prepare("SELECT 1 FROM RDB$DATABASE"); }).kind(),
+                      Kind::Connection);
+            victim.reset();
+        });
+        const bool voltou = later.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        gfix({"-online"});
+        m_shut = false;
+        if (!voltou) {
+            // The call waits for ever: the process cannot end the test any other way.
+            std::fprintf(stderr, "FbLostAttachment: a call on the shut down attachment did not return\n");
+            std::_Exit(1);
+        }
+        later.get();
+    }
+}
+
 // The embedded engine shuts down (as the client library's SIGINT/SIGTERM handler has it do) while
 // a fetch is open; in a child process, which ends with 0 only when the fetch raised the connection
 // error. (With a server connection the client library's own shutdown crashes while a cursor is
