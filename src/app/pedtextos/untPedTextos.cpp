@@ -6,6 +6,7 @@
 #include "datamodule/UntDMConfig.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EditGuards.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,6 +69,8 @@ void TfmPedTextos::CriaComponentes()
         DriveComboBox1->addItem(QDir::toNativeSeparators(d.absoluteFilePath()));
     DLBPastaTxt = new QLineEdit(GroupBox1);
     DLBPastaTxt->setObjectName(QStringLiteral("DLBPastaTxt"));
+    // A folder of this computer: only read, never stored.
+    ui::AllowNonWin1252(DLBPastaTxt);
     btnPasta = new QToolButton(GroupBox1);
     btnPasta->setObjectName(QStringLiteral("btnPasta"));
     btnPasta->setText(QStringLiteral("..."));
