@@ -9,10 +9,12 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
@@ -21,6 +23,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -270,6 +274,46 @@ void cabeNaJanelaMinima(QMessageBox& box)
     grade->addWidget(rolagem, linha, coluna, linhas, colunas);
 }
 
+// The file chooser's columns as the program shows them: "Data de modificação" as every date of
+// the program (DD/MM/YYYY HH:MM), not in the process's C locale ("15 Dec 2026").
+class ArquivosEmPortugues : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (index.column() == 3 && role == Qt::DisplayRole)
+            if (const auto* fs = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+                const QDateTime quando = fs->lastModified(mapToSource(index));
+                if (quando.isValid())
+                    return QLocale(QLocale::Portuguese, QLocale::Brazil)
+                        .toString(quando, QStringLiteral("dd/MM/yyyy HH:mm"));
+            }
+        return QSortFilterProxyModel::data(index, role);
+    }
+};
+
+// Qt's own file chooser, Portuguese in every column, its places whole in the sidebar. Empty when
+// cancelled.
+QStringList escolheArquivos(QWidget* parent, const QString& caption, const QString& dir,
+                            const QString& filter, QFileDialog::FileMode modo, QFileDialog::AcceptMode aceita)
+{
+    QFileDialog dlg(dialogParent(parent), caption, dir, filter);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setFileMode(modo);
+    dlg.setAcceptMode(aceita);
+    if (modo == QFileDialog::Directory) dlg.setOption(QFileDialog::ShowDirsOnly);
+    dlg.setProxyModel(new ArquivosEmPortugues(&dlg));
+    if (auto* lugares = dlg.findChild<QListView*>(QStringLiteral("sidebar"))) {
+        const int largura = lugares->sizeHintForColumn(0) + 2 * lugares->frameWidth() + 8;
+        lugares->setMinimumWidth(largura);
+        if (auto* divisor = dlg.findChild<QSplitter*>(QStringLiteral("splitter"));
+            divisor && divisor->count() == 2)
+            divisor->setSizes({largura, qMax(divisor->width() - largura, largura)});
+    }
+    if (dlg.exec() != QDialog::Accepted) return {};
+    return dlg.selectedFiles();
+}
+
 } // namespace
 
 void SetDateEditFactory(DateEditFactory factory)
@@ -356,24 +400,27 @@ QMessageBox::StandardButton QtDialogService::messageBox(QWidget* parent, const Q
 QString QtDialogService::openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                       const QString& filter)
 {
-    return QFileDialog::getOpenFileName(dialogParent(parent), caption, dir, filter);
+    return escolheArquivos(parent, caption, dir, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen)
+        .value(0);
 }
 
 QStringList QtDialogService::openFileNames(QWidget* parent, const QString& caption, const QString& dir,
                                            const QString& filter)
 {
-    return QFileDialog::getOpenFileNames(dialogParent(parent), caption, dir, filter);
+    return escolheArquivos(parent, caption, dir, filter, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen);
 }
 
 QString QtDialogService::saveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                       const QString& filter)
 {
-    return QFileDialog::getSaveFileName(dialogParent(parent), caption, dir, filter);
+    return escolheArquivos(parent, caption, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave)
+        .value(0);
 }
 
 QString QtDialogService::directoryName(QWidget* parent, const QString& caption, const QString& dir)
 {
-    return QFileDialog::getExistingDirectory(dialogParent(parent), caption, dir);
+    return escolheArquivos(parent, caption, dir, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen)
+        .value(0);
 }
 
 bool QtDialogService::inputDate(QWidget* parent, const QString& caption, const QString& prompt,

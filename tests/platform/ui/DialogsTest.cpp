@@ -5,16 +5,21 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -360,3 +365,49 @@ TEST(QtDialogServiceTest, MessageBoxButtonsArePortuguese)
 }
 
 } // namespace
+
+// The file choosers of the exports and imports show the modification date as every date of the
+// program, whatever the process's locale ("15/12/2026 10:35", never "15 Dec 2026"), and each
+// place of the sidebar ("Computador") whole.
+TEST(QtDialogServiceTest, FileChoosersShowDatesInPortugueseAndWholePlaces)
+{
+    QTemporaryDir pasta;
+    QFile f(pasta.filePath("pedidos.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    const QDateTime quando(QDate(2026, 12, 15), QTime(10, 35));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(quando, QFileDevice::FileModificationTime));
+    f.close();
+    vz::ui::QtDialogService qt;
+    for (const bool salvar : {true, false}) {
+        SCOPED_TRACE(salvar ? "save" : "open");
+        QString data;
+        int larguraLugares = -1, precisa = 0;
+        whenModal([&](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dlg, nullptr);
+            auto* lista = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(lista, nullptr);
+            // The folder is read in the background: wait for the file's row.
+            for (int i = 0; i < 200 && data.isEmpty(); ++i) {
+                QTest::qWait(10);
+                const QAbstractItemModel* m = lista->model();
+                const QModelIndex raiz = lista->rootIndex();
+                for (int r = 0; r < m->rowCount(raiz); ++r)
+                    if (m->index(r, 0, raiz).data().toString() == "pedidos.txt")
+                        data = m->index(r, 3, raiz).data().toString();
+            }
+            if (auto* lugares = dlg->findChild<QListView*>(QStringLiteral("sidebar"))) {
+                larguraLugares = lugares->viewport()->width();
+                precisa = lugares->sizeHintForColumn(0);
+            }
+            dlg->reject();
+        });
+        if (salvar) qt.saveFileName(nullptr, "Salvar como", pasta.path(), "Texto (*.txt)");
+        else qt.openFileName(nullptr, "Abrir", pasta.path(), "Texto (*.txt)");
+        EXPECT_EQ(data, "15/12/2026 10:35");
+        EXPECT_GE(larguraLugares, precisa);
+    }
+}
