@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/FormRegistry.h"
 #include "app/pedidos/untEnvioPedERP.h"
+#include "components/janela/AjusteJanela.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
@@ -186,6 +187,8 @@ void TfmPedTextos::showEvent(QShowEvent* e)
         area = principal->frameGeometry();
     else if (QScreen* s = screen()) area = s->availableGeometry();
     if (area.isValid()) move(area.center() - rect().center());
+    // Centred on a small main window, its frame may stand out of the screen: kept inside it.
+    TAjusteJanela::Ajusta(this);
 }
 
 // ---- opening and closing --------------------------------------------------------------------------------

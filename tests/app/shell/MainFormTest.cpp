@@ -707,6 +707,20 @@ TEST_F(MainFormTest, DialogsFitTheSmallestScreen)
     settle();
     EXPECT_EQ(menu->frameGeometry().size(), tela.size());
 
+    // The order text import, a window of its own designed at 640x480 plus its frame.
+    {
+        SCOPED_TRACE("TfmPedTextos");
+        vz::app::AbreTela(QStringLiteral("TfmPedTextos"));
+        settle();
+        TForm* importa = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TForm*>(w); f && f->isVisible() && f->ClassName() == "TfmPedTextos")
+                importa = f;
+        confereDialogo(importa, tela);
+        if (importa) importa->Close();
+        settle();
+    }
+
     // Runs `abre`, which opens a modal dialog, checks the dialog and closes it.
     const auto modal = [&](const char* nome, const std::function<void()>& abre) {
         SCOPED_TRACE(nome);
