@@ -45,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace shelltest;
@@ -98,6 +99,17 @@ void cadaPasso(vz::app::TFmPrincipal* wizard, const std::function<void()>& confe
         ASSERT_EQ(wizard->PassoAtual()->ClassName(), classe);
         confere();
     }
+}
+
+// Runs the event loop as the program does until the exit it asked for ends it; its code, or -1
+// when none comes. The exit is spent: left pending, it would end every later modal dialog at once.
+int saidaPedida()
+{
+    QTimer limite;
+    limite.setSingleShot(true);
+    QObject::connect(&limite, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    limite.start(5000);
+    return QCoreApplication::exec();
 }
 
 class MainFormTest : public ::testing::Test {
@@ -321,6 +333,7 @@ TEST_F(MainFormTest, SairAsksBeforeEnding)
     dialogs.buttons = {QMessageBox::Yes};
     menu->Sair1Click();
     EXPECT_TRUE(menu->TerminateRequested());
+    EXPECT_EQ(saidaPedida(), 0);
 }
 
 TEST_F(MainFormTest, MenuIconTogglesTheIconBarAndFecharClosesWithoutAsking)
@@ -332,7 +345,7 @@ TEST_F(MainFormTest, MenuIconTogglesTheIconBarAndFecharClosesWithoutAsking)
     EXPECT_TRUE(menu->pnlLateral->isVisible());
 
     QTest::mouseClick(menu->Image3, Qt::LeftButton);
-    settle();
+    EXPECT_EQ(saidaPedida(), 0);
     EXPECT_FALSE(menu->isVisible());
     EXPECT_TRUE(dialogs.requests.isEmpty());
 }
