@@ -186,7 +186,9 @@ void TfmPedTextos::showEvent(QShowEvent* e)
     if (TForm* principal = MainForm(); principal && principal != this && principal->isVisible())
         area = principal->frameGeometry();
     else if (QScreen* s = screen()) area = s->availableGeometry();
-    if (area.isValid()) move(area.center() - rect().center());
+    // Its frame centred, title bar included (the window manager's, before it has framed this one).
+    const QRect moldura(QPoint(), size().grownBy(TAjusteJanela::Moldura(this)));
+    if (area.isValid()) move(area.center() - moldura.center());
     // Centred on a small main window, its frame may stand out of the screen: kept inside it.
     TAjusteJanela::Ajusta(this);
 }

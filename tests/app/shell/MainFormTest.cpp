@@ -720,19 +720,40 @@ TEST_F(MainFormTest, DialogsFitTheSmallestScreen)
     settle();
     EXPECT_EQ(menu->frameGeometry().size(), tela.size());
 
-    // The order text import, a window of its own designed at 640x480 plus its frame.
-    {
-        SCOPED_TRACE("TfmPedTextos");
+    // The order text import, a window of its own designed at 640x480 plus its frame: centred on
+    // the main window and inside the screen. On the smallest screen a window manager's title bar
+    // (here 2 px high) leaves it too little height: it is made shorter, still centred across.
+    struct Caso {
+        QSize tela, principal;
+    };
+    for (const Caso& c :
+         {Caso{{1280, 800}, {1280, 800}}, Caso{tela.size(), tela.size()}, Caso{{950, 470}, tela.size()}}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.tela.width()).arg(c.tela.height()).toStdString());
+        const QRect area(QPoint(0, 0), c.tela);
+        vz::TAjusteJanela::AreaTela = [area](const QWidget*) { return area; };
+        menu->resize(c.principal.shrunkBy(vz::TAjusteJanela::Moldura(menu.get())));
+        menu->move(0, 0);
+        settle();
         vz::app::AbreTela(QStringLiteral("TfmPedTextos"));
         settle();
         TForm* importa = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* f = qobject_cast<TForm*>(w); f && f->isVisible() && f->ClassName() == "TfmPedTextos")
                 importa = f;
-        confereDialogo(importa, tela);
-        if (importa) importa->Close();
+        confereDialogo(importa, area);
+        if (!importa) continue;
+        const QPoint centro = importa->frameGeometry().center(), principal = menu->frameGeometry().center();
+        EXPECT_LE(std::abs(centro.x() - principal.x()), 1) << centro.x() << " vs " << principal.x();
+        if (c.tela == c.principal)
+            EXPECT_LE(std::abs(centro.y() - principal.y()), 1) << centro.y() << " vs " << principal.y();
+        else EXPECT_LT(importa->height(), 480);
+        importa->Close();
         settle();
     }
+    vz::TAjusteJanela::AreaTela = [tela](const QWidget*) { return tela; };
+    menu->resize(menu->minimumSize());
+    menu->move(0, 0);
+    settle();
 
     // Runs `abre`, which opens a modal dialog, checks the dialog and closes it.
     const auto modal = [&](const char* nome, const std::function<void()>& abre) {
