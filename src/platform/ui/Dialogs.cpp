@@ -12,6 +12,7 @@
 #include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -25,8 +26,12 @@
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWidgetAction>
+
+#include <algorithm>
 
 namespace vz::ui {
 
@@ -275,18 +280,21 @@ void cabeNaJanelaMinima(QMessageBox& box)
 }
 
 // The file chooser's columns as the program shows them: "Data de modificação" as every date of
-// the program (DD/MM/YYYY HH:MM), not in the process's C locale ("15 Dec 2026").
+// the program (DD/MM/YYYY HH:MM) and "Tamanho" with a decimal comma ("1,33 KiB"), not in the
+// process's C locale ("15 Dec 2026", "1.33 KiB").
 class ArquivosEmPortugues : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (index.column() == 3 && role == Qt::DisplayRole)
+        if ((index.column() == 1 || index.column() == 3) && role == Qt::DisplayRole)
             if (const auto* fs = qobject_cast<const QFileSystemModel*>(sourceModel())) {
-                const QDateTime quando = fs->lastModified(mapToSource(index));
-                if (quando.isValid())
-                    return QLocale(QLocale::Portuguese, QLocale::Brazil)
-                        .toString(quando, QStringLiteral("dd/MM/yyyy HH:mm"));
+                const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+                const QModelIndex origem = mapToSource(index);
+                if (index.column() == 1) {
+                    if (!fs->isDir(origem)) return brasil.formattedDataSize(fs->size(origem));
+                } else if (const QDateTime quando = fs->lastModified(origem); quando.isValid())
+                    return brasil.toString(quando, QStringLiteral("dd/MM/yyyy HH:mm"));
             }
         return QSortFilterProxyModel::data(index, role);
     }
@@ -309,6 +317,18 @@ QStringList escolheArquivos(QWidget* parent, const QString& caption, const QStri
         if (auto* divisor = dlg.findChild<QSplitter*>(QStringLiteral("splitter"));
             divisor && divisor->count() == 2)
             divisor->setSizes({largura, qMax(divisor->width() - largura, largura)});
+    }
+    if (auto* lista = dlg.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        // Qt sizes the date column for "10/29/81 02:02PM" and the name for 26 letters: in a narrow
+        // chooser the date and its header were cut at the right. Both whole; the name takes the rest.
+        QHeaderView* cabecalho = lista->header();
+        const int margem =
+            2 * (lista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lista) + 1);
+        const int data =
+            lista->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 2 * margem;
+        cabecalho->resizeSection(3, std::max(data, cabecalho->sectionSizeHint(3)));
+        cabecalho->setStretchLastSection(false);
+        cabecalho->setSectionResizeMode(0, QHeaderView::Stretch);
     }
     if (dlg.exec() != QDialog::Accepted) return {};
     return dlg.selectedFiles();

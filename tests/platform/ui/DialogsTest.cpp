@@ -7,6 +7,7 @@
 #include <QCalendarWidget>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -367,23 +369,26 @@ TEST(QtDialogServiceTest, MessageBoxButtonsArePortuguese)
 } // namespace
 
 // The file choosers of the exports and imports show the modification date as every date of the
-// program, whatever the process's locale ("15/12/2026 10:35", never "15 Dec 2026"), and each
-// place of the sidebar ("Computador") whole.
+// program, whatever the process's locale ("15/12/2026 10:35", never "15 Dec 2026"), sizes with a
+// decimal comma ("1,46 KiB"), each place of the sidebar ("Computador") whole, and the date and
+// its header whole also in a narrow chooser.
 TEST(QtDialogServiceTest, FileChoosersShowDatesInPortugueseAndWholePlaces)
 {
     QTemporaryDir pasta;
     QFile f(pasta.filePath("pedidos.txt"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("x");
+    f.write(QByteArray(1500, 'x'));
     f.close();
     const QDateTime quando(QDate(2026, 12, 15), QTime(10, 35));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(quando, QFileDevice::FileModificationTime));
     f.close();
     vz::ui::QtDialogService qt;
+    // As Qt opens its chooser the first time: no column sizes kept from an earlier one.
+    QSettings(QSettings::UserScope, QStringLiteral("QtProject")).remove(QStringLiteral("FileDialog"));
     for (const bool salvar : {true, false}) {
         SCOPED_TRACE(salvar ? "save" : "open");
-        QString data;
+        QString data, tamanho;
         int larguraLugares = -1, precisa = 0;
         whenModal([&](QWidget* w) {
             auto* dlg = qobject_cast<QFileDialog*>(w);
@@ -396,18 +401,30 @@ TEST(QtDialogServiceTest, FileChoosersShowDatesInPortugueseAndWholePlaces)
                 const QAbstractItemModel* m = lista->model();
                 const QModelIndex raiz = lista->rootIndex();
                 for (int r = 0; r < m->rowCount(raiz); ++r)
-                    if (m->index(r, 0, raiz).data().toString() == "pedidos.txt")
+                    if (m->index(r, 0, raiz).data().toString() == "pedidos.txt") {
                         data = m->index(r, 3, raiz).data().toString();
+                        tamanho = m->index(r, 1, raiz).data().toString();
+                    }
             }
             if (auto* lugares = dlg->findChild<QListView*>(QStringLiteral("sidebar"))) {
                 larguraLugares = lugares->viewport()->width();
                 precisa = lugares->sizeHintForColumn(0);
             }
+            // As narrow as it opens over the order text import on the smallest screen: the date
+            // and its header still whole, inside the list.
+            dlg->resize(560, 420);
+            QTest::qWait(50);
+            QHeaderView* cabecalho = lista->header();
+            EXPECT_GE(cabecalho->sectionSize(3), cabecalho->sectionSizeHint(3));
+            EXPECT_GE(cabecalho->sectionSize(3), lista->fontMetrics().horizontalAdvance(data));
+            EXPECT_LE(cabecalho->sectionViewportPosition(3) + cabecalho->sectionSize(3),
+                      lista->viewport()->width());
             dlg->reject();
         });
         if (salvar) qt.saveFileName(nullptr, "Salvar como", pasta.path(), "Texto (*.txt)");
         else qt.openFileName(nullptr, "Abrir", pasta.path(), "Texto (*.txt)");
         EXPECT_EQ(data, "15/12/2026 10:35");
+        EXPECT_EQ(tamanho, "1,46 KiB");
         EXPECT_GE(larguraLugares, precisa);
     }
 }
