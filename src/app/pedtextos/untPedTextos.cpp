@@ -188,7 +188,7 @@ void TfmPedTextos::showEvent(QShowEvent* e)
     else if (QScreen* s = screen()) area = s->availableGeometry();
     // Its frame centred, title bar included (the window manager's, before it has framed this one).
     const QRect moldura(QPoint(), size().grownBy(TAjusteJanela::Moldura(this)));
-    if (area.isValid()) move(area.center() - moldura.center());
+    if (area.isValid()) TAjusteJanela::MoveMoldura(this, area.center() - moldura.center());
     // Centred on a small main window, its frame may stand out of the screen: kept inside it.
     TAjusteJanela::Ajusta(this);
 }
