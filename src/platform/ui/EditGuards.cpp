@@ -210,15 +210,28 @@ void RefuseNonWin1252(QWidget* w)
 
 namespace vz::ui {
 
+namespace {
+
+QPointer<GuardaDeEscopo> guardaDeEscopo;
+
+void instalaGuardaDeEscopo()
+{
+    if (guardaDeEscopo || !qApp) return;
+    guardaDeEscopo = new GuardaDeEscopo(qApp);
+    qApp->installEventFilter(guardaDeEscopo);
+}
+
+} // namespace
+
+// Installed with the application: a filter installed while the application's filters run (a
+// search form made by the F4 key's filter) shifts their list, and the event meets a filter twice.
+Q_COREAPP_STARTUP_FUNCTION(instalaGuardaDeEscopo)
+
 void GuardTextForDatabase(QWidget* scope)
 {
     if (!scope) return;
     scope->setProperty(kEscopoBase, true);
-    static QPointer<GuardaDeEscopo> guarda;
-    if (!guarda && qApp) {
-        guarda = new GuardaDeEscopo(qApp);
-        qApp->installEventFilter(guarda);
-    }
+    instalaGuardaDeEscopo();
 }
 
 void AllowNonWin1252(QWidget* edit)
