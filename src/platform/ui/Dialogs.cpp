@@ -25,6 +25,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QSpacerItem>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolButton>
@@ -279,6 +280,21 @@ void cabeNaJanelaMinima(QMessageBox& box)
     grade->addWidget(rolagem, linha, coluna, linhas, colunas);
 }
 
+// A box as wide as its title: a short text made it narrower, and the window manager cut the title
+// ("VZ Ve… ralvo"). Its title bar also holds the icon and three buttons, and its font is bold.
+void tituloInteiro(QMessageBox& box)
+{
+    auto* grade = qobject_cast<QGridLayout*>(box.layout());
+    if (!grade || box.windowTitle().isEmpty()) return;
+    QFont negrito = box.font();
+    negrito.setBold(true);
+    const int largura = QFontMetrics(negrito).horizontalAdvance(box.windowTitle()) + 4 * 24 + 16;
+    const QMargins m = grade->contentsMargins();
+    grade->addItem(
+        new QSpacerItem(largura - m.left() - m.right(), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+        grade->rowCount(), 0, 1, grade->columnCount());
+}
+
 // The file chooser's columns as the program shows them: "Data de modificação" as every date of
 // the program (DD/MM/YYYY HH:MM) and "Tamanho" with a decimal comma ("1,33 KiB"), not in the
 // process's C locale ("15 Dec 2026", "1.33 KiB").
@@ -410,6 +426,7 @@ QMessageBox::StandardButton QtDialogService::messageBox(QWidget* parent, const Q
     if (buttons.testFlag(defaultButton)) box.setDefaultButton(defaultButton);
     traduzBotoes(box);
     cabeNaJanelaMinima(box);
+    tituloInteiro(box);
     const int r = box.exec();
     if (!FocusControl(sujeito)) FocusControl(focoAntes);
     const auto chosen = QMessageBox::StandardButton(r);

@@ -366,6 +366,26 @@ TEST(QtDialogServiceTest, MessageBoxButtonsArePortuguese)
     EXPECT_TRUE(vistos.contains("Cancelar"));
 }
 
+// A box with a short text is as wide as its title needs, with the title bar's icon and buttons:
+// the window manager cut "VZ Vevezuzozuze Tralvo" over "Importação Concluída".
+TEST(QtDialogServiceTest, MessageBoxIsAsWideAsItsTitle)
+{
+    const QString titulo = QStringLiteral("VZ Vevezuzozuze Tralvo");
+    int largura = 0, precisa = 0;
+    whenModal([&](QWidget* w) {
+        QFont negrito = w->font();
+        negrito.setBold(true);
+        precisa = QFontMetrics(negrito).horizontalAdvance(titulo) + 4 * 24;
+        largura = w->width();
+        qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+    });
+    vz::ui::QtDialogService qt;
+    qt.messageBox(nullptr, titulo, QStringLiteral("Importação Concluída"), vz::ui::DlgIcon::None,
+                  QMessageBox::Ok, QMessageBox::Ok);
+    EXPECT_GT(precisa, 0);
+    EXPECT_GE(largura, precisa);
+}
+
 } // namespace
 
 // The file choosers of the exports and imports show the modification date as every date of the
