@@ -3,9 +3,11 @@
 #include "app/AppServices.h"
 #include "app/FormRegistry.h"
 #include "app/pedidos/untEnvioPedERP.h"
+#include "components/janela/AjusteJanela.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EditGuards.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,6 +70,8 @@ void TfmPedTextos::CriaComponentes()
         DriveComboBox1->addItem(QDir::toNativeSeparators(d.absoluteFilePath()));
     DLBPastaTxt = new QLineEdit(GroupBox1);
     DLBPastaTxt->setObjectName(QStringLiteral("DLBPastaTxt"));
+    // A folder of this computer: only read, never stored.
+    ui::AllowNonWin1252(DLBPastaTxt);
     btnPasta = new QToolButton(GroupBox1);
     btnPasta->setObjectName(QStringLiteral("btnPasta"));
     btnPasta->setText(QStringLiteral("..."));
@@ -182,7 +186,11 @@ void TfmPedTextos::showEvent(QShowEvent* e)
     if (TForm* principal = MainForm(); principal && principal != this && principal->isVisible())
         area = principal->frameGeometry();
     else if (QScreen* s = screen()) area = s->availableGeometry();
-    if (area.isValid()) move(area.center() - rect().center());
+    // Its frame centred, title bar included (the window manager's, before it has framed this one).
+    const QRect moldura(QPoint(), size().grownBy(TAjusteJanela::Moldura(this)));
+    if (area.isValid()) TAjusteJanela::MoveMoldura(this, area.center() - moldura.center());
+    // Centred on a small main window, its frame may stand out of the screen: kept inside it.
+    TAjusteJanela::Ajusta(this);
 }
 
 // ---- opening and closing --------------------------------------------------------------------------------

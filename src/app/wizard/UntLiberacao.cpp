@@ -451,6 +451,8 @@ void TFmLiberacao::btnConfirmarClick()
                     .arg(FEtapaFalha));
         return;
     }
+    // The release is over: the text of its last operation no longer says what is running.
+    LBProcesso->clear();
     informa(QStringLiteral("Liberação da Configuração Efetuada!"));
     PBProcesso->setValue(0);
     if (FmPrincipal) FmPrincipal->btnAvancar->click();

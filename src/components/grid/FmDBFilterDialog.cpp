@@ -6,6 +6,7 @@
 #include "platform/text/Exceptions.h"
 #include "platform/text/TypedNumber.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EditGuards.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -112,6 +113,8 @@ TFmDBFilterDialog::TFmDBFilterDialog(QWidget* parent)
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FmDBFilterDialog"));
+    // The values typed here filter the rows, also in SQL.
+    ui::GuardTextForDatabase(this);
     setWindowTitle(QStringLiteral("Filtrar dados"));
     resize(kClientWidth, kClientHeight);
     buildWidgets();

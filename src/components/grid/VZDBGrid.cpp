@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -964,6 +965,12 @@ bool TVZDBGrid::event(QEvent* e)
 void TVZDBGrid::keyPressEvent(QKeyEvent* e)
 {
     if (grid_detail::leavesGrid(this, e)) return;
+    // Shift+F10 is the Menu key's other name; the Menu key itself arrives as a context menu event.
+    if (e->key() == Qt::Key_F10 && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        MenuDoTeclado();
+        e->accept();
+        return;
+    }
     if (editorKey(e)) return;
     bool handled = false;
     try {
@@ -1047,6 +1054,29 @@ void TVZDBGrid::mousePressEvent(QMouseEvent* e)
     if (e->button() == Qt::RightButton)
         MontaMenu(FPressIndex.isValid() ? ColumnAtModel(FPressIndex.column()) : nullptr,
                   e->globalPosition().toPoint());
+}
+
+void TVZDBGrid::contextMenuEvent(QContextMenuEvent* e)
+{
+    // A right click opened the menu on its press already.
+    if (e->reason() != QContextMenuEvent::Keyboard) {
+        QTableView::contextMenuEvent(e);
+        return;
+    }
+    MenuDoTeclado();
+    e->accept();
+}
+
+void TVZDBGrid::MenuDoTeclado()
+{
+    const QModelIndex atual = currentIndex();
+    QPoint onde(0, 0);
+    if (atual.isValid()) {
+        // Below the current cell's left edge, as far as the cell is in view.
+        const QRect r = visualRect(atual).intersected(viewport()->rect());
+        if (!r.isEmpty()) onde = r.bottomLeft();
+    }
+    MontaMenu(atual.isValid() ? ColumnAtModel(atual.column()) : nullptr, viewport()->mapToGlobal(onde));
 }
 
 void TVZDBGrid::mouseDoubleClickEvent(QMouseEvent* e)

@@ -306,6 +306,8 @@ public:
     // Builds the menu for a right-button press over `column` (nullptr: not over a data column) and
     // shows it at `globalPos`; returns the menu filled.
     QMenu* MontaMenu(TVZColumn* column, const QPoint& globalPos);
+    // The menu from the keyboard (the Menu key, Shift+F10): at the current cell, for its column.
+    void MenuDoTeclado();
     // "Ocultar coluna": the column iColumnIndex is hidden and moved to the last place.
     void HideColumnClick(QObject* Sender = nullptr);
     // "Exibir coluna" items: the column whose index is the item's data (or every hidden one for
@@ -370,6 +372,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override;
     bool event(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;

@@ -117,7 +117,18 @@ void TAjusteJanela::Ajusta(QWidget* janela)
     moldura.moveLeft(std::max(area.left(), std::min(moldura.left(), area.right() - moldura.width() + 1)));
     moldura.moveTop(std::max(area.top(), std::min(moldura.top(), area.bottom() - moldura.height() + 1)));
     if (tamanho != janela->size()) janela->resize(tamanho);
-    if (!colocada || moldura.topLeft() != janela->pos()) janela->move(moldura.topLeft());
+    if (!colocada || moldura.topLeft() != janela->pos()) MoveMoldura(janela, moldura.topLeft());
+}
+
+void TAjusteJanela::MoveMoldura(QWidget* janela, const QPoint& ponto)
+{
+    if (!janela || !janela->isWindow()) return;
+    // A window made but not yet framed takes move() as its client area's place: its title bar
+    // would stand above the point (off the screen at its top).
+    const bool semMoldura =
+        janela->testAttribute(Qt::WA_WState_Created) && janela->frameGeometry() == janela->geometry();
+    const QMargins m = semMoldura ? Moldura(janela) : QMargins();
+    janela->move(ponto + QPoint(m.left(), m.top()));
 }
 
 void TAjusteJanela::Centraliza(QWidget* janela)
@@ -132,7 +143,7 @@ void TAjusteJanela::Centraliza(QWidget* janela)
     moldura.moveLeft(std::max(area.left(), moldura.left()));
     moldura.moveTop(std::max(area.top(), moldura.top()));
     janela->resize(tamanho);
-    janela->move(moldura.topLeft());
+    MoveMoldura(janela, moldura.topLeft());
 }
 
 bool TAjusteJanela::eventFilter(QObject* watched, QEvent* event)

@@ -37,6 +37,9 @@ public:
     static void Ajusta(QWidget* janela);
     // Fits the window and centres its frame on the area.
     static void Centraliza(QWidget* janela);
+    // Puts the window's frame, title bar included, at `ponto`, also before the window manager has
+    // framed it.
+    static void MoveMoldura(QWidget* janela, const QPoint& ponto);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -8,6 +8,7 @@
 #include "platform/text/ProgramDir.h"
 #include "platform/text/TColor.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EditGuards.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -149,6 +150,8 @@ TfrmCpoBusca::TfrmCpoBusca(QWidget* parent)
       m_qryDbLocal(std::make_unique<TVZQuery>()), m_qryAcesso(std::make_unique<TVZQuery>()),
       m_tbBusca(std::make_unique<data::MemTable>(QStringLiteral("TbBusca")))
 {
+    // What is typed here is searched for in SQL.
+    ui::GuardTextForDatabase(this);
     setAttribute(Qt::WA_DeleteOnClose);
     m_qryBusca->setName(QStringLiteral("QryBusca"));
     m_qryAux->setName(QStringLiteral("QryAux"));

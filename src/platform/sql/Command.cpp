@@ -2,6 +2,8 @@
 
 #include "Watchdog.h"
 
+#include "platform/text/Win1252.h"
+
 namespace vz::sql {
 
 StatementRecorder g_statementRecorder;
@@ -10,6 +12,20 @@ void setStatementRecorder(StatementRecorder recorder)
 {
     g_statementRecorder = std::move(recorder);
 }
+
+namespace {
+
+QString foraWin1252(const QString& s)
+{
+    qsizetype n = 0;
+    const qsizetype at = text::firstNonWin1252(s, &n);
+    return at < 0 ? QString() : s.mid(at, n);
+}
+
+const char* const kSoLatino = "que a base de dados não guarda (ela guarda somente os caracteres do alfabeto "
+                              "latino, Windows-1252). Nada foi enviado ao banco de dados.";
+
+} // namespace
 
 void Command::record(int row, bool readsRows) const
 {
@@ -28,6 +44,10 @@ void Command::prepare(Connection* connection, quint64 generation, const QString&
     m_failedRow = -1;
     if (m_statement && m_connection == connection && m_generation == generation && m_text == text) return;
     unprepare();
+    if (connection->win1252Only())
+        if (const QString c = foraWin1252(text); !c.isEmpty())
+            throw SqlError(QStringLiteral("O comando SQL tem o caractere '%1', %2")
+                               .arg(c, QString::fromUtf8(kSoLatino)));
     ParseOptions o = options;
     o.style = connection->placeholderStyle();
     m_parsed = parseSql(text, o);
@@ -47,12 +67,29 @@ void Command::unprepare()
     m_boundFrom = nullptr;
 }
 
-void Command::bind(const Params& params, int row)
+void Command::checkText(int rows)
+{
+    if (!m_connection->win1252Only()) return;
+    const int n = std::min<int>(int(m_bound.size()), m_statement->paramCount());
+    for (int row = 0; row < rows; ++row)
+        for (int i = 0; i < n; ++i) {
+            const Param* p = m_bound[std::size_t(i)];
+            const Value& v = row < p->arraySize() ? p->valueAt(row) : p->value();
+            if (v.type() != ValueType::String) continue;
+            if (const QString c = foraWin1252(v.stringRef()); !c.isEmpty()) {
+                if (m_lastWasArray) m_failedRow = row;
+                throw SqlError(QStringLiteral("O valor do parâmetro %1 tem o caractere '%2', %3")
+                                   .arg(m_parsed.occurrences.value(i), c, QString::fromUtf8(kSoLatino)));
+            }
+        }
+}
+
+void Command::resolve(const Params& params)
 {
     const QStringList& occ = m_parsed.occurrences;
     // The placeholders' parameters, looked up by name again only when the text or the list
     // changed since the last execution.
-    if (row == 0 && (m_boundFrom != &params || m_boundGeneration != params.generation())) {
+    if (m_boundFrom != &params || m_boundGeneration != params.generation()) {
         m_boundFrom = nullptr;
         m_bound.assign(std::size_t(occ.size()), nullptr);
         for (int i = 0; i < occ.size(); ++i) {
@@ -63,6 +100,11 @@ void Command::bind(const Params& params, int row)
         m_boundFrom = &params;
         m_boundGeneration = params.generation();
     }
+}
+
+void Command::bind(const Params& params, int row)
+{
+    if (row == 0) resolve(params);
     const int n = std::min<int>(int(m_bound.size()), m_statement->paramCount());
     m_row.resize(std::size_t(std::max(n, 0)));
     for (int i = 0; i < n; ++i) {
@@ -79,6 +121,8 @@ void Command::execute(const Params& params, int arraySize, int timeoutMs)
     m_failedRow = -1;
     const int rows = arraySize > 0 ? arraySize : 1;
     const bool cursor = m_statement->hasResultSet();
+    resolve(params);
+    checkText(rows);
     for (int row = 0; row < rows; ++row) {
         if (m_lastWasArray) m_failedRow = row;
         bind(params, row);
@@ -99,6 +143,8 @@ void Command::sendAhead(Connection* connection, quint64 generation, const QStrin
 {
     if (!m_statement || m_connection != connection || m_generation != generation || m_text != text) return;
     if (!m_statement->hasResultSet()) return;
+    resolve(params);
+    checkText(1);
     bind(params, 0);
     m_statement->sendAhead();
 }
@@ -108,6 +154,8 @@ Statement& Command::open(const Params& params, int timeoutMs)
     WatchdogGuard guard(m_connection, timeoutMs);
     m_lastWasArray = false;
     m_failedRow = -1;
+    resolve(params);
+    checkText(1);
     bind(params, 0);
     if (g_statementRecorder) record(0, true);
     m_statement->execute();

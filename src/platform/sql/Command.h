@@ -51,6 +51,12 @@ public:
     Connection* connection() const { return m_connection; }
 
 private:
+    // The parameter of each placeholder, looked up again when the text or the list changed.
+    void resolve(const Params& params);
+    // Refuses, before anything is sent, a value of rows 0..rows-1 (or the statement text) holding a
+    // character that the connection's Windows-1252 bytes cannot carry: it would reach the server
+    // as '?'.
+    void checkText(int rows);
     void bind(const Params& params, int row);
     void record(int row, bool readsRows) const;
 

@@ -23,9 +23,10 @@ void Connection::executeImmediate(const QString& sql)
 
 std::unique_ptr<Connection> Connection::connect(const ConnectionParams& params)
 {
+    std::unique_ptr<Connection> c;
     switch (serverTraits(params.driverId).id) {
-    case DriverId::FB: return firebird::connect(params);
-    case DriverId::PG: return postgres::connect(params);
+    case DriverId::FB: c = firebird::connect(params); break;
+    case DriverId::PG: c = postgres::connect(params); break;
     case DriverId::Ora:
         throw SqlError(
             QStringLiteral(
@@ -33,6 +34,12 @@ std::unique_ptr<Connection> Connection::connect(const ConnectionParams& params)
             SqlError::Kind::Unsupported);
     case DriverId::SQLite:
     case DriverId::Unknown: break;
+    }
+    if (c) {
+        // The drivers send text as UTF-8 for these character sets, as Windows-1252 bytes otherwise.
+        const QString cs = params.characterSet.trimmed().toUpper();
+        c->m_win1252Only = !(cs.startsWith(QLatin1String("UTF")) || cs == QLatin1String("UNICODE_FSS"));
+        return c;
     }
     throw SqlError(QStringLiteral("Driver de banco de dados desconhecido: \"%1\".").arg(params.driverId),
                    SqlError::Kind::Unsupported);

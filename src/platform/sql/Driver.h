@@ -179,12 +179,16 @@ public:
     // containing kTimeoutText when markTimeout() was called first.
     virtual void cancel() = 0;
     void markTimeout() { m_timeoutPending.store(true); }
+    // True when text crosses this connection as Windows-1252 bytes (a character set other than
+    // UTF-8): a character without such a byte cannot reach the server.
+    bool win1252Only() const { return m_win1252Only; }
     // Drivers call this when a statement was cancelled: true (and cleared) after markTimeout().
     bool takeTimeout() { return m_timeoutPending.exchange(false); }
     void clearTimeout() { m_timeoutPending.store(false); }
 
 private:
     std::atomic<bool> m_timeoutPending{false};
+    bool m_win1252Only = true;
 };
 
 // Driver factories (each driver's folder defines its own).

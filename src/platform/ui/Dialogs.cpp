@@ -9,10 +9,13 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
@@ -21,8 +24,15 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QSpacerItem>
+#include <QSplitter>
+#include <QStyle>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWidgetAction>
+
+#include <algorithm>
 
 namespace vz::ui {
 
@@ -270,6 +280,76 @@ void cabeNaJanelaMinima(QMessageBox& box)
     grade->addWidget(rolagem, linha, coluna, linhas, colunas);
 }
 
+// A box as wide as its title: a short text made it narrower, and the window manager cut the title
+// ("VZ Ve… ralvo"). Its title bar also holds the icon and three buttons, and its font is bold.
+void tituloInteiro(QMessageBox& box)
+{
+    auto* grade = qobject_cast<QGridLayout*>(box.layout());
+    if (!grade || box.windowTitle().isEmpty()) return;
+    QFont negrito = box.font();
+    negrito.setBold(true);
+    const int largura = QFontMetrics(negrito).horizontalAdvance(box.windowTitle()) + 4 * 24 + 16;
+    const QMargins m = grade->contentsMargins();
+    grade->addItem(
+        new QSpacerItem(largura - m.left() - m.right(), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+        grade->rowCount(), 0, 1, grade->columnCount());
+}
+
+// The file chooser's columns as the program shows them: "Data de modificação" as every date of
+// the program (DD/MM/YYYY HH:MM) and "Tamanho" with a decimal comma ("1,33 KiB"), not in the
+// process's C locale ("15 Dec 2026", "1.33 KiB").
+class ArquivosEmPortugues : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if ((index.column() == 1 || index.column() == 3) && role == Qt::DisplayRole)
+            if (const auto* fs = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+                const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+                const QModelIndex origem = mapToSource(index);
+                if (index.column() == 1) {
+                    if (!fs->isDir(origem)) return brasil.formattedDataSize(fs->size(origem));
+                } else if (const QDateTime quando = fs->lastModified(origem); quando.isValid())
+                    return brasil.toString(quando, QStringLiteral("dd/MM/yyyy HH:mm"));
+            }
+        return QSortFilterProxyModel::data(index, role);
+    }
+};
+
+// Qt's own file chooser, Portuguese in every column, its places whole in the sidebar. Empty when
+// cancelled.
+QStringList escolheArquivos(QWidget* parent, const QString& caption, const QString& dir,
+                            const QString& filter, QFileDialog::FileMode modo, QFileDialog::AcceptMode aceita)
+{
+    QFileDialog dlg(dialogParent(parent), caption, dir, filter);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setFileMode(modo);
+    dlg.setAcceptMode(aceita);
+    if (modo == QFileDialog::Directory) dlg.setOption(QFileDialog::ShowDirsOnly);
+    dlg.setProxyModel(new ArquivosEmPortugues(&dlg));
+    if (auto* lugares = dlg.findChild<QListView*>(QStringLiteral("sidebar"))) {
+        const int largura = lugares->sizeHintForColumn(0) + 2 * lugares->frameWidth() + 8;
+        lugares->setMinimumWidth(largura);
+        if (auto* divisor = dlg.findChild<QSplitter*>(QStringLiteral("splitter"));
+            divisor && divisor->count() == 2)
+            divisor->setSizes({largura, qMax(divisor->width() - largura, largura)});
+    }
+    if (auto* lista = dlg.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        // Qt sizes the date column for "10/29/81 02:02PM" and the name for 26 letters: in a narrow
+        // chooser the date and its header were cut at the right. Both whole; the name takes the rest.
+        QHeaderView* cabecalho = lista->header();
+        const int margem =
+            2 * (lista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lista) + 1);
+        const int data =
+            lista->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 2 * margem;
+        cabecalho->resizeSection(3, std::max(data, cabecalho->sectionSizeHint(3)));
+        cabecalho->setStretchLastSection(false);
+        cabecalho->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    if (dlg.exec() != QDialog::Accepted) return {};
+    return dlg.selectedFiles();
+}
+
 } // namespace
 
 void SetDateEditFactory(DateEditFactory factory)
@@ -346,6 +426,7 @@ QMessageBox::StandardButton QtDialogService::messageBox(QWidget* parent, const Q
     if (buttons.testFlag(defaultButton)) box.setDefaultButton(defaultButton);
     traduzBotoes(box);
     cabeNaJanelaMinima(box);
+    tituloInteiro(box);
     const int r = box.exec();
     if (!FocusControl(sujeito)) FocusControl(focoAntes);
     const auto chosen = QMessageBox::StandardButton(r);
@@ -356,24 +437,27 @@ QMessageBox::StandardButton QtDialogService::messageBox(QWidget* parent, const Q
 QString QtDialogService::openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                       const QString& filter)
 {
-    return QFileDialog::getOpenFileName(dialogParent(parent), caption, dir, filter);
+    return escolheArquivos(parent, caption, dir, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen)
+        .value(0);
 }
 
 QStringList QtDialogService::openFileNames(QWidget* parent, const QString& caption, const QString& dir,
                                            const QString& filter)
 {
-    return QFileDialog::getOpenFileNames(dialogParent(parent), caption, dir, filter);
+    return escolheArquivos(parent, caption, dir, filter, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen);
 }
 
 QString QtDialogService::saveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                       const QString& filter)
 {
-    return QFileDialog::getSaveFileName(dialogParent(parent), caption, dir, filter);
+    return escolheArquivos(parent, caption, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave)
+        .value(0);
 }
 
 QString QtDialogService::directoryName(QWidget* parent, const QString& caption, const QString& dir)
 {
-    return QFileDialog::getExistingDirectory(dialogParent(parent), caption, dir);
+    return escolheArquivos(parent, caption, dir, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen)
+        .value(0);
 }
 
 bool QtDialogService::inputDate(QWidget* parent, const QString& caption, const QString& prompt,

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "platform/text/Win1252.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -103,12 +104,49 @@ private:
     bool m_limpando = false;
 };
 
+const char* const kEscopoBase = "vz_texto_base";
+const char* const kTextoLivre = "vz_texto_livre";
+
 void protege(QWidget* w)
 {
     if (w->findChild<QObject*>(QLatin1String(kGuardName), Qt::FindDirectChildrenOnly)) return;
     if (auto* e = qobject_cast<QLineEdit*>(w)) new Win1252Guard(e);
     else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) new Win1252Guard(m);
 }
+
+// The edit a focus or drop event of `w` is about: a line edit, or a memo (whose viewport gets drops).
+QWidget* editDe(QObject* o)
+{
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w) return nullptr;
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) return w;
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w->parentWidget()); m && m->viewport() == w) return m;
+    return nullptr;
+}
+
+bool vaiParaABase(const QWidget* edit)
+{
+    for (const QWidget* p = edit; p; p = p->parentWidget()) {
+        if (p->property(kTextoLivre).toBool()) return false;
+        if (p != edit && qobject_cast<const QAbstractItemView*>(p)) return false;
+        if (p->property(kEscopoBase).toBool()) return true;
+        if (p->isWindow()) return false;
+    }
+    return false;
+}
+
+// One for the application: guards each edit of a scope the first time it takes the focus or a drop.
+class GuardaDeEscopo : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        const QEvent::Type t = e->type();
+        if (t != QEvent::FocusIn && t != QEvent::DragEnter) return false;
+        if (QWidget* edit = editDe(o); edit && vaiParaABase(edit)) protege(edit);
+        return false;
+    }
+};
 
 } // namespace
 
@@ -166,6 +204,39 @@ void RefuseNonWin1252(QWidget* w)
     }
     for (QLineEdit* e : w->findChildren<QLineEdit*>()) protege(e);
     for (QPlainTextEdit* m : w->findChildren<QPlainTextEdit*>()) protege(m);
+}
+
+} // namespace vz::ui
+
+namespace vz::ui {
+
+namespace {
+
+QPointer<GuardaDeEscopo> guardaDeEscopo;
+
+void instalaGuardaDeEscopo()
+{
+    if (guardaDeEscopo || !qApp) return;
+    guardaDeEscopo = new GuardaDeEscopo(qApp);
+    qApp->installEventFilter(guardaDeEscopo);
+}
+
+} // namespace
+
+// Installed with the application: a filter installed while the application's filters run (a
+// search form made by the F4 key's filter) shifts their list, and the event meets a filter twice.
+Q_COREAPP_STARTUP_FUNCTION(instalaGuardaDeEscopo)
+
+void GuardTextForDatabase(QWidget* scope)
+{
+    if (!scope) return;
+    scope->setProperty(kEscopoBase, true);
+    instalaGuardaDeEscopo();
+}
+
+void AllowNonWin1252(QWidget* edit)
+{
+    if (edit) edit->setProperty(kTextoLivre, true);
 }
 
 } // namespace vz::ui

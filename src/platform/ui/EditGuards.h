@@ -25,4 +25,12 @@ bool FocusControl(QWidget* control);
 // the control and the character. `w` is such an edit, or a widget whose edits all are.
 void RefuseNonWin1252(QWidget* w);
 
+// `scope` (a screen, or a dialog whose texts end in SQL) keeps every plain edit and memo inside it
+// within Windows-1252 as RefuseNonWin1252 does, those made later included, from the moment each
+// takes the focus or a drop. Not the cell editors of item views (their fields refuse), not an
+// edit marked with AllowNonWin1252, and nothing in a window of its own (file choosers, prompts).
+void GuardTextForDatabase(QWidget* scope);
+// An edit whose text never reaches a database (a folder's path): any character is typed there.
+void AllowNonWin1252(QWidget* edit);
+
 } // namespace vz::ui

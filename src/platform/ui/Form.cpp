@@ -1,5 +1,7 @@
 #include "Form.h"
 
+#include "EditGuards.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMdiArea>
@@ -31,7 +33,11 @@ QPointer<TForm>& mainFormRef()
 }
 } // namespace
 
-TForm::TForm(QWidget* parent, TFormStyle style) : QWidget(parent), m_style(style) {}
+TForm::TForm(QWidget* parent, TFormStyle style) : QWidget(parent), m_style(style)
+{
+    // What a screen's edits hold is stored or sent in SQL, as Windows-1252 bytes.
+    GuardTextForDatabase(this);
+}
 
 TForm::~TForm()
 {

@@ -467,8 +467,11 @@ void TFmRelatorios::CriaLinhaOpcoes(const LinhaTela& l, QList<QWidget*>& ordemTa
 void TFmRelatorios::AjustaPainelParametros(int y, QList<QWidget*> ordemTab)
 {
     y = std::max(y, 100);
-    ordemTab << BitBtn1 << BitBtn2 << BitBtn3;
+    // Parameters, their buttons, then the results: the controls made here were created after the
+    // grids, and the box that scrolls them takes no stop of its own.
+    ordemTab << BitBtn1 << BitBtn2 << BitBtn3 << DBGrid1 << DBGrid2;
     for (int i = 1; i < ordemTab.size(); ++i) QWidget::setTabOrder(ordemTab[i - 1], ordemTab[i]);
+    ScrollBox1->setFocusPolicy(Qt::NoFocus);
     const int altura = y + 5;
     Panel1->setFixedHeight(altura);
     Panel1->resize(std::max(Panel1->width(), Panel1->minimumWidth()), altura);

@@ -1,20 +1,31 @@
 #pragma once
 // What a keyboard user meets on any screen, walked over every control it shows: a screen just
 // opened has the focus on its first control and Tab stays among its controls, focus leaves each
-// grid, F4 in each edit beside a search button opens that search, and each date edit's calendar
-// is Portuguese and drops down at full size.
+// grid, F4 in each edit beside a search button opens that search, each date edit's calendar is
+// Portuguese and drops down at full size, and after the message refusing what was typed the focus
+// is back on the edit, in its own window.
 #include "components/dateedit/VZDateEdit.h"
 #include "components/grid/VZDBGrid.h"
 #include "components/search/FrmCpoBusca.h"
 #include "components/search/Pesquisa.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/EditGuards.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -192,12 +203,75 @@ inline QStringList calendarAudit(QWidget* screen)
     return failures;
 }
 
-// The checks walked over the controls of every screen (and of every step of the wizard). The
-// check that the focus goes back to a refused control after its message joins this list.
+// A character without a Windows-1252 byte typed, as a key, into every plain edit and memo of the
+// screen that the user may type in: the edit keeps none of it, and where its refusal is shown (a
+// real message box, closed with Enter) the box belongs to the edit's own window and, once closed,
+// the focus is back on the edit, in its own window and child window, with the other screens
+// behind it.
+inline QStringList focusAfterMessageAudit(QWidget* screen)
+{
+    QStringList failures;
+    vz::ui::DialogService* scripted = vz::ui::SetDialogs(nullptr); // the real boxes
+    const QString letra = QString::fromUtf8("\u03A9");             // Omega
+    QList<QWidget*> edits;
+    for (QWidget* w : screen->findChildren<QWidget*>()) {
+        auto* e = qobject_cast<QLineEdit*>(w);
+        auto* m = qobject_cast<QPlainTextEdit*>(w);
+        if ((!e && !m) || !w->isVisible() || !w->isEnabled() || (e && e->isReadOnly()) ||
+            (m && m->isReadOnly()) || w->property("vz_texto_livre").toBool())
+            continue;
+        bool celula = false;
+        for (QWidget* p = w->parentWidget(); p && p != screen; p = p->parentWidget())
+            celula = celula || qobject_cast<QAbstractItemView*>(p);
+        if (!celula) edits << w;
+    }
+    for (QWidget* edit : edits) {
+        const QPointer<QWidget> alvo = edit;
+        vz::ui::FocusControl(edit);
+        QApplication::processEvents();
+        if (QApplication::focusWidget() != edit) continue; // a control that takes no focus now
+        QPointer<QWidget> dono;
+        bool caixa = false;
+        QTimer fecha;
+        QObject::connect(&fecha, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            caixa = true;
+            dono = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        fecha.start(20);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, letra);
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, letra);
+        QApplication::sendEvent(edit, &release);
+        QApplication::processEvents();
+        fecha.stop();
+        if (!alvo) continue;
+        const auto* e = qobject_cast<QLineEdit*>(edit);
+        const QString texto = e ? e->text() : qobject_cast<QPlainTextEdit*>(edit)->toPlainText();
+        if (texto.contains(letra)) failures << QStringLiteral("%1 kept %2").arg(describe(edit), letra);
+        if (!caixa) continue;
+        if (dono != edit->window())
+            failures << QStringLiteral("%1: its message belonged to %2").arg(describe(edit), describe(dono));
+        QWidget* f = QApplication::focusWidget();
+        const QMdiSubWindow* sub = nullptr;
+        for (QWidget* p = edit->parentWidget(); p && !sub; p = p->parentWidget())
+            sub = qobject_cast<QMdiSubWindow*>(p);
+        if (f != edit || !edit->window()->isActiveWindow() ||
+            (sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub))
+            failures << QStringLiteral("%1: after its message the focus was on %2")
+                            .arg(describe(edit), describe(f));
+    }
+    vz::ui::SetDialogs(scripted);
+    return failures;
+}
+
+// The checks walked over the controls of every screen (and of every step of the wizard).
 using ScreenAudit = std::function<QStringList(QWidget* screen)>;
 inline QList<ScreenAudit> screenAudits()
 {
-    return {gridFocusAudit, searchKeyAudit, calendarAudit};
+    return {gridFocusAudit, searchKeyAudit, calendarAudit, focusAfterMessageAudit};
 }
 
 // Runs every check of screenAudits() on the screen: the failures, one line each.

@@ -45,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace shelltest;
@@ -98,6 +99,17 @@ void cadaPasso(vz::app::TFmPrincipal* wizard, const std::function<void()>& confe
         ASSERT_EQ(wizard->PassoAtual()->ClassName(), classe);
         confere();
     }
+}
+
+// Runs the event loop as the program does until the exit it asked for ends it; its code, or -1
+// when none comes. The exit is spent: left pending, it would end every later modal dialog at once.
+int saidaPedida()
+{
+    QTimer limite;
+    limite.setSingleShot(true);
+    QObject::connect(&limite, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    limite.start(5000);
+    return QCoreApplication::exec();
 }
 
 class MainFormTest : public ::testing::Test {
@@ -322,6 +334,7 @@ TEST_F(MainFormTest, SairAsksBeforeEnding)
     dialogs.buttons = {QMessageBox::Yes};
     menu->Sair1Click();
     EXPECT_TRUE(menu->TerminateRequested());
+    EXPECT_EQ(saidaPedida(), 0);
 }
 
 TEST_F(MainFormTest, MenuIconTogglesTheIconBarAndFecharClosesWithoutAsking)
@@ -333,7 +346,7 @@ TEST_F(MainFormTest, MenuIconTogglesTheIconBarAndFecharClosesWithoutAsking)
     EXPECT_TRUE(menu->pnlLateral->isVisible());
 
     QTest::mouseClick(menu->Image3, Qt::LeftButton);
-    settle();
+    EXPECT_EQ(saidaPedida(), 0);
     EXPECT_FALSE(menu->isVisible());
     EXPECT_TRUE(dialogs.requests.isEmpty());
 }
@@ -707,6 +720,41 @@ TEST_F(MainFormTest, DialogsFitTheSmallestScreen)
     menu->move(0, 0);
     settle();
     EXPECT_EQ(menu->frameGeometry().size(), tela.size());
+
+    // The order text import, a window of its own designed at 640x480 plus its frame: centred on
+    // the main window and inside the screen. On the smallest screen a window manager's title bar
+    // (here 2 px high) leaves it too little height: it is made shorter, still centred across.
+    struct Caso {
+        QSize tela, principal;
+    };
+    for (const Caso& c :
+         {Caso{{1280, 800}, {1280, 800}}, Caso{tela.size(), tela.size()}, Caso{{950, 470}, tela.size()}}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.tela.width()).arg(c.tela.height()).toStdString());
+        const QRect area(QPoint(0, 0), c.tela);
+        vz::TAjusteJanela::AreaTela = [area](const QWidget*) { return area; };
+        menu->resize(c.principal.shrunkBy(vz::TAjusteJanela::Moldura(menu.get())));
+        menu->move(0, 0);
+        settle();
+        vz::app::AbreTela(QStringLiteral("TfmPedTextos"));
+        settle();
+        TForm* importa = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TForm*>(w); f && f->isVisible() && f->ClassName() == "TfmPedTextos")
+                importa = f;
+        confereDialogo(importa, area);
+        if (!importa) continue;
+        const QPoint centro = importa->frameGeometry().center(), principal = menu->frameGeometry().center();
+        EXPECT_LE(std::abs(centro.x() - principal.x()), 1) << centro.x() << " vs " << principal.x();
+        if (c.tela == c.principal)
+            EXPECT_LE(std::abs(centro.y() - principal.y()), 1) << centro.y() << " vs " << principal.y();
+        else EXPECT_LT(importa->height(), 480);
+        importa->Close();
+        settle();
+    }
+    vz::TAjusteJanela::AreaTela = [tela](const QWidget*) { return tela; };
+    menu->resize(menu->minimumSize());
+    menu->move(0, 0);
+    settle();
 
     // Runs `abre`, which opens a modal dialog, checks the dialog and closes it.
     const auto modal = [&](const char* nome, const std::function<void()>& abre) {

@@ -237,8 +237,17 @@ TEST_P(EtapasFinaisTest, NewConfigurationThroughAllNineStepsIsReleased)
 
     // What the bar showed each time it was painted during the release, under which caption.
     PinturasDaBarra pinturas(passo<TFmLiberacao>());
+    // The progress text when the release is reported done: no operation is running any more.
+    QPointer<QLabel> rotulo = passo<TFmLiberacao>()->LBProcesso;
+    QStringList legendas;
+    dialogs.onRequest = [&](const vz::ui::ScriptedDialogs::Request& r) {
+        legendas << r.text + QStringLiteral(": ") + (rotulo ? rotulo->text() : QStringLiteral("<sem passo>"));
+    };
     confirma();
+    dialogs.onRequest = nullptr;
     EXPECT_EQ(dialogs.messages(), QStringList({kSucesso, kConcluida}));
+    ASSERT_FALSE(legendas.isEmpty());
+    EXPECT_EQ(legendas.first(), kSucesso + QStringLiteral(": "));
     // While the item statement ran, before its rows were counted, the bar was seen working.
     const QString itensLegenda = QStringLiteral("Gravando os Dados Adicionais dos Produtos");
     int pulsos = 0, maximoItens = -1;

@@ -1,6 +1,9 @@
 #include "GridTestUtil.h"
 
+#include <QContextMenuEvent>
 #include <QMenu>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +103,38 @@ TEST(GridMenu, ScreenMenuKeepsItsItemsAndGetsOneSetOfTheGrids)
     g->MontaMenu(g->GetColumn("VALOR"), QPoint());
     EXPECT_EQ(captions(&own),
               QStringList({"Detalhes", "-", "Escala de cor", "Ocultar coluna", "Exibir coluna"}));
+}
+
+// The keyboard opens the same menu as a right click, at the current cell and for its column: the
+// Menu key (which the window system delivers as a keyboard context menu event) and Shift+F10.
+TEST(GridMenu, MenuKeyAndShiftF10OpenTheMenuAtTheCurrentCell)
+{
+    Grid g(fiveCustomers());
+    g->setExporta(false);
+    g->setFocus();
+    QApplication::processEvents();
+    const struct {
+        const char* tecla;
+        std::function<void()> aperta;
+    } teclas[] = {{"Menu",
+                   [&] {
+                       QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+                       QApplication::sendEvent(g.grid.get(), &e);
+                   }},
+                  {"Shift+F10", [&] { QTest::keyClick(g.grid.get(), Qt::Key_F10, Qt::ShiftModifier); }}};
+    for (const auto& t : teclas) {
+        SCOPED_TRACE(t.tecla);
+        g.clickCell(2, "VALOR");
+        t.aperta();
+        QApplication::processEvents();
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(captions(menu), QStringList({"Escala de cor", "Ocultar coluna", "Exibir coluna"}));
+        EXPECT_EQ(g->ColumnIndex(), g->GetColumn("VALOR")->Index());
+        const QRect celula = g->visualRect(g->currentIndex());
+        EXPECT_EQ(menu->pos(), g->viewport()->mapToGlobal(celula.bottomLeft()));
+        menu->hide();
+    }
 }
 
 TEST(GridMenu, HideAndShowColumns)

@@ -539,6 +539,77 @@ TEST_P(ComponentsOnServer, ArrayExecutionTellsTheRowItFailedAt)
     }
 }
 
+// Text crosses the connection as Windows-1252 bytes: a character without one (in a bound value,
+// in any row of an array, or in the statement's own text) is refused before anything is sent,
+// naming the parameter and the character, instead of reaching the table as '?'. Latin text, the
+// euro sign and the typographic quotes go through, and reading is as before.
+TEST_P(ComponentsOnServer, CharactersWithoutAWindows1252ByteAreRefusedBeforeSending)
+{
+    VZ_REQUIRE_DB(*tdb);
+    exec(*db, "CREATE TABLE W (ID INTEGER, NOME VARCHAR(40))");
+    db->commitRetaining();
+    const auto conta = [&] { return scalar(*db, "SELECT COUNT(*) FROM W").toInt(); };
+    struct Caso {
+        const char* oQue;
+        QString sql;
+        QString nome; // the value of row 1 (the others are plain)
+        int linhas;   // 0: a single execution
+        QString naMensagem;
+    };
+    const QString senha = QString::fromUtf8("密码");
+    const QString emoji = QString::fromUtf8("Olá 😀");
+    const Caso casos[] = {
+        {"a bound value", "INSERT INTO W (ID, NOME) VALUES (:ID, :NOME)", senha, 0,
+         QString::fromUtf8("parâmetro NOME tem o caractere '密'")},
+        {"one row of an array", "INSERT INTO W (ID, NOME) VALUES (:ID, :NOME)", emoji, 3,
+         QString::fromUtf8("parâmetro NOME tem o caractere '😀'")},
+        {"the statement text", QString::fromUtf8("INSERT INTO W (ID, NOME) VALUES (:ID, 'Ω')"), QString(), 0,
+         QString::fromUtf8("comando SQL tem o caractere 'Ω'")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.oQue);
+        TVZQuery q;
+        q.setDatabase(db.get());
+        q.sql().add(c.sql);
+        if (c.linhas > 0) {
+            q.params().setArraySize(c.linhas);
+            for (int i = 0; i < c.linhas; ++i) {
+                q.paramByName("ID").setValueAt(i, Value(i));
+                q.paramByName("NOME").setValueAt(i, Value(i == 1 ? c.nome : QStringLiteral("a")));
+            }
+        } else {
+            q.paramByName("ID").setAsInteger(1);
+            if (c.sql.contains(":NOME")) q.paramByName("NOME").setAsString(c.nome);
+        }
+        try {
+            q.ExecSQL();
+            ADD_FAILURE() << "sent";
+        } catch (const vz::EDatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(c.naMensagem)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("Windows-1252")) << e.message().toStdString();
+        }
+        if (c.linhas > 0) EXPECT_EQ(q.failedArrayRow(), 1);
+        if (!traits(GetParam()).errorAbortsTransaction) db->rollbackRetaining();
+        EXPECT_EQ(conta(), 0) << "no row of the execution reached the table";
+    }
+    // What Windows-1252 holds goes through as before, and reads back the same.
+    const QString latino = QString::fromUtf8("Ação “€” — Ñandú");
+    TVZQuery q;
+    q.setDatabase(db.get());
+    q.sql().add("INSERT INTO W (ID, NOME) VALUES (:ID, :NOME)");
+    q.paramByName("ID").setAsInteger(7);
+    q.paramByName("NOME").setAsString(latino);
+    q.ExecSQL();
+    db->commitRetaining();
+    EXPECT_EQ(scalar(*db, "SELECT NOME FROM W WHERE ID = 7").toString(), latino);
+    TVZQuery busca;
+    busca.setDatabase(db.get());
+    busca.sql().add("SELECT COUNT(*) AS N FROM W WHERE NOME = :NOME");
+    busca.paramByName("NOME").setAsString(latino);
+    busca.Open();
+    EXPECT_EQ(busca.fieldByName("N")->asInteger(), 1);
+}
+
 TEST_P(ComponentsOnServer, TablesOpenOrderedAndWriteThrough)
 {
     VZ_REQUIRE_DB(*tdb);

@@ -5,16 +5,23 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -359,4 +366,85 @@ TEST(QtDialogServiceTest, MessageBoxButtonsArePortuguese)
     EXPECT_TRUE(vistos.contains("Cancelar"));
 }
 
+// A box with a short text is as wide as its title needs, with the title bar's icon and buttons:
+// the window manager cut "VZ Vevezuzozuze Tralvo" over "Importação Concluída".
+TEST(QtDialogServiceTest, MessageBoxIsAsWideAsItsTitle)
+{
+    const QString titulo = QStringLiteral("VZ Vevezuzozuze Tralvo");
+    int largura = 0, precisa = 0;
+    whenModal([&](QWidget* w) {
+        QFont negrito = w->font();
+        negrito.setBold(true);
+        precisa = QFontMetrics(negrito).horizontalAdvance(titulo) + 4 * 24;
+        largura = w->width();
+        qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+    });
+    vz::ui::QtDialogService qt;
+    qt.messageBox(nullptr, titulo, QStringLiteral("Importação Concluída"), vz::ui::DlgIcon::None,
+                  QMessageBox::Ok, QMessageBox::Ok);
+    EXPECT_GT(precisa, 0);
+    EXPECT_GE(largura, precisa);
+}
+
 } // namespace
+
+// The file choosers of the exports and imports show the modification date as every date of the
+// program, whatever the process's locale ("15/12/2026 10:35", never "15 Dec 2026"), sizes with a
+// decimal comma ("1,46 KiB"), each place of the sidebar ("Computador") whole, and the date and
+// its header whole also in a narrow chooser.
+TEST(QtDialogServiceTest, FileChoosersShowDatesInPortugueseAndWholePlaces)
+{
+    QTemporaryDir pasta;
+    QFile f(pasta.filePath("pedidos.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1500, 'x'));
+    f.close();
+    const QDateTime quando(QDate(2026, 12, 15), QTime(10, 35));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(quando, QFileDevice::FileModificationTime));
+    f.close();
+    vz::ui::QtDialogService qt;
+    // As Qt opens its chooser the first time: no column sizes kept from an earlier one.
+    QSettings(QSettings::UserScope, QStringLiteral("QtProject")).remove(QStringLiteral("FileDialog"));
+    for (const bool salvar : {true, false}) {
+        SCOPED_TRACE(salvar ? "save" : "open");
+        QString data, tamanho;
+        int larguraLugares = -1, precisa = 0;
+        whenModal([&](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dlg, nullptr);
+            auto* lista = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(lista, nullptr);
+            // The folder is read in the background: wait for the file's row.
+            for (int i = 0; i < 200 && data.isEmpty(); ++i) {
+                QTest::qWait(10);
+                const QAbstractItemModel* m = lista->model();
+                const QModelIndex raiz = lista->rootIndex();
+                for (int r = 0; r < m->rowCount(raiz); ++r)
+                    if (m->index(r, 0, raiz).data().toString() == "pedidos.txt") {
+                        data = m->index(r, 3, raiz).data().toString();
+                        tamanho = m->index(r, 1, raiz).data().toString();
+                    }
+            }
+            if (auto* lugares = dlg->findChild<QListView*>(QStringLiteral("sidebar"))) {
+                larguraLugares = lugares->viewport()->width();
+                precisa = lugares->sizeHintForColumn(0);
+            }
+            // As narrow as it opens over the order text import on the smallest screen: the date
+            // and its header still whole, inside the list.
+            dlg->resize(560, 420);
+            QTest::qWait(50);
+            QHeaderView* cabecalho = lista->header();
+            EXPECT_GE(cabecalho->sectionSize(3), cabecalho->sectionSizeHint(3));
+            EXPECT_GE(cabecalho->sectionSize(3), lista->fontMetrics().horizontalAdvance(data));
+            EXPECT_LE(cabecalho->sectionViewportPosition(3) + cabecalho->sectionSize(3),
+                      lista->viewport()->width());
+            dlg->reject();
+        });
+        if (salvar) qt.saveFileName(nullptr, "Salvar como", pasta.path(), "Texto (*.txt)");
+        else qt.openFileName(nullptr, "Abrir", pasta.path(), "Texto (*.txt)");
+        EXPECT_EQ(data, "15/12/2026 10:35");
+        EXPECT_EQ(tamanho, "1,46 KiB");
+        EXPECT_GE(larguraLugares, precisa);
+    }
+}

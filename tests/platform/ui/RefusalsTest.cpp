@@ -7,13 +7,16 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EditGuards.h"
 #include "platform/ui/FieldLinks.h"
+#include "platform/ui/Form.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -181,4 +184,87 @@ TEST(Refusals, BoundEditsAndGridCellsRefuseCharactersOutsideWindows1252)
     EXPECT_TRUE(recusas.at(0).contains(QString::fromUtf8("'密'")));
     t->cancel();
     EXPECT_EQ(t->fieldByName("CONF_DESCRICAO")->asString(), QString::fromUtf8("Verão"));
+}
+
+// Every plain edit and memo of a screen refuses such characters without being named one by one,
+// also one made after the screen opened (the report runner's parameters), and so does a dialog
+// whose texts end in SQL. Not a window of its own inside the screen (a file chooser, a prompt),
+// not a grid's cell editor (its field refuses, naming the column), not an edit that holds a path.
+TEST(Refusals, EveryEditOfAScreenRefusesCharactersOutsideWindows1252)
+{
+    ScriptedDialogs dialogs;
+    TForm tela(nullptr, TFormStyle::fsNormal);
+    auto* l = new QVBoxLayout(&tela);
+    auto* nome = new QLineEdit(&tela);
+    auto* rotulo = new QLabel(QStringLiteral("Nome"), &tela);
+    rotulo->setBuddy(nome);
+    l->addWidget(rotulo);
+    l->addWidget(nome);
+    auto* pasta = new QLineEdit(&tela);
+    AllowNonWin1252(pasta);
+    l->addWidget(pasta);
+    QTableWidget grade(1, 1, &tela);
+    l->addWidget(&grade);
+    tela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tela));
+    QGroupBox* grupo = new QGroupBox(QStringLiteral("SQL"), &tela);
+    auto* memo = new QPlainTextEdit(grupo);
+    (new QVBoxLayout(grupo))->addWidget(memo);
+    l->addWidget(grupo);
+    grupo->show();
+    const QString texto = QString::fromUtf8("a密b");
+    // A cell's editor: its field refuses what it holds when the cell is written, naming the column.
+    grade.setItem(0, 0, new QTableWidgetItem);
+    grade.setFocus();
+    grade.setCurrentCell(0, 0);
+    grade.editItem(grade.item(0, 0));
+    QApplication::processEvents();
+    auto* celula = grade.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(celula, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), celula);
+    digita(celula, texto);
+    EXPECT_EQ(celula->text(), texto);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+
+    QDialog escolha(&tela); // a window of its own, as a file chooser is
+    auto* caminho = new QLineEdit(&escolha);
+    escolha.show();
+    QDialog busca(&tela); // a dialog whose text is searched for in SQL
+    GuardTextForDatabase(&busca);
+    auto* buscaEdit = new QLineEdit(&busca);
+    busca.show();
+
+    const struct {
+        const char* oQue;
+        QWidget* edit;
+        bool recusa;
+        QString campo;
+    } casos[] = {
+        {"a plain edit", nome, true, "Nome"},
+        {"a memo added later", memo, true, "SQL"},
+        {"a search dialog", buscaEdit, true, QString()},
+        {"a path", pasta, false, QString()},
+        {"a window of its own", caminho, false, QString()},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.oQue);
+        dialogs.clear();
+        c.edit->activateWindow();
+        c.edit->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), c.edit);
+        digita(c.edit, texto);
+        const QString agora = qobject_cast<QLineEdit*>(c.edit)
+                                  ? qobject_cast<QLineEdit*>(c.edit)->text()
+                                  : qobject_cast<QPlainTextEdit*>(c.edit)->toPlainText();
+        EXPECT_EQ(agora, c.recusa ? QStringLiteral("ab") : texto);
+        ASSERT_EQ(dialogs.messages().size(), c.recusa ? 1 : 0);
+        if (c.recusa) {
+            EXPECT_TRUE(dialogs.messages().at(0).contains(QString::fromUtf8("'密'")))
+                << dialogs.messages().at(0).toStdString();
+            if (!c.campo.isEmpty())
+                EXPECT_TRUE(dialogs.messages().at(0).contains("'" + c.campo + "'"))
+                    << dialogs.messages().at(0).toStdString();
+        }
+    }
 }

@@ -317,9 +317,9 @@ TEST_F(GeraRel, ListParameterWithoutItemsIsRefused)
                                               "01|SIT|AT|Ativos", "01|TIPO|P|Pedido", "02|SIT|IN|Inativos"}));
 }
 
-// A parameter's label typed with a character Windows-1252 cannot hold is refused where it was
-// typed, naming the field and the character; "Gravar" then writes nothing and the edit keeps the
-// focus.
+// A parameter's label typed with a character Windows-1252 cannot hold is refused at its key,
+// naming the field and the character; put there otherwise, it is refused on leaving the edit and
+// by "Gravar", which then writes nothing, and the edit keeps the focus.
 TEST_F(GeraRel, RefusedTextInAParameterEditSavesNothing)
 {
     gravaExemplo("0040");
@@ -337,10 +337,19 @@ TEST_F(GeraRel, RefusedTextInAParameterEditSavesNothing)
     ASSERT_TRUE(QTest::qWaitForWindowActive(tela.data()));
     tela->edtLabel->setFocus();
     tela->edtLabel->selectAll();
+    // Typed, the character is refused at its key: shown, never kept.
+    dialogs.clear();
     for (const QString c : {QStringLiteral("N"), QStringLiteral("\u0141")}) { // "Ł"
         QKeyEvent tecla(QEvent::KeyPress, 0, Qt::NoModifier, c);
         QCoreApplication::sendEvent(tela->edtLabel, &tecla);
     }
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().at(0).contains(QString::fromUtf8("'Ł'")))
+        << dialogs.messages().at(0).toStdString();
+    EXPECT_EQ(tela->edtLabel->text(), "N");
+    EXPECT_TRUE(tela->edtLabel->hasFocus());
+    // Put there otherwise (the edit's guard sees typing only), leaving the edit or saving refuses it.
+    tela->edtLabel->setText(QString::fromUtf8("NŁ"));
     dialogs.clear();
     QTest::keyClick(tela->edtLabel, Qt::Key_Tab);
     ASSERT_EQ(dialogs.messages().size(), 1);

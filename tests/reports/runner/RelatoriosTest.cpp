@@ -239,6 +239,45 @@ TEST_F(Relatorios, ParameterRowsFollowTheGeometryAndTheTextOrderOfTheirCodes)
     EXPECT_EQ(QApplication::focusWidget(), f->Edit(QStringLiteral("C0")));
 }
 
+// Tab, pressed as a user does, goes through the parameters, then "Consultar", "Imprimir" and
+// "Fechar", and only then to the result; Shift+Tab comes back the same way.
+TEST_F(Relatorios, TabGoesThroughTheParametersThenTheButtonsThenTheResult)
+{
+    define(QStringLiteral("0200"), QStringLiteral("SELECT COD FROM RELTESTE"),
+           {{"0", "P0", "Cliente", 0}, {"1", "P1", "Valor", 1}, {"2", "P2", "Data", 2}});
+    TFmRelatorios* f = abre(QStringLiteral("0200"));
+    QWidget* data = f->Panel1->findChild<QWidget*>(QStringLiteral("P2"));
+    ASSERT_NE(data, nullptr);
+    const QList<QWidget*> ordem = {f->Edit(QStringLiteral("P0")),
+                                   f->Panel1->findChild<QWidget*>("P1"),
+                                   data,
+                                   f->BitBtn1,
+                                   f->BitBtn2,
+                                   f->BitBtn3,
+                                   f->DBGrid1};
+    const auto foco = [] {
+        QWidget* w = QApplication::focusWidget();
+        // A compound control (the date edit) takes the focus in its inner part.
+        while (w && w->parentWidget() && w->parentWidget()->focusProxy() == w) w = w->parentWidget();
+        return w;
+    };
+    const auto nome = [](const QWidget* w) {
+        return w ? w->objectName().toStdString() : std::string("<nenhum>");
+    };
+    ordem.first()->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    for (int i = 1; i < ordem.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(nome(foco()), nome(ordem[i])) << "Tab " << i;
+    }
+    for (int i = ordem.size() - 2; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(nome(foco()), nome(ordem[i])) << "Shift+Tab " << i;
+    }
+}
+
 // "Resolucao" and "Tema" of the registry decide the font and the highlight of the grids.
 TEST_F(Relatorios, StyleSettingsChooseFontAndHighlight)
 {
