@@ -202,35 +202,43 @@ int main(int argc, char** argv)
 
         // Fetch: the driver's Values against libpq with every cell converted to its type (texts
         // decoded, numeric as scaled integer, timestamp as milliseconds, boolean), rows kept.
+        // Rows kept in blocks of 256 (57 KB), as the dataset's store keeps them: its blocks go back
+        // to a pool when the rows are freed and serve the next load. The bare side keeps the room of
+        // its rows the same way; each side frees its texts every time.
+        constexpr std::size_t kBlockRows = 256;
+        std::vector<std::unique_ptr<Value[]>> blocks;
+        std::vector<TypedRow> kept;
         compare("fetch 100,000 x 7: driver Values vs libpq typed",
                 Side{nullptr,
                      [&] {
-                         // Rows kept in blocks of 256 (57 KB), as the dataset's store keeps them.
-                         constexpr std::size_t kBlockRows = 256;
                          st->execute();
                          const std::size_t width = st->columns().size();
-                         std::vector<std::unique_ptr<Value[]>> blocks;
-                         std::size_t used = kBlockRows;
+                         std::size_t block = 0, used = 0;
                          qint64 rows = 0;
                          for (;;) {
                              if (used == kBlockRows) {
-                                 blocks.emplace_back(new Value[kBlockRows * width]);
+                                 ++block;
                                  used = 0;
                              }
-                             if (!st->fetchInto(blocks.back().get() + used * width)) break;
+                             if (block == blocks.size()) blocks.emplace_back(new Value[kBlockRows * width]);
+                             if (!st->fetchInto(blocks[block].get() + used * width)) break;
                              ++used;
                              ++rows;
                          }
                          st->closeCursor();
                          sink += rows;
+                         // The rows freed, as the store frees them (its blocks kept).
+                         for (std::size_t b = 0; b <= block && b < blocks.size(); ++b)
+                             for (std::size_t i = 0; i < (b < block ? kBlockRows : used) * width; ++i)
+                                 blocks[b][i] = Value();
                      }},
                 Side{nullptr,
                      [&] {
                          PGresult* r = PQexecPrepared(bare, "s1", 0, nullptr, nullptr, nullptr, 0);
-                         std::vector<TypedRow> keep;
-                         readTyped(r, keep);
-                         sink += qint64(keep.size());
+                         readTyped(r, kept);
+                         sink += qint64(kept.size());
                          PQclear(r);
+                         kept.clear(); // the rows freed, their room kept
                      }},
                 runs);
 
@@ -389,10 +397,10 @@ int main(int argc, char** argv)
                 Side{nullptr,
                      [&] {
                          PGresult* r = PQexecPrepared(bare, "s1", 0, nullptr, nullptr, nullptr, 0);
-                         std::vector<TypedRow> keep;
-                         readTyped(r, keep);
-                         sink += qint64(keep.size());
+                         readTyped(r, kept);
+                         sink += qint64(kept.size());
                          PQclear(r);
+                         kept.clear(); // the rows freed, their room kept
                      }},
                 runs);
         compare("TVZQuery::Open one-off, same text x1,000 vs PQexecParams",
