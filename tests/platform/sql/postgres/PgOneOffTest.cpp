@@ -195,12 +195,17 @@ TEST_P(PgOneOff, FailingOneOffStatementsKeepTheirKindAndLeaveTheConnectionUsable
     }
 
     // The statement's time-out of the server is a time-out; a row locked elsewhere a lock conflict.
-    c->executeImmediate("SET statement_timeout = 100");
-    const SqlError timeout = pgtest::expectSqlError([&] { once("SELECT pg_sleep($1)", {Value(5)}); });
-    EXPECT_EQ(timeout.kind(), Kind::Timeout);
-    EXPECT_TRUE(timeout.message().startsWith(QString::fromLatin1(kTimeoutText)))
-        << timeout.message().toStdString();
-    c->rollback();
+    // With a parameter and without one (run whole in one round trip when deferred).
+    for (const auto& [sql, values] : {std::pair{"SELECT pg_sleep($1)", std::vector<Value>{Value(5)}},
+                                      std::pair{"SELECT pg_sleep(5)", std::vector<Value>{}}}) {
+        SCOPED_TRACE(sql);
+        c->executeImmediate("SET statement_timeout = 100");
+        const SqlError timeout = pgtest::expectSqlError([&] { once(sql, values); });
+        EXPECT_EQ(timeout.kind(), Kind::Timeout);
+        EXPECT_TRUE(timeout.message().startsWith(QString::fromLatin1(kTimeoutText)))
+            << timeout.message().toStdString();
+        c->rollback();
+    }
     c->executeImmediate("SET statement_timeout = 0");
     c->commit();
     auto holder = open();
