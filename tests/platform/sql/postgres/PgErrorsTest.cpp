@@ -196,10 +196,13 @@ TEST_F(PgErrors, CancelFromAnotherThread)
         const char* what;
         bool markTimeout;
         SqlError::Kind kind;
+        bool deferred; // the text left to the server until it runs (one pipelined round trip)
     };
     const Case cases[] = {
-        {"time-out", true, SqlError::Kind::Timeout},
-        {"plain cancel", false, SqlError::Kind::Cancelled},
+        {"time-out", true, SqlError::Kind::Timeout, false},
+        {"plain cancel", false, SqlError::Kind::Cancelled, false},
+        {"time-out, deferred", true, SqlError::Kind::Timeout, true},
+        {"plain cancel, deferred", false, SqlError::Kind::Cancelled, true},
     };
     auto holder = open();
     auto c = open();
@@ -207,7 +210,8 @@ TEST_F(PgErrors, CancelFromAnotherThread)
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.what);
         exec(*holder, "UPDATE er SET v = 99 WHERE id = 2");
-        auto update = c->prepare("UPDATE er SET v = 98 WHERE id = 2"); // blocks on the row lock
+        const QString sql = "UPDATE er SET v = 98 WHERE id = 2"; // blocks on the row lock
+        auto update = tc.deferred ? c->prepareDeferred(sql) : c->prepare(sql);
         std::thread watchdog([&, pid = pgtest::backendPid(*c)] {
             EXPECT_TRUE(pgtest::waitUntilBlocked(*watch, pid));
             if (tc.markTimeout) c->markTimeout();

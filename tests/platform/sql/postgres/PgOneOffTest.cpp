@@ -265,7 +265,7 @@ TEST_P(PgOneOff, AKnownTextRunOnceIsNeverPreparedUnderANameAndRunAgainIsPrepared
         "SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE '%FROM dp WHERE id >%' "
         "AND statement NOT LIKE '%pg_prepared%'";
     const QString sql = "SELECT code FROM dp WHERE id > $1";
-    EXPECT_EQ(once(sql, {Value(0)}).size(), 3u); // first sight: described under a name, freed after
+    EXPECT_EQ(once(sql, {Value(0)}).size(), 3u); // first sight: the unnamed statement, no name
     EXPECT_EQ(scalar(*c, count), Value(0));
     auto st = prepare(sql);
     EXPECT_EQ(scalar(*c, count), Value(0)); // known: nothing sent
