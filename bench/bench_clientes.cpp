@@ -4,10 +4,12 @@
 // keyed update of the same columns and values per client, one commit). ERP on every server set up here (source
 // /tmp/vz-test-servers/servers.env for the Firebird server and PostgreSQL); the configuration
 // database is a Firebird embedded file. Both sides run alternately after a warm-up (BenchCompare.h).
-// The first release (inserting the clients) runs beside the bare replay of its statements, the
-// tables it fills emptied untimed before every run. Once per server at the first size, the update
+// The first release (inserting the clients) runs beside a bare side written from what it must
+// write (BareLiberacao.h), its rows checked equal to the project's, the tables it fills emptied
+// untimed before every run. Once per server at the first size, the update
 // keyed on representative and CNPJ (no index serves it) is compared with the keyed one for reference.
 //   bench_clientes [rounds (default 7)] [clients ... (default 5000 50000)]
+#include "BareLiberacao.h"
 #include "BareReplay.h"
 #include "BenchCompare.h"
 #include "datamodule/UntDMConfig.h"
@@ -168,24 +170,37 @@ int main(int argc, char** argv)
                         throw vz::Exception(QStringLiteral("GravaCfgClientes falhou: ") +
                                             ui.messages.join(" / "));
                 };
-                // The first release inserting them, beside the bare replay of its statements; the
-                // tables it fills (empty before) are emptied, untimed, before every run.
+                // The first release inserting them, beside the bare side; the tables it fills (empty
+                // before) are emptied, untimed, before every run.
                 const auto primeira = vzbench::record([&] { grava(false); });
                 const QStringList cheias = vzbench::insertedTables(primeira, &dm->VZDtConfig.connection());
                 auto esvazia = [&] {
                     for (const QString& t : cheias)
                         vztest::exec(dm->VZDtConfig, QStringLiteral("DELETE FROM ") + t);
                 };
+                const auto conteudo = [&] {
+                    QStringList linhas;
+                    for (const QString& t : cheias)
+                        linhas << vztest::rows(dm->VZDtConfig, QStringLiteral("SELECT * FROM ") + t +
+                                                                   QStringLiteral(" ORDER BY 1, 2"));
+                    return linhas;
+                };
                 vzbench::BareDb bareErp(vzbench::paramsOf(dm->VZDtERP));
                 vzbench::BareDb bareCfg(vzbench::paramsOf(dm->VZDtConfig));
-                const std::map<const vz::sql::Connection*, vzbench::BareDb*> bare{
-                    {&dm->VZDtERP.connection(), &bareErp}, {&dm->VZDtConfig.connection(), &bareCfg}};
-                vzbench::Rows lidas;
+                const vzbench::ConsultasLiberacao consultas = vzbench::consultasLiberacao(*dm);
+                const auto nua = [&] {
+                    vzbench::Nua n{bareErp, bareCfg};
+                    vzbench::clientesNus(n, consultas, false, true);
+                };
+                const QStringList doProjeto = conteudo();
+                esvazia();
+                nua();
+                const bool iguais = conteudo() == doProjeto;
                 const vzbench::Comparison c1 =
-                    vzbench::compare("  first release (insert) / bare replay, " +
+                    vzbench::compare("  first release (insert) / bare, " +
                                          QByteArray::number(vzbench::executions(primeira)) + " statements",
-                                     {esvazia, [&] { grava(false); }},
-                                     {esvazia, [&] { lidas = vzbench::replay(primeira, bare); }}, vezes);
+                                     {esvazia, [&] { grava(false); }}, {esvazia, nua}, vezes);
+                std::printf("  (bare rows %s)\n", iguais ? "the same" : "DIFFERENT");
                 esvazia();
                 grava(false);
                 const int gravados = vztest::scalar(dm->VZDtConfig, "SELECT COUNT(*) FROM CLIENTE").toInt();

@@ -1,12 +1,14 @@
 // Release of a configuration on every server set up here: an ERP (the fixture plus N clients with
 // contacts of one representative and N products of one collection with a grid of 2 colours x 3
 // sizes, priced in region 001) released into a new Firebird embedded configuration database.
-// Every step runs side by side with the bare replay of the statements it sends (recorded in an
-// untimed run): each prepared once on bare connections, executed with the recorded values, rows
-// read and kept, the same commits (alternating after a warm-up; median ratio and spread). Before
-// every run of a first release the tables it fills are emptied, untimed, so both sides start from
-// the same state.
+// Every step runs side by side with a bare side written from what the step must write
+// (BareLiberacao.h): the release's ERP queries and the configuration rows that decide what is
+// written, read once, and the same rows written with prepared statements, committed as the
+// release commits (alternating after a warm-up; median ratio and spread). Before timing, the bare
+// side's rows are checked equal to the project's. Before every run of a first release the tables
+// it fills are emptied, untimed, so both sides start from the same state.
 //   bench_liberacao [clients and products (default 2000)] [rounds (default 5)]
+#include "BareLiberacao.h"
 #include "BareReplay.h"
 #include "BenchCompare.h"
 #include "datamodule/UntDMConfig.h"
@@ -149,65 +151,101 @@ int main(int argc, char** argv)
             dm->SelectVZQCadConfig(conf);
             vzbench::BareDb bareErp(vzbench::paramsOf(dm->VZDtERP));
             vzbench::BareDb bareCfg(vzbench::paramsOf(dm->VZDtConfig));
-            const std::map<const vz::sql::Connection*, vzbench::BareDb*> bare{
-                {&dm->VZDtERP.connection(), &bareErp}, {&dm->VZDtConfig.connection(), &bareCfg}};
+            const vzbench::ConsultasLiberacao consultas = vzbench::consultasLiberacao(*dm);
             std::printf("%s ERP\n", title);
+            // The rows of `tabela` as the configuration database holds them now.
+            const auto conteudo = [&](const QStringList& tabelas) {
+                QStringList linhas;
+                for (const QString& t : tabelas)
+                    linhas << vztest::rows(dm->VZDtConfig, QStringLiteral("SELECT * FROM ") + t +
+                                                               QStringLiteral(" ORDER BY 1, 2, 3, 4"));
+                return linhas;
+            };
+            const auto exec = [&](const QString& sql) { vztest::exec(dm->VZDtConfig, sql); };
             // A first release starts from empty tables: those it fills must be empty before its
-            // recorded run and are emptied before every timed run.
-            const auto passo = [&](const char* nome, int linhas, bool primeira,
-                                   const std::function<bool()>& f) {
+            // recorded run and are emptied before every timed run. `desfaz` undoes what the step
+            // wrote (untimed) before the bare side's rows are compared with the project's.
+            const auto passo = [&](const char* nome, int linhas, bool primeira, const QStringList& tabelas,
+                                   const std::function<void()>& desfaz, const std::function<bool()>& f,
+                                   const std::function<void(vzbench::Nua&)>& nua) {
                 const auto roda = [&] {
                     if (!f())
                         throw vz::Exception(QStringLiteral("%1 falhou: %2")
                                                 .arg(QLatin1String(nome), ui.messages.join(" / ")));
                 };
-                QMap<QString, int> antes;
-                if (primeira)
-                    for (const QString& t :
-                         vztest::rows(dm->VZDtConfig, "SELECT TRIM(RDB$RELATION_NAME) FROM "
-                                                      "RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0"))
-                        antes[t] = vztest::scalar(dm->VZDtConfig, QStringLiteral("SELECT COUNT(*) FROM ") + t)
-                                       .toInt();
-                const auto passos = vzbench::record(roda);
+                int execucoesNua = 0;
+                const auto rodaNua = [&] {
+                    vzbench::Nua n{bareErp, bareCfg};
+                    nua(n);
+                    execucoesNua = n.execucoes;
+                };
                 std::function<void()> esvazia;
                 if (primeira) {
-                    const QStringList tabelas = vzbench::insertedTables(passos, &dm->VZDtConfig.connection());
                     for (const QString& t : tabelas)
-                        if (antes.value(t.toUpper()) != 0)
+                        if (vztest::scalar(dm->VZDtConfig, QStringLiteral("SELECT COUNT(*) FROM ") + t)
+                                .toInt() != 0)
                             throw vz::Exception(QStringLiteral("%1 já tinha linhas").arg(t));
-                    esvazia = [&dm, tabelas] {
-                        for (const QString& t : tabelas)
-                            vztest::exec(dm->VZDtConfig, QStringLiteral("DELETE FROM ") + t);
+                    esvazia = [&exec, tabelas] {
+                        for (const QString& t : tabelas) exec(QStringLiteral("DELETE FROM ") + t);
                     };
                 }
-                vzbench::Rows lidas;
-                const vzbench::Comparison c = vzbench::compare(
-                    QByteArray("  ") + nome + ", " + QByteArray::number(linhas) + " rows, " +
-                        QByteArray::number(vzbench::executions(passos)) + " statements",
-                    vzbench::Side{esvazia, roda},
-                    vzbench::Side{esvazia, [&] { lidas = vzbench::replay(passos, bare); }}, rodadas);
-                std::printf("  %-44s %9.0f rows/s (bare %.0f rows/s)\n", "", linhas * 1000.0 / c.project,
-                            linhas * 1000.0 / c.bare);
+                const int execucoes = vzbench::executions(vzbench::record(roda));
+                const QStringList doProjeto = conteudo(tabelas);
+                if (esvazia) esvazia();
+                if (desfaz) desfaz();
+                rodaNua();
+                const bool iguais = conteudo(tabelas) == doProjeto;
+                const vzbench::Comparison c =
+                    vzbench::compare(QByteArray("  ") + nome + ", " + QByteArray::number(linhas) + " rows",
+                                     vzbench::Side{esvazia, roda}, vzbench::Side{esvazia, rodaNua}, rodadas);
+                std::printf(
+                    "  %-44s %9.0f rows/s (bare %.0f rows/s); statements %d (bare %d); bare rows %s\n", "",
+                    linhas * 1000.0 / c.project, linhas * 1000.0 / c.bare, execucoes, execucoesNua,
+                    iguais ? "the same" : "DIFFERENT");
                 // The step's own state for the next one.
                 if (esvazia) esvazia();
                 roda();
             };
-            passo("clients, first release (insert + contacts)", n, true,
-                  [&] { return dm->GravaCfgClientes(false, nullptr, true); });
-            passo("clients, again with nothing changed", n, false,
-                  [&] { return dm->GravaCfgClientes(false, nullptr, true); });
-            passo("clients, reload (update all)", n, false,
-                  [&] { return dm->GravaCfgClientes(true, nullptr, true); });
+            const QStringList clientes{QStringLiteral("CLIENTE"), QStringLiteral("CONTATO_CLI")};
+            const auto mudaClientes = [&] {
+                exec(QStringLiteral("UPDATE CLIENTE SET CLI_NOME = 'x', CLI_IDENVIADO = 'x'"));
+            };
+            passo(
+                "clients, first release (insert + contacts)", n, true, clientes, nullptr,
+                [&] { return dm->GravaCfgClientes(false, nullptr, true); },
+                [&](vzbench::Nua& nua) { vzbench::clientesNus(nua, consultas, false, true); });
+            passo(
+                "clients, again with nothing changed", n, false, clientes, nullptr,
+                [&] { return dm->GravaCfgClientes(false, nullptr, true); },
+                [&](vzbench::Nua& nua) { vzbench::clientesNus(nua, consultas, false, true); });
+            passo(
+                "clients, reload (update all)", n, false, clientes, mudaClientes,
+                [&] { return dm->GravaCfgClientes(true, nullptr, true); },
+                [&](vzbench::Nua& nua) { vzbench::clientesNus(nua, consultas, true, true); });
+            const bool porFaixa = dm->sParamVEN180 == QLatin1String("S");
+            const bool porGrupo = dm->sParamVEN190 == QLatin1String("S");
             for (int vez = 1; vez <= 2; ++vez) {
-                passo(vez == 1 ? "products, first release" : "products, rewrite", n, vez == 1,
-                      [&] { return dm->GravaCfgProdutos(nullptr); });
-                passo(vez == 1 ? "item grid, first release" : "item grid, rewrite", 6 * n, vez == 1,
-                      [&] { return dm->GravaCfgPAITEN(nullptr); });
+                const auto apaga = [&](const char* t) {
+                    return [&exec, t] { exec(QStringLiteral("DELETE FROM ") + QLatin1String(t)); };
+                };
+                passo(
+                    vez == 1 ? "products, first release" : "products, rewrite", n, vez == 1,
+                    {QStringLiteral("PRODUTO")}, apaga("PRODUTO"),
+                    [&] { return dm->GravaCfgProdutos(nullptr); },
+                    [&](vzbench::Nua& nua) { vzbench::produtosNus(nua, consultas, conf); });
+                passo(
+                    vez == 1 ? "item grid, first release" : "item grid, rewrite", 6 * n, vez == 1,
+                    {QStringLiteral("PA_ITEN")}, apaga("PA_ITEN"),
+                    [&] { return dm->GravaCfgPAITEN(nullptr); },
+                    [&](vzbench::Nua& nua) { vzbench::itensNus(nua, consultas, conf, porFaixa, porGrupo); });
                 const int ordem =
                     vztest::scalar(dm->VZDtERP, "SELECT COUNT(*) FROM PRODUTO_ORDEM_001 WHERE TIPO = 'V'")
                         .toInt();
-                passo(vez == 1 ? "item order, first release" : "item order, rewrite", ordem, vez == 1,
-                      [&] { return dm->GravaCfgOrdemProdutos(nullptr); });
+                passo(
+                    vez == 1 ? "item order, first release" : "item order, rewrite", ordem, vez == 1,
+                    {QStringLiteral("PRODUTO_ORDEM")}, apaga("PRODUTO_ORDEM"),
+                    [&] { return dm->GravaCfgOrdemProdutos(nullptr); },
+                    [&](vzbench::Nua& nua) { vzbench::ordemNua(nua, consultas, conf); });
             }
         });
     } catch (const vz::Exception& e) {

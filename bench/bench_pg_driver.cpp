@@ -3,15 +3,17 @@
 //   fetch     100,000 rows of 7 columns: driver execute + fetch into Values kept in blocks, against
 //             PQexecPrepared + PQgetisnull/PQgetvalue/PQgetlength on every cell
 //   reexec    10,000 inserts re-executing one prepared statement with new parameters
-//   adhoc     1,000 one-off statements (prepare + execute + free) of a one-row select,
-//             against PQexecParams; the same through TVZQuery::Open of a new query each time
+//   one-off   1,000 statements (prepare + execute + free) of a one-row select against
+//             PQexecParams: one text again and again; a new text each call with the value in it;
+//             a new text each call with a parameter (against PQexecParams, which leaves the
+//             typing of the text value to the server, and against libpq doing what the driver
+//             must: the parameter's type asked for first, then the execution); the same through
+//             TVZQuery::Open of a new query each time
 //   component the fetch and the inserts through the query component: TVZQuery::Open loading
 //             every row into the dataset, TVZQuery::ExecSQL of a 10,000-row parameter array
 // The bare side converts every cell to its type and keeps the rows, as the driver does. Each pair
-// runs alternately after a warm-up; prints the median ratio and its spread. malloc keeps freed
-// memory for the whole run (no trimming): otherwise whichever side frees more than the trim
-// threshold (a Value per cell takes more room than the bare side's packed rows) pays page faults
-// for memory the allocator gave back, and the ratio measures the allocator, not the work.
+// runs alternately after a warm-up; prints the median ratio and its spread. The process runs as
+// the program does (no allocator settings of its own).
 #include "BenchCompare.h"
 #include "dbaccess/VZQuery.h"
 #include "platform/sql/Driver.h"
@@ -22,8 +24,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -121,6 +121,31 @@ PGconn* bareConnect(const ConnectionParams& p)
     return c;
 }
 
+// The unnamed statement of `text` parsed and described in one round trip (pipeline mode).
+PGresult* describeUnnamed(PGconn* c, const QByteArray& text)
+{
+    PQenterPipelineMode(c);
+    PQsendPrepare(c, "", text.constData(), 0, nullptr);
+    PQsendDescribePrepared(c, "");
+    PQpipelineSync(c);
+    PGresult* d = nullptr;
+    for (int command = 0;;) {
+        PGresult* r = PQgetResult(c);
+        if (!r) {
+            ++command;
+            continue;
+        }
+        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (command == 1 && !d) d = r;
+        else PQclear(r);
+    }
+    PQexitPipelineMode(c);
+    return d;
+}
+
 void bareExec(PGconn* c, const char* sql)
 {
     PGresult* r = PQexec(c, sql);
@@ -136,8 +161,6 @@ void bareExec(PGconn* c, const char* sql)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 1 << 28);
     ConnectionParams admin;
     admin.driverId = "PG";
     admin.host = qEnvironmentVariable("VZ_TEST_PG_HOST");
@@ -179,35 +202,43 @@ int main(int argc, char** argv)
 
         // Fetch: the driver's Values against libpq with every cell converted to its type (texts
         // decoded, numeric as scaled integer, timestamp as milliseconds, boolean), rows kept.
+        // Rows kept in blocks of 256 (57 KB), as the dataset's store keeps them: its blocks go back
+        // to a pool when the rows are freed and serve the next load. The bare side keeps the room of
+        // its rows the same way; each side frees its texts every time.
+        constexpr std::size_t kBlockRows = 256;
+        std::vector<std::unique_ptr<Value[]>> blocks;
+        std::vector<TypedRow> kept;
         compare("fetch 100,000 x 7: driver Values vs libpq typed",
                 Side{nullptr,
                      [&] {
-                         // Rows kept in blocks of 256 (57 KB), as the dataset's store keeps them.
-                         constexpr std::size_t kBlockRows = 256;
                          st->execute();
                          const std::size_t width = st->columns().size();
-                         std::vector<std::unique_ptr<Value[]>> blocks;
-                         std::size_t used = kBlockRows;
+                         std::size_t block = 0, used = 0;
                          qint64 rows = 0;
                          for (;;) {
                              if (used == kBlockRows) {
-                                 blocks.emplace_back(new Value[kBlockRows * width]);
+                                 ++block;
                                  used = 0;
                              }
-                             if (!st->fetchInto(blocks.back().get() + used * width)) break;
+                             if (block == blocks.size()) blocks.emplace_back(new Value[kBlockRows * width]);
+                             if (!st->fetchInto(blocks[block].get() + used * width)) break;
                              ++used;
                              ++rows;
                          }
                          st->closeCursor();
                          sink += rows;
+                         // The rows freed, as the store frees them (its blocks kept).
+                         for (std::size_t b = 0; b <= block && b < blocks.size(); ++b)
+                             for (std::size_t i = 0; i < (b < block ? kBlockRows : used) * width; ++i)
+                                 blocks[b][i] = Value();
                      }},
                 Side{nullptr,
                      [&] {
                          PGresult* r = PQexecPrepared(bare, "s1", 0, nullptr, nullptr, nullptr, 0);
-                         std::vector<TypedRow> keep;
-                         readTyped(r, keep);
-                         sink += qint64(keep.size());
+                         readTyped(r, kept);
+                         sink += qint64(kept.size());
                          PQclear(r);
+                         kept.clear(); // the rows freed, their room kept
                      }},
                 runs);
 
@@ -240,7 +271,7 @@ int main(int argc, char** argv)
                      }},
                 Side{nullptr, bareInserts}, runs);
 
-        compare("ad hoc prepare+execute x1,000: driver vs libpq",
+        compare("one-off, same text x1,000: driver vs libpq PQexecParams",
                 Side{nullptr,
                      [&] {
                          for (int k = 0; k < 1000; ++k) {
@@ -260,6 +291,84 @@ int main(int argc, char** argv)
                              const char* vals[] = {id.constData()};
                              PGresult* r = PQexecParams(bare, "SELECT name FROM item WHERE id = $1", 1,
                                                         nullptr, vals, nullptr, nullptr, 0);
+                             sink += PQntuples(r);
+                             PQclear(r);
+                         }
+                         bareExec(bare, "ROLLBACK");
+                     }},
+                runs);
+
+        // A new text each call, as texts built with their values are: every text is seen once in
+        // the whole run, by one side or the other.
+        int textos = 0;
+        const auto comValor = [&] {
+            return QByteArray("SELECT name FROM item WHERE id = ") +
+                   QByteArray::number(1 + textos++ % 100000);
+        };
+        const auto comParametro = [&] {
+            return QByteArray("SELECT name FROM item WHERE id = $1 AND qty <> -") +
+                   QByteArray::number(++textos);
+        };
+        const auto bareOnce = [&](const QByteArray& text, int nParams, const char* const* vals) {
+            PGresult* r = PQexecParams(bare, text.constData(), nParams, nullptr, vals, nullptr, nullptr, 0);
+            sink += PQntuples(r);
+            PQclear(r);
+        };
+        compare("one-off, new text x1,000, value in it: driver vs PQexecParams",
+                Side{nullptr,
+                     [&] {
+                         for (int k = 0; k < 1000; ++k) {
+                             auto q = c->prepareDeferred(QString::fromLatin1(comValor()));
+                             q->execute();
+                             std::vector<Value> row;
+                             while (q->fetch(row)) ++sink;
+                         }
+                         c->rollback();
+                     }},
+                Side{nullptr,
+                     [&] {
+                         bareExec(bare, "BEGIN");
+                         for (int k = 0; k < 1000; ++k) bareOnce(comValor(), 0, nullptr);
+                         bareExec(bare, "ROLLBACK");
+                     }},
+                runs);
+        const auto driverComParametro =
+            Side{nullptr, [&] {
+                     for (int k = 0; k < 1000; ++k) {
+                         auto q = c->prepareDeferred(QString::fromLatin1(comParametro()));
+                         q->setParam(0, Value(k + 1));
+                         q->execute();
+                         std::vector<Value> row;
+                         while (q->fetch(row)) ++sink;
+                     }
+                     c->rollback();
+                 }};
+        compare("one-off, new text x1,000, a parameter: driver vs PQexecParams", driverComParametro,
+                Side{nullptr,
+                     [&] {
+                         bareExec(bare, "BEGIN");
+                         for (int k = 0; k < 1000; ++k) {
+                             const QByteArray id = QByteArray::number(k + 1);
+                             const char* vals[] = {id.constData()};
+                             bareOnce(comParametro(), 1, vals);
+                         }
+                         bareExec(bare, "ROLLBACK");
+                     }},
+                runs);
+        compare("one-off, new text x1,000, a parameter: driver vs libpq typed first", driverComParametro,
+                Side{nullptr,
+                     [&] {
+                         bareExec(bare, "BEGIN");
+                         for (int k = 0; k < 1000; ++k) {
+                             // The unnamed statement parsed and described in one round trip, the
+                             // value checked against the type the server gave, then executed.
+                             const QByteArray text = comParametro();
+                             PGresult* d = describeUnnamed(bare, text);
+                             const QByteArray id = QByteArray::number(k + 1);
+                             if (!d || PQparamtype(d, 0) != 23) std::exit(2);
+                             PQclear(d);
+                             const char* vals[] = {id.constData()};
+                             PGresult* r = PQexecPrepared(bare, "", 1, vals, nullptr, nullptr, 0);
                              sink += PQntuples(r);
                              PQclear(r);
                          }
@@ -288,13 +397,13 @@ int main(int argc, char** argv)
                 Side{nullptr,
                      [&] {
                          PGresult* r = PQexecPrepared(bare, "s1", 0, nullptr, nullptr, nullptr, 0);
-                         std::vector<TypedRow> keep;
-                         readTyped(r, keep);
-                         sink += qint64(keep.size());
+                         readTyped(r, kept);
+                         sink += qint64(kept.size());
                          PQclear(r);
+                         kept.clear(); // the rows freed, their room kept
                      }},
                 runs);
-        compare("TVZQuery::Open one-off x1,000 vs libpq PQexecParams",
+        compare("TVZQuery::Open one-off, same text x1,000 vs PQexecParams",
                 Side{nullptr,
                      [&] {
                          for (int k = 0; k < 1000; ++k) {
@@ -321,6 +430,58 @@ int main(int argc, char** argv)
                                      vz::text::fromWin1252(PQgetvalue(r, row, 0), PQgetlength(r, row, 0));
                              sink += qint64(keep.size());
                              PQclear(r);
+                         }
+                         bareExec(bare, "ROLLBACK");
+                     }},
+                runs);
+        const auto bareKeep = [&](const QByteArray& text, int nParams, const char* const* vals) {
+            PGresult* r = PQexecParams(bare, text.constData(), nParams, nullptr, vals, nullptr, nullptr, 0);
+            std::vector<TypedRow> keep(std::size_t(PQntuples(r)));
+            for (int row = 0; row < PQntuples(r); ++row)
+                keep[std::size_t(row)].name =
+                    vz::text::fromWin1252(PQgetvalue(r, row, 0), PQgetlength(r, row, 0));
+            sink += qint64(keep.size());
+            PQclear(r);
+        };
+        compare("TVZQuery::Open one-off, new text x1,000, value in it vs PQexecParams",
+                Side{nullptr,
+                     [&] {
+                         for (int k = 0; k < 1000; ++k) {
+                             TVZQuery q;
+                             q.setDatabase(&db);
+                             q.sql().add(QString::fromLatin1(comValor()));
+                             q.Open();
+                             sink += q.recordCount();
+                         }
+                         db.rollback();
+                     }},
+                Side{nullptr,
+                     [&] {
+                         bareExec(bare, "BEGIN");
+                         for (int k = 0; k < 1000; ++k) bareKeep(comValor(), 0, nullptr);
+                         bareExec(bare, "ROLLBACK");
+                     }},
+                runs);
+        compare("TVZQuery::Open one-off, new text x1,000, a parameter vs PQexecParams",
+                Side{nullptr,
+                     [&] {
+                         for (int k = 0; k < 1000; ++k) {
+                             TVZQuery q;
+                             q.setDatabase(&db);
+                             q.sql().add(QString::fromLatin1(comParametro().replace("$1", ":ID")));
+                             q.paramByName("ID").setValue(Value(k + 1));
+                             q.Open();
+                             sink += q.recordCount();
+                         }
+                         db.rollback();
+                     }},
+                Side{nullptr,
+                     [&] {
+                         bareExec(bare, "BEGIN");
+                         for (int k = 0; k < 1000; ++k) {
+                             const QByteArray id = QByteArray::number(k + 1);
+                             const char* vals[] = {id.constData()};
+                             bareKeep(comParametro(), 1, vals);
                          }
                          bareExec(bare, "ROLLBACK");
                      }},

@@ -743,17 +743,23 @@ bool buildLocateKeys(const DataSet& ds, const QString& keyFields, const std::vec
 }
 
 // Whether two texts of the same size are equal ignoring case, `lower` being `key` with its ASCII
-// letters in lower case. ASCII pairs are compared here; from the first character beyond ASCII on
-// Qt decides, over the whole texts.
+// letters in lower case. Character by character as Qt compares them: ASCII pairs here, other
+// characters by their case folding (Qt's own table); a surrogate pair leaves the whole texts to Qt.
 bool equalIgnoringCase(const QString& s, const QString& key, const std::u16string& lower)
 {
     const char16_t* a = reinterpret_cast<const char16_t*>(s.constData());
     const char16_t* b = lower.data();
     for (qsizetype i = 0, n = s.size(); i < n; ++i) {
         char16_t x = a[i];
-        if (x >= 0x80 || b[i] >= 0x80) return QString::compare(s, key, Qt::CaseInsensitive) == 0;
-        if (x >= 'A' && x <= 'Z') x = char16_t(x + 32);
-        if (x != b[i]) return false;
+        const char16_t y = b[i];
+        if (x < 0x80 && y < 0x80) {
+            if (x >= 'A' && x <= 'Z') x = char16_t(x + 32);
+            if (x != y) return false;
+            continue;
+        }
+        if (QChar::isSurrogate(x) || QChar::isSurrogate(y))
+            return QString::compare(s, key, Qt::CaseInsensitive) == 0;
+        if (QChar::toCaseFolded(x) != QChar::toCaseFolded(y)) return false;
     }
     return true;
 }
@@ -805,6 +811,28 @@ public:
         return true;
     }
 
+    // The field of the only key when it is a text compared whole, else -1; textEquals() then
+    // compares a stored text of the key's size with it.
+    int singleTextField() const
+    {
+        return m_keys.size() == 1 && m_keys[0].text && !m_keys[0].key.isNull() && !m_partial ? m_keys[0].field
+                                                                                             : -1;
+    }
+    qsizetype singleTextSize() const { return m_keys[0].key.stringRef().size(); }
+    // The field of the only key when it is an integer, else -1.
+    int singleIntegerField() const
+    {
+        return m_keys.size() == 1 && !m_keys[0].text && m_keys[0].key.type() == ValueType::Integer
+                   ? m_keys[0].field
+                   : -1;
+    }
+    qint64 singleInteger() const { return m_keys[0].key.decimalUnscaled(); }
+    bool textEquals(const QString& s) const
+    {
+        const QString& key = m_keys[0].key.stringRef();
+        return m_cs == Qt::CaseSensitive ? s == key : equalIgnoringCase(s, key, m_lower[0]);
+    }
+
     // Asks for a row's first compared value, or for the characters of its first compared text,
     // a few rows before the scan reaches it.
     void prefetchValues(const Value* values) const { __builtin_prefetch(values + m_first); }
@@ -846,6 +874,31 @@ int DataSet::Impl::firstInView(const RowMatcher& match)
         constexpr std::size_t kValuesAhead = 16, kTextAhead = 8;
         const std::size_t n = view.size();
         std::size_t i = 0;
+        if (const int field = match.singleTextField(); field >= 0) {
+            // One text compared whole: most rows are told apart by their size alone.
+            const qsizetype size = match.singleTextSize();
+            for (; i < n; ++i) {
+                if (i + kValuesAhead < n) match.prefetchValues(view[i + kValuesAhead]->values);
+                if (i + kTextAhead < n) match.prefetchText(view[i + kTextAhead]->values);
+                const Value& v = view[i]->values[std::size_t(field)];
+                if (v.type() == ValueType::String) {
+                    if (v.stringRef().size() == size && match.textEquals(v.stringRef())) return int(i);
+                } else if (match(view[i]->values)) {
+                    return int(i);
+                }
+            }
+            return -1;
+        }
+        if (const int field = match.singleIntegerField(); field >= 0) {
+            const qint64 wanted = match.singleInteger();
+            for (; i < n; ++i) {
+                if (i + kValuesAhead < n) match.prefetchValues(view[i + kValuesAhead]->values);
+                const Value& v = view[i]->values[std::size_t(field)];
+                if (v.type() == ValueType::Integer ? v.decimalUnscaled() == wanted : match(view[i]->values))
+                    return int(i);
+            }
+            return -1;
+        }
         for (; i + kValuesAhead < n; ++i) {
             match.prefetchValues(view[i + kValuesAhead]->values);
             match.prefetchText(view[i + kTextAhead]->values);

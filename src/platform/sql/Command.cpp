@@ -51,7 +51,7 @@ void Command::prepare(Connection* connection, quint64 generation, const QString&
     ParseOptions o = options;
     o.style = connection->placeholderStyle();
     m_parsed = parseSql(text, o);
-    m_statement = connection->prepare(m_parsed.nativeSql);
+    m_statement = connection->prepareDeferred(m_parsed.nativeSql); // errors of the text reach execute()
     m_connection = connection;
     m_generation = generation;
     m_text = text;
@@ -120,7 +120,6 @@ void Command::execute(const Params& params, int arraySize, int timeoutMs)
     m_lastWasArray = arraySize > 0;
     m_failedRow = -1;
     const int rows = arraySize > 0 ? arraySize : 1;
-    const bool cursor = m_statement->hasResultSet();
     resolve(params);
     checkText(rows);
     for (int row = 0; row < rows; ++row) {
@@ -128,7 +127,8 @@ void Command::execute(const Params& params, int arraySize, int timeoutMs)
         bind(params, row);
         if (g_statementRecorder) record(row, false);
         m_statement->execute();
-        if (cursor) m_statement->closeCursor();
+        // Asked after running: a deferred statement may learn its columns only then.
+        if (m_statement->hasResultSet()) m_statement->closeCursor();
     }
     m_failedRow = -1;
 }

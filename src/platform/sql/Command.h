@@ -25,7 +25,8 @@ public:
     Command() = default;
 
     // Prepares `text` on `connection` unless the same text is already prepared there
-    // (same connection object and generation).
+    // (same connection object and generation). Deferred (Connection::prepareDeferred): errors of
+    // the text may come from execute() or open().
     void prepare(Connection* connection, quint64 generation, const QString& text,
                  const ParseOptions& options);
     void unprepare();

@@ -169,8 +169,13 @@ public:
     virtual void beginReadOnly();
     virtual void endReadOnly() noexcept {}
 
-    // Prepares a statement written with the driver's placeholders (see placeholderStyle()).
+    // Prepares a statement written with the driver's placeholders (see placeholderStyle()); errors
+    // of the text are raised here.
     virtual std::unique_ptr<Statement> prepare(const QString& sql) = 0;
+    // The same for a statement about to run (perhaps only once): a driver may leave the text to
+    // the server until its parameters, its columns or its execution are first asked for, and
+    // raise the errors of the text then. By default prepare().
+    virtual std::unique_ptr<Statement> prepareDeferred(const QString& sql) { return prepare(sql); }
     // Runs a statement without parameters or result.
     virtual void executeImmediate(const QString& sql);
 

@@ -74,6 +74,17 @@ int fimEntradasBloco(const QString& s)
 
 bool isPsqlDefinition(const QString& sql)
 {
+    // Most texts are told apart by their first word's first letter, without the expression.
+    qsizetype i = 0;
+    while (i < sql.size() && (sql[i] == u' ' || (sql[i] >= u'\t' && sql[i] <= u'\r'))) ++i;
+    if (i == sql.size()) return false;
+    switch (sql[i].unicode() | 0x20) {
+    case u'a':
+    case u'c':
+    case u'e':
+    case u'r': break;
+    default: return false;
+    }
     static const QRegularExpression re(
         QStringLiteral("^\\s*(?:(?:CREATE\\s+OR\\s+ALTER|RECREATE|CREATE|ALTER)\\s+(?:TRIGGER|PROCEDURE|"
                        "FUNCTION|PACKAGE)|EXECUTE\\s+BLOCK)\\b"),

@@ -426,18 +426,21 @@ TEST(Order, BulkSortAndIncrementalPlacementAgree)
 }
 
 // A scan ignoring case finds the first row of the view that Qt's case-insensitive compare calls
-// equal: ASCII and accented letters, a title-case letter, the Kelvin sign (folds to "k"), a
-// character beyond the basic plane, texts that differ only in their last character.
+// equal: ASCII and accented letters, a title-case letter, the Kelvin sign (folds to "k"), the long
+// s and the micro sign (fold to "s" and to Greek mu), dotted capital I, Greek, a character beyond
+// the basic plane, texts that differ only in their last character or only in their first.
 TEST(Locate, IgnoringCaseFindsWhatQtCallsEqual)
 {
     auto t = makePeople();
-    const char* names[] = {"Ana Maria", "ANA MARIA", "ânia",  "ÂNIA",   "straße",
-                           "STRASSE",   "ǅemal",     "ǆEMAL", "\u212A", "k",
-                           "d'Avila",   "Ana Mariz", "😀a",    "😀A",     ""};
+    const char* names[] = {"Ana Maria", "ANA MARIA", "ânia", "ÂNIA",     "straße",    "STRASSE", "ǅemal",
+                           "ǆEMAL",     "\u212A",    "k",    "d'Avila",  "Ana Mariz", "😀a",      "😀A",
+                           "",          "Élida",     "ſim",  "İstanbul", "µm",        "Ωmega",   "Xlida"};
     int code = 0;
     for (const char* n : names) addPerson(*t, ++code, QString::fromUtf8(n), Value(1.0), Value());
-    const char* keys[] = {"ana maria", "ÂnIa",      "Straße", "strasse", "ǄEMAL", "K",       "\u212A",
-                          "D'AVILA",   "ana mariz", "😀a",     "",        "x",     "ana mari"};
+    const char* keys[] = {"ana maria", "ÂnIa",    "Straße",    "strasse", "ǄEMAL", "K",
+                          "\u212A",    "D'AVILA", "ana mariz", "😀a",      "",      "x",
+                          "ana mari",  "ÉLIDA",   "élidb",     "SIM",     "ſIM",   "istanbul",
+                          "İSTANBUL",  "ΜM",      "µM",        "ωMEGA",   "XLIDA", "ÀLIDA"};
     for (const char* order : {"", "CODIGO:D", "NOME"}) {
         t->setIndexFieldNames(order);
         for (const char* k : keys) {

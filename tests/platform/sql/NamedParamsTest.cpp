@@ -63,6 +63,12 @@ TEST(NamedParams, PsqlBodiesKeepTheirVariables)
     EXPECT_EQ(parseSql(trigger).nativeSql, trigger);
     EXPECT_TRUE(isPsqlDefinition("  execute block as declare v int; begin v = :v; end"));
     EXPECT_FALSE(isPsqlDefinition("SELECT * FROM PROCEDURES"));
+    for (const char* psql : {"\r\n\t\v\fRecreate Procedure P AS BEGIN END", "alter function f",
+                             "create or alter package p", "Create Procedure P"})
+        EXPECT_TRUE(isPsqlDefinition(psql)) << psql;
+    for (const char* plain : {"", " \n ", "ALTER TABLE T ADD X INTEGER", "CREATE TABLE T (X INTEGER)",
+                              "EXECUTE PROCEDURE P", "-- CREATE TRIGGER", "\u00a0CREATE TRIGGER T"})
+        EXPECT_FALSE(isPsqlDefinition(plain)) << plain;
     // An EXECUTE BLOCK takes named parameters in its input list only.
     const ParsedSql b =
         parseSql("EXECUTE BLOCK (A_1 TYPE OF COLUMN T.A = :A_1, B VARCHAR(5) = :b, C NUMERIC(9,2) = :A_1) "

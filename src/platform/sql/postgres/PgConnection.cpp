@@ -99,46 +99,17 @@ std::unique_ptr<Statement> PgConnection::prepare(const QString& sql)
     if (!s.conn || PQstatus(s.conn) != CONNECTION_OK) s.ensureOpen();
     const QByteArray text = s.codec.encode(sql);
     // A text described before runs without a round trip of its own until it runs again.
-    if (std::shared_ptr<const PGresult> known = s.description(text))
-        return std::make_unique<PgStatement>(m_session, QByteArray(), text, std::move(known));
-    s.ensureOpen();
-    const QByteArray name = "vz_" + QByteArray::number(++s.statementCounter);
-    // Parse and describe in one round trip (pipeline mode).
-    if (!PQenterPipelineMode(s.conn)) s.raise(nullptr);
-    if (!PQsendPrepare(s.conn, name.constData(), text.constData(), 0, nullptr) ||
-        !PQsendDescribePrepared(s.conn, name.constData()) || !PQpipelineSync(s.conn)) {
-        PQexitPipelineMode(s.conn);
-        s.raise(nullptr);
-    }
-    Result failed;
-    Result description;
-    bool prepared = false;
-    int commands = 0;
-    // Results: prepare, NULL, describe, NULL, then the sync marker.
-    for (;;) {
-        PGresult* r = PQgetResult(s.conn);
-        if (!r) {
-            if (++commands > 2 || !s.good()) break;
-            continue;
-        }
-        const ExecStatusType st = PQresultStatus(r);
-        if (st == PGRES_PIPELINE_SYNC) {
-            PQclear(r);
-            break;
-        }
-        if (st == PGRES_COMMAND_OK && commands == 0) prepared = true;
-        if (st == PGRES_COMMAND_OK && commands == 1) description.reset(r);
-        else if (st == PGRES_FATAL_ERROR && !failed) failed.reset(r);
-        else PQclear(r);
-    }
-    PQexitPipelineMode(s.conn);
-    if (!description) {
-        if (prepared) s.deallocate(name);
-        s.raise(failed.get());
-    }
-    std::shared_ptr<const PGresult> shared(description.release(), PQclear);
-    s.remember(text, shared);
-    return std::make_unique<PgStatement>(m_session, name, text, std::move(shared));
+    std::shared_ptr<const PGresult> d = s.description(text);
+    if (!d) d = s.describeText(text);
+    return std::make_unique<PgStatement>(m_session, text, std::move(d));
+}
+
+std::unique_ptr<Statement> PgConnection::prepareDeferred(const QString& sql)
+{
+    Session& s = *m_session;
+    if (!s.conn || PQstatus(s.conn) != CONNECTION_OK) s.ensureOpen();
+    const QByteArray text = s.codec.encode(sql);
+    return std::make_unique<PgStatement>(m_session, text, s.description(text));
 }
 
 void PgConnection::executeImmediate(const QString& sql)

@@ -1,6 +1,6 @@
 #pragma once
-// The PostgreSQL driver over libpq: one PgConnection per server session, one named prepared
-// statement per PgStatement. Create through vz::sql::postgres::connect() (Driver.h).
+// The PostgreSQL driver over libpq: one PgConnection per server session; a PgStatement run more
+// than once is a named prepared statement. Create through vz::sql::postgres::connect() (Driver.h).
 #include "platform/sql/Driver.h"
 #include "platform/sql/ServerTraits.h"
 
@@ -30,7 +30,11 @@ public:
     void rollback() override;
     void rollbackRetaining() override;
 
+    // A text not seen before: parsed and described now (one round trip, nothing left to free).
     std::unique_ptr<Statement> prepare(const QString& sql) override;
+    // A text not seen before is described when its parameters or columns are asked for; without
+    // parameters it is parsed, bound and run in the one round trip of its execution.
+    std::unique_ptr<Statement> prepareDeferred(const QString& sql) override;
     // One round trip, no named statement; a single command without parameters.
     void executeImmediate(const QString& sql) override;
     void cancel() override;

@@ -94,6 +94,69 @@ void Session::remember(const QByteArray& text, std::shared_ptr<const PGresult> d
     described.insert(text, std::move(d));
 }
 
+std::shared_ptr<const PGresult> Session::describeText(const QByteArray& text)
+{
+    ensureOpen();
+    if (!PQenterPipelineMode(conn)) raise(nullptr);
+    if (!PQsendPrepare(conn, "", text.constData(), 0, nullptr) || !PQsendDescribePrepared(conn, "") ||
+        !PQpipelineSync(conn)) {
+        PQexitPipelineMode(conn);
+        raise(nullptr);
+    }
+    std::vector<Result> r = endPipeline(2);
+    if (!r[0] || PQresultStatus(r[0].get()) != PGRES_COMMAND_OK) raise(r[0].get());
+    if (!r[1] || PQresultStatus(r[1].get()) != PGRES_COMMAND_OK) raise(r[1].get());
+    std::shared_ptr<const PGresult> d(r[1].release(), PQclear);
+    remember(text, d);
+    return d;
+}
+
+Result Session::runOnce(const QByteArray& text)
+{
+    ensureOpen();
+    const bool begin = transactionStatus() == PQTRANS_IDLE;
+    if (!PQenterPipelineMode(conn)) raise(nullptr);
+    if ((begin && !PQsendQueryParams(conn, kBegin, 0, nullptr, nullptr, nullptr, nullptr, 0)) ||
+        !PQsendPrepare(conn, "", text.constData(), 0, nullptr) ||
+        !PQsendQueryPrepared(conn, "", 0, nullptr, nullptr, nullptr, 0) || !PQpipelineSync(conn)) {
+        PQexitPipelineMode(conn);
+        raise(nullptr);
+    }
+    std::vector<Result> r = endPipeline(begin ? 3 : 2);
+    const std::size_t parse = begin ? 1 : 0;
+    if (begin && (!r[0] || PQresultStatus(r[0].get()) != PGRES_COMMAND_OK)) raise(r[0].get());
+    if (!r[parse] || PQresultStatus(r[parse].get()) != PGRES_COMMAND_OK) {
+        // The text itself was refused: the transaction begun for it is not kept.
+        if (begin && good()) {
+            PQclear(PQexec(conn, "ROLLBACK"));
+            transactionEnded();
+        }
+        raise(r[parse].get());
+    }
+    return std::move(r[parse + 1]);
+}
+
+std::vector<Result> Session::endPipeline(int commands)
+{
+    std::vector<Result> out(static_cast<std::size_t>(commands));
+    int current = 0; // the command whose results come now; a null result ends each one
+    for (;;) {
+        PGresult* r = PQgetResult(conn);
+        if (!r) {
+            if (++current > commands || !good()) break;
+            continue;
+        }
+        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (current < commands && !out[std::size_t(current)]) out[std::size_t(current)].reset(r);
+        else PQclear(r);
+    }
+    PQexitPipelineMode(conn);
+    return out;
+}
+
 void Session::typesChanged()
 {
     described.clear();
@@ -127,6 +190,13 @@ bool mayChangeTypes(const QByteArray& sql)
     for (const char* dml : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"})
         if (word.compare(QByteArrayView(dml), Qt::CaseInsensitive) == 0) return false;
     return true;
+}
+
+bool mayHaveParameters(const QByteArray& sql)
+{
+    for (qsizetype i = sql.indexOf('$'); i >= 0; i = sql.indexOf('$', i + 1))
+        if (i + 1 < sql.size() && sql[i + 1] >= '0' && sql[i + 1] <= '9') return true;
+    return false;
 }
 
 void Session::flushDeallocations()

@@ -95,6 +95,14 @@ struct Session {
         return it == described.cend() ? nullptr : *it;
     }
     void remember(const QByteArray& text, std::shared_ptr<const PGresult> description);
+    // Parses and describes `text` as the unnamed statement in one round trip, without starting a
+    // transaction (nothing is left to free); raises what the server said of the text.
+    std::shared_ptr<const PGresult> describeText(const QByteArray& text);
+    // Runs `text`, which has no parameters, as the unnamed statement: parse, bind and execute in
+    // one round trip, with the auto-start BEGIN ahead of them when no transaction is open. A text
+    // the server refuses raises here and leaves no transaction begun for it; the result of the
+    // execution (success or not) is returned.
+    Result runOnce(const QByteArray& text);
     // A command that may change parameter types or columns ran.
     void typesChanged();
     // The transaction ended (commit or rollback).
@@ -103,6 +111,11 @@ struct Session {
     void flushDeallocations();
     // Frees a prepared statement; the answer is read before the next command.
     void deallocate(const QByteArray& name);
+
+    // After `commands` commands and a sync were queued in pipeline mode: the first result of each
+    // command (the error of the one that failed, PGRES_PIPELINE_ABORTED for those skipped after
+    // it; null when the connection was lost), read up to the sync; pipeline mode is left.
+    std::vector<Result> endPipeline(int commands);
 
     // Raises the SqlError for a failed result (or the connection's error when res is null).
     [[noreturn]] void raise(const PGresult* res) const;
@@ -113,6 +126,8 @@ struct Session {
 // True unless the text begins with a keyword that cannot change the parameter types or columns
 // of other texts (a query or a data change).
 bool mayChangeTypes(const QByteArray& sql);
+// False when the text certainly has no parameter: no "$" followed by a digit anywhere in it.
+bool mayHaveParameters(const QByteArray& sql);
 
 // Opens a libpq connection to `database` with the parameters' host, port, user, password and
 // character set; raises SqlError(Kind::Connection) with a Portuguese text on failure.

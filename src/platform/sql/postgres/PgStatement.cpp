@@ -46,20 +46,48 @@ inline void readText(Value& cell, const char* p, int len, const Codec& codec,
 
 } // namespace
 
-PgStatement::PgStatement(std::shared_ptr<Session> session, QByteArray name, QByteArray text,
+PgStatement::PgStatement(std::shared_ptr<Session> session, QByteArray text,
                          std::shared_ptr<const PGresult> description)
-    : m_session(std::move(session)), m_name(std::move(name)), m_text(std::move(text)),
-      m_description(std::move(description)), m_changesTypes(mayChangeTypes(m_text))
+    : m_session(std::move(session)), m_text(std::move(text)), m_mayHaveParams(mayHaveParameters(m_text)),
+      m_changesTypes(mayChangeTypes(m_text))
 {
+    if (description) adopt(std::move(description));
+}
+
+void PgStatement::adopt(std::shared_ptr<const PGresult> description)
+{
+    m_description = std::move(description);
     const PGresult* d = m_description.get();
     const int n = PQnparams(d);
     m_paramTypes.resize(n);
     for (int i = 0; i < n; ++i) m_paramTypes[i] = PQparamtype(d, i);
-    m_params.resize(n);
+    m_parseTypes.clear();
+    m_params.assign(std::size_t(n), ParamSlot());
     m_values.resize(n);
     m_lengths.resize(n);
     m_formats.resize(n);
     describeColumns(d);
+    m_columnsKnown = true;
+}
+
+void PgStatement::describe()
+{
+    if (m_description) return;
+    std::shared_ptr<const PGresult> d = m_session->description(m_text);
+    adopt(d ? std::move(d) : m_session->describeText(m_text));
+}
+
+int PgStatement::paramCount() const
+{
+    // Described on demand; the object is never const itself (statements are handed out mutable).
+    if (m_mayHaveParams && !m_description) const_cast<PgStatement*>(this)->describe();
+    return int(m_paramTypes.size());
+}
+
+const std::vector<ColumnInfo>& PgStatement::columns() const
+{
+    if (!m_columnsKnown) const_cast<PgStatement*>(this)->describe();
+    return m_columns;
 }
 
 PgStatement::~PgStatement()
@@ -88,6 +116,7 @@ void PgStatement::describeColumns(const PGresult* res)
 
 void PgStatement::setParam(int index, const Value& value)
 {
+    if (m_mayHaveParams) describe();
     if (index < 0 || index >= int(m_params.size()))
         throw SqlError(QStringLiteral("Parâmetro %1 inexistente: a instrução tem %2 parâmetro(s).")
                            .arg(index + 1)
@@ -140,7 +169,7 @@ bool PgStatement::send()
 
 void PgStatement::sendAhead()
 {
-    if (!hasResultSet()) return; // only reads go ahead
+    if (!m_columnsKnown || m_columns.empty()) return; // only reads go ahead
     Session& s = *m_session;
     closeCursor();
     if (m_name.isEmpty() && m_runs > 0) prepareNamed();
@@ -161,6 +190,7 @@ void PgStatement::execute()
     Session& s = *m_session;
     closeCursor();
     m_rowsAffected = 0;
+    if (m_mayHaveParams) describe(); // parameters are typed by the server before they are sent
     const int n = int(m_params.size());
     // The answer sent ahead, when nothing else was sent since and the parameters are the same.
     Result ahead = s.aheadOwner == this ? s.takeAhead(this) : Result();
@@ -175,7 +205,9 @@ void PgStatement::execute()
     }
     m_sentAhead.clear();
     PGresult* r = ahead.release();
-    if (!r) {
+    if (!r && !m_description && m_runs == 0) {
+        r = s.runOnce(m_text).release();
+    } else if (!r) {
         if (m_name.isEmpty() && m_runs > 0) prepareNamed();
         s.ensureOpen();
         s.ensureTransaction();
@@ -195,8 +227,11 @@ void PgStatement::execute()
     }
     if (m_changesTypes) s.typesChanged();
     m_rowsAffected = std::atoll(PQcmdTuples(r));
+    if (!m_columnsKnown || (st == PGRES_TUPLES_OK && PQnfields(r) != int(m_columns.size()))) {
+        describeColumns(r);
+        m_columnsKnown = true;
+    }
     if (st == PGRES_TUPLES_OK) {
-        if (PQnfields(r) != int(m_columns.size())) describeColumns(r);
         m_result.reset(r);
         m_rowCount = PQntuples(r);
     } else {

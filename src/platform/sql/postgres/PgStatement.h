@@ -1,8 +1,9 @@
 #pragma once
-// A statement of a described text: run once, it goes unnamed (parse, bind and execute in one
-// round trip); run again, it is prepared under a name. Parameters go as text (bytea as binary),
-// typed as the server described them; results come back as text and are read straight from the
-// PGresult into Values.
+// A statement: run once, it goes unnamed (parse, bind and execute in one round trip); run again,
+// it is prepared under a name. A text the session has not described is described when its
+// parameters or columns are first asked for; one without parameters may run without that (its
+// columns then come with its rows). Parameters go as text (bytea as binary), typed as the server
+// described them; results come back as text and are read straight from the PGresult into Values.
 #include "PgSession.h"
 
 #include <optional>
@@ -11,24 +12,27 @@ namespace vz::sql::postgres {
 
 class PgStatement final : public Statement {
 public:
-    // `description` is the PQdescribePrepared result of `text`; `name` is the statement already
-    // prepared under it, or empty when none is yet.
-    PgStatement(std::shared_ptr<detail::Session> session, QByteArray name, QByteArray text,
+    // `description` is the PQdescribePrepared result of `text`, or null when the text is to be
+    // described when needed.
+    PgStatement(std::shared_ptr<detail::Session> session, QByteArray text,
                 std::shared_ptr<const PGresult> description);
     ~PgStatement() override;
 
-    int paramCount() const override { return int(m_paramTypes.size()); }
+    int paramCount() const override;
     void setParam(int index, const Value& value) override;
     void execute() override;
     void sendAhead() override;
-    bool hasResultSet() const override { return !m_columns.empty(); }
-    const std::vector<ColumnInfo>& columns() const override { return m_columns; }
+    bool hasResultSet() const override { return !columns().empty(); }
+    const std::vector<ColumnInfo>& columns() const override;
     bool fetch(std::vector<Value>& row) override;
     bool fetchInto(Value* row) override;
     qint64 rowsAffected() const override { return m_rowsAffected; }
     void closeCursor() override;
 
 private:
+    // What the server says of the text (the session's, or asked now): parameters and columns.
+    void describe();
+    void adopt(std::shared_ptr<const PGresult> description);
     void describeColumns(const PGresult* res);
     // m_values, m_lengths and m_formats from the parameters set.
     void fillValues();
@@ -43,6 +47,8 @@ private:
     QByteArray m_name;
     QByteArray m_text;
     std::shared_ptr<const PGresult> m_description;
+    bool m_mayHaveParams = true;
+    bool m_columnsKnown = false; // described, or run without a description
     std::vector<unsigned> m_parseTypes;
     int m_runs = 0;
     bool m_changesTypes = false; // DDL, SET...: what the session learnt of other texts may change

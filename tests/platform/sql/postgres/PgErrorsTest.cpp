@@ -3,6 +3,7 @@
 #include "PgTestSupport.h"
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -98,19 +99,45 @@ TEST_F(PgErrors, ConnectionFailuresSayWhatFailed)
 
 TEST_F(PgErrors, LostConnectionIsAConnectionError)
 {
-    auto victim = open();
+    // The statement that meets the loss: prepared at once, or deferred and sent whole when it runs
+    // (with or without a parameter, inside a transaction or not).
+    struct Case {
+        const char* what;
+        std::function<void(Connection&)> statement;
+        bool inTransaction;
+    };
+    const auto deferred = [](const char* sql, std::vector<Value> values) {
+        return [sql, values](Connection& c) {
+            auto st = c.prepareDeferred(sql);
+            for (std::size_t i = 0; i < values.size(); ++i) st->setParam(int(i), values[i]);
+            st->execute();
+        };
+    };
+    const Case cases[] = {
+        {"prepared", [](Connection& c) { scalar(c, "SELECT 1"); }, false},
+        {"deferred, no parameter", deferred("SELECT 2", {}), false},
+        {"deferred, no parameter, in a transaction", deferred("SELECT 3", {}), true},
+        {"deferred, a parameter", deferred("SELECT $1::int", {Value(4)}), false},
+    };
     auto killer = open();
-    const int pid = pgtest::backendPid(*victim);
-    ASSERT_GT(pid, 0);
-    scalar(*killer, "SELECT pg_terminate_backend($1)", {Value(pid)});
-    const SqlError e = pgtest::expectSqlError([&] { scalar(*victim, "SELECT 1"); });
-    EXPECT_EQ(e.kind(), SqlError::Kind::Connection);
-    EXPECT_TRUE(e.message().startsWith("A conexão com o servidor PostgreSQL foi perdida"))
-        << e.message().toStdString();
-    EXPECT_FALSE(victim->inTransaction());
-    EXPECT_EQ(pgtest::expectSqlError([&] { victim->prepare("SELECT 1"); }).kind(),
-              SqlError::Kind::Connection);
-    EXPECT_NO_THROW(victim->rollback());
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        auto victim = open();
+        if (tc.inTransaction) victim->startTransaction();
+        const int pid = pgtest::backendPid(*victim);
+        ASSERT_GT(pid, 0);
+        scalar(*killer, "SELECT pg_terminate_backend($1)", {Value(pid)});
+        const SqlError e = pgtest::expectSqlError([&] { tc.statement(*victim); });
+        EXPECT_EQ(e.kind(), SqlError::Kind::Connection);
+        EXPECT_TRUE(e.message().startsWith("A conexão com o servidor PostgreSQL foi perdida"))
+            << e.message().toStdString();
+        EXPECT_FALSE(victim->inTransaction());
+        EXPECT_EQ(pgtest::expectSqlError([&] { victim->prepare("SELECT 1"); }).kind(),
+                  SqlError::Kind::Connection);
+        EXPECT_EQ(pgtest::expectSqlError([&] { victim->prepareDeferred("SELECT 1"); }).kind(),
+                  SqlError::Kind::Connection);
+        EXPECT_NO_THROW(victim->rollback());
+    }
 }
 
 TEST_F(PgErrors, LockConflicts)
@@ -169,10 +196,13 @@ TEST_F(PgErrors, CancelFromAnotherThread)
         const char* what;
         bool markTimeout;
         SqlError::Kind kind;
+        bool deferred; // the text left to the server until it runs (one pipelined round trip)
     };
     const Case cases[] = {
-        {"time-out", true, SqlError::Kind::Timeout},
-        {"plain cancel", false, SqlError::Kind::Cancelled},
+        {"time-out", true, SqlError::Kind::Timeout, false},
+        {"plain cancel", false, SqlError::Kind::Cancelled, false},
+        {"time-out, deferred", true, SqlError::Kind::Timeout, true},
+        {"plain cancel, deferred", false, SqlError::Kind::Cancelled, true},
     };
     auto holder = open();
     auto c = open();
@@ -180,7 +210,8 @@ TEST_F(PgErrors, CancelFromAnotherThread)
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.what);
         exec(*holder, "UPDATE er SET v = 99 WHERE id = 2");
-        auto update = c->prepare("UPDATE er SET v = 98 WHERE id = 2"); // blocks on the row lock
+        const QString sql = "UPDATE er SET v = 98 WHERE id = 2"; // blocks on the row lock
+        auto update = tc.deferred ? c->prepareDeferred(sql) : c->prepare(sql);
         std::thread watchdog([&, pid = pgtest::backendPid(*c)] {
             EXPECT_TRUE(pgtest::waitUntilBlocked(*watch, pid));
             if (tc.markTimeout) c->markTimeout();

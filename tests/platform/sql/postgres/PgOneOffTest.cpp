@@ -1,5 +1,6 @@
 // Statements run once or again with new values, types and NULLs; parameters typed by the server;
-// failing one-off statements keep their error kind and leave the connection usable.
+// failing one-off statements keep their error kind and leave the connection usable. Each case runs
+// with the text prepared at once (prepare) and left to the server until needed (prepareDeferred).
 #include "PgTestSupport.h"
 
 using namespace vz;
@@ -9,7 +10,13 @@ using pgtest::scalar;
 using Kind = SqlError::Kind;
 using Rows = std::vector<std::vector<Value>>;
 
-class PgOneOff : public pgtest::PgSuite {
+enum class Prepare { Now, Deferred };
+void PrintTo(Prepare p, std::ostream* os)
+{
+    *os << (p == Prepare::Now ? "Now" : "Deferred");
+}
+
+class PgOneOff : public pgtest::PgSuite, public ::testing::WithParamInterface<Prepare> {
 protected:
     PG_SUITE_DATABASE(PgOneOff, "UTF8")
 
@@ -39,18 +46,28 @@ protected:
             while (st.fetch(row)) rows.push_back(row);
         return rows;
     }
+    std::unique_ptr<Statement> prepare(const QString& sql)
+    {
+        return GetParam() == Prepare::Now ? c->prepare(sql) : c->prepareDeferred(sql);
+    }
     Rows once(const QString& sql, const std::vector<Value>& values = {})
     {
-        auto st = c->prepare(sql);
+        auto st = prepare(sql);
         return run(*st, values);
+    }
+    // Prepared statements of the session whose text contains `like`.
+    Value preparedCount(const QString& like)
+    {
+        return scalar(*c, "SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE '%" + like +
+                              "%' AND statement NOT LIKE '%pg_prepared%'");
     }
 
     std::unique_ptr<Connection> c;
 };
 
-TEST_F(PgOneOff, OneStatementRunAgainWithNewValuesTypesAndNulls)
+TEST_P(PgOneOff, OneStatementRunAgainWithNewValuesTypesAndNulls)
 {
-    auto st = c->prepare("SELECT id, code FROM dp WHERE id = $1 OR code = $2 ORDER BY id");
+    auto st = prepare("SELECT id, code FROM dp WHERE id = $1 OR code = $2 ORDER BY id");
     EXPECT_EQ(st->paramCount(), 2);
     struct Case {
         const char* what;
@@ -76,7 +93,7 @@ TEST_F(PgOneOff, OneStatementRunAgainWithNewValuesTypesAndNulls)
     EXPECT_EQ(st->columns()[1].name, "code");
 
     // Writes: run once, again and again (prepared by then), values of every kind and nulls.
-    auto ins = c->prepare("INSERT INTO dp (id, code, price, d, flag) VALUES ($1, $2, $3, $4, $5)");
+    auto ins = prepare("INSERT INTO dp (id, code, price, d, flag) VALUES ($1, $2, $3, $4, $5)");
     const std::vector<std::vector<Value>> rows = {
         {Value(10), Value("Ação"), Value::decimal(1999, 2), Value("2024-02-29"), Value(true)},
         {Value(11), Value(), Value(), Value(), Value()},
@@ -98,7 +115,7 @@ TEST_F(PgOneOff, OneStatementRunAgainWithNewValuesTypesAndNulls)
     c->rollback();
 }
 
-TEST_F(PgOneOff, NewStatementsOfAKnownTextTypeTheirParametersAsTheServerDid)
+TEST_P(PgOneOff, NewStatementsOfAKnownTextTypeTheirParametersAsTheServerDid)
 {
     // The same text as new statement objects: the first one learns the types, later ones reuse them.
     for (int round = 0; round < 3; ++round) {
@@ -133,7 +150,7 @@ TEST_F(PgOneOff, NewStatementsOfAKnownTextTypeTheirParametersAsTheServerDid)
     c->commit();
 }
 
-TEST_F(PgOneOff, FailingOneOffStatementsKeepTheirKindAndLeaveTheConnectionUsable)
+TEST_P(PgOneOff, FailingOneOffStatementsKeepTheirKindAndLeaveTheConnectionUsable)
 {
     struct Case {
         const char* what;
@@ -152,6 +169,9 @@ TEST_F(PgOneOff, FailingOneOffStatementsKeepTheirKindAndLeaveTheConnectionUsable
         {"unique key", "INSERT INTO dp (id) VALUES ($1)", {Value(1)}, Kind::UniqueViolation, "23505", false},
         {"foreign key", "INSERT INTO dk VALUES ($1, $2, 1)", {Value(1), Value(99)}, Kind::Constraint, "23503", false},
         {"check", "INSERT INTO dk VALUES (1, NULL, $1)", {Value(0)}, Kind::Constraint, "23514", false},
+        {"division by zero, no parameter", "SELECT 10 / 0", {}, Kind::General, "22012", false},
+        {"unique key, no parameter", "INSERT INTO dp (id) VALUES (1)", {}, Kind::UniqueViolation, "23505", false},
+        {"missing table, no parameter", "DELETE FROM nao_existe", {}, Kind::General, "42P01", true},
     };
     // clang-format on
     for (const Case& tc : cases) {
@@ -175,12 +195,17 @@ TEST_F(PgOneOff, FailingOneOffStatementsKeepTheirKindAndLeaveTheConnectionUsable
     }
 
     // The statement's time-out of the server is a time-out; a row locked elsewhere a lock conflict.
-    c->executeImmediate("SET statement_timeout = 100");
-    const SqlError timeout = pgtest::expectSqlError([&] { once("SELECT pg_sleep($1)", {Value(5)}); });
-    EXPECT_EQ(timeout.kind(), Kind::Timeout);
-    EXPECT_TRUE(timeout.message().startsWith(QString::fromLatin1(kTimeoutText)))
-        << timeout.message().toStdString();
-    c->rollback();
+    // With a parameter and without one (run whole in one round trip when deferred).
+    for (const auto& [sql, values] : {std::pair{"SELECT pg_sleep($1)", std::vector<Value>{Value(5)}},
+                                      std::pair{"SELECT pg_sleep(5)", std::vector<Value>{}}}) {
+        SCOPED_TRACE(sql);
+        c->executeImmediate("SET statement_timeout = 100");
+        const SqlError timeout = pgtest::expectSqlError([&] { once(sql, values); });
+        EXPECT_EQ(timeout.kind(), Kind::Timeout);
+        EXPECT_TRUE(timeout.message().startsWith(QString::fromLatin1(kTimeoutText)))
+            << timeout.message().toStdString();
+        c->rollback();
+    }
     c->executeImmediate("SET statement_timeout = 0");
     c->commit();
     auto holder = open();
@@ -193,7 +218,7 @@ TEST_F(PgOneOff, FailingOneOffStatementsKeepTheirKindAndLeaveTheConnectionUsable
     holder->rollback();
 
     // A statement that failed runs again once its cause is gone.
-    auto st = c->prepare("INSERT INTO dp (id, code) VALUES ($1, $2)");
+    auto st = prepare("INSERT INTO dp (id, code) VALUES ($1, $2)");
     EXPECT_EQ(pgtest::expectSqlError([&] {
                   run(*st, {Value(1), Value("x")});
               }).kind(),
@@ -207,9 +232,19 @@ TEST_F(PgOneOff, FailingOneOffStatementsKeepTheirKindAndLeaveTheConnectionUsable
     c->rollback();
 }
 
-TEST_F(PgOneOff, ColumnsBeforeTheFirstRunAndStatementsWithoutParameters)
+TEST_P(PgOneOff, ColumnsBeforeTheFirstRunAndStatementsWithoutParameters)
 {
-    auto st = c->prepare("SELECT id, price FROM dp WHERE id < $1 ORDER BY id");
+    // No parameter in the text: none to set, and the columns are there before it runs.
+    auto plain = prepare("SELECT id, code AS codigo FROM dp WHERE id = 2");
+    EXPECT_EQ(plain->paramCount(), 0);
+    EXPECT_EQ(pgtest::expectSqlError([&] { plain->setParam(0, Value(1)); }).message(),
+              "Parâmetro 1 inexistente: a instrução tem 0 parâmetro(s).");
+    ASSERT_TRUE(plain->hasResultSet());
+    ASSERT_EQ(plain->columns().size(), 2u);
+    EXPECT_EQ(plain->columns()[1].name, "codigo");
+    EXPECT_EQ(run(*plain, {}), (Rows{{Value(2), Value("007")}}));
+
+    auto st = prepare("SELECT id, price FROM dp WHERE id < $1 ORDER BY id");
     ASSERT_TRUE(st->hasResultSet());
     ASSERT_EQ(st->columns().size(), 2u);
     EXPECT_EQ(st->columns()[1].type, DataType::BCD);
@@ -218,21 +253,21 @@ TEST_F(PgOneOff, ColumnsBeforeTheFirstRunAndStatementsWithoutParameters)
     EXPECT_EQ(run(*st, {}).size(), 2u);
     EXPECT_EQ(once("SELECT '$1', $$ $2 $$, 1 -- $3\n /* $4 */"),
               (Rows{{Value("$1"), Value(" $2 "), Value(1)}}));
-    EXPECT_EQ(c->prepare("SELECT $2::int, $1::text")->paramCount(), 2);
-    EXPECT_EQ(pgtest::expectSqlError([&] { c->prepare("SELECT $1")->setParam(1, Value(1)); }).message(),
+    EXPECT_EQ(prepare("SELECT $2::int, $1::text")->paramCount(), 2);
+    EXPECT_EQ(pgtest::expectSqlError([&] { prepare("SELECT $1")->setParam(1, Value(1)); }).message(),
               "Parâmetro 2 inexistente: a instrução tem 1 parâmetro(s).");
     c->rollback();
 }
 
-TEST_F(PgOneOff, AKnownTextRunOnceIsNeverPreparedUnderANameAndRunAgainIsPreparedOnce)
+TEST_P(PgOneOff, AKnownTextRunOnceIsNeverPreparedUnderANameAndRunAgainIsPreparedOnce)
 {
     const QString count =
         "SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE '%FROM dp WHERE id >%' "
         "AND statement NOT LIKE '%pg_prepared%'";
     const QString sql = "SELECT code FROM dp WHERE id > $1";
-    EXPECT_EQ(once(sql, {Value(0)}).size(), 3u); // first sight: described under a name, freed after
+    EXPECT_EQ(once(sql, {Value(0)}).size(), 3u); // first sight: the unnamed statement, no name
     EXPECT_EQ(scalar(*c, count), Value(0));
-    auto st = c->prepare(sql);
+    auto st = prepare(sql);
     EXPECT_EQ(scalar(*c, count), Value(0)); // known: nothing sent
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(run(*st, {Value(k)}).size(), std::size_t(3 - k));
@@ -242,3 +277,37 @@ TEST_F(PgOneOff, AKnownTextRunOnceIsNeverPreparedUnderANameAndRunAgainIsPrepared
     EXPECT_EQ(scalar(*c, count), Value(0));
     c->rollback();
 }
+
+TEST_P(PgOneOff, ANewTextRunOnceLeavesNoPreparedStatementBehind)
+{
+    // Reads and writes, with and without parameters, never seen by the session before: no named
+    // statement on the server while the statement lives or after; run again, one, freed with it.
+    struct Case {
+        const char* sql;
+        std::vector<Value> values;
+        const char* like;
+    };
+    const Case cases[] = {
+        {"SELECT code FROM dp WHERE id = 1 AND price > 0", {}, "AND price > 0"},
+        {"SELECT code FROM dp WHERE id = $1 AND price > 0.5", {Value(1)}, "AND price > 0.5"},
+        {"UPDATE dp SET price = price WHERE id = 2 AND flag IS NOT NULL", {}, "AND flag IS NOT NULL"},
+        {"UPDATE dp SET price = price WHERE id = $1 AND d IS NOT NULL", {Value(2)}, "AND d IS NOT NULL"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.sql);
+        auto st = prepare(tc.sql);
+        run(*st, tc.values);
+        EXPECT_EQ(st->rowsAffected(), 1);
+        EXPECT_EQ(preparedCount(tc.like), Value(0));
+        run(*st, tc.values);
+        EXPECT_EQ(preparedCount(tc.like), Value(1));
+        st.reset();
+        EXPECT_EQ(preparedCount(tc.like), Value(0));
+    }
+    c->rollback();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PgOneOff, ::testing::Values(Prepare::Now, Prepare::Deferred),
+                         [](const ::testing::TestParamInfo<Prepare>& i) {
+                             return std::string(i.param == Prepare::Now ? "Now" : "Deferred");
+                         });

@@ -120,6 +120,8 @@ TEST_F(PgTransaction, StatementsSurviveTheTransactionsAroundThem)
     EXPECT_EQ(countIn(*b), 2);
     {
         auto doomed = a->prepare("SELECT 1");
+        doomed->execute(); // run twice: prepared under a name
+        doomed->execute();
         EXPECT_THROW(exec(*a, "SELECT 1/0"), SqlError);
     } // destroyed while the transaction is aborted
     a->rollback();
