@@ -4,6 +4,7 @@
 // release writes (saved prices, item grid, item order, clients). Used by scripts/demo-setup.sh.
 //
 //   vzconfig-liberademo [configuration code]        default: the last configuration
+#include "TravaFirebird.h"
 #include "app/AppServices.h"
 #include "app/DMConfigTelas.h"
 #include "app/Screens.h"
@@ -18,12 +19,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QDir>
 #include <QPushButton>
 
 #include <cstdio>
-
-#include <unistd.h>
 
 namespace {
 
@@ -93,12 +91,7 @@ bool libera(int pCodigo, vz::ui::ScriptedDialogs& dialogs)
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The same lock folder of the embedded engine as the program and the demo set-up.
-    if (::geteuid() != 0 && qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
-        const QString lock = QStringLiteral("/tmp/firebird-%1").arg(::geteuid());
-        QDir().mkpath(lock);
-        qputenv("FIREBIRD_LOCK", lock.toLocal8Bit());
-    }
+    vz::app::PreparaTravaFirebird();
     vz::app::TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("vzconfig"));
     vz::ui::SetApplicationTitle(QStringLiteral("VZ Vevezuzozuze Tralvo"));

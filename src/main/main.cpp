@@ -1,5 +1,6 @@
 // Program start: the application object, the data module, the main form (which connects both
 // databases), the wait panel and the hidden delivery-periods screen; then the message loop.
+#include "TravaFirebird.h"
 #include "app/AppIcons.h"
 #include "app/AppServices.h"
 #include "app/FormRegistry.h"
@@ -11,15 +12,12 @@
 #include "platform/text/StartTiming.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QDir>
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
-
-#include <unistd.h>
 
 namespace {
 
@@ -49,13 +47,7 @@ private:
 int main(int argc, char** argv)
 {
     vz::text::startMark("main");
-    // The embedded Firebird engine needs a lock folder of its own for a user other than root
-    // (the same one the demo set-up uses).
-    if (::geteuid() != 0 && qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
-        const QString lock = QStringLiteral("/tmp/firebird-%1").arg(::geteuid());
-        QDir().mkpath(lock);
-        qputenv("FIREBIRD_LOCK", lock.toLocal8Bit());
-    }
+    vz::app::PreparaTravaFirebird();
 
     vz::app::TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("vzconfig"));
