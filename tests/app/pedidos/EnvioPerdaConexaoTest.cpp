@@ -10,9 +10,7 @@
 #include "support/shell/ShellTestUtil.h"
 #include "support/transfer/TransferSupport.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -118,22 +116,8 @@ public:
     }
     void derruba()
     {
-        if (servidorDesligavel()) {
-            desligado = true;
-            ASSERT_EQ(transfer::gfix(params, {"-shut", "full", "-force", "0"}), "");
-            return;
-        }
-        auto c = sql::Connection::connect(params);
-        const std::string pid = sessao.toString().toStdString();
-        vztest::fetchAll(*c, QString::fromStdString("SELECT pg_terminate_backend(" + pid + ")"));
-        QElapsedTimer t;
-        t.start();
-        while (
-            !vztest::fetchAll(*c, QString::fromStdString("SELECT 1 FROM pg_stat_activity WHERE pid = " + pid))
-                 .empty() &&
-            t.elapsed() < 10000)
-            QThread::msleep(5);
-        c->commit();
+        desligado = servidorDesligavel();
+        ASSERT_EQ(transfer::derrubaERP(GetParam(), params, sessao), "");
     }
     void religa()
     {

@@ -7,9 +7,6 @@
 #include "datamodule/DMServices.h"
 #include "platform/sql/Command.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <gtest/gtest.h>
 
 using namespace vz;
@@ -52,31 +49,8 @@ public:
     // Takes the ERP away from the module.
     void derruba()
     {
-        switch (GetParam()) {
-        case Server::FirebirdServer:
-            desligado = true;
-            ASSERT_EQ(transfer::gfix(params, {"-shut", "full", "-force", "0"}), "");
-            break;
-        case Server::Postgres: {
-            auto c = sql::Connection::connect(params);
-            vztest::fetchAll(*c, "SELECT pg_terminate_backend(" + sessao.toString() + ")");
-            // Gone before the module's next statement.
-            QElapsedTimer t;
-            t.start();
-            while (!vztest::fetchAll(*c, "SELECT 1 FROM pg_stat_activity WHERE pid = " + sessao.toString())
-                        .empty() &&
-                   t.elapsed() < 10000)
-                QThread::msleep(5);
-            c->commit();
-            break;
-        }
-        case Server::FirebirdEmbedded: {
-            auto c = sql::Connection::connect(params);
-            c->executeImmediate("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + sessao.toString());
-            c->commit();
-            break;
-        }
-        }
+        desligado = GetParam() == Server::FirebirdServer;
+        ASSERT_EQ(transfer::derrubaERP(GetParam(), params, sessao), "");
     }
     void religa()
     {

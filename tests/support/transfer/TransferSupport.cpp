@@ -1,8 +1,10 @@
 #include "TransferSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPair>
 #include <QProcess>
+#include <QThread>
 
 #include <atomic>
 
@@ -227,6 +229,33 @@ QString gfix(const vz::sql::ConnectionParams& p, const QStringList& args)
     if (g.exitStatus() != QProcess::NormalExit || g.exitCode() != 0)
         return QString::fromLocal8Bit(g.readAll()) + QStringLiteral(" (gfix saiu com %1)").arg(g.exitCode());
     return QString();
+}
+
+QString derrubaERP(vztest::Server s, const vz::sql::ConnectionParams& p, const vz::Value& sessao)
+{
+    switch (s) {
+    case vztest::Server::FirebirdServer: return gfix(p, {"-shut", "full", "-force", "0"});
+    case vztest::Server::Postgres: {
+        auto c = vz::sql::Connection::connect(p);
+        vztest::fetchAll(*c, "SELECT pg_terminate_backend(" + sessao.toString() + ")");
+        // Gone before the module's next statement.
+        QElapsedTimer t;
+        t.start();
+        while (!vztest::fetchAll(*c, "SELECT 1 FROM pg_stat_activity WHERE pid = " + sessao.toString())
+                    .empty() &&
+               t.elapsed() < 10000)
+            QThread::msleep(5);
+        c->commit();
+        return QString();
+    }
+    case vztest::Server::FirebirdEmbedded: {
+        auto c = vz::sql::Connection::connect(p);
+        c->executeImmediate("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + sessao.toString());
+        c->commit();
+        return QString();
+    }
+    }
+    return QStringLiteral("servidor desconhecido");
 }
 
 QString novoNumero()

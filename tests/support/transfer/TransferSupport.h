@@ -139,4 +139,10 @@ QList<ResultadoEstacao> leResultados(const QString& arquivo);
 // output.
 QString gfix(const vz::sql::ConnectionParams& p, const QStringList& args);
 
+// Takes the ERP `p` away from a module whose session (PostgreSQL) or attachment (Firebird) is
+// `sessao`: on the Firebird server the database is shut down (gfix -online brings it back), on
+// PostgreSQL the session is ended and gone before this returns, on Firebird embedded the
+// attachment is deleted. Empty on success, else what failed.
+QString derrubaERP(vztest::Server s, const vz::sql::ConnectionParams& p, const vz::Value& sessao);
+
 } // namespace transfer
