@@ -151,7 +151,6 @@ protected:
         programDir.reset();
         for (const char* n : {"TfmParametros", "TFmRelatorios"})
             vz::app::UnRegisterClass(QString::fromLatin1(n));
-        clearQuitRequest();
     }
 
     void execConfig(const QString& sql)

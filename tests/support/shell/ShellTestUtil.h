@@ -29,9 +29,6 @@ public:
 
 // Lets posted events (deferred deletes, queued calls) run.
 void settle();
-// After "Sair"/"Fechar" asked the application to end, Qt keeps refusing every later event loop
-// (a modal dialog's exec() returns at once): one short run of the application's loop clears that.
-void clearQuitRequest();
 
 // Types `text` into `w` as a keyboard does: one key press and release per character, an emoji or
 // a CJK character included (QTest::keyClicks sends Latin-1 only, and emoji halves apart).
