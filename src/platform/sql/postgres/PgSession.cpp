@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -11,6 +12,9 @@ namespace vz::sql::postgres::detail {
 namespace {
 
 const char* const kBegin = "BEGIN ISOLATION LEVEL READ COMMITTED";
+const char* const kReadSavepoint = "SAVEPOINT vz_leitura_direta";
+const char* const kReleaseRead = "RELEASE SAVEPOINT vz_leitura_direta";
+const char* const kUndoRead = "ROLLBACK TO SAVEPOINT vz_leitura_direta; RELEASE SAVEPOINT vz_leitura_direta";
 
 // libpq's own texts (and start-up errors) are UTF-8 or plain ASCII; anything else is taken as
 // Windows-1252, the connection's character set.
@@ -136,6 +140,48 @@ Result Session::runOnce(const QByteArray& text)
     return std::move(r[parse + 1]);
 }
 
+Session::ReadAtOnce Session::readAtOnce(const QByteArray& text, int n, const char* const* values,
+                                        const int* lengths, const int* formats)
+{
+    ensureOpen();
+    ReadAtOnce out;
+    out.began = transactionStatus() == PQTRANS_IDLE;
+    const char* before = out.began ? kBegin : kReadSavepoint;
+    if (!PQenterPipelineMode(conn)) raise(nullptr);
+    if (!PQsendQueryParams(conn, before, 0, nullptr, nullptr, nullptr, nullptr, 0) ||
+        !PQsendPrepare(conn, "", text.constData(), 0, nullptr) || !PQsendDescribePrepared(conn, "") ||
+        !PQsendQueryPrepared(conn, "", n, values, lengths, formats, 0) ||
+        (!out.began && !PQsendQueryParams(conn, kReleaseRead, 0, nullptr, nullptr, nullptr, nullptr, 0)) ||
+        !PQpipelineSync(conn)) {
+        PQexitPipelineMode(conn);
+        raise(nullptr);
+    }
+    std::vector<Result> r = endPipeline(out.began ? 4 : 5);
+    if (!r[0] || PQresultStatus(r[0].get()) != PGRES_COMMAND_OK) raise(r[0].get());
+    for (std::size_t k : {std::size_t(1), std::size_t(2)})
+        if (!r[k] || PQresultStatus(r[k].get()) != PGRES_COMMAND_OK) {
+            // The text itself was refused: the transaction begun for it is not kept.
+            if (out.began && good()) {
+                PQclear(PQexec(conn, "ROLLBACK"));
+                transactionEnded();
+            }
+            raise(r[k].get());
+        }
+    out.description = std::move(r[2]);
+    out.execution = std::move(r[3]);
+    return out;
+}
+
+void Session::undoReadAtOnce(bool began)
+{
+    if (began) {
+        runCommands("ROLLBACK");
+        transactionEnded();
+    } else {
+        runCommands(kUndoRead);
+    }
+}
+
 std::vector<Result> Session::endPipeline(int commands)
 {
     std::vector<Result> out(static_cast<std::size_t>(commands));
@@ -197,6 +243,80 @@ bool mayHaveParameters(const QByteArray& sql)
     for (qsizetype i = sql.indexOf('$'); i >= 0; i = sql.indexOf('$', i + 1))
         if (i + 1 < sql.size() && sql[i + 1] >= '0' && sql[i + 1] <= '9') return true;
     return false;
+}
+
+TextShape shapeOf(const QByteArray& sql)
+{
+    TextShape shape;
+    const char* p = sql.constData();
+    const qsizetype n = sql.size();
+    const auto isWordStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
+    const auto isWordChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+    };
+    const auto is = [](QByteArrayView w, const char* k) {
+        return w.compare(QByteArrayView(k), Qt::CaseInsensitive) == 0;
+    };
+    QByteArrayView first, previous;
+    bool locksOrMakes = false;
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = p[i];
+        if (c == '-' && i + 1 < n && p[i + 1] == '-') {
+            while (i < n && p[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < n && p[i + 1] == '*') {
+            int depth = 1;
+            for (i += 2; i < n && depth > 0; ++i) {
+                if (p[i] == '/' && i + 1 < n && p[i + 1] == '*') ++depth, ++i;
+                else if (p[i] == '*' && i + 1 < n && p[i + 1] == '/') --depth, ++i;
+            }
+        } else if (c == '\'' || c == '"') {
+            // E'...' takes backslash escapes; '' and "" are the quote itself.
+            const bool escapes = c == '\'' && i > 0 && (p[i - 1] == 'E' || p[i - 1] == 'e') &&
+                                 (i < 2 || !isWordChar(p[i - 2]));
+            for (++i; i < n; ++i) {
+                if (escapes && p[i] == '\\') ++i;
+                else if (p[i] == c) {
+                    if (i + 1 < n && p[i + 1] == c) ++i;
+                    else break;
+                }
+            }
+            ++i;
+        } else if (c == '$' && i + 1 < n && std::isdigit(static_cast<unsigned char>(p[i + 1]))) {
+            int number = 0;
+            for (++i; i < n && std::isdigit(static_cast<unsigned char>(p[i])); ++i)
+                number = std::min(number * 10 + (p[i] - '0'), 1000000);
+            shape.params = std::max(shape.params, number);
+        } else if (c == '$') {
+            // $tag$ ... $tag$ (or $$ ... $$)
+            qsizetype j = i + 1;
+            if (j < n && isWordStart(p[j]))
+                while (j < n && (std::isalnum(static_cast<unsigned char>(p[j])) || p[j] == '_')) ++j;
+            if (j < n && p[j] == '$') {
+                const QByteArrayView tag(p + i, j + 1 - i);
+                const qsizetype end = sql.indexOf(tag, j + 1);
+                i = end < 0 ? n : end + tag.size();
+            } else {
+                ++i;
+            }
+        } else if (isWordStart(c)) {
+            const qsizetype from = i;
+            while (i < n && isWordChar(p[i])) ++i;
+            const QByteArrayView word(p + from, i - from);
+            if (first.isNull()) first = word;
+            if (is(word, "INTO")) locksOrMakes = true;
+            if (is(previous, "FOR") &&
+                (is(word, "UPDATE") || is(word, "SHARE") || is(word, "NO") || is(word, "KEY")))
+                locksOrMakes = true;
+            previous = word;
+        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+            while (i < n && isWordChar(p[i])) ++i; // a number (or 1e5): not a word
+        } else {
+            ++i;
+        }
+    }
+    shape.plainRead = !locksOrMakes && (is(first, "SELECT") || is(first, "VALUES"));
+    return shape;
 }
 
 void Session::flushDeallocations()

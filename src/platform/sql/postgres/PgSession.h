@@ -103,6 +103,20 @@ struct Session {
     // the server refuses raises here and leaves no transaction begun for it; the result of the
     // execution (success or not) is returned.
     Result runOnce(const QByteArray& text);
+    // Runs a read of a text not described yet in one round trip: parse, describe, bind (the
+    // values as they are given, their types left to the server) and execute; behind the
+    // auto-start BEGIN when no transaction is open, else between a savepoint and its release.
+    // A text the server refuses raises here (leaving no transaction begun for it); otherwise the
+    // description and the execution's result (success or not) are returned.
+    struct ReadAtOnce {
+        Result description;
+        Result execution;
+        bool began = false; // the BEGIN went with it
+    };
+    ReadAtOnce readAtOnce(const QByteArray& text, int n, const char* const* values, const int* lengths,
+                          const int* formats);
+    // Undoes what readAtOnce ran: the transaction it began, or back to its savepoint.
+    void undoReadAtOnce(bool began);
     // A command that may change parameter types or columns ran.
     void typesChanged();
     // The transaction ended (commit or rollback).
@@ -128,6 +142,13 @@ struct Session {
 bool mayChangeTypes(const QByteArray& sql);
 // False when the text certainly has no parameter: no "$" followed by a digit anywhere in it.
 bool mayHaveParameters(const QByteArray& sql);
+
+// What a scan of a text outside its literals, quoted names and comments finds.
+struct TextShape {
+    int params = 0;         // the highest $n: the server counts its parameters so
+    bool plainRead = false; // a SELECT or VALUES that neither locks rows nor makes a table (INTO)
+};
+TextShape shapeOf(const QByteArray& sql);
 
 // Opens a libpq connection to `database` with the parameters' host, port, user, password and
 // character set; raises SqlError(Kind::Connection) with a Portuguese text on failure.

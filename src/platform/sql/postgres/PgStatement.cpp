@@ -2,6 +2,7 @@
 
 #include "platform/text/Win1252.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,7 @@ PgStatement::PgStatement(std::shared_ptr<Session> session, QByteArray text,
     : m_session(std::move(session)), m_text(std::move(text)), m_mayHaveParams(mayHaveParameters(m_text)),
       m_changesTypes(mayChangeTypes(m_text))
 {
+    if (m_mayHaveParams) m_shape = shapeOf(m_text);
     if (description) adopt(std::move(description));
 }
 
@@ -80,7 +82,10 @@ void PgStatement::describe()
 int PgStatement::paramCount() const
 {
     // Described on demand; the object is never const itself (statements are handed out mutable).
-    if (m_mayHaveParams && !m_description) const_cast<PgStatement*>(this)->describe();
+    if (m_mayHaveParams && !m_description) {
+        if (early()) return m_shape.params;
+        const_cast<PgStatement*>(this)->describe();
+    }
     return int(m_paramTypes.size());
 }
 
@@ -116,12 +121,81 @@ void PgStatement::describeColumns(const PGresult* res)
 
 void PgStatement::setParam(int index, const Value& value)
 {
+    if (m_mayHaveParams && early() && index >= 0 && index < m_shape.params) {
+        m_early.resize(std::size_t(m_shape.params));
+        m_early[std::size_t(index)] = value;
+        return;
+    }
     if (m_mayHaveParams) describe();
+    takeEarly();
     if (index < 0 || index >= int(m_params.size()))
         throw SqlError(QStringLiteral("Parâmetro %1 inexistente: a instrução tem %2 parâmetro(s).")
                            .arg(index + 1)
                            .arg(m_params.size()));
     encodeParam(m_paramTypes[index], value, index + 1, m_session->codec, m_params[index]);
+}
+
+void PgStatement::takeEarly()
+{
+    if (m_early.empty()) return;
+    const std::vector<Value> early = std::move(m_early);
+    m_early.clear();
+    const int n = std::min(int(early.size()), int(m_params.size()));
+    for (int i = 0; i < n; ++i) encodeParam(m_paramTypes[i], early[i], i + 1, m_session->codec, m_params[i]);
+}
+
+PGresult* PgStatement::readAtOnce()
+{
+    Session& s = *m_session;
+    s.ensureOpen();
+    const PGTransactionStatusType status = s.transactionStatus();
+    if (status != PQTRANS_IDLE && status != PQTRANS_INTRANS) return nullptr;
+    m_early.resize(std::size_t(m_shape.params));
+    const int n = m_shape.params;
+    std::vector<ParamSlot> sent(static_cast<std::size_t>(n));
+    std::vector<const char*> values(static_cast<std::size_t>(n));
+    std::vector<int> lengths(static_cast<std::size_t>(n)), formats(static_cast<std::size_t>(n));
+    try {
+        for (int i = 0; i < n; ++i) encodeParam(0, m_early[i], i + 1, s.codec, sent[i]);
+    } catch (const SqlError&) {
+        return nullptr;
+    }
+    for (int i = 0; i < n; ++i) {
+        values[i] = sent[i].isNull ? nullptr : sent[i].data.constData();
+        lengths[i] = int(sent[i].data.size());
+        formats[i] = sent[i].binary ? 1 : 0;
+    }
+    Session::ReadAtOnce read = s.readAtOnce(m_text, n, values.data(), lengths.data(), formats.data());
+    std::shared_ptr<const PGresult> d(read.description.release(), PQclear);
+    s.remember(m_text, d);
+    adopt(std::move(d));
+
+    // What the described statement would have sent: the same bytes, or the read is run again.
+    bool same = int(m_params.size()) == n;
+    for (int i = 0; same && i < n; ++i) {
+        try {
+            encodeParam(m_paramTypes[i], m_early[i], i + 1, s.codec, m_params[i]);
+        } catch (const SqlError&) {
+            same = false;
+            break;
+        }
+        const ParamSlot& p = m_params[i];
+        same = p.isNull == sent[i].isNull && p.binary == sent[i].binary && p.data == sent[i].data;
+    }
+    PGresult* r = read.execution.get();
+    const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (same) {
+        // What went is what the described statement sends: its answer (or error) stands.
+        m_early.clear();
+        return read.execution.release();
+    }
+    if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) return nullptr; // a read: nothing to undo
+    // Another value went than the described statement sends (or the server refused it): undone,
+    // unless the server cancelled it or the connection is gone.
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    if (!s.good() || (state && std::strcmp(state, "57014") == 0)) return read.execution.release();
+    s.undoReadAtOnce(read.began);
+    return nullptr;
 }
 
 void PgStatement::fillValues()
@@ -172,6 +246,7 @@ void PgStatement::sendAhead()
     if (!m_columnsKnown || m_columns.empty()) return; // only reads go ahead
     Session& s = *m_session;
     closeCursor();
+    takeEarly();
     if (m_name.isEmpty() && m_runs > 0) prepareNamed();
     s.ensureOpen();
     s.ensureTransaction();
@@ -185,12 +260,11 @@ void PgStatement::sendAhead()
         if (!m_params[i].isNull) m_sentAhead[std::size_t(i)] = m_params[i].data;
 }
 
-void PgStatement::execute()
+PGresult* PgStatement::run()
 {
     Session& s = *m_session;
-    closeCursor();
-    m_rowsAffected = 0;
     if (m_mayHaveParams) describe(); // parameters are typed by the server before they are sent
+    takeEarly();
     const int n = int(m_params.size());
     // The answer sent ahead, when nothing else was sent since and the parameters are the same.
     Result ahead = s.aheadOwner == this ? s.takeAhead(this) : Result();
@@ -217,6 +291,16 @@ void PgStatement::execute()
                              : PQexecPrepared(s.conn, m_name.constData(), n, m_values.data(),
                                               m_lengths.data(), m_formats.data(), 0);
     }
+    return r;
+}
+
+void PgStatement::execute()
+{
+    Session& s = *m_session;
+    closeCursor();
+    m_rowsAffected = 0;
+    PGresult* r = m_mayHaveParams && early() ? readAtOnce() : nullptr;
+    if (!r) r = run();
     ++m_runs;
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {

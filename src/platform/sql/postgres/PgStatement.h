@@ -2,8 +2,9 @@
 // A statement: run once, it goes unnamed (parse, bind and execute in one round trip); run again,
 // it is prepared under a name. A text the session has not described is described when its
 // parameters or columns are first asked for; one without parameters may run without that (its
-// columns then come with its rows). Parameters go as text (bytea as binary), typed as the server
-// described them; results come back as text and are read straight from the PGresult into Values.
+// columns then come with its rows), and so may a plain read with parameters (see readAtOnce).
+// Parameters go as text (bytea as binary), typed as the server described them; results come back
+// as text and are read straight from the PGresult into Values.
 #include "PgSession.h"
 
 #include <optional>
@@ -42,12 +43,25 @@ private:
     bool send();
     // The text's parameter types as given to the server (unknown left to it).
     const std::vector<unsigned>& parseTypes();
+    // A plain read not described yet, run for the first time: its values wait in m_early.
+    bool early() const { return !m_description && m_runs == 0 && m_shape.plainRead; }
+    // Values set before the description, typed now (a value the type refuses raises).
+    void takeEarly();
+    // Runs the early read with its values in their own text form and the description in the same
+    // round trip. Its result stands only where each value, typed as the server described it, is
+    // what went; otherwise (or when the server refused a value) it is undone and null is returned:
+    // the statement then runs as any described one, refusing or converting as it does.
+    PGresult* readAtOnce();
+    // Runs the described statement (or takes its answer sent ahead); the result, success or not.
+    PGresult* run();
 
     std::shared_ptr<detail::Session> m_session;
     QByteArray m_name;
     QByteArray m_text;
     std::shared_ptr<const PGresult> m_description;
     bool m_mayHaveParams = true;
+    detail::TextShape m_shape;
+    std::vector<Value> m_early;
     bool m_columnsKnown = false; // described, or run without a description
     std::vector<unsigned> m_parseTypes;
     int m_runs = 0;

@@ -150,6 +150,70 @@ TEST_P(PgOneOff, NewStatementsOfAKnownTextTypeTheirParametersAsTheServerDid)
     c->commit();
 }
 
+TEST_P(PgOneOff, ANewReadGivesWhatTheDescribedStatementGivesAndKeepsTheTransaction)
+{
+    // A read of a new text goes with its values in one round trip; each value must still be
+    // taken as the described statement takes it (converted, or refused before it reaches the
+    // server) and the transaction's pending work kept. The same statement run again is typed
+    // from its description: both runs must agree.
+    struct Case {
+        const char* what;
+        const char* column;
+        Value value;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"integer", "id", Value(2)},
+        {"float for the integer", "id", Value(2.5)},
+        {"decimal for the integer", "id", Value::decimal(150, 2)},
+        {"boolean for the integer", "id", Value(true)},
+        {"text with spaces for the integer", "id", Value(" 2 ")},
+        {"text for the integer", "id", Value("abc")},
+        {"bytes for the integer", "id", Value::bytes(QByteArray("\x01\x02\x03\x04", 4))},
+        {"null", "id", Value()},
+        {"5 for the boolean", "flag", Value(5)},
+        {"0 for the boolean", "flag", Value(0)},
+        {"integer for the varchar", "code", Value(7)},
+        {"boolean for the numeric", "price", Value(true)},
+        {"date", "d", Value(QDate(2024, 1, 31))},
+        {"date as text", "d", Value("2024-01-31")},
+        {"boolean for the date", "d", Value(false)},
+    };
+    // clang-format on
+    const auto outcome = [&](Statement& st, const Value& v) -> std::string {
+        try {
+            std::string ids;
+            for (const auto& r : run(st, {v})) ids += std::to_string(r[0].toInt()) + " ";
+            return ids;
+        } catch (const SqlError& e) {
+            return "erro " + e.sqlState().toStdString() + ": " + e.message().toStdString();
+        }
+    };
+    auto observer = open();
+    int k = 0;
+    for (const Case& tc : cases) {
+        for (bool inTransaction : {false, true}) {
+            SCOPED_TRACE(std::string(tc.what) + (inTransaction ? " in a transaction" : ""));
+            if (inTransaction) exec(*c, "UPDATE dp SET price = 9 WHERE id = 3");
+            auto st = prepare(
+                QStringLiteral("SELECT id FROM dp WHERE %1 = $1 ORDER BY id -- %2").arg(tc.column).arg(++k));
+            const std::string first = outcome(*st, tc.value);
+            if (inTransaction && GetParam() == Prepare::Deferred && first.rfind("erro", 0) != 0) {
+                // It went at once: its savepoint was the session's last command.
+                EXPECT_EQ(scalar(*observer, "SELECT query FROM pg_stat_activity WHERE pid = $1",
+                                 {Value(pgtest::backendPid(*c))}),
+                          Value("RELEASE SAVEPOINT vz_leitura_direta"));
+            }
+            const std::string again = outcome(*st, tc.value);
+            EXPECT_EQ(first, again);
+            // Refused or converted, the transaction goes on with its work.
+            EXPECT_EQ(scalar(*c, "SELECT count(*) FROM dp WHERE price = 9"),
+                      Value(qint64(inTransaction ? 1 : 0)));
+            c->rollback();
+        }
+    }
+}
+
 TEST_P(PgOneOff, FailingOneOffStatementsKeepTheirKindAndLeaveTheConnectionUsable)
 {
     struct Case {
