@@ -13,6 +13,8 @@ namespace {
 
 const char* const kBegin = "BEGIN ISOLATION LEVEL READ COMMITTED";
 const char* const kReadSavepoint = "SAVEPOINT vz_leitura_direta";
+const char* const kReadSavepointName = "vz_leitura_sp";
+const char* const kReleaseReadName = "vz_leitura_rl";
 const char* const kReleaseRead = "RELEASE SAVEPOINT vz_leitura_direta";
 const char* const kUndoRead = "ROLLBACK TO SAVEPOINT vz_leitura_direta; RELEASE SAVEPOINT vz_leitura_direta";
 
@@ -146,19 +148,30 @@ Session::ReadAtOnce Session::readAtOnce(const QByteArray& text, int n, const cha
     ensureOpen();
     ReadAtOnce out;
     out.began = transactionStatus() == PQTRANS_IDLE;
-    const char* before = out.began ? kBegin : kReadSavepoint;
+    // The savepoint and its release are prepared once per session (not undone by a rollback).
+    const bool prepare = !out.began && !readSavepointPrepared;
     if (!PQenterPipelineMode(conn)) raise(nullptr);
-    if (!PQsendQueryParams(conn, before, 0, nullptr, nullptr, nullptr, nullptr, 0) ||
-        !PQsendPrepare(conn, "", text.constData(), 0, nullptr) || !PQsendDescribePrepared(conn, "") ||
-        !PQsendQueryPrepared(conn, "", n, values, lengths, formats, 0) ||
-        (!out.began && !PQsendQueryParams(conn, kReleaseRead, 0, nullptr, nullptr, nullptr, nullptr, 0)) ||
-        !PQpipelineSync(conn)) {
+    const auto sendNamed = [&](const char* name) {
+        return PQsendQueryPrepared(conn, name, 0, nullptr, nullptr, nullptr, 0) == 1;
+    };
+    const bool sent =
+        (!prepare || (PQsendPrepare(conn, kReadSavepointName, kReadSavepoint, 0, nullptr) &&
+                      PQsendPrepare(conn, kReleaseReadName, kReleaseRead, 0, nullptr))) &&
+        (out.began ? PQsendQueryParams(conn, kBegin, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1
+                   : sendNamed(kReadSavepointName)) &&
+        PQsendPrepare(conn, "", text.constData(), 0, nullptr) && PQsendDescribePrepared(conn, "") &&
+        PQsendQueryPrepared(conn, "", n, values, lengths, formats, 0) &&
+        (out.began || sendNamed(kReleaseReadName)) && PQpipelineSync(conn);
+    if (!sent) {
         PQexitPipelineMode(conn);
         raise(nullptr);
     }
-    std::vector<Result> r = endPipeline(out.began ? 4 : 5);
-    if (!r[0] || PQresultStatus(r[0].get()) != PGRES_COMMAND_OK) raise(r[0].get());
-    for (std::size_t k : {std::size_t(1), std::size_t(2)})
+    const std::size_t first = prepare ? 2 : 0;
+    std::vector<Result> r = endPipeline(int(first) + (out.began ? 4 : 5));
+    for (std::size_t k = 0; k <= first; ++k)
+        if (!r[k] || PQresultStatus(r[k].get()) != PGRES_COMMAND_OK) raise(r[k].get());
+    if (prepare) readSavepointPrepared = true;
+    for (std::size_t k : {first + 1, first + 2})
         if (!r[k] || PQresultStatus(r[k].get()) != PGRES_COMMAND_OK) {
             // The text itself was refused: the transaction begun for it is not kept.
             if (out.began && good()) {
@@ -167,8 +180,8 @@ Session::ReadAtOnce Session::readAtOnce(const QByteArray& text, int n, const cha
             }
             raise(r[k].get());
         }
-    out.description = std::move(r[2]);
-    out.execution = std::move(r[3]);
+    out.description = std::move(r[first + 2]);
+    out.execution = std::move(r[first + 3]);
     return out;
 }
 

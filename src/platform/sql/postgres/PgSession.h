@@ -31,6 +31,8 @@ struct Session {
     // A command that may change them ran in the open transaction: its end (a rollback undoes it)
     // forgets them again.
     bool typesChangedInTransaction = false;
+    // readAtOnce's savepoint and release are prepared on the session.
+    bool readSavepointPrepared = false;
     // Prepared statements whose DEALLOCATE waits for the aborted transaction to end.
     std::vector<QByteArray> pendingDeallocate;
     // A DEALLOCATE was sent without waiting for its answer; read before the next command.

@@ -152,20 +152,18 @@ PGresult* PgStatement::readAtOnce()
     if (status != PQTRANS_IDLE && status != PQTRANS_INTRANS) return nullptr;
     m_early.resize(std::size_t(m_shape.params));
     const int n = m_shape.params;
-    std::vector<ParamSlot> sent(static_cast<std::size_t>(n));
-    std::vector<const char*> values(static_cast<std::size_t>(n));
-    std::vector<int> lengths(static_cast<std::size_t>(n)), formats(static_cast<std::size_t>(n));
+    m_params.resize(std::size_t(n));
     try {
-        for (int i = 0; i < n; ++i) encodeParam(0, m_early[i], i + 1, s.codec, sent[i]);
+        for (int i = 0; i < n; ++i) encodeParam(0, m_early[i], i + 1, s.codec, m_params[i]);
     } catch (const SqlError&) {
         return nullptr;
     }
-    for (int i = 0; i < n; ++i) {
-        values[i] = sent[i].isNull ? nullptr : sent[i].data.constData();
-        lengths[i] = int(sent[i].data.size());
-        formats[i] = sent[i].binary ? 1 : 0;
-    }
-    Session::ReadAtOnce read = s.readAtOnce(m_text, n, values.data(), lengths.data(), formats.data());
+    m_values.resize(std::size_t(n));
+    m_lengths.resize(std::size_t(n));
+    m_formats.resize(std::size_t(n));
+    fillValues();
+    Session::ReadAtOnce read = s.readAtOnce(m_text, n, m_values.data(), m_lengths.data(), m_formats.data());
+    const std::vector<ParamSlot> sent = std::move(m_params);
     std::shared_ptr<const PGresult> d(read.description.release(), PQclear);
     s.remember(m_text, d);
     adopt(std::move(d));
