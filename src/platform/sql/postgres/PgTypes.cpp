@@ -6,6 +6,10 @@
 #include <charconv>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vz::sql::postgres::detail {
 
 namespace {
@@ -134,14 +138,30 @@ const std::array<char16_t, 32>& win1252High()
 void widenWin1252(const char* p, int len, char16_t* out)
 {
     unsigned high = 0;
-    for (int i = 0; i < len; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= len; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        high |= _mm_movemask_epi8(b) ? 0x80u : 0u;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(b, zero));
+    }
+    if (i + 8 <= len) {
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i));
+        high |= _mm_movemask_epi8(b) ? 0x80u : 0u;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(b, zero));
+        i += 8;
+    }
+#endif
+    for (; i < len; ++i) {
         const unsigned char b = static_cast<unsigned char>(p[i]);
         out[i] = b;
         high |= b;
     }
     if (!(high & 0x80)) return;
     const std::array<char16_t, 32>& t = win1252High();
-    for (int i = 0; i < len; ++i) {
+    for (i = 0; i < len; ++i) {
         const unsigned char b = static_cast<unsigned char>(p[i]);
         if (b >= 0x80 && b < 0xA0) out[i] = t[b - 0x80];
     }

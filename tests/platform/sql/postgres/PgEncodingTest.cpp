@@ -68,8 +68,9 @@ TEST_F(PgEncoding, AccentedTextInUtf8AndWin1252Databases)
 TEST_F(PgEncoding, RowsReadIntoTheSameCellsKeepEachText)
 {
     // Rows read one by one into the same cells (a cell's text buffer is reused when nobody else
-    // holds it): longer and shorter texts, accents, Windows-1252's 0x80..0x9F, empty and NULL,
-    // on a Windows-1252 and a UTF-8 connection; a copy taken of a row keeps its text.
+    // holds it): longer and shorter texts, accents, Windows-1252's 0x80..0x9F at the start, in the
+    // middle and past the first 16 bytes, empty and NULL, on a Windows-1252 and a UTF-8
+    // connection; a copy taken of a row keeps its text.
     struct Case {
         const char* characterSet;
         QString omega; // what comes back of 'Ω'
@@ -80,7 +81,10 @@ TEST_F(PgEncoding, RowsReadIntoTheSameCellsKeepEachText)
                              QStringLiteral("“€” Œuvre ™ —"),
                              QString(300, QChar('y')) + QStringLiteral("é"),
                              QStringLiteral(""),
-                             QStringLiteral("ab")};
+                             QStringLiteral("ab"),
+                             QStringLiteral("Preço de tabela em R$ — 12 €"),
+                             QStringLiteral("0123456789abcdefghij€ ok"),
+                             QStringLiteral("abc€defghijklmnopqrstu")};
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.characterSet);
         ConnectionParams p = pgtest::params(database());
