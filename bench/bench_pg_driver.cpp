@@ -190,7 +190,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "VZ_TEST_PG_HOST is not set (source /tmp/vz-test-servers/servers.env)\n");
         return 1;
     }
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 7;
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
     const QString dbName = QStringLiteral("vzpg_bench_%1").arg(QCoreApplication::applicationPid());
     postgres::dropDatabase(admin, dbName);
     postgres::createDatabase(admin, dbName, "UTF8");
