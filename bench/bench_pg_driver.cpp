@@ -17,6 +17,7 @@
 #include "BenchCompare.h"
 #include "dbaccess/VZQuery.h"
 #include "platform/sql/Driver.h"
+#include "platform/sql/postgres/PgConnection.h"
 #include "platform/sql/postgres/PostgresAdmin.h"
 #include "platform/text/Win1252.h"
 
@@ -146,6 +147,24 @@ PGresult* describeUnnamed(PGconn* c, const QByteArray& text)
     return d;
 }
 
+// The libpq connection of a driver connection. A server process keeps to one processor for its
+// life: two sessions on processors of unequal load tilt a comparison one way for a whole run, so
+// the bare side of the fetches runs on the driver's own session.
+PGconn* sessionOf(Connection& c)
+{
+    return dynamic_cast<postgres::PgConnection&>(c).libpqConnection();
+}
+
+// The fetch's bare side: every row read with each cell in its type, kept, then freed.
+void bareFetch(PGconn* c, std::vector<TypedRow>& kept, qint64& sink)
+{
+    PGresult* r = PQexecPrepared(c, "s1", 0, nullptr, nullptr, nullptr, 0);
+    readTyped(r, kept);
+    sink += qint64(kept.size());
+    PQclear(r);
+    kept.clear(); // the rows freed, their room kept
+}
+
 void bareExec(PGconn* c, const char* sql)
 {
     PGresult* r = PQexec(c, sql);
@@ -171,7 +190,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "VZ_TEST_PG_HOST is not set (source /tmp/vz-test-servers/servers.env)\n");
         return 1;
     }
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 7;
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
     const QString dbName = QStringLiteral("vzpg_bench_%1").arg(QCoreApplication::applicationPid());
     postgres::dropDatabase(admin, dbName);
     postgres::createDatabase(admin, dbName, "UTF8");
@@ -197,7 +216,8 @@ int main(int argc, char** argv)
         PGconn* bare = bareConnect(p);
         const char* sql = "SELECT id, code, name, price, qty, changed, active FROM item";
         auto st = c->prepare(sql);
-        PQclear(PQprepare(bare, "s1", sql, 0, nullptr));
+        PGconn* fetchSession = sessionOf(*c);
+        PQclear(PQprepare(fetchSession, "s1", sql, 0, nullptr));
         qint64 sink = 0;
 
         // Fetch: the driver's Values against libpq with every cell converted to its type (texts
@@ -232,15 +252,7 @@ int main(int argc, char** argv)
                              for (std::size_t i = 0; i < (b < block ? kBlockRows : used) * width; ++i)
                                  blocks[b][i] = Value();
                      }},
-                Side{nullptr,
-                     [&] {
-                         PGresult* r = PQexecPrepared(bare, "s1", 0, nullptr, nullptr, nullptr, 0);
-                         readTyped(r, kept);
-                         sink += qint64(kept.size());
-                         PQclear(r);
-                         kept.clear(); // the rows freed, their room kept
-                     }},
-                runs);
+                Side{nullptr, [&] { bareFetch(fetchSession, kept, sink); }}, runs);
 
         auto ins = c->prepare("INSERT INTO sink VALUES ($1, $2, $3)");
         PQclear(PQprepare(bare, "s2", "INSERT INTO sink VALUES ($1, $2, $3)", 0, nullptr));
@@ -385,6 +397,8 @@ int main(int argc, char** argv)
         db.setUser(p.user);
         db.setPassword(p.password);
         db.setConnected(true);
+        PGconn* openSession = sessionOf(db.connection());
+        PQclear(PQprepare(openSession, "s1", sql, 0, nullptr));
         compare("TVZQuery::Open (dataset) vs libpq typed, rows kept",
                 Side{nullptr,
                      [&] {
@@ -394,15 +408,7 @@ int main(int argc, char** argv)
                          q.Open();
                          sink += q.recordCount();
                      }},
-                Side{nullptr,
-                     [&] {
-                         PGresult* r = PQexecPrepared(bare, "s1", 0, nullptr, nullptr, nullptr, 0);
-                         readTyped(r, kept);
-                         sink += qint64(kept.size());
-                         PQclear(r);
-                         kept.clear(); // the rows freed, their room kept
-                     }},
-                runs);
+                Side{nullptr, [&] { bareFetch(openSession, kept, sink); }}, runs);
         compare("TVZQuery::Open one-off, same text x1,000 vs PQexecParams",
                 Side{nullptr,
                      [&] {

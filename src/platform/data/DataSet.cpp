@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace vz::data {
@@ -19,13 +20,13 @@ namespace {
 constexpr std::size_t kMinBlockRows = 16;
 constexpr std::size_t kMaxBlockBytes = 64 * 1024;
 
-// Full-size blocks of stores that went away, kept (up to 32 MB) for the next ones: a table loaded
-// again reuses memory it already had instead of malloc giving it back to the system and every page
-// faulting in again. Never destroyed, so stores released at exit still find it.
+// Full-size blocks of stores that went away, kept for the next ones: a table loaded again reuses
+// memory it already had instead of malloc giving it back to the system and every page faulting in
+// again. Never destroyed, so stores released at exit still find it. One pool per size: value
+// blocks (up to 32 MB kept) and chunks of row headers (up to 8 MB).
+template <std::size_t Bytes, std::size_t MaxBlocks>
 class BlockPool {
 public:
-    static constexpr std::size_t kMaxBlocks = 512;
-
     static BlockPool& instance()
     {
         static BlockPool* const pool = new BlockPool;
@@ -41,13 +42,13 @@ public:
                 return b;
             }
         }
-        return ::operator new(kMaxBlockBytes);
+        return ::operator new(Bytes);
     }
     void give(void* b)
     {
         {
             std::lock_guard lock(m_mutex);
-            if (m_free.size() < kMaxBlocks) {
+            if (m_free.size() < MaxBlocks) {
                 m_free.push_back(b);
                 return;
             }
@@ -56,10 +57,11 @@ public:
     }
 
 private:
-    BlockPool() { m_free.reserve(kMaxBlocks); }
+    BlockPool() { m_free.reserve(MaxBlocks); }
     std::mutex m_mutex;
     std::vector<void*> m_free;
 };
+using ValuePool = BlockPool<kMaxBlockBytes, 512>;
 } // namespace
 
 Row* RecordStore::addRow(Value* values, std::size_t n, std::size_t width, bool move)
@@ -96,14 +98,17 @@ Value* RecordStore::takeSlotsOfNewBlock()
     const std::size_t rows = std::clamp(m_count, kMinBlockRows, maxRows);
     const std::size_t bytes = rows * m_width * sizeof(Value);
     const bool full = rows == maxRows && bytes <= kMaxBlockBytes;
-    void* data = full ? BlockPool::instance().take() : ::operator new(bytes);
+    void* data = full ? ValuePool::instance().take() : ::operator new(bytes);
     m_blocks.push_back(Block{static_cast<Value*>(data), rows, 1, full});
     return m_blocks.back().data;
 }
 
+using ChunkPool = BlockPool<sizeof(Row) * RecordStore::kChunkRows, 1024>;
+static_assert(std::is_trivially_destructible_v<Row>);
+
 void RecordStore::addChunk()
 {
-    m_chunks.push_back(std::make_unique_for_overwrite<Row[]>(kChunkRows));
+    m_chunks.push_back(static_cast<Row*>(ChunkPool::instance().take()));
 }
 
 void RecordStore::release()
@@ -111,10 +116,11 @@ void RecordStore::release()
     for (Block& b : m_blocks) {
         Value* end = b.data + b.used * m_width;
         for (Value* v = b.data; v != end; ++v) v->~Value();
-        if (b.pooled) BlockPool::instance().give(b.data);
+        if (b.pooled) ValuePool::instance().give(b.data);
         else ::operator delete(static_cast<void*>(b.data));
     }
     m_blocks.clear();
+    for (Row* c : m_chunks) ChunkPool::instance().give(c); // rows need no destructor
     m_chunks.clear();
     m_count = 0;
     m_hasPending = false;
@@ -166,15 +172,17 @@ void DataSet::Impl::attachStore(std::shared_ptr<RecordStore> s)
 
 void DataSet::Impl::detachStore()
 {
+    // The view's and the sort's room go before the rows: freeing a large block makes malloc merge
+    // every small block freed before it, and the rows' texts are many small blocks.
+    std::vector<Row*>().swap(view);
+    sortKeys.reset();
+    sortEntries.reset();
+    sortKeysSize = sortEntriesSize = 0;
     if (store) {
         auto& u = store->users;
         u.erase(std::remove(u.begin(), u.end(), this), u.end());
         store.reset();
     }
-    view.clear();
-    sortKeys.reset();
-    sortEntries.reset();
-    sortKeysSize = sortEntriesSize = 0;
     cur = -1;
     viewReady = false;
     resetEditing();

@@ -118,9 +118,10 @@ public:
     std::size_t aliveCount = 0;
     std::vector<DataSet::Impl*> users;
 
-private:
     static constexpr std::size_t kChunkBits = 8;
     static constexpr std::size_t kChunkRows = std::size_t(1) << kChunkBits;
+
+private:
     static constexpr std::size_t kChunkMask = kChunkRows - 1;
 
     // Raw storage for `capacity` rows; values are constructed as rows take their slots.
@@ -159,7 +160,7 @@ private:
     void addChunk();
     void release();
 
-    std::vector<std::unique_ptr<Row[]>> m_chunks;
+    std::vector<Row*> m_chunks; // from a pool of chunks (DataSet.cpp)
     std::vector<Block> m_blocks;
     std::size_t m_count = 0;
     std::size_t m_width = 0;

@@ -136,4 +136,9 @@ int PgConnection::backendPid() const
     return m_session->conn ? PQbackendPID(m_session->conn) : 0;
 }
 
+pg_conn* PgConnection::libpqConnection() const
+{
+    return m_session->conn;
+}
+
 } // namespace vz::sql::postgres

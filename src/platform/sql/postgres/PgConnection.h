@@ -6,6 +6,8 @@
 
 #include <memory>
 
+struct pg_conn; // libpq's PGconn
+
 namespace vz::sql::postgres {
 
 namespace detail {
@@ -41,6 +43,9 @@ public:
 
     // The server's process id for this session (pg_backend_pid()).
     int backendPid() const;
+    // The session's libpq connection (null once closed), for benchmarks whose bare libpq side
+    // must run on the same server process as the driver.
+    pg_conn* libpqConnection() const;
 
 private:
     std::shared_ptr<detail::Session> m_session;

@@ -1,51 +1,12 @@
 #include "PgStatement.h"
 
-#include "platform/text/Win1252.h"
-
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <cstring>
 
 namespace vz::sql::postgres {
 
 using namespace detail;
-
-namespace {
-
-// Windows-1252 byte -> UTF-16, built once from the text layer's codec.
-const std::array<char16_t, 256>& win1252Table()
-{
-    static const std::array<char16_t, 256> table = [] {
-        char bytes[256];
-        for (int i = 0; i < 256; ++i) bytes[i] = char(i);
-        const QString s = text::fromWin1252(bytes, 256);
-        std::array<char16_t, 256> t{};
-        for (int i = 0; i < 256; ++i) t[i] = s[i].unicode();
-        return t;
-    }();
-    return table;
-}
-
-// Text into a row cell. When the cell already holds a string nobody else shares, its buffer is
-// reused: no allocation per row when the caller reads rows one by one into the same vector.
-inline void readText(Value& cell, const char* p, int len, const Codec& codec,
-                     const std::array<char16_t, 256>& table)
-{
-    if (!codec.utf8 && cell.type() == ValueType::String) {
-        // The cell is not a const object; stringRef() is only the read accessor.
-        QString& s = const_cast<QString&>(cell.stringRef());
-        if (s.isDetached()) {
-            s.resize(len);
-            char16_t* out = reinterpret_cast<char16_t*>(s.data());
-            for (int i = 0; i < len; ++i) out[i] = table[static_cast<unsigned char>(p[i])];
-            return;
-        }
-    }
-    cell = Value(codec.decode(p, len));
-}
-
-} // namespace
 
 PgStatement::PgStatement(std::shared_ptr<Session> session, QByteArray text,
                          std::shared_ptr<const PGresult> description)
@@ -334,13 +295,11 @@ bool PgStatement::fetchInto(Value* row)
     const PGresult* r = m_result.get();
     const int n = int(m_decode.size());
     const Codec& codec = m_session->codec;
-    const auto& table = win1252Table();
     for (int c = 0; c < n; ++c) {
-        Value& cell = row[c];
-        if (PQgetisnull(r, m_row, c)) cell = Value();
-        else if (m_decode[c] == Decode::Text)
-            readText(cell, PQgetvalue(r, m_row, c), PQgetlength(r, m_row, c), codec, table);
-        else cell = decodeValue(m_decode[c], PQgetvalue(r, m_row, c), PQgetlength(r, m_row, c), codec);
+        // Only an empty value may be NULL (its length is 0): one call less for every other cell.
+        const int len = PQgetlength(r, m_row, c);
+        if (len == 0 && PQgetisnull(r, m_row, c)) row[c].assign(ValueType::Null, 0);
+        else decodeInto(m_decode[c], PQgetvalue(r, m_row, c), len, codec, row[c]);
     }
     ++m_row;
     return true;

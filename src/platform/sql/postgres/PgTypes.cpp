@@ -2,8 +2,13 @@
 
 #include "platform/text/Win1252.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vz::sql::postgres::detail {
 
@@ -114,17 +119,87 @@ bool parseInt(const char* p, const char* e, qint64& out)
     return true;
 }
 
-Value floatValue(const char* p, const char* e, const Codec& codec)
+// 0x80..0x9F of Windows-1252 (the only bytes that differ from Latin-1), from the text layer's codec.
+const std::array<char16_t, 32>& win1252High()
+{
+    static const std::array<char16_t, 32> table = [] {
+        char bytes[32];
+        for (int i = 0; i < 32; ++i) bytes[i] = char(0x80 + i);
+        const QString s = text::fromWin1252(bytes, 32);
+        std::array<char16_t, 32> t{};
+        for (int i = 0; i < 32; ++i) t[std::size_t(i)] = s[i].unicode();
+        return t;
+    }();
+    return table;
+}
+
+// Windows-1252 bytes into UTF-16 (room for `len`): widened as Latin-1, then 0x80..0x9F mended
+// where there are any (plain ASCII, most database text, has none).
+void widenWin1252(const char* p, int len, char16_t* out)
+{
+    unsigned high = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= len; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        high |= _mm_movemask_epi8(b) ? 0x80u : 0u;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(b, zero));
+    }
+    if (i + 8 <= len) {
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i));
+        high |= _mm_movemask_epi8(b) ? 0x80u : 0u;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(b, zero));
+        i += 8;
+    }
+#endif
+    for (; i < len; ++i) {
+        const unsigned char b = static_cast<unsigned char>(p[i]);
+        out[i] = b;
+        high |= b;
+    }
+    if (!(high & 0x80)) return;
+    const std::array<char16_t, 32>& t = win1252High();
+    for (i = 0; i < len; ++i) {
+        const unsigned char b = static_cast<unsigned char>(p[i]);
+        if (b >= 0x80 && b < 0xA0) out[i] = t[b - 0x80];
+    }
+}
+
+// Text into `out` with one allocation at most: none when `out` already holds a string nobody
+// else shares (rows read one by one into the same cells).
+void textInto(const char* p, int len, const Codec& codec, Value& out)
+{
+    if (codec.utf8) {
+        out.assign(QString::fromUtf8(p, len));
+        return;
+    }
+    if (out.type() == ValueType::String) {
+        // `out` is not a const object; stringRef() is only the read accessor.
+        QString& s = const_cast<QString&>(out.stringRef());
+        if (s.isDetached()) {
+            s.resize(len);
+            widenWin1252(p, len, reinterpret_cast<char16_t*>(s.data()));
+            return;
+        }
+    }
+    QString s(len, Qt::Uninitialized);
+    if (len > 0) widenWin1252(p, len, reinterpret_cast<char16_t*>(s.data()));
+    out.assign(std::move(s));
+}
+
+void floatInto(const char* p, const char* e, const Codec& codec, Value& out)
 {
     double d = 0;
     if (p < e && *p == '+') ++p;
     const auto r = std::from_chars(p, e, d);
-    if (r.ec != std::errc() || r.ptr != e) return Value(codec.decode(p, e - p));
-    return Value(d);
+    if (r.ec != std::errc() || r.ptr != e) out.assign(codec.decode(p, e - p));
+    else out.assign(d);
 }
 
 // numeric: exact when the unscaled value has at most 18 digits, else a double.
-Value numericValue(const char* p, int len, const Codec& codec)
+void numericInto(const char* p, int len, const Codec& codec, Value& out)
 {
     const char* s = p;
     const char* e = p + len;
@@ -143,22 +218,23 @@ Value numericValue(const char* p, int len, const Codec& codec)
         while (s < e && isDigit(*s)) ++s;
         fracEnd = s;
     }
-    if (s != e || (intBeg == intEnd && fracBeg == fracEnd)) return floatValue(p, e, codec); // NaN, Infinity
+    if (s != e || (intBeg == intEnd && fracBeg == fracEnd))
+        return floatInto(p, e, codec, out); // NaN, Infinity
     while (intBeg < intEnd && *intBeg == '0') ++intBeg;
     qsizetype intLen = intEnd - intBeg;
     qsizetype fracLen = fracEnd - fracBeg;
     if (intLen + fracLen > 18)
         while (fracLen > 0 && fracBeg[fracLen - 1] == '0') --fracLen;
-    if (intLen + fracLen > 18) return floatValue(p, e, codec);
+    if (intLen + fracLen > 18) return floatInto(p, e, codec, out);
     quint64 acc = 0;
     for (const char* q = intBeg; q < intEnd; ++q) acc = acc * 10 + quint64(*q - '0');
     for (qsizetype i = 0; i < fracLen; ++i) acc = acc * 10 + quint64(fracBeg[i] - '0');
-    return Value::decimal(neg ? -qint64(acc) : qint64(acc), int(fracLen));
+    out.assign(ValueType::Decimal, neg ? -qint64(acc) : qint64(acc), int(fracLen));
 }
 
 // money: locale-formatted ("$1,234.56", "-$1,234.56"); the last separator followed by other
 // than three digits is the decimal point.
-Value moneyValue(const char* p, int len, const Codec& codec)
+void moneyInto(const char* p, int len, const Codec& codec, Value& out)
 {
     bool neg = false;
     quint64 acc = 0;
@@ -166,7 +242,7 @@ Value moneyValue(const char* p, int len, const Codec& codec)
     for (int i = 0; i < len; ++i) {
         const char c = p[i];
         if (isDigit(c)) {
-            if (++digits > 18) return Value(codec.decode(p, len));
+            if (++digits > 18) return out.assign(codec.decode(p, len));
             acc = acc * 10 + quint64(c - '0');
             if (afterSep >= 0) ++afterSep;
         } else if (c == '.' || c == ',') {
@@ -175,8 +251,8 @@ Value moneyValue(const char* p, int len, const Codec& codec)
             neg = true;
         }
     }
-    int scale = afterSep > 0 && afterSep != 3 ? afterSep : 0;
-    return Value::decimal(neg ? -qint64(acc) : qint64(acc), scale);
+    const int scale = afterSep > 0 && afterSep != 3 ? afterSep : 0;
+    out.assign(ValueType::Decimal, neg ? -qint64(acc) : qint64(acc), scale);
 }
 
 // "YYYY-MM-DD" at p; advances p. Years may have more than four digits.
@@ -235,33 +311,33 @@ inline qint64 dayNumber(qint64 y, int m, int d, bool bc)
     return daysFromCivil(bc ? 1 - y : y, m, d) - kDayZero;
 }
 
-Value dateValue(const char* p, int len, const Codec& codec)
+void dateInto(const char* p, int len, const Codec& codec, Value& out)
 {
     const char* s = p;
     qint64 y;
     int m, d;
-    if (!parseDatePart(s, p + len, y, m, d)) return Value(codec.decode(p, len)); // infinity
-    return Value::dateFromMsecs(dayNumber(y, m, d, endsWithBC(p, len)) * kMsecsPerDay);
+    if (!parseDatePart(s, p + len, y, m, d)) return out.assign(codec.decode(p, len)); // infinity
+    out.assign(ValueType::Date, dayNumber(y, m, d, endsWithBC(p, len)) * kMsecsPerDay);
 }
 
-Value timeValue(const char* p, int len, const Codec& codec)
+void timeInto(const char* p, int len, const Codec& codec, Value& out)
 {
     const char* s = p;
     qint64 ms;
-    if (!parseTimePart(s, p + len, ms)) return Value(codec.decode(p, len));
-    return Value::timeFromMsecs(ms);
+    if (!parseTimePart(s, p + len, ms)) return out.assign(codec.decode(p, len));
+    out.assign(ValueType::Time, ms);
 }
 
 // timestamp and timestamptz (the wall-clock time in the session's zone; the offset is ignored).
-Value timestampValue(const char* p, int len, const Codec& codec)
+void timestampInto(const char* p, int len, const Codec& codec, Value& out)
 {
     const char* s = p;
     const char* e = p + len;
     qint64 y, ms;
     int m, d;
     if (!parseDatePart(s, e, y, m, d) || s == e || *s != ' ' || !parseTimePart(++s, e, ms))
-        return Value(codec.decode(p, len));
-    return Value::dateTimeFromMsecs(dayNumber(y, m, d, endsWithBC(p, len)) * kMsecsPerDay + ms);
+        return out.assign(codec.decode(p, len));
+    out.assign(ValueType::DateTime, dayNumber(y, m, d, endsWithBC(p, len)) * kMsecsPerDay + ms);
 }
 
 inline int hexNibble(char c)
@@ -446,25 +522,25 @@ ColumnInfo columnInfo(QString name, unsigned t, int typmod)
     return c;
 }
 
-Value decodeValue(Decode d, const char* p, int len, const Codec& codec)
+void decodeInto(Decode d, const char* p, int len, const Codec& codec, Value& out)
 {
     switch (d) {
-    case Decode::Text: return Value(codec.decode(p, len));
-    case Decode::Bool: return Value(len > 0 && p[0] == 't');
+    case Decode::Text: return textInto(p, len, codec, out);
+    case Decode::Bool: return out.assign(ValueType::Boolean, len > 0 && p[0] == 't' ? 1 : 0);
     case Decode::Int: {
         qint64 v;
-        if (parseInt(p, p + len, v)) return Value(v);
-        return Value(codec.decode(p, len));
+        if (parseInt(p, p + len, v)) return out.assign(ValueType::Integer, v);
+        return out.assign(codec.decode(p, len));
     }
-    case Decode::Float: return floatValue(p, p + len, codec);
-    case Decode::Numeric: return numericValue(p, len, codec);
-    case Decode::Money: return moneyValue(p, len, codec);
-    case Decode::Date: return dateValue(p, len, codec);
-    case Decode::Time: return timeValue(p, len, codec);
-    case Decode::Timestamp: return timestampValue(p, len, codec);
-    case Decode::Bytea: return byteaValue(p, len);
+    case Decode::Float: return floatInto(p, p + len, codec, out);
+    case Decode::Numeric: return numericInto(p, len, codec, out);
+    case Decode::Money: return moneyInto(p, len, codec, out);
+    case Decode::Date: return dateInto(p, len, codec, out);
+    case Decode::Time: return timeInto(p, len, codec, out);
+    case Decode::Timestamp: return timestampInto(p, len, codec, out);
+    case Decode::Bytea: out = byteaValue(p, len); return;
     }
-    return Value();
+    out.assign(ValueType::Null, 0);
 }
 
 void encodeParam(unsigned t, const Value& v, int number, const Codec& codec, ParamSlot& out)

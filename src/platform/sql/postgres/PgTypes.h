@@ -29,8 +29,9 @@ struct Codec {
     QString decode(const char* p, qsizetype n) const;
 };
 
-// Reads one non-null column value in the server's text format.
-Value decodeValue(Decode d, const char* p, int len, const Codec& codec);
+// Reads one non-null column value in the server's text format into `out` (in place: a string
+// cell nobody else shares keeps its buffer).
+void decodeInto(Decode d, const char* p, int len, const Codec& codec, Value& out);
 
 // One parameter ready for PQexecPrepared.
 struct ParamSlot {

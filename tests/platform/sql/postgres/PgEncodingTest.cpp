@@ -65,6 +65,59 @@ TEST_F(PgEncoding, AccentedTextInUtf8AndWin1252Databases)
     }
 }
 
+TEST_F(PgEncoding, RowsReadIntoTheSameCellsKeepEachText)
+{
+    // Rows read one by one into the same cells (a cell's text buffer is reused when nobody else
+    // holds it): longer and shorter texts, accents, Windows-1252's 0x80..0x9F at the start, in the
+    // middle and past the first 16 bytes, empty and NULL, on a Windows-1252 and a UTF-8
+    // connection; a copy taken of a row keeps its text.
+    struct Case {
+        const char* characterSet;
+        QString omega; // what comes back of 'Ω'
+    };
+    const Case cases[] = {{"WIN1252", QStringLiteral("?")}, {"UTF8", QStringLiteral("Ω")}};
+    const QString texts[] = {QStringLiteral("Ação"),
+                             QStringLiteral("x"),
+                             QStringLiteral("“€” Œuvre ™ —"),
+                             QString(300, QChar('y')) + QStringLiteral("é"),
+                             QStringLiteral(""),
+                             QStringLiteral("ab"),
+                             QStringLiteral("Preço de tabela em R$ — 12 €"),
+                             QStringLiteral("0123456789abcdefghij€ ok"),
+                             QStringLiteral("abc€defghijklmnopqrstu")};
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.characterSet);
+        ConnectionParams p = pgtest::params(database());
+        p.characterSet = QString::fromLatin1(tc.characterSet);
+        auto c = Connection::connect(p);
+        c->executeImmediate("CREATE TEMP TABLE mesmas (k integer, v varchar(400), n integer)");
+        for (int i = 0; i < int(std::size(texts)); ++i)
+            exec(*c, "INSERT INTO mesmas VALUES ($1, $2, $1)", {Value(i), Value(texts[i])});
+        exec(*c, "INSERT INTO mesmas VALUES (10, NULL, NULL), (11, 'Ω', 11), (12, 'zz', 12)");
+        auto st = c->prepare("SELECT v, n FROM mesmas ORDER BY k");
+        st->execute();
+        std::vector<Value> row, copia;
+        for (int i = 0; i < int(std::size(texts)); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(st->fetch(row));
+            EXPECT_EQ(row[0], Value(texts[i]));
+            EXPECT_EQ(row[1], Value(i));
+            if (i == 2) copia = row;
+        }
+        ASSERT_TRUE(st->fetch(row));
+        EXPECT_TRUE(row[0].isNull());
+        EXPECT_TRUE(row[1].isNull());
+        ASSERT_TRUE(st->fetch(row));
+        EXPECT_EQ(row[0], Value(tc.omega));
+        ASSERT_TRUE(st->fetch(row));
+        EXPECT_EQ(row[0], Value("zz"));
+        EXPECT_EQ(row[1], Value(12));
+        EXPECT_FALSE(st->fetch(row));
+        EXPECT_EQ(copia[0], Value(texts[2]));
+        c->rollback();
+    }
+}
+
 TEST_F(PgEncoding, AdminChecksNames)
 {
     for (const char* bad : {"x; DROP DATABASE postgres", "a-b", "", "nome\"x"}) {
