@@ -8,7 +8,8 @@
 //             a new text each call with a parameter (against PQexecParams, which leaves the
 //             typing of the text value to the server, and against libpq doing what the driver
 //             must: the parameter's type asked for first, then the execution); the same through
-//             TVZQuery::Open of a new query each time
+//             TVZQuery::Open of a new query each time (the bare side of each on the driver's own
+//             server session, as the fetches)
 //   component the fetch and the inserts through the query component: TVZQuery::Open loading
 //             every row into the dataset, TVZQuery::ExecSQL of a 10,000-row parameter array
 // The bare side converts every cell to its type and keeps the rows, as the driver does. Each pair
@@ -283,6 +284,8 @@ int main(int argc, char** argv)
                      }},
                 Side{nullptr, bareInserts}, runs);
 
+        // The one-off statements' bare side, too, on the driver's own server session.
+        PGconn* oneOff = fetchSession;
         compare("one-off, same text x1,000: driver vs libpq PQexecParams",
                 Side{nullptr,
                      [&] {
@@ -297,16 +300,16 @@ int main(int argc, char** argv)
                      }},
                 Side{nullptr,
                      [&] {
-                         bareExec(bare, "BEGIN");
+                         bareExec(oneOff, "BEGIN");
                          for (int k = 0; k < 1000; ++k) {
                              const QByteArray id = QByteArray::number(k + 1);
                              const char* vals[] = {id.constData()};
-                             PGresult* r = PQexecParams(bare, "SELECT name FROM item WHERE id = $1", 1,
+                             PGresult* r = PQexecParams(oneOff, "SELECT name FROM item WHERE id = $1", 1,
                                                         nullptr, vals, nullptr, nullptr, 0);
                              sink += PQntuples(r);
                              PQclear(r);
                          }
-                         bareExec(bare, "ROLLBACK");
+                         bareExec(oneOff, "ROLLBACK");
                      }},
                 runs);
 
@@ -322,7 +325,7 @@ int main(int argc, char** argv)
                    QByteArray::number(++textos);
         };
         const auto bareOnce = [&](const QByteArray& text, int nParams, const char* const* vals) {
-            PGresult* r = PQexecParams(bare, text.constData(), nParams, nullptr, vals, nullptr, nullptr, 0);
+            PGresult* r = PQexecParams(oneOff, text.constData(), nParams, nullptr, vals, nullptr, nullptr, 0);
             sink += PQntuples(r);
             PQclear(r);
         };
@@ -339,9 +342,9 @@ int main(int argc, char** argv)
                      }},
                 Side{nullptr,
                      [&] {
-                         bareExec(bare, "BEGIN");
+                         bareExec(oneOff, "BEGIN");
                          for (int k = 0; k < 1000; ++k) bareOnce(comValor(), 0, nullptr);
-                         bareExec(bare, "ROLLBACK");
+                         bareExec(oneOff, "ROLLBACK");
                      }},
                 runs);
         const auto driverComParametro =
@@ -358,33 +361,33 @@ int main(int argc, char** argv)
         compare("one-off, new text x1,000, a parameter: driver vs PQexecParams", driverComParametro,
                 Side{nullptr,
                      [&] {
-                         bareExec(bare, "BEGIN");
+                         bareExec(oneOff, "BEGIN");
                          for (int k = 0; k < 1000; ++k) {
                              const QByteArray id = QByteArray::number(k + 1);
                              const char* vals[] = {id.constData()};
                              bareOnce(comParametro(), 1, vals);
                          }
-                         bareExec(bare, "ROLLBACK");
+                         bareExec(oneOff, "ROLLBACK");
                      }},
                 runs);
         compare("one-off, new text x1,000, a parameter: driver vs libpq typed first", driverComParametro,
                 Side{nullptr,
                      [&] {
-                         bareExec(bare, "BEGIN");
+                         bareExec(oneOff, "BEGIN");
                          for (int k = 0; k < 1000; ++k) {
                              // The unnamed statement parsed and described in one round trip, the
                              // value checked against the type the server gave, then executed.
                              const QByteArray text = comParametro();
-                             PGresult* d = describeUnnamed(bare, text);
+                             PGresult* d = describeUnnamed(oneOff, text);
                              const QByteArray id = QByteArray::number(k + 1);
                              if (!d || PQparamtype(d, 0) != 23) std::exit(2);
                              PQclear(d);
                              const char* vals[] = {id.constData()};
-                             PGresult* r = PQexecPrepared(bare, "", 1, vals, nullptr, nullptr, 0);
+                             PGresult* r = PQexecPrepared(oneOff, "", 1, vals, nullptr, nullptr, 0);
                              sink += PQntuples(r);
                              PQclear(r);
                          }
-                         bareExec(bare, "ROLLBACK");
+                         bareExec(oneOff, "ROLLBACK");
                      }},
                 runs);
 
@@ -424,11 +427,11 @@ int main(int argc, char** argv)
                      }},
                 Side{nullptr,
                      [&] {
-                         bareExec(bare, "BEGIN");
+                         bareExec(openSession, "BEGIN");
                          for (int k = 0; k < 1000; ++k) {
                              const QByteArray id = QByteArray::number(k + 1);
                              const char* vals[] = {id.constData()};
-                             PGresult* r = PQexecParams(bare, "SELECT name FROM item WHERE id = $1", 1,
+                             PGresult* r = PQexecParams(openSession, "SELECT name FROM item WHERE id = $1", 1,
                                                         nullptr, vals, nullptr, nullptr, 0);
                              std::vector<TypedRow> keep(std::size_t(PQntuples(r)));
                              for (int row = 0; row < PQntuples(r); ++row)
@@ -437,11 +440,12 @@ int main(int argc, char** argv)
                              sink += qint64(keep.size());
                              PQclear(r);
                          }
-                         bareExec(bare, "ROLLBACK");
+                         bareExec(openSession, "ROLLBACK");
                      }},
                 runs);
         const auto bareKeep = [&](const QByteArray& text, int nParams, const char* const* vals) {
-            PGresult* r = PQexecParams(bare, text.constData(), nParams, nullptr, vals, nullptr, nullptr, 0);
+            PGresult* r =
+                PQexecParams(openSession, text.constData(), nParams, nullptr, vals, nullptr, nullptr, 0);
             std::vector<TypedRow> keep(std::size_t(PQntuples(r)));
             for (int row = 0; row < PQntuples(r); ++row)
                 keep[std::size_t(row)].name =
@@ -463,9 +467,9 @@ int main(int argc, char** argv)
                      }},
                 Side{nullptr,
                      [&] {
-                         bareExec(bare, "BEGIN");
+                         bareExec(openSession, "BEGIN");
                          for (int k = 0; k < 1000; ++k) bareKeep(comValor(), 0, nullptr);
-                         bareExec(bare, "ROLLBACK");
+                         bareExec(openSession, "ROLLBACK");
                      }},
                 runs);
         compare("TVZQuery::Open one-off, new text x1,000, a parameter vs PQexecParams",
@@ -483,13 +487,13 @@ int main(int argc, char** argv)
                      }},
                 Side{nullptr,
                      [&] {
-                         bareExec(bare, "BEGIN");
+                         bareExec(openSession, "BEGIN");
                          for (int k = 0; k < 1000; ++k) {
                              const QByteArray id = QByteArray::number(k + 1);
                              const char* vals[] = {id.constData()};
                              bareKeep(comParametro(), 1, vals);
                          }
-                         bareExec(bare, "ROLLBACK");
+                         bareExec(openSession, "ROLLBACK");
                      }},
                 runs);
         compare("TVZQuery::ExecSQL array x10,000 vs libpq re-executed",
