@@ -1,8 +1,10 @@
 #include "Win1252.h"
 
 #include <array>
-#include <cstdint>
-#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vz::text {
 
@@ -50,24 +52,44 @@ QByteArray toWin1252(QStringView s)
     return out;
 }
 
-QString fromWin1252(const char* data, qsizetype size)
+void fromWin1252Into(const char* data, qsizetype size, char16_t* dst)
 {
-    // Read as Latin-1 (Qt widens it in bulk); only 0x80..0x9F differ, and plain ASCII, most
-    // database text, has none.
-    if (size <= 0) return QString(size, Qt::Uninitialized);
-    QString out = QString::fromLatin1(data, size);
+    // Widened as Latin-1, then 0x80..0x9F mended where there are any (plain ASCII, most database
+    // text, has none).
+    unsigned high = 0;
     qsizetype i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, data + i, 8);
-        if (w & 0x8080808080808080ULL) break;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        high |= _mm_movemask_epi8(b) ? 0x80u : 0u;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpackhi_epi8(b, zero));
     }
-    if (i == size) return out;
-    char16_t* p = reinterpret_cast<char16_t*>(out.data());
+    if (i + 8 <= size) {
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + i));
+        high |= _mm_movemask_epi8(b) ? 0x80u : 0u;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(b, zero));
+        i += 8;
+    }
+#endif
     for (; i < size; ++i) {
         const unsigned char b = static_cast<unsigned char>(data[i]);
-        if (b >= 0x80 && b < 0xA0) p[i] = kHigh[b - 0x80];
+        dst[i] = b;
+        high |= b;
     }
+    if (!(high & 0x80)) return;
+    for (i = 0; i < size; ++i) {
+        const unsigned char b = static_cast<unsigned char>(data[i]);
+        if (b >= 0x80 && b < 0xA0) dst[i] = kHigh[b - 0x80];
+    }
+}
+
+QString fromWin1252(const char* data, qsizetype size)
+{
+    if (size <= 0) return QString(size, Qt::Uninitialized);
+    QString out(size, Qt::Uninitialized);
+    fromWin1252Into(data, size, reinterpret_cast<char16_t*>(out.data()));
     return out;
 }
 

@@ -10,6 +10,8 @@ QByteArray toWin1252(QStringView s);
 // The same into `dst` (room for s.size() bytes); returns the bytes written.
 qsizetype toWin1252Into(QStringView s, char* dst);
 QString fromWin1252(const char* data, qsizetype size);
+// The same into `dst` (room for `size` UTF-16 units).
+void fromWin1252Into(const char* data, qsizetype size, char16_t* dst);
 inline QString fromWin1252(const QByteArray& b)
 {
     return fromWin1252(b.constData(), b.size());

@@ -2,13 +2,8 @@
 
 #include "platform/text/Win1252.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vz::sql::postgres::detail {
 
@@ -119,54 +114,6 @@ bool parseInt(const char* p, const char* e, qint64& out)
     return true;
 }
 
-// 0x80..0x9F of Windows-1252 (the only bytes that differ from Latin-1), from the text layer's codec.
-const std::array<char16_t, 32>& win1252High()
-{
-    static const std::array<char16_t, 32> table = [] {
-        char bytes[32];
-        for (int i = 0; i < 32; ++i) bytes[i] = char(0x80 + i);
-        const QString s = text::fromWin1252(bytes, 32);
-        std::array<char16_t, 32> t{};
-        for (int i = 0; i < 32; ++i) t[std::size_t(i)] = s[i].unicode();
-        return t;
-    }();
-    return table;
-}
-
-// Windows-1252 bytes into UTF-16 (room for `len`): widened as Latin-1, then 0x80..0x9F mended
-// where there are any (plain ASCII, most database text, has none).
-void widenWin1252(const char* p, int len, char16_t* out)
-{
-    unsigned high = 0;
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= len; i += 16) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        high |= _mm_movemask_epi8(b) ? 0x80u : 0u;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(b, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(b, zero));
-    }
-    if (i + 8 <= len) {
-        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i));
-        high |= _mm_movemask_epi8(b) ? 0x80u : 0u;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(b, zero));
-        i += 8;
-    }
-#endif
-    for (; i < len; ++i) {
-        const unsigned char b = static_cast<unsigned char>(p[i]);
-        out[i] = b;
-        high |= b;
-    }
-    if (!(high & 0x80)) return;
-    const std::array<char16_t, 32>& t = win1252High();
-    for (i = 0; i < len; ++i) {
-        const unsigned char b = static_cast<unsigned char>(p[i]);
-        if (b >= 0x80 && b < 0xA0) out[i] = t[b - 0x80];
-    }
-}
-
 // Text into `out` with one allocation at most: none when `out` already holds a string nobody
 // else shares (rows read one by one into the same cells).
 void textInto(const char* p, int len, const Codec& codec, Value& out)
@@ -180,12 +127,12 @@ void textInto(const char* p, int len, const Codec& codec, Value& out)
         QString& s = const_cast<QString&>(out.stringRef());
         if (s.isDetached()) {
             s.resize(len);
-            widenWin1252(p, len, reinterpret_cast<char16_t*>(s.data()));
+            text::fromWin1252Into(p, len, reinterpret_cast<char16_t*>(s.data()));
             return;
         }
     }
     QString s(len, Qt::Uninitialized);
-    if (len > 0) widenWin1252(p, len, reinterpret_cast<char16_t*>(s.data()));
+    if (len > 0) text::fromWin1252Into(p, len, reinterpret_cast<char16_t*>(s.data()));
     out.assign(std::move(s));
 }
 
