@@ -131,14 +131,8 @@ Result Session::runOnce(const QByteArray& text)
     std::vector<Result> r = endPipeline(begin ? 3 : 2);
     const std::size_t parse = begin ? 1 : 0;
     if (begin && (!r[0] || PQresultStatus(r[0].get()) != PGRES_COMMAND_OK)) raise(r[0].get());
-    if (!r[parse] || PQresultStatus(r[parse].get()) != PGRES_COMMAND_OK) {
-        // The text itself was refused: the transaction begun for it is not kept.
-        if (begin && good()) {
-            PQclear(PQexec(conn, "ROLLBACK"));
-            transactionEnded();
-        }
-        raise(r[parse].get());
-    }
+    if (!r[parse] || PQresultStatus(r[parse].get()) != PGRES_COMMAND_OK)
+        raiseRefusedText(r[parse].get(), begin);
     return std::move(r[parse + 1]);
 }
 
@@ -172,14 +166,7 @@ Session::ReadAtOnce Session::readAtOnce(const QByteArray& text, int n, const cha
         if (!r[k] || PQresultStatus(r[k].get()) != PGRES_COMMAND_OK) raise(r[k].get());
     if (prepare) readSavepointPrepared = true;
     for (std::size_t k : {first + 1, first + 2})
-        if (!r[k] || PQresultStatus(r[k].get()) != PGRES_COMMAND_OK) {
-            // The text itself was refused: the transaction begun for it is not kept.
-            if (out.began && good()) {
-                PQclear(PQexec(conn, "ROLLBACK"));
-                transactionEnded();
-            }
-            raise(r[k].get());
-        }
+        if (!r[k] || PQresultStatus(r[k].get()) != PGRES_COMMAND_OK) raiseRefusedText(r[k].get(), out.began);
     out.description = std::move(r[first + 2]);
     out.execution = std::move(r[first + 3]);
     return out;
@@ -193,6 +180,16 @@ void Session::undoReadAtOnce(bool began)
     } else {
         runCommands(kUndoRead);
     }
+}
+
+void Session::raiseRefusedText(const PGresult* res, bool began)
+{
+    // The transaction begun for the text is not kept.
+    if (began && good()) {
+        PQclear(PQexec(conn, "ROLLBACK"));
+        transactionEnded();
+    }
+    raise(res);
 }
 
 std::vector<Result> Session::endPipeline(int commands)

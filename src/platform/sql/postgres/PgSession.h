@@ -133,6 +133,9 @@ struct Session {
     // it; null when the connection was lost), read up to the sync; pipeline mode is left.
     std::vector<Result> endPipeline(int commands);
 
+    // Raises what the server said of a text it refused, after rolling back the transaction begun
+    // (`began`) in the same round trip to run it.
+    [[noreturn]] void raiseRefusedText(const PGresult* res, bool began);
     // Raises the SqlError for a failed result (or the connection's error when res is null).
     [[noreturn]] void raise(const PGresult* res) const;
     // Raises unless the result has the expected status; the result is kept on success.

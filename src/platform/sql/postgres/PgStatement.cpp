@@ -82,7 +82,7 @@ void PgStatement::describeColumns(const PGresult* res)
 
 void PgStatement::setParam(int index, const Value& value)
 {
-    if (m_mayHaveParams && early() && index >= 0 && index < m_shape.params) {
+    if (early() && index >= 0 && index < m_shape.params) {
         m_early.resize(std::size_t(m_shape.params));
         m_early[std::size_t(index)] = value;
         return;
@@ -258,7 +258,7 @@ void PgStatement::execute()
     Session& s = *m_session;
     closeCursor();
     m_rowsAffected = 0;
-    PGresult* r = m_mayHaveParams && early() ? readAtOnce() : nullptr;
+    PGresult* r = early() ? readAtOnce() : nullptr;
     if (!r) r = run();
     ++m_runs;
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;

@@ -43,7 +43,8 @@ private:
     bool send();
     // The text's parameter types as given to the server (unknown left to it).
     const std::vector<unsigned>& parseTypes();
-    // A plain read not described yet, run for the first time: its values wait in m_early.
+    // A plain read not described yet, run for the first time: its values wait in m_early (never
+    // a text without parameters: m_shape is only read for one that may have them).
     bool early() const { return !m_description && m_runs == 0 && m_shape.plainRead; }
     // Values set before the description, typed now (a value the type refuses raises).
     void takeEarly();
