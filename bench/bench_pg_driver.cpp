@@ -286,6 +286,12 @@ int main(int argc, char** argv)
 
         // The one-off statements' bare side, too, on the driver's own server session.
         PGconn* oneOff = fetchSession;
+        const QByteArray sameText = "SELECT name FROM item WHERE id = $1";
+        const auto bareOnce = [&](const QByteArray& text, int nParams, const char* const* vals) {
+            PGresult* r = PQexecParams(oneOff, text.constData(), nParams, nullptr, vals, nullptr, nullptr, 0);
+            sink += PQntuples(r);
+            PQclear(r);
+        };
         compare("one-off, same text x1,000: driver vs libpq PQexecParams",
                 Side{nullptr,
                      [&] {
@@ -304,10 +310,7 @@ int main(int argc, char** argv)
                          for (int k = 0; k < 1000; ++k) {
                              const QByteArray id = QByteArray::number(k + 1);
                              const char* vals[] = {id.constData()};
-                             PGresult* r = PQexecParams(oneOff, "SELECT name FROM item WHERE id = $1", 1,
-                                                        nullptr, vals, nullptr, nullptr, 0);
-                             sink += PQntuples(r);
-                             PQclear(r);
+                             bareOnce(sameText, 1, vals);
                          }
                          bareExec(oneOff, "ROLLBACK");
                      }},
@@ -323,11 +326,6 @@ int main(int argc, char** argv)
         const auto comParametro = [&] {
             return QByteArray("SELECT name FROM item WHERE id = $1 AND qty <> -") +
                    QByteArray::number(++textos);
-        };
-        const auto bareOnce = [&](const QByteArray& text, int nParams, const char* const* vals) {
-            PGresult* r = PQexecParams(oneOff, text.constData(), nParams, nullptr, vals, nullptr, nullptr, 0);
-            sink += PQntuples(r);
-            PQclear(r);
         };
         compare("one-off, new text x1,000, value in it: driver vs PQexecParams",
                 Side{nullptr,
@@ -412,6 +410,16 @@ int main(int argc, char** argv)
                          sink += q.recordCount();
                      }},
                 Side{nullptr, [&] { bareFetch(openSession, kept, sink); }}, runs);
+        const auto bareKeep = [&](const QByteArray& text, int nParams, const char* const* vals) {
+            PGresult* r =
+                PQexecParams(openSession, text.constData(), nParams, nullptr, vals, nullptr, nullptr, 0);
+            std::vector<TypedRow> keep(std::size_t(PQntuples(r)));
+            for (int row = 0; row < PQntuples(r); ++row)
+                keep[std::size_t(row)].name =
+                    vz::text::fromWin1252(PQgetvalue(r, row, 0), PQgetlength(r, row, 0));
+            sink += qint64(keep.size());
+            PQclear(r);
+        };
         compare("TVZQuery::Open one-off, same text x1,000 vs PQexecParams",
                 Side{nullptr,
                      [&] {
@@ -431,28 +439,11 @@ int main(int argc, char** argv)
                          for (int k = 0; k < 1000; ++k) {
                              const QByteArray id = QByteArray::number(k + 1);
                              const char* vals[] = {id.constData()};
-                             PGresult* r = PQexecParams(openSession, "SELECT name FROM item WHERE id = $1", 1,
-                                                        nullptr, vals, nullptr, nullptr, 0);
-                             std::vector<TypedRow> keep(std::size_t(PQntuples(r)));
-                             for (int row = 0; row < PQntuples(r); ++row)
-                                 keep[std::size_t(row)].name =
-                                     vz::text::fromWin1252(PQgetvalue(r, row, 0), PQgetlength(r, row, 0));
-                             sink += qint64(keep.size());
-                             PQclear(r);
+                             bareKeep(sameText, 1, vals);
                          }
                          bareExec(openSession, "ROLLBACK");
                      }},
                 runs);
-        const auto bareKeep = [&](const QByteArray& text, int nParams, const char* const* vals) {
-            PGresult* r =
-                PQexecParams(openSession, text.constData(), nParams, nullptr, vals, nullptr, nullptr, 0);
-            std::vector<TypedRow> keep(std::size_t(PQntuples(r)));
-            for (int row = 0; row < PQntuples(r); ++row)
-                keep[std::size_t(row)].name =
-                    vz::text::fromWin1252(PQgetvalue(r, row, 0), PQgetlength(r, row, 0));
-            sink += qint64(keep.size());
-            PQclear(r);
-        };
         compare("TVZQuery::Open one-off, new text x1,000, value in it vs PQexecParams",
                 Side{nullptr,
                      [&] {
