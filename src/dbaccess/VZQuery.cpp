@@ -57,7 +57,17 @@ const sql::ServerTraits& TVZQuery::server() const
 
 bool TVZQuery::IsSelectStatement(const QString& statement)
 {
-    const QString head = statement.left(6).toUpper();
+    const QStringView first = QStringView(statement).left(6);
+    bool ascii = true;
+    for (QChar c : first) ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+        // Six letters contain one of the words only by being it.
+        for (QLatin1StringView word :
+             {QLatin1StringView("UPDATE"), QLatin1StringView("INSERT"), QLatin1StringView("DELETE")})
+            if (first.compare(word, Qt::CaseInsensitive) == 0) return false;
+        return true;
+    }
+    const QString head = first.toString().toUpper();
     return !head.contains(QLatin1String("UPDATE")) && !head.contains(QLatin1String("INSERT")) &&
            !head.contains(QLatin1String("DELETE"));
 }

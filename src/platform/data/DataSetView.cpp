@@ -23,6 +23,7 @@ bool isDefaultOrder(const QString& name)
 QStringList splitNames(const QString& list)
 {
     QStringList out;
+    if (list.isEmpty()) return out;
     for (const QString& part : list.split(';')) {
         const QString t = part.trimmed();
         if (!t.isEmpty()) out << t;

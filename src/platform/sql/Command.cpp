@@ -2,6 +2,8 @@
 
 #include "Watchdog.h"
 
+#include <algorithm>
+
 #include "platform/text/Win1252.h"
 
 namespace vz::sql {
@@ -32,7 +34,7 @@ void Command::record(int row, bool readsRows) const
     std::vector<Value> values;
     const int n = std::min<int>(int(m_bound.size()), m_statement->paramCount());
     for (int i = 0; i < n; ++i) {
-        const Param* p = m_bound[std::size_t(i)];
+        const Param* p = m_bound[i];
         values.push_back(row < p->arraySize() ? p->valueAt(row) : p->value());
     }
     g_statementRecorder(*m_connection, m_parsed.nativeSql, values, readsRows);
@@ -73,7 +75,7 @@ void Command::checkText(int rows)
     const int n = std::min<int>(int(m_bound.size()), m_statement->paramCount());
     for (int row = 0; row < rows; ++row)
         for (int i = 0; i < n; ++i) {
-            const Param* p = m_bound[std::size_t(i)];
+            const Param* p = m_bound[i];
             const Value& v = row < p->arraySize() ? p->valueAt(row) : p->value();
             if (v.type() != ValueType::String) continue;
             if (const QString c = foraWin1252(v.stringRef()); !c.isEmpty()) {
@@ -91,11 +93,12 @@ void Command::resolve(const Params& params)
     // changed since the last execution.
     if (m_boundFrom != &params || m_boundGeneration != params.generation()) {
         m_boundFrom = nullptr;
-        m_bound.assign(std::size_t(occ.size()), nullptr);
+        m_bound.resize(occ.size());
+        std::fill(m_bound.begin(), m_bound.end(), nullptr);
         for (int i = 0; i < occ.size(); ++i) {
             const Param* p = params.find(occ[i]);
             if (!p) throw EDatabaseError(QStringLiteral("Parâmetro '%1' não encontrado").arg(occ[i]));
-            m_bound[std::size_t(i)] = p;
+            m_bound[i] = p;
         }
         m_boundFrom = &params;
         m_boundGeneration = params.generation();
@@ -106,10 +109,10 @@ void Command::bind(const Params& params, int row)
 {
     if (row == 0) resolve(params);
     const int n = std::min<int>(int(m_bound.size()), m_statement->paramCount());
-    m_row.resize(std::size_t(std::max(n, 0)));
+    m_row.resize(std::max(n, 0));
     for (int i = 0; i < n; ++i) {
-        const Param* p = m_bound[std::size_t(i)];
-        m_row[std::size_t(i)] = row < p->arraySize() ? &p->valueAt(row) : &p->value();
+        const Param* p = m_bound[i];
+        m_row[i] = row < p->arraySize() ? &p->valueAt(row) : &p->value();
     }
     m_statement->setParamsFrom(m_row.data(), n); // the parameters outlive the execution
 }

@@ -4,6 +4,8 @@
 #include "NamedParams.h"
 #include "Params.h"
 
+#include <QVarLengthArray>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -66,11 +68,11 @@ private:
     QString m_text;
     bool m_psql = false;
     ParsedSql m_parsed;
-    std::vector<const Param*> m_bound; // per placeholder
+    QVarLengthArray<const Param*, 8> m_bound; // per placeholder
     // The list and its generation m_bound was resolved from (resolved again when either changes).
     const Params* m_boundFrom = nullptr;
     quint64 m_boundGeneration = 0;
-    std::vector<const Value*> m_row; // the values of the row being bound
+    QVarLengthArray<const Value*, 8> m_row; // the values of the row being bound
     std::unique_ptr<Statement> m_statement;
     bool m_lastWasArray = false;
     int m_failedRow = -1;

@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <array>
+#include <string_view>
+
 namespace vz::sql {
 
 namespace {
@@ -92,6 +95,17 @@ bool isPsqlDefinition(const QString& sql)
     return re.match(sql).hasMatch();
 }
 
+namespace {
+
+// The characters that may start a literal, a comment, a parameter or a macro.
+constexpr std::array<bool, 0x80> kSpecial = [] {
+    std::array<bool, 0x80> t{};
+    for (const char c : std::string_view("'\"-/:&!")) t[std::size_t(c)] = true;
+    return t;
+}();
+
+} // namespace
+
 ParsedSql parseSql(const QString& sql, const ParseOptions& options)
 {
     ParsedSql out;
@@ -105,41 +119,43 @@ ParsedSql parseSql(const QString& sql, const ParseOptions& options)
         out.nativeSql = sql;
         return out;
     }
+    // The text is copied in runs: only a placeholder breaks a run.
     QString& res = out.nativeSql;
-    res.reserve(sql.size() + 16);
+    const QChar* p = sql.constData();
     const int n = int(sql.size());
+    int run = 0; // start of the run not copied yet
     int i = 0;
     while (i < n) {
-        const int skip = skipLength(sql, i);
-        if (skip > 0) {
-            res += QStringView(sql).mid(i, skip);
-            i += skip;
+        const char16_t c = p[i].unicode();
+        if (c >= 0x80 || !kSpecial[c]) {
+            ++i;
             continue;
         }
-        const QChar c = sql[i];
-        if (params && i < fimParams && c == ':' && i + 1 < n) {
+        if (c == u'\'' || c == u'"' || c == u'-' || c == u'/') {
+            const int skip = skipLength(sql, i);
+            i += skip > 0 ? skip : 1;
+            continue;
+        }
+        if (params && i < fimParams && c == u':' && i + 1 < n) {
             // "::" is a cast; a colon right after an identifier character is not a parameter (e.g. host:path).
-            if (sql[i + 1] == ':') {
-                res += QLatin1String("::");
+            if (p[i + 1] == u':') {
                 i += 2;
                 continue;
             }
-            const bool prevIdent = i > 0 && (isIdentChar(sql[i - 1]) || sql[i - 1] == ':');
+            const bool prevIdent = i > 0 && (isIdentChar(p[i - 1]) || p[i - 1] == u':');
             int j = i + 1;
             QString name;
-            if (!prevIdent && j < n && sql[j] == '"') { // :"Quoted name"
-                const int k = int(sql.indexOf('"', j + 1));
+            if (!prevIdent && j < n && p[j] == u'"') { // :"Quoted name"
+                const int k = int(sql.indexOf(u'"', j + 1));
                 if (k > j) {
                     name = sql.mid(j + 1, k - j - 1);
                     j = k + 1;
                 }
-            } else if (!prevIdent && j < n && isIdentStart(sql[j])) {
-                while (j < n && isIdentChar(sql[j])) ++j;
+            } else if (!prevIdent && j < n && isIdentStart(p[j])) {
+                while (j < n && isIdentChar(p[j])) ++j;
                 name = sql.mid(i + 1, j - i - 1);
             }
             if (!name.isEmpty()) {
-                const QString key = name.toUpper();
-                out.occurrences << key;
                 bool known = false;
                 for (const QString& u : out.names)
                     if (u.compare(name, Qt::CaseInsensitive) == 0) {
@@ -147,30 +163,47 @@ ParsedSql parseSql(const QString& sql, const ParseOptions& options)
                         break;
                     }
                 if (!known) out.names << name;
-                if (options.style == PlaceholderStyle::QuestionMark) res += '?';
-                else res += '$' + QString::number(out.occurrences.size());
+                if (!options.nativeSql) {
+                    i = j;
+                    continue;
+                }
+                if (res.isEmpty()) res.reserve(n + 16);
+                res.append(p + run, i - run);
+                out.occurrences << name.toUpper();
+                if (options.style == PlaceholderStyle::QuestionMark) {
+                    res += u'?';
+                } else {
+                    char digits[12];
+                    int d = 0;
+                    for (qsizetype k = out.occurrences.size(); k > 0; k /= 10)
+                        digits[d++] = char('0' + k % 10);
+                    res += u'$';
+                    while (d > 0) res += QChar(digits[--d]);
+                }
                 i = j;
+                run = j;
                 continue;
             }
         }
-        if (options.macros && (c == '&' || c == '!') && i + 1 < n && isIdentStart(sql[i + 1])) {
+        if (options.macros && (c == u'&' || c == u'!') && i + 1 < n && isIdentStart(p[i + 1])) {
             int j = i + 1;
-            while (j < n && isIdentChar(sql[j])) ++j;
-            const QString name = sql.mid(i + 1, j - i - 1);
+            while (j < n && isIdentChar(p[j])) ++j;
+            const QStringView name = QStringView(sql).mid(i + 1, j - i - 1);
             bool known = false;
             for (const QString& u : out.macros)
-                if (u.compare(name, Qt::CaseInsensitive) == 0) {
+                if (name.compare(u, Qt::CaseInsensitive) == 0) {
                     known = true;
                     break;
                 }
-            if (!known) out.macros << name;
-            res += QStringView(sql).mid(i, j - i);
+            if (!known) out.macros << name.toString();
             i = j;
             continue;
         }
-        res += c;
         ++i;
     }
+    if (!options.nativeSql) return out;
+    if (run == 0) res = sql; // no placeholder: the text itself
+    else res.append(p + run, n - run);
     return out;
 }
 

@@ -20,6 +20,7 @@ struct ParseOptions {
     PlaceholderStyle style = PlaceholderStyle::QuestionMark;
     bool createParams = true; // false: ":X" is left as written
     bool macros = false;      // recognise "&NAME" and "!NAME"
+    bool nativeSql = true;    // false: only the names are wanted (no text, no occurrences)
 };
 
 // Statements that define PSQL bodies (triggers, procedures, EXECUTE BLOCK) keep ":X" as written in

@@ -81,7 +81,8 @@ void Params::setArraySize(int n)
 
 void Params::rebuild(const QStringList& names)
 {
-    std::deque<Param> next;
+    ParamList next;
+    next.reserve(std::size_t(names.size()));
     for (const QString& n : names) {
         if (Param* old = find(n)) next.push_back(*old);
         else {

@@ -7,7 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <deque>
+#include <memory>
+#include <vector>
 
 namespace vz::sql {
 
@@ -93,6 +94,68 @@ private:
     std::vector<Value> m_values;
 };
 
+// Parameters at addresses that stay while they are in the list; nothing is allocated while it is
+// empty (most queries' macros, a query before its text).
+class ParamList {
+    using Items = std::vector<std::unique_ptr<Param>>;
+
+public:
+    class iterator {
+    public:
+        explicit iterator(Items::const_iterator it) : m_it(it) {}
+        Param& operator*() const { return **m_it; }
+        Param* operator->() const { return m_it->get(); }
+        iterator& operator++()
+        {
+            ++m_it;
+            return *this;
+        }
+        bool operator!=(const iterator& o) const { return m_it != o.m_it; }
+        bool operator==(const iterator& o) const { return m_it == o.m_it; }
+
+    private:
+        Items::const_iterator m_it;
+    };
+
+    ParamList() = default;
+    ParamList(const ParamList& o) { copyFrom(o); }
+    ParamList& operator=(const ParamList& o)
+    {
+        if (this != &o) {
+            m_items.clear();
+            copyFrom(o);
+        }
+        return *this;
+    }
+    ParamList(ParamList&&) noexcept = default;
+    ParamList& operator=(ParamList&&) noexcept = default;
+
+    std::size_t size() const { return m_items.size(); }
+    bool empty() const { return m_items.empty(); }
+    Param& operator[](std::size_t i) const { return *m_items[i]; }
+    Param& at(std::size_t i) const { return *m_items.at(i); }
+    Param& back() const { return *m_items.back(); }
+    iterator begin() const { return iterator(m_items.cbegin()); }
+    iterator end() const { return iterator(m_items.cend()); }
+    template <class... Args>
+    Param& emplace_back(Args&&... args)
+    {
+        m_items.push_back(std::make_unique<Param>(std::forward<Args>(args)...));
+        return *m_items.back();
+    }
+    void push_back(const Param& p) { emplace_back(p); }
+    void reserve(std::size_t n) { m_items.reserve(n); }
+    void clear() { m_items.clear(); }
+
+private:
+    void copyFrom(const ParamList& o)
+    {
+        m_items.reserve(o.size());
+        for (const auto& p : o.m_items) m_items.push_back(std::make_unique<Param>(*p));
+    }
+    Items m_items;
+};
+
 class Params {
 public:
     // A value that changes whenever the list changes (a parameter added, the list rebuilt,
@@ -140,7 +203,7 @@ private:
         static quint64 next();
     };
 
-    std::deque<Param> m_items; // stable addresses
+    ParamList m_items;
     int m_arraySize = 0;
     // A long list (a multi-row INSERT binds hundreds) is searched through positions by upper-case
     // name, built at the first search after a change; only while every name is plain ASCII, where

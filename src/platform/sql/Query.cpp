@@ -1,5 +1,7 @@
 #include "Query.h"
 
+#include <QVarLengthArray>
+
 namespace vz::sql {
 
 // --- SqlStrings --------------------------------------------------------------------------------
@@ -25,15 +27,19 @@ void SqlStrings::clear()
 
 QString SqlStrings::text() const
 {
-    if (m_lines.isEmpty()) return QString();
+    if (m_haveText) return m_text;
     QString out;
-    qsizetype total = 0;
-    for (const QString& l : m_lines) total += l.size() + 2;
-    out.reserve(total);
-    for (const QString& l : m_lines) {
-        out += l;
-        out += QLatin1String("\r\n");
+    if (!m_lines.isEmpty()) {
+        qsizetype total = 0;
+        for (const QString& l : m_lines) total += l.size() + 2;
+        out.reserve(total);
+        for (const QString& l : m_lines) {
+            out += l;
+            out += QLatin1String("\r\n");
+        }
     }
+    m_text = out;
+    m_haveText = true;
     return out;
 }
 
@@ -48,6 +54,8 @@ void SqlStrings::setText(const QString& text)
 
 void SqlStrings::changed()
 {
+    m_haveText = false;
+    m_text.clear();
     if (m_onChange) m_onChange();
 }
 
@@ -96,7 +104,9 @@ void Query::sqlChanged()
 {
     if (active()) close();
     m_command.unprepare();
-    const ParsedSql p = parseSql(m_sql.text(), parseOptions());
+    ParseOptions o = parseOptions();
+    o.nativeSql = false; // the names are all it needs
+    const ParsedSql p = parseSql(m_sql.text(), o);
     if (m_paramCreate) m_params.rebuild(p.names);
     if (m_macroCreate) m_macros.rebuild(p.macros);
 }
@@ -178,7 +188,7 @@ void Query::loadRows(const QString& text)
 
     // Field definitions from the columns, after the map rules.
     std::vector<data::FieldDef> defs;
-    std::vector<ValueMapping> mappings;
+    QVarLengthArray<ValueMapping, 32> mappings;
     defs.reserve(cols.size());
     for (const ColumnInfo& ci : cols) {
         const DataType dt = mapDataType(ci, rules);
@@ -198,7 +208,7 @@ void Query::loadRows(const QString& text)
     }
 
     // Column -> field position.
-    std::vector<int> target(cols.size(), -1);
+    QVarLengthArray<int, 32> target(qsizetype(cols.size()), -1);
     int width = 0;
     if (hasPersistentFields()) {
         width = fieldCount();
@@ -228,9 +238,9 @@ void Query::loadRows(const QString& text)
 
     bool identity = !hasPersistentFields() && width == int(cols.size());
     // Only the mapped columns are visited per row.
-    std::vector<std::pair<std::size_t, ValueMapping>> mapped;
-    for (std::size_t i = 0; i < mappings.size(); ++i)
-        if (mappings[i] != ValueMapping::None) mapped.emplace_back(i, mappings[i]);
+    QVarLengthArray<std::pair<std::size_t, ValueMapping>, 32> mapped;
+    for (qsizetype i = 0; i < mappings.size(); ++i)
+        if (mappings[i] != ValueMapping::None) mapped.append({std::size_t(i), mappings[i]});
 
     if (identity) {
         // Columns and fields match one to one: rows are decoded straight into the store.

@@ -26,6 +26,8 @@ private:
     friend class Query;
     void changed();
     QStringList m_lines;
+    mutable QString m_text; // text(), until the lines change
+    mutable bool m_haveText = false;
     std::function<void()> m_onChange;
 };
 

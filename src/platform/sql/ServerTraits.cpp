@@ -1,6 +1,7 @@
 #include "ServerTraits.h"
 
 #include <algorithm>
+#include <array>
 
 namespace vz::sql {
 
@@ -88,10 +89,22 @@ const ServerTraits& serverTraits(DriverId id)
 
 const ServerTraits& serverTraits(const QString& driverId)
 {
-    for (DriverId id : {DriverId::FB, DriverId::Ora, DriverId::PG, DriverId::SQLite}) {
-        const ServerTraits& t = serverTraits(id);
-        if (driverId == QLatin1String(t.driverId)) return t;
-    }
+    // Asked at every statement: the names and their traits looked up once.
+    struct Known {
+        QLatin1StringView name;
+        const ServerTraits* traits;
+    };
+    static const std::array<Known, 4> known = [] {
+        std::array<Known, 4> k;
+        int i = 0;
+        for (DriverId id : {DriverId::FB, DriverId::Ora, DriverId::PG, DriverId::SQLite}) {
+            const ServerTraits& t = serverTraits(id);
+            k[std::size_t(i++)] = {QLatin1StringView(t.driverId), &t};
+        }
+        return k;
+    }();
+    for (const Known& k : known)
+        if (driverId == k.name) return *k.traits;
     return serverTraits(DriverId::Unknown);
 }
 

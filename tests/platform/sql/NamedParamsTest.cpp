@@ -46,6 +46,16 @@ TEST(NamedParams, PlaceholdersSkipLiteralsCommentsAndCasts)
          "INSERT INTO T (A) VALUES ($1)",
          {"P_1"},
          {"P_1"}},
+        {":A,:B,:C,:D,:E,:F,:G,:H,:I,:J,:K",
+         "?,?,?,?,?,?,?,?,?,?,?",
+         "$1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11",
+         {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K"},
+         {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K"}},
+        {"SELECT 'ação:X' || :Descrição, \"Preço\" FROM T WHERE :\"Cód\" = 1 - -2 / 3",
+         "SELECT 'ação:X' || ?, \"Preço\" FROM T WHERE ? = 1 - -2 / 3",
+         "SELECT 'ação:X' || $1, \"Preço\" FROM T WHERE $2 = 1 - -2 / 3",
+         {"DESCRIÇÃO", "CÓD"},
+         {"Descrição", "Cód"}},
     };
     for (const Case& c : cases) {
         const ParsedSql q = parseSql(c.sql, {PlaceholderStyle::QuestionMark});
@@ -53,6 +63,9 @@ TEST(NamedParams, PlaceholdersSkipLiteralsCommentsAndCasts)
         EXPECT_EQ(q.occurrences, c.occurrences) << c.sql;
         EXPECT_EQ(q.names, c.names) << c.sql;
         EXPECT_EQ(parseSql(c.sql, {PlaceholderStyle::DollarNumber}).nativeSql, QString(c.dollar)) << c.sql;
+        ParseOptions namesOnly;
+        namesOnly.nativeSql = false;
+        EXPECT_EQ(parseSql(c.sql, namesOnly).names, c.names) << c.sql;
     }
 }
 

@@ -4,7 +4,6 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 namespace vz::sql::postgres::detail {
@@ -30,6 +29,25 @@ QString libpqText(const char* s)
 }
 
 void ignoreNotice(void*, const char*) {}
+
+// ASCII classes, without the locale's tables (SQL words and numbers are ASCII).
+constexpr bool asciiAlpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+constexpr bool asciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+constexpr bool asciiSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+// As the server's scanner: any byte with the high bit set is a letter of a name.
+constexpr bool nameLetter(char c)
+{
+    return asciiAlpha(c) || static_cast<unsigned char>(c) >= 0x80;
+}
 
 bool isWin1252Name(const QString& cs)
 {
@@ -96,8 +114,22 @@ std::vector<QByteArray> Session::runCommands(const char* sql)
 void Session::remember(const QByteArray& text, std::shared_ptr<const PGresult> d)
 {
     if (mayChangeTypes(text)) return;
+    keep(text, std::move(d));
+}
+
+void Session::keep(const QByteArray& text, std::shared_ptr<const PGresult> d)
+{
     if (described.size() >= 2000) described.clear(); // texts built with values: no end to them
     described.insert(text, std::move(d));
+}
+
+bool Session::readBefore(const QByteArray& text)
+{
+    const std::size_t h = qHash(text) | 1; // 0 marks an empty slot
+    std::size_t& slot = readOnce[h % readOnce.size()];
+    if (slot == h) return true;
+    slot = h;
+    return false;
 }
 
 std::shared_ptr<const PGresult> Session::describeText(const QByteArray& text)
@@ -109,7 +141,7 @@ std::shared_ptr<const PGresult> Session::describeText(const QByteArray& text)
         PQexitPipelineMode(conn);
         raise(nullptr);
     }
-    std::vector<Result> r = endPipeline(2);
+    Results r = endPipeline(2);
     if (!r[0] || PQresultStatus(r[0].get()) != PGRES_COMMAND_OK) raise(r[0].get());
     if (!r[1] || PQresultStatus(r[1].get()) != PGRES_COMMAND_OK) raise(r[1].get());
     std::shared_ptr<const PGresult> d(r[1].release(), PQclear);
@@ -128,7 +160,7 @@ Result Session::runOnce(const QByteArray& text)
         PQexitPipelineMode(conn);
         raise(nullptr);
     }
-    std::vector<Result> r = endPipeline(begin ? 3 : 2);
+    Results r = endPipeline(begin ? 3 : 2);
     const std::size_t parse = begin ? 1 : 0;
     if (begin && (!r[0] || PQresultStatus(r[0].get()) != PGRES_COMMAND_OK)) raise(r[0].get());
     if (!r[parse] || PQresultStatus(r[parse].get()) != PGRES_COMMAND_OK)
@@ -161,7 +193,7 @@ Session::ReadAtOnce Session::readAtOnce(const QByteArray& text, int n, const cha
         raise(nullptr);
     }
     const std::size_t first = prepare ? 2 : 0;
-    std::vector<Result> r = endPipeline(int(first) + (out.began ? 4 : 5));
+    Results r = endPipeline(int(first) + (out.began ? 4 : 5));
     for (std::size_t k = 0; k <= first; ++k)
         if (!r[k] || PQresultStatus(r[k].get()) != PGRES_COMMAND_OK) raise(r[k].get());
     if (prepare) readSavepointPrepared = true;
@@ -192,9 +224,10 @@ void Session::raiseRefusedText(const PGresult* res, bool began)
     raise(res);
 }
 
-std::vector<Result> Session::endPipeline(int commands)
+Results Session::endPipeline(int commands)
 {
-    std::vector<Result> out(static_cast<std::size_t>(commands));
+    Results out;
+    Q_ASSERT(commands <= int(out.size()));
     int current = 0; // the command whose results come now; a null result ends each one
     for (;;) {
         PGresult* r = PQgetResult(conn);
@@ -230,7 +263,7 @@ bool mayChangeTypes(const QByteArray& sql)
     qsizetype i = 0;
     const qsizetype n = sql.size();
     for (;;) {
-        while (i < n && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(')) ++i;
+        while (i < n && (asciiSpace(sql[i]) || sql[i] == '(')) ++i;
         if (i + 1 < n && sql[i] == '-' && sql[i + 1] == '-') {
             while (i < n && sql[i] != '\n') ++i;
         } else if (i + 1 < n && sql[i] == '/' && sql[i + 1] == '*') {
@@ -241,7 +274,7 @@ bool mayChangeTypes(const QByteArray& sql)
         }
     }
     qsizetype j = i;
-    while (j < n && std::isalpha(static_cast<unsigned char>(sql[j]))) ++j;
+    while (j < n && asciiAlpha(sql[j])) ++j;
     const QByteArrayView word(sql.constData() + i, j - i);
     for (const char* dml : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"})
         if (word.compare(QByteArrayView(dml), Qt::CaseInsensitive) == 0) return false;
@@ -260,12 +293,10 @@ TextShape shapeOf(const QByteArray& sql)
     TextShape shape;
     const char* p = sql.constData();
     const qsizetype n = sql.size();
-    const auto isWordStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
-    const auto isWordChar = [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
-    };
-    const auto is = [](QByteArrayView w, const char* k) {
-        return w.compare(QByteArrayView(k), Qt::CaseInsensitive) == 0;
+    const auto isWordStart = [](char c) { return nameLetter(c) || c == '_'; };
+    const auto isWordChar = [](char c) { return nameLetter(c) || asciiDigit(c) || c == '_' || c == '$'; };
+    const auto is = [](QByteArrayView w, QByteArrayView k) {
+        return w.size() == k.size() && w.compare(k, Qt::CaseInsensitive) == 0;
     };
     QByteArrayView first, previous;
     bool locksOrMakes = false;
@@ -292,16 +323,15 @@ TextShape shapeOf(const QByteArray& sql)
                 }
             }
             ++i;
-        } else if (c == '$' && i + 1 < n && std::isdigit(static_cast<unsigned char>(p[i + 1]))) {
+        } else if (c == '$' && i + 1 < n && asciiDigit(p[i + 1])) {
             int number = 0;
-            for (++i; i < n && std::isdigit(static_cast<unsigned char>(p[i])); ++i)
-                number = std::min(number * 10 + (p[i] - '0'), 1000000);
+            for (++i; i < n && asciiDigit(p[i]); ++i) number = std::min(number * 10 + (p[i] - '0'), 1000000);
             shape.params = std::max(shape.params, number);
         } else if (c == '$') {
             // $tag$ ... $tag$ (or $$ ... $$)
             qsizetype j = i + 1;
             if (j < n && isWordStart(p[j]))
-                while (j < n && (std::isalnum(static_cast<unsigned char>(p[j])) || p[j] == '_')) ++j;
+                while (j < n && (nameLetter(p[j]) || asciiDigit(p[j]) || p[j] == '_')) ++j;
             if (j < n && p[j] == '$') {
                 const QByteArrayView tag(p + i, j + 1 - i);
                 const qsizetype end = sql.indexOf(tag, j + 1);
@@ -319,7 +349,7 @@ TextShape shapeOf(const QByteArray& sql)
                 (is(word, "UPDATE") || is(word, "SHARE") || is(word, "NO") || is(word, "KEY")))
                 locksOrMakes = true;
             previous = word;
-        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+        } else if (asciiDigit(c)) {
             while (i < n && isWordChar(p[i])) ++i; // a number (or 1e5): not a word
         } else {
             ++i;

@@ -8,6 +8,7 @@
 
 #include <QHash>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct ResultDeleter {
     void operator()(PGresult* r) const { PQclear(r); }
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
+// The first result of each command of a pipeline (at most 8 commands).
+using Results = std::array<Result, 8>;
 
 struct Session {
     PGconn* conn = nullptr;
@@ -28,6 +31,9 @@ struct Session {
     // the same text prepared again needs no round trip of its own. Forgotten when a command that
     // may change them runs (DDL, SET) or a statement of the text fails.
     QHash<QByteArray, std::shared_ptr<const PGresult>> described;
+    // Hashes of texts read once in one round trip (readAtOnce): such a text's description is
+    // kept from its second read on, so texts built with their values, each read once, are not.
+    std::array<std::size_t, 1024> readOnce{};
     // A command that may change them ran in the open transaction: its end (a rollback undoes it)
     // forgets them again.
     bool typesChangedInTransaction = false;
@@ -97,6 +103,10 @@ struct Session {
         return it == described.cend() ? nullptr : *it;
     }
     void remember(const QByteArray& text, std::shared_ptr<const PGresult> description);
+    // remember() of a text known to change no types.
+    void keep(const QByteArray& text, std::shared_ptr<const PGresult> description);
+    // Whether `text` was read in one round trip before (a hash collision may say yes); notes it.
+    bool readBefore(const QByteArray& text);
     // Parses and describes `text` as the unnamed statement in one round trip, without starting a
     // transaction (nothing is left to free); raises what the server said of the text.
     std::shared_ptr<const PGresult> describeText(const QByteArray& text);
@@ -131,7 +141,7 @@ struct Session {
     // After `commands` commands and a sync were queued in pipeline mode: the first result of each
     // command (the error of the one that failed, PGRES_PIPELINE_ABORTED for those skipped after
     // it; null when the connection was lost), read up to the sync; pipeline mode is left.
-    std::vector<Result> endPipeline(int commands);
+    Results endPipeline(int commands);
 
     // Raises what the server said of a text it refused, after rolling back the transaction begun
     // (`began`) in the same round trip to run it.

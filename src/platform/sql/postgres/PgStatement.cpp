@@ -25,7 +25,8 @@ void PgStatement::adopt(std::shared_ptr<const PGresult> description)
     m_paramTypes.resize(n);
     for (int i = 0; i < n; ++i) m_paramTypes[i] = PQparamtype(d, i);
     m_parseTypes.clear();
-    m_params.assign(std::size_t(n), ParamSlot());
+    m_params.clear();
+    m_params.resize(n);
     m_values.resize(n);
     m_lengths.resize(n);
     m_formats.resize(n);
@@ -83,8 +84,8 @@ void PgStatement::describeColumns(const PGresult* res)
 void PgStatement::setParam(int index, const Value& value)
 {
     if (early() && index >= 0 && index < m_shape.params) {
-        m_early.resize(std::size_t(m_shape.params));
-        m_early[std::size_t(index)] = value;
+        m_early.resize(m_shape.params);
+        m_early[index] = value;
         return;
     }
     if (m_mayHaveParams) describe();
@@ -99,7 +100,7 @@ void PgStatement::setParam(int index, const Value& value)
 void PgStatement::takeEarly()
 {
     if (m_early.empty()) return;
-    const std::vector<Value> early = std::move(m_early);
+    const QVarLengthArray<Value, 4> early = std::move(m_early);
     m_early.clear();
     const int n = std::min(int(early.size()), int(m_params.size()));
     for (int i = 0; i < n; ++i) encodeParam(m_paramTypes[i], early[i], i + 1, m_session->codec, m_params[i]);
@@ -111,22 +112,22 @@ PGresult* PgStatement::readAtOnce()
     s.ensureOpen();
     const PGTransactionStatusType status = s.transactionStatus();
     if (status != PQTRANS_IDLE && status != PQTRANS_INTRANS) return nullptr;
-    m_early.resize(std::size_t(m_shape.params));
+    m_early.resize(m_shape.params);
     const int n = m_shape.params;
-    m_params.resize(std::size_t(n));
+    m_params.resize(n);
     try {
         for (int i = 0; i < n; ++i) encodeParam(0, m_early[i], i + 1, s.codec, m_params[i]);
     } catch (const SqlError&) {
         return nullptr;
     }
-    m_values.resize(std::size_t(n));
-    m_lengths.resize(std::size_t(n));
-    m_formats.resize(std::size_t(n));
+    m_values.resize(n);
+    m_lengths.resize(n);
+    m_formats.resize(n);
     fillValues();
     Session::ReadAtOnce read = s.readAtOnce(m_text, n, m_values.data(), m_lengths.data(), m_formats.data());
-    const std::vector<ParamSlot> sent = std::move(m_params);
+    const QVarLengthArray<ParamSlot, 4> sent = std::move(m_params);
     std::shared_ptr<const PGresult> d(read.description.release(), PQclear);
-    s.remember(m_text, d);
+    if (s.readBefore(m_text)) s.keep(m_text, d); // a plain read changes no types
     adopt(std::move(d));
 
     // What the described statement would have sent: the same bytes, or the read is run again.
@@ -170,8 +171,8 @@ void PgStatement::fillValues()
 
 const std::vector<unsigned>& PgStatement::parseTypes()
 {
-    if (m_parseTypes.size() != m_paramTypes.size()) {
-        m_parseTypes = m_paramTypes;
+    if (m_parseTypes.size() != std::size_t(m_paramTypes.size())) {
+        m_parseTypes.assign(m_paramTypes.begin(), m_paramTypes.end());
         for (unsigned& t : m_parseTypes)
             if (t == oid::Unknown) t = 0;
     }
@@ -285,7 +286,7 @@ void PgStatement::execute()
 bool PgStatement::fetch(std::vector<Value>& row)
 {
     if (m_row >= m_rowCount) return false;
-    row.resize(m_decode.size());
+    row.resize(std::size_t(m_decode.size()));
     return fetchInto(row.data());
 }
 

@@ -7,6 +7,8 @@
 // as text and are read straight from the PGresult into Values.
 #include "PgSession.h"
 
+#include <QVarLengthArray>
+
 #include <optional>
 
 namespace vz::sql::postgres {
@@ -62,18 +64,19 @@ private:
     std::shared_ptr<const PGresult> m_description;
     bool m_mayHaveParams = true;
     detail::TextShape m_shape;
-    std::vector<Value> m_early;
+    QVarLengthArray<Value, 4> m_early;
     bool m_columnsKnown = false; // described, or run without a description
     std::vector<unsigned> m_parseTypes;
     int m_runs = 0;
     bool m_changesTypes = false; // DDL, SET...: what the session learnt of other texts may change
-    std::vector<unsigned> m_paramTypes;
-    std::vector<detail::ParamSlot> m_params;
-    std::vector<const char*> m_values;
-    std::vector<int> m_lengths;
-    std::vector<int> m_formats;
+    // Statements mostly have a few parameters: their arrays stay inside the object.
+    QVarLengthArray<unsigned, 8> m_paramTypes;
+    QVarLengthArray<detail::ParamSlot, 4> m_params;
+    QVarLengthArray<const char*, 8> m_values;
+    QVarLengthArray<int, 8> m_lengths;
+    QVarLengthArray<int, 8> m_formats;
     std::vector<ColumnInfo> m_columns;
-    std::vector<detail::Decode> m_decode;
+    QVarLengthArray<detail::Decode, 16> m_decode;
     detail::Result m_result;
     int m_row = 0;
     int m_rowCount = 0;

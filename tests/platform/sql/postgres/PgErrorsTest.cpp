@@ -118,6 +118,7 @@ TEST_F(PgErrors, LostConnectionIsAConnectionError)
         {"deferred, no parameter", deferred("SELECT 2", {}), false},
         {"deferred, no parameter, in a transaction", deferred("SELECT 3", {}), true},
         {"deferred, a parameter", deferred("SELECT $1::int", {Value(4)}), false},
+        {"deferred, a parameter, in a transaction", deferred("SELECT $1::int + 1", {Value(5)}), true},
     };
     auto killer = open();
     for (const Case& tc : cases) {
