@@ -23,6 +23,9 @@ QString ConfereParametro(TCampoParametro pCampo, const QString& pValor)
             return QStringLiteral("Informe uma porta de 1 a %1.").arg(kMaiorPorta);
         return QString();
     }
+    case TCampoParametro::Email:
+        if (!mail::enderecoValido(valor)) return QStringLiteral("Informe um endereço de e-mail válido.");
+        return QString();
     case TCampoParametro::Provedor:
         if (!mail::hostValido(valor))
             return QStringLiteral("Informe o nome ou o endereço IP do servidor de e-mail, sem espaços.");

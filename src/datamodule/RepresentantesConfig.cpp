@@ -3,8 +3,24 @@
 #include "LoteSQL.h"
 #include "UntDMConfig.h"
 #include "dbaccess/VZTransactionGuard.h"
+#include "platform/mail/SmtpAccount.h"
+#include "platform/text/Exceptions.h"
 
 namespace vz {
+
+QString ConfereRepresentante(TCampoRepresentante pCampo, const QString& pValor)
+{
+    static const char* const kNomes[] = {"Usuário", "Senha", "E-Mail"};
+    const QString nome = QString::fromUtf8(kNomes[int(pCampo)]);
+    for (const QChar c : pValor)
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral(
+                       "O campo \"%1\" não pode ter quebras de linha nem outros caracteres de controle.")
+                .arg(nome);
+    if (pCampo == TCampoRepresentante::Email && !mail::enderecoValido(pValor.trimmed()))
+        return QStringLiteral("O E-Mail \"%1\" não é um endereço válido.").arg(pValor.trimmed());
+    return QString();
+}
 
 void InsereRepresentantesConfig(TDMConfig& dm, const QList<TRepresentanteConfig>& lista)
 {
@@ -30,6 +46,11 @@ void InsereRepresentantesConfig(TDMConfig& dm, const QList<TRepresentanteConfig>
 
 void GravaRepresentanteConfig(TDMConfig& dm, const TRepresentanteConfig& r, bool pAlterando)
 {
+    for (const auto& [campo, valor] : {std::pair{TCampoRepresentante::Usuario, &r.NMUSUARIO},
+                                       std::pair{TCampoRepresentante::Senha, &r.DSSENHA},
+                                       std::pair{TCampoRepresentante::Email, &r.DSEMAIL}})
+        if (const QString motivo = ConfereRepresentante(campo, *valor); !motivo.isEmpty())
+            throw Exception(motivo);
     TVZQuery qry;
     qry.setDatabase(&dm.VZDtConfig);
     if (pAlterando) {

@@ -18,9 +18,18 @@ struct TRepresentanteConfig {
     QString DSEMAIL;
 };
 
+// The fields of a representative that the screen checks before writing, in its order.
+enum class TCampoRepresentante { Usuario, Senha, Email };
+
+// Why pValor cannot be kept in field pCampo; empty when it can. No field holds a line break or
+// another control character (an e-mail address with one would reach the message's headers), and
+// the e-mail is an address the installation e-mail accepts (empty is allowed).
+QString ConfereRepresentante(TCampoRepresentante pCampo, const QString& pValor);
+
 // Inserts the representatives (without DSEMAIL) in one array execution: a refused row leaves none.
 void InsereRepresentantesConfig(TDMConfig& dm, const QList<TRepresentanteConfig>& lista);
 // Changes NMUSUARIO, DSSENHA, IDATIVO and DSEMAIL of r.CODREP when pAlterando, else inserts r.
+// Refuses (nothing written) what ConfereRepresentante refuses.
 void GravaRepresentanteConfig(TDMConfig& dm, const TRepresentanteConfig& r, bool pAlterando);
 // Marks the installation e-mail of pCodRep as sent (IDINSTALACAO 'S').
 void MarcaInstalacaoRepresentante(TDMConfig& dm, const QString& pCodRep);

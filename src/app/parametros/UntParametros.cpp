@@ -303,16 +303,20 @@ QLineEdit* TfmParametros::requiredEdit(int index) const
 
 bool TfmParametros::ValidateParameters()
 {
-    for (int i = 0; i < 7; ++i) {
-        QLineEdit* e = requiredEdit(i);
-        if (!e->text().trimmed().isEmpty()) continue;
-        ui::Dialogs().information(kTitulo, FieldErrorText(i) + QStringLiteral("Impossível Continuar."), this);
-        if (e->isVisible() && e->isEnabled()) e->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
+    for (int i = 0; i < 7; ++i)
+        if (!CampoPreenchido(i)) return false;
     for (int i = 0; i < 7; ++i)
         if (!CampoValido(i)) return false;
     return true;
+}
+
+bool TfmParametros::CampoPreenchido(int index)
+{
+    QLineEdit* e = requiredEdit(index);
+    if (!e->text().trimmed().isEmpty()) return true;
+    ui::Dialogs().information(kTitulo, FieldErrorText(index) + QStringLiteral("Impossível Continuar."), this);
+    if (e->isVisible() && e->isEnabled()) e->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 bool TfmParametros::CampoValido(int index)
@@ -353,10 +357,10 @@ bool TfmParametros::SaveParameters()
 
 void TfmParametros::btnConexaoClick()
 {
-    if (edtProvedor->text().trimmed().isEmpty() || edtNomeUsu->text().trimmed().isEmpty() ||
-        edtSenhaEmail->text().trimmed().isEmpty() || edtPorta->text().trimmed().isEmpty())
-        return;
-    // What "Gravar" would refuse is not tested either, with the same message.
+    // The account's fields are refused as "Gravar" refuses them: a blank one, then a value the
+    // account cannot use, each with the same message and the focus on the field.
+    for (int i : {2, 3, 5, 6})
+        if (!CampoPreenchido(i)) return;
     for (int i : {2, 3, 5, 6})
         if (!CampoValido(i)) return;
 

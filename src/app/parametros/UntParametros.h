@@ -79,6 +79,9 @@ private:
     // False, with the edit's message, the reason and the focus on it, when the value of required
     // edit `index` is refused by ConfereParametro (the one check of "Gravar" and "Testar Conexão").
     bool CampoValido(int index);
+    // False, with the edit's message and "Impossível Continuar." and the focus on it, when required
+    // edit `index` is blank after trimming.
+    bool CampoPreenchido(int index);
 };
 
 // CA file for the SMTP connections of the program: VZ_SMTP_CAFILE when set, else the key "CAFile"

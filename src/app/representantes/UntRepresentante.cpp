@@ -92,37 +92,6 @@ void copiaLinhas(TVZQuery& origem, data::DataSet& destino)
     destino.enableControls();
 }
 
-// Character classes of the address check.
-bool atomChar(ushort c)
-{
-    if (c < 33 || c > 255 || c == 127) return false;
-    switch (c) {
-    case '"':
-    case '(':
-    case ')':
-    case ',':
-    case '.':
-    case '/':
-    case ':':
-    case ';':
-    case '<':
-    case '>':
-    case '@':
-    case '[':
-    case '\\':
-    case ']': return false;
-    default: return true;
-    }
-}
-bool letra(ushort c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool digito(ushort c)
-{
-    return c >= '0' && c <= '9';
-}
-
 } // namespace
 
 TfmRepresentante::TfmRepresentante(QWidget* parent) : TForm(parent, ui::TFormStyle::fsMDIChild)
@@ -490,6 +459,16 @@ void TfmRepresentante::btGravarClick()
         edtCodRepresen->setFocus(Qt::OtherFocusReason);
         return;
     }
+    // What the data module would refuse is refused here, at the field it names.
+    const std::pair<TCampoRepresentante, QLineEdit*> campos[] = {{TCampoRepresentante::Usuario, edtUsuario},
+                                                                 {TCampoRepresentante::Senha, edtSenha},
+                                                                 {TCampoRepresentante::Email, edtEmail}};
+    for (const auto& [campo, edit] : campos)
+        if (const QString motivo = ConfereRepresentante(campo, edit->text()); !motivo.isEmpty()) {
+            ui::Dialogs().information(kTitulo, motivo, this);
+            ui::FocusControl(edit);
+            return;
+        }
     if (!SaveRepresentative()) return;
     CDSRepresen.post();
     SetBrowseMode(true);
@@ -563,62 +542,7 @@ bool TfmRepresentante::SaveRepresentative()
 
 bool TfmRepresentante::IsValidEMail(const QString& address)
 {
-    enum Estado { BEGIN, ATOM, QTEXT, QCHAR, QUOTE, LOCAL_PERIOD, EXPECTING_SUBDOMAIN, SUBDOMAIN, HYPHEN };
-    Estado estado = BEGIN;
-    int subdominios = 1;
-    const int n = int(address.size());
-    int i = 0;
-    for (; i < n; ++i) {
-        const ushort c = address.at(i).unicode();
-        if (c > 255) break;
-        bool ok = true;
-        switch (estado) {
-        case BEGIN:
-            if (atomChar(c)) estado = ATOM;
-            else if (c == '"') estado = QTEXT;
-            else ok = false;
-            break;
-        case ATOM:
-            if (c == '@') estado = EXPECTING_SUBDOMAIN;
-            else if (c == '.') estado = LOCAL_PERIOD;
-            else if (!atomChar(c)) ok = false;
-            break;
-        case QTEXT:
-            if (c == '\\') estado = QCHAR;
-            else if (c == '"') estado = QUOTE;
-            else if (c == 13) ok = false;
-            break;
-        case QCHAR: estado = QTEXT; break;
-        case QUOTE:
-            if (c == '@') estado = EXPECTING_SUBDOMAIN;
-            else if (c == '.') estado = LOCAL_PERIOD;
-            else ok = false;
-            break;
-        case LOCAL_PERIOD:
-            if (atomChar(c)) estado = ATOM;
-            else if (c == '"') estado = QTEXT;
-            else ok = false;
-            break;
-        case EXPECTING_SUBDOMAIN:
-            if (letra(c)) estado = SUBDOMAIN;
-            else ok = false;
-            break;
-        case SUBDOMAIN:
-            if (c == '.') {
-                estado = EXPECTING_SUBDOMAIN;
-                ++subdominios;
-            } else if (c == '-') estado = HYPHEN;
-            else if (!letra(c) && !digito(c)) ok = false;
-            break;
-        case HYPHEN:
-            if (letra(c) || digito(c)) estado = SUBDOMAIN;
-            else if (c != '-') ok = false;
-            break;
-        }
-        if (!ok) break;
-    }
-    if (n == 0) return true;
-    return i == n && estado == SUBDOMAIN && subdominios >= 2;
+    return mail::enderecoValido(address);
 }
 
 QString TfmRepresentante::FirstWord(const QString& text)

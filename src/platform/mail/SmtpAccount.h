@@ -35,6 +35,11 @@ struct SmtpAccount {
 // ".", "_" and "-", or an IPv6 address.
 bool hostValido(const QString& host);
 
+// The address check of the representatives' e-mail: a local part of atom characters (codes 33 to
+// 255 less the specials) or quoted text, "@", and at least two subdomains of letters, digits and
+// hyphens. An empty address counts as valid; a character above code 255 never does.
+bool enderecoValido(const QString& address);
+
 // Security used for a "secure connection" choice on a port.
 SmtpSecurity securityFor(bool secure, int port);
 

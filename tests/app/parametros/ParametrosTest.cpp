@@ -252,16 +252,16 @@ TEST_F(ParametrosTest, LoadsEveryColumnAndSavesItBackUnchanged)
           QStringLiteral("Olá, João!\nLinha 2 com ç e ã\n\nFim")},
          {}},
         {"material, nenhum marcado",
-         "' 10.0.0.1 ', 211, 'u', 'p', 'e@x', 'mail', 25, 'M', 'N', 'N', ''",
-         {" 10.0.0.1 ", "211", "u", "e@x", "p", "mail", "25", 1, false, false, ""},
+         "' 10.0.0.1 ', 211, 'u', 'p', 'e@x.com', 'mail', 25, 'M', 'N', 'N', ''",
+         {" 10.0.0.1 ", "211", "u", "e@x.com", "p", "mail", "25", 1, false, false, ""},
          {}},
         {"tipo desconhecido mostra Material e grava M; marcas nulas ou minúsculas ficam desmarcadas",
-         "'h', 1, 'u', 'p', 'e', 'm', 2, 'X', NULL, 's', NULL",
-         {"h", "1", "u", "e", "p", "m", "2", 1, false, false, ""},
-         "h|1|u|p|e|m|2|M|N|N|"},
+         "'h', 1, 'u', 'p', 'e@x.com', 'm', 2, 'X', NULL, 's', NULL",
+         {"h", "1", "u", "e@x.com", "p", "m", "2", 1, false, false, ""},
+         "h|1|u|p|e@x.com|m|2|M|N|N|"},
         {"aspas nos textos",
-         "'srv''s', 1, 'd''avila', 'a''b', 'o''brien@x', 'smtp', 2, 'P', 'S', 'N', 'It''s ''ok'''",
-         {"srv's", "1", "d'avila", "o'brien@x", "a'b", "smtp", "2", 0, true, false, "It's 'ok'"},
+         "'srv''s', 1, 'd''avila', 'a''b', 'o''brien@x.com', 'smtp', 2, 'P', 'S', 'N', 'It''s ''ok'''",
+         {"srv's", "1", "d'avila", "o'brien@x.com", "a'b", "smtp", "2", 0, true, false, "It's 'ok'"},
          {}},
     };
     for (const Caso& c : casos) {
@@ -281,7 +281,7 @@ TEST_F(ParametrosTest, LoadsEveryColumnAndSavesItBackUnchanged)
         settle();
     }
     // Accented texts are stored as single Windows-1252 bytes, the line breaks as CR LF.
-    gravaLinha("'x', 1, 'instalação', 'p', 'e', 'm', 2, 'P', 'S', 'S', '" + corpoCrLf + "'");
+    gravaLinha("'x', 1, 'instalação', 'p', 'e@x.com', 'm', 2, 'P', 'S', 'S', '" + corpoCrLf + "'");
     TfmParametros* f = abre();
     ASSERT_TRUE(f->SaveParameters());
     EXPECT_EQ(vztest::rows(*outra,
@@ -386,6 +386,7 @@ TEST_F(ParametrosTest, ValuesTheRowOrTheAccountCannotTakeAreRefusedAlikeAtTheEdi
     const QString host =
         QStringLiteral("\rInforme o nome ou o endereço IP do servidor de e-mail, sem espaços.\rImpossível "
                        "Continuar.");
+    const QString email = QStringLiteral("\rInforme um endereço de e-mail válido.\rImpossível Continuar.");
     const struct {
         QLineEdit* TfmParametros::*edit;
         const char* valor;
@@ -409,6 +410,11 @@ TEST_F(ParametrosTest, ValuesTheRowOrTheAccountCannotTakeAreRefusedAlikeAtTheEdi
         {&TfmParametros::edtNomeUsu, "instalacao\r\n", "Nome do Usuário Inválido." + quebra, true},
         {&TfmParametros::edtSenhaEmail, "s3\ncr3t", "Senha do E-Mail Inválido." + quebra, true},
         {&TfmParametros::edtEmail, "a@b.com\r\nBcc: c@d.com", "E-Mail Inválido." + quebra, false},
+        {&TfmParametros::edtEmail, "a@b.com\r", "E-Mail Inválido." + quebra, false},
+        {&TfmParametros::edtEmail, "vendas", "E-Mail Inválido." + email, false},
+        {&TfmParametros::edtEmail, "vendas@tralvo", "E-Mail Inválido." + email, false},
+        {&TfmParametros::edtEmail, "vendas@tralvo.com.br, outro@tralvo.com.br", "E-Mail Inválido." + email,
+         false},
         {&TfmParametros::edtEndServ, "srv\r\n", "Endereço Servidor Inválido." + quebra, false},
     };
     for (const auto& c : casos) {
@@ -500,12 +506,14 @@ TEST_F(ParametrosTest, TextEditsTakeNoMoreThanTheirColumnHolds)
     const struct {
         QLineEdit* edit;
         int largura;
-        int coluna; // position in the row as linhas() gives it
-    } casos[] = {{f->edtEndServ, 125, 0},
-                 {f->edtNomeUsu, 80, 2},
-                 {f->edtSenhaEmail, 20, 3},
-                 {f->edtEmail, 128, 4},
-                 {f->edtProvedor, 128, 5}};
+        int coluna;    // position in the row as linhas() gives it
+        QString final; // what the pasted text ends with before its last kept character
+    } casos[] = {{f->edtEndServ, 125, 0, {}},
+                 {f->edtNomeUsu, 80, 2, {}},
+                 {f->edtSenhaEmail, 20, 3, {}},
+                 {f->edtEmail, 128, 4, QStringLiteral("@tralvo.com")}, // still an address
+                 {f->edtProvedor, 128, 5, {}}};
+    const auto colado = [](const auto& c) { return QString(c.largura - 1 - c.final.size(), u'z') + c.final; };
     preenche(*f, completa());
     for (const auto& c : casos) {
         SCOPED_TRACE(c.edit->objectName().toStdString());
@@ -514,14 +522,14 @@ TEST_F(ParametrosTest, TextEditsTakeNoMoreThanTheirColumnHolds)
         c.edit->setFocus();
         QTest::keyClicks(c.edit, QString(c.largura, u'a') + QStringLiteral("bcdef"));
         EXPECT_EQ(c.edit->text(), QString(c.largura, u'a'));
-        c.edit->setText(QString(c.largura - 1, u'z') + QStringLiteral("XYZ")); // a paste
-        EXPECT_EQ(c.edit->text(), QString(c.largura - 1, u'z') + u'X');
+        c.edit->setText(colado(c) + QStringLiteral("XYZ")); // a paste
+        EXPECT_EQ(c.edit->text(), colado(c) + u'X');
     }
     ASSERT_TRUE(f->SaveParameters());
-    EXPECT_TRUE(dialogs.requests.isEmpty());
+    EXPECT_TRUE(dialogs.requests.isEmpty()) << dialogs.messages().join(" / ").toStdString();
     ASSERT_EQ(linhas().size(), 1);
     const QStringList row = linhas()[0].split(u'|');
-    for (const auto& c : casos) EXPECT_EQ(row.value(c.coluna), QString(c.largura - 1, u'z') + u'X');
+    for (const auto& c : casos) EXPECT_EQ(row.value(c.coluna), colado(c) + u'X');
 }
 
 // The delete itself refused: the default error display, nothing written.
@@ -782,21 +790,39 @@ TEST_F(ParametrosSmtpTest, TestsTheTypedAccount)
     EXPECT_TRUE(linhas().isEmpty() || !linhas()[0].contains(smtp.host));
 }
 
-TEST_F(ParametrosSmtpTest, DoesNothingWhileAnAccountFieldIsBlank)
+// A blank field of the account is refused by "Testar Conexão" as "Gravar" refuses it: the same
+// message, the focus on the field, no connection tried.
+TEST_F(ParametrosSmtpTest, RefusesABlankAccountFieldAsGravarDoes)
 {
     TfmParametros* f = abre();
     ASSERT_NE(f, nullptr);
-    for (QLineEdit* TfmParametros::*edit : {&TfmParametros::edtProvedor, &TfmParametros::edtNomeUsu,
-                                            &TfmParametros::edtSenhaEmail, &TfmParametros::edtPorta}) {
-        Tela t = completa();
-        t.provedor = smtp.host;
-        t.porta = "abc"; // would be reported if the test ran
-        preenche(*f, t);
-        (f->*edit)->setText(QStringLiteral("  "));
-        dialogs.clear();
-        f->btnConexao->click();
-        EXPECT_TRUE(dialogs.requests.isEmpty()) << (f->*edit)->objectName().toStdString();
-        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    main->form->activateWindow();
+    QApplication::setActiveWindow(main->form);
+    const struct {
+        QLineEdit* TfmParametros::*edit;
+        const char* mensagem;
+    } casos[] = {
+        {&TfmParametros::edtProvedor, "Provedor Inválido.Impossível Continuar."},
+        {&TfmParametros::edtNomeUsu, "Nome do Usuário Inválido.Impossível Continuar."},
+        {&TfmParametros::edtSenhaEmail, "Senha do E-Mail Inválido.Impossível Continuar."},
+        {&TfmParametros::edtPorta, "Porta de Envio do E-Mail Inválida.Impossível Continuar."},
+    };
+    for (const auto& c : casos) {
+        for (const char* vazio : {"", "  "}) {
+            SCOPED_TRACE(std::string(c.mensagem) + " [" + vazio + "]");
+            Tela t = completa();
+            t.provedor = smtp.host;
+            preenche(*f, t);
+            (f->*c.edit)->setText(QString::fromLatin1(vazio));
+            f->btGravar->setFocus();
+            dialogs.clear();
+            f->btnConexao->click();
+            ASSERT_EQ(dialogs.messageRequests().size(), 1);
+            EXPECT_EQ(dialogs.messageRequests()[0].text, QString::fromUtf8(c.mensagem));
+            EXPECT_EQ(dialogs.messageRequests()[0].title, "Parâmetros");
+            EXPECT_EQ(QApplication::focusWidget(), f->*c.edit);
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "components/grid/VZDBGrid.h"
 #include "components/search/FrmCpoBusca.h"
 #include "components/tabs/VZTabs.h"
+#include "datamodule/RepresentantesConfig.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/ui/Dialogs.h"
 
@@ -510,6 +511,68 @@ TEST_P(RepresentanteTest, RefusalsAndCancel)
     EXPECT_TRUE(f->DBGrid2->isEnabled());
     EXPECT_EQ(linhas(), antes);
     EXPECT_TRUE(dialogs.requests.isEmpty());
+}
+
+// A line break or another control character in the user, password or e-mail, or an e-mail that is
+// no address, is refused at "Confirmar" naming the field, with the focus on it and nothing written:
+// a pasted "joao@x.com<line break>Bcc: ..." would otherwise reach the installation e-mail's headers.
+TEST_P(RepresentanteTest, ControlCharactersAndMalformedAddressesAreRefused)
+{
+    representante("00001", "joao", "j1", "João Carlos Pereira", nullptr);
+    TfmRepresentante* f = abre();
+    ASSERT_NE(f, nullptr);
+    main->form->activateWindow();
+    QApplication::setActiveWindow(main->form);
+    const QStringList antes = linhas();
+    const QString controle =
+        QStringLiteral("O campo \"%1\" não pode ter quebras de linha nem outros caracteres de controle.");
+    const struct {
+        QLineEdit* TfmRepresentante::*edit;
+        QString valor;
+        QString mensagem;
+    } casos[] = {
+        {&TfmRepresentante::edtEmail, "joao@x.com\nBcc: vitima@y.com", controle.arg("E-Mail")},
+        {&TfmRepresentante::edtEmail, "joao@x.com\r", controle.arg("E-Mail")},
+        {&TfmRepresentante::edtEmail, "\"joao\n\"@x.com", controle.arg("E-Mail")},
+        {&TfmRepresentante::edtEmail, "joao", "O E-Mail \"joao\" não é um endereço válido."},
+        {&TfmRepresentante::edtEmail, "joao@x", "O E-Mail \"joao@x\" não é um endereço válido."},
+        {&TfmRepresentante::edtEmail, "joao@@x.com", "O E-Mail \"joao@@x.com\" não é um endereço válido."},
+        {&TfmRepresentante::edtUsuario, "joao\t", controle.arg("Usuário")},
+        {&TfmRepresentante::edtSenha, "s3\ncr3t", controle.arg("Senha")},
+    };
+    f->btAlterar->click();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.valor.toStdString());
+        f->edtUsuario->setText(QStringLiteral("joao"));
+        f->edtSenha->setText(QStringLiteral("j1"));
+        f->edtEmail->setText(QStringLiteral("joao@tralvo.com.br"));
+        (f->*c.edit)->setText(c.valor);
+        f->btGravar->setFocus();
+        dialogs.clear();
+        f->btGravar->click();
+        EXPECT_EQ(dialogs.messages(), QStringList{c.mensagem});
+        EXPECT_EQ(QApplication::focusWidget(), f->*c.edit);
+        EXPECT_EQ(f->CDSRepresen.state(), vz::data::DataSetState::dsEdit);
+        EXPECT_EQ(linhas(), antes);
+    }
+    // The data module refuses the same, whoever calls it.
+    vz::TRepresentanteConfig r{.CODREP = "00001",
+                               .NMUSUARIO = "joao",
+                               .DSSENHA = "j1",
+                               .NMREPRESENTANTE = "",
+                               .IDATIVO = "S",
+                               .DSEMAIL = "joao@x.com\r\nBcc: vitima@y.com"};
+    EXPECT_THROW(vz::GravaRepresentanteConfig(*dm, r, true), vz::Exception);
+    EXPECT_EQ(linhas(), antes);
+    // An empty e-mail and an accented local part are kept.
+    for (const char* valido : {"", "joão@tralvo.com.br"}) {
+        dialogs.clear();
+        f->edtSenha->setText(QStringLiteral("j1"));
+        f->edtEmail->setText(QString::fromUtf8(valido));
+        f->btGravar->click();
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" / ").toStdString();
+        f->btAlterar->click();
+    }
 }
 
 // Text is stored as Windows-1252 bytes: a character without one ("密", "Ł", an emoji) is refused at
