@@ -282,6 +282,10 @@ void TQKEnter::LeaveMemoOnTab(QWidget* focused, QKeyEvent* e)
 bool TQKEnter::AppMessageHook(QWidget* focused, QKeyEvent* e)
 {
     if (enterAceita(focused)) return false;
+    // A control whose Return chooses (the search form's grid) keeps it.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        focused->property(KeepReturnProperty).toBool())
+        return false;
     const QString cls = ControlClassName(focused);
     if (!ClassListed(cls)) return PressFocusedButton(focused, e);
 

@@ -56,6 +56,10 @@ public:
     // Declares the class a widget stands for (a QLineEdit bound to a field as "TDBEdit", ...).
     static void SetControlClass(QWidget* w, const QString& className);
 
+    // A widget with this property true keeps its Return and Enter (they choose there, as in the
+    // search form's grid); the other rules still apply to it.
+    static constexpr const char* KeepReturnProperty = "vzKeepReturn";
+
     // The class list of the main window's instance.
     static QStringList MenuClassList();
     // Creates the main window's instance "QKEnter1" (owned by `owner`): the rules for every window.

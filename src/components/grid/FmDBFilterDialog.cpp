@@ -572,23 +572,19 @@ QString TFmDBFilterDialog::RowExpression() const
     const QString value = FilterValue();
     const QString f = UpperIfText(t.fieldByName(kFieldName)->asString());
     auto v = [&](const QString& s) { return UpperIfText(QuotedLiteral(s)); };
-    const QString pct = QStringLiteral("%");
+    // The typed text is searched for as typed: its "%" and "_" are no wildcards.
+    const QString pct = QStringLiteral("%"), literal = text::likeLiteral(value);
+    const QString escape = QStringLiteral(" ESCAPE '") + QChar(text::kLikeEscape) + QStringLiteral("')");
     QString e;
     switch (t.fieldByName(kOperador)->asInteger()) {
     case 0: e = QStringLiteral(" (") + f + QStringLiteral(" = ") + v(value) + QLatin1Char(')'); break;
     case 1: e = QStringLiteral(" (") + f + QStringLiteral(" <> ") + v(value) + QLatin1Char(')'); break;
-    case 2:
-        e = QStringLiteral(" (") + f + QStringLiteral(" LIKE ") + v(pct + value + pct) + QLatin1Char(')');
-        break;
+    case 2: e = QStringLiteral(" (") + f + QStringLiteral(" LIKE ") + v(pct + literal + pct) + escape; break;
     case 3:
-        e = QStringLiteral(" (NOT ") + f + QStringLiteral(" LIKE ") + v(pct + value + pct) + QLatin1Char(')');
+        e = QStringLiteral(" (NOT ") + f + QStringLiteral(" LIKE ") + v(pct + literal + pct) + escape;
         break;
-    case 4:
-        e = QStringLiteral(" (") + f + QStringLiteral(" LIKE ") + v(value + pct) + QLatin1Char(')');
-        break;
-    case 5:
-        e = QStringLiteral(" (") + f + QStringLiteral(" LIKE ") + v(pct + value) + QLatin1Char(')');
-        break;
+    case 4: e = QStringLiteral(" (") + f + QStringLiteral(" LIKE ") + v(literal + pct) + escape; break;
+    case 5: e = QStringLiteral(" (") + f + QStringLiteral(" LIKE ") + v(pct + literal) + escape; break;
     case 6: e = QStringLiteral(" (") + f + QStringLiteral(" >= ") + v(value) + QLatin1Char(')'); break;
     case 7: e = QStringLiteral(" (") + f + QStringLiteral(" > ") + v(value) + QLatin1Char(')'); break;
     case 8: e = QStringLiteral(" (") + f + QStringLiteral(" <= ") + v(value) + QLatin1Char(')'); break;

@@ -181,6 +181,9 @@ TVZCustomEditGridPesquisa::TVZCustomEditGridPesquisa(QWidget* parent) : QLineEdi
     connect(m_searchTimer, &QTimer::timeout, this, [this] {
         if (text() == m_capturedText) guarded([this] { OpenDropDown(); });
     });
+    // A word longer than any column it is looked for in never matches: the text stays short enough
+    // for a bound text parameter on every server.
+    setMaxLength(kMaxTexto);
     SetupInternalLabel();
     SetupInternalGrid();
 }
@@ -346,6 +349,7 @@ void TVZCustomEditGridPesquisa::AddWordConditions(const QString& connector, cons
     };
     std::vector<Bound> values;
     const QString upperColumn = QStringLiteral("UPPER(") + column + QStringLiteral(")");
+    const TVZDatabase* db = query.Database();
     for (int k = 1; k <= count; ++k) {
         const int blank = int(rest.indexOf(QLatin1Char(' ')));
         QString word;
@@ -354,14 +358,26 @@ void TVZCustomEditGridPesquisa::AddWordConditions(const QString& connector, cons
         rest = (blank < 0 ? rest : rest.mid(blank + 1)).trimmed();
 
         const QString p = QStringLiteral("PALAVRA%1_").arg(k);
+        // The word is looked for as typed ("%" and "_" are no wildcards), as a text of its own
+        // length, not the column's (a longer word would be refused by the server, not unmatched).
+        const QString literal = text::likeLiteral(word);
+        const QString escape = QStringLiteral(" ESCAPE '") + QChar(text::kLikeEscape) + QLatin1Char('\'');
+        const int n = int(literal.size()) + 2;
+        auto param = [&](const QString& nome) {
+            return QStringLiteral("UPPER(") +
+                   (db ? db->server().textParam(nome, n) : QLatin1Char(':') + nome) + QLatin1Char(')') +
+                   escape;
+        };
         query.sql().add((k == 1 ? connector : QStringLiteral("AND")) + QStringLiteral(" ("));
-        query.sql().add(QStringLiteral(" (%1 LIKE UPPER(:%2FIM)) OR").arg(upperColumn, p));
-        query.sql().add(QStringLiteral(" (%1 LIKE UPPER(:%2INI)) OR").arg(upperColumn, p));
-        query.sql().add(QStringLiteral(" (%1 LIKE UPPER(:%2MEIO))").arg(upperColumn, p));
+        query.sql().add(
+            QStringLiteral(" (%1 LIKE %2) OR").arg(upperColumn, param(p + QStringLiteral("FIM"))));
+        query.sql().add(
+            QStringLiteral(" (%1 LIKE %2) OR").arg(upperColumn, param(p + QStringLiteral("INI"))));
+        query.sql().add(QStringLiteral(" (%1 LIKE %2)").arg(upperColumn, param(p + QStringLiteral("MEIO"))));
         query.sql().add(QStringLiteral(")"));
-        values.push_back({p + QStringLiteral("FIM"), QStringLiteral("%") + word});
-        values.push_back({p + QStringLiteral("INI"), word + QStringLiteral("%")});
-        values.push_back({p + QStringLiteral("MEIO"), QStringLiteral("%") + word + QStringLiteral("%")});
+        values.push_back({p + QStringLiteral("FIM"), QStringLiteral("%") + literal});
+        values.push_back({p + QStringLiteral("INI"), literal + QStringLiteral("%")});
+        values.push_back({p + QStringLiteral("MEIO"), QStringLiteral("%") + literal + QStringLiteral("%")});
     }
     for (const Bound& b : values) query.paramByName(b.name).setAsString(b.pattern);
 }

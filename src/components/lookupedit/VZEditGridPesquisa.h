@@ -119,6 +119,8 @@ public:
 class TVZCustomEditGridPesquisa : public QLineEdit {
     Q_OBJECT
 public:
+    // The most characters the edit takes.
+    static constexpr int kMaxTexto = 1000;
     using TNotifyEvent = std::function<void(QObject* Sender)>;
     enum class TLabelPosition { lpAbove, lpBelow, lpLeft, lpRight };
     using TGridOptions = TVZDBGridPesquisa::TGridOptions;

@@ -316,6 +316,9 @@ void TfrmCpoBusca::LigaEventos()
             [this](const QModelIndex&) { DBGrid1DblClick(); });
     DBGrid1->OnTitleClick = [this](TVZDBGrid*, TVZColumn* c) { DBGrid1TitleClick(c); };
     DBGrid1->installEventFilter(this);
+    // Return in the grid chooses the row, also where the program's Enter-as-Tab rules run
+    // (TQKEnter::KeepReturnProperty; this layer sits below those rules).
+    DBGrid1->setProperty("vzKeepReturn", true);
     EdtBusca->installEventFilter(this);
 }
 
@@ -389,7 +392,7 @@ void TfrmCpoBusca::LoadSearchDefinition()
                 const data::Field* f = m_qryAux->field(i);
                 CbChave->addItem(f->fieldName());
                 if (captions) CbCaption->addItem(f->fieldName());
-                CbDataTypes->addItem(data::fieldTypeName(f->dataType()));
+                CbDataTypes->addItem(data::fieldTypeName(f->dataType()), tamanhoDaBusca(*f));
             }
         };
         if (!FSQL.join(QString()).trimmed().isEmpty()) {
@@ -434,6 +437,7 @@ void TfrmCpoBusca::LoadSearchDefinition()
         if (CbChave->count() > primeiro) CbChave->setCurrentIndex(primeiro);
         if (CbCaption->count() > primeiro) CbCaption->setCurrentIndex(primeiro);
         if (CbDataTypes->count() > primeiro) CbDataTypes->setCurrentIndex(primeiro);
+        limitaBusca();
     } catch (const EAbort&) {
         return;
     } catch (const std::exception& e) {
@@ -541,7 +545,8 @@ QString TfrmCpoBusca::conditionFor(bool* hasCondition, int patternLength) const
     *hasCondition = !EdtBusca->text().trimmed().isEmpty() && !campoMascarado(k);
     if (!*hasCondition) return QString();
     TVZDatabase* db = m_qryBusca->Database();
-    const QString p = LikeParam(db, kTexto, patternLength);
+    const QString p = LikeParam(db, kTexto, patternLength) + QStringLiteral(" ESCAPE '") +
+                      QChar(text::kLikeEscape) + QLatin1Char('\'');
     if (!db || !db->server().likeTextOnly) return QStringLiteral("AND UPPER(%1) LIKE %2").arg(k, p);
     const QString type = CbDataTypes->currentText();
     const FieldType t = data::fieldTypeFromName(type);
@@ -558,8 +563,10 @@ void TfrmCpoBusca::RunSearch(const QStringList& statement, const QString& sortFi
     try {
         q.setFiltered(false);
         q.setFilter(QString());
-        const QString pattern = CbTipo->currentIndex() == 1 ? QLatin1Char('%') + searchText + QLatin1Char('%')
-                                                            : searchText + QLatin1Char('%');
+        // What was typed is searched for as typed: its "%" and "_" are no wildcards.
+        const QString literal = text::likeLiteral(searchText);
+        const QString pattern = CbTipo->currentIndex() == 1 ? QLatin1Char('%') + literal + QLatin1Char('%')
+                                                            : literal + QLatin1Char('%');
         const QString text = statement.join(QStringLiteral("\r\n"));
         if (text.trimmed().isEmpty()) return;
 
@@ -663,6 +670,22 @@ void TfrmCpoBusca::rebuildColumns()
     }
 }
 
+int TfrmCpoBusca::tamanhoDaBusca(const data::Field& f)
+{
+    // A text longer than the column never matches; dates and numbers are short as text. The
+    // bound pattern (escapes included) then stays well inside what a text parameter takes.
+    constexpr int kCurto = 40, kLongo = 1000;
+    if (data::isStringType(f.dataType())) return f.size() > 0 ? std::min(f.size(), kLongo) : kLongo;
+    if (data::isMemoType(f.dataType())) return kLongo;
+    return kCurto;
+}
+
+void TfrmCpoBusca::limitaBusca()
+{
+    const QVariant tamanho = CbDataTypes->currentData();
+    EdtBusca->setMaxLength(tamanho.isValid() ? tamanho.toInt() : 1000);
+}
+
 bool TfrmCpoBusca::campoMascarado(const QString& campo) const
 {
     return FMascarados.contains(campo.trimmed(), Qt::CaseInsensitive);
@@ -754,6 +777,7 @@ void TfrmCpoBusca::CbCaptionChange()
     const int i = CbCaption->currentIndex();
     CbChave->setCurrentIndex(i);
     CbDataTypes->setCurrentIndex(i);
+    limitaBusca();
     if (FMultiCel) {
         if (TVZColumn* c = DBGrid1->GetColumn(CbCaption->currentText())) c->setIndex(1);
     }
@@ -804,10 +828,13 @@ void TfrmCpoBusca::filterSelection()
                     expr = text::tryStrToFloat(text.trimmed(), v) ? k + QStringLiteral(" = ") + text.trimmed()
                                                                   : QStringLiteral("1 = 0");
                 } else {
-                    QString pattern = CbTipo->currentIndex() == 1 ? QLatin1Char('%') + text + QLatin1Char('%')
-                                                                  : text + QLatin1Char('%');
+                    const QString literal = text::likeLiteral(text);
+                    QString pattern = CbTipo->currentIndex() == 1
+                                          ? QLatin1Char('%') + literal + QLatin1Char('%')
+                                          : literal + QLatin1Char('%');
                     pattern.replace(QLatin1Char('\''), QStringLiteral("''"));
-                    expr = QStringLiteral("UPPER(%1) LIKE '%2'").arg(k, pattern);
+                    expr = QStringLiteral("UPPER(%1) LIKE '%2' ESCAPE '%3'")
+                               .arg(k, pattern, QChar(text::kLikeEscape));
                 }
                 tb.setFilter(expr);
             } else {

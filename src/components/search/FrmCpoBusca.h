@@ -161,6 +161,10 @@ private:
     // Marks the fields named in CamposMascarados masked.
     void mascaraCampos();
     bool campoMascarado(const QString& campo) const;
+    // How many characters the search text may have for a field: what its column holds (at most
+    // 1,000); the edit takes no more (limitaBusca, on every change of field).
+    static int tamanhoDaBusca(const data::Field& f);
+    void limitaBusca();
     // Makes the masked fields' entries of "Por" impossible to choose; the first other entry.
     int ocultaMascarados();
     void filterSelection();

@@ -31,6 +31,7 @@ struct FilterNode {
     bool likeConst = false;
     LikeKind likeKind = LikeKind::General;
     QString likeText;
+    QChar likeEscape;       // ESCAPE 'c' of a LIKE; null for none
     mutable QString folded; // UPPER / LOWER of the row being read, storage kept across rows
 
     std::unique_ptr<FilterNode> cloneShallow() const
@@ -42,6 +43,7 @@ struct FilterNode {
         n->literal = literal;
         n->name = name;
         n->pos = pos;
+        n->likeEscape = likeEscape;
         return n;
     }
 };
@@ -136,16 +138,39 @@ const QString& caseInto(const QString& s, bool upper, QString& buf)
     return buf;
 }
 
-// LIKE with % (any run) and _ (one character); both texts already folded when ignoring case.
+// A LIKE pattern is compiled with its wildcards as two private-use characters, so that an escaped
+// "%" or "_" is a plain character of the text.
+constexpr char16_t kAnyRun = u'\uE000';
+constexpr char16_t kAnyOne = u'\uE001';
+
+// The pattern with its wildcards as kAnyRun / kAnyOne; a character after `escape` (when not null)
+// stands for itself. False when the pattern ends in the escape character.
+bool compileLike(const QString& pattern, QChar escape, QString& out)
+{
+    out.clear();
+    out.reserve(pattern.size());
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (!escape.isNull() && c == escape) {
+            if (++i >= pattern.size()) return false;
+            out += pattern[i];
+        } else if (c == u'%') out += QChar(kAnyRun);
+        else if (c == u'_') out += QChar(kAnyOne);
+        else out += c;
+    }
+    return true;
+}
+
+// LIKE over a compiled pattern; both texts already folded when ignoring case.
 bool likeGeneral(const QString& s, const QString& p)
 {
     int si = 0, pi = 0, star = -1, mark = 0;
     const int sn = int(s.size()), pn = int(p.size());
     while (si < sn) {
-        if (pi < pn && (p[pi] == '_' || p[pi] == s[si])) {
+        if (pi < pn && (p[pi] == kAnyOne || (p[pi] == s[si] && p[pi] != kAnyRun))) {
             ++si;
             ++pi;
-        } else if (pi < pn && p[pi] == '%') {
+        } else if (pi < pn && p[pi] == kAnyRun) {
             star = pi++;
             mark = si;
         } else if (star >= 0) {
@@ -153,37 +178,38 @@ bool likeGeneral(const QString& s, const QString& p)
             si = ++mark;
         } else return false;
     }
-    while (pi < pn && p[pi] == '%') ++pi;
+    while (pi < pn && p[pi] == kAnyRun) ++pi;
     return pi == pn;
 }
 
-void classifyLike(const QString& pattern, LikeKind& kind, QString& text)
+void classifyLike(const QString& compiled, LikeKind& kind, QString& text)
 {
     kind = LikeKind::General;
-    text = pattern;
-    if (pattern.contains('_')) return;
-    const int pc = int(pattern.count('%'));
+    text = compiled;
+    if (compiled.contains(QChar(kAnyOne))) return;
+    const int pc = int(compiled.count(QChar(kAnyRun)));
     if (pc == 0) {
         kind = LikeKind::Equal;
         return;
     }
-    if (pattern == QLatin1String("%") || (pc == int(pattern.size()))) {
+    if (pc == int(compiled.size())) {
         kind = LikeKind::Any;
         return;
     }
-    if (pc == 1 && pattern.endsWith('%')) {
+    if (pc == 1 && compiled.endsWith(QChar(kAnyRun))) {
         kind = LikeKind::StartsWith;
-        text = pattern.left(pattern.size() - 1);
+        text = compiled.left(compiled.size() - 1);
         return;
     }
-    if (pc == 1 && pattern.startsWith('%')) {
+    if (pc == 1 && compiled.startsWith(QChar(kAnyRun))) {
         kind = LikeKind::EndsWith;
-        text = pattern.mid(1);
+        text = compiled.mid(1);
         return;
     }
-    if (pc == 2 && pattern.startsWith('%') && pattern.endsWith('%') && pattern.size() > 2) {
+    if (pc == 2 && compiled.startsWith(QChar(kAnyRun)) && compiled.endsWith(QChar(kAnyRun)) &&
+        compiled.size() > 2) {
         kind = LikeKind::Contains;
-        text = pattern.mid(1, pattern.size() - 2);
+        text = compiled.mid(1, compiled.size() - 2);
     }
 }
 
@@ -356,8 +382,10 @@ bool evalBool(const FilterNode& n, const Value* row)
             const Value& p = evalValue(*n.kids[1], row, t2);
             if (p.isNull()) return false;
             LikeKind kind;
-            QString pattern;
-            classifyLike(n.ci ? textOf(p).toUpper() : textOf(p), kind, pattern);
+            QString compiled, pattern;
+            // A pattern ending in the escape character matches nothing.
+            if (!compileLike(n.ci ? textOf(p).toUpper() : textOf(p), n.likeEscape, compiled)) return n.negate;
+            classifyLike(compiled, kind, pattern);
             m = likeMatch(text, kind, pattern, n.ci);
         }
         return m != n.negate;
@@ -528,7 +556,7 @@ bool isKeyword(const Token& t, const char* kw)
 
 bool isReserved(const Token& t)
 {
-    for (const char* kw : {"AND", "OR", "NOT", "LIKE", "IS", "IN"})
+    for (const char* kw : {"AND", "OR", "NOT", "LIKE", "IS", "IN", "ESCAPE"})
         if (isKeyword(t, kw)) return true;
     return false;
 }
@@ -661,6 +689,14 @@ private:
             n->negate = negate;
             n->kids.push_back(std::move(l));
             n->kids.push_back(parseAdditive());
+            if (isKeyword(peek(), "ESCAPE")) {
+                take();
+                const Token e = peek();
+                if (e.type != Tok::String || e.text.size() != 1)
+                    error(QStringLiteral("esperado um caractere entre aspas depois de ESCAPE"));
+                take();
+                n->likeEscape = e.text.at(0);
+            }
             return n;
         }
         if (isKeyword(peek(), "IN")) {
@@ -924,7 +960,15 @@ std::unique_ptr<FilterNode> bindNode(const FilterNode& src, BindContext& ctx)
             return never;
         }
         const QString pattern = ctx.ci ? textOf(p).toUpper() : textOf(p);
-        classifyLike(pattern, n->likeKind, n->likeText);
+        QString compiled;
+        if (!compileLike(pattern, n->likeEscape, compiled)) {
+            // A pattern ending in the escape character matches nothing.
+            auto never = std::make_unique<FilterNode>();
+            never->kind = NodeKind::Literal;
+            never->literal = Value(n->negate);
+            return never;
+        }
+        classifyLike(compiled, n->likeKind, n->likeText);
     }
     // Constant parts are computed once.
     if (n->kind != NodeKind::Literal && !hasFieldRef(*n)) {

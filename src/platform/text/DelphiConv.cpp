@@ -831,4 +831,15 @@ QString ansiUpperCase(const QString& s)
     return s.toUpper();
 }
 
+QString likeLiteral(QStringView s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        if (c == u'%' || c == u'_' || c == kLikeEscape) out += QChar(kLikeEscape);
+        out += c;
+    }
+    return out;
+}
+
 } // namespace vz::text

@@ -56,4 +56,11 @@ QString floatToSqlText(double v);
 // Delphi UpperCase/LowerCase/Trim equivalents (AnsiUpperCase folds accents' case too).
 QString ansiUpperCase(const QString& s);
 
+// --- LIKE patterns -------------------------------------------------------------------------------
+// The escape character of the program's LIKE patterns, written after them as ESCAPE '\\'.
+constexpr char16_t kLikeEscape = u'\\';
+// `s` to be matched as typed inside a LIKE pattern: "%", "_" and the escape character itself
+// preceded by kLikeEscape, so that they stand for themselves (a search for "50%" finds "50%" only).
+QString likeLiteral(QStringView s);
+
 } // namespace vz::text

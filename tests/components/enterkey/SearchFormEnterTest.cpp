@@ -1,6 +1,6 @@
 // The Enter-key rules with the real search form on the ERP fixture (Firebird embedded): F4 in an
-// edit opens the search of the button beside it, Return in the form's grid moves on instead of
-// confirming, and without the rules Return in the grid confirms.
+// edit opens the search of the button beside it, and Return in the form's grid chooses the row
+// with the rules running as without them.
 #include "components/enterkey/QKEnter.h"
 #include "components/grid/VZDBGrid.h"
 #include "components/search/FrmCpoBusca.h"
@@ -20,7 +20,7 @@
 using namespace vz;
 using vztest::Server;
 
-TEST(EnterKeySearchForm, ReturnInTheGridMovesOnAndOnlyConfirmsWithoutTheRules)
+TEST(EnterKeySearchForm, ReturnInTheGridChoosesTheRowWithTheRules)
 {
     const auto& base = vztest::erpFixture(Server::FirebirdEmbedded);
     VZ_REQUIRE_DB(base);
@@ -55,14 +55,14 @@ TEST(EnterKeySearchForm, ReturnInTheGridMovesOnAndOnlyConfirmsWithoutTheRules)
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
         ASSERT_GT(form.DBGrid1->DataSet()->recordCount(), 0);
         form.DBGrid1->setFocus();
-        QTest::keyClick(form.DBGrid1, Qt::Key_Return);
-        EXPECT_EQ(closings, 0) << "Return reached the grid as Tab: no confirmation";
+        // Return in the search text still moves on to the grid, as Tab does.
+        form.EdtBusca->setFocus();
+        QTest::keyClick(form.EdtBusca, Qt::Key_Return);
+        EXPECT_EQ(closings, 0);
         ASSERT_TRUE(f && f->isVisible());
-
-        enter.reset(); // without the rules the grid's Return confirms
         form.DBGrid1->setFocus();
         QTest::keyClick(form.DBGrid1, Qt::Key_Return);
-        EXPECT_EQ(closings, 1);
+        EXPECT_EQ(closings, 1) << "Return in the grid chose the row";
     };
     w.show();
     w.activateWindow();

@@ -188,22 +188,22 @@ TEST_F(FilterDialogFixture, ConditionsBecomeFilterTextAndRows)
          {"*NOME*"}},
         {"contém",
          {{"E", "Nome", 2, "ana"}},
-         "(UPPER(NOME) LIKE UPPER('%ana%'))",
+         "(UPPER(NOME) LIKE UPPER('%ana%') ESCAPE '\\')",
          {"Ana Maria", "Mariana", "ANA"},
          {"*NOME*"}},
         {"não contém",
          {{"E", "Nome", 3, "ana"}},
-         "(NOT UPPER(NOME) LIKE UPPER('%ana%'))",
+         "(NOT UPPER(NOME) LIKE UPPER('%ana%') ESCAPE '\\')",
          {"Bruno", "O'Brien"},
          {"*NOME*"}},
         {"começa com",
          {{"E", "Nome", 4, "ana"}},
-         "(UPPER(NOME) LIKE UPPER('ana%'))",
+         "(UPPER(NOME) LIKE UPPER('ana%') ESCAPE '\\')",
          {"Ana Maria", "ANA"},
          {"*NOME*"}},
         {"termina com",
          {{"E", "Nome", 5, "ana"}},
-         "(UPPER(NOME) LIKE UPPER('%ana'))",
+         "(UPPER(NOME) LIKE UPPER('%ana') ESCAPE '\\')",
          {"Mariana", "ANA"},
          {"*NOME*"}},
         {"maior ou igual, número",
@@ -233,15 +233,34 @@ TEST_F(FilterDialogFixture, ConditionsBecomeFilterTextAndRows)
          {"O'Brien"},
          {"*NOME*"}},
         {"valor vazio em texto", {{"E", "Nome", 0, ""}}, "(UPPER(NOME) = UPPER(''))", {}, {"*NOME*"}},
-        {"contém vazio", {{"E", "Nome", 2, ""}}, "(UPPER(NOME) LIKE UPPER('%%'))", all, {"*NOME*"}},
+        {"contém vazio",
+         {{"E", "Nome", 2, ""}},
+         "(UPPER(NOME) LIKE UPPER('%%') ESCAPE '\\')",
+         all,
+         {"*NOME*"}},
+        {"curinga digitado é procurado como digitado",
+         {{"E", "Nome", 2, "n_"}},
+         "(UPPER(NOME) LIKE UPPER('%n\\_%') ESCAPE '\\')",
+         {},
+         {"*NOME*"}},
+        {"porcentagem digitada",
+         {{"E", "Nome", 4, "%"}},
+         "(UPPER(NOME) LIKE UPPER('\\%%') ESCAPE '\\')",
+         {},
+         {"*NOME*"}},
+        {"barra invertida digitada",
+         {{"E", "Nome", 5, "\\"}},
+         "(UPPER(NOME) LIKE UPPER('%\\\\') ESCAPE '\\')",
+         {},
+         {"*NOME*"}},
         {"') OR (' dentro do valor fica intacto",
          {{"E", "Nome", 2, "a) OR (b"}},
-         "(UPPER(NOME) LIKE UPPER('%a) OR (b%'))",
+         "(UPPER(NOME) LIKE UPPER('%a) OR (b%') ESCAPE '\\')",
          {},
          {"*NOME*"}},
         {"E e Ou: Ou agrupa",
          {{"E", "Nome", 2, "ana"}, {"E", "Valor total", 6, "10"}, {"Ou", "Valor total", 9, "2"}},
-         "(UPPER(NOME) LIKE UPPER('%ana%')) AND (VALOR >= '10' OR VALOR < '2')",
+         "(UPPER(NOME) LIKE UPPER('%ana%') ESCAPE '\\') AND (VALOR >= '10' OR VALOR < '2')",
          {"Ana Maria", "Mariana", "ANA"},
          {"*NOME*", "*VALOR*", "*VALOR*"}},
         {"Ou na segunda, E na terceira",
@@ -299,7 +318,8 @@ TEST_F(FilterDialogFixture, RefusedConditionsLeaveEverythingAsItWas)
     ds.setFiltered(true);
     ASSERT_TRUE(run({{"E", "Nome", 2, "r"}}));
     const QString before = ds.filter();
-    ASSERT_EQ(before, QStringLiteral("VALOR > 1 AND (3=3) AND   (UPPER(NOME) LIKE UPPER('%r%'))"));
+    ASSERT_EQ(before,
+              QStringLiteral("VALOR > 1 AND (3=3) AND   (UPPER(NOME) LIKE UPPER('%r%') ESCAPE '\\')"));
     const QStringList rowsBefore = visibleNames();
     ASSERT_EQ(rowsBefore, QStringList({"Ana Maria", "Bruno", "O'Brien"}));
 
@@ -392,7 +412,7 @@ TEST_F(TypedNumberFixture, NumbersTypedAsShownFilterByTheirValue)
         {"Código", 0, "1.500", "(COD = '1500')", {"A"}},
         // text and dates go in as typed
         {"Nome", 0, "1.500,00", "(UPPER(NOME) = UPPER('1.500,00'))", {"1.500,00"}},
-        {"Nome", 2, "1.5", "(UPPER(NOME) LIKE UPPER('%1.5%'))", {"1.500,00"}},
+        {"Nome", 2, "1.5", "(UPPER(NOME) LIKE UPPER('%1.5%') ESCAPE '\\')", {"1.500,00"}},
         {"Data", 0, "05/03/2024", "(DATA = '05/03/2024')", {"A", "1.500,00"}},
     };
     for (const Case& c : cases) {
@@ -470,7 +490,8 @@ TEST_F(FilterDialogFixture, SecondConfirmationReplacesTheDialogsPartAndKeepsTheO
     ASSERT_EQ(visibleNames(), QStringList({"Ana Maria", "Bruno", "Mariana", "ANA"}));
 
     ASSERT_TRUE(run({{"E", "Nome", 2, "ana"}}));
-    EXPECT_EQ(ds.filter(), QStringLiteral("QTD >= 2 AND (3=3) AND   (UPPER(NOME) LIKE UPPER('%ana%'))"));
+    EXPECT_EQ(ds.filter(),
+              QStringLiteral("QTD >= 2 AND (3=3) AND   (UPPER(NOME) LIKE UPPER('%ana%') ESCAPE '\\')"));
     EXPECT_EQ(visibleNames(), QStringList({"Ana Maria", "Mariana", "ANA"}));
     EXPECT_EQ(dlg->Campos(), QStringList{"*NOME*"});
     EXPECT_EQ(dlg->Form()->sFiltrosOriginais, QStringLiteral("QTD >= 2"));
@@ -524,12 +545,12 @@ TEST_F(FilterDialogFixture, OwnFilterWithTopLevelOrKeepsItsMeaning)
     ASSERT_EQ(visibleNames(), QStringList({"Bruno", "Mariana"}));
     ASSERT_TRUE(run({{"E", "Nome", 2, "r"}}));
     EXPECT_EQ(ds.filter(), QStringLiteral("((NOME = 'Bruno') AND (VALOR > 1) OR (QTD = 7)) AND (3=3) AND   "
-                                          "(UPPER(NOME) LIKE UPPER('%r%'))"));
+                                          "(UPPER(NOME) LIKE UPPER('%r%') ESCAPE '\\')"));
     EXPECT_EQ(visibleNames(), QStringList({"Bruno", "Mariana"}));
     // The next confirmation finds the same own part.
     ASSERT_TRUE(run({{"E", "Nome", 2, "u"}}));
     EXPECT_EQ(ds.filter(), QStringLiteral("((NOME = 'Bruno') AND (VALOR > 1) OR (QTD = 7))  AND (3=3) AND   "
-                                          "(UPPER(NOME) LIKE UPPER('%u%'))"));
+                                          "(UPPER(NOME) LIKE UPPER('%u%') ESCAPE '\\')"));
     EXPECT_EQ(visibleNames(), QStringList({"Bruno"}));
 }
 

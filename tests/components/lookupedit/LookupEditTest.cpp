@@ -167,7 +167,8 @@ TEST_P(LookupSearch, EveryWordMatchesInAnyOrderIgnoringCase)
         s.edit->OpenDropDown();
         ASSERT_TRUE(s.edit->Query()->active());
         EXPECT_EQ(column(s.edit, "CODIGO"), c.codes);
-        const QString statement = s.edit->Query()->sqlText();
+        // The statement's own quotes are those of its ESCAPE clauses.
+        const QString statement = s.edit->Query()->sqlText().remove(QStringLiteral(" ESCAPE '\\'"));
         const QString firstWord = QString::fromUtf8(c.typed).split(' ', Qt::SkipEmptyParts).value(0);
         if (!firstWord.isEmpty()) {
             EXPECT_FALSE(statement.contains(firstWord, Qt::CaseInsensitive)) << statement.toStdString();
@@ -200,7 +201,7 @@ TEST_P(LookupSearch, TextNearlyFillingTheColumnIsSearched)
 {
     VZ_REQUIRE_DB(*tdb);
     exec(*db, "CREATE TABLE PRODUTOS (CODIGO VARCHAR(5) NOT NULL PRIMARY KEY)");
-    for (const char* c : {"00001", "10000", "00100", "0000"})
+    for (const char* c : {"00001", "10000", "00100", "0000", "0%1", "0_1"})
         exec(*db, "INSERT INTO PRODUTOS (CODIGO) VALUES (:C)", {{"C", vz::Value(QString::fromUtf8(c))}});
     Screen s(db.get());
     s.edit->SetSQLConsulta({"SELECT CODIGO FROM PRODUTOS"});
@@ -211,6 +212,11 @@ TEST_P(LookupSearch, TextNearlyFillingTheColumnIsSearched)
         {"00001", {"00001"}},
         {"000010", {}},
         {"00 100", {"00100", "10000"}},
+        // "%" and "_" are looked for as typed, not as wildcards.
+        {"%", {"0%1"}},
+        {"_", {"0_1"}},
+        {"0_0", {}},
+        {"%1", {"0%1"}},
     };
     for (const auto& [typed, codes] : cases) {
         SCOPED_TRACE(typed);
@@ -219,6 +225,13 @@ TEST_P(LookupSearch, TextNearlyFillingTheColumnIsSearched)
         ASSERT_TRUE(s.edit->Query()->active());
         EXPECT_EQ(column(s.edit, "CODIGO"), codes);
     }
+    // A text far longer than the column (10,000 characters typed or pasted) is cut at the edit
+    // and finds nothing, with no error from the server.
+    s.edit->setText(QString(10000, u'0'));
+    EXPECT_EQ(s.edit->text().size(), TVZEditGridPesquisa::kMaxTexto);
+    s.edit->OpenDropDown();
+    ASSERT_TRUE(s.edit->Query()->active());
+    EXPECT_EQ(column(s.edit, "CODIGO"), QStringList{});
 }
 
 VZ_INSTANTIATE_SERVERS(Servers, LookupSearch);

@@ -221,6 +221,52 @@ TEST_P(SearchForm, TypingNarrowsTheRowsByPrefixOrSubstring)
     }
 }
 
+// "%" and "_" typed are looked for as typed, not as wildcards ("_" alone found every row); a text
+// longer than the column holds is cut at the edit, never sent for the server to refuse (32,767
+// characters gave Firebird's "Short integer expected").
+TEST_P(SearchForm, WildcardsAndLongTextsAreSearchedAsTyped)
+{
+    const struct {
+        int column, tipo;
+        QString typed;
+        QString pattern;
+    } cases[] = {
+        {1, 1, "_", "%\\_%"},   {1, 1, "%", "%\\%%"},        {1, 0, "A_", "A\\_%"},
+        {1, 1, "\\", "%\\\\%"}, {0, 0, "9502%", "9502\\%%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        dialogs.clear();
+        Shown f(newForm(db.get(), "CADCEP"));
+        f.show();
+        f->CbTipo->setCurrentIndex(c.tipo);
+        f.searchBy(c.column);
+        f.type(c.typed);
+        EXPECT_EQ(f->QryBusca()->paramByName("TEXTO_BUSCA").asString(), c.pattern);
+        EXPECT_EQ(f.shown("CEP"), QStringList{});
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << searchErrors(dialogs).join("\n").toStdString();
+    }
+    for (const int coluna : {0, 1, 2}) {
+        SCOPED_TRACE(coluna);
+        dialogs.clear();
+        Shown f(newForm(db.get(), "CADCEP"));
+        f.show();
+        f->CbTipo->setCurrentIndex(1);
+        f.searchBy(coluna);
+        const vz::data::Field* campo = f->QryBusca()->findField(f->CbChave->currentText());
+        ASSERT_NE(campo, nullptr);
+        f.setText(QString(32767, u'A'));
+        EXPECT_EQ(f->EdtBusca->text().size(), campo->size());
+        EXPECT_EQ(f.shown("CEP"), QStringList{});
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << searchErrors(dialogs).join("\n").toStdString();
+        // Pasted past the limit, too.
+        f->EdtBusca->clear();
+        f->EdtBusca->setFocus();
+        f->EdtBusca->insert(QString(5000, u'B'));
+        EXPECT_EQ(f->EdtBusca->text().size(), campo->size());
+    }
+}
+
 // The search runs again only when the trimmed text changed; blanks around it do not count.
 TEST_P(SearchForm, SameTextOrAddedBlanksRunNoNewSearch)
 {
@@ -264,7 +310,7 @@ TEST_P(SearchForm, DateAndNumberKeysByServer)
          1,
          0,
          "01/10/2026",
-         "AND to_char(DT_ANALISE,'DD/MM/YYYY') LIKE :TEXTO_BUSCA",
+         "AND to_char(DT_ANALISE,'DD/MM/YYYY') LIKE :TEXTO_BUSCA ESCAPE '\\'",
          "2026-10-01",
          "DT_ANALISE = '2026-10-01'"},
         {"ENTIDADE",
@@ -272,10 +318,17 @@ TEST_P(SearchForm, DateAndNumberKeysByServer)
          2,
          1,
          "2019-03-12",
-         "AND UPPER(CAST(DATA_CAD AS TEXT)) LIKE :TEXTO_BUSCA",
+         "AND UPPER(CAST(DATA_CAD AS TEXT)) LIKE :TEXTO_BUSCA ESCAPE '\\'",
          "2019-03-12",
          "DATA_CAD >= '2019-03-12' AND DATA_CAD < '2019-03-13'"},
-        {"ENTIDADE", {}, 3, 0, "45", "AND UPPER(CAST(DIAS AS TEXT)) LIKE :TEXTO_BUSCA", "45", "DIAS = 45"},
+        {"ENTIDADE",
+         {},
+         3,
+         0,
+         "45",
+         "AND UPPER(CAST(DIAS AS TEXT)) LIKE :TEXTO_BUSCA ESCAPE '\\'",
+         "45",
+         "DIAS = 45"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pgTyped.toStdString());
@@ -460,6 +513,7 @@ TEST_P(SearchForm, KeyboardFocusAndEsc)
     f.show();
     f->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.data()));
+    f.searchBy(f->CbChave->findText(QStringLiteral("NOME"), Qt::MatchFixedString));
     f->EdtBusca->setFocus();
     for (const QChar ch : QString::fromUtf8("conceição")) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
@@ -577,6 +631,14 @@ TEST_P(SearchForm, MaskedFieldsAreNeverSearchedBy)
         EXPECT_FALSE(modelo->item(nome)->isEnabled());
         EXPECT_TRUE(qobject_cast<QListView*>(f->CbCaption->view())->isRowHidden(nome));
         EXPECT_TRUE(modelo->item(codrep)->isEnabled());
+        // Nor by the keys of the closed list: its letter, the arrows, Home and End.
+        f->CbCaption->setFocus();
+        for (const int tecla : {int(Qt::Key_N), int(Qt::Key_Up), int(Qt::Key_Down), int(Qt::Key_Home),
+                                int(Qt::Key_End), int(Qt::Key_PageUp)}) {
+            QTest::keyClick(f->CbCaption, Qt::Key(tecla));
+            EXPECT_NE(f->CbCaption->currentIndex(), nome) << tecla;
+        }
+        f->CbCaption->setCurrentIndex(codrep);
         const QStringList todos = f.shown("CODREP");
         ASSERT_GE(todos.size(), 5);
 

@@ -1,4 +1,5 @@
 #include "DataTestUtil.h"
+#include "platform/text/DelphiConv.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,41 @@ TEST(Filter, CaseFunctionsBeforeLike)
         t->setFilter(QString::fromUtf8(c.expr));
         EXPECT_EQ(codesOf(*t), QString::fromUtf8(c.codes)) << c.expr;
     }
+}
+
+// "%" and "_" after the ESCAPE character stand for themselves: a search for "50%" finds "50%" and
+// not "Desconto 500"; the escape character escapes itself; without ESCAPE they stay wildcards.
+TEST(Filter, LikeEscapedWildcardsStandForThemselves)
+{
+    auto t = makePeople();
+    addPerson(*t, 1, QStringLiteral("Desconto 500"), Value(1.0), Value(), "S");
+    addPerson(*t, 2, QStringLiteral("Desconto 50%"), Value(1.0), Value(), "S");
+    addPerson(*t, 3, QStringLiteral("COD_A"), Value(1.0), Value(), "S");
+    addPerson(*t, 4, QStringLiteral("CODXA"), Value(1.0), Value(), "S");
+    addPerson(*t, 5, QStringLiteral("C:\\PASTA"), Value(1.0), Value(), "S");
+    const struct {
+        QString expr;
+        const char* codes;
+    } cases[] = {
+        {"NOME LIKE '%50%%'", "1,2"},
+        {"NOME LIKE '%50\\%%' ESCAPE '\\'", "2"},
+        {"NOME LIKE '%' || '50\\%' || '%' ESCAPE '\\'", "2"},
+        {"UPPER(NOME) LIKE '%COD_A%'", "3,4"},
+        {"UPPER(NOME) LIKE '%COD\\_A%' ESCAPE '\\'", "3"},
+        {"UPPER(NOME) LIKE 'COD\\_%' ESCAPE '\\'", "3"},
+        {"NOME NOT LIKE '%\\_%' ESCAPE '\\'", "1,2,4,5"},
+        {"NOME LIKE '%\\\\%' ESCAPE '\\'", "5"},
+        {"NOME LIKE 'C:\\\\P_STA' ESCAPE '\\'", "5"},
+        {"NOME LIKE '%#%%' ESCAPE '#'", "2"},
+        {"NOME LIKE 'Desconto 50\\' ESCAPE '\\'", ""}, // ends in the escape character
+        {"NOME LIKE '%' + NOME + '%' ESCAPE '\\'", "1,2,3,4"},
+    };
+    t->setFiltered(true);
+    for (const auto& c : cases) {
+        t->setFilter(c.expr);
+        EXPECT_EQ(codesOf(*t), QString::fromUtf8(c.codes)) << c.expr.toStdString();
+    }
+    EXPECT_EQ(vz::text::likeLiteral(u"50%_a\\b"), QStringLiteral("50\\%\\_a\\\\b"));
 }
 
 TEST(Filter, ExpressionsOfTheScreens)
