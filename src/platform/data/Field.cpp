@@ -266,8 +266,13 @@ void setFieldTextAs(Field& field, const QString& text, const QString& label)
     // Text is stored as Windows-1252 bytes: a character without one would be stored as '?'.
     const FieldType t = field.dataType();
     if (isStringType(t) || isMemoType(t)) {
-        const QString recusa = win1252Refusal(text, label);
+        // Accents typed as separate combining marks are composed first.
+        const QString composto = composeForWin1252(text);
+        const QString recusa = win1252Refusal(composto, label);
         if (!recusa.isEmpty()) throw EConvertError(recusa);
+        if (field.onSetText) field.onSetText(field, composto);
+        else assignText(field, composto, label);
+        return;
     }
     if (field.onSetText) field.onSetText(field, text);
     else assignText(field, text, label);

@@ -120,10 +120,40 @@ QString win1252Refusal(QStringView s, const QString& label)
     qsizetype length = 0;
     const qsizetype at = firstNonWin1252(s, &length);
     if (at < 0) return QString();
-    return QStringLiteral(
-               "O caractere '%1' do campo '%2' não pode ser gravado: a base de dados guarda somente "
-               "os caracteres do alfabeto latino (Windows-1252).")
-        .arg(s.mid(at, length).toString(), label);
+    return QStringLiteral("O caractere %1 do campo '%2' não pode ser gravado: a base de dados guarda somente "
+                          "os caracteres do alfabeto latino (Windows-1252).")
+        .arg(nameOfCharacter(s.mid(at, length)), label);
+}
+
+QString composeForWin1252(const QString& s)
+{
+    if (isWin1252(s)) return s;
+    return s.normalized(QString::NormalizationForm_C);
+}
+
+QString nameOfCharacter(QStringView c)
+{
+    if (c.isEmpty()) return QString();
+    const char32_t code = c.size() > 1 && QChar::isHighSurrogate(c[0].unicode())
+                              ? QChar::surrogateToUcs4(c[0], c[1])
+                              : char32_t(c[0].unicode());
+    bool invisivel = false;
+    switch (QChar::category(code)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned: invisivel = true; break;
+    default: break;
+    }
+    if (!invisivel) return QLatin1Char('\'') + c.toString() + QLatin1Char('\'');
+    return QStringLiteral("invisível U+") + QString::number(uint(code), 16).toUpper().rightJustified(4, u'0');
 }
 
 } // namespace vz::text

@@ -23,7 +23,14 @@ bool isWin1252(QStringView s);
 // gets its length in UTF-16 units (2 for a character outside the basic plane, such as an emoji).
 qsizetype firstNonWin1252(QStringView s, qsizetype* length = nullptr);
 // The refusal of a text typed into the field the user knows as `label` when it holds a character
-// without a Windows-1252 byte (naming that character); empty when every character has one.
+// without a Windows-1252 byte (naming that character, an invisible one by its code, "U+200B");
+// empty when every character has one.
 QString win1252Refusal(QStringView s, const QString& label);
+// `s` with accents typed as separate combining marks composed ("e" + U+0301 becomes "é", which
+// Windows-1252 holds); `s` itself when it holds no character outside Windows-1252.
+QString composeForWin1252(const QString& s);
+// How a refusal names character `c` (one or two UTF-16 units): between quotes when it shows, by
+// its code ("U+FEFF") when it is invisible (a format, control, spacing or combining character).
+QString nameOfCharacter(QStringView c);
 
 } // namespace vz::text

@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -61,6 +62,7 @@ public:
         setObjectName(QLatin1String(kGuardName));
         // textEdited: typing, pasting and dropping, never the program's own setText.
         connect(e, &QLineEdit::textEdited, this, [this](const QString& t) { verifica(t); });
+        e->installEventFilter(this);
     }
     explicit Win1252Guard(QPlainTextEdit* m) : QObject(m), m_edit(m)
     {
@@ -68,13 +70,34 @@ public:
         connect(m, &QPlainTextEdit::textChanged, this, [this, m] {
             if (!m_limpando) verifica(m->toPlainText());
         });
+        m->installEventFilter(this);
+    }
+
+protected:
+    // A key whose text does not show (a zero-width space, a byte-order mark, a direction mark) is
+    // dropped by the edits without a word: it is refused here, named by its code.
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o != m_edit || e->type() != QEvent::KeyPress) return false;
+        const QString t = static_cast<QKeyEvent*>(e)->text();
+        if (t.isEmpty() || t.at(0).unicode() < 0x20 || t.at(0).unicode() == 0x7F) return false;
+        const char32_t code = t.size() > 1 && t.at(0).isHighSurrogate()
+                                  ? QChar::surrogateToUcs4(t.at(0), t.at(1))
+                                  : char32_t(t.at(0).unicode());
+        if (QChar::isPrint(code) || text::isWin1252(t)) return false;
+        ShowRefusal(m_edit, text::win1252Refusal(t, LabelShown(m_edit)));
+        return true;
     }
 
 private:
-    void verifica(const QString& texto)
+    void verifica(const QString& digitado)
     {
         QWidget* w = m_edit;
-        if (!w || text::isWin1252(texto)) return;
+        if (!w || text::isWin1252(digitado)) return;
+        // Accents typed as separate combining marks are composed first ("José" stays "José").
+        const QString texto = text::composeForWin1252(digitado);
+        if (texto != digitado) compoe(texto, digitado);
+        if (text::isWin1252(texto)) return;
         const QString recusa = text::win1252Refusal(texto, LabelShown(w));
         m_limpando = true;
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
@@ -98,6 +121,30 @@ private:
         }
         m_limpando = false;
         ShowRefusal(w, recusa);
+    }
+
+    // Puts the composed text in place of what was typed, the caret kept after the same characters.
+    void compoe(const QString& composto, const QString& digitado)
+    {
+        m_limpando = true;
+        if (auto* e = qobject_cast<QLineEdit*>(m_edit.data())) {
+            const int pos =
+                int(digitado.left(e->cursorPosition()).normalized(QString::NormalizationForm_C).size());
+            e->setText(composto);
+            e->setCursorPosition(pos);
+        } else if (auto* m = qobject_cast<QPlainTextEdit*>(m_edit.data())) {
+            QTextCursor c(m->document());
+            const int pos = int(
+                digitado.left(m->textCursor().position()).normalized(QString::NormalizationForm_C).size());
+            c.beginEditBlock();
+            c.select(QTextCursor::Document);
+            c.insertText(composto);
+            c.endEditBlock();
+            QTextCursor caret = m->textCursor();
+            caret.setPosition(std::min(pos, int(composto.size())));
+            m->setTextCursor(caret);
+        }
+        m_limpando = false;
     }
 
     QPointer<QWidget> m_edit;

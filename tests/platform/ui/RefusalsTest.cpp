@@ -157,6 +157,68 @@ TEST(Refusals, CharactersOutsideWindows1252AreRefusedAtTheEdit)
     EXPECT_TRUE(dialogs.messages().at(4).contains(QString::fromUtf8("'Descrição do Corpo do E-Mail'")));
 }
 
+// Accents typed as separate combining marks are composed, not refused ("José" keeps its "é");
+// characters that do not show (a zero-width space, a direction mark, a byte-order mark) are refused
+// by their code, typed or pasted, never dropped without a word nor named as an empty pair of quotes.
+TEST(Refusals, CombiningAccentsAreComposedAndInvisibleCharactersNamedByTheirCode)
+{
+    ScriptedDialogs dialogs;
+    Tela tela("Nome");
+    RefuseNonWin1252(&tela.janela);
+    const QString jose = QStringLiteral("Jose") + QChar(0x0301);
+    digita(tela.edit, jose);
+    EXPECT_EQ(tela.edit->text(), QString::fromUtf8("José"));
+    EXPECT_EQ(tela.edit->cursorPosition(), 4);
+    tela.edit->clear();
+    tela.edit->insert(QStringLiteral("Joa") + QChar(0x0303) + QStringLiteral("o")); // a paste
+    EXPECT_EQ(tela.edit->text(), QString::fromUtf8("João"));
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+
+    const struct {
+        char16_t c;
+        const char* nome;
+    } invisiveis[] = {{0x200B, "U+200B"}, {0x200F, "U+200F"}, {0xFEFF, "U+FEFF"}, {0x202E, "U+202E"}};
+    for (const auto& i : invisiveis) {
+        SCOPED_TRACE(i.nome);
+        // Typed: the edit keeps its text, the refusal names the code.
+        dialogs.clear();
+        tela.edit->setText(QStringLiteral("ab"));
+        tela.edit->setCursorPosition(1);
+        digita(tela.edit, QString(QChar(i.c)));
+        EXPECT_EQ(tela.edit->text(), QStringLiteral("ab"));
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages().at(0).contains(QStringLiteral("invisível ") + QLatin1String(i.nome)))
+            << dialogs.messages().at(0).toStdString();
+        EXPECT_FALSE(dialogs.messages().at(0).contains(QStringLiteral("''")));
+        EXPECT_TRUE(dialogs.messages().at(0).contains(QStringLiteral("'Nome'")));
+        // Pasted: taken out, refused the same way.
+        dialogs.clear();
+        tela.edit->insert(QString(QChar(i.c)));
+        EXPECT_EQ(tela.edit->text(), QStringLiteral("ab"));
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages().at(0).contains(QLatin1String(i.nome)));
+    }
+
+    // A memo composes too, the caret after the composed letter.
+    dialogs.clear();
+    QGroupBox grupo(QStringLiteral("Observação"));
+    auto* memo = new QPlainTextEdit(&grupo);
+    (new QVBoxLayout(&grupo))->addWidget(memo);
+    RefuseNonWin1252(&grupo);
+    grupo.show();
+    memo->setFocus();
+    digita(memo, QStringLiteral("Ae") + QChar(0x0301) + QStringLiteral("b"));
+    EXPECT_EQ(memo->toPlainText(), QString::fromUtf8("Aéb"));
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+
+    // A field written from a grid cell or a bound edit composes as well.
+    auto t = cabecalho();
+    t->edit();
+    setFieldTextAs(*t->fieldByName("CONF_DESCRICAO"), jose, QStringLiteral("Descrição"));
+    EXPECT_EQ(t->fieldByName("CONF_DESCRICAO")->asString(), QString::fromUtf8("José"));
+    t->cancel();
+}
+
 // Bound edits and grid cells write typed text through the same refusal: nothing is written.
 TEST(Refusals, BoundEditsAndGridCellsRefuseCharactersOutsideWindows1252)
 {
