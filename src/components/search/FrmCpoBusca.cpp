@@ -227,6 +227,7 @@ QWidget* TfrmCpoBusca::CriaTopo()
     LbProcurar->setObjectName(QStringLiteral("LbProcurar"));
     EdtBusca = new QLineEdit(PnTopo);
     EdtBusca->setObjectName(QStringLiteral("EdtBusca"));
+    LbProcurar->setBuddy(EdtBusca); // refusals name the edit as the user reads it
     EdtBusca->setFrame(false);
     EdtBusca->setStyleSheet(
         QStringLiteral("QLineEdit { border: 1px solid #c0c0c0; border-radius: 6px; padding: 2px 6px; }"));

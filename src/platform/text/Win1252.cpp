@@ -120,9 +120,12 @@ QString win1252Refusal(QStringView s, const QString& label)
     qsizetype length = 0;
     const qsizetype at = firstNonWin1252(s, &length);
     if (at < 0) return QString();
-    return QStringLiteral("O caractere %1 do campo '%2' não pode ser gravado: a base de dados guarda somente "
-                          "os caracteres do alfabeto latino (Windows-1252).")
-        .arg(nameOfCharacter(s.mid(at, length)), label);
+    const QString motivo = QStringLiteral(" não pode ser gravado: a base de dados guarda somente os "
+                                          "caracteres do alfabeto latino (Windows-1252).");
+    if (label.trimmed().isEmpty())
+        return QStringLiteral("O caractere %1").arg(nameOfCharacter(s.mid(at, length))) + motivo;
+    return QStringLiteral("O caractere %1 do campo '%2'").arg(nameOfCharacter(s.mid(at, length)), label) +
+           motivo;
 }
 
 QString composeForWin1252(const QString& s)

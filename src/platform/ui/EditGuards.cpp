@@ -216,7 +216,13 @@ QString LabelShown(const QWidget* control, const QString& fallback)
         }
     }
     if (!fallback.trimmed().isEmpty()) return fallback;
-    return control->objectName();
+    // What else the user reads about the control; never its internal name.
+    for (const QString& t : {control->accessibleName(), control->toolTip()})
+        if (!t.trimmed().isEmpty()) return semAtalho(t);
+    if (const auto* e = qobject_cast<const QLineEdit*>(control);
+        e && !e->placeholderText().trimmed().isEmpty())
+        return semAtalho(e->placeholderText());
+    return QString();
 }
 
 bool FocusControl(QWidget* control)

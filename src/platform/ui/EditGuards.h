@@ -9,7 +9,8 @@ class QWidget;
 namespace vz::ui {
 
 // The name the user sees a control under: the text of the label that names it (its buddy), for a
-// memo the title of the group box it sits in, else `fallback`, else the control's object name.
+// memo the title of the group box it sits in, else `fallback`, else its accessible name, tool tip
+// or placeholder text; empty when it has none (never its internal object name).
 QString LabelShown(const QWidget* control, const QString& fallback = QString());
 
 // Shows a refusal of what was typed into `control` (an error box titled with the application's

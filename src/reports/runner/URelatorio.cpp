@@ -354,8 +354,9 @@ void TFmRelatorios::CarregaCabecalho(const QString& codigo)
 
 void TFmRelatorios::CriaLinhaTexto(const LinhaTela& l, QList<QWidget*>& ordemTab)
 {
-    rotulo(Panel1, QStringLiteral("Lbl_") + l.campo, l.label, l.y);
+    QLabel* r = rotulo(Panel1, QStringLiteral("Lbl_") + l.campo, l.label, l.y);
     auto* e = new QLineEdit(l.edit, Panel1);
+    r->setBuddy(e); // refusals name the parameter as the screen labels it
     e->setObjectName(l.campo);
     e->setGeometry(125, l.y, 120, 24);
     e->setProperty("Tag", l.codCampo);

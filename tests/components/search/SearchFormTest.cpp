@@ -520,6 +520,17 @@ TEST_P(SearchForm, KeyboardFocusAndEsc)
         QApplication::sendEvent(f->EdtBusca, &press);
     }
     EXPECT_EQ(f->EdtBusca->text(), QString::fromUtf8("CONCEIÇÃO"));
+    // A character the database cannot hold is refused naming the edit as the user reads it.
+    {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("Ł"));
+        QApplication::sendEvent(f->EdtBusca, &press);
+        const QStringList recusas = dialogs.messages().filter(QStringLiteral("Windows-1252"));
+        ASSERT_EQ(recusas.size(), 1);
+        EXPECT_TRUE(recusas.at(0).contains(QStringLiteral("'Procurar'"))) << recusas.at(0).toStdString();
+        EXPECT_FALSE(recusas.at(0).contains(QStringLiteral("EdtBusca")));
+        dialogs.clear();
+        EXPECT_EQ(f->EdtBusca->text(), QString::fromUtf8("CONCEIÇÃO"));
+    }
 
     QTest::keyClick(f->EdtBusca, Qt::Key_Tab);
     QApplication::processEvents();

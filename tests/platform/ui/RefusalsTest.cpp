@@ -219,6 +219,46 @@ TEST(Refusals, CombiningAccentsAreComposedAndInvisibleCharactersNamedByTheirCode
     t->cancel();
 }
 
+// A refusal names a control by what the user reads: its label, else its tool tip or placeholder;
+// an edit with none of these is not named at all, never by its internal object name.
+TEST(Refusals, AControlWithoutALabelIsNeverNamedByItsObjectName)
+{
+    ScriptedDialogs dialogs;
+    QWidget janela;
+    auto* l = new QVBoxLayout(&janela);
+    const struct {
+        const char* objeto;
+        const char* dica;
+        const char* marca;
+        const char* esperado; // in the message; empty: no field named
+    } casos[] = {
+        {"EdtBusca", "", "", ""},
+        {"", "", "", ""},
+        {"EdtCliente", "Cliente", "", "do campo 'Cliente'"},
+        {"EdtCodigo", "", "Código do produto", "do campo 'Código do produto'"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.objeto);
+        auto* e = new QLineEdit(&janela);
+        e->setObjectName(QString::fromLatin1(c.objeto));
+        e->setToolTip(QString::fromUtf8(c.dica));
+        e->setPlaceholderText(QString::fromUtf8(c.marca));
+        l->addWidget(e);
+        RefuseNonWin1252(e);
+        janela.show();
+        e->setFocus();
+        dialogs.clear();
+        digita(e, QString::fromUtf8("Ł"));
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        const QString m = dialogs.messages().at(0);
+        EXPECT_TRUE(m.startsWith(QString::fromUtf8("O caractere 'Ł' "))) << m.toStdString();
+        EXPECT_FALSE(m.contains(QStringLiteral("''"))) << m.toStdString();
+        if (*c.objeto) EXPECT_FALSE(m.contains(QString::fromLatin1(c.objeto))) << m.toStdString();
+        if (*c.esperado) EXPECT_TRUE(m.contains(QString::fromUtf8(c.esperado))) << m.toStdString();
+        else EXPECT_FALSE(m.contains(QStringLiteral("do campo"))) << m.toStdString();
+    }
+}
+
 // Bound edits and grid cells write typed text through the same refusal: nothing is written.
 TEST(Refusals, BoundEditsAndGridCellsRefuseCharactersOutsideWindows1252)
 {

@@ -413,6 +413,26 @@ TEST_F(Relatorios, NumberParametersKeepEveryKeystrokeAndRefuseWhatIsNotANumber)
     EXPECT_EQ(dialogs.messages().size(), 1);
 }
 
+// A refusal names a text parameter by the label the screen shows ("Nome do usuário"), never by
+// its internal name.
+TEST_F(Relatorios, RefusalsNameTheParameterByItsLabel)
+{
+    define(QStringLiteral("0360"),
+           QStringLiteral("SELECT COD FROM RELTESTE WHERE NOME = :NOMEUSU ORDER BY COD"),
+           {{"0", "NOMEUSU", "Nome do usuário", 0, ""}});
+    TFmRelatorios* f = abre(QStringLiteral("0360"));
+    QLineEdit* e = f->Edit(QStringLiteral("NOMEUSU"));
+    ASSERT_NE(e, nullptr);
+    e->setFocus();
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("Ł"));
+    QApplication::sendEvent(e, &press);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().at(0).contains(QString::fromUtf8("'Nome do usuário'")))
+        << dialogs.messages().at(0).toStdString();
+    EXPECT_FALSE(dialogs.messages().at(0).contains(QStringLiteral("NOMEUSU")));
+    EXPECT_TRUE(e->text().isEmpty());
+}
+
 // A quote and a comment mark typed into every kind of control change nothing but the value.
 TEST_F(Relatorios, TypedQuotesAndCommentMarksAreOnlyValues)
 {
