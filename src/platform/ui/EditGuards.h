@@ -34,4 +34,9 @@ void GuardTextForDatabase(QWidget* scope);
 // An edit whose text never reaches a database (a folder's path): any character is typed there.
 void AllowNonWin1252(QWidget* edit);
 
+// The most characters a memo (QPlainTextEdit) of the program holds: a paste or drop that would make
+// it longer is refused with a message, naming the memo (a long line takes the memo's layout
+// seconds or minutes). Typing and the program's own texts are not limited.
+constexpr int MemoMaxLength = 65536;
+
 } // namespace vz::ui

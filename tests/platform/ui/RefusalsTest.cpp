@@ -10,11 +10,15 @@
 #include "platform/ui/Form.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
+#include <QDropEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTest>
@@ -257,6 +261,60 @@ TEST(Refusals, AControlWithoutALabelIsNeverNamedByItsObjectName)
         if (*c.esperado) EXPECT_TRUE(m.contains(QString::fromUtf8(c.esperado))) << m.toStdString();
         else EXPECT_FALSE(m.contains(QStringLiteral("do campo"))) << m.toStdString();
     }
+}
+
+// A paste or drop that would make a memo longer than it takes is refused before the memo lays
+// the text out (a 10 MB line kept the program busy for minutes), naming the memo; the memo keeps
+// its text. A paste within the limit goes in.
+TEST(Refusals, APasteLongerThanAMemoTakesIsRefusedBeforeItIsLaidOut)
+{
+    ScriptedDialogs dialogs;
+    QGroupBox grupo(QStringLiteral("Observação"));
+    auto* memo = new QPlainTextEdit(&grupo);
+    (new QVBoxLayout(&grupo))->addWidget(memo);
+    grupo.resize(400, 200);
+    grupo.show();
+    memo->setFocus();
+    memo->setPlainText(QStringLiteral("antes"));
+    memo->moveCursor(QTextCursor::End);
+
+    const QString longo(10 * 1024 * 1024, u'x');
+    QGuiApplication::clipboard()->setText(longo);
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("antes"));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().at(0).contains(QStringLiteral("'Observação'")))
+        << dialogs.messages().at(0).toStdString();
+    EXPECT_TRUE(dialogs.messages().at(0).contains(QStringLiteral("10.485.760")))
+        << dialogs.messages().at(0).toStdString();
+    EXPECT_TRUE(dialogs.messages().at(0).contains(QStringLiteral("65.536")))
+        << dialogs.messages().at(0).toStdString();
+
+    // Dropped: refused the same way.
+    dialogs.clear();
+    QMimeData arrastado;
+    arrastado.setText(longo);
+    QDragEnterEvent entra(QPoint(10, 10), Qt::CopyAction, &arrastado, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo->viewport(), &entra);
+    QDragMoveEvent move(QPoint(12, 10), Qt::CopyAction, &arrastado, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo->viewport(), &move);
+    QDropEvent solta(QPointF(12, 10), Qt::CopyAction, &arrastado, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo->viewport(), &solta);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("antes"));
+    EXPECT_EQ(dialogs.messages().size(), 1);
+
+    // At the limit it goes in, selection replaced; one past it does not.
+    dialogs.clear();
+    memo->selectAll();
+    QGuiApplication::clipboard()->setText(QString(MemoMaxLength, u'y'));
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo->toPlainText().size(), MemoMaxLength);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    QGuiApplication::clipboard()->setText(QStringLiteral("z"));
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo->toPlainText().size(), MemoMaxLength);
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    QGuiApplication::clipboard()->clear();
 }
 
 // Bound edits and grid cells write typed text through the same refusal: nothing is written.
