@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMoveEvent>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScreen>
@@ -130,6 +131,28 @@ void TClickImage::mouseReleaseEvent(QMouseEvent* e)
     if (click) emit clicked();
 }
 
+void TClickImage::keyPressEvent(QKeyEvent* e)
+{
+    const int k = e->key();
+    if (focusPolicy() != Qt::NoFocus && e->modifiers() == Qt::NoModifier &&
+        (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space)) {
+        e->accept();
+        emit clicked();
+        return;
+    }
+    QLabel::keyPressEvent(e);
+}
+
+void TClickImage::paintEvent(QPaintEvent* e)
+{
+    QLabel::paintEvent(e);
+    if (!hasFocus()) return;
+    // Where the keyboard is: a frame inside the picture's edge.
+    QPainter p(this);
+    p.setPen(QPen(Qt::white, 1, Qt::DashLine));
+    p.drawRect(rect().adjusted(1, 1, -2, -2));
+}
+
 void TClickImage::contextMenuEvent(QContextMenuEvent* e)
 {
     if (PopupMenu) {
@@ -160,14 +183,21 @@ TfmMenu::TfmMenu(const QStringList& args, QWidget* parent) : TForm(parent)
         // Without a window manager nothing maximises the window: it takes the screen's work area.
         // A window manager frames the window before this runs: a framed window is left to it.
         QPointer<TfmMenu> self(this);
+        // A window manager that placed the window before taking the state asked for in the
+        // constructor leaves it small: maximised is asked for again, now that it is shown.
         QTimer::singleShot(500, this, [self] {
             if (!self || !self->isMaximized() || !self->screen()) return;
-            if (self->frameGeometry() != self->geometry()) return;
             const QRect area =
                 self->FTelaCheia ? self->screen()->geometry() : self->screen()->availableGeometry();
-            if (self->frameGeometry().width() < area.width() - 16 ||
-                self->frameGeometry().height() < area.height() - 64)
+            if (self->frameGeometry().width() >= area.width() - 16 &&
+                self->frameGeometry().height() >= area.height() - 64)
+                return;
+            if (self->frameGeometry() == self->geometry()) {
                 self->setGeometry(area);
+                return;
+            }
+            self->setWindowState(self->windowState() & ~Qt::WindowMaximized);
+            self->setWindowState(self->windowState() | Qt::WindowMaximized);
         });
     };
 }
@@ -319,6 +349,9 @@ void TfmMenu::CriaAreaCentral(QVBoxLayout* root)
         *i.target =
             CriaIcone(pnlLateral, 50, 50, DrawAppIcon(i.icon, 34, Qt::white), QString::fromUtf8(i.hint));
         (*i.target)->setObjectName(QString::fromLatin1(i.name));
+        // Reached with Tab and opened with Enter or Space, as with the mouse.
+        (*i.target)->setFocusPolicy(Qt::StrongFocus);
+        (*i.target)->setAccessibleName(QString::fromUtf8(i.hint));
         side->addWidget(*i.target);
     }
     side->addStretch(1);
@@ -440,7 +473,8 @@ void TfmMenu::FormCreate(const QStringList& args)
 
     // 4-5. The ERP first; the configuration database (and its upgrade) only when the ERP is up.
     QString pErro;
-    bool ok = dm.ConectaBaseINI(iniERP, QStringLiteral("E"), pErro);
+    const bool erpOk = dm.ConectaBaseINI(iniERP, QStringLiteral("E"), pErro);
+    bool ok = erpOk;
     if (ok) ok = dm.ConectaBaseINI(iniConfig, QStringLiteral("C"), pErro);
     FbLogin = ok;
     // The database client put its own SIGTERM and SIGINT handlers in place at the first attach
@@ -450,10 +484,18 @@ void TfmMenu::FormCreate(const QStringList& args)
         else QCoreApplication::exit(0);
     });
 
-    // 6. A missing INI file.
-    if (!pErro.isEmpty())
+    // 6. A missing INI file, named with where it was looked for.
+    if (!pErro.isEmpty()) {
+        const QStringList procurados = erpOk
+                                           ? QStringList{dir + QStringLiteral("/Config.ini")}
+                                           : QStringList{dir + QStringLiteral("/VZ.ini"),
+                                                         QDir::cleanPath(dir + QStringLiteral("/../VZ.ini"))};
+        QStringList nativos;
+        for (const QString& p : procurados) nativos << QDir::toNativeSeparators(p);
         ui::Dialogs().showMessage(QStringLiteral("Arquivo de configuração de ") + pErro +
-                                  QStringLiteral(" não encontrado!"));
+                                  QStringLiteral(" não encontrado!\rProcurado em: ") +
+                                  nativos.join(QStringLiteral(" e ")));
+    }
 
     // 7. The maker.
     SBarPanel[2]->setText(QString::fromUtf8(MakerText));

@@ -237,6 +237,34 @@ TEST_F(MainFormTest, IconsOpenTheirScreensByClassName)
     EXPECT_EQ(vz::app::ActiveFormName(), "fmParametros");
 }
 
+// The five icons of the side bar are reached by keyboard, in their order, and Enter or Space
+// opens each as a click does (the program's Enter-as-Tab rules leave them alone).
+TEST_F(MainFormTest, SideBarIconsAreReachedAndOpenedByKeyboard)
+{
+    vz::app::RegisterFormClass<TParametrosTeste>(QStringLiteral("TfmParametros"));
+    menu->activateWindow();
+    QApplication::setActiveWindow(menu.get());
+    TClickImage* const icones[] = {menu->Image11, menu->Image9, menu->Image8, menu->Image12, menu->Image1};
+    for (TClickImage* i : icones) {
+        EXPECT_NE(i->focusPolicy() & Qt::TabFocus, 0) << i->objectName().toStdString();
+        EXPECT_FALSE(i->accessibleName().isEmpty());
+    }
+    icones[0]->setFocus();
+    for (int k = 1; k < 5; ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), icones[k]) << k;
+    }
+    for (const Qt::Key tecla : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(tecla);
+        menu->Image12->setFocus();
+        QTest::keyClick(menu->Image12, tecla);
+        settle();
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+        ASSERT_EQ(menu->VZTabs1->TabCount(), 1);
+        EXPECT_EQ(menu->VZTabs1->GetTabName(0), QStringLiteral("Parâmetros"));
+    }
+}
+
 TEST_F(MainFormTest, ReportMenuListsActiveReportsAndOpensOneWindowPerReport)
 {
     execConfig("DELETE FROM RELATORIO");

@@ -96,7 +96,10 @@ TEST_F(StartupTest, MissingIniEndsTheProgramWithItsMessage)
 {
     TfmMenu* m = start();
     EXPECT_FALSE(m->bLogin());
-    EXPECT_EQ(dialogs.messages(), QStringList({kMsgErp}));
+    // The message names the files looked for.
+    EXPECT_EQ(dialogs.messages(),
+              QStringList({kMsgErp + QStringLiteral("\rProcurado em: ") + program +
+                           QStringLiteral("/VZ.ini e ") + root.path() + QStringLiteral("/VZ.ini")}));
     EXPECT_EQ(dialogs.messageRequests().first().title, vz::ui::ApplicationTitle());
     EXPECT_FALSE(vz::DMConfig->VZDtERP.Connected());
     EXPECT_EQ(m->StatusText(2), QString::fromUtf8(TfmMenu::MakerText));
@@ -114,7 +117,8 @@ TEST_F(StartupTest, ErpIniFoundInTheParentFolder)
     EXPECT_TRUE(vz::DMConfig->VZDtERP.Connected());
     EXPECT_EQ(vz::DMConfig->VZDtERP.Database(), erp());
     // No Config.ini: its message, and the program ends.
-    EXPECT_EQ(dialogs.messages(), QStringList({kMsgConfig}));
+    EXPECT_EQ(dialogs.messages(), QStringList({kMsgConfig + QStringLiteral("\rProcurado em: ") + program +
+                                               QStringLiteral("/Config.ini")}));
     EXPECT_FALSE(m->bLogin());
     EXPECT_FALSE(vz::DMConfig->VZDtConfig.Connected());
     // The parameters come from the connected ERP (company 001).
@@ -161,7 +165,7 @@ TEST_F(StartupTest, UnreachableOrBrokenErpLeavesTheConfigurationDatabaseUntouche
         EXPECT_FALSE(vz::DMConfig->VZDtConfig.Connected());
         // One message, the connection's own (not the missing-file one), and no password in it.
         ASSERT_EQ(dialogs.messages().size(), 1);
-        EXPECT_NE(dialogs.messages().first(), kMsgErp);
+        EXPECT_FALSE(dialogs.messages().first().startsWith(kMsgErp));
         EXPECT_FALSE(dialogs.messages().first().contains("segredo123"));
         m->Show();
         settle();
