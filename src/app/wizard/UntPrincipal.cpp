@@ -53,8 +53,8 @@ protected:
     }
 };
 
-// The step tabs: 150 pixels wide when the window has room for all nine, narrower (texts elided)
-// when it has not, so that every step stays in sight.
+// The step tabs: 150 pixels wide (or their text's width, when wider) when the window has room for
+// all nine, narrower (texts elided) when it has not, so that every step stays in sight.
 class AbasPassos : public QTabBar {
 public:
     using QTabBar::QTabBar;
@@ -66,8 +66,10 @@ protected:
         const int largura = width() - 2;
         QSize s = QTabBar::tabSizeHint(index);
         s.setHeight(23);
-        if (n * 150 <= largura) {
-            s.setWidth(150);
+        int naturais = 0;
+        for (int i = 0; i < n; ++i) naturais += qMax(150, QTabBar::tabSizeHint(i).width());
+        if (naturais <= largura) {
+            s.setWidth(qMax(150, s.width()));
             return s;
         }
         // Each tab its text's width and an even share of what is left, while the texts fit.

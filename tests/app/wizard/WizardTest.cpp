@@ -447,6 +447,29 @@ TEST_F(WizardTest, OpensOnceWithItsTabAndClosesClean)
     EXPECT_NE(passo1(), nullptr);
 }
 
+// A wide window shows every step's name whole ("Configuração Inicial" was cut at 1920 pixels with
+// a third of the bar empty).
+TEST_F(WizardTest, StepTabsShowTheirNamesWholeWhenThereIsRoom)
+{
+    TFmPrincipal* w = abreWizard();
+    ASSERT_NE(w, nullptr);
+    QTabBar* abas = w->TCPrincipal;
+    QTabBar natural; // the same tabs, never elided
+    natural.setFont(abas->font());
+    natural.setElideMode(Qt::ElideNone);
+    natural.setExpanding(false);
+    for (int i = 0; i < abas->count(); ++i) natural.addTab(abas->tabText(i));
+    natural.resize(natural.sizeHint());
+    for (const int largura : {1900, 1400}) {
+        SCOPED_TRACE(largura);
+        abas->resize(largura, abas->height());
+        QApplication::processEvents();
+        for (int i = 0; i < abas->count(); ++i)
+            EXPECT_GE(abas->tabRect(i).width(), natural.tabRect(i).width()) << abas->tabText(i).toStdString();
+        EXPECT_LE(abas->tabRect(abas->count() - 1).right(), largura);
+    }
+}
+
 // Shift+Tab goes round every control of a step and the wizard's buttons; the area the steps
 // scroll in is no stop of its own.
 TEST_F(WizardTest, TheKeyboardGoesRoundTheStepWithoutStoppingOnItsFrame)
