@@ -689,7 +689,12 @@ void TfrmCpoBusca::limitaBusca()
 
 bool TfrmCpoBusca::campoMascarado(const QString& campo) const
 {
-    return FMascarados.contains(campo.trimmed(), Qt::CaseInsensitive);
+    // A password column is masked also where the caller did not name it (a search over a whole
+    // table, such as a report parameter's "SELECT * FROM REPRESEN").
+    const QString nome = campo.trimmed();
+    return FMascarados.contains(nome, Qt::CaseInsensitive) ||
+           nome.contains(QLatin1String("SENHA"), Qt::CaseInsensitive) ||
+           nome.contains(QLatin1String("PASSWORD"), Qt::CaseInsensitive);
 }
 
 // A masked field (a password) is never searched by: a prefix search would give it away letter by
@@ -712,7 +717,7 @@ void TfrmCpoBusca::mascaraCampos()
 {
     for (int i = 0; i < m_qryBusca->fieldCount(); ++i) {
         data::Field* f = m_qryBusca->field(i);
-        if (FMascarados.contains(f->fieldName(), Qt::CaseInsensitive)) f->setMasked(true);
+        if (campoMascarado(f->fieldName())) f->setMasked(true);
     }
 }
 

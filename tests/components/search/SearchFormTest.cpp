@@ -684,6 +684,29 @@ TEST_P(SearchForm, MaskedFieldsAreNeverSearchedBy)
     }
 }
 
+// A password column is masked and never offered under "Por" also when the caller named none (a
+// search over a whole table, as a report parameter's): its values show as asterisks.
+TEST_P(SearchForm, PasswordColumnsAreMaskedWithoutBeingNamed)
+{
+    Shown f(newForm(db.get(), QString(),
+                    {"SELECT CODREP, NOME, 'Qz8' AS DSSENHA, 'k9' AS Senha_Web FROM REPRESEN_001"}));
+    f.show();
+    auto* modelo = qobject_cast<QStandardItemModel*>(f->CbCaption->model());
+    ASSERT_NE(modelo, nullptr);
+    for (const char* campo : {"DSSENHA", "SENHA_WEB"}) {
+        SCOPED_TRACE(campo);
+        const int i = f->CbChave->findText(QString::fromLatin1(campo), Qt::MatchFixedString);
+        ASSERT_GE(i, 0);
+        EXPECT_FALSE(modelo->item(i)->isEnabled());
+        EXPECT_TRUE(qobject_cast<QListView*>(f->CbCaption->view())->isRowHidden(i));
+        EXPECT_NE(f->CbCaption->currentIndex(), i);
+        const vz::data::Field* campoDaGrade = f->DBGrid1->DataSet()->findField(QString::fromLatin1(campo));
+        ASSERT_NE(campoDaGrade, nullptr);
+        EXPECT_TRUE(campoDaGrade->masked());
+        EXPECT_FALSE(campoDaGrade->displayText().contains(QStringLiteral("Qz8")));
+    }
+}
+
 // Multi-selection on a date key: a valid date filters by value, anything else shows no row;
 // a double click ticks the current row and confirms.
 TEST_P(SearchForm, MultiSelectionDateKeyAndDoubleClick)
