@@ -557,5 +557,48 @@ TEST_P(EtapasFinaisTest, ARefusedMinimumValueReleasesNothing)
               QStringList{"2500"});
 }
 
+// Step 9's dates cleared with Ctrl+A and Delete or Backspace and typed again keep their digits:
+// "Até" typed 31022000 is refused as typed and releases nothing; "De" typed 31121999 is stored.
+TEST_P(EtapasFinaisTest, DatesClearedAndTypedWithRealKeysKeepTheirDigits)
+{
+    abre();
+    const int c = novaAteLiberacao();
+    ASSERT_GT(c, 0) << dialogs.messages().join(" / ").toStdString();
+    auto* p9 = passo<TFmLiberacao>();
+    main->form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->form));
+    const auto digita = [](vz::TVZDateEdit* e, Qt::Key apaga, const char* digitos) {
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(e, apaga);
+        QTest::keyClicks(e, QString::fromLatin1(digitos));
+    };
+    const QStringList antes = carga();
+    digita(p9->DBEDDTVALIDADE, Qt::Key_Delete, "31122027");
+    digita(p9->DTDEENTREGA, Qt::Key_Delete, "31121999");
+    digita(p9->DTATEENTREGA, Qt::Key_Backspace, "31022000");
+    EXPECT_EQ(p9->DBEDDTVALIDADE->text(), "31/12/2027");
+    EXPECT_EQ(p9->DTDEENTREGA->text(), "31/12/1999");
+    EXPECT_EQ(p9->DTATEENTREGA->text(), "31/02/2000");
+    dialogs.clear();
+    p9->btnConfirmar->click();
+    EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(
+                                      "Data de entrega final inválida: \"31/02/2000\". Informe a data no "
+                                      "formato DD/MM/AAAA.")});
+    EXPECT_EQ(carga(), antes);
+
+    digita(p9->DTATEENTREGA, Qt::Key_Delete, "31122050");
+    dialogs.clear();
+    p9->btnConfirmar->click();
+    EXPECT_TRUE(dialogs.messages().contains(kSucesso)) << dialogs.messages().join(" / ").toStdString();
+    EXPECT_EQ(linhas("SELECT EXTRACT(YEAR FROM CONF_DTVALIDADE), EXTRACT(MONTH FROM CONF_DTVALIDADE), "
+                     "EXTRACT(DAY FROM CONF_DTVALIDADE), EXTRACT(YEAR FROM CONF_DTDEENTREGA), "
+                     "EXTRACT(MONTH FROM CONF_DTDEENTREGA), EXTRACT(DAY FROM CONF_DTDEENTREGA), "
+                     "EXTRACT(YEAR FROM CONF_DTATEENTREGA), EXTRACT(MONTH FROM CONF_DTATEENTREGA), "
+                     "EXTRACT(DAY FROM CONF_DTATEENTREGA) FROM CONFIG WHERE CONF_CODIGO = :C",
+                     {{"C", Value(c)}}),
+              QStringList{"2027|12|31|1999|12|31|2050|12|31"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Erp, EtapasFinaisTest, ::testing::Values(Server::FirebirdEmbedded, Server::Postgres),
                          vztest::serverParamName);

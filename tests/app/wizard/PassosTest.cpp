@@ -546,8 +546,9 @@ TEST_F(PassosTest, DeliveryDatePrompt)
                                                  QDateTime(QDate(2026, 5, 1), QTime())));
 }
 
-// The prompt types a date as every date edit of the program: the digits 31121999 give
-// 31/12/1999, which is stored.
+// The prompt types a date as every date edit of the program, also after the text was cleared with
+// real keys: the digits 31121999 give 31/12/1999, which is stored; 31022000 gives 31/02/2000, which
+// is refused and stores nothing.
 TEST_F(PassosTest, DeliveryDatePromptTypesDigitsAsTheDateEdits)
 {
     const int c = configuracaoCom({{"001", 11.11}});
@@ -559,44 +560,89 @@ TEST_F(PassosTest, DeliveryDatePromptTypesDigitsAsTheDateEdits)
     vz::data::DataSet& ds = p8->CDSPRODUTOS;
     ds.first();
     const QString produto = ds.fieldByName("Codigo")->asString();
-    QString digitado;
-    QStringList recusas;
-    bool dataEdit = false;
-    // Types into the prompt and confirms; a refusal box is answered, and the prompt is then left.
-    QTimer usuario;
-    usuario.setInterval(10);
-    QObject::connect(&usuario, &QTimer::timeout, [&] {
-        QWidget* dlg = QApplication::activeModalWidget();
-        if (!dlg) return;
-        if (auto* box = qobject_cast<QMessageBox*>(dlg)) {
-            recusas << box->text();
-            box->button(QMessageBox::Ok)->click();
-            return;
+    const auto datas = [&] {
+        return linhas("SELECT ENPR_DATA FROM ENTREGA_PROD WHERE ENPR_CONFIG = :C AND ENPR_CODIGO = :P",
+                      {{"C", Value(c)}, {"P", Value(produto)}});
+    };
+    const struct {
+        const char* nome;
+        std::function<void(QLineEdit*)> limpa;
+        const char* digitos;
+        const char* texto;
+        const char* gravada; // nullptr: refused
+    } casos[] = {
+        {"typed over the selection", [](QLineEdit* e) { e->selectAll(); }, "31121999", "31/12/1999",
+         "31/12/1999"},
+        {"Ctrl+A, Delete",
+         [](QLineEdit* e) {
+             QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(e, Qt::Key_Delete);
+         },
+         "31121998", "31/12/1998", "31/12/1998"},
+        {"Ctrl+A, Backspace",
+         [](QLineEdit* e) {
+             QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(e, Qt::Key_Backspace);
+         },
+         "30111997", "30/11/1997", "30/11/1997"},
+        {"Home, Shift+End, Delete",
+         [](QLineEdit* e) {
+             QTest::keyClick(e, Qt::Key_Home);
+             QTest::keyClick(e, Qt::Key_End, Qt::ShiftModifier);
+             QTest::keyClick(e, Qt::Key_Delete);
+         },
+         "31022000", "31/02/2000", nullptr},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        const QStringList antesDoCaso = datas();
+        QString digitado;
+        QStringList recusas;
+        bool dataEdit = false;
+        // Types into the prompt and confirms; a refusal box is answered, and the prompt is then left.
+        QTimer usuario;
+        usuario.setInterval(10);
+        QObject::connect(&usuario, &QTimer::timeout, [&] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            if (!dlg) return;
+            if (auto* box = qobject_cast<QMessageBox*>(dlg)) {
+                recusas << box->text();
+                box->button(QMessageBox::Ok)->click();
+                return;
+            }
+            if (!digitado.isEmpty()) {
+                dlg->findChild<QPushButton*>("Cancelar")->click();
+                return;
+            }
+            auto* edit = dlg->findChild<QLineEdit*>("Edit");
+            ASSERT_NE(edit, nullptr);
+            dataEdit = qobject_cast<vz::TVZDateEdit*>(edit) != nullptr;
+            edit->setFocus();
+            edit->setText(QStringLiteral("15/06/2050"));
+            edit->setCursorPosition(3);
+            k.limpa(edit);
+            QTest::keyClicks(edit, QString::fromLatin1(k.digitos));
+            digitado = edit->text();
+            // Queued: a refusal box opened by the click must find this timer free to answer it.
+            QMetaObject::invokeMethod(dlg->findChild<QPushButton*>("OK"), "click", Qt::QueuedConnection);
+        });
+        usuario.start();
+        p8->AlterarDatadeEntrega1->trigger();
+        usuario.stop();
+        EXPECT_TRUE(dataEdit);
+        EXPECT_EQ(digitado, QString::fromLatin1(k.texto));
+        if (k.gravada) {
+            EXPECT_TRUE(recusas.isEmpty()) << recusas.join(" / ").toStdString();
+            EXPECT_EQ(datas(), QStringList{QString::fromLatin1(k.gravada)});
+        } else {
+            EXPECT_EQ(recusas.size(), 1);
+            EXPECT_TRUE(recusas.value(0).startsWith(QString::fromUtf8("Data inválida")))
+                << recusas.join(" / ").toStdString();
+            EXPECT_EQ(datas(), antesDoCaso);
         }
-        if (!digitado.isEmpty()) {
-            dlg->findChild<QPushButton*>("Cancelar")->click();
-            return;
-        }
-        auto* edit = dlg->findChild<QLineEdit*>("Edit");
-        ASSERT_NE(edit, nullptr);
-        dataEdit = qobject_cast<vz::TVZDateEdit*>(edit) != nullptr;
-        edit->setFocus();
-        QTest::keyClicks(edit, "31121999");
-        digitado = edit->text();
-        // Queued: a refusal box opened by the click must find this timer free to answer it.
-        QMetaObject::invokeMethod(dlg->findChild<QPushButton*>("OK"), "click", Qt::QueuedConnection);
-    });
-    usuario.start();
-    p8->AlterarDatadeEntrega1->trigger();
-    usuario.stop();
+    }
     vz::ui::SetDialogs(antes);
     vz::SetDMUserInterface(nullptr);
-    EXPECT_TRUE(dataEdit);
-    EXPECT_EQ(digitado, "31/12/1999");
-    EXPECT_TRUE(recusas.isEmpty()) << recusas.join(" / ").toStdString();
-    EXPECT_EQ(linhas("SELECT ENPR_DATA FROM ENTREGA_PROD WHERE ENPR_CONFIG = :C AND ENPR_CODIGO = :P",
-                     {{"C", Value(c)}, {"P", Value(produto)}}),
-              QStringList{"31/12/1999"});
 }
 
 // The date prompt's conversion, as a table.
