@@ -15,7 +15,7 @@ namespace vz::app {
 TFmCadConfigRep::TFmCadConfigRep(QWidget* parent) : TFmPadraoGrid(parent)
 {
     setName(QStringLiteral("FmCadConfigRep"));
-    setCaption(QStringLiteral("FmCadConfigRep"));
+    setCaption(QStringLiteral("Representantes da Configuração"));
     CriaSelecao(CDSRepres, QStringLiteral("CDSRepres"));
     CDSRepres.addFieldDef(QStringLiteral("CODREP"), data::FieldType::ftString, 5).displayLabel =
         QStringLiteral("Código");

@@ -30,7 +30,7 @@ QString citados(const QStringList& l)
 TFmConfigInicial::TFmConfigInicial(QWidget* parent) : TFmPasso(parent)
 {
     setName(QStringLiteral("FmConfigInicial"));
-    setCaption(QStringLiteral("FmConfigInicial"));
+    setCaption(QStringLiteral("Configuração Inicial"));
 
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(4, 4, 4, 4);

@@ -128,7 +128,7 @@ void rotulado(QGridLayout* l, int linha, const char* texto, QWidget* w)
 TFmLiberacao::TFmLiberacao(QWidget* parent) : TFmPadrao(parent)
 {
     setName(QStringLiteral("FmLiberacao"));
-    setCaption(QStringLiteral("FmLiberacao"));
+    setCaption(QStringLiteral("Liberação da Configuração"));
     gbFinais = new QGroupBox(QStringLiteral("Configurações Finais"), this);
     gbFinais->setObjectName(QStringLiteral("gbFinais"));
     auto* g = new QGridLayout(gbFinais);

@@ -46,7 +46,7 @@ QString chavePreco(const QString& codigo, const QString& faixaTam, int faixa, co
 TFmTabPreco::TFmTabPreco(QWidget* parent) : TFmPadrao(parent)
 {
     setName(QStringLiteral("FmTabPreco"));
-    setCaption(QStringLiteral("FmTabPreco"));
+    setCaption(QStringLiteral("Tabela de Preços"));
     CriaDataSets();
     QWidget* gbTabelas = CriaGrupoTabelas();
     QWidget* gbProdutos = CriaGrupoProdutos();

@@ -488,6 +488,7 @@ TEST_P(EtapasFinaisTest, ReleaseChecksAndThePicture)
         p9->DTATEENTREGA->setText(QString::fromLatin1(k.ate));
         confirma(QString::fromLatin1(k.validade));
         EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(k.mensagem)});
+        EXPECT_EQ(dialogs.messageRequests().value(0).title, QString::fromUtf8("Liberação da Configuração"));
         EXPECT_EQ(carga(), antes);
     }
     // A delivery date after "Até".

@@ -3,6 +3,8 @@
 // the way back, and the check messages of every step.
 #include "WizardFixture.h"
 
+#include "app/FormRegistry.h"
+
 #include "app/wizard/UntCadConfigRep.h"
 #include "app/wizard/UntColecao.h"
 #include "app/wizard/UntCondicao.h"
@@ -24,6 +26,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+
+#include <memory>
 
 using namespace wizardtest;
 using vz::app::TFmCadConfigRep;
@@ -209,6 +213,29 @@ const QString kTitulo = QStringLiteral("Vevezuzozuze Orvek ZEL");
 } // namespace
 
 // ---- a new configuration ---------------------------------------------------------------------------------
+
+// Each step titles its messages with a text a user reads, never with its form's name.
+TEST_F(WizardTest, EveryStepTitlesItsMessagesInPortuguese)
+{
+    const std::pair<const char*, const char*> passos[] = {
+        {"TFmConfigInicial", "Configuração Inicial"},
+        {"TFmCadConfigRep", "Representantes da Configuração"},
+        {"TFmColecao", "Coleções"},
+        {"TFmCondicao", "Condições"},
+        {"TFmTabPreco", "Tabela de Preços"},
+        {"TFmPrazos", "Prazos"},
+        {"TFmCotas", "Cotas"},
+        {"TFmItensEsgotados", "Itens Esgotados"},
+        {"TFmLiberacao", "Liberação da Configuração"},
+    };
+    for (const auto& [classe, titulo] : passos) {
+        SCOPED_TRACE(classe);
+        std::unique_ptr<vz::ui::TForm> f(vz::app::CreateForm(QLatin1String(classe)));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->Caption(), QString::fromUtf8(titulo));
+        EXPECT_NE(f->Caption(), f->Name());
+    }
+}
 
 TEST_F(WizardTest, NewConfigurationThroughTheSteps)
 {
@@ -536,7 +563,7 @@ TEST_F(WizardTest, CopyWithAndWithoutTheBandValues)
         ASSERT_EQ(dialogs.messageRequests().size(), 1);
         EXPECT_EQ(dialogs.messageRequests()[0].text,
                   "Deseja duplicar as informações de Valores por Quantidade do Produto?");
-        EXPECT_EQ(dialogs.messageRequests()[0].title, "FmCadConfigRep");
+        EXPECT_EQ(dialogs.messageRequests()[0].title, "Representantes da Configuração");
         auto* p2 = passo<TFmCadConfigRep>();
         ASSERT_NE(p2, nullptr);
         EXPECT_EQ(dm->OpcaoSel(), vz::coAltera);
