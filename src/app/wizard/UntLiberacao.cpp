@@ -14,11 +14,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -472,10 +474,22 @@ void TFmLiberacao::BtnImgFundoClick()
         ui::Dialogs().information(
             Caption(),
             QStringLiteral("Não foi possível ler o arquivo \"%1\": %2.").arg(arquivo, f.errorString()), this);
+        BtnImgFundo->setFocus(Qt::OtherFocusReason);
         return;
     }
     const QByteArray bytes = f.readAll();
     f.close();
+    // The representatives' application shows it as a picture: anything else is refused here.
+    if (QImage::fromData(bytes).isNull()) {
+        ui::Dialogs().information(
+            Caption(),
+            QStringLiteral("O arquivo \"%1\" não é uma imagem que possa ser lida (JPG, PNG "
+                           "ou BMP). A imagem não foi gravada.")
+                .arg(QDir::toNativeSeparators(arquivo)),
+            this);
+        BtnImgFundo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     DM().GravaImagemConfig(int(codigo.toInt64()), bytes);
 }
 

@@ -17,11 +17,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -503,8 +506,18 @@ TEST_P(EtapasFinaisTest, ReleaseChecksAndThePicture)
             "Há produtos com data de entrega fora do período de entrega da carga. Impossível continuar."});
 
     // The picture: chosen, replaced, and kept when the chooser is cancelled.
+    const auto figura = [](Qt::GlobalColor cor, const char* formato) {
+        QImage img(8, 6, QImage::Format_RGB32);
+        img.fill(cor);
+        QByteArray bytes;
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, formato);
+        return bytes;
+    };
     const QString arquivo = vztest::scratchFile(QStringLiteral(".png"));
-    for (const QByteArray& bytes : {QByteArray("\x89PNG-primeira", 13), QByteArray("\x89PNG-segunda", 12)}) {
+    const QByteArray segunda = figura(Qt::blue, "JPG");
+    for (const QByteArray& bytes : {figura(Qt::red, "PNG"), segunda}) {
         QFile f(arquivo);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
@@ -520,6 +533,36 @@ TEST_P(EtapasFinaisTest, ReleaseChecksAndThePicture)
     p9->BtnImgFundo->click();
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM CONFIG_IMAGEM WHERE CNFIMG_CONFIG = :C", {{"C", Value(c)}}),
               QStringList{"1"});
+
+    // A file that does not load as a picture is refused, naming it; the stored one stays.
+    const struct {
+        const char* nome;
+        const char* extensao;
+        QByteArray bytes;
+    } recusados[] = {
+        {"a text named .jpg", ".jpg", QByteArray("isto não é uma imagem\r\n")},
+        {"an empty .png", ".png", QByteArray()},
+        {"a PNG cut short", ".png", figura(Qt::green, "PNG").left(40)},
+    };
+    for (const auto& r : recusados) {
+        SCOPED_TRACE(r.nome);
+        const QString nome = vztest::scratchFile(QLatin1String(r.extensao));
+        QFile f(nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(r.bytes);
+        f.close();
+        dialogs.clear();
+        dialogs.files = {QStringList{nome}};
+        p9->BtnImgFundo->click();
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages().first().contains(QDir::toNativeSeparators(nome)))
+            << dialogs.messages().first().toStdString();
+        EXPECT_TRUE(dialogs.messages().first().contains(QString::fromUtf8("não é uma imagem")));
+        EXPECT_EQ(vztest::scalar(*outra, "SELECT CNFIMG_IMAGEM FROM CONFIG_IMAGEM WHERE CNFIMG_CONFIG = :C",
+                                 {{"C", Value(c)}})
+                      .toBytes(),
+                  segunda);
+    }
 }
 
 // A minimum value typed as "2,500,00" is refused where it was typed, naming "Por Duplicata", keeps
