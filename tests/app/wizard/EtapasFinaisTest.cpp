@@ -601,6 +601,36 @@ TEST_P(EtapasFinaisTest, ARefusedMinimumValueReleasesNothing)
               QStringList{"2500"});
 }
 
+// A new configuration shows the day it was made: the header's "Data" on the steps after the one
+// that saved it, and the "Criação/Alteração" cell of step 1's list once it is released.
+TEST_P(EtapasFinaisTest, ANewConfigurationShowsTheDayItWasMade)
+{
+    abre();
+    const int c = novaAteLiberacao();
+    ASSERT_GT(c, 0) << dialogs.messages().join(" / ").toStdString();
+    const QString hoje = dm->DataServidor().toString(QStringLiteral("dd/MM/yyyy"));
+    EXPECT_EQ(passo<TFmLiberacao>()->DBDateEdit1->text(), hoje);
+    const auto dias = [&] {
+        return linhas("SELECT CAST(CONF_DTCRIACAO AS DATE) - CURRENT_DATE, CAST(CONF_DTULTALTER AS DATE) - "
+                      "CURRENT_DATE FROM CONFIG WHERE CONF_CODIGO = :C",
+                      {{"C", Value(c)}});
+    };
+    EXPECT_EQ(dias(), QStringList{"0|0"});
+    confirma();
+    ASSERT_TRUE(dialogs.messages().contains(kSucesso)) << dialogs.messages().join(" / ").toStdString();
+    shelltest::settle();
+    EXPECT_EQ(dias(), QStringList{"0|0"});
+
+    // Step 1's list, in a wizard opened again.
+    ASSERT_NE(abreWizard(), nullptr);
+    ASSERT_NE(passo1(), nullptr);
+    vz::TVZDBGrid* lista = passo1()->VZDBGrid1;
+    ASSERT_TRUE(dm->VZQConfigs.locate(QStringLiteral("CONF_CODIGO"), Value(c)));
+    const int coluna = lista->ModelColumnOf(lista->GetColumn(QStringLiteral("CONF_DTULTALTER")));
+    ASSERT_GE(coluna, 0);
+    EXPECT_EQ(lista->model()->index(lista->currentIndex().row(), coluna).data().toString(), hoje);
+}
+
 // Step 9's dates cleared with Ctrl+A and Delete or Backspace and typed again keep their digits:
 // "Até" typed 31022000 is refused as typed and releases nothing; "De" typed 31121999 is stored.
 TEST_P(EtapasFinaisTest, DatesClearedAndTypedWithRealKeysKeepTheirDigits)
