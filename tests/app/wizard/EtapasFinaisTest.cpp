@@ -34,6 +34,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -629,6 +631,83 @@ TEST_P(EtapasFinaisTest, ANewConfigurationShowsTheDayItWasMade)
     const int coluna = lista->ModelColumnOf(lista->GetColumn(QStringLiteral("CONF_DTULTALTER")));
     ASSERT_GE(coluna, 0);
     EXPECT_EQ(lista->model()->index(lista->currentIndex().row(), coluna).data().toString(), hoje);
+}
+
+// Tab goes through step 9 in the order its fields are seen (the left column top to bottom, then
+// the right one, "Confirmar" last), also out of "Observação"; after a refusal raised by
+// "Confirmar" the field it names has the focus, and what is typed next lands there.
+TEST_P(EtapasFinaisTest, TheKeyboardFollowsTheStepAndARefusalFocusesItsField)
+{
+    abre();
+    const int c = novaAteLiberacao();
+    ASSERT_GT(c, 0) << dialogs.messages().join(" / ").toStdString();
+    auto* p9 = passo<TFmLiberacao>();
+    main->form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->form));
+    const QStringList ordem{"DBCBBloqueio",   "DBCBDigPreco",     "DBCBDigColecao",      "cbPrazoMedio",
+                            "DBEDVLRMINIMO",  "DBEDVLRMINIMOPED", "DBEDQTDEMAXITEM",     "mmOBSPedido",
+                            "DBEDNRREFER",    "DBCBClieEmailObr", "CBRecarregaClientes", "DBCBIDRELESTOQUE",
+                            "CbIDIMGPRODUTO", "DTPLIBERACAO",     "DBEDDTVALIDADE",      "BtnImgFundo",
+                            "DTDEENTREGA",    "DTATEENTREGA",     "btnConfirmar"};
+    p9->DBCBBloqueio->setFocus(Qt::TabFocusReason);
+    QStringList vistos{QApplication::focusWidget()->objectName()};
+    for (int i = 1; i < ordem.size(); ++i) {
+        if (QApplication::focusWidget() == p9->mmOBSPedido) QTest::keyClicks(p9->mmOBSPedido, "Entregar");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        vistos << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(vistos, ordem);
+    EXPECT_EQ(p9->mmOBSPedido->toPlainText(), "Entregar") << "Tab is not typed into the observation";
+    // The same order as the eye reads the step: by column, then top to bottom.
+    const int direita = p9->DBEDNRREFER->parentWidget()->mapTo(p9->gbFinais, QPoint(0, 0)).x();
+    QList<QWidget*> campos;
+    for (const QString& n : ordem.mid(0, ordem.size() - 1)) campos << p9->findChild<QWidget*>(n);
+    QList<QWidget*> lidos = campos;
+    std::stable_sort(lidos.begin(), lidos.end(), [&](QWidget* a, QWidget* b) {
+        const QPoint pa = a->mapTo(p9->gbFinais, QPoint(0, 0)), pb = b->mapTo(p9->gbFinais, QPoint(0, 0));
+        return std::make_tuple(pa.x() >= direita, pa.y(), pa.x()) <
+               std::make_tuple(pb.x() >= direita, pb.y(), pb.x());
+    });
+    EXPECT_EQ(lidos, campos);
+
+    // Refusals of "Confirmar": the focus on the field named, the digits typed next in it.
+    const struct {
+        const char* nome;
+        std::function<void()> prepara;
+        vz::TVZDateEdit* campo;
+        const char* mensagem;
+    } casos[] = {
+        {"no validity", [&] { p9->DBEDDTVALIDADE->clear(); }, p9->DBEDDTVALIDADE,
+         "Informar Data de Validade."},
+        {"\"De\" not a date",
+         [&] {
+             p9->DBEDDTVALIDADE->setText("31/12/2027");
+             p9->DTDEENTREGA->setText("9/50");
+         },
+         p9->DTDEENTREGA,
+         "Data de entrega inicial inválida: \"9/50\". Informe a data no formato DD/MM/AAAA."},
+        {"\"De\" after \"Até\"",
+         [&] {
+             p9->DTDEENTREGA->setText("10/05/2025");
+             p9->DTATEENTREGA->setText("01/05/2025");
+         },
+         p9->DTDEENTREGA, "Data de entrega inicial maior que a final."},
+        {"\"Até\" not a date", [&] { p9->DTATEENTREGA->setText("31/02/2025"); }, p9->DTATEENTREGA,
+         "Data de entrega final inválida: \"31/02/2025\". Informe a data no formato DD/MM/AAAA."},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        k.prepara();
+        p9->btnConfirmar->setFocus(Qt::MouseFocusReason);
+        dialogs.clear();
+        QTest::mouseClick(p9->btnConfirmar, Qt::LeftButton);
+        EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(k.mensagem)});
+        EXPECT_EQ(QApplication::focusWidget(), k.campo);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), "01012026");
+        EXPECT_EQ(k.campo->text(), "01/01/2026");
+    }
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM CONFIG WHERE CONF_DTLIBERACAO IS NOT NULL"), QStringList{"0"});
 }
 
 // Step 9's dates cleared with Ctrl+A and Delete or Backspace and typed again keep their digits:

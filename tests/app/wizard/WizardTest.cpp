@@ -6,6 +6,7 @@
 #include "app/FormRegistry.h"
 
 #include "app/wizard/UntCadConfigRep.h"
+#include "app/wizard/UntCadFaixas.h"
 #include "app/wizard/UntColecao.h"
 #include "app/wizard/UntCondicao.h"
 #include "app/wizard/UntCotas.h"
@@ -931,7 +932,7 @@ TEST_F(WizardTest, Pictures)
     comPasso5();
     configuracaoCompleta("Carga Inverno 2025 – Região Sul");
     configuracaoCompleta("Coleção Alto Verão – Nordeste");
-    for (const QSize tamanho : {QSize(1280, 800), QSize(1024, 768)}) {
+    for (const QSize tamanho : {QSize(950, 498), QSize(1024, 768), QSize(1280, 800), QSize(1920, 1080)}) {
         main->form->resize(tamanho);
         TFmPrincipal* w = abreWizard();
         ASSERT_NE(w, nullptr);
@@ -960,10 +961,25 @@ TEST_F(WizardTest, Pictures)
         marca(passo<TFmCondicao>()->CDSCondicao, "CODCOND", Value(qint64(2)));
         foto(QStringLiteral("4-condicoes"));
         avanca();
+        foto(QStringLiteral("5-precos"));
+        {
+            vz::app::TFmCadFaixas faixas(main->form);
+            faixas.show();
+            shelltest::settle();
+            QTest::qWait(50);
+            faixas.grab().save(QStringLiteral("%1/%2x%3-5-faixas.png")
+                                   .arg(pasta)
+                                   .arg(tamanho.width())
+                                   .arg(tamanho.height()));
+        }
         avanca();
         foto(QStringLiteral("6-prazos"));
         avanca();
         foto(QStringLiteral("7-cotas"));
+        avanca();
+        foto(QStringLiteral("8-esgotados"));
+        avanca();
+        foto(QStringLiteral("9-liberacao"));
         vz::app::TFmPrincipal::MostraMensagem(QStringLiteral("Aguarde... Atualizando Clientes."));
         shelltest::settle();
         vz::app::FmMensagem->grab().save(pasta + QStringLiteral("/aguarde.png"));
