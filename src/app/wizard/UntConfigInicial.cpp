@@ -128,6 +128,7 @@ bool TFmConfigInicial::ValidatePage()
     d.setOpcaoSel(TCfgOperacao(qBound(0, ItemIndex(), 4)));
     if (d.OpcaoSel() == coAltera && d.VerificaHouveSincr(CodigoSelecionado())) {
         Informa(QStringLiteral("Configuração já possui sincronizações. Impossível Continuar."));
+        VZDBGrid1->setFocus(Qt::OtherFocusReason);
         return false;
     }
     return true;

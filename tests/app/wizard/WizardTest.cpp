@@ -18,6 +18,7 @@
 #include "components/dateedit/VZDateEdit.h"
 #include "platform/ui/FieldLinks.h"
 #include <QAction>
+#include <QApplication>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -784,6 +785,12 @@ TEST_F(WizardTest, CheckMessagesOfTheSteps)
         std::function<void(WizardTest&)> prepara;
         QString mensagem;
         int passo;
+        // The field the message names, which has the focus afterwards (none: not checked).
+        std::function<QWidget*(WizardTest&)> foco = nullptr;
+    };
+    const auto grade = [](WizardTest& t) -> QWidget* {
+        auto* p = qobject_cast<vz::app::TFmPadraoGrid*>(t.wizard->PassoAtual());
+        return p ? p->DBGPadrao : nullptr;
     };
     auto novo = [](WizardTest& t, const QString& desc, const QString& emp, int tipo) {
         t.avanca();
@@ -811,7 +818,8 @@ TEST_F(WizardTest, CheckMessagesOfTheSteps)
     const std::vector<Caso> casos = {
         {"blank description",
          [&](WizardTest& t) { novo(t, QStringLiteral("   "), QStringLiteral("_001"), 0); },
-         "Descrição da configuração inválida. Impossível Continuar.", 2},
+         "Descrição da configuração inválida. Impossível Continuar.", 2,
+         [](WizardTest& t) -> QWidget* { return t.passo<TFmCadConfigRep>()->DBEDDESCRICAO; }},
         {"no company",
          [&](WizardTest& t) {
              t.avanca();
@@ -820,16 +828,18 @@ TEST_F(WizardTest, CheckMessagesOfTheSteps)
              t.digita(p2->DBEDDESCRICAO, QStringLiteral("Sem empresa"));
              p2->rgTipoItem->button(0)->click();
          },
-         "Empresa inválida. Impossível Continuar.", 2},
+         "Empresa inválida. Impossível Continuar.", 2,
+         [](WizardTest& t) -> QWidget* { return t.passo<TFmCadConfigRep>()->DBLCBNomeEmpresa; }},
         {"no item type",
          [&](WizardTest& t) { novo(t, QStringLiteral("Sem tipo"), QStringLiteral("_001"), -1); },
-         "Tipo do Item inválido. Impossível Continuar.", 2},
+         "Tipo do Item inválido. Impossível Continuar.", 2,
+         [](WizardTest& t) -> QWidget* { return t.passo<TFmCadConfigRep>()->rgTipoItem->button(0); }},
         {"no representative",
          [&](WizardTest& t) {
              novo(t, QStringLiteral("Sem representante"), QStringLiteral("_001"), 0);
              desmarcaTudo(t.passo<TFmCadConfigRep>()->CDSRepres);
          },
-         "Favor selecionar pelo menos um Representante na grade", 2},
+         "Favor selecionar pelo menos um Representante na grade", 2, grade},
         {"inactive representatives: the first in grid order",
          [&](WizardTest& t) {
              novo(t, QStringLiteral("Inativos"), QStringLiteral("_001"), 0);
@@ -838,19 +848,24 @@ TEST_F(WizardTest, CheckMessagesOfTheSteps)
              t.marca(ds, "CODREP", Value(QStringLiteral("00003")));
              t.exec("UPDATE REPRESEN SET IDATIVO = 'N' WHERE CODREP IN ('00003', '00005')");
          },
-         "Representante : 00003 - Antônio Gonçalves Filho\rNão está Ativo! Operação Cancelada!", 2},
+         "Representante : 00003 - Antônio Gonçalves Filho\rNão está Ativo! Operação Cancelada!", 2,
+         [&](WizardTest& t) -> QWidget* {
+             // On the row of the representative named.
+             EXPECT_EQ(t.passo<TFmCadConfigRep>()->CDSRepres.fieldByName("CODREP")->asString(), "00003");
+             return grade(t);
+         }},
         {"no collection",
          [&](WizardTest& t) {
              ate(t, 3);
              desmarcaTudo(t.passo<TFmColecao>()->CDSColecao);
          },
-         "Favor selecionar pelo menos uma Coleção na grade", 3},
+         "Favor selecionar pelo menos uma Coleção na grade", 3, grade},
         {"no payment condition",
          [&](WizardTest& t) {
              ate(t, 4);
              desmarcaTudo(t.passo<TFmCondicao>()->CDSCondicao);
          },
-         "Favor selecionar pelo menos uma Condição de Pagamento na grade", 4},
+         "Favor selecionar pelo menos uma Condição de Pagamento na grade", 4, grade},
         {"last quantity band ending at 99999",
          [&](WizardTest& t) {
              StubTabPreco::maximo = 99999;
@@ -868,8 +883,10 @@ TEST_F(WizardTest, CheckMessagesOfTheSteps)
              ate(t, 6);
              desmarcaTudo(t.passo<TFmPrazos>()->CDSPrazos);
          },
-         semPrazo, 6},
+         semPrazo, 6, grade},
     };
+    main->form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->form));
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         exec("UPDATE REPRESEN SET IDATIVO = 'S'");
@@ -877,8 +894,12 @@ TEST_F(WizardTest, CheckMessagesOfTheSteps)
         c.prepara(*this);
         if (HasFatalFailure()) return;
         const QStringList antes = retrato();
+        wizard->btnAvancar->setFocus(Qt::MouseFocusReason);
         avanca();
         EXPECT_EQ(dialogs.messages(), QStringList{c.mensagem});
+        if (c.foco) {
+            EXPECT_EQ(QApplication::focusWidget(), c.foco(*this));
+        }
         if (!dialogs.messageRequests().isEmpty()) {
             EXPECT_EQ(dialogs.messageRequests()[0].title, kTitulo);
             EXPECT_EQ(dialogs.messageRequests()[0].icon, vz::ui::DlgIcon::Information);
