@@ -605,6 +605,94 @@ TEST_F(WizardTest, ChangeRefusedForASynchronisedConfigurationCopyAndViewGoOn)
     EXPECT_EQ(w->NrPasso, 2);
 }
 
+// Ending the program while the wizard changes a configuration asks first: "Cancelar" keeps
+// everything open and unsaved, "Não" ends without saving, "Sim" saves the step as "Avançar" does
+// (refused, the program stays open); step 1 and viewing end without a question.
+TEST_F(WizardTest, EndingTheProgramWhileChangingAConfigurationAsksFirst)
+{
+    const int c = configuracaoCompleta("Encerramento");
+    const auto reps = [&] {
+        return linhas("SELECT CODREP FROM CONFIG_REPRES WHERE CONF_CODIGO = :C ORDER BY 1",
+                      {{"C", Value(c)}});
+    };
+    const QString pergunta = QString::fromUtf8(
+        "A configuração está sendo alterada no assistente (passo 2, \"Representantes\").\r\rDeseja gravar "
+        "este passo antes de encerrar?\rSim: grava o passo e encerra. Não: encerra sem gravá-lo. Cancelar: "
+        "continua no assistente.");
+    const struct {
+        const char* nome;
+        int opcao;  // 2 change, 4 view
+        int passos; // "Avançar" pressed before
+        bool desmarcaTodos;
+        QMessageBox::StandardButton resposta;
+        bool encerra;
+        QStringList mensagens;
+        QStringList gravados;
+    } casos[] = {
+        {"Cancelar", 2, 1, false, QMessageBox::Cancel, false, {pergunta}, {"00001"}},
+        {"Não", 2, 1, false, QMessageBox::No, true, {pergunta}, {"00001"}},
+        {"Sim", 2, 1, false, QMessageBox::Yes, true, {pergunta}, {"00001", "00005"}},
+        {"Sim, the step refused",
+         2,
+         1,
+         true,
+         QMessageBox::Yes,
+         false,
+         {pergunta, "Favor selecionar pelo menos um Representante na grade"},
+         {"00001", "00005"}},
+        {"step 1", 2, 0, false, QMessageBox::Cancel, true, {}, {"00001", "00005"}},
+        {"viewing", 3, 1, false, QMessageBox::Cancel, true, {}, {"00001", "00005"}},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        ASSERT_NE(abreWizard(), nullptr);
+        ASSERT_TRUE(dm->VZQConfigs.locate(QStringLiteral("CONF_CODIGO"), Value(c)));
+        opcao(k.opcao);
+        for (int i = 0; i < k.passos; ++i) avanca();
+        if (k.passos > 0 && k.opcao == 2) {
+            auto* p2 = passo<TFmCadConfigRep>();
+            ASSERT_NE(p2, nullptr);
+            marca(p2->CDSRepres, "CODREP", Value(QStringLiteral("00005")));
+            if (k.desmarcaTodos)
+                for (const char* r : {"00001", "00005"})
+                    marca(p2->CDSRepres, "CODREP", Value(QString::fromLatin1(r)), false);
+        }
+        dialogs.clear();
+        dialogs.buttons = {k.resposta};
+        EXPECT_EQ(main->form->ProgramaPodeEncerrar(), k.encerra);
+        EXPECT_EQ(dialogs.messages(), k.mensagens);
+        EXPECT_EQ(reps(), k.gravados);
+        ASSERT_FALSE(wizard.isNull());
+        EXPECT_EQ(wizard->NrPasso, k.passos + 1) << "the wizard stays where it was";
+        wizard->Close();
+        shelltest::settle();
+    }
+
+    // The main window's close button asks the same; "Cancelar" keeps it and the wizard open.
+    ASSERT_NE(abreWizard(), nullptr);
+    ASSERT_TRUE(dm->VZQConfigs.locate(QStringLiteral("CONF_CODIGO"), Value(c)));
+    opcao(2);
+    avanca();
+    dialogs.clear();
+    dialogs.buttons = {QMessageBox::Cancel};
+    EXPECT_FALSE(main->form->close());
+    EXPECT_EQ(dialogs.messages(), QStringList{pergunta});
+    EXPECT_TRUE(main->form->isVisible());
+    ASSERT_FALSE(wizard.isNull());
+    EXPECT_EQ(wizard->NrPasso, 2);
+
+    // On the last step only the release saves: asked whether to end without it.
+    for (int i = 2; i < 9; ++i) avanca();
+    ASSERT_EQ(wizard->NrPasso, 9) << dialogs.messages().join(" / ").toStdString();
+    dialogs.clear();
+    dialogs.buttons = {QMessageBox::No};
+    EXPECT_FALSE(main->form->ProgramaPodeEncerrar());
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().first().contains(QString::fromUtf8("não foi liberada")));
+    wizard->Close();
+    shelltest::settle();
+}
+
 TEST_F(WizardTest, ViewModeSavesNothing)
 {
     const int c = configuracaoCompleta("Só leitura");
