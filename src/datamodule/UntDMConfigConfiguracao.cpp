@@ -80,18 +80,29 @@ Value escreveCabecalho(TDMConfig& dm, const Cabecalho& c)
     TVZQuery q;
     q.setDatabase(&dm.VZDtConfig);
     if (altera) {
-        for (const char* l :
-             {"UPDATE CONFIG SET", "CONF_DESCRICAO = :DESCRICAO,", "CONF_DTVALIDADE = :DTVALIDADE,",
-              "CONF_VLRMINIMO = :VLRMINIMO,", "CONF_VLRMINIMOPED = :VLRMINIMOPED,", "CONF_EMPPAT = :EMPPAT,",
-              "CONF_NRREFER = :NRREFER,", "CONF_IDTPITEM = :IDTPITEM,", "CONF_IDCONVERTE = :IDCONVERTE,",
-              "CONF_IDDIGPRECO = :IDDIGPRECO,", "CONF_IDCLIEMAILOBR = :IDCLIEMAILOBR,",
-              "CONF_IDRELESTOQUE = :IDRELESTOQUE,", "CONF_IDIMGPRODUTO = :IDIMGPRODUTO,",
-              "CONF_IDBLOQPEDDTSUP = :IDBLOQPEDDTSUP,", "CONF_OBSERVACAO = :OBSERVACAO,",
-              "CONF_DTDEENTREGA = :DTDEENTREGA,", "CONF_DTATEENTREGA = :DTATEENTREGA,",
-              "CONF_IDDIGCOLECAO = :IDDIGCOLECAO,", "CONF_QTDEMAXITEM = :QTDEMAXITEM,",
-              // The day of the last change, shown as "Data" and in the list.
-              "CONF_DTULTALTER = CURRENT_DATE, CONF_HRULTALTER = CURRENT_TIME",
-              "WHERE CONF_CODIGO = :CODIGO"})
+        // Each save stamps the day of the last change, shown as "Data" and in the list.
+        for (const char* l : {"UPDATE CONFIG SET",
+                              "CONF_DESCRICAO = :DESCRICAO,",
+                              "CONF_DTVALIDADE = :DTVALIDADE,",
+                              "CONF_VLRMINIMO = :VLRMINIMO,",
+                              "CONF_VLRMINIMOPED = :VLRMINIMOPED,",
+                              "CONF_EMPPAT = :EMPPAT,",
+                              "CONF_NRREFER = :NRREFER,",
+                              "CONF_IDTPITEM = :IDTPITEM,",
+                              "CONF_IDCONVERTE = :IDCONVERTE,",
+                              "CONF_IDDIGPRECO = :IDDIGPRECO,",
+                              "CONF_IDCLIEMAILOBR = :IDCLIEMAILOBR,",
+                              "CONF_IDRELESTOQUE = :IDRELESTOQUE,",
+                              "CONF_IDIMGPRODUTO = :IDIMGPRODUTO,",
+                              "CONF_IDBLOQPEDDTSUP = :IDBLOQPEDDTSUP,",
+                              "CONF_OBSERVACAO = :OBSERVACAO,",
+                              "CONF_DTDEENTREGA = :DTDEENTREGA,",
+                              "CONF_DTATEENTREGA = :DTATEENTREGA,",
+                              "CONF_IDDIGCOLECAO = :IDDIGCOLECAO,",
+                              "CONF_QTDEMAXITEM = :QTDEMAXITEM,",
+                              "CONF_DTULTALTER = CURRENT_DATE,",
+                              "CONF_HRULTALTER = CURRENT_TIME",
+                              "WHERE CONF_CODIGO = :CODIGO"})
             q.sql().add(QLatin1String(l));
         q.paramByName(QStringLiteral("CODIGO")).setValue(codigo);
     } else {
