@@ -642,9 +642,11 @@ void TfmMenu::Abrir1Click()
 
 void TfmMenu::Sair1Click()
 {
-    if (ui::Dialogs().messageBox(
-            this, Caption(), QStringLiteral("O Vevezuzozuze ORVEK ZEL será encerrado. Deseja continuar?"),
-            ui::DlgIcon::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes)
+    if (ui::Dialogs().messageBox(this, Caption(),
+                                 QStringLiteral("O Vevezuzozuze ORVEK ZEL será encerrado. Deseja continuar?"),
+                                 ui::DlgIcon::Question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes &&
+        ProgramaPodeEncerrar())
         Fechar1Click();
 }
 

@@ -80,6 +80,7 @@ Value escreveCabecalho(TDMConfig& dm, const Cabecalho& c)
     TVZQuery q;
     q.setDatabase(&dm.VZDtConfig);
     if (altera) {
+        // Each save stamps the day of the last change, shown as "Data" and in the list.
         for (const char* l : {"UPDATE CONFIG SET",
                               "CONF_DESCRICAO = :DESCRICAO,",
                               "CONF_DTVALIDADE = :DTVALIDADE,",
@@ -98,7 +99,9 @@ Value escreveCabecalho(TDMConfig& dm, const Cabecalho& c)
                               "CONF_DTDEENTREGA = :DTDEENTREGA,",
                               "CONF_DTATEENTREGA = :DTATEENTREGA,",
                               "CONF_IDDIGCOLECAO = :IDDIGCOLECAO,",
-                              "CONF_QTDEMAXITEM = :QTDEMAXITEM",
+                              "CONF_QTDEMAXITEM = :QTDEMAXITEM,",
+                              "CONF_DTULTALTER = CURRENT_DATE,",
+                              "CONF_HRULTALTER = CURRENT_TIME",
                               "WHERE CONF_CODIGO = :CODIGO"})
             q.sql().add(QLatin1String(l));
         q.paramByName(QStringLiteral("CODIGO")).setValue(codigo);
@@ -107,11 +110,14 @@ Value escreveCabecalho(TDMConfig& dm, const Cabecalho& c)
              {"INSERT INTO CONFIG (", "CONF_DESCRICAO, CONF_DTVALIDADE, CONF_VLRMINIMO, CONF_VLRMINIMOPED,",
               "CONF_EMPPAT, CONF_IDBLOQPEDDTSUP, CONF_NRREFER, CONF_IDTPITEM, CONF_IDCONVERTE,",
               "CONF_IDDIGPRECO, CONF_IDCLIEMAILOBR, CONF_IDRELESTOQUE, CONF_IDIMGPRODUTO, CONF_OBSERVACAO,",
-              "CONF_DTDEENTREGA, CONF_DTATEENTREGA, CONF_IDDIGCOLECAO, CONF_QTDEMAXITEM) VALUES (",
+              "CONF_DTDEENTREGA, CONF_DTATEENTREGA, CONF_IDDIGCOLECAO, CONF_QTDEMAXITEM,",
+              // Made today: the day it was made is the day of its last change too.
+              "CONF_DTCRIACAO, CONF_HRCRIACAO, CONF_DTULTALTER, CONF_HRULTALTER) VALUES (",
               ":DESCRICAO, :DTVALIDADE, :VLRMINIMO, :VLRMINIMOPED,",
               ":EMPPAT, :IDBLOQPEDDTSUP, :NRREFER, :IDTPITEM, :IDCONVERTE,",
               ":IDDIGPRECO, :IDCLIEMAILOBR, :IDRELESTOQUE, :IDIMGPRODUTO, :OBSERVACAO,",
-              ":DTDEENTREGA, :DTATEENTREGA, :IDDIGCOLECAO, :QTDEMAXITEM)",
+              ":DTDEENTREGA, :DTATEENTREGA, :IDDIGCOLECAO, :QTDEMAXITEM,",
+              "CURRENT_DATE, CURRENT_TIME, CURRENT_DATE, CURRENT_TIME)",
               // The new code comes back with the insert: another workstation inserting at the
               // same time cannot hand this one its code.
               "RETURNING CONF_CODIGO"})

@@ -189,6 +189,7 @@ TfmParametros::TfmParametros(QWidget* parent) : TForm(parent, ui::TFormStyle::fs
     connect(btnConexao, &QPushButton::clicked, this, [this] { GuardedCall([this] { btnConexaoClick(); }); });
     connect(btFechar, &QPushButton::clicked, this, [this] { GuardedCall([this] { btFecharClick(); }); });
     OnShow = [this](QObject* Sender) { FormShow(Sender); };
+    OnEncerraPrograma = [this](QObject*, bool& pode) { pode = PodeEncerrarPrograma(); };
     // Closing frees the form (the child form's default close action).
 
     // Every text typed here is stored as Windows-1252 bytes.
@@ -255,7 +256,10 @@ void TfmParametros::LoadParameters()
         const data::Field* f = QryParametros.findField(QString::fromLatin1(coluna));
         if (f && data::isStringType(f->dataType()) && f->size() > 0) edit->setMaxLength(f->size());
     }
-    if (QryParametros.isEmpty()) return;
+    if (QryParametros.isEmpty()) {
+        m_gravados = Valores();
+        return;
+    }
     QryParametros.first();
     const auto campo = [this](const char* nome) {
         return QryParametros.fieldByName(QString::fromLatin1(nome))->asString();
@@ -271,6 +275,37 @@ void TfmParametros::LoadParameters()
     cbAut->setChecked(campo("IDEMAILAUTENTICACAO") == QLatin1String("S"));
     cbConSegura->setChecked(campo("IDEMAILSEGURA") == QLatin1String("S"));
     mmCorpoEmail->setPlainText(textoMemo(campo("DSEMAILCORPO")));
+    m_gravados = Valores();
+}
+
+QStringList TfmParametros::Valores() const
+{
+    QStringList v;
+    for (const QLineEdit* e :
+         {edtEndServ, EdtPortaAcesso, edtNomeUsu, edtEmail, edtSenhaEmail, edtProvedor, edtPorta})
+        v << e->text();
+    v << QString::number(TipoItemIndex()) << QString::number(cbAut->isChecked())
+      << QString::number(cbConSegura->isChecked()) << mmCorpoEmail->toPlainText();
+    return v;
+}
+
+bool TfmParametros::PodeEncerrarPrograma()
+{
+    if (Valores() == m_gravados) return true;
+    BringToFront();
+    using Botao = QMessageBox::StandardButton;
+    const auto resposta = ui::Dialogs().messageBox(
+        this, kTitulo,
+        QStringLiteral("Os parâmetros foram alterados e não foram gravados.\r\rDeseja gravá-los antes de "
+                       "encerrar?\rSim: grava e encerra. Não: encerra sem gravar. Cancelar: continua nos "
+                       "parâmetros."),
+        ui::DlgIcon::Question, Botao::Yes | Botao::No | Botao::Cancel, Botao::Cancel);
+    if (resposta == Botao::No) return true;
+    if (resposta != Botao::Yes) return false;
+    // Saved as "Gravar" saves them: a refusal keeps everything open, on the refused field.
+    bool gravado = false;
+    GuardedCall([&] { gravado = SaveParameters(); });
+    return gravado;
 }
 
 QString TfmParametros::FieldErrorText(int index)
@@ -352,6 +387,7 @@ bool TfmParametros::SaveParameters()
         ui::Dialogs().information(kTitulo, QStringLiteral("Problema na Alteração dos Dados."), this);
         return false;
     }
+    m_gravados = Valores();
     return true;
 }
 

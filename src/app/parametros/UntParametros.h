@@ -74,7 +74,14 @@ public:
     // SmtpCaFile(); tests and callers may set another.
     QString CaFile;
 
+    // The program is ending with values typed and not saved: asks whether to save them as "Gravar"
+    // does; false keeps the program open (cancelled, or the save refused).
+    bool PodeEncerrarPrograma();
+
 private:
+    // Every value of the screen, as last loaded or saved is compared with what it shows now.
+    QStringList Valores() const;
+    QStringList m_gravados;
     QLineEdit* requiredEdit(int index) const;
     // False, with the edit's message, the reason and the focus on it, when the value of required
     // edit `index` is refused by ConfereParametro (the one check of "Gravar" and "Testar Conexão").

@@ -642,6 +642,20 @@ void TfmEnvioPedERP::SpeedButton1Click()
 
 void TfmEnvioPedERP::BtConsultaPedClick()
 {
+    // A date typed that is not a date lists nothing (never today in its place); blank is no limit.
+    for (const auto& [edit, nome] : {std::pair{EdtEmiIni, "inicial"}, std::pair{EdtEmiFim, "final"}}) {
+        QDate dia;
+        if (QString(edit->text()).remove(u'/').trimmed().isEmpty() || text::tryStrToDate(edit->text(), dia))
+            continue;
+        ui::Dialogs().information(kTituloEnvio,
+                                  QStringLiteral("Data de recebimento %1 inválida: \"%2\". Informe a data no "
+                                                 "formato DD/MM/AAAA.")
+                                      .arg(QLatin1String(nome), edit->text().trimmed()),
+                                  this);
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+        return;
+    }
     TDMConfig& d = DM();
     d.Ocupado(true, this);
     try {

@@ -210,6 +210,7 @@ TfmRepresentante::TfmRepresentante(QWidget* parent) : TForm(parent, ui::TFormSty
     PqRepresenConfig->OnFechaPesquisa = [this](QObject* s) { PqRepresenConfigFechaPesquisa(s); };
     OnShow = [this](QObject* s) { FormShow(s); };
     OnClose = [this](QObject* s, ui::TCloseAction& a) { FormClose(s, a); };
+    OnEncerraPrograma = [this](QObject*, bool& pode) { pode = PodeEncerrarPrograma(); };
 
     FormCreate();
     // Every text typed here is stored as Windows-1252 bytes.
@@ -449,6 +450,29 @@ void TfmRepresentante::btAlterarClick()
     CDSRepresen.edit();
     SetBrowseMode(false);
     DBGrid2->setEnabled(false);
+}
+
+bool TfmRepresentante::PodeEncerrarPrograma()
+{
+    const auto editando = [this] {
+        return CDSRepresen.active() && (CDSRepresen.state() == data::DataSetState::dsInsert ||
+                                        CDSRepresen.state() == data::DataSetState::dsEdit);
+    };
+    if (!editando()) return true;
+    BringToFront();
+    using Botao = QMessageBox::StandardButton;
+    const auto resposta = ui::Dialogs().messageBox(
+        this, kTitulo,
+        QStringLiteral(
+            "O representante está sendo incluído ou alterado e não foi gravado.\r\rDeseja gravá-lo "
+            "antes de encerrar?\rSim: grava e encerra. Não: encerra sem gravar. Cancelar: continua "
+            "no cadastro."),
+        ui::DlgIcon::Question, Botao::Yes | Botao::No | Botao::Cancel, Botao::Cancel);
+    if (resposta == Botao::No) return true;
+    if (resposta != Botao::Yes) return false;
+    // Saved as "Confirmar" saves it: a refusal keeps everything open, on the refused field.
+    GuardedCall([this] { btGravarClick(); });
+    return !editando();
 }
 
 void TfmRepresentante::btGravarClick()

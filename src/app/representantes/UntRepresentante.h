@@ -105,6 +105,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The program is ending with a representative being included or changed: asks whether to
+    // save it as "Confirmar" does; false keeps the program open (cancelled, or the save refused).
+    bool PodeEncerrarPrograma();
+
 private:
     void ImportFromErp();
     void LoadRows();

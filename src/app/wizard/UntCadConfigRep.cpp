@@ -4,6 +4,8 @@
 #include "app/FormRegistry.h"
 #include "datamodule/UntDMConfig.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHash>
@@ -15,7 +17,7 @@ namespace vz::app {
 TFmCadConfigRep::TFmCadConfigRep(QWidget* parent) : TFmPadraoGrid(parent)
 {
     setName(QStringLiteral("FmCadConfigRep"));
-    setCaption(QStringLiteral("FmCadConfigRep"));
+    setCaption(QStringLiteral("Representantes da Configuração"));
     CriaSelecao(CDSRepres, QStringLiteral("CDSRepres"));
     CDSRepres.addFieldDef(QStringLiteral("CODREP"), data::FieldType::ftString, 5).displayLabel =
         QStringLiteral("Código");
@@ -134,12 +136,20 @@ bool TFmCadConfigRep::CheckConfigHeader()
     TVZQuery& cad = DM().VZQCadConfig;
     auto campo = [&](const char* nome) { return cad.fieldByName(QLatin1String(nome))->asString(); };
     const char* erro = nullptr;
-    if (campo("CONF_DESCRICAO").trimmed().isEmpty())
+    QWidget* foco = nullptr;
+    if (campo("CONF_DESCRICAO").trimmed().isEmpty()) {
         erro = "Descrição da configuração inválida. Impossível Continuar.";
-    else if (campo("CONF_EMPPAT").trimmed().isEmpty()) erro = "Empresa inválida. Impossível Continuar.";
-    else if (campo("CONF_IDTPITEM").isEmpty()) erro = "Tipo do Item inválido. Impossível Continuar.";
+        foco = DBEDDESCRICAO;
+    } else if (campo("CONF_EMPPAT").trimmed().isEmpty()) {
+        erro = "Empresa inválida. Impossível Continuar.";
+        foco = DBLCBNomeEmpresa;
+    } else if (campo("CONF_IDTPITEM").isEmpty()) {
+        erro = "Tipo do Item inválido. Impossível Continuar.";
+        foco = rgTipoItem->button(0);
+    }
     if (!erro) return true;
     Informa(QString::fromUtf8(erro));
+    if (foco && foco->isEnabled()) foco->setFocus(Qt::OtherFocusReason);
     return false;
 }
 
@@ -165,6 +175,9 @@ bool TFmCadConfigRep::RepresentantesAtivos()
         Informa(QStringLiteral("Representante : ") + codrep + QStringLiteral(" - ") +
                 marcados.fieldByName(QStringLiteral("NOMREP"))->asString() + QStringLiteral("\r") +
                 QStringLiteral("Não está Ativo! Operação Cancelada!"));
+        // On that representative's row.
+        CDSRepres.locate(QStringLiteral("CODREP"), Value(codrep));
+        DBGPadrao->setFocus(Qt::OtherFocusReason);
         return false;
     }
     return true;

@@ -110,7 +110,10 @@ void TFmCadFaixas::CDSFaixasNewRecord()
 {
     // Numbers are never reused: a gap left by a deletion stays.
     int maior = 0;
-    for (const TDMConfig::TFaixa& f : Linhas()) maior = std::max(maior, f.nr);
+    data::MemTable c;
+    c.cloneCursor(CDSFaixas);
+    for (c.first(); !c.eof(); c.next())
+        maior = std::max(maior, int(c.fieldByName(QStringLiteral("NRFAIXA"))->asInteger()));
     CDSFaixas.fieldByName(QStringLiteral("NRFAIXA"))->setAsInteger(maior + 1);
 }
 
@@ -120,16 +123,85 @@ QList<TDMConfig::TFaixa> TFmCadFaixas::Linhas()
     data::MemTable c;
     c.cloneCursor(CDSFaixas);
     c.setIndexFieldNames(QStringLiteral("NRFAIXA"));
-    for (c.first(); !c.eof(); c.next())
+    for (c.first(); !c.eof(); c.next()) {
+        if (c.fieldByName(QStringLiteral("QTDMINIMA"))->isNull() &&
+            c.fieldByName(QStringLiteral("QTDMAXIMA"))->isNull())
+            continue;
         out << TDMConfig::TFaixa{int(c.fieldByName(QStringLiteral("NRFAIXA"))->asInteger()),
                                  int(c.fieldByName(QStringLiteral("QTDMINIMA"))->asInteger()),
                                  int(c.fieldByName(QStringLiteral("QTDMAXIMA"))->asInteger())};
+    }
     return out;
+}
+
+void TFmCadFaixas::FocaFaixa(int nr, const QString& campo)
+{
+    if (!CDSFaixas.locate(QStringLiteral("NRFAIXA"), Value(nr))) return;
+    const int coluna = VZDBGrid->ModelColumnOf(VZDBGrid->GetColumn(campo));
+    const QModelIndex atual = VZDBGrid->currentIndex();
+    if (coluna >= 0 && atual.isValid()) VZDBGrid->setCurrentIndex(atual.siblingAtColumn(coluna));
+    VZDBGrid->setFocus(Qt::OtherFocusReason);
+}
+
+bool TFmCadFaixas::ValidaFaixas(int excluida)
+{
+    QList<TDMConfig::TFaixa> faixas = Linhas();
+    faixas.erase(
+        std::remove_if(faixas.begin(), faixas.end(), [&](const auto& f) { return f.nr == excluida; }),
+        faixas.end());
+    const QString minima = QStringLiteral("QTDMINIMA"), maxima = QStringLiteral("QTDMAXIMA");
+    const auto recusa = [&](int nr, const QString& campo, const QString& texto) {
+        ui::Dialogs().information(kTitulo, texto, this);
+        FocaFaixa(nr, campo);
+        return false;
+    };
+    if (faixas.isEmpty()) {
+        ui::Dialogs().information(kTitulo, QStringLiteral("Informe pelo menos uma faixa."), this);
+        VZDBGrid->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    for (const TDMConfig::TFaixa& f : faixas) {
+        if (f.minima < 0)
+            return recusa(f.nr, minima,
+                          QStringLiteral("Faixa %1: a quantidade mínima (%2) não pode ser negativa.")
+                              .arg(f.nr)
+                              .arg(f.minima));
+        if (f.maxima <= 0)
+            return recusa(f.nr, maxima,
+                          QStringLiteral("Faixa %1: a quantidade máxima (%2) deve ser maior que zero.")
+                              .arg(f.nr)
+                              .arg(f.maxima));
+        if (f.minima > f.maxima)
+            return recusa(f.nr, minima,
+                          QStringLiteral("Faixa %1: a quantidade mínima (%2) é maior que a máxima (%3).")
+                              .arg(f.nr)
+                              .arg(f.minima)
+                              .arg(f.maxima));
+    }
+    std::sort(faixas.begin(), faixas.end(), [](const auto& a, const auto& b) { return a.minima < b.minima; });
+    for (int i = 1; i < faixas.size(); ++i) {
+        const TDMConfig::TFaixa& a = faixas[i - 1];
+        const TDMConfig::TFaixa& b = faixas[i];
+        if (b.minima <= a.maxima)
+            return recusa(
+                b.nr, minima,
+                QStringLiteral("As faixas %1 (de %2 até %3) e %4 (de %5 até %6) se sobrepõem: de %5 "
+                               "até %7 a quantidade estaria nas duas.")
+                    .arg(a.nr)
+                    .arg(a.minima)
+                    .arg(a.maxima)
+                    .arg(b.nr)
+                    .arg(b.minima)
+                    .arg(b.maxima)
+                    .arg(std::min(a.maxima, b.maxima)));
+    }
+    return true;
 }
 
 void TFmCadFaixas::btnConfirmarClick()
 {
     CDSFaixas.checkBrowseMode();
+    if (!ValidaFaixas()) return;
     DM().RegravaFaixas(Linhas(), true);
     ModalResultConfirmar = QDialog::Accepted;
     done(QDialog::Accepted);
@@ -148,6 +220,8 @@ void TFmCadFaixas::btnExcluirClick()
     }
     if (CDSFaixas.isEmpty()) return;
     const int nr = int(CDSFaixas.fieldByName(QStringLiteral("NRFAIXA"))->asInteger());
+    // The bands left are written at once: they must be whole too.
+    if (!ValidaFaixas(nr)) return;
     QList<TDMConfig::TFaixa> resto = Linhas();
     resto.erase(std::remove_if(resto.begin(), resto.end(), [&](const auto& f) { return f.nr == nr; }),
                 resto.end());

@@ -41,8 +41,13 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    // The rows in NRFAIXA order.
+    // The rows in NRFAIXA order; a row left blank (both quantities empty) is none.
     QList<TDMConfig::TFaixa> Linhas();
+    // Refuses, naming the band, bands that would lose or double a quantity: a maximum not above
+    // zero, a minimum below zero or above its maximum, two bands sharing a quantity, no band at
+    // all; the band's cell then gets the focus. `excluida`: a band about to be deleted.
+    bool ValidaFaixas(int excluida = -1);
+    void FocaFaixa(int nr, const QString& campo);
 };
 
 } // namespace vz::app

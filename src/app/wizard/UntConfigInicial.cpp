@@ -30,7 +30,7 @@ QString citados(const QStringList& l)
 TFmConfigInicial::TFmConfigInicial(QWidget* parent) : TFmPasso(parent)
 {
     setName(QStringLiteral("FmConfigInicial"));
-    setCaption(QStringLiteral("FmConfigInicial"));
+    setCaption(QStringLiteral("Configuração Inicial"));
 
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(4, 4, 4, 4);
@@ -128,6 +128,7 @@ bool TFmConfigInicial::ValidatePage()
     d.setOpcaoSel(TCfgOperacao(qBound(0, ItemIndex(), 4)));
     if (d.OpcaoSel() == coAltera && d.VerificaHouveSincr(CodigoSelecionado())) {
         Informa(QStringLiteral("Configuração já possui sincronizações. Impossível Continuar."));
+        VZDBGrid1->setFocus(Qt::OtherFocusReason);
         return false;
     }
     return true;

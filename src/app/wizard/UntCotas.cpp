@@ -25,7 +25,7 @@ QString chaveCota(const QString& codRep, const QString& produto)
 TFmCotas::TFmCotas(QWidget* parent) : TFmPadrao(parent)
 {
     setName(QStringLiteral("FmCotas"));
-    setCaption(QStringLiteral("FmCotas"));
+    setCaption(QStringLiteral("Cotas"));
     using data::FieldType;
     CDSRepres.setName(QStringLiteral("CDSRepres"));
     CDSRepres.addFieldDef(QStringLiteral("IDSELECIONADO"), FieldType::ftString, 1).displayLabel =

@@ -34,7 +34,7 @@ QString chave(const QString& a, const QString& b = {}, const QString& c = {})
 TFmItensEsgotados::TFmItensEsgotados(QWidget* parent) : TFmPadrao(parent)
 {
     setName(QStringLiteral("FmItensEsgotados"));
-    setCaption(QStringLiteral("FmItensEsgotados"));
+    setCaption(QStringLiteral("Itens Esgotados"));
     using data::FieldType;
     CDSPRODUTOS.setName(QStringLiteral("CDSPRODUTOS"));
     CDSPRODUTOS.addFieldDef(QStringLiteral("IdRetira"), FieldType::ftString, 1).displayLabel =

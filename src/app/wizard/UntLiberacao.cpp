@@ -14,11 +14,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -128,10 +130,9 @@ void rotulado(QGridLayout* l, int linha, const char* texto, QWidget* w)
 TFmLiberacao::TFmLiberacao(QWidget* parent) : TFmPadrao(parent)
 {
     setName(QStringLiteral("FmLiberacao"));
-    setCaption(QStringLiteral("FmLiberacao"));
+    setCaption(QStringLiteral("Liberação da Configuração"));
     gbFinais = new QGroupBox(QStringLiteral("Configurações Finais"), this);
     gbFinais->setObjectName(QStringLiteral("gbFinais"));
-    auto* g = new QGridLayout(gbFinais);
     QWidget* gbPedidos = CriaGrupoPedidos();
     QWidget* gbMinimos = CriaGrupoValoresMinimos();
     QWidget* gbQtde = CriaGrupoQuantidade();
@@ -139,14 +140,16 @@ TFmLiberacao::TFmLiberacao(QWidget* parent) : TFmPadrao(parent)
     QWidget* gbClientes = CriaGrupoCadastroClientes();
     QWidget* gbCarga = CriaGrupoCarga();
     QWidget* gbPeriodo = CriaGrupoPeriodo();
-    // The order rules' long captions get the whole width of two columns.
-    g->addWidget(gbPedidos, 0, 0, 1, 2);
-    g->addWidget(gbCarga, 0, 2, 3, 1);
-    g->addWidget(gbMinimos, 1, 0);
-    g->addWidget(gbClientes, 1, 1);
-    g->addWidget(gbQtde, 2, 0);
-    g->addWidget(gbPeriodo, 2, 1);
-    g->addWidget(gbObs, 3, 0, 1, 3);
+    // Two columns read top to bottom, left one first: the order the keyboard goes through them.
+    auto* colunas = new QHBoxLayout(gbFinais);
+    auto* esquerda = new QVBoxLayout;
+    auto* direita = new QVBoxLayout;
+    for (QWidget* w : {gbPedidos, gbMinimos, gbQtde, gbObs}) esquerda->addWidget(w);
+    for (QWidget* w : {gbClientes, gbCarga, gbPeriodo}) direita->addWidget(w);
+    esquerda->addStretch(1);
+    direita->addStretch(1);
+    colunas->addLayout(esquerda, 3);
+    colunas->addLayout(direita, 2);
     // The settings scroll in a window too low for them; "Confirmar" and the progress under them
     // stay in sight.
     auto* rolagem = new QScrollArea(this);
@@ -165,6 +168,16 @@ TFmLiberacao::TFmLiberacao(QWidget* parent) : TFmPadrao(parent)
     rolagem->setWidget(conteudo);
     Corpo()->addWidget(rolagem, 1);
     CriaRodape();
+    // The keyboard goes through the fields in the order they are seen, "Confirmar" last.
+    QWidget* anterior = nullptr;
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             DBCBBloqueio, DBCBDigPreco, DBCBDigColecao, cbPrazoMedio, DBEDVLRMINIMO, DBEDVLRMINIMOPED,
+             DBEDQTDEMAXITEM, mmOBSPedido, DBEDNRREFER, DBCBClieEmailObr, CBRecarregaClientes,
+             DBCBIDRELESTOQUE, CbIDIMGPRODUTO, DTPLIBERACAO, DBEDDTVALIDADE, BtnImgFundo, DTDEENTREGA,
+             DTATEENTREGA, btnConfirmar}) {
+        if (anterior) setTabOrder(anterior, w);
+        anterior = w;
+    }
     LigaCampos();
     OnShow = [this](QObject* s) { FormShow(s); };
 }
@@ -214,6 +227,8 @@ QWidget* TFmLiberacao::CriaGrupoObservacao()
     mmOBSPedido->setObjectName(QStringLiteral("mmOBSPedido"));
     ui::RefuseNonWin1252(mmOBSPedido);
     mmOBSPedido->setMaximumHeight(56);
+    // Tab leaves the observation for the next field, as from every other field of the step.
+    mmOBSPedido->setTabChangesFocus(true);
     lo->addWidget(mmOBSPedido);
     return gbObs;
 }
@@ -398,6 +413,9 @@ bool TFmLiberacao::LeData(TVZDateEdit* e, const QString& nome, QDateTime& data)
                               QStringLiteral("%1 inválida: \"%2\". Informe a data no formato DD/MM/AAAA.")
                                   .arg(nome, e->text().trimmed()),
                               this);
+    // Whatever is typed next goes where the message points.
+    e->setFocus(Qt::OtherFocusReason);
+    e->selectAll();
     return false;
 }
 
@@ -438,6 +456,13 @@ void TFmLiberacao::btnConfirmarClick()
     tela->setEnabled(true);
     if (!r.Recusa.isEmpty()) {
         informa(r.Recusa);
+        // The field a refusal names takes the focus.
+        QWidget* campo = nullptr;
+        if (r.Recusa == QLatin1String("Informar Data de Validade.")) campo = DBEDDTVALIDADE;
+        else if (r.Recusa.startsWith(QLatin1String("Data de entrega inicial")) ||
+                 r.Recusa.contains(QLatin1String("fora do período de entrega")))
+            campo = DTDEENTREGA;
+        if (campo && campo->isEnabled()) campo->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (!r.Liberada) {
@@ -472,10 +497,22 @@ void TFmLiberacao::BtnImgFundoClick()
         ui::Dialogs().information(
             Caption(),
             QStringLiteral("Não foi possível ler o arquivo \"%1\": %2.").arg(arquivo, f.errorString()), this);
+        BtnImgFundo->setFocus(Qt::OtherFocusReason);
         return;
     }
     const QByteArray bytes = f.readAll();
     f.close();
+    // The representatives' application shows it as a picture: anything else is refused here.
+    if (QImage::fromData(bytes).isNull()) {
+        ui::Dialogs().information(
+            Caption(),
+            QStringLiteral("O arquivo \"%1\" não é uma imagem que possa ser lida (JPG, PNG "
+                           "ou BMP). A imagem não foi gravada.")
+                .arg(QDir::toNativeSeparators(arquivo)),
+            this);
+        BtnImgFundo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     DM().GravaImagemConfig(int(codigo.toInt64()), bytes);
 }
 

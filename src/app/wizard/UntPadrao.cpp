@@ -172,8 +172,17 @@ bool TFmPadrao::ValidateStep(data::DataSet& pDataSet, const QString& pNome, cons
     if (Visualizando()) return true;
     const QString selecione =
         QStringLiteral("Favor selecionar pelo menos um") + pNome + QStringLiteral(" na grade");
+    // The grid the message speaks of takes the focus.
+    const auto focaGrade = [&] {
+        for (auto* grade : findChildren<TVZDBGrid*>())
+            if (grade->DataSet() == &pDataSet && grade->isVisible()) {
+                grade->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+    };
     if (!pDataSet.active()) {
         Informa(selecione);
+        focaGrade();
         return false;
     }
     data::MemTable clone;
@@ -183,6 +192,7 @@ bool TFmPadrao::ValidateStep(data::DataSet& pDataSet, const QString& pNome, cons
     clone.setFiltered(true);
     if (!clone.isEmpty()) return true;
     Informa(semLinhas.isEmpty() ? selecione : semLinhas);
+    focaGrade();
     return false;
 }
 

@@ -185,6 +185,7 @@ TFmPrincipal::TFmPrincipal(QWidget* parent) : TForm(parent, ui::TFormStyle::fsMD
     connect(btnSair, &QPushButton::clicked, this, Guarded([this] { btnSairClick(); }));
     OnShow = [this](QObject* s) { FormShow(s); };
     OnClose = [this](QObject* s, ui::TCloseAction& a) { FormClose(s, a); };
+    OnEncerraPrograma = [this](QObject*, bool& pode) { pode = PodeEncerrarPrograma(); };
 
     FormCreate();
 }
@@ -219,6 +220,38 @@ void TFmPrincipal::FormClose(QObject*, ui::TCloseAction& Action)
     if (DMConfig) DMConfig->FechaTabelasConfig();
     if (FmPrincipal == this) FmPrincipal = nullptr;
     Action = ui::TCloseAction::caFree;
+}
+
+bool TFmPrincipal::PodeEncerrarPrograma()
+{
+    // Step 1 changes nothing yet, and viewing changes nothing at all.
+    if (!DMConfig || !oFormAtual || NrPasso <= 1 || DMConfig->OpcaoSel() == coVisualiza) return true;
+    BringToFront();
+    using Botao = QMessageBox::StandardButton;
+    if (NrPasso >= 9) {
+        // The last step saves only by releasing.
+        return ui::Dialogs().messageBox(
+                   this, kTitulo,
+                   QStringLiteral("A configuração está sendo alterada no assistente e não foi liberada: os "
+                                  "ajustes do passo \"Liberação\" só são gravados por \"Confirmar\".\r\r"
+                                  "Deseja encerrar assim mesmo?"),
+                   ui::DlgIcon::Question, Botao::Yes | Botao::No, Botao::No) == Botao::Yes;
+    }
+    const QString aba = TCPrincipal->tabText(qBound(0, NrPasso - 1, int(TCPrincipal->count()) - 1));
+    const auto resposta = ui::Dialogs().messageBox(
+        this, kTitulo,
+        QStringLiteral("A configuração está sendo alterada no assistente (passo %1, \"%2\").\r\rDeseja "
+                       "gravar este passo antes de encerrar?\rSim: grava o passo e encerra. Não: encerra sem "
+                       "gravá-lo. Cancelar: continua no assistente.")
+            .arg(NrPasso)
+            .arg(aba),
+        ui::DlgIcon::Question, Botao::Yes | Botao::No | Botao::Cancel, Botao::Cancel);
+    if (resposta == Botao::No) return true;
+    if (resposta != Botao::Yes) return false;
+    // Saved as "Avançar" saves it; a refusal keeps everything open, on the refused field.
+    bool gravado = false;
+    GuardedCall([&] { gravado = ui::WritePendingEdits(oFormAtual) && oFormAtual->ValidatePage(); });
+    return gravado;
 }
 
 ui::TForm* TFmPrincipal::VerificaFormCriado(const QString& pNmTela)

@@ -60,6 +60,9 @@ public:
     static void EscondeMensagem();
     void UpdateBackButton();
     void FreeStepForms();
+    // The program is ending while a configuration is being changed: asks whether to save the
+    // step shown as "Avançar" does; false keeps the program open (cancelled, or the save refused).
+    bool PodeEncerrarPrograma();
 
     // The step form shown.
     TFmPasso* PassoAtual() const { return oFormAtual.data(); }

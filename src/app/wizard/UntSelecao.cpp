@@ -34,7 +34,8 @@ struct TFmSelecao::TDiferencas {
         bool somenteLeitura;
     };
 
-    const char* nomeForm; // form name and caption
+    const char* nomeForm; // form name
+    const char* titulo;   // caption, the title of the step's messages
     const char* nomeDataSet;
     std::vector<TCampo> campos;
     std::vector<TColuna> colunas;
@@ -85,6 +86,7 @@ QString chave(data::Field* f, TLeitura l)
 const Dif kDiferencas[] = {
     // psColecao: collections, or material groups for a material configuration.
     {.nomeForm = "FmColecao",
+     .titulo = "Coleções",
      .nomeDataSet = "CDSColecao",
      .campos = {{"CODIGO", FieldType::ftString, 4, nullptr, nullptr, "CODIGO", TLeitura::Texto, false},
                 {"DESCRICAO", FieldType::ftString, 50, nullptr, nullptr, "DESCRICAO", TLeitura::Texto,
@@ -105,6 +107,7 @@ const Dif kDiferencas[] = {
      .grava = [](TDMConfig& dm, data::DataSet& ds) { return dm.GravaCfgColecao(ds); }},
     // psCondicao: payment conditions; the interest rate is the saved one, else the ERP's.
     {.nomeForm = "FmCondicao",
+     .titulo = "Condições",
      .nomeDataSet = "CDSCondicao",
      .campos = {{"CODCOND", FieldType::ftInteger, 0, "Código", nullptr, "CODCOND", TLeitura::Inteiro, false},
                 {"DESCRICAO", FieldType::ftString, 50, "Condição de Pagamento", nullptr, "DESCRICAO",
@@ -136,6 +139,7 @@ const Dif kDiferencas[] = {
     // psPrazos: the ERP's active delivery periods; nothing saved yet ticks them all. The wizard's
     // lookup seeks "FmPrazos" and never finds this form: every visit makes a new one.
     {.nomeForm = "fmPrazos",
+     .titulo = "Prazos",
      .nomeDataSet = "CDSPrazos",
      .campos = {{"CODIGO", FieldType::ftString, 4, nullptr, nullptr, "PRAZO", TLeitura::Texto, false},
                 {"DESCRICAO", FieldType::ftString, 50, nullptr, nullptr, "DESCRICAO", TLeitura::Texto, false},
@@ -166,7 +170,7 @@ TFmSelecao::TFmSelecao(TPassoSelecao passo, QWidget* parent)
     : TFmPadraoGrid(parent), m_dif(kDiferencas[passo])
 {
     setName(QLatin1String(m_dif.nomeForm));
-    setCaption(QLatin1String(m_dif.nomeForm));
+    setCaption(QString::fromUtf8(m_dif.titulo));
     CriaSelecao(FSelecao, QLatin1String(m_dif.nomeDataSet));
     for (const TDiferencas::TCampo& c : m_dif.campos) {
         data::FieldDef& d = FSelecao.addFieldDef(QLatin1String(c.nome), c.tipo, c.tamanho);

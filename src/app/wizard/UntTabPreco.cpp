@@ -46,7 +46,7 @@ QString chavePreco(const QString& codigo, const QString& faixaTam, int faixa, co
 TFmTabPreco::TFmTabPreco(QWidget* parent) : TFmPadrao(parent)
 {
     setName(QStringLiteral("FmTabPreco"));
-    setCaption(QStringLiteral("FmTabPreco"));
+    setCaption(QStringLiteral("Tabela de Preços"));
     CriaDataSets();
     QWidget* gbTabelas = CriaGrupoTabelas();
     QWidget* gbProdutos = CriaGrupoProdutos();
@@ -656,7 +656,13 @@ bool TFmTabPreco::GravaTabelas(TFmPadrao& passo, data::DataSet& tabelas, data::D
 {
     if (!passo.ValidateStep(tabelas, QStringLiteral("a Tabela de Preço"), QStringLiteral("IDSEL = 'S'")))
         return false;
-    if (!CheckPriceBands(valores, QString::fromUtf8(TFmPrincipal::Titulo), &passo)) return false;
+    if (!CheckPriceBands(valores, QString::fromUtf8(TFmPrincipal::Titulo), &passo)) {
+        // The button that opens the band editor the message speaks of.
+        if (auto* faixa = passo.findChild<QPushButton*>(QStringLiteral("btnFaixa"));
+            faixa && faixa->isVisible())
+            faixa->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     if (Visualizando()) return true;
     TAguarde aguarde(QStringLiteral("Aguarde.. Gravando as Informações."));
     return DM().GravaCfgTabPreco(valores, tabelas);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QCursor>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -165,12 +166,10 @@ void TVZDateEdit::FilterDateKey(QChar key)
     }
     const QString t = text();
     if (t.isEmpty() || selectedText().size() == t.size()) {
-        // The whole text is selected: the key replaces it as in any edit.
-        if (key == QChar('\b')) {
-            if (hasSelectedText()) del();
-        } else {
-            insert(QString(key));
-        }
+        // The whole text is selected: a digit replaces it as in any edit; a key that blanks
+        // (Backspace, Delete, space, dot) empties it, so the next digit is the day's first one.
+        if (key == QChar('\b') || key == QChar(' ') || key == QChar('.')) clear();
+        else insert(QString(key));
         return;
     }
     if (hasSelectedText()) {
@@ -210,6 +209,21 @@ void TVZDateEdit::keyPressEvent(QKeyEvent* e)
     if (e->key() == Qt::Key_Escape && oCalendar && oCalendar->isVisible()) hideCalendar();
 
     const Qt::KeyboardModifiers mods = e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    // Cut and paste follow the typing rules too: removing text would shift the digits after it.
+    if (e->matches(QKeySequence::Cut)) {
+        if (hasSelectedText() && !isReadOnly()) {
+            copy();
+            FilterDateKey(QChar(' '));
+        }
+        e->accept();
+        return;
+    }
+    if (e->matches(QKeySequence::Paste)) {
+        if (!isReadOnly())
+            for (QChar c : QApplication::clipboard()->text()) FilterDateKey(c);
+        e->accept();
+        return;
+    }
     if (e->key() == Qt::Key_Delete) {
         FilterDateKey(QChar(' ')); // blanks the character at the caret instead of removing it
         e->accept();

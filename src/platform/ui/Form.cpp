@@ -213,6 +213,21 @@ bool TForm::CloseQuery()
     return canClose;
 }
 
+bool TForm::ProgramaPodeEncerrar()
+{
+    for (TForm* child : MDIChildren()) {
+        if (!child->OnEncerraPrograma) continue;
+        bool pode = true;
+        const TCloseQueryEvent h = child->OnEncerraPrograma;
+        h(child, pode);
+        if (!pode) {
+            child->BringToFront();
+            return false;
+        }
+    }
+    return true;
+}
+
 bool TForm::Active() const
 {
     if (QMdiSubWindow* sw = MdiSubWindow()) {
@@ -226,6 +241,11 @@ void TForm::closeEvent(QCloseEvent* e)
 {
     if (m_closing) {
         e->accept();
+        return;
+    }
+    // The program ends with its main form: a screen with unsaved edits is asked first.
+    if (this == MainForm() && !ProgramaPodeEncerrar()) {
+        e->ignore();
         return;
     }
     if (!CloseQuery()) {

@@ -78,6 +78,9 @@ public:
     bool Close();
     // Runs the close query: the child forms' first (main form), then OnCloseQuery.
     bool CloseQuery();
+    // Before the program ends (the main form closing, "Sair"): each child form's
+    // OnEncerraPrograma, in order, until one keeps the program open; true when none did.
+    bool ProgramaPodeEncerrar();
     // True once the form has accepted to close and is about to be freed.
     bool Closing() const { return m_closing; }
     // The form is the active child form of its area, or the active window.
@@ -90,6 +93,9 @@ public:
     TNotifyEvent OnHide;
     TCloseQueryEvent OnCloseQuery;
     TCloseEvent OnClose;
+    // Asked only when the whole program is about to end: a screen holding edits not yet saved
+    // asks the user, and sets CanClose to false to keep the program (and itself) open.
+    TCloseQueryEvent OnEncerraPrograma;
 
 signals:
     // Emitted once the form has closed with caFree (before it is deleted).

@@ -619,6 +619,7 @@ void TFmGeraRel::BitBtn2Click()
 {
     if (EdtCodigo->text().trimmed().isEmpty()) {
         ui::Dialogs().information(Caption(), QStringLiteral("Informe o código do relatório."), this);
+        EdtCodigo->setFocus(Qt::OtherFocusReason);
         return;
     }
     // A report only reads: a statement that would change data is not saved.
@@ -629,6 +630,7 @@ void TFmGeraRel::BitBtn2Click()
         PageControl2->setCurrentIndex(0);
         PageControl3->setCurrentWidget(memo);
         ui::Dialogs().information(Caption(), recusa, this);
+        memo->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (!NomesParametrosCabem({MMSelect->toPlainText(), MMSelectAux->toPlainText()})) return;
@@ -658,10 +660,10 @@ void TFmGeraRel::Button2Click()
     TbParam.checkBrowseMode();
     TbOpcoes.checkBrowseMode();
     m_paramScroll = false;
-    const int registro = TbParam.recNo();
+    int registro = TbParam.recNo();
     FiltraOpcoes(false);
     TbParam.disableControls();
-    AoSair restaura{[this, registro] {
+    AoSair restaura{[this, &registro] {
         TbParam.enableControls();
         m_paramScroll = true;
         if (registro > 0) TbParam.setRecNo(registro);
@@ -699,6 +701,9 @@ void TFmGeraRel::Button2Click()
             ui::Dialogs().information(
                 Caption(), QStringLiteral("Necessário incluir itens no grid quando marcado tipo - opções."),
                 this);
+            // Back on that parameter, in the grid of its items.
+            if (TbParam.locate(QStringLiteral("Campo"), Value(p.Campo))) registro = TbParam.recNo();
+            VZDBGrid5->setFocus(Qt::OtherFocusReason);
             return;
         }
     }
@@ -731,7 +736,8 @@ bool TFmGeraRel::NomesParametrosCabem(const QStringList& sqls)
     const int maximo = TbParam.fieldByName(QStringLiteral("Campo"))->size();
     sql::ParseOptions opcoes;
     opcoes.macros = true;
-    for (QString sql : sqls) {
+    for (int i = 0; i < sqls.size(); ++i) {
+        QString sql = sqls[i];
         // Stored texts hold double quotes for single ones: read as the runner will run them.
         sql.replace(QLatin1Char('"'), QLatin1Char('\''));
         const sql::ParsedSql lido = sql::parseSql(sql, opcoes);
@@ -744,6 +750,10 @@ bool TFmGeraRel::NomesParametrosCabem(const QStringList& sqls)
                                           .arg(nome.size())
                                           .arg(maximo),
                                       this);
+            QPlainTextEdit* memo = i == 0 ? MMSelect : MMSelectAux;
+            PageControl2->setCurrentIndex(0);
+            PageControl3->setCurrentWidget(memo);
+            memo->setFocus(Qt::OtherFocusReason);
             return false;
         }
     }
@@ -757,6 +767,7 @@ void TFmGeraRel::BitBtn1Click()
     const QString codigo = EdtCodigo->text();
     if (codigo.trimmed().isEmpty()) {
         ui::Dialogs().information(Caption(), QStringLiteral("Informe o código do relatório."), this);
+        EdtCodigo->setFocus(Qt::OtherFocusReason);
         return;
     }
     // The runner runs what is stored: without a stored definition it would open empty.

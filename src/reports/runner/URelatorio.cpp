@@ -717,7 +717,21 @@ void TFmRelatorios::AbreConsulta(TVZQuery& qry, QString sql, const QString& colu
             if (TVZDateEdit* d = DateEdit(campo)) {
                 if (!d->isEnabled()) break;
                 QDate data;
-                if (!text::tryStrToDate(d->text(), data)) data = QDate::currentDate();
+                if (!text::tryStrToDate(d->text(), data)) {
+                    // Left blank it is today; typed and not a date it runs nothing (never today
+                    // in its place), and the edit gets the focus.
+                    if (!QString(d->text()).remove(u'/').trimmed().isEmpty()) {
+                        ui::Dialogs().information(
+                            Caption(),
+                            QStringLiteral("'%1' não é uma data válida para o campo '%2'")
+                                .arg(d->text().trimmed(), d->toolTip()),
+                            this);
+                        d->setFocus(Qt::OtherFocusReason);
+                        d->selectAll();
+                        throw EAbort();
+                    }
+                    data = QDate::currentDate();
+                }
                 qry.paramByName(campo).setAsDate(data);
             } else if (ui::NumberEdit* n = NumEdit(campo)) {
                 if (!n->isEnabled()) break;

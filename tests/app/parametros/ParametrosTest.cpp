@@ -289,6 +289,66 @@ TEST_F(ParametrosTest, LoadsEveryColumnAndSavesItBackUnchanged)
               QStringList{QStringLiteral("10|%1").arg(corpoCrLf.size())});
 }
 
+// Ending the program with values typed and not saved asks first: "Cancelar" keeps the program
+// and the typed values, "Não" ends without saving, "Sim" saves as "Gravar" (refused, the program
+// stays open on the refused field); nothing typed, or typed and saved, ends without a question.
+TEST_F(ParametrosTest, EndingTheProgramWithUnsavedValuesAsksFirst)
+{
+    gravaLinha("'srv', 3050, 'u', 'p', 'e@x.com', 'smtp.x.com', 587, 'P', 'S', 'S', 'corpo'");
+    const QStringList guardada = linhas();
+    const QString pergunta = QString::fromUtf8(
+        "Os parâmetros foram alterados e não foram gravados.\r\rDeseja gravá-los antes de encerrar?\rSim: "
+        "grava e encerra. Não: encerra sem gravar. Cancelar: continua nos parâmetros.");
+    const struct {
+        const char* nome;
+        QString servidor; // typed into "Endereço do Servidor" (empty: nothing typed)
+        QMessageBox::StandardButton resposta;
+        bool encerra;
+        int mensagens;
+        bool grava;
+    } casos[] = {
+        {"nothing typed", {}, QMessageBox::Cancel, true, 0, false},
+        {"Cancelar", "novo.servidor", QMessageBox::Cancel, false, 1, false},
+        {"Não", "novo.servidor", QMessageBox::No, true, 1, false},
+        {"Sim, refused", " ", QMessageBox::Yes, false, 2, false},
+        {"Sim", "novo.servidor", QMessageBox::Yes, true, 1, true},
+    };
+    TfmParametros* f = abre();
+    ASSERT_NE(f, nullptr);
+    QApplication::setActiveWindow(main->form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->form));
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        f->LoadParameters();
+        if (!k.servidor.isEmpty()) {
+            f->edtEndServ->setFocus();
+            f->edtEndServ->selectAll();
+            QTest::keyClicks(f->edtEndServ, k.servidor);
+        }
+        dialogs.clear();
+        dialogs.buttons = {k.resposta};
+        EXPECT_EQ(main->form->ProgramaPodeEncerrar(), k.encerra);
+        ASSERT_EQ(dialogs.messages().size(), k.mensagens) << dialogs.messages().join(" / ").toStdString();
+        if (k.mensagens > 0) {
+            EXPECT_EQ(dialogs.messages().first(), pergunta);
+        }
+        if (k.mensagens > 1) {
+            EXPECT_EQ(QApplication::focusWidget(), f->edtEndServ) << "on the refused field";
+        }
+        if (!k.servidor.isEmpty() && !k.grava) {
+            EXPECT_EQ(f->edtEndServ->text(), k.servidor) << "what was typed is still there";
+        }
+        EXPECT_EQ(linhas().value(0).section(u'|', 0, 0), k.grava ? "novo.servidor" : "srv");
+        if (!k.grava) {
+            EXPECT_EQ(linhas(), guardada);
+        }
+    }
+    // Saved: nothing left to ask.
+    dialogs.clear();
+    EXPECT_TRUE(main->form->ProgramaPodeEncerrar());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
 TEST_F(ParametrosTest, EmptyTableOpensEmptyAndSavesItemTypeMWhenNoneChosen)
 {
     vztest::exec(*outra, "DELETE FROM PARAMETROS");

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -618,6 +619,41 @@ TEST_F(EnvioPedERPTest, EmptiedDateEditReadsAsDateZero)
     tela->EdtEmiFim->setText(TVZDateEdit::EmptyMask);
     tela->BtConsultaPedClick();
     EXPECT_TRUE(listados().isEmpty());
+}
+
+// A date cleared with Ctrl+A and Delete and typed again keeps its digits: 31022000 is refused,
+// naming the edit, lists nothing new and leaves the focus there (never today in its place).
+TEST_F(EnvioPedERPTest, ADateTypedAfterClearingIsListedAsTyped)
+{
+    const QString a = pedido();
+    abre();
+    ASSERT_TRUE(listados().contains(a));
+    tela->show();
+    QApplication::setActiveWindow(tela);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
+    const auto digita = [](TVZDateEdit* e, const QString& digitos) {
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, digitos);
+    };
+    ScriptedDialogs dlg;
+    digita(tela->EdtEmiFim, QStringLiteral("31022000"));
+    EXPECT_EQ(tela->EdtEmiFim->text(), "31/02/2000");
+    tela->BtConsultaPed->click();
+    EXPECT_EQ(dlg.messages(),
+              QStringList{QString::fromUtf8("Data de recebimento final inválida: \"31/02/2000\". "
+                                            "Informe a data no formato DD/MM/AAAA.")});
+    EXPECT_EQ(QApplication::focusWidget(), tela->EdtEmiFim);
+    EXPECT_TRUE(listados().contains(a)) << "the list stays as it was";
+
+    digita(tela->EdtEmiFim, data.toString(QStringLiteral("ddMMyyyy")));
+    digita(tela->EdtEmiIni, data.toString(QStringLiteral("ddMMyyyy")));
+    dlg.clear();
+    tela->BtConsultaPed->click();
+    EXPECT_TRUE(dlg.messages().isEmpty()) << dlg.messages().join(u'|').toStdString();
+    EXPECT_EQ(tela->DataFinal(), QDateTime(data, QTime(0, 0)));
+    EXPECT_TRUE(listados().contains(a));
 }
 
 // ---- exclusion ----------------------------------------------------------------------------------------------

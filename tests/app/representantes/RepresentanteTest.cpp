@@ -461,6 +461,50 @@ TEST_P(RepresentanteTest, AddAndChangeARepresentative)
     EXPECT_EQ(f->edtUsuario->text(), "maria");
 }
 
+// Ending the program with a representative being changed asks first: "Cancelar" keeps the program
+// and the change, "Não" ends without saving, "Sim" saves as "Confirmar"; nothing being changed ends
+// without a question.
+TEST_P(RepresentanteTest, EndingTheProgramWhileChangingARepresentativeAsksFirst)
+{
+    representante("00001", "joao", "j1", "João Carlos Pereira", nullptr);
+    TfmRepresentante* f = abre();
+    ASSERT_NE(f, nullptr);
+    const QStringList antes = linhas();
+    const QString pergunta = QString::fromUtf8(
+        "O representante está sendo incluído ou alterado e não foi gravado.\r\rDeseja gravá-lo antes de "
+        "encerrar?\rSim: grava e encerra. Não: encerra sem gravar. Cancelar: continua no cadastro.");
+    const struct {
+        const char* nome;
+        QMessageBox::StandardButton resposta;
+        bool encerra;
+        bool grava;
+    } casos[] = {
+        {"Cancelar", QMessageBox::Cancel, false, false},
+        {"Não", QMessageBox::No, true, false},
+        {"Sim", QMessageBox::Yes, true, true},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        ASSERT_TRUE(f->CDSRepresen.locate("CODREP", Value(QStringLiteral("00001"))));
+        f->btAlterar->click();
+        f->edtSenha->setText(QStringLiteral("nova"));
+        dialogs.clear();
+        dialogs.buttons = {k.resposta};
+        EXPECT_EQ(main->form->ProgramaPodeEncerrar(), k.encerra);
+        EXPECT_EQ(dialogs.messages(), QStringList{pergunta});
+        EXPECT_EQ(linhas()[0].section(u'|', 2, 2), k.grava ? "nova" : "j1");
+        if (!k.grava) {
+            EXPECT_EQ(linhas(), antes);
+            EXPECT_EQ(f->edtSenha->text(), "nova") << "what was typed is still there";
+            f->btCancelar->click();
+        }
+    }
+    // Nothing being changed: no question.
+    dialogs.clear();
+    EXPECT_TRUE(main->form->ProgramaPodeEncerrar());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
 TEST_P(RepresentanteTest, RefusalsAndCancel)
 {
     representante("00001", "joao", "j1", "João Carlos Pereira", nullptr);

@@ -364,6 +364,38 @@ TEST_F(MainFormTest, SairAsksBeforeEnding)
     EXPECT_EQ(saidaPedida(), 0);
 }
 
+// "Sair" and the main window's close (its X, the "Fechar" icon) ask each open screen first; one
+// that keeps the program open (its edits not saved) ends nothing.
+TEST_F(MainFormTest, EndingAsksTheOpenScreensFirst)
+{
+    auto* tela = new TForm(nullptr, vz::ui::TFormStyle::fsMDIChild);
+    tela->setCaption(QStringLiteral("Tela com edições"));
+    ASSERT_TRUE(tela->AttachToClientArea());
+    tela->Show();
+    int perguntas = 0;
+    bool deixa = false;
+    tela->OnEncerraPrograma = [&](QObject*, bool& pode) {
+        ++perguntas;
+        pode = deixa;
+    };
+    dialogs.buttons = {QMessageBox::Yes};
+    menu->Sair1Click();
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_FALSE(menu->TerminateRequested());
+    EXPECT_FALSE(menu->close());
+    EXPECT_EQ(perguntas, 2);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(saidaPedida(), -1) << "nothing ended";
+
+    deixa = true;
+    dialogs.buttons = {QMessageBox::Yes};
+    menu->Sair1Click();
+    EXPECT_EQ(perguntas, 3);
+    EXPECT_TRUE(menu->TerminateRequested());
+    EXPECT_EQ(saidaPedida(), 0);
+    tela->OnEncerraPrograma = nullptr;
+}
+
 TEST_F(MainFormTest, MenuIconTogglesTheIconBarAndFecharClosesWithoutAsking)
 {
     ASSERT_TRUE(menu->pnlLateral->isVisible());

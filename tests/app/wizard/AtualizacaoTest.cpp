@@ -184,7 +184,7 @@ TEST_P(AtualizacaoTest, RefreshClientsRefusals)
     aciona(p, "AtualizarClientes1");
     EXPECT_EQ(dialogs.messages(),
               QStringList{"Nenhum Representante selecionado na carga. Impossível Continuar."});
-    EXPECT_EQ(dialogs.messageRequests().value(0).title, "FmConfigInicial");
+    EXPECT_EQ(dialogs.messageRequests().value(0).title, "Configuração Inicial");
     EXPECT_EQ(retrato(), antes);
     EXPECT_FALSE(vz::app::FmMensagem->isVisible());
 }

@@ -17,11 +17,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,6 +34,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -488,6 +493,7 @@ TEST_P(EtapasFinaisTest, ReleaseChecksAndThePicture)
         p9->DTATEENTREGA->setText(QString::fromLatin1(k.ate));
         confirma(QString::fromLatin1(k.validade));
         EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(k.mensagem)});
+        EXPECT_EQ(dialogs.messageRequests().value(0).title, QString::fromUtf8("Liberação da Configuração"));
         EXPECT_EQ(carga(), antes);
     }
     // A delivery date after "Até".
@@ -502,8 +508,18 @@ TEST_P(EtapasFinaisTest, ReleaseChecksAndThePicture)
             "Há produtos com data de entrega fora do período de entrega da carga. Impossível continuar."});
 
     // The picture: chosen, replaced, and kept when the chooser is cancelled.
+    const auto figura = [](Qt::GlobalColor cor, const char* formato) {
+        QImage img(8, 6, QImage::Format_RGB32);
+        img.fill(cor);
+        QByteArray bytes;
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, formato);
+        return bytes;
+    };
     const QString arquivo = vztest::scratchFile(QStringLiteral(".png"));
-    for (const QByteArray& bytes : {QByteArray("\x89PNG-primeira", 13), QByteArray("\x89PNG-segunda", 12)}) {
+    const QByteArray segunda = figura(Qt::blue, "JPG");
+    for (const QByteArray& bytes : {figura(Qt::red, "PNG"), segunda}) {
         QFile f(arquivo);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
@@ -519,6 +535,36 @@ TEST_P(EtapasFinaisTest, ReleaseChecksAndThePicture)
     p9->BtnImgFundo->click();
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM CONFIG_IMAGEM WHERE CNFIMG_CONFIG = :C", {{"C", Value(c)}}),
               QStringList{"1"});
+
+    // A file that does not load as a picture is refused, naming it; the stored one stays.
+    const struct {
+        const char* nome;
+        const char* extensao;
+        QByteArray bytes;
+    } recusados[] = {
+        {"a text named .jpg", ".jpg", QByteArray("isto não é uma imagem\r\n")},
+        {"an empty .png", ".png", QByteArray()},
+        {"a PNG cut short", ".png", figura(Qt::green, "PNG").left(40)},
+    };
+    for (const auto& r : recusados) {
+        SCOPED_TRACE(r.nome);
+        const QString nome = vztest::scratchFile(QLatin1String(r.extensao));
+        QFile f(nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(r.bytes);
+        f.close();
+        dialogs.clear();
+        dialogs.files = {QStringList{nome}};
+        p9->BtnImgFundo->click();
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages().first().contains(QDir::toNativeSeparators(nome)))
+            << dialogs.messages().first().toStdString();
+        EXPECT_TRUE(dialogs.messages().first().contains(QString::fromUtf8("não é uma imagem")));
+        EXPECT_EQ(vztest::scalar(*outra, "SELECT CNFIMG_IMAGEM FROM CONFIG_IMAGEM WHERE CNFIMG_CONFIG = :C",
+                                 {{"C", Value(c)}})
+                      .toBytes(),
+                  segunda);
+    }
 }
 
 // A minimum value typed as "2,500,00" is refused where it was typed, naming "Por Duplicata", keeps
@@ -555,6 +601,156 @@ TEST_P(EtapasFinaisTest, ARefusedMinimumValueReleasesNothing)
         << dialogs.messages().join(" / ").toStdString();
     EXPECT_EQ(linhas("SELECT CONF_VLRMINIMO FROM CONFIG WHERE CONF_CODIGO = :C", {{"C", Value(c)}}),
               QStringList{"2500"});
+}
+
+// A new configuration shows the day it was made: the header's "Data" on the steps after the one
+// that saved it, and the "Criação/Alteração" cell of step 1's list once it is released.
+TEST_P(EtapasFinaisTest, ANewConfigurationShowsTheDayItWasMade)
+{
+    abre();
+    const int c = novaAteLiberacao();
+    ASSERT_GT(c, 0) << dialogs.messages().join(" / ").toStdString();
+    const QString hoje = dm->DataServidor().toString(QStringLiteral("dd/MM/yyyy"));
+    EXPECT_EQ(passo<TFmLiberacao>()->DBDateEdit1->text(), hoje);
+    const auto dias = [&] {
+        return linhas("SELECT CAST(CONF_DTCRIACAO AS DATE) - CURRENT_DATE, CAST(CONF_DTULTALTER AS DATE) - "
+                      "CURRENT_DATE FROM CONFIG WHERE CONF_CODIGO = :C",
+                      {{"C", Value(c)}});
+    };
+    EXPECT_EQ(dias(), QStringList{"0|0"});
+    confirma();
+    ASSERT_TRUE(dialogs.messages().contains(kSucesso)) << dialogs.messages().join(" / ").toStdString();
+    shelltest::settle();
+    EXPECT_EQ(dias(), QStringList{"0|0"});
+
+    // Step 1's list, in a wizard opened again.
+    ASSERT_NE(abreWizard(), nullptr);
+    ASSERT_NE(passo1(), nullptr);
+    vz::TVZDBGrid* lista = passo1()->VZDBGrid1;
+    ASSERT_TRUE(dm->VZQConfigs.locate(QStringLiteral("CONF_CODIGO"), Value(c)));
+    const int coluna = lista->ModelColumnOf(lista->GetColumn(QStringLiteral("CONF_DTULTALTER")));
+    ASSERT_GE(coluna, 0);
+    EXPECT_EQ(lista->model()->index(lista->currentIndex().row(), coluna).data().toString(), hoje);
+}
+
+// Tab goes through step 9 in the order its fields are seen (the left column top to bottom, then
+// the right one, "Confirmar" last), also out of "Observação"; after a refusal raised by
+// "Confirmar" the field it names has the focus, and what is typed next lands there.
+TEST_P(EtapasFinaisTest, TheKeyboardFollowsTheStepAndARefusalFocusesItsField)
+{
+    abre();
+    const int c = novaAteLiberacao();
+    ASSERT_GT(c, 0) << dialogs.messages().join(" / ").toStdString();
+    auto* p9 = passo<TFmLiberacao>();
+    main->form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->form));
+    const QStringList ordem{"DBCBBloqueio",   "DBCBDigPreco",     "DBCBDigColecao",      "cbPrazoMedio",
+                            "DBEDVLRMINIMO",  "DBEDVLRMINIMOPED", "DBEDQTDEMAXITEM",     "mmOBSPedido",
+                            "DBEDNRREFER",    "DBCBClieEmailObr", "CBRecarregaClientes", "DBCBIDRELESTOQUE",
+                            "CbIDIMGPRODUTO", "DTPLIBERACAO",     "DBEDDTVALIDADE",      "BtnImgFundo",
+                            "DTDEENTREGA",    "DTATEENTREGA",     "btnConfirmar"};
+    p9->DBCBBloqueio->setFocus(Qt::TabFocusReason);
+    QStringList vistos{QApplication::focusWidget()->objectName()};
+    for (int i = 1; i < ordem.size(); ++i) {
+        if (QApplication::focusWidget() == p9->mmOBSPedido) QTest::keyClicks(p9->mmOBSPedido, "Entregar");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        vistos << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(vistos, ordem);
+    EXPECT_EQ(p9->mmOBSPedido->toPlainText(), "Entregar") << "Tab is not typed into the observation";
+    // The same order as the eye reads the step: by column, then top to bottom.
+    const int direita = p9->DBEDNRREFER->parentWidget()->mapTo(p9->gbFinais, QPoint(0, 0)).x();
+    QList<QWidget*> campos;
+    for (const QString& n : ordem.mid(0, ordem.size() - 1)) campos << p9->findChild<QWidget*>(n);
+    QList<QWidget*> lidos = campos;
+    std::stable_sort(lidos.begin(), lidos.end(), [&](QWidget* a, QWidget* b) {
+        const QPoint pa = a->mapTo(p9->gbFinais, QPoint(0, 0)), pb = b->mapTo(p9->gbFinais, QPoint(0, 0));
+        return std::make_tuple(pa.x() >= direita, pa.y(), pa.x()) <
+               std::make_tuple(pb.x() >= direita, pb.y(), pb.x());
+    });
+    EXPECT_EQ(lidos, campos);
+
+    // Refusals of "Confirmar": the focus on the field named, the digits typed next in it.
+    const struct {
+        const char* nome;
+        std::function<void()> prepara;
+        vz::TVZDateEdit* campo;
+        const char* mensagem;
+    } casos[] = {
+        {"no validity", [&] { p9->DBEDDTVALIDADE->clear(); }, p9->DBEDDTVALIDADE,
+         "Informar Data de Validade."},
+        {"\"De\" not a date",
+         [&] {
+             p9->DBEDDTVALIDADE->setText("31/12/2027");
+             p9->DTDEENTREGA->setText("9/50");
+         },
+         p9->DTDEENTREGA,
+         "Data de entrega inicial inválida: \"9/50\". Informe a data no formato DD/MM/AAAA."},
+        {"\"De\" after \"Até\"",
+         [&] {
+             p9->DTDEENTREGA->setText("10/05/2025");
+             p9->DTATEENTREGA->setText("01/05/2025");
+         },
+         p9->DTDEENTREGA, "Data de entrega inicial maior que a final."},
+        {"\"Até\" not a date", [&] { p9->DTATEENTREGA->setText("31/02/2025"); }, p9->DTATEENTREGA,
+         "Data de entrega final inválida: \"31/02/2025\". Informe a data no formato DD/MM/AAAA."},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        k.prepara();
+        p9->btnConfirmar->setFocus(Qt::MouseFocusReason);
+        dialogs.clear();
+        QTest::mouseClick(p9->btnConfirmar, Qt::LeftButton);
+        EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(k.mensagem)});
+        EXPECT_EQ(QApplication::focusWidget(), k.campo);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), "01012026");
+        EXPECT_EQ(k.campo->text(), "01/01/2026");
+    }
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM CONFIG WHERE CONF_DTLIBERACAO IS NOT NULL"), QStringList{"0"});
+}
+
+// Step 9's dates cleared with Ctrl+A and Delete or Backspace and typed again keep their digits:
+// "Até" typed 31022000 is refused as typed and releases nothing; "De" typed 31121999 is stored.
+TEST_P(EtapasFinaisTest, DatesClearedAndTypedWithRealKeysKeepTheirDigits)
+{
+    abre();
+    const int c = novaAteLiberacao();
+    ASSERT_GT(c, 0) << dialogs.messages().join(" / ").toStdString();
+    auto* p9 = passo<TFmLiberacao>();
+    main->form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->form));
+    const auto digita = [](vz::TVZDateEdit* e, Qt::Key apaga, const char* digitos) {
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(e, apaga);
+        QTest::keyClicks(e, QString::fromLatin1(digitos));
+    };
+    const QStringList antes = carga();
+    digita(p9->DBEDDTVALIDADE, Qt::Key_Delete, "31122027");
+    digita(p9->DTDEENTREGA, Qt::Key_Delete, "31121999");
+    digita(p9->DTATEENTREGA, Qt::Key_Backspace, "31022000");
+    EXPECT_EQ(p9->DBEDDTVALIDADE->text(), "31/12/2027");
+    EXPECT_EQ(p9->DTDEENTREGA->text(), "31/12/1999");
+    EXPECT_EQ(p9->DTATEENTREGA->text(), "31/02/2000");
+    dialogs.clear();
+    p9->btnConfirmar->click();
+    EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(
+                                      "Data de entrega final inválida: \"31/02/2000\". Informe a data no "
+                                      "formato DD/MM/AAAA.")});
+    EXPECT_EQ(carga(), antes);
+
+    digita(p9->DTATEENTREGA, Qt::Key_Delete, "31122050");
+    dialogs.clear();
+    p9->btnConfirmar->click();
+    EXPECT_TRUE(dialogs.messages().contains(kSucesso)) << dialogs.messages().join(" / ").toStdString();
+    EXPECT_EQ(linhas("SELECT EXTRACT(YEAR FROM CONF_DTVALIDADE), EXTRACT(MONTH FROM CONF_DTVALIDADE), "
+                     "EXTRACT(DAY FROM CONF_DTVALIDADE), EXTRACT(YEAR FROM CONF_DTDEENTREGA), "
+                     "EXTRACT(MONTH FROM CONF_DTDEENTREGA), EXTRACT(DAY FROM CONF_DTDEENTREGA), "
+                     "EXTRACT(YEAR FROM CONF_DTATEENTREGA), EXTRACT(MONTH FROM CONF_DTATEENTREGA), "
+                     "EXTRACT(DAY FROM CONF_DTATEENTREGA) FROM CONFIG WHERE CONF_CODIGO = :C",
+                     {{"C", Value(c)}}),
+              QStringList{"2027|12|31|1999|12|31|2050|12|31"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Erp, EtapasFinaisTest, ::testing::Values(Server::FirebirdEmbedded, Server::Postgres),

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 using namespace wizardtest;
 using vz::app::TFmCadFaixas;
@@ -408,6 +409,124 @@ TEST_F(PassosComFalhaTest, BandEditorEdgeCases)
     }
 }
 
+// "Gravar" (and "Excluir", which writes the bands left at once) refuses bands that would lose or
+// double a quantity, naming the band, with the band's cell in focus; the bands stay as they were.
+TEST_F(PassosTest, TheBandEditorRefusesBandsThatLoseOrDoubleAQuantity)
+{
+    exec("INSERT INTO FAIXAS (FAIX_NRFAIXA, FAIX_QTDMINIMA, FAIX_QTDMAXIMA) VALUES (1, 0, 500)");
+    exec("INSERT INTO FAIXAS (FAIX_NRFAIXA, FAIX_QTDMINIMA, FAIX_QTDMAXIMA) VALUES (2, 501, 999999)");
+    const QStringList guardadas{"1|0|500", "2|501|999999"};
+    const auto faixas = [&] {
+        return linhas("SELECT FAIX_NRFAIXA, FAIX_QTDMINIMA, FAIX_QTDMAXIMA FROM FAIXAS ORDER BY 1");
+    };
+    // Band `nr` of the editor set to min..max (nullopt: left as it is).
+    const auto muda = [](TFmCadFaixas& e, int nr, std::optional<int> min, std::optional<int> max) {
+        ASSERT_TRUE(e.CDSFaixas.locate("NRFAIXA", Value(nr)));
+        e.CDSFaixas.edit();
+        if (min) e.CDSFaixas.fieldByName("QTDMINIMA")->setAsInteger(*min);
+        if (max) e.CDSFaixas.fieldByName("QTDMAXIMA")->setAsInteger(*max);
+        e.CDSFaixas.post();
+    };
+    const struct {
+        const char* nome;
+        std::function<void(TFmCadFaixas&)> acao;
+        const char* mensagem;
+        int faixa;         // the band left current
+        const char* campo; // and the column
+    } casos[] = {
+        {"a single band's maximum 0",
+         [&](TFmCadFaixas& e) {
+             ASSERT_TRUE(e.CDSFaixas.locate("NRFAIXA", Value(2)));
+             e.CDSFaixas.deleteRecord();
+             muda(e, 1, std::nullopt, 0);
+             e.btnConfirmar->click();
+         },
+         "Faixa 1: a quantidade máxima (0) deve ser maior que zero.", 1, "QTDMAXIMA"},
+        {"a maximum of -5",
+         [&](TFmCadFaixas& e) {
+             muda(e, 2, std::nullopt, -5);
+             e.btnConfirmar->click();
+         },
+         "Faixa 2: a quantidade máxima (-5) deve ser maior que zero.", 2, "QTDMAXIMA"},
+        {"a band 0..0 before band 2",
+         [&](TFmCadFaixas& e) {
+             muda(e, 1, 0, 0);
+             e.btnConfirmar->click();
+         },
+         "Faixa 1: a quantidade máxima (0) deve ser maior que zero.", 1, "QTDMAXIMA"},
+        {"an inverted band",
+         [&](TFmCadFaixas& e) {
+             muda(e, 1, 600, 500);
+             e.btnConfirmar->click();
+         },
+         "Faixa 1: a quantidade mínima (600) é maior que a máxima (500).", 1, "QTDMINIMA"},
+        {"a negative minimum",
+         [&](TFmCadFaixas& e) {
+             muda(e, 1, -1, std::nullopt);
+             e.btnConfirmar->click();
+         },
+         "Faixa 1: a quantidade mínima (-1) não pode ser negativa.", 1, "QTDMINIMA"},
+        {"overlapping bands",
+         [&](TFmCadFaixas& e) {
+             muda(e, 2, 400, std::nullopt);
+             e.CDSFaixas.first();
+             e.btnConfirmar->click();
+         },
+         "As faixas 1 (de 0 até 500) e 2 (de 400 até 999999) se sobrepõem: de 400 até 500 a quantidade "
+         "estaria nas duas.",
+         2, "QTDMINIMA"},
+        {"every band deleted in the grid",
+         [&](TFmCadFaixas& e) {
+             while (!e.CDSFaixas.isEmpty()) e.CDSFaixas.deleteRecord();
+             e.btnConfirmar->click();
+         },
+         "Informe pelo menos uma faixa.", -1, nullptr},
+        {"Excluir, leaving an inverted band",
+         [&](TFmCadFaixas& e) {
+             muda(e, 2, 501, 100);
+             ASSERT_TRUE(e.CDSFaixas.locate("NRFAIXA", Value(1)));
+             e.btnExcluir->click();
+         },
+         "Faixa 2: a quantidade mínima (501) é maior que a máxima (100).", 2, "QTDMINIMA"},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        dm->SelectVZQFaixas();
+        TFmCadFaixas editor;
+        editor.show();
+        QApplication::setActiveWindow(&editor);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+        editor.btnFechar->setFocus();
+        dialogs.clear();
+        dialogs.buttons = {QMessageBox::Yes};
+        k.acao(editor);
+        QStringList mensagens = dialogs.messages();
+        mensagens.removeAll(QStringLiteral("Confirma a Exclusão?"));
+        EXPECT_EQ(mensagens, QStringList{QString::fromUtf8(k.mensagem)});
+        EXPECT_EQ(dialogs.messageRequests().value(dialogs.messageRequests().size() - 1).title,
+                  "Cadastro de Faixas");
+        EXPECT_EQ(faixas(), guardadas);
+        EXPECT_EQ(editor.ModalResultConfirmar, 0);
+        EXPECT_TRUE(editor.isVisible()) << "the editor stays open with what was typed";
+        EXPECT_EQ(QApplication::focusWidget(), editor.VZDBGrid);
+        if (k.faixa > 0) {
+            EXPECT_EQ(editor.CDSFaixas.fieldByName("NRFAIXA")->asInteger(), k.faixa);
+            ASSERT_NE(editor.VZDBGrid->SelectedColumn(), nullptr);
+            EXPECT_EQ(editor.VZDBGrid->SelectedColumn()->FieldName(), QLatin1String(k.campo));
+        }
+    }
+    // Bands that meet end to end are stored.
+    dm->SelectVZQFaixas();
+    TFmCadFaixas editor;
+    dialogs.clear();
+    muda(editor, 1, 0, 100);
+    muda(editor, 2, 101, 999999);
+    editor.btnConfirmar->click();
+    EXPECT_EQ(dialogs.messages(), QStringList());
+    EXPECT_EQ(faixas(), QStringList({"1|0|100", "2|101|999999"}));
+    EXPECT_EQ(editor.ModalResultConfirmar, int(QDialog::Accepted));
+}
+
 // ---- sold-out step ----------------------------------------------------------------------------------------------
 
 TEST_F(PassosTest, SoldOutMarksAreWrittenAtOnceOnTheRowsKey)
@@ -546,8 +665,9 @@ TEST_F(PassosTest, DeliveryDatePrompt)
                                                  QDateTime(QDate(2026, 5, 1), QTime())));
 }
 
-// The prompt types a date as every date edit of the program: the digits 31121999 give
-// 31/12/1999, which is stored.
+// The prompt types a date as every date edit of the program, also after the text was cleared with
+// real keys: the digits 31121999 give 31/12/1999, which is stored; 31022000 gives 31/02/2000, which
+// is refused and stores nothing.
 TEST_F(PassosTest, DeliveryDatePromptTypesDigitsAsTheDateEdits)
 {
     const int c = configuracaoCom({{"001", 11.11}});
@@ -559,44 +679,89 @@ TEST_F(PassosTest, DeliveryDatePromptTypesDigitsAsTheDateEdits)
     vz::data::DataSet& ds = p8->CDSPRODUTOS;
     ds.first();
     const QString produto = ds.fieldByName("Codigo")->asString();
-    QString digitado;
-    QStringList recusas;
-    bool dataEdit = false;
-    // Types into the prompt and confirms; a refusal box is answered, and the prompt is then left.
-    QTimer usuario;
-    usuario.setInterval(10);
-    QObject::connect(&usuario, &QTimer::timeout, [&] {
-        QWidget* dlg = QApplication::activeModalWidget();
-        if (!dlg) return;
-        if (auto* box = qobject_cast<QMessageBox*>(dlg)) {
-            recusas << box->text();
-            box->button(QMessageBox::Ok)->click();
-            return;
+    const auto datas = [&] {
+        return linhas("SELECT ENPR_DATA FROM ENTREGA_PROD WHERE ENPR_CONFIG = :C AND ENPR_CODIGO = :P",
+                      {{"C", Value(c)}, {"P", Value(produto)}});
+    };
+    const struct {
+        const char* nome;
+        std::function<void(QLineEdit*)> limpa;
+        const char* digitos;
+        const char* texto;
+        const char* gravada; // nullptr: refused
+    } casos[] = {
+        {"typed over the selection", [](QLineEdit* e) { e->selectAll(); }, "31121999", "31/12/1999",
+         "31/12/1999"},
+        {"Ctrl+A, Delete",
+         [](QLineEdit* e) {
+             QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(e, Qt::Key_Delete);
+         },
+         "31121998", "31/12/1998", "31/12/1998"},
+        {"Ctrl+A, Backspace",
+         [](QLineEdit* e) {
+             QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(e, Qt::Key_Backspace);
+         },
+         "30111997", "30/11/1997", "30/11/1997"},
+        {"Home, Shift+End, Delete",
+         [](QLineEdit* e) {
+             QTest::keyClick(e, Qt::Key_Home);
+             QTest::keyClick(e, Qt::Key_End, Qt::ShiftModifier);
+             QTest::keyClick(e, Qt::Key_Delete);
+         },
+         "31022000", "31/02/2000", nullptr},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        const QStringList antesDoCaso = datas();
+        QString digitado;
+        QStringList recusas;
+        bool dataEdit = false;
+        // Types into the prompt and confirms; a refusal box is answered, and the prompt is then left.
+        QTimer usuario;
+        usuario.setInterval(10);
+        QObject::connect(&usuario, &QTimer::timeout, [&] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            if (!dlg) return;
+            if (auto* box = qobject_cast<QMessageBox*>(dlg)) {
+                recusas << box->text();
+                box->button(QMessageBox::Ok)->click();
+                return;
+            }
+            if (!digitado.isEmpty()) {
+                dlg->findChild<QPushButton*>("Cancelar")->click();
+                return;
+            }
+            auto* edit = dlg->findChild<QLineEdit*>("Edit");
+            ASSERT_NE(edit, nullptr);
+            dataEdit = qobject_cast<vz::TVZDateEdit*>(edit) != nullptr;
+            edit->setFocus();
+            edit->setText(QStringLiteral("15/06/2050"));
+            edit->setCursorPosition(3);
+            k.limpa(edit);
+            QTest::keyClicks(edit, QString::fromLatin1(k.digitos));
+            digitado = edit->text();
+            // Queued: a refusal box opened by the click must find this timer free to answer it.
+            QMetaObject::invokeMethod(dlg->findChild<QPushButton*>("OK"), "click", Qt::QueuedConnection);
+        });
+        usuario.start();
+        p8->AlterarDatadeEntrega1->trigger();
+        usuario.stop();
+        EXPECT_TRUE(dataEdit);
+        EXPECT_EQ(digitado, QString::fromLatin1(k.texto));
+        if (k.gravada) {
+            EXPECT_TRUE(recusas.isEmpty()) << recusas.join(" / ").toStdString();
+            EXPECT_EQ(datas(), QStringList{QString::fromLatin1(k.gravada)});
+        } else {
+            EXPECT_EQ(recusas.size(), 1);
+            EXPECT_TRUE(recusas.value(0).startsWith(QString::fromUtf8("Data inválida")))
+                << recusas.join(" / ").toStdString();
+            EXPECT_EQ(datas(), antesDoCaso);
         }
-        if (!digitado.isEmpty()) {
-            dlg->findChild<QPushButton*>("Cancelar")->click();
-            return;
-        }
-        auto* edit = dlg->findChild<QLineEdit*>("Edit");
-        ASSERT_NE(edit, nullptr);
-        dataEdit = qobject_cast<vz::TVZDateEdit*>(edit) != nullptr;
-        edit->setFocus();
-        QTest::keyClicks(edit, "31121999");
-        digitado = edit->text();
-        // Queued: a refusal box opened by the click must find this timer free to answer it.
-        QMetaObject::invokeMethod(dlg->findChild<QPushButton*>("OK"), "click", Qt::QueuedConnection);
-    });
-    usuario.start();
-    p8->AlterarDatadeEntrega1->trigger();
-    usuario.stop();
+    }
     vz::ui::SetDialogs(antes);
     vz::SetDMUserInterface(nullptr);
-    EXPECT_TRUE(dataEdit);
-    EXPECT_EQ(digitado, "31/12/1999");
-    EXPECT_TRUE(recusas.isEmpty()) << recusas.join(" / ").toStdString();
-    EXPECT_EQ(linhas("SELECT ENPR_DATA FROM ENTREGA_PROD WHERE ENPR_CONFIG = :C AND ENPR_CODIGO = :P",
-                     {{"C", Value(c)}, {"P", Value(produto)}}),
-              QStringList{"31/12/1999"});
 }
 
 // The date prompt's conversion, as a table.

@@ -3,7 +3,10 @@
 // the way back, and the check messages of every step.
 #include "WizardFixture.h"
 
+#include "app/FormRegistry.h"
+
 #include "app/wizard/UntCadConfigRep.h"
+#include "app/wizard/UntCadFaixas.h"
 #include "app/wizard/UntColecao.h"
 #include "app/wizard/UntCondicao.h"
 #include "app/wizard/UntCotas.h"
@@ -15,6 +18,7 @@
 #include "components/dateedit/VZDateEdit.h"
 #include "platform/ui/FieldLinks.h"
 #include <QAction>
+#include <QApplication>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,6 +28,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+
+#include <memory>
 
 using namespace wizardtest;
 using vz::app::TFmCadConfigRep;
@@ -209,6 +215,29 @@ const QString kTitulo = QStringLiteral("Vevezuzozuze Orvek ZEL");
 } // namespace
 
 // ---- a new configuration ---------------------------------------------------------------------------------
+
+// Each step titles its messages with a text a user reads, never with its form's name.
+TEST_F(WizardTest, EveryStepTitlesItsMessagesInPortuguese)
+{
+    const std::pair<const char*, const char*> passos[] = {
+        {"TFmConfigInicial", "Configuração Inicial"},
+        {"TFmCadConfigRep", "Representantes da Configuração"},
+        {"TFmColecao", "Coleções"},
+        {"TFmCondicao", "Condições"},
+        {"TFmTabPreco", "Tabela de Preços"},
+        {"TFmPrazos", "Prazos"},
+        {"TFmCotas", "Cotas"},
+        {"TFmItensEsgotados", "Itens Esgotados"},
+        {"TFmLiberacao", "Liberação da Configuração"},
+    };
+    for (const auto& [classe, titulo] : passos) {
+        SCOPED_TRACE(classe);
+        std::unique_ptr<vz::ui::TForm> f(vz::app::CreateForm(QLatin1String(classe)));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->Caption(), QString::fromUtf8(titulo));
+        EXPECT_NE(f->Caption(), f->Name());
+    }
+}
 
 TEST_F(WizardTest, NewConfigurationThroughTheSteps)
 {
@@ -559,7 +588,7 @@ TEST_F(WizardTest, CopyWithAndWithoutTheBandValues)
         ASSERT_EQ(dialogs.messageRequests().size(), 1);
         EXPECT_EQ(dialogs.messageRequests()[0].text,
                   "Deseja duplicar as informações de Valores por Quantidade do Produto?");
-        EXPECT_EQ(dialogs.messageRequests()[0].title, "FmCadConfigRep");
+        EXPECT_EQ(dialogs.messageRequests()[0].title, "Representantes da Configuração");
         auto* p2 = passo<TFmCadConfigRep>();
         ASSERT_NE(p2, nullptr);
         EXPECT_EQ(dm->OpcaoSel(), vz::coAltera);
@@ -597,6 +626,94 @@ TEST_F(WizardTest, ChangeRefusedForASynchronisedConfigurationCopyAndViewGoOn)
     avanca();
     EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_EQ(w->NrPasso, 2);
+}
+
+// Ending the program while the wizard changes a configuration asks first: "Cancelar" keeps
+// everything open and unsaved, "Não" ends without saving, "Sim" saves the step as "Avançar" does
+// (refused, the program stays open); step 1 and viewing end without a question.
+TEST_F(WizardTest, EndingTheProgramWhileChangingAConfigurationAsksFirst)
+{
+    const int c = configuracaoCompleta("Encerramento");
+    const auto reps = [&] {
+        return linhas("SELECT CODREP FROM CONFIG_REPRES WHERE CONF_CODIGO = :C ORDER BY 1",
+                      {{"C", Value(c)}});
+    };
+    const QString pergunta = QString::fromUtf8(
+        "A configuração está sendo alterada no assistente (passo 2, \"Representantes\").\r\rDeseja gravar "
+        "este passo antes de encerrar?\rSim: grava o passo e encerra. Não: encerra sem gravá-lo. Cancelar: "
+        "continua no assistente.");
+    const struct {
+        const char* nome;
+        int opcao;  // 2 change, 4 view
+        int passos; // "Avançar" pressed before
+        bool desmarcaTodos;
+        QMessageBox::StandardButton resposta;
+        bool encerra;
+        QStringList mensagens;
+        QStringList gravados;
+    } casos[] = {
+        {"Cancelar", 2, 1, false, QMessageBox::Cancel, false, {pergunta}, {"00001"}},
+        {"Não", 2, 1, false, QMessageBox::No, true, {pergunta}, {"00001"}},
+        {"Sim", 2, 1, false, QMessageBox::Yes, true, {pergunta}, {"00001", "00005"}},
+        {"Sim, the step refused",
+         2,
+         1,
+         true,
+         QMessageBox::Yes,
+         false,
+         {pergunta, "Favor selecionar pelo menos um Representante na grade"},
+         {"00001", "00005"}},
+        {"step 1", 2, 0, false, QMessageBox::Cancel, true, {}, {"00001", "00005"}},
+        {"viewing", 3, 1, false, QMessageBox::Cancel, true, {}, {"00001", "00005"}},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        ASSERT_NE(abreWizard(), nullptr);
+        ASSERT_TRUE(dm->VZQConfigs.locate(QStringLiteral("CONF_CODIGO"), Value(c)));
+        opcao(k.opcao);
+        for (int i = 0; i < k.passos; ++i) avanca();
+        if (k.passos > 0 && k.opcao == 2) {
+            auto* p2 = passo<TFmCadConfigRep>();
+            ASSERT_NE(p2, nullptr);
+            marca(p2->CDSRepres, "CODREP", Value(QStringLiteral("00005")));
+            if (k.desmarcaTodos)
+                for (const char* r : {"00001", "00005"})
+                    marca(p2->CDSRepres, "CODREP", Value(QString::fromLatin1(r)), false);
+        }
+        dialogs.clear();
+        dialogs.buttons = {k.resposta};
+        EXPECT_EQ(main->form->ProgramaPodeEncerrar(), k.encerra);
+        EXPECT_EQ(dialogs.messages(), k.mensagens);
+        EXPECT_EQ(reps(), k.gravados);
+        ASSERT_FALSE(wizard.isNull());
+        EXPECT_EQ(wizard->NrPasso, k.passos + 1) << "the wizard stays where it was";
+        wizard->Close();
+        shelltest::settle();
+    }
+
+    // The main window's close button asks the same; "Cancelar" keeps it and the wizard open.
+    ASSERT_NE(abreWizard(), nullptr);
+    ASSERT_TRUE(dm->VZQConfigs.locate(QStringLiteral("CONF_CODIGO"), Value(c)));
+    opcao(2);
+    avanca();
+    dialogs.clear();
+    dialogs.buttons = {QMessageBox::Cancel};
+    EXPECT_FALSE(main->form->close());
+    EXPECT_EQ(dialogs.messages(), QStringList{pergunta});
+    EXPECT_TRUE(main->form->isVisible());
+    ASSERT_FALSE(wizard.isNull());
+    EXPECT_EQ(wizard->NrPasso, 2);
+
+    // On the last step only the release saves: asked whether to end without it.
+    for (int i = 2; i < 9; ++i) avanca();
+    ASSERT_EQ(wizard->NrPasso, 9) << dialogs.messages().join(" / ").toStdString();
+    dialogs.clear();
+    dialogs.buttons = {QMessageBox::No};
+    EXPECT_FALSE(main->form->ProgramaPodeEncerrar());
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().first().contains(QString::fromUtf8("não foi liberada")));
+    wizard->Close();
+    shelltest::settle();
 }
 
 TEST_F(WizardTest, ViewModeSavesNothing)
@@ -779,6 +896,12 @@ TEST_F(WizardTest, CheckMessagesOfTheSteps)
         std::function<void(WizardTest&)> prepara;
         QString mensagem;
         int passo;
+        // The field the message names, which has the focus afterwards (none: not checked).
+        std::function<QWidget*(WizardTest&)> foco = nullptr;
+    };
+    const auto grade = [](WizardTest& t) -> QWidget* {
+        auto* p = qobject_cast<vz::app::TFmPadraoGrid*>(t.wizard->PassoAtual());
+        return p ? p->DBGPadrao : nullptr;
     };
     auto novo = [](WizardTest& t, const QString& desc, const QString& emp, int tipo) {
         t.avanca();
@@ -806,7 +929,8 @@ TEST_F(WizardTest, CheckMessagesOfTheSteps)
     const std::vector<Caso> casos = {
         {"blank description",
          [&](WizardTest& t) { novo(t, QStringLiteral("   "), QStringLiteral("_001"), 0); },
-         "Descrição da configuração inválida. Impossível Continuar.", 2},
+         "Descrição da configuração inválida. Impossível Continuar.", 2,
+         [](WizardTest& t) -> QWidget* { return t.passo<TFmCadConfigRep>()->DBEDDESCRICAO; }},
         {"no company",
          [&](WizardTest& t) {
              t.avanca();
@@ -815,16 +939,18 @@ TEST_F(WizardTest, CheckMessagesOfTheSteps)
              t.digita(p2->DBEDDESCRICAO, QStringLiteral("Sem empresa"));
              p2->rgTipoItem->button(0)->click();
          },
-         "Empresa inválida. Impossível Continuar.", 2},
+         "Empresa inválida. Impossível Continuar.", 2,
+         [](WizardTest& t) -> QWidget* { return t.passo<TFmCadConfigRep>()->DBLCBNomeEmpresa; }},
         {"no item type",
          [&](WizardTest& t) { novo(t, QStringLiteral("Sem tipo"), QStringLiteral("_001"), -1); },
-         "Tipo do Item inválido. Impossível Continuar.", 2},
+         "Tipo do Item inválido. Impossível Continuar.", 2,
+         [](WizardTest& t) -> QWidget* { return t.passo<TFmCadConfigRep>()->rgTipoItem->button(0); }},
         {"no representative",
          [&](WizardTest& t) {
              novo(t, QStringLiteral("Sem representante"), QStringLiteral("_001"), 0);
              desmarcaTudo(t.passo<TFmCadConfigRep>()->CDSRepres);
          },
-         "Favor selecionar pelo menos um Representante na grade", 2},
+         "Favor selecionar pelo menos um Representante na grade", 2, grade},
         {"inactive representatives: the first in grid order",
          [&](WizardTest& t) {
              novo(t, QStringLiteral("Inativos"), QStringLiteral("_001"), 0);
@@ -833,19 +959,24 @@ TEST_F(WizardTest, CheckMessagesOfTheSteps)
              t.marca(ds, "CODREP", Value(QStringLiteral("00003")));
              t.exec("UPDATE REPRESEN SET IDATIVO = 'N' WHERE CODREP IN ('00003', '00005')");
          },
-         "Representante : 00003 - Antônio Gonçalves Filho\rNão está Ativo! Operação Cancelada!", 2},
+         "Representante : 00003 - Antônio Gonçalves Filho\rNão está Ativo! Operação Cancelada!", 2,
+         [&](WizardTest& t) -> QWidget* {
+             // On the row of the representative named.
+             EXPECT_EQ(t.passo<TFmCadConfigRep>()->CDSRepres.fieldByName("CODREP")->asString(), "00003");
+             return grade(t);
+         }},
         {"no collection",
          [&](WizardTest& t) {
              ate(t, 3);
              desmarcaTudo(t.passo<TFmColecao>()->CDSColecao);
          },
-         "Favor selecionar pelo menos uma Coleção na grade", 3},
+         "Favor selecionar pelo menos uma Coleção na grade", 3, grade},
         {"no payment condition",
          [&](WizardTest& t) {
              ate(t, 4);
              desmarcaTudo(t.passo<TFmCondicao>()->CDSCondicao);
          },
-         "Favor selecionar pelo menos uma Condição de Pagamento na grade", 4},
+         "Favor selecionar pelo menos uma Condição de Pagamento na grade", 4, grade},
         {"last quantity band ending at 99999",
          [&](WizardTest& t) {
              StubTabPreco::maximo = 99999;
@@ -863,8 +994,10 @@ TEST_F(WizardTest, CheckMessagesOfTheSteps)
              ate(t, 6);
              desmarcaTudo(t.passo<TFmPrazos>()->CDSPrazos);
          },
-         semPrazo, 6},
+         semPrazo, 6, grade},
     };
+    main->form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main->form));
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         exec("UPDATE REPRESEN SET IDATIVO = 'S'");
@@ -872,8 +1005,12 @@ TEST_F(WizardTest, CheckMessagesOfTheSteps)
         c.prepara(*this);
         if (HasFatalFailure()) return;
         const QStringList antes = retrato();
+        wizard->btnAvancar->setFocus(Qt::MouseFocusReason);
         avanca();
         EXPECT_EQ(dialogs.messages(), QStringList{c.mensagem});
+        if (c.foco) {
+            EXPECT_EQ(QApplication::focusWidget(), c.foco(*this));
+        }
         if (!dialogs.messageRequests().isEmpty()) {
             EXPECT_EQ(dialogs.messageRequests()[0].title, kTitulo);
             EXPECT_EQ(dialogs.messageRequests()[0].icon, vz::ui::DlgIcon::Information);
@@ -927,7 +1064,7 @@ TEST_F(WizardTest, Pictures)
     comPasso5();
     configuracaoCompleta("Carga Inverno 2025 – Região Sul");
     configuracaoCompleta("Coleção Alto Verão – Nordeste");
-    for (const QSize tamanho : {QSize(1280, 800), QSize(1024, 768)}) {
+    for (const QSize tamanho : {QSize(950, 498), QSize(1024, 768), QSize(1280, 800), QSize(1920, 1080)}) {
         main->form->resize(tamanho);
         TFmPrincipal* w = abreWizard();
         ASSERT_NE(w, nullptr);
@@ -956,10 +1093,25 @@ TEST_F(WizardTest, Pictures)
         marca(passo<TFmCondicao>()->CDSCondicao, "CODCOND", Value(qint64(2)));
         foto(QStringLiteral("4-condicoes"));
         avanca();
+        foto(QStringLiteral("5-precos"));
+        {
+            vz::app::TFmCadFaixas faixas(main->form);
+            faixas.show();
+            shelltest::settle();
+            QTest::qWait(50);
+            faixas.grab().save(QStringLiteral("%1/%2x%3-5-faixas.png")
+                                   .arg(pasta)
+                                   .arg(tamanho.width())
+                                   .arg(tamanho.height()));
+        }
         avanca();
         foto(QStringLiteral("6-prazos"));
         avanca();
         foto(QStringLiteral("7-cotas"));
+        avanca();
+        foto(QStringLiteral("8-esgotados"));
+        avanca();
+        foto(QStringLiteral("9-liberacao"));
         vz::app::TFmPrincipal::MostraMensagem(QStringLiteral("Aguarde... Atualizando Clientes."));
         shelltest::settle();
         vz::app::FmMensagem->grab().save(pasta + QStringLiteral("/aguarde.png"));

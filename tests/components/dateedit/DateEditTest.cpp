@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTableView>
@@ -16,6 +18,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using vz::TVZDateEdit;
 using vz::ui::DlgIcon;
@@ -103,6 +107,15 @@ TEST(DateEditTyping, KeySequencesGiveTextAndCaret)
         {"part selected: backspace blanks it", full, 3, 4, "\b", "31/  / 024", 3},
         {"part selected: delete blanks it", full, 0, 2, "\x7f", "  /12/2024", 0},
         {"whole text selected: a date typed over it", full, 0, -1, "31121999", "31/12/1999", 10},
+        {"whole text selected: delete empties", full, 0, -1, "\x7f", "", 0},
+        {"whole text selected: delete, then a date", full, 0, -1,
+         "\x7f"
+         "31121999",
+         "31/12/1999", 10},
+        {"whole text selected: backspace, then a date", full, 0, -1, "\b31121999", "31/12/1999", 10},
+        {"whole text selected: space, then a date", full, 0, -1, " 31121999", "31/12/1999", 10},
+        {"whole text selected: dot, then a date", full, 0, -1, ".31022000", "31/02/2000", 10},
+        {"empty: delete and space keep it empty", "", 0, 0, "\x7f \b.", "", 0},
         {"left arrow then overwrite", full, 10, 0, "<<<<9", "31/12/9024", 7},
     };
     for (const TypingCase& c : cases) {
@@ -131,6 +144,96 @@ TEST(DateEditTyping, SelectAllThenTypeReplacesTheDate)
     QTest::keyClick(s.edit, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(s.edit->selectedText(), QStringLiteral("31/12/2050"));
     QTest::keyClicks(s.edit, QStringLiteral("31121999"));
+    EXPECT_EQ(s.edit->text(), QStringLiteral("31/12/1999"));
+}
+
+// Every way a user clears the edit leaves it empty, and the date typed next keeps its digits in
+// place, also one that is not a date (refused later as it stands, not shifted into another).
+TEST(DateEditTyping, ClearedWithRealKeysThenTypedKeepsTheDigits)
+{
+    struct Way {
+        const char* name;
+        std::function<void(TVZDateEdit*)> clear;
+    };
+    const auto arrasta = [](TVZDateEdit* e, int de, int ate) {
+        // A press, a move with the button held and a release: a selection made with the mouse.
+        const int y = e->height() / 2;
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(de, y), e->mapToGlobal(QPointF(de, y)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(ate, y), e->mapToGlobal(QPointF(ate, y)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(ate, y), e->mapToGlobal(QPointF(ate, y)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(e, &release);
+    };
+    const Way ways[] = {
+        {"Ctrl+A, Delete",
+         [](TVZDateEdit* e) {
+             QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(e, Qt::Key_Delete);
+         }},
+        {"Ctrl+A, Backspace",
+         [](TVZDateEdit* e) {
+             QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(e, Qt::Key_Backspace);
+         }},
+        {"Home, Shift+End, Delete",
+         [](TVZDateEdit* e) {
+             QTest::keyClick(e, Qt::Key_Home);
+             QTest::keyClick(e, Qt::Key_End, Qt::ShiftModifier);
+             QTest::keyClick(e, Qt::Key_Delete);
+         }},
+        {"End, Shift+Home, Backspace",
+         [](TVZDateEdit* e) {
+             QTest::keyClick(e, Qt::Key_End);
+             QTest::keyClick(e, Qt::Key_Home, Qt::ShiftModifier);
+             QTest::keyClick(e, Qt::Key_Backspace);
+         }},
+        {"mouse selection, Delete",
+         [&](TVZDateEdit* e) {
+             arrasta(e, e->width() - TVZDateEdit::ButtonWidth - 4, 1);
+             QTest::keyClick(e, Qt::Key_Delete);
+         }},
+        {"mouse selection, Backspace",
+         [&](TVZDateEdit* e) {
+             arrasta(e, 1, e->width() - TVZDateEdit::ButtonWidth - 4);
+             QTest::keyClick(e, Qt::Key_Backspace);
+         }},
+        {"Ctrl+A, Ctrl+X",
+         [](TVZDateEdit* e) {
+             QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(e, Qt::Key_X, Qt::ControlModifier);
+         }},
+    };
+    for (const Way& w : ways) {
+        for (const QString& digitos : {QStringLiteral("31121999"), QStringLiteral("31022000")}) {
+            SCOPED_TRACE(std::string(w.name) + " + " + digitos.toStdString());
+            Screen s;
+            s.edit->resize(110, s.edit->height());
+            s.edit->setText(QStringLiteral("15/06/2050"));
+            s.edit->setCursorPosition(4);
+            w.clear(s.edit);
+            EXPECT_EQ(s.edit->text(), QString());
+            for (QChar c : digitos) QTest::keyClick(s.edit, c.toLatin1());
+            EXPECT_EQ(s.edit->text(), digitos.left(2) + "/" + digitos.mid(2, 2) + "/" + digitos.mid(4));
+        }
+    }
+}
+
+// A part cut out goes blank (the slashes stay) and a paste is typed through the same rules.
+TEST(DateEditTyping, CutAndPasteKeepTheDigitsInPlace)
+{
+    Screen s;
+    s.edit->setText(QStringLiteral("31/12/2024"));
+    s.edit->setSelection(3, 3);
+    QTest::keyClick(s.edit, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(s.edit->text(), QStringLiteral("31/  /2024"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("12/"));
+    QApplication::clipboard()->setText(QStringLiteral("31121999"));
+    s.edit->selectAll();
+    QTest::keyClick(s.edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(s.edit->text(), QStringLiteral("31/12/1999"));
 }
 

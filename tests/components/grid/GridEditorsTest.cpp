@@ -135,6 +135,33 @@ TEST(GridDateEditor, LeavingAndEscWriteAsTheTextSays)
     }
 }
 
+// The editor cleared with Ctrl+A and Delete takes the digits typed next in their places: a date
+// is written as typed, and one that is not a date is never shifted into another one.
+TEST(GridDateEditor, ClearedWithRealKeysTheDigitsKeepTheirPlaces)
+{
+    const struct {
+        const char* digitos;
+        const char* texto;
+        QDate gravada;
+    } casos[] = {
+        {"31121999", "31/12/1999", QDate(1999, 12, 31)},
+        {"31022000", "31/02/2000", QDate(2024, 3, 15)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitos);
+        EditorGrid g;
+        g.select(0, "DATA");
+        ASSERT_TRUE(g.grid->OpenCellEditor());
+        TVZEdtDate* ed = g.grid->DateEditor();
+        QTest::keyClick(ed, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(ed, Qt::Key_Delete);
+        QTest::keyClicks(ed, QString::fromLatin1(c.digitos));
+        EXPECT_EQ(ed->text(), QString::fromLatin1(c.texto));
+        g.leave();
+        EXPECT_EQ(g.value(0, "DATA").toDate(), c.gravada);
+    }
+}
+
 // Digits typed on a date cell open the editor, which takes them; letters are swallowed; other
 // columns keep the grid's own editor.
 TEST(GridDateEditor, DigitsTypedOnTheGridGoToTheEditor)

@@ -14,6 +14,7 @@
 #include "support/TestDatabases.h"
 #include "support/TestEnv.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -246,8 +247,11 @@ TEST_F(GeraRel, ParameterNamesLongerThanTheRowKeepsAreRefused)
         {"macro", "SELECT * FROM CLIENTE WHERE CLI_CODI IN (&" + nome31 + ")", QString()},
         {"SQL auxiliar", "SELECT * FROM CLIENTE", "SELECT 1 FROM RDB$DATABASE WHERE 1 = :" + nome31},
     };
+    QApplication::setActiveWindow(tela);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
+        tela->BitBtn2->setFocus();
         tela->EdtCodigo->setText("0030");
         tela->EdtNome->setText("Longo");
         tela->MMSelect->setPlainText(c.sql + " AND CLI_NOME <> 'x'");
@@ -261,6 +265,8 @@ TEST_F(GeraRel, ParameterNamesLongerThanTheRowKeepsAreRefused)
         EXPECT_EQ(definicao("0030"), QStringList());
         EXPECT_EQ(tela->MMSelect->toPlainText(), c.sql + " AND CLI_NOME <> 'x'") << "nothing typed is lost";
         EXPECT_EQ(tela->EdtNome->text(), "Longo");
+        // The statement holding the name takes the focus.
+        EXPECT_EQ(QApplication::focusWidget(), c.aux.isEmpty() ? tela->MMSelect : tela->MMSelectAux);
     }
 
     // "Buscar" on the main SQL: asked, then refused before the rows change.
@@ -299,12 +305,19 @@ TEST_F(GeraRel, ListParameterWithoutItemsIsRefused)
     EXPECT_EQ(parametros(), QStringList({"0|A|0|N", "1|SIT|7|N"}));
     EXPECT_EQ(tela->TbOpcoes.recordCount(), 2) << "the options of the last parameter are shown";
     tela->AdicionaParametro("2", "TIPO", 7, "N");
-    tela->Button2Click();
+    QApplication::setActiveWindow(tela);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
+    tela->TbParam.first();
+    tela->Button2->setFocus();
+    tela->Button2->click();
     ASSERT_EQ(dialogs.messages(),
               QStringList({"Necessário incluir itens no grid quando marcado tipo - opções."}));
     EXPECT_EQ(dialogs.messageRequests()[0].icon, ui::DlgIcon::Information);
     EXPECT_EQ(definicao("0020"), antes);
     EXPECT_EQ(tela->TbParam.recordCount(), 3) << "nothing typed is lost";
+    // On the parameter without items, in the grid of its items.
+    EXPECT_EQ(tela->TbParam.fieldByName("Campo")->asString(), "TIPO");
+    EXPECT_EQ(QApplication::focusWidget(), tela->VZDBGrid5);
 
     // With an item (the current parameter is TIPO): written with the others.
     tela->TbParam.last();
@@ -515,8 +528,18 @@ TEST_F(GeraRel, GravarRefusesSqlThatIsNotAQuery)
          {}},
     };
     int n = 0;
+    QApplication::setActiveWindow(tela);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
+    // No code: the code's edit takes the focus.
+    tela->EdtCodigo->clear();
+    tela->BitBtn2->setFocus();
+    dialogs.clear();
+    tela->BitBtn2->click();
+    EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8("Informe o código do relatório.")});
+    EXPECT_EQ(QApplication::focusWidget(), tela->EdtCodigo);
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.what);
+        tela->BitBtn2->setFocus();
         const QString codigo = QStringLiteral("08%1").arg(++n, 2, 10, QLatin1Char('0'));
         tela->EdtCodigo->setText(codigo);
         tela->EdtNome->setText(QStringLiteral("Teste"));
@@ -534,6 +557,8 @@ TEST_F(GeraRel, GravarRefusesSqlThatIsNotAQuery)
             << dialogs.messages().front().toStdString();
         EXPECT_TRUE(definicao(codigo).isEmpty());
         EXPECT_EQ(tela->MMSelect->toPlainText(), c.sql) << "the text stays to be corrected";
+        EXPECT_EQ(QApplication::focusWidget(),
+                  c.recusa.contains(QLatin1String("auxiliar")) ? tela->MMSelectAux : tela->MMSelect);
         try {
             dm->GravaRelatorio({codigo, QStringLiteral("Teste"), QString(), QString(), c.sql, c.sql2, true});
             ADD_FAILURE() << "the data module saved it";

@@ -16,6 +16,7 @@
 #include "support/TestDatabases.h"
 #include "support/TestEnv.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -371,6 +372,43 @@ TEST_F(Relatorios, EachKindOfParameterIsBoundOnARealQuery)
     }
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
     EXPECT_EQ(f->DBGrid1->model()->rowCount(), 0);
+}
+
+// A date parameter cleared with Ctrl+A and Delete and typed again keeps its digits: 31022000 is
+// refused by name, runs nothing and leaves the focus in the edit (never today in its place);
+// 10022026 runs with that day.
+TEST_F(Relatorios, DateParametersTypedAfterClearingKeepTheirDigits)
+{
+    define(QStringLiteral("0310"),
+           QStringLiteral("SELECT COD FROM RELTESTE WHERE DATA >= :PDATA ORDER BY COD"),
+           {{"0", "PDATA", "Desde", 2, "01/01/2026"}});
+    TFmRelatorios* f = abre(QStringLiteral("0310"));
+    TVZDateEdit* d = f->DateEdit(QStringLiteral("PDATA"));
+    ASSERT_NE(d, nullptr);
+    QApplication::setActiveWindow(f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    const auto digita = [&](const char* digitos) {
+        d->setFocus();
+        QTest::keyClick(d, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(d, Qt::Key_Delete);
+        QTest::keyClicks(d, QString::fromLatin1(digitos));
+    };
+    digita("31022000");
+    EXPECT_EQ(d->text(), "31/02/2000");
+    f->BitBtn1->setFocus();
+    f->BitBtn1->click();
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QString::fromUtf8("'31/02/2000' não é uma data válida para o campo 'Desde'")});
+    EXPECT_FALSE(f->QryRelatorio.active()) << "nothing ran";
+    EXPECT_EQ(QApplication::focusWidget(), d);
+
+    digita("10022026");
+    EXPECT_EQ(d->text(), "10/02/2026");
+    dialogs.clear();
+    f->BitBtn1->click();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+    // B2 is of that very day.
+    EXPECT_EQ(resultado(f->QryRelatorio), QStringList({"B2", "C'3", "D4", "Z') OR ('1'='1"}));
 }
 
 // Numbers are typed as the program shows them: every keystroke is kept, both kinds show the
