@@ -6,6 +6,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/FieldType.h"
 #include "platform/text/ProgramDir.h"
+#include "platform/text/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,12 +115,11 @@ QString LayoutFileReadOnly(const QString& fileName)
 
 void TprReport::LoadTemplateFromFile(const QString& fileName)
 {
-    QFile f(fileName);
     QByteArray bytes;
-    if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
-    if (!f.isOpen() || f.error() != QFileDevice::NoError)
+    QString problema;
+    if (!text::readRegularFile(fileName, kMaxLayoutBytes, bytes, &problema))
         throw Exception(QStringLiteral("Não foi possível abrir o layout %1: %2.")
-                            .arg(QDir::toNativeSeparators(fileName), LayoutFileProblem(f, fileName, false)));
+                            .arg(QDir::toNativeSeparators(fileName), problema));
     LoadTemplate(QString::fromUtf8(bytes), QFileInfo(fileName).fileName());
 }
 
@@ -219,8 +219,11 @@ std::optional<QImage> TprReport::DefaultBuildImagePicture(TprImageObjRecVersion&
         }
         QString path = version.FileName;
         if (!path.isEmpty() && QFileInfo(path).isRelative()) path = QDir(text::programDir()).filePath(path);
+        // Only a regular file of a bounded size: a FIFO or a device named by a field would never end.
         QImage img;
-        if (!version.FileName.isEmpty() && QFileInfo::exists(path)) img.load(path);
+        QByteArray bytes;
+        if (!version.FileName.isEmpty() && text::readRegularFile(path, kMaxImageFileBytes, bytes))
+            img.loadFromData(bytes);
         return img;
     }
     case TprImageSource::isDBFieldName: {

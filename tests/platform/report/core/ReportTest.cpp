@@ -3,12 +3,21 @@
 #include "ReportCoreFixtures.h"
 #include "platform/report/core/PrRender.h"
 #include "platform/report/core/PrReport.h"
+#include "support/FifoDestravado.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace vz;
 using namespace vz::report;
@@ -287,5 +296,75 @@ TEST(AutoHeightMemo, TallerThanAPageContinuesOnTheFollowingPagesWithTheirFooters
                 break;
             }
         EXPECT_EQ(impressas.back(), QStringLiteral("segundo"));
+    }
+}
+
+TEST(ImageObjects, AFileThatIsNoRegularFileOrTooLargeGivesTheMarkerWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("canal.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString grande = dir.filePath(QStringLiteral("grande.png"));
+    {
+        QFile f(grande);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kMaxImageFileBytes + 1)); // sparse: no disk used
+    }
+    const QString boa = dir.filePath(QStringLiteral("boa.png"));
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    ASSERT_TRUE(img.save(boa));
+
+    auto t = std::make_unique<data::MemTable>(QStringLiteral("Q"));
+    t->addFieldDef(QStringLiteral("FOTO"), data::FieldType::ftString, 200);
+    t->createDataSet();
+    // The file name comes from a field, record by record.
+    for (const QString& nome : {fifo, QString(QStringLiteral("/dev/zero")), grande, dir.path(), boa})
+        t->appendRecord({Value(nome)});
+    t->first();
+    TprReport r;
+    r.AddDataSet(t.get());
+    TprBand& b = r.Template.AddBand(TprBandType::MasterData, 22);
+    b.DataSetName = QStringLiteral("Q");
+    auto* im = b.Add<TprImageObj>(QRectF(0, 0, 20, 20));
+    im->DefVersion().ImageSource = TprImageSource::isFileName;
+    im->DefVersion().FileName = QStringLiteral("Q.FOTO");
+    {
+        vztest::FifoDestravado destrava(fifo);
+        ASSERT_TRUE(r.PrepareReport());
+        EXPECT_FALSE(destrava.esperou()) << "a leitura esperou pelo FIFO";
+    }
+    const auto& prims = r.PreparedPages()[0].primitives;
+    ASSERT_EQ(prims.size(), 5u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(prims[i].image.isNull()) << i;
+    EXPECT_EQ(prims[4].image.pixelColor(1, 1), QColor(Qt::green));
+}
+
+TEST(LayoutFile, AFileThatIsNoRegularFileIsRefusedNamingIt)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("canal.vzr"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString arquivo;
+        const char* motivo;
+    } casos[] = {
+        {fifo, "não é um arquivo comum"},
+        {QStringLiteral("/dev/zero"), "não é um arquivo comum"},
+        {dir.path(), "o nome é de uma pasta"},
+        {dir.filePath(QStringLiteral("nao_existe.vzr")), "o arquivo não existe"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arquivo.toStdString());
+        TprReport r;
+        try {
+            vztest::FifoDestravado destrava(fifo);
+            r.LoadTemplateFromFile(c.arquivo);
+            ADD_FAILURE() << "aceito";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(c.arquivo)))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.motivo))) << e.message().toStdString();
+        }
     }
 }

@@ -4,6 +4,8 @@
 #include "platform/report/preview/PrImageEditorForm.h"
 #include "platform/report/preview/PrPreviewPanel.h"
 #include "platform/report/preview/PrPrint.h"
+#include "platform/ui/Dialogs.h"
+#include "support/FifoDestravado.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace vz;
 using namespace vz::report;
@@ -258,4 +261,34 @@ TEST(Printing, TheDialogGrownByItsOptionsStaysOnTheScreen)
     EXPECT_TRUE(area.contains(antes));
     EXPECT_GT(depois.height(), antes.height()) << "the options were shown";
     EXPECT_TRUE(area.contains(depois)) << depois.top() << "+" << depois.height() << " in " << area.bottom();
+}
+
+// "Carregar..." with a file that is no regular file (a FIFO, a device) names the reason and keeps
+// the picture, without waiting on it.
+TEST(ImageEditor, LoadingAFileThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("canal.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    TprImageEditorForm f;
+    QPushButton* carregar = nullptr;
+    for (QPushButton* b : f.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Carregar...")) carregar = b;
+    ASSERT_TRUE(carregar);
+    f.rbImage->click();
+    ASSERT_TRUE(carregar->isEnabled());
+    for (const QString& arquivo : {fifo, QString(QStringLiteral("/dev/zero"))}) {
+        SCOPED_TRACE(arquivo.toStdString());
+        ui::ScriptedDialogs dialogs;
+        dialogs.files << QStringList{arquivo};
+        {
+            vztest::FifoDestravado destrava(fifo);
+            carregar->click();
+            EXPECT_FALSE(destrava.esperou()) << "a leitura esperou pelo FIFO";
+        }
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages()[0].contains(arquivo)) << dialogs.messages()[0].toStdString();
+        EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("não é um arquivo comum")))
+            << dialogs.messages()[0].toStdString();
+    }
 }
