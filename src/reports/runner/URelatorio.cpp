@@ -10,6 +10,7 @@
 #include "platform/text/TColor.h"
 #include "platform/text/TypedNumber.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EditGuards.h"
 #include "platform/ui/NumberEdit.h"
 #include "reports/viewer/TelaRelatorio.h"
 
@@ -436,8 +437,9 @@ void TFmRelatorios::CriaLinhaNumero(const LinhaTela& l, QList<QWidget*>& ordemTa
 
 void TFmRelatorios::CriaLinhaData(const LinhaTela& l, QList<QWidget*>& ordemTab)
 {
-    rotulo(Panel1, QStringLiteral("Lbl_") + l.campo, l.label, l.y);
+    QLabel* r = rotulo(Panel1, QStringLiteral("Lbl_") + l.campo, l.label, l.y);
     auto* d = new TVZDateEdit(Panel1);
+    r->setBuddy(d);
     d->setObjectName(l.campo);
     d->setGeometry(125, l.y, 120, 24);
     d->setText(l.edit);
@@ -716,7 +718,15 @@ void TFmRelatorios::AbreConsulta(TVZQuery& qry, QString sql, const QString& colu
             if (TVZDateEdit* d = DateEdit(campo)) {
                 if (!d->isEnabled()) break;
                 QDate data;
-                if (!text::tryStrToDate(d->text(), data)) data = QDate::currentDate();
+                if (!text::tryStrToDate(d->text(), data)) {
+                    // An empty date is today's; a mistyped one runs nothing.
+                    if (!d->text().trimmed().isEmpty() && d->text() != TVZDateEdit::EmptyMask) {
+                        ui::ShowRefusal(d, QStringLiteral("'%1' não é uma data válida para o campo '%2'")
+                                               .arg(d->text(), ui::LabelShown(d, d->toolTip())));
+                        throw EAbort();
+                    }
+                    data = QDate::currentDate();
+                }
                 qry.paramByName(campo).setAsDate(data);
             } else if (ui::NumberEdit* n = NumEdit(campo)) {
                 if (!n->isEnabled()) break;
