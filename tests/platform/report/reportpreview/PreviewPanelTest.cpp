@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -156,6 +157,37 @@ TEST(PreviewPanel, ScaleFollowsTheWidthUntilOneIsChosen)
     EXPECT_EQ(panel->ScalePercent(), panel->FitWidthPercent());
     panel->resize(1100, 700);
     EXPECT_EQ(panel->ScalePercent(), panel->FitWidthPercent());
+}
+
+// A match found low on a page, or on a later page, is scrolled into sight: the highlighted text is
+// on the screen, not below its edge.
+TEST(PreviewPanel, FindScrollsTheMatchIntoSight)
+{
+    ThreePages p;
+    TprPreviewPanel panel;
+    panel.resize(500, 300);
+    panel.show();
+    panel.SetReport(&p.r);
+    panel.SetScalePercent(150);
+    QApplication::processEvents();
+    // Highlighted (yellow) pixels on the panel as the user sees it.
+    const auto amarelosVisiveis = [&] {
+        QApplication::processEvents();
+        const QImage tela = panel.viewport()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < tela.height(); ++y)
+            for (int x = 0; x < tela.width(); ++x) {
+                const QColor c = tela.pixelColor(x, y);
+                if (c.red() > 200 && c.green() > 200 && c.blue() < 150) ++n;
+            }
+        return n;
+    };
+    for (const char* texto : {"Nome 10", "Nome 1", "Nome 29", "Nome 13"}) {
+        SCOPED_TRACE(texto);
+        ASSERT_TRUE(panel.FindText(QString::fromLatin1(texto), true));
+        EXPECT_GT(amarelosVisiveis(), 500)
+            << "page " << panel.PageIndex() + 1 << ", scrolled to " << panel.verticalScrollBar()->value();
+    }
 }
 
 // The image editor speaks Portuguese, as the rest of the program.
