@@ -694,8 +694,7 @@ void TFmRelatorios::RecusaEscrita(TVZQuery& qry, const QString& sql, const QStri
     throw EAbort();
 }
 
-void TFmRelatorios::AbreConsulta(TVZQuery& qry, QString sql, const QString& colunaOrdem,
-                                 const QList<LinhaParam>& linhas)
+void TFmRelatorios::MontaConsulta(TVZQuery& qry, QString sql, const QString& colunaOrdem)
 {
     const QString coluna = colunaOrdem.isEmpty() ? QStringLiteral("1") : colunaOrdem;
     if (!sql.contains(QLatin1String("ORDER"))) sql += QStringLiteral(" ORDER BY ") + coluna;
@@ -707,7 +706,12 @@ void TFmRelatorios::AbreConsulta(TVZQuery& qry, QString sql, const QString& colu
     sql.replace(QLatin1String("WHERE"), QLatin1String("WHERE 1 = 1 AND "));
     qry.sql().clear();
     qry.sql().add(sql);
+}
 
+void TFmRelatorios::AbreConsulta(TVZQuery& qry, QString sql, const QString& colunaOrdem,
+                                 const QList<LinhaParam>& linhas)
+{
+    MontaConsulta(qry, sql, colunaOrdem);
     for (const LinhaParam& l : linhas) {
         const QString& campo = l.campo;
         switch (l.tipo) {
