@@ -571,6 +571,12 @@ TEST_F(GeraRel, GravarRefusesSqlThatIsNotAQuery)
          QStringLiteral("O SQL principal do relatório não é uma consulta")},
         {"update after a comment", QStringLiteral("-- acerto\n  update REPRESEN set IDATIVO = 'N'"),
          QString(), QStringLiteral("O SQL principal do relatório não é uma consulta")},
+        {"procedure defined after a comment",
+         QStringLiteral(
+             "/* busca */ -- por prefixo\nCREATE OR ALTER PROCEDURE BUSCA (P VARCHAR(10)) RETURNS (N "
+             "VARCHAR(30)) AS BEGIN FOR SELECT NMUSUARIO FROM REPRESEN WHERE NMUSUARIO LIKE :P INTO "
+             ":N DO SUSPEND; END"),
+         QString(), QStringLiteral("O SQL principal do relatório não é uma consulta")},
         {"procedure", QStringLiteral("EXECUTE PROCEDURE LIMPA"), QString(),
          QStringLiteral("O SQL principal do relatório não é uma consulta")},
         {"auxiliary insert", QStringLiteral("SELECT CODREP FROM REPRESEN"),
