@@ -8,6 +8,7 @@
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EditGuards.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -141,9 +142,13 @@ void TfmEnvioPedERP::CriaRecebimento(QWidget* topo, QGridLayout* g)
     EdtEmiFim = new TVZDateEdit(GbRecebimento);
     EdtEmiFim->setObjectName(QStringLiteral("EdtEmiFim"));
     EdtEmiFim->SetDate(QDate(2050, 12, 31));
-    gr->addWidget(new QLabel(QStringLiteral("De"), GbRecebimento), 0, 0);
+    auto* de = new QLabel(QStringLiteral("De"), GbRecebimento);
+    de->setBuddy(EdtEmiIni);
+    gr->addWidget(de, 0, 0);
     gr->addWidget(EdtEmiIni, 0, 1);
-    gr->addWidget(new QLabel(QStringLiteral("Até"), GbRecebimento), 0, 2);
+    auto* ate = new QLabel(QStringLiteral("Até"), GbRecebimento);
+    ate->setBuddy(EdtEmiFim);
+    gr->addWidget(ate, 0, 2);
     gr->addWidget(EdtEmiFim, 0, 3);
     g->addWidget(GbRecebimento, 0, 0, 2, 1);
 }
@@ -642,6 +647,16 @@ void TfmEnvioPedERP::SpeedButton1Click()
 
 void TfmEnvioPedERP::BtConsultaPedClick()
 {
+    // A mistyped date lists nothing (never from today instead); an empty one is no limit.
+    for (TVZDateEdit* e : {EdtEmiIni, EdtEmiFim}) {
+        QDate dia;
+        QString digitos = e->text();
+        digitos.remove(u'/').remove(u' ');
+        if (digitos.isEmpty() || text::tryStrToDate(e->text(), dia)) continue;
+        ui::ShowRefusal(e, QStringLiteral("'%1' não é uma data válida para o campo '%2'")
+                               .arg(e->text(), ui::LabelShown(e, e->objectName())));
+        return;
+    }
     TDMConfig& d = DM();
     d.Ocupado(true, this);
     try {
