@@ -6,6 +6,8 @@
 //            laid out by QPainter on a QPdfWriter (the QR picture made by the same call)
 //   switch   preview panel: going to another page of the 5,000-row report and drawing it, against
 //            drawing the same page's texts with QPainter into an image of the same size
+//   tallmemo a memo of 150 and of 100,000 lines in one record, continued over the pages it needs,
+//            against the same text broken by BreakLines and cut into pages of header, lines, footer
 //   longword a field value of 32,000, 128,000 and 1,000,000 characters without a blank broken into
 //            the lines of a 50 mm memo (BreakLines), against a plain greedy loop over the characters'
 //            QFontMetricsF widths making the same lines; and the preparation of a report whose memo
@@ -138,6 +140,65 @@ void longWords(int rounds)
     }
 }
 
+// A record whose auto-height memo holds `linhas` lines, prepared into the pages it needs (each
+// with its header and footer), against the bare work of the same result: the text broken into the
+// memo's lines (BreakLines) and cut into pages of as many lines as a page's body holds, each page a
+// header text, its lines and a footer text.
+void tallMemo(int rounds)
+{
+    for (const int linhas : {150, 100000}) {
+        QStringList texto;
+        texto.reserve(linhas);
+        for (int i = 1; i <= linhas; ++i) texto << QStringLiteral("linha %1 da observação").arg(i);
+        const QString obs = texto.join(u'\n');
+        auto t = std::make_unique<data::MemTable>(QStringLiteral("Q"));
+        t->addFieldDef(QStringLiteral("OBS"), data::FieldType::ftMemo);
+        t->createDataSet();
+        t->appendRecord({Value(obs)});
+        t->first();
+        TprReport r;
+        r.AddDataSet(t.get());
+        r.Template.AddBand(TprBandType::PageHeader, 10).Add<TprMemoObj>(QRectF(0, 0, 100, 8))->Lines
+            << kHeader;
+        auto* m = r.Template.AddBand(TprBandType::MasterData, 8, QStringLiteral("Q"))
+                      .Add<TprMemoObj>(QRectF(0, 0, 150, 6));
+        m->Lines << QStringLiteral("[Q.OBS]");
+        m->AutoHeight = true;
+        r.Template.AddBand(TprBandType::PageFooter, 10).Add<TprMemoObj>(QRectF(0, 0, 100, 8))->Lines
+            << QStringLiteral("Página [Page]");
+        const TprPageSettings& ps = r.Template.Page;
+        const double corpo = ps.PaperHeight() - ps.MarginTop - ps.MarginBottom - 10 - 10;
+        const double lh = LineHeightMm(m->Font);
+        size_t paginasKit = 0, paginasNuas = 0;
+        auto kit = [&] {
+            r.PrepareReport();
+            paginasKit = r.PreparedPages().size();
+        };
+        auto nu = [&] {
+            const QStringList ls = BreakLines(obs, m->Font, 150 - 2 * kMemoPadX, true);
+            const qsizetype porPagina = std::max<qsizetype>(1, qsizetype((corpo - 2 * kMemoPadY) / lh));
+            std::vector<TprPreparedPage> pages;
+            for (qsizetype i = 0; i < ls.size(); i += porPagina) {
+                TprPreparedPage pg;
+                TprPrimitive h, l, f;
+                h.lines = QStringList{kHeader};
+                l.lines = ls.mid(i, porPagina);
+                f.lines = QStringList{QStringLiteral("Página %1").arg(pages.size() + 1)};
+                pg.primitives = {std::move(h), std::move(l), std::move(f)};
+                pages.push_back(std::move(pg));
+            }
+            paginasNuas = pages.size();
+        };
+        const QByteArray what =
+            QStringLiteral("tallmemo: a memo of %1 lines over pages, prepare / bare break and cut")
+                .arg(linhas)
+                .toUtf8();
+        vzbench::compare(what, {nullptr, kit}, {nullptr, nu}, rounds);
+        std::printf("        %zu pages (bare %zu)\n", paginasKit, paginasNuas);
+        std::fflush(stdout);
+    }
+}
+
 void rowsTemplate(TprReport& r)
 {
     TprTemplate& t = r.Template;
@@ -218,6 +279,10 @@ int main(int argc, char** argv)
     InstallBar2D();
     if (qgetenv("VZ_BENCH_ONLY").startsWith("longword")) {
         longWords(rounds);
+        return 0;
+    }
+    if (qgetenv("VZ_BENCH_ONLY").startsWith("tallmemo")) {
+        tallMemo(rounds);
         return 0;
     }
 
@@ -357,5 +422,6 @@ int main(int argc, char** argv)
     vzbench::compareCalls(
         "  preview page switch / bare QPainter page", 10, [&](int) { troca(); }, [&](int) { trocaNua(); }, 9);
     longWords(rounds);
+    tallMemo(rounds);
     return 0;
 }

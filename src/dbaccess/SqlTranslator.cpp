@@ -965,7 +965,11 @@ QString firstForm(const QString& written, sql::DriverId dialect)
     const qsizetype aliasEnd = indexOf8(in.orig(), ',', restFrom);
     const QString alias = inner.mid(restFrom, aliasEnd - restFrom).trimmed();
 
-    if (dialect == sql::DriverId::FB) return L("SELECT FIRST ") + n + L(" ") + select.mid(6);
+    if (dialect == sql::DriverId::FB) {
+        // After a comment that comes before the select's first word.
+        const qsizetype code = sql::codeStart(select);
+        return select.left(code) + L("SELECT FIRST ") + n + L(" ") + select.mid(code + 6);
+    }
     // The row limit goes into the select's own clauses: not into a literal, a comment or a subquery.
     const Text sel(select);
     const qsizetype len = select.size();

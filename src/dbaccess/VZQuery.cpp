@@ -1,6 +1,7 @@
 #include "VZQuery.h"
 
 #include "SqlLog.h"
+#include "platform/sql/NamedParams.h"
 
 #include <QThread>
 
@@ -57,7 +58,13 @@ const sql::ServerTraits& TVZQuery::server() const
 
 bool TVZQuery::IsSelectStatement(const QString& statement)
 {
-    const QStringView first = QStringView(statement).left(6);
+    // A comment before the first word changes nothing: the six characters are read after it.
+    qsizetype from = 0;
+    if (const qsizetype code = sql::codeStart(statement); code < statement.size()) {
+        const QStringView before = QStringView(statement).left(code);
+        if (before.contains(QLatin1String("--")) || before.contains(QLatin1String("/*"))) from = code;
+    }
+    const QStringView first = QStringView(statement).mid(from, 6);
     bool ascii = true;
     for (QChar c : first) ascii = ascii && c.unicode() < 0x80;
     if (ascii) {

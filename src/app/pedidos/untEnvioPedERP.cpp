@@ -8,6 +8,7 @@
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EditGuards.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -141,9 +142,13 @@ void TfmEnvioPedERP::CriaRecebimento(QWidget* topo, QGridLayout* g)
     EdtEmiFim = new TVZDateEdit(GbRecebimento);
     EdtEmiFim->setObjectName(QStringLiteral("EdtEmiFim"));
     EdtEmiFim->SetDate(QDate(2050, 12, 31));
-    gr->addWidget(new QLabel(QStringLiteral("De"), GbRecebimento), 0, 0);
+    auto* de = new QLabel(QStringLiteral("De"), GbRecebimento);
+    de->setBuddy(EdtEmiIni);
+    gr->addWidget(de, 0, 0);
     gr->addWidget(EdtEmiIni, 0, 1);
-    gr->addWidget(new QLabel(QStringLiteral("Até"), GbRecebimento), 0, 2);
+    auto* ate = new QLabel(QStringLiteral("Até"), GbRecebimento);
+    ate->setBuddy(EdtEmiFim);
+    gr->addWidget(ate, 0, 2);
     gr->addWidget(EdtEmiFim, 0, 3);
     g->addWidget(GbRecebimento, 0, 0, 2, 1);
 }
@@ -642,18 +647,14 @@ void TfmEnvioPedERP::SpeedButton1Click()
 
 void TfmEnvioPedERP::BtConsultaPedClick()
 {
-    // A date typed that is not a date lists nothing (never today in its place); blank is no limit.
-    for (const auto& [edit, nome] : {std::pair{EdtEmiIni, "inicial"}, std::pair{EdtEmiFim, "final"}}) {
+    // A mistyped date lists nothing (never from today instead); an empty one is no limit.
+    for (TVZDateEdit* e : {EdtEmiIni, EdtEmiFim}) {
         QDate dia;
-        if (QString(edit->text()).remove(u'/').trimmed().isEmpty() || text::tryStrToDate(edit->text(), dia))
-            continue;
-        ui::Dialogs().information(kTituloEnvio,
-                                  QStringLiteral("Data de recebimento %1 inválida: \"%2\". Informe a data no "
-                                                 "formato DD/MM/AAAA.")
-                                      .arg(QLatin1String(nome), edit->text().trimmed()),
-                                  this);
-        edit->setFocus(Qt::OtherFocusReason);
-        edit->selectAll();
+        QString digitos = e->text();
+        digitos.remove(u'/').remove(u' ');
+        if (digitos.isEmpty() || text::tryStrToDate(e->text(), dia)) continue;
+        ui::ShowRefusal(e, QStringLiteral("'%1' não é uma data válida para o campo '%2'")
+                               .arg(e->text(), ui::LabelShown(e, e->objectName())));
         return;
     }
     TDMConfig& d = DM();

@@ -7,6 +7,7 @@
 #include "components/dateedit/VZDateEdit.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/text/ProgramDir.h"
+#include "platform/text/RegularFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EditGuards.h"
 #include "platform/ui/FieldLinks.h"
@@ -34,6 +35,8 @@ namespace vz::app {
 namespace {
 
 const QString kS = QStringLiteral("S");
+// The largest picture file a configuration takes.
+constexpr qint64 kMaxImagemBytes = 64 * 1024 * 1024;
 
 // The label and bar of the step, repainted while the release runs on the main thread.
 class Progresso : public IProgressSink {
@@ -492,16 +495,16 @@ void TFmLiberacao::BtnImgFundoClick()
                                    QStringLiteral("Imagens (*.jpg *.jpeg *.png *.bmp);;Todos (*.*)"));
     // Cancelling the chooser keeps the stored picture.
     if (arquivo.isEmpty()) return;
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // Only a regular file of a bounded size: a FIFO or a device would never end.
+    QByteArray bytes;
+    QString problema;
+    if (!text::readRegularFile(arquivo, kMaxImagemBytes, bytes, &problema)) {
         ui::Dialogs().information(
-            Caption(),
-            QStringLiteral("Não foi possível ler o arquivo \"%1\": %2.").arg(arquivo, f.errorString()), this);
+            Caption(), QStringLiteral("Não foi possível ler o arquivo \"%1\": %2.").arg(arquivo, problema),
+            this);
         BtnImgFundo->setFocus(Qt::OtherFocusReason);
         return;
     }
-    const QByteArray bytes = f.readAll();
-    f.close();
     // The representatives' application shows it as a picture: anything else is refused here.
     if (QImage::fromData(bytes).isNull()) {
         ui::Dialogs().information(

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -53,9 +54,10 @@ int skipLength(const QString& s, int i)
 // just past its closing parenthesis; 0 when the statement is no EXECUTE BLOCK with inputs.
 int fimEntradasBloco(const QString& s)
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*EXECUTE\\s+BLOCK\\s*\\("),
+    static const QRegularExpression re(QStringLiteral("EXECUTE\\s+BLOCK\\s*\\("),
                                        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = re.match(s);
+    const QRegularExpressionMatch m = re.match(s, codeStart(s), QRegularExpression::NormalMatch,
+                                               QRegularExpression::AnchorAtOffsetMatchOption);
     if (!m.hasMatch()) return 0;
     const int n = int(s.size());
     int nivel = 1;
@@ -75,11 +77,31 @@ int fimEntradasBloco(const QString& s)
 
 } // namespace
 
+qsizetype codeStart(const QString& sql, qsizetype from)
+{
+    qsizetype i = std::max<qsizetype>(from, 0);
+    const qsizetype n = sql.size();
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == u' ' || (c >= u'\t' && c <= u'\r')) {
+            ++i;
+            continue;
+        }
+        if ((c == u'-' && i + 1 < n && sql[i + 1] == u'-') ||
+            (c == u'/' && i + 1 < n && sql[i + 1] == u'*')) {
+            i += skipLength(sql, int(i));
+            continue;
+        }
+        break;
+    }
+    return std::min(i, n);
+}
+
 bool isPsqlDefinition(const QString& sql)
 {
-    // Most texts are told apart by their first word's first letter, without the expression.
-    qsizetype i = 0;
-    while (i < sql.size() && (sql[i] == u' ' || (sql[i] >= u'\t' && sql[i] <= u'\r'))) ++i;
+    // Most texts are told apart by their first word's first letter, without the expression; a
+    // comment before it changes nothing.
+    const qsizetype i = codeStart(sql);
     if (i == sql.size()) return false;
     switch (sql[i].unicode() | 0x20) {
     case u'a':
@@ -89,10 +111,11 @@ bool isPsqlDefinition(const QString& sql)
     default: return false;
     }
     static const QRegularExpression re(
-        QStringLiteral("^\\s*(?:(?:CREATE\\s+OR\\s+ALTER|RECREATE|CREATE|ALTER)\\s+(?:TRIGGER|PROCEDURE|"
+        QStringLiteral("(?:(?:CREATE\\s+OR\\s+ALTER|RECREATE|CREATE|ALTER)\\s+(?:TRIGGER|PROCEDURE|"
                        "FUNCTION|PACKAGE)|EXECUTE\\s+BLOCK)\\b"),
         QRegularExpression::CaseInsensitiveOption);
-    return re.match(sql).hasMatch();
+    return re.match(sql, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+        .hasMatch();
 }
 
 namespace {

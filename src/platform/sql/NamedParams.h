@@ -23,6 +23,11 @@ struct ParseOptions {
     bool nativeSql = true;    // false: only the names are wanted (no text, no occurrences)
 };
 
+// Where the statement's code starts: the index of its first character that is neither an ASCII blank nor
+// part of a comment ("--" to the end of the line, "/* */"), from `from` on; sql.size() when none.
+// What a statement is, is read from there: a leading comment never changes it.
+qsizetype codeStart(const QString& sql, qsizetype from = 0);
+
 // Statements that define PSQL bodies (triggers, procedures, EXECUTE BLOCK) keep ":X" as written in
 // the body; the input parameter list of an EXECUTE BLOCK ("EXECUTE BLOCK (P INTEGER = :P) AS ...")
 // takes named parameters.

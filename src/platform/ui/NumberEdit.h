@@ -23,7 +23,8 @@ public:
     // Shows `value` in the display format.
     void setValue(double value);
 
-    // Refuses a text that is not a number: the refusal is shown and the edit keeps the focus.
+    // Refuses a text that is not a number, or one of more than 15 significant digits (it would be
+    // rounded): the refusal is shown and the edit keeps the focus.
     // Otherwise shows the number in the display format; true.
     bool check();
 

@@ -7,8 +7,10 @@
 #include "platform/sql/NamedParams.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
+#include "platform/text/TypedNumber.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FieldLinks.h"
+#include "reports/runner/URelatorio.h"
 #include "reports/viewer/SReport.h"
 #include "reports/viewer/TelaRelatorio.h"
 
@@ -88,14 +90,13 @@ AoSair(F) -> AoSair<F>;
 } // namespace
 
 std::function<void(const QString&, const QString&)> TFmGeraRel::AbreTela;
-std::function<void(report::TprReport&, ui::TForm*)> TFmGeraRel::AbreDesigner = [](report::TprReport& r,
-                                                                                  ui::TForm* dono) {
-    // No template at first: the designer's own file commands open and save them in the folder
-    // the preview reads.
-    const QString pasta = TFmSReport::PastaLayout();
-    QDir().mkpath(pasta);
-    report::OpenReportDesigner(pasta, QString(), dono, &r);
-};
+std::function<void(report::TprReport&, const QString&, ui::TForm*)> TFmGeraRel::AbreDesigner =
+    [](report::TprReport& r, const QString& layout, ui::TForm* dono) {
+        // The folder the preview reads; the designer's own file commands open and save others.
+        const QString pasta = TFmSReport::PastaLayout();
+        QDir().mkpath(pasta);
+        report::OpenReportDesigner(pasta, layout, dono, &r);
+    };
 
 TFmGeraRel::TFmGeraRel(QWidget* parent) : ui::TForm(parent, ui::TFormStyle::fsMDIChild)
 {
@@ -312,6 +313,14 @@ void TFmGeraRel::LigaDados()
     VZDBGrid1->setDataSet(&QryConsulta);
     prReport = new report::TprReport(this);
     prReport->setObjectName(QStringLiteral("prReport"));
+    for (auto [q, nome] :
+         {std::pair{&QryRelatorio, "QryRelatorio"}, std::pair{&QryRelatorio2, "QryRelatorio2"}}) {
+        q->setName(QString::fromLatin1(nome));
+        q->setAutoTransacao(true);
+        q->setTempoLimite(true);
+        if (DMConfig) q->setDatabase(&DMConfig->VZDtConfig);
+        prReport->AddDataSet(q);
+    }
     ConfiguraTabelas();
 
     new ui::LineEditLink(edtCampo, &TbParam, QStringLiteral("Campo"));
@@ -798,7 +807,82 @@ void TFmGeraRel::BitBtn4Click()
                                   this);
         return;
     }
-    AbreDesigner(*prReport, this);
+    AbreDadosDesigner();
+    AbreDesigner(*prReport, EdtLayout->text().trimmed(), this);
+}
+
+void TFmGeraRel::AbreDadosDesigner()
+{
+    QryRelatorio.close();
+    QryRelatorio2.close();
+    // The parameter rows, read without moving the edits bound to them.
+    struct Linha {
+        QString campo, edit, multi;
+        int tipo;
+    };
+    QList<Linha> linhas;
+    TbParam.checkBrowseMode();
+    m_paramScroll = false;
+    const int registro = TbParam.recNo();
+    TbParam.disableControls();
+    {
+        AoSair restaura{[this, registro] {
+            if (registro > 0) TbParam.setRecNo(registro);
+            TbParam.enableControls();
+            m_paramScroll = true;
+        }};
+        for (TbParam.first(); !TbParam.eof(); TbParam.next())
+            linhas << Linha{campoTexto(TbParam, "Campo").trimmed(), campoTexto(TbParam, "Edit"),
+                            campoTexto(TbParam, "Multi"),
+                            TbParam.fieldByName(QStringLiteral("Tipo"))->asInteger()};
+    }
+    const struct {
+        TVZQuery* q;
+        QString sql;
+        const char* qual;
+    } consultas[] = {{&QryRelatorio, MMSelect->toPlainText(), "principal"},
+                     {&QryRelatorio2, MMSelectAux->toPlainText(), "auxiliar"}};
+    for (const auto& c : consultas) {
+        if (c.sql.trimmed().isEmpty()) continue;
+        try {
+            const QString recusa = TDMConfig::RecusaSQLRelatorio(c.sql, QString::fromLatin1(c.qual));
+            if (!recusa.isEmpty()) throw Exception(recusa);
+            TFmRelatorios::MontaConsulta(*c.q, c.sql, QString());
+            for (const Linha& l : linhas) {
+                if (l.campo.isEmpty()) continue;
+                if (l.tipo == 0 && l.multi == QLatin1String("S")) {
+                    if (sql::Param* m = c.q->macros().find(l.campo))
+                        m->setValue(Value(TFmRelatorios::TextoLista(
+                            l.edit.trimmed().isEmpty() ? QStringList()
+                                                       : TFmRelatorios::ValoresDaLista(l.edit))));
+                    continue;
+                }
+                sql::Param* p = c.q->params().find(l.campo);
+                if (!p) continue;
+                double numero = 0;
+                QDate data;
+                switch (l.tipo) {
+                case 0: p->setAsString(l.edit); break;
+                case 1: p->setAsFloat(text::tryTypedToFloat(l.edit, numero) ? numero : 0); break;
+                case 3: p->setAsCurrency(text::tryTypedToFloat(l.edit, numero) ? numero : 0); break;
+                case 2: p->setAsDate(text::tryStrToDate(l.edit, data) ? data : QDate::currentDate()); break;
+                case 7: p->setAsString(QStringLiteral("**")); break;
+                default: break;
+                }
+            }
+            c.q->OpenSomenteLeitura();
+        } catch (const EAbort&) {
+            c.q->close();
+            throw;
+        } catch (...) {
+            c.q->close();
+            ui::Dialogs().error(
+                Caption(),
+                QStringLiteral("A consulta %1 não foi aberta para a visualização do designer:\n%2")
+                    .arg(QString::fromLatin1(c.qual), ExceptionMessage(std::current_exception())),
+                this);
+        }
+    }
 }
 
 void TFmGeraRel::BitBtn6Click()

@@ -36,9 +36,11 @@ public:
     // ---- what the application provides --------------------------------------------------------
     // Opens a screen by class name with a report code (the screen opener's Carrega_Form).
     static std::function<void(const QString& classe, const QString& codigo)> AbreTela;
-    // Opens the report kit's designer, not modal, on `report` (its data sets serve the designer's
-    // preview), owned by `dono`, in the layout folder. Unset: a message says it is not available.
-    static std::function<void(report::TprReport& report, ui::TForm* dono)> AbreDesigner;
+    // Opens the report kit's designer, not modal, on the template `layout` of the layout folder
+    // (an empty one when none), with `report` (its data sets serve the designer's preview), owned
+    // by `dono`. Unset: a message says it is not available.
+    static std::function<void(report::TprReport& report, const QString& layout, ui::TForm* dono)>
+        AbreDesigner;
 
     // ---- components ---------------------------------------------------------------------------
     QTabWidget* PageControl1 = nullptr;
@@ -81,6 +83,9 @@ public:
     QPushButton* BitBtn3 = nullptr; // "Fechar"
     TVZQuery QryConsulta;
     TVZQuery QryGrava;
+    // The definition's results for the designer's preview, under the runner's names.
+    TVZQuery QryRelatorio;
+    TVZQuery QryRelatorio2;
     data::MemTable TbParam;
     data::MemTable TbOpcoes;
     report::TprReport* prReport = nullptr;
@@ -108,6 +113,10 @@ public:
     void AdicionaParametro(const QString& codigo, const QString& campo, int tipo, const QString& multi);
     // Appends an option of the current parameter.
     void AdicionaOpcao(const QString& codigo, const QString& itens, const QString& valor);
+    // Opens QryRelatorio and QryRelatorio2 from the SQL texts as "Consultar" opens them, each
+    // parameter with the first value the runner shows (its "Edit"; today for an empty date,
+    // "Todos" for a list). A failure is said and leaves that result closed.
+    void AbreDadosDesigner();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

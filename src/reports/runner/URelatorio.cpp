@@ -10,6 +10,7 @@
 #include "platform/text/TColor.h"
 #include "platform/text/TypedNumber.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EditGuards.h"
 #include "platform/ui/NumberEdit.h"
 #include "reports/viewer/TelaRelatorio.h"
 
@@ -437,8 +438,9 @@ void TFmRelatorios::CriaLinhaNumero(const LinhaTela& l, QList<QWidget*>& ordemTa
 
 void TFmRelatorios::CriaLinhaData(const LinhaTela& l, QList<QWidget*>& ordemTab)
 {
-    rotulo(Panel1, QStringLiteral("Lbl_") + l.campo, l.label, l.y);
+    QLabel* r = rotulo(Panel1, QStringLiteral("Lbl_") + l.campo, l.label, l.y);
     auto* d = new TVZDateEdit(Panel1);
+    r->setBuddy(d);
     d->setObjectName(l.campo);
     d->setGeometry(125, l.y, 120, 24);
     d->setText(l.edit);
@@ -693,8 +695,7 @@ void TFmRelatorios::RecusaEscrita(TVZQuery& qry, const QString& sql, const QStri
     throw EAbort();
 }
 
-void TFmRelatorios::AbreConsulta(TVZQuery& qry, QString sql, const QString& colunaOrdem,
-                                 const QList<LinhaParam>& linhas)
+void TFmRelatorios::MontaConsulta(TVZQuery& qry, QString sql, const QString& colunaOrdem)
 {
     const QString coluna = colunaOrdem.isEmpty() ? QStringLiteral("1") : colunaOrdem;
     if (!sql.contains(QLatin1String("ORDER"))) sql += QStringLiteral(" ORDER BY ") + coluna;
@@ -706,7 +707,12 @@ void TFmRelatorios::AbreConsulta(TVZQuery& qry, QString sql, const QString& colu
     sql.replace(QLatin1String("WHERE"), QLatin1String("WHERE 1 = 1 AND "));
     qry.sql().clear();
     qry.sql().add(sql);
+}
 
+void TFmRelatorios::AbreConsulta(TVZQuery& qry, QString sql, const QString& colunaOrdem,
+                                 const QList<LinhaParam>& linhas)
+{
+    MontaConsulta(qry, sql, colunaOrdem);
     for (const LinhaParam& l : linhas) {
         const QString& campo = l.campo;
         switch (l.tipo) {
@@ -721,13 +727,8 @@ void TFmRelatorios::AbreConsulta(TVZQuery& qry, QString sql, const QString& colu
                     // Left blank it is today; typed and not a date it runs nothing (never today
                     // in its place), and the edit gets the focus.
                     if (!QString(d->text()).remove(u'/').trimmed().isEmpty()) {
-                        ui::Dialogs().information(
-                            Caption(),
-                            QStringLiteral("'%1' não é uma data válida para o campo '%2'")
-                                .arg(d->text().trimmed(), d->toolTip()),
-                            this);
-                        d->setFocus(Qt::OtherFocusReason);
-                        d->selectAll();
+                        ui::ShowRefusal(d, QStringLiteral("'%1' não é uma data válida para o campo '%2'")
+                                               .arg(d->text().trimmed(), ui::LabelShown(d, d->toolTip())));
                         throw EAbort();
                     }
                     data = QDate::currentDate();

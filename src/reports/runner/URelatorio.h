@@ -110,6 +110,10 @@ public:
     // The macro text of a list: each value a literal with its quotes doubled, ","-separated; an
     // empty list gives '',' ' (an empty and a one-blank literal).
     static QString TextoLista(const QStringList& valores);
+    // The definition's SQL text `sql` (as stored) on `qry`, closed, as "Consultar" runs it: the
+    // stored quotes back, "WHERE 1 = 1 AND ", ordered by `colunaOrdem` (the first column when
+    // empty) unless it orders itself, macros on. The parameters are the caller's to bind.
+    static void MontaConsulta(TVZQuery& qry, QString sql, const QString& colunaOrdem);
     // The values of a text of SQL literals ('A','B''C' gives A and B'C); a text that is not such
     // a list is one value.
     static QStringList ValoresDaLista(const QString& texto);

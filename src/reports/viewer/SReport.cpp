@@ -186,12 +186,13 @@ void TFmSReport::CriaReport()
         ui::Dialogs().information(
             kTituloMensagem, QStringLiteral("Relatório não foi criado. Nome de layout inválido: ") + vLayout,
             this);
-        return;
+        throw EAbort();
     }
+    // Said, and nothing to preview: the caller drops the window as for a damaged template.
     if (!vReport || !QFileInfo::exists(arquivo)) {
         ui::Dialogs().information(kTituloMensagem,
                                   QStringLiteral("Relatório não foi criado. Layout ") + vLayout, this);
-        return;
+        throw EAbort();
     }
     vReport->LoadTemplateFromFile(arquivo);
     vReport->CanUserEdit = false;

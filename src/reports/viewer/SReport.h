@@ -28,8 +28,8 @@ public:
     ~TFmSReport() override;
 
     // Loads and prepares the report (see the header comment). A missing template shows "Relatório
-    // não foi criado. Layout <vLayout>" and leaves the preview empty; a layout name holding a path
-    // is refused the same way. Errors of loading and preparing reach the caller.
+    // não foi criado. Layout <vLayout>" and raises EAbort (no preview is left open); a layout name
+    // holding a path is refused the same way. Errors of loading and preparing reach the caller.
     void CriaReport();
 
     // The folder of the templates (created by CriaReport when missing), and the template file of a

@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace vz;
@@ -182,6 +184,40 @@ TEST_F(EnvioPedERPTest, BlockCodeFollowsTheParameter)
         EXPECT_EQ(campo(num, "BLOQUEIO"), c.bloqueio);
         EXPECT_EQ(campo(num, "DSBLOQUEIO"), c.texto);
     }
+}
+
+// A mistyped date in "De" or "Até" is refused naming it, and the list stays as it was: it is never
+// read from today's date instead. An empty date is no limit.
+TEST_F(EnvioPedERPTest, AMistypedDateIsRefusedAndListsNothing)
+{
+    const QString a = pedido();
+    abre();
+    ASSERT_EQ(listados(), QStringList({a}));
+    const struct {
+        TVZDateEdit* edit;
+        const char* campo;
+    } casos[] = {{tela->EdtEmiIni, "De"}, {tela->EdtEmiFim, "Até"}};
+    for (const auto& c : casos) {
+        for (const char* digitado : {"31022024", "00000000"}) {
+            SCOPED_TRACE(std::string(c.campo) + " " + digitado);
+            ScriptedDialogs dlg;
+            const QString antes = c.edit->text();
+            c.edit->setFocus();
+            c.edit->selectAll();
+            QTest::keyClicks(c.edit, QString::fromLatin1(digitado));
+            tela->BtConsultaPedClick();
+            ASSERT_EQ(dlg.messages().size(), 1);
+            EXPECT_EQ(dlg.messages()[0], QStringLiteral("'%1' não é uma data válida para o campo '%2'")
+                                             .arg(c.edit->text(), QString::fromUtf8(c.campo)));
+            EXPECT_EQ(listados(), QStringList({a}));
+            c.edit->setText(antes);
+        }
+    }
+    ScriptedDialogs dlg;
+    tela->EdtEmiIni->clear();
+    tela->BtConsultaPedClick();
+    EXPECT_TRUE(dlg.messages().isEmpty()) << dlg.messages().join(u'|').toStdString();
+    EXPECT_TRUE(listados().contains(a));
 }
 
 TEST_F(EnvioPedERPTest, FiltersOnRepresentativeClientAndSentOrders)
@@ -641,9 +677,7 @@ TEST_F(EnvioPedERPTest, ADateTypedAfterClearingIsListedAsTyped)
     digita(tela->EdtEmiFim, QStringLiteral("31022000"));
     EXPECT_EQ(tela->EdtEmiFim->text(), "31/02/2000");
     tela->BtConsultaPed->click();
-    EXPECT_EQ(dlg.messages(),
-              QStringList{QString::fromUtf8("Data de recebimento final inválida: \"31/02/2000\". "
-                                            "Informe a data no formato DD/MM/AAAA.")});
+    EXPECT_EQ(dlg.messages(), QStringList{QString::fromUtf8("'31/02/2000' não é uma data válida para o campo 'Até'")});
     EXPECT_EQ(QApplication::focusWidget(), tela->EdtEmiFim);
     EXPECT_TRUE(listados().contains(a)) << "the list stays as it was";
 

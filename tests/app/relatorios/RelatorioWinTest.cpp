@@ -176,19 +176,38 @@ TEST_F(RelatorioWin, SecondRequestReplacesThePreviewAndClosingTheScreenClosesIt)
     ASSERT_EQ(previews(main->area).size(), 1);
     EXPECT_EQ(tabTexts(main->bar).size(), 2);
 
-    // Empty layout name: the message, an empty preview with its tab.
-    dm.Chama_RelatorioWin(report, QString(), fm);
-    settle();
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Relatório não foi criado. Layout ")});
-    ASSERT_EQ(previews(main->area).size(), 1);
-    EXPECT_EQ(previews(main->area)[0]->prPreviewPanel->PageCount(), 0);
-    EXPECT_EQ(tabTexts(main->bar).size(), 2);
-
     QPointer<TFmSReport> preview = previews(main->area)[0];
     ASSERT_TRUE(fm->Close());
     settle();
     EXPECT_TRUE(preview.isNull());
     EXPECT_TRUE(tabTexts(main->bar).isEmpty());
+}
+
+// A layout name that is empty, missing or holds a path is said once, as a damaged template is, and
+// leaves no preview behind: neither an empty window nor its tab.
+TEST_F(RelatorioWin, AMissingOrInvalidLayoutLeavesNoEmptyPreview)
+{
+    TForm* fm = runner(QStringLiteral("0001  -  Clientes"));
+    const struct {
+        QString layout;
+        QString mensagem;
+    } casos[] = {
+        {QString(), QStringLiteral("Relatório não foi criado. Layout ")},
+        {QStringLiteral("NAO_EXISTE"), QStringLiteral("Relatório não foi criado. Layout NAO_EXISTE")},
+        {QStringLiteral("../CLIENTES_QR"),
+         QStringLiteral("Relatório não foi criado. Nome de layout inválido: ../CLIENTES_QR")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.layout.toStdString());
+        dialogs.clear();
+        dm.Chama_RelatorioWin(report, c.layout, fm);
+        settle();
+        EXPECT_EQ(dialogs.messages(), QStringList{c.mensagem});
+        EXPECT_TRUE(previews(main->area).isEmpty());
+        EXPECT_TRUE(fm->OwnedForms().isEmpty());
+        EXPECT_EQ(tabTexts(main->bar), QStringList{QStringLiteral("0001  -  Clientes")});
+        EXPECT_EQ(frontForm(main->area), fm);
+    }
 }
 
 // A report that cannot be prepared (a damaged template, an object of unknown kind, a data set the

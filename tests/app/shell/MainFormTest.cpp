@@ -22,6 +22,8 @@
 #include "dbaccess/VZQuery.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
+#include "reports/runner/URelatorio.h"
+#include "support/TestEnv.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -31,6 +33,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -184,6 +187,13 @@ protected:
                     .arg(QString::fromUtf8(p)));
         execConfig("INSERT INTO REL_PARAM_OP (COD_REL, CAMPO, COP_OP, DESC_OP, CODIGO) VALUES ('0001', "
                    "'SITUACAO', 'A', 'Ativos', '01')");
+        // Its layout, so that "Imprimir" opens the preview (a missing one opens none).
+        const QDir pasta(root->filePath(QStringLiteral("layout")));
+        QDir().mkpath(pasta.path());
+        const QString layout = pasta.filePath(QStringLiteral("CLIENTES.prt"));
+        if (!QFile::exists(layout))
+            ASSERT_TRUE(
+                QFile::copy(vztest::fixturePath(QStringLiteral("config/layout/CLIENTES_QR.prt")), layout));
     }
     QStringList reportItems() const
     {
@@ -607,6 +617,9 @@ TEST_F(MainFormTest, NoControlIsCutAtTheSmallestWindow)
         SCOPED_TRACE("TFmRelatorios");
         confereTela(runner, menu->ClientArea(), 15);
     }
+    // The layout a "Consultar" reads from the definition (a preview without one opens none).
+    ASSERT_NE(qobject_cast<vz::TFmRelatorios*>(runner), nullptr);
+    qobject_cast<vz::TFmRelatorios*>(runner)->vArqPrt = QStringLiteral("CLIENTES");
     runner->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
     settle();
     TForm* preview = frontForm(menu->ClientArea());
@@ -706,6 +719,9 @@ TEST_F(MainFormTest, KeyboardReachesEveryScreen)
             "");
         EXPECT_EQ(auditScreen(runner), "");
         // The preview, asked for by the runner's "Imprimir" (which has the focus then).
+        // The layout a "Consultar" reads from the definition (a preview without one opens none).
+        ASSERT_NE(qobject_cast<vz::TFmRelatorios*>(runner), nullptr);
+        qobject_cast<vz::TFmRelatorios*>(runner)->vArqPrt = QStringLiteral("CLIENTES");
         auto* imprimir = runner->findChild<QPushButton*>(QStringLiteral("BitBtn2"));
         ASSERT_NE(imprimir, nullptr);
         imprimir->setFocus(Qt::OtherFocusReason);

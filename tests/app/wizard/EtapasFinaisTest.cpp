@@ -14,6 +14,7 @@
 #include "app/wizard/UntTabPreco.h"
 #include "components/dateedit/VZDateEdit.h"
 #include "platform/ui/FieldLinks.h"
+#include "support/FifoDestravado.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -31,11 +32,13 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <functional>
+#include <sys/stat.h>
 #include <tuple>
 #include <vector>
 
@@ -560,6 +563,28 @@ TEST_P(EtapasFinaisTest, ReleaseChecksAndThePicture)
         EXPECT_TRUE(dialogs.messages().first().contains(QDir::toNativeSeparators(nome)))
             << dialogs.messages().first().toStdString();
         EXPECT_TRUE(dialogs.messages().first().contains(QString::fromUtf8("não é uma imagem")));
+        EXPECT_EQ(vztest::scalar(*outra, "SELECT CNFIMG_IMAGEM FROM CONFIG_IMAGEM WHERE CNFIMG_CONFIG = :C",
+                                 {{"C", Value(c)}})
+                      .toBytes(),
+                  segunda);
+    }
+    // A FIFO or a device is refused naming the file, without waiting on it; the picture is kept.
+    QTemporaryDir pasta;
+    const QString fifo = pasta.filePath(QStringLiteral("canal.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& especial : {fifo, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(especial.toStdString());
+        dialogs.clear();
+        dialogs.files = {QStringList{especial}};
+        {
+            vztest::FifoDestravado destrava(fifo);
+            p9->BtnImgFundo->click();
+            EXPECT_FALSE(destrava.esperou()) << "a leitura esperou pelo FIFO";
+        }
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages()[0].contains(especial)) << dialogs.messages()[0].toStdString();
+        EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("não é um arquivo comum")))
+            << dialogs.messages()[0].toStdString();
         EXPECT_EQ(vztest::scalar(*outra, "SELECT CNFIMG_IMAGEM FROM CONFIG_IMAGEM WHERE CNFIMG_CONFIG = :C",
                                  {{"C", Value(c)}})
                       .toBytes(),

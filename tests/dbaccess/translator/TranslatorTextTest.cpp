@@ -144,6 +144,36 @@ TEST(TranslatorText, BoundLikePatternsAreTypedOnFirebird)
     }
 }
 
+// A comment before the first word, of either kind, never changes the translation: a PSQL body
+// keeps its LIKE variables as written, a query's LIKE pattern is typed, a FIRST form keeps its select.
+TEST(TranslatorText, ALeadingCommentChangesNothing)
+{
+    const char* const statements[] = {
+        "CREATE OR ALTER PROCEDURE BUSCA (P VARCHAR(10)) RETURNS (NOME VARCHAR(30)) AS\nBEGIN\n  FOR SELECT "
+        "NOME FROM CLIENTE WHERE NOME LIKE :P INTO :NOME DO SUSPEND;\nEND",
+        "EXECUTE BLOCK (P VARCHAR(10) = :P) RETURNS (N INTEGER) AS BEGIN SELECT COUNT(*) FROM T WHERE A "
+        "LIKE :P INTO :N; SUSPEND; END",
+        "SELECT * FROM T WHERE A LIKE :P",
+        "SELECT A FROM T WHERE B = FIRST[(SELECT B FROM U ORDER BY B), 'I', 1]",
+    };
+    const char* const comments[] = {"-- busca por prefixo\n", "/* busca por prefixo */ ",
+                                    "/* a */\r\n-- b\r\n"};
+    for (const char* driver : {"FB", "PG", "Ora"}) {
+        for (const char* st : statements) {
+            const QString sql = QString::fromUtf8(st);
+            const QString semComentario = TranslateSQL(sql, driver);
+            for (const char* c : comments) {
+                const QString comentario = QString::fromUtf8(c);
+                SCOPED_TRACE(std::string(driver) + ": " + (comentario + sql).toStdString());
+                EXPECT_EQ(TranslateSQL(comentario + sql, driver), comentario + semComentario);
+            }
+        }
+    }
+    // Inside the FIRST form: the comment before its select stays before it.
+    EXPECT_EQ(TranslateSQL("FIRST[(-- o menor\nSELECT B FROM U ORDER BY B), 'I', 1]", "FB"),
+              "-- o menor\nSELECT FIRST 1  B FROM U ORDER BY B");
+}
+
 TEST(TranslatorText, PostgreSQL)
 {
     runTable(

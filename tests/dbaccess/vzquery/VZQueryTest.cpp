@@ -348,6 +348,10 @@ TEST_P(ComponentsOnServer, OpenRoutesNonSelectsToExecSQL)
     EXPECT_TRUE(TVZQuery::IsSelectStatement(" UPDATE U SET V = 1"));
     EXPECT_FALSE(TVZQuery::IsSelectStatement("delete from U"));
     EXPECT_FALSE(TVZQuery::IsSelectStatement("INSERT INTO U VALUES (1, 1)"));
+    // A comment before the first word is not read as the statement.
+    EXPECT_FALSE(TVZQuery::IsSelectStatement("-- muda\nUPDATE U SET V = 1"));
+    EXPECT_FALSE(TVZQuery::IsSelectStatement("/* apaga */ delete from U"));
+    EXPECT_TRUE(TVZQuery::IsSelectStatement("-- lê\n/* tudo */\nSELECT * FROM U"));
 
     // A failed open carries the component's prefix and is not logged.
     LogCapture log;

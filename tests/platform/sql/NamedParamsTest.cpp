@@ -94,6 +94,38 @@ TEST(NamedParams, PsqlBodiesKeepTheirVariables)
     EXPECT_EQ(b.names, (QStringList{"A_1", "b"}));
 }
 
+// A comment before the first word, of either kind, never changes how a statement is read: a PSQL
+// body keeps its variables, an EXECUTE BLOCK takes its inputs, a query its parameters.
+TEST(NamedParams, ALeadingCommentChangesNothing)
+{
+    const char* const statements[] = {
+        "CREATE OR ALTER PROCEDURE BUSCA (P VARCHAR(10)) RETURNS (NOME VARCHAR(30)) AS BEGIN FOR SELECT "
+        "NOME FROM T WHERE NOME LIKE :P INTO :NOME DO SUSPEND; END",
+        "EXECUTE BLOCK (A INTEGER = :A) AS DECLARE V INTEGER; BEGIN V = :A; END",
+        "recreate trigger T_BI for T before insert as begin new.ID = :X; end",
+        "SELECT * FROM T WHERE A = :A AND B LIKE :B",
+        "UPDATE T SET A = :A",
+    };
+    const char* const comments[] = {"-- busca por prefixo\n", "/* busca; por: prefixo */ ",
+                                    "  /* um */\r\n-- dois\r\n\t/* tr\nês */\n"};
+    for (const char* st : statements) {
+        const QString sql = QString::fromUtf8(st);
+        const ParsedSql semComentario = parseSql(sql);
+        for (const char* c : comments) {
+            const QString comentario = QString::fromUtf8(c);
+            SCOPED_TRACE((comentario + sql).toStdString());
+            EXPECT_EQ(codeStart(comentario + sql), comentario.size());
+            EXPECT_EQ(isPsqlDefinition(comentario + sql), isPsqlDefinition(sql));
+            const ParsedSql comComentario = parseSql(comentario + sql);
+            EXPECT_EQ(comComentario.nativeSql, comentario + semComentario.nativeSql);
+            EXPECT_EQ(comComentario.occurrences, semComentario.occurrences);
+        }
+    }
+    EXPECT_EQ(codeStart(QStringLiteral("-- só um comentário")), 19);
+    EXPECT_EQ(codeStart(QStringLiteral("/* sem fim")), 10);
+    EXPECT_EQ(codeStart(QStringLiteral("SELECT 1")), 0);
+}
+
 TEST(NamedParams, MacrosAreFoundAndExpanded)
 {
     ParseOptions o;

@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -129,7 +131,8 @@ protected:
     std::unique_ptr<TVZDatabase> outra;
     QPointer<TFmGeraRel> tela;
     ScriptedDialogs dialogs;
-    const std::function<void(report::TprReport&, ui::TForm*)> designer = TFmGeraRel::AbreDesigner;
+    const std::function<void(report::TprReport&, const QString&, ui::TForm*)> designer =
+        TFmGeraRel::AbreDesigner;
 };
 
 } // namespace
@@ -466,11 +469,18 @@ TEST_F(GeraRel, ListTestAndDesigner)
     tela->BitBtn1->click();
     EXPECT_EQ(abertas, QStringList({"TfmRelatorios/0040"}));
 
-    // The kit's designer, not modal, owned by the editor, on an empty template of the layout folder.
+    // The kit's designer, not modal, owned by the editor, in the layout folder, on a new template of
+    // the definition's layout name (no file yet). The definition's query fails (no table X): said,
+    // and the designer opens all the same.
     QTemporaryDir programa;
     qputenv("VZ_PROGRAM_DIR", programa.path().toUtf8());
     tela->BitBtn4->click();
     qunsetenv("VZ_PROGRAM_DIR");
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith(
+        QStringLiteral("A consulta principal não foi aberta para a visualização do designer:\n")))
+        << dialogs.messages()[0].toStdString();
+    dialogs.clear();
     EXPECT_TRUE(QFileInfo(programa.filePath("layout")).isDir());
     const QList<report::TprDesignerForm*> designers = tela->findChildren<report::TprDesignerForm*>();
     ASSERT_EQ(designers.size(), 1);
@@ -479,18 +489,85 @@ TEST_F(GeraRel, ListTestAndDesigner)
     EXPECT_FALSE(designers[0]->isModal());
     EXPECT_EQ(QFileInfo(designers[0]->LayoutFolder()).canonicalFilePath(),
               QFileInfo(programa.filePath("layout")).canonicalFilePath());
+    EXPECT_EQ(designers[0]->LayoutName(), "LAY");
+    EXPECT_TRUE(designers[0]->Template().Bands.empty());
     delete designers[0];
 
     TFmGeraRel::AbreDesigner = nullptr;
     tela->BitBtn4->click();
     EXPECT_EQ(dialogs.messages(), QStringList({"O designer de relatórios não está disponível."}));
     report::TprReport* aberto = nullptr;
-    TFmGeraRel::AbreDesigner = [&](report::TprReport& r, ui::TForm* dono) {
+    QString layout;
+    TFmGeraRel::AbreDesigner = [&](report::TprReport& r, const QString& l, ui::TForm* dono) {
         aberto = &r;
+        layout = l;
         EXPECT_EQ(dono, tela.data());
     };
     tela->BitBtn4->click();
     EXPECT_EQ(aberto, tela->prReport);
+    EXPECT_EQ(layout, "LAY");
+}
+
+// "Designer" opens the definition's layout, and its "Visualizar" shows the definition's data: the
+// runner's data sets, opened from the definition's SQL with the parameters' first values. A layout
+// name that is no plain name opens an empty template with a message, as the designer's "Abrir".
+TEST_F(GeraRel, DesignerOpensTheDefinitionsLayoutAndPreviewsItsData)
+{
+    QTemporaryDir programa;
+    qputenv("VZ_PROGRAM_DIR", programa.path().toUtf8());
+    QDir().mkpath(programa.filePath("layout"));
+    ASSERT_TRUE(QFile::copy(vztest::fixturePath(QStringLiteral("config/layout/CLIENTES_QR.prt")),
+                            programa.filePath("layout/CLIENTES_QR.prt")));
+    for (const char* c : {"('C0001', 'Bazar Central', '11.222.333/0001-81', 'Recife', 'PE')",
+                          "('C0002', 'Armarinho Sul', '22.333.444/0001-62', 'Olinda', 'PE')",
+                          "('C0003', 'Casa Norte', '33.444.555/0001-43', 'Natal', 'RN')"})
+        vztest::exec(*outra,
+                     QStringLiteral("INSERT INTO CLIENTE (CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_NOMCID, CLI_UF) "
+                                    "VALUES ") +
+                         QString::fromLatin1(c));
+    vztest::exec(*outra, QStringLiteral("COMMIT"));
+    dm->GravaRelatorio({QStringLiteral("0070"), QStringLiteral("Clientes"), QString(),
+                        QStringLiteral("CLIENTES_QR"),
+                        QStringLiteral("SELECT CLI_CODI, CLI_NOME, CLI_CNPJ, CLI_NOMCID, CLI_UF FROM CLIENTE "
+                                       "WHERE CLI_UF LIKE :UF AND CLI_CODI >= :DESDE ORDER BY CLI_NOME"),
+                        QString(), true});
+    dm->GravaParametrosRelatorio(
+        QStringLiteral("0070"),
+        {TRelParametro{"0", "P%", "UF", "UF", "", "", "", 0, "", "N", "", ""},
+         TRelParametro{"1", "C0002", "Desde", "DESDE", "", "", "", 0, "", "N", "", ""}},
+        {});
+    carrega(QStringLiteral("0070"));
+    tela->BitBtn4->click();
+    qunsetenv("VZ_PROGRAM_DIR");
+    const QList<report::TprDesignerForm*> designers = tela->findChildren<report::TprDesignerForm*>();
+    ASSERT_EQ(designers.size(), 1);
+    report::TprDesignerForm* d = designers[0];
+    EXPECT_EQ(d->LayoutName(), "CLIENTES_QR");
+    EXPECT_FALSE(d->Template().Bands.empty());
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+
+    ASSERT_TRUE(d->Preview()) << dialogs.messages().join(u'|').toStdString();
+    QStringList nomes;
+    for (const report::TprPreparedPage& pg : d->PreviewReport()->PreparedPages())
+        for (const report::TprPrimitive& p : pg.primitives)
+            if (p.kind == report::TprPrimitive::Kind::Text && p.lines.join(QString()).startsWith(u'C') &&
+                p.lines.join(QString()).size() == 5)
+                nomes << p.lines.join(QString());
+    EXPECT_EQ(nomes, QStringList({"C0002"})) << "the parameters' first values: UF P%, from C0002";
+    delete d;
+
+    // A damaged name: the message and an empty template; nothing else is opened.
+    dialogs.clear();
+    tela->EdtLayout->setText(QStringLiteral("../CLIENTES_QR"));
+    qputenv("VZ_PROGRAM_DIR", programa.path().toUtf8());
+    tela->BitBtn4->click();
+    qunsetenv("VZ_PROGRAM_DIR");
+    const QList<report::TprDesignerForm*> outros = tela->findChildren<report::TprDesignerForm*>();
+    ASSERT_EQ(outros.size(), 1);
+    EXPECT_TRUE(outros[0]->Template().Bands.empty());
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("Nome de layout inválido")));
+    delete outros[0];
 }
 
 // A report only reads: "Gravar" refuses SQL that is not one query, with the reason, and writes
@@ -506,6 +583,12 @@ TEST_F(GeraRel, GravarRefusesSqlThatIsNotAQuery)
         {"delete", QStringLiteral("DELETE FROM REPRESEN WHERE NMUSUARIO <> 'ORDER'"), QString(),
          QStringLiteral("O SQL principal do relatório não é uma consulta")},
         {"update after a comment", QStringLiteral("-- acerto\n  update REPRESEN set IDATIVO = 'N'"),
+         QString(), QStringLiteral("O SQL principal do relatório não é uma consulta")},
+        {"procedure defined after a comment",
+         QStringLiteral(
+             "/* busca */ -- por prefixo\nCREATE OR ALTER PROCEDURE BUSCA (P VARCHAR(10)) RETURNS (N "
+             "VARCHAR(30)) AS BEGIN FOR SELECT NMUSUARIO FROM REPRESEN WHERE NMUSUARIO LIKE :P INTO "
+             ":N DO SUSPEND; END"),
          QString(), QStringLiteral("O SQL principal do relatório não é uma consulta")},
         {"procedure", QStringLiteral("EXECUTE PROCEDURE LIMPA"), QString(),
          QStringLiteral("O SQL principal do relatório não é uma consulta")},

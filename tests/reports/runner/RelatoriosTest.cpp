@@ -471,6 +471,98 @@ TEST_F(Relatorios, RefusalsNameTheParameterByItsLabel)
     EXPECT_TRUE(e->text().isEmpty());
 }
 
+// A mistyped date is refused naming its label and runs nothing (never today's date instead); an
+// empty date is today's.
+TEST_F(Relatorios, AMistypedDateParameterIsRefusedByItsLabel)
+{
+    define(QStringLiteral("0360"),
+           QStringLiteral("SELECT COD FROM RELTESTE WHERE DATA >= :PDATA ORDER BY COD"),
+           {{"0", "PDATA", "Emissão desde", 2, "01/01/2026"}});
+    TFmRelatorios* f = abre(QStringLiteral("0360"));
+    TVZDateEdit* data = f->DateEdit(QStringLiteral("PDATA"));
+    ASSERT_NE(data, nullptr);
+    const struct {
+        const char* digitos;
+        QString texto;
+    } recusadas[] = {{"31022024", "31/02/2024"}, {"00000000", "00/00/0000"}, {"29022025", "29/02/2025"}};
+    for (const auto& c : recusadas) {
+        SCOPED_TRACE(c.digitos);
+        dialogs.clear();
+        f->QryRelatorio.close();
+        data->setFocus();
+        data->selectAll();
+        QTest::keyClicks(data, QString::fromLatin1(c.digitos));
+        ASSERT_EQ(data->text(), c.texto);
+        f->BitBtn1->click();
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_EQ(dialogs.messages().at(0),
+                  QStringLiteral("'%1' não é uma data válida para o campo 'Emissão desde'").arg(c.texto));
+        EXPECT_FALSE(f->QryRelatorio.active()) << "nothing ran with today's date";
+        EXPECT_EQ(data->text(), c.texto) << "the typed text is kept";
+    }
+    dialogs.clear();
+    data->selectAll();
+    QTest::keyClicks(data, QStringLiteral("01032026"));
+    f->BitBtn1->click();
+    EXPECT_EQ(resultado(f->QryRelatorio), QStringList({QStringLiteral("C'3"), "D4", "Z') OR ('1'='1"}));
+    data->clear();
+    f->BitBtn1->click();
+    EXPECT_TRUE(f->QryRelatorio.active()) << "an empty date is today's";
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+}
+
+// A number of more digits than a number keeps exactly is refused when the edit is left, naming the
+// label, instead of being shown and used rounded; 15 digits are kept.
+TEST_F(Relatorios, ANumberParameterOfMoreThan15DigitsIsRefusedAtTheEdit)
+{
+    define(QStringLiteral("0370"),
+           QStringLiteral("SELECT COD FROM RELTESTE WHERE VALOR <= :PQTD AND VALOR <= :PVLR ORDER BY COD"),
+           {{"0", "PQTD", "Quantidade", 1, "1"}, {"1", "PVLR", "Valor máximo", 3, "1000"}});
+    TFmRelatorios* f = abre(QStringLiteral("0370"));
+    const struct {
+        const char* campo;
+        const char* label;
+        const char* digitado;
+        const char* mostrado; // empty: refused
+    } casos[] = {
+        {"PQTD", "Quantidade", "123456789012345678901234567890", ""},
+        {"PQTD", "Quantidade", "1234567890123456", ""},
+        {"PVLR", "Valor máximo", "123456789012345678901234567890", ""},
+        {"PVLR", "Valor máximo", "0,1234567890123456", ""},
+        {"PVLR", "Valor máximo", "123456789012345", "123.456.789.012.345,00"},
+        {"PQTD", "Quantidade", "1234567890123,45", "1.234.567.890.123,45"},
+        {"PQTD", "Quantidade", "000000000000000000001000", "1.000,00"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        dialogs.clear();
+        ui::NumberEdit* n = f->NumEdit(QString::fromLatin1(c.campo));
+        ASSERT_NE(n, nullptr);
+        n->setFocus();
+        n->selectAll();
+        QTest::keyClicks(n, QString::fromLatin1(c.digitado));
+        QTest::keyClick(n, Qt::Key_Tab);
+        if (*c.mostrado) {
+            EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+            EXPECT_EQ(n->text(), QString::fromLatin1(c.mostrado));
+            f->BitBtn1->click();
+            EXPECT_TRUE(f->QryRelatorio.active());
+            EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+            continue;
+        }
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_EQ(dialogs.messages().at(0),
+                  QStringLiteral("'%1' tem mais de 15 algarismos: o campo '%2' não guarda esse valor exato")
+                      .arg(QString::fromLatin1(c.digitado), QString::fromUtf8(c.label)));
+        EXPECT_EQ(n->text(), QString::fromLatin1(c.digitado)) << "shown as typed, not rounded";
+        f->QryRelatorio.close();
+        f->BitBtn1->click();
+        EXPECT_FALSE(f->QryRelatorio.active());
+        EXPECT_EQ(dialogs.messages().size(), 2);
+        n->setValue(1);
+    }
+}
+
 // A quote and a comment mark typed into every kind of control change nothing but the value.
 TEST_F(Relatorios, TypedQuotesAndCommentMarksAreOnlyValues)
 {

@@ -74,7 +74,10 @@ protected:
 TEST_F(SReport, EmptyLayoutNameCreatesTheFolderAndReportsTheMissingLayout)
 {
     ASSERT_FALSE(QDir(program).exists(QStringLiteral("layout")));
-    auto fm = open(QString());
+    // Said, and nothing to show: a silent stop, so that the caller drops the window.
+    auto fm = std::make_unique<TFmSReport>();
+    fm->vReport = &r;
+    EXPECT_THROW(fm->CriaReport(), EAbort);
     EXPECT_TRUE(QDir(program).exists(QStringLiteral("layout")));
     ASSERT_EQ(dialogs.messageRequests().size(), 1);
     const auto m = dialogs.messageRequests().front();
@@ -92,7 +95,10 @@ TEST_F(SReport, LayoutNamesWithAPathAreRefused)
     for (const char* name : {"../fora", "..\\fora", "sub/fora", "..", "/tmp/fora"}) {
         SCOPED_TRACE(name);
         dialogs.clear();
-        auto fm = open(QString::fromLatin1(name));
+        auto fm = std::make_unique<TFmSReport>();
+        fm->vReport = &r;
+        fm->vLayout = QString::fromLatin1(name);
+        EXPECT_THROW(fm->CriaReport(), EAbort);
         EXPECT_EQ(fm->prPreviewPanel->PageCount(), 0);
         ASSERT_EQ(dialogs.messages().size(), 1);
         EXPECT_EQ(dialogs.messages().front(),

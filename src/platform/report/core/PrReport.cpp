@@ -2,16 +2,21 @@
 
 #include "PrKinds.h"
 #include "PrTemplateFile.h"
+#include "PrText.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/FieldType.h"
 #include "platform/text/ProgramDir.h"
+#include "platform/text/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
+#include <cmath>
 #include <cxxabi.h>
+#include <limits>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -110,12 +115,11 @@ QString LayoutFileReadOnly(const QString& fileName)
 
 void TprReport::LoadTemplateFromFile(const QString& fileName)
 {
-    QFile f(fileName);
     QByteArray bytes;
-    if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
-    if (!f.isOpen() || f.error() != QFileDevice::NoError)
+    QString problema;
+    if (!text::readRegularFile(fileName, kMaxLayoutBytes, bytes, &problema))
         throw Exception(QStringLiteral("Não foi possível abrir o layout %1: %2.")
-                            .arg(QDir::toNativeSeparators(fileName), LayoutFileProblem(f, fileName, false)));
+                            .arg(QDir::toNativeSeparators(fileName), problema));
     LoadTemplate(QString::fromUtf8(bytes), QFileInfo(fileName).fileName());
 }
 
@@ -215,8 +219,11 @@ std::optional<QImage> TprReport::DefaultBuildImagePicture(TprImageObjRecVersion&
         }
         QString path = version.FileName;
         if (!path.isEmpty() && QFileInfo(path).isRelative()) path = QDir(text::programDir()).filePath(path);
+        // Only a regular file of a bounded size: a FIFO or a device named by a field would never end.
         QImage img;
-        if (!version.FileName.isEmpty() && QFileInfo::exists(path)) img.load(path);
+        QByteArray bytes;
+        if (!version.FileName.isEmpty() && text::readRegularFile(path, kMaxImageFileBytes, bytes))
+            img.loadFromData(bytes);
         return img;
     }
     case TprImageSource::isDBFieldName: {
@@ -373,8 +380,86 @@ private:
             // The page number may have changed: lay the band out again.
             l = layout(b);
         }
-        place(std::move(l));
+        if (y + l.Height > bottom + 1e-6) placeAcrossPages(std::move(l));
+        else place(std::move(l));
         pageHasBody = true;
+    }
+
+    // A band taller than a fresh page's room (a memo grown by its text): what fits goes on this
+    // page, the rest on the following ones, each with its header and footer, so no line is printed
+    // past the page. A memo is cut between lines; any other object goes whole on the next page, or
+    // cut by the page when it is taller than a page.
+    void placeAcrossPages(TprLaidBand&& l)
+    {
+        struct Pending {
+            TprPrimitive p;
+            qsizetype firstLine = 0; // lines before it were printed on earlier pages
+        };
+        std::vector<Pending> pending;
+        pending.reserve(l.Primitives.size());
+        for (TprPrimitive& p : l.Primitives) pending.push_back({std::move(p), 0});
+        double bandBottom = l.Height;
+        double offset = 0; // the band's coordinate at this page's y
+        for (;;) {
+            // A page whose header leaves no room takes the rest as it is.
+            const double cut = bottom - y < 1e-3 ? std::numeric_limits<double>::max() : offset + bottom - y;
+            std::vector<TprPrimitive>& out = pages.back().primitives;
+            const auto put = [&](TprPrimitive&& p) {
+                p.rect.translate(P.MarginLeft, y - offset);
+                out.push_back(std::move(p));
+            };
+            std::vector<Pending> next;
+            for (Pending& e : pending) {
+                TprPrimitive& p = e.p;
+                const double top = p.rect.top();
+                if (top >= cut - 1e-6) {
+                    next.push_back(std::move(e));
+                    continue;
+                }
+                const qsizetype left = p.lines.size() - e.firstLine;
+                if (p.kind != TprPrimitive::Kind::Text || p.lineHeight <= 0 ||
+                    p.rect.bottom() <= cut + 1e-6 || left <= 0) {
+                    if (p.rect.bottom() > cut + 1e-6 && top > offset + 1e-6 &&
+                        p.kind != TprPrimitive::Kind::Text) {
+                        // Starts low on a page it does not fit: the next page.
+                        p.rect.moveTop(cut);
+                        bandBottom = std::max(bandBottom, p.rect.bottom());
+                        next.push_back(std::move(e));
+                        continue;
+                    }
+                    if (e.firstLine > 0) p.lines = p.lines.mid(e.firstLine);
+                    put(std::move(p));
+                    continue;
+                }
+                qsizetype fit = qsizetype(std::floor((cut - top - 2 * kMemoPadY) / p.lineHeight + 1e-9));
+                // At the top of a page at least one line goes, so every page moves the text on.
+                if (fit < 1 && top <= offset + 1e-6) fit = 1;
+                fit = std::clamp<qsizetype>(fit, 0, left);
+                if (fit > 0) {
+                    TprPrimitive piece = p;
+                    piece.lines = p.lines.mid(e.firstLine, fit);
+                    piece.vAlign = TprVAlign::Top;
+                    piece.rect.setHeight(std::min(fit * p.lineHeight + 2 * kMemoPadY, cut - top));
+                    put(std::move(piece));
+                    e.firstLine += fit;
+                }
+                if (e.firstLine >= p.lines.size()) continue;
+                // The rest starts at the top of the next page.
+                p.vAlign = TprVAlign::Top;
+                p.rect.setTop(cut);
+                p.rect.setHeight((p.lines.size() - e.firstLine) * p.lineHeight + 2 * kMemoPadY);
+                bandBottom = std::max(bandBottom, p.rect.bottom());
+                next.push_back(std::move(e));
+            }
+            pending = std::move(next);
+            if (pending.empty()) {
+                y += std::max(0.0, bandBottom - offset);
+                return;
+            }
+            endPage();
+            startPage();
+            offset = cut;
+        }
     }
 
     void place(TprLaidBand&& l)

@@ -23,6 +23,11 @@ class DataSet;
 
 namespace vz::report {
 
+// The largest layout file and picture file read (a larger one, or one that is no regular file,
+// is refused rather than read without end).
+inline constexpr qint64 kMaxLayoutBytes = 64 * 1024 * 1024;
+inline constexpr qint64 kMaxImageFileBytes = 64 * 1024 * 1024;
+
 class TprReport : public QObject {
     Q_OBJECT
 public:

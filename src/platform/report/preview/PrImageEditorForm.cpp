@@ -1,5 +1,7 @@
 #include "PrImageEditorForm.h"
 
+#include "platform/report/core/PrReport.h"
+#include "platform/text/RegularFile.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QButtonGroup>
@@ -89,8 +91,16 @@ TprImageEditorForm::TprImageEditorForm(QWidget* parent) : QDialog(parent)
         const QString f = ui::Dialogs().openFileName(this, QStringLiteral("Imagem"), QString(),
                                                      QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp)"));
         if (f.isEmpty()) return;
-        QImage img(f);
-        if (img.isNull()) {
+        QByteArray bytes;
+        QString problema;
+        QImage img;
+        if (!text::readRegularFile(f, kMaxImageFileBytes, bytes, &problema)) {
+            ui::Dialogs().information(
+                windowTitle(), QStringLiteral("Não foi possível ler a imagem %1: %2.").arg(f, problema),
+                this);
+            return;
+        }
+        if (!img.loadFromData(bytes)) {
             ui::Dialogs().information(windowTitle(),
                                       QStringLiteral("Não foi possível ler a imagem %1.").arg(f), this);
             return;

@@ -1,6 +1,7 @@
 #include "PrPreviewPanel.h"
 
 #include "platform/report/core/PrRender.h"
+#include "platform/report/core/PrText.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -223,8 +224,8 @@ bool TprPreviewPanel::FindNext()
         for (int i = prim; i < int(prims.size()); ++i) {
             const TprPrimitive& t = prims[size_t(i)];
             if (t.kind != TprPrimitive::Kind::Text) continue;
-            for (const QString& l : t.lines)
-                if (l.contains(FFindText, cs)) {
+            for (qsizetype n = 0; n < t.lines.size(); ++n)
+                if (t.lines[n].contains(FFindText, cs)) {
                     FMatchPage = page;
                     FMatchPrimitive = i;
                     if (FPageIndex != page) {
@@ -232,6 +233,7 @@ bool TprPreviewPanel::FindNext()
                         emit pageChanged(page);
                     }
                     refresh();
+                    showMatch(t, n);
                     return true;
                 }
         }
@@ -241,6 +243,31 @@ bool TprPreviewPanel::FindNext()
     FMatchPrimitive = -1;
     refresh();
     return false;
+}
+
+void TprPreviewPanel::showMatch(const TprPrimitive& t, qsizetype line)
+{
+    // The line found, in the viewport's pixels with the scroll bars at 0 (a memo taller than the
+    // panel shows that line, not its first).
+    const double s = pxPerMm();
+    QRectF r = t.rect;
+    if (t.lineHeight > 0) {
+        double top = t.rect.top() + kMemoPadY;
+        if (t.vAlign == TprVAlign::Center) top = t.rect.center().y() - t.lineHeight * t.lines.size() / 2;
+        else if (t.vAlign == TprVAlign::Bottom)
+            top = t.rect.bottom() - kMemoPadY - t.lineHeight * t.lines.size();
+        r = QRectF(t.rect.left(), top + line * t.lineHeight, t.rect.width(), t.lineHeight);
+    }
+    const QRect px(int(kGap + r.left() * s), int(kGap + r.top() * s), std::max(1, int(r.width() * s)),
+                   std::max(1, int(r.height() * s)));
+    const auto traz = [](QScrollBar* bar, int inicio, int tamanho, int visivel) {
+        const int margem = std::min(visivel / 4, 40);
+        if (inicio - margem >= bar->value() && inicio + tamanho + margem <= bar->value() + visivel) return;
+        // Whole and a little below the edge; a match wider or taller than the panel from its start.
+        bar->setValue(tamanho + 2 * margem > visivel ? inicio - margem : inicio - (visivel - tamanho) / 2);
+    };
+    traz(verticalScrollBar(), px.top(), px.height(), viewport()->height());
+    traz(horizontalScrollBar(), px.left(), px.width(), viewport()->width());
 }
 
 void TprPreviewPanel::CancelFind()

@@ -49,7 +49,7 @@ public:
     // Opens the find dialog (only when the report has pages).
     void Find();
     // Searches the pages' texts from the current match on (wrapping once); the page of the match
-    // becomes current and its text is highlighted. False when nothing matches.
+    // becomes current, its text is highlighted and scrolled into sight. False when nothing matches.
     bool FindText(const QString& text, bool caseSensitive = false);
     bool FindNext();
     // Clears the search and its highlight.
@@ -77,6 +77,8 @@ private:
     double pxPerMm() const;
     void refresh();
     void updateScrollBars();
+    // Scrolls line `line` of the match `t` (of the current page) into sight.
+    void showMatch(const TprPrimitive& t, qsizetype line);
     // Fits the scale to the width while no scale was chosen; true when it changed.
     bool followWidth();
 

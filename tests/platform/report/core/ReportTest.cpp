@@ -3,12 +3,21 @@
 #include "ReportCoreFixtures.h"
 #include "platform/report/core/PrRender.h"
 #include "platform/report/core/PrReport.h"
+#include "support/FifoDestravado.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace vz;
 using namespace vz::report;
@@ -205,4 +214,157 @@ TEST(ImageObjects, AssignCopiesEveryPropertyAndBinaryFieldsGivePictures)
     t.next();
     v.DBFieldName = QStringLiteral("QryRelatorio.FOTO");
     EXPECT_FALSE(TprReport::DefaultBuildImagePicture(v, r));
+}
+
+namespace {
+
+// QryObs: OBS holding `linhas` numbered lines ("linha 1" ...) in the first record, "segundo" in the
+// second.
+std::unique_ptr<data::MemTable> observacoes(int linhas)
+{
+    auto t = std::make_unique<data::MemTable>(QStringLiteral("Q"));
+    t->addFieldDef(QStringLiteral("OBS"), data::FieldType::ftMemo);
+    t->createDataSet();
+    QStringList texto;
+    texto.reserve(linhas);
+    for (int i = 1; i <= linhas; ++i) texto << QStringLiteral("linha %1").arg(i);
+    t->appendRecord({Value(texto.join(u'\n'))});
+    t->appendRecord({Value(QStringLiteral("segundo"))});
+    t->first();
+    return t;
+}
+
+} // namespace
+
+TEST(AutoHeightMemo, TallerThanAPageContinuesOnTheFollowingPagesWithTheirFooters)
+{
+    for (const int linhas : {150, 100000}) {
+        SCOPED_TRACE(linhas);
+        auto t = observacoes(linhas);
+        TprReport r;
+        r.AddDataSet(t.get());
+        TprBand& cab = r.Template.AddBand(TprBandType::PageHeader, 10);
+        memo(cab, QRectF(0, 0, 100, 8), QStringLiteral("Observações"));
+        TprBand& dados = r.Template.AddBand(TprBandType::MasterData, 8);
+        dados.DataSetName = QStringLiteral("Q");
+        auto* obs = memo(dados, QRectF(0, 0, 150, 6), QStringLiteral("[Q.OBS]"));
+        obs->AutoHeight = true;
+        obs->Frame.Left = true;
+        auto* marca = dados.Add<TprShapeObj>(QRectF(160, 0, 5, 5));
+        marca->FillColor = QColor(Qt::blue);
+        TprBand& rodape = r.Template.AddBand(TprBandType::PageFooter, 10);
+        memo(rodape, QRectF(0, 0, 100, 8), QStringLiteral("Página [Page] de [PagesCount]"));
+        ASSERT_TRUE(r.PrepareReport());
+
+        const auto& pages = r.PreparedPages();
+        ASSERT_GT(pages.size(), 1u);
+        const TprPageSettings& ps = r.Template.Page;
+        const double corpoFim = ps.PaperHeight() - ps.MarginBottom - 10;
+        QStringList impressas;
+        int rodapes = 0;
+        int marcas = 0;
+        for (size_t n = 0; n < pages.size(); ++n) {
+            double fimAnterior = 0;
+            for (const TprPrimitive& p : pages[n].primitives) {
+                if (p.kind == TprPrimitive::Kind::Rect) {
+                    ++marcas;
+                    continue;
+                }
+                const QString primeira = p.lines.value(0);
+                if (primeira.startsWith(QStringLiteral("Página"))) {
+                    ++rodapes;
+                    EXPECT_EQ(primeira, QStringLiteral("Página %1 de %2").arg(n + 1).arg(pages.size()));
+                    continue;
+                }
+                if (primeira == QStringLiteral("Observações")) continue;
+                // Every line of the data band lies between the header and the footer.
+                EXPECT_GE(p.rect.top(), ps.MarginTop + 10 - 1e-6);
+                EXPECT_LE(p.rect.top() + p.lines.size() * p.lineHeight, corpoFim + 1e-6)
+                    << "página " << n + 1 << ": " << p.lines.value(0).toStdString();
+                // Below the record printed before it on the page, never over it.
+                EXPECT_GE(p.rect.top(), fimAnterior - 1e-6) << "página " << n + 1;
+                fimAnterior = p.rect.bottom();
+                impressas += p.lines;
+            }
+        }
+        EXPECT_EQ(rodapes, int(pages.size()));
+        EXPECT_EQ(marcas, 2);
+        ASSERT_EQ(impressas.size(), linhas + 1);
+        for (int i = 0; i < linhas; ++i)
+            if (impressas[i] != QStringLiteral("linha %1").arg(i + 1)) {
+                ADD_FAILURE() << "linha " << i + 1 << ": " << impressas[i].toStdString();
+                break;
+            }
+        EXPECT_EQ(impressas.back(), QStringLiteral("segundo"));
+    }
+}
+
+TEST(ImageObjects, AFileThatIsNoRegularFileOrTooLargeGivesTheMarkerWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("canal.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString grande = dir.filePath(QStringLiteral("grande.png"));
+    {
+        QFile f(grande);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kMaxImageFileBytes + 1)); // sparse: no disk used
+    }
+    const QString boa = dir.filePath(QStringLiteral("boa.png"));
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    ASSERT_TRUE(img.save(boa));
+
+    auto t = std::make_unique<data::MemTable>(QStringLiteral("Q"));
+    t->addFieldDef(QStringLiteral("FOTO"), data::FieldType::ftString, 200);
+    t->createDataSet();
+    // The file name comes from a field, record by record.
+    for (const QString& nome : {fifo, QString(QStringLiteral("/dev/zero")), grande, dir.path(), boa})
+        t->appendRecord({Value(nome)});
+    t->first();
+    TprReport r;
+    r.AddDataSet(t.get());
+    TprBand& b = r.Template.AddBand(TprBandType::MasterData, 22);
+    b.DataSetName = QStringLiteral("Q");
+    auto* im = b.Add<TprImageObj>(QRectF(0, 0, 20, 20));
+    im->DefVersion().ImageSource = TprImageSource::isFileName;
+    im->DefVersion().FileName = QStringLiteral("Q.FOTO");
+    {
+        vztest::FifoDestravado destrava(fifo);
+        ASSERT_TRUE(r.PrepareReport());
+        EXPECT_FALSE(destrava.esperou()) << "a leitura esperou pelo FIFO";
+    }
+    const auto& prims = r.PreparedPages()[0].primitives;
+    ASSERT_EQ(prims.size(), 5u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(prims[i].image.isNull()) << i;
+    EXPECT_EQ(prims[4].image.pixelColor(1, 1), QColor(Qt::green));
+}
+
+TEST(LayoutFile, AFileThatIsNoRegularFileIsRefusedNamingIt)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("canal.vzr"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString arquivo;
+        const char* motivo;
+    } casos[] = {
+        {fifo, "não é um arquivo comum"},
+        {QStringLiteral("/dev/zero"), "não é um arquivo comum"},
+        {dir.path(), "o nome é de uma pasta"},
+        {dir.filePath(QStringLiteral("nao_existe.vzr")), "o arquivo não existe"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arquivo.toStdString());
+        TprReport r;
+        try {
+            vztest::FifoDestravado destrava(fifo);
+            r.LoadTemplateFromFile(c.arquivo);
+            ADD_FAILURE() << "aceito";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(c.arquivo)))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.motivo))) << e.message().toStdString();
+        }
+    }
 }

@@ -4,6 +4,8 @@
 #include "platform/report/preview/PrImageEditorForm.h"
 #include "platform/report/preview/PrPreviewPanel.h"
 #include "platform/report/preview/PrPrint.h"
+#include "platform/ui/Dialogs.h"
+#include "support/FifoDestravado.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,10 +17,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace vz;
 using namespace vz::report;
@@ -155,6 +159,37 @@ TEST(PreviewPanel, ScaleFollowsTheWidthUntilOneIsChosen)
     EXPECT_EQ(panel->ScalePercent(), panel->FitWidthPercent());
 }
 
+// A match found low on a page, or on a later page, is scrolled into sight: the highlighted text is
+// on the screen, not below its edge.
+TEST(PreviewPanel, FindScrollsTheMatchIntoSight)
+{
+    ThreePages p;
+    TprPreviewPanel panel;
+    panel.resize(500, 300);
+    panel.show();
+    panel.SetReport(&p.r);
+    panel.SetScalePercent(150);
+    QApplication::processEvents();
+    // Highlighted (yellow) pixels on the panel as the user sees it.
+    const auto amarelosVisiveis = [&] {
+        QApplication::processEvents();
+        const QImage tela = panel.viewport()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < tela.height(); ++y)
+            for (int x = 0; x < tela.width(); ++x) {
+                const QColor c = tela.pixelColor(x, y);
+                if (c.red() > 200 && c.green() > 200 && c.blue() < 150) ++n;
+            }
+        return n;
+    };
+    for (const char* texto : {"Nome 10", "Nome 1", "Nome 29", "Nome 13"}) {
+        SCOPED_TRACE(texto);
+        ASSERT_TRUE(panel.FindText(QString::fromLatin1(texto), true));
+        EXPECT_GT(amarelosVisiveis(), 500)
+            << "page " << panel.PageIndex() + 1 << ", scrolled to " << panel.verticalScrollBar()->value();
+    }
+}
+
 // The image editor speaks Portuguese, as the rest of the program.
 TEST(ImageEditor, TextsArePortuguese)
 {
@@ -258,4 +293,34 @@ TEST(Printing, TheDialogGrownByItsOptionsStaysOnTheScreen)
     EXPECT_TRUE(area.contains(antes));
     EXPECT_GT(depois.height(), antes.height()) << "the options were shown";
     EXPECT_TRUE(area.contains(depois)) << depois.top() << "+" << depois.height() << " in " << area.bottom();
+}
+
+// "Carregar..." with a file that is no regular file (a FIFO, a device) names the reason and keeps
+// the picture, without waiting on it.
+TEST(ImageEditor, LoadingAFileThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("canal.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    TprImageEditorForm f;
+    QPushButton* carregar = nullptr;
+    for (QPushButton* b : f.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Carregar...")) carregar = b;
+    ASSERT_TRUE(carregar);
+    f.rbImage->click();
+    ASSERT_TRUE(carregar->isEnabled());
+    for (const QString& arquivo : {fifo, QString(QStringLiteral("/dev/zero"))}) {
+        SCOPED_TRACE(arquivo.toStdString());
+        ui::ScriptedDialogs dialogs;
+        dialogs.files << QStringList{arquivo};
+        {
+            vztest::FifoDestravado destrava(fifo);
+            carregar->click();
+            EXPECT_FALSE(destrava.esperou()) << "a leitura esperou pelo FIFO";
+        }
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages()[0].contains(arquivo)) << dialogs.messages()[0].toStdString();
+        EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("não é um arquivo comum")))
+            << dialogs.messages()[0].toStdString();
+    }
 }
