@@ -677,7 +677,8 @@ TEST_F(EnvioPedERPTest, ADateTypedAfterClearingIsListedAsTyped)
     digita(tela->EdtEmiFim, QStringLiteral("31022000"));
     EXPECT_EQ(tela->EdtEmiFim->text(), "31/02/2000");
     tela->BtConsultaPed->click();
-    EXPECT_EQ(dlg.messages(), QStringList{QString::fromUtf8("'31/02/2000' não é uma data válida para o campo 'Até'")});
+    EXPECT_EQ(dlg.messages(),
+              QStringList{QString::fromUtf8("'31/02/2000' não é uma data válida para o campo 'Até'")});
     EXPECT_EQ(QApplication::focusWidget(), tela->EdtEmiFim);
     EXPECT_TRUE(listados().contains(a)) << "the list stays as it was";
 
