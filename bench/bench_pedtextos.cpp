@@ -40,9 +40,7 @@ int main(int argc, char** argv)
     const char* produtos[] = {"1001", "1002", "1003", "1004", "2001", "2002"};
     for (int i = 0; i < pedidos; ++i) {
         pedtxt::Arquivo a;
-        const QString d = QString::number(10000000000000LL + i).right(14);
-        a.cliente.cnpj =
-            d.mid(0, 2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-' + d.mid(12, 2);
+        a.cliente.cnpj = pedtxt::cnpjCom(QString::number(100000000000LL + i).right(12));
         a.cliente.nome = QStringLiteral("Cliente Ação %1").arg(i);
         a.pedido.numero = QString::number(i % 1000).rightJustified(3, u'0');
         a.itens.clear();
