@@ -214,9 +214,11 @@ bool leNumeroTXT(const QString& s, double& valor)
     return text::tryStrToFloat(s, valor);
 }
 
-// The ERP's item columns: quantity NUMERIC(15,4), price NUMERIC(15,5).
+// The ERP's columns: item quantity NUMERIC(15,4), price NUMERIC(15,5); the header's
+// representative VARCHAR(5).
 constexpr double kLimiteQtdeERP = 1e11;
 constexpr double kLimitePrecoERP = 1e10;
+constexpr int kTamanhoRepERP = 5;
 
 // The client, from the first line.
 void leClienteTXT(const QString& l0, TClienteTXT& c, QStringList& erros)
@@ -275,6 +277,13 @@ void lePedidoTXT(const QStringList& linhas, TPedidoTXT& pedido, QStringList& err
                          "%2.")
                          .arg(lPed)
                          .arg(aspas(inteiro));
+        if (p.CodRep.size() > kTamanhoRepERP)
+            erros << QStringLiteral(
+                         "Linha %1: o representante (posição 34) tem mais de %2 caracteres, o que o "
+                         "ERP guarda: %3.")
+                         .arg(lPed)
+                         .arg(kTamanhoRepERP)
+                         .arg(aspas(p.CodRep));
         // One file holds one order: a header of another order would be merged into this one.
         for (int i = lPed; i < linhas.size(); ++i) {
             const QString& outra = linhas.at(i);

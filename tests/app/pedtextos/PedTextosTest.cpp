@@ -449,6 +449,49 @@ TEST_P(PedTextosTest, ANegativeQuantityOrPriceIsRefusedAndNothingIsWritten)
     }
 }
 
+// An empty file is said and stays (it may be one still being copied); a folder that is not there is
+// said when the files are listed and when they are imported.
+TEST_P(PedTextosTest, EmptyFilesAndMissingFoldersAreSaid)
+{
+    ASSERT_TRUE(QFile(arquivo("vazio.txt")).open(QIODevice::WriteOnly));
+    const pedtxt::Arquivo bom = novo(QStringLiteral("811"));
+    ASSERT_TRUE(bom.grava(arquivo("bom.txt")));
+    abre();
+    importaTudo();
+    EXPECT_EQ(resultado("vazio.txt"), "Inválido");
+    EXPECT_EQ(resultado("bom.txt").size(), 5);
+    QStringList msgs = dlg.messages();
+    ASSERT_EQ(msgs.size(), 3) << msgs.join('\n').toStdString();
+    EXPECT_EQ(msgs[1], "Arquivo: " + arquivo("vazio.txt") +
+                           "\rO arquivo está vazio (0 bytes): nada foi importado e ele continua na pasta.");
+    EXPECT_TRUE(QFile::exists(arquivo("vazio.txt")));
+    EXPECT_FALSE(QFile::exists(lido("vazio.txt")));
+
+    // The folder goes away after the files were listed.
+    tela->BtnCarregarClick();
+    ASSERT_TRUE(QDir(pasta).removeRecursively());
+    dlg.clear();
+    tela->btnMarcarClick();
+    dlg.buttons << Btn::Yes;
+    tela->BtnCarregarPedClick();
+    msgs = dlg.messages();
+    ASSERT_EQ(msgs.size(), 3) << msgs.join('\n').toStdString();
+    EXPECT_EQ(msgs[1],
+              "Arquivo: " + arquivo("vazio.txt") + "\rO arquivo não está mais na pasta; nada foi importado.");
+
+    // Listing a folder that is not there.
+    dlg.clear();
+    tela->BtnCarregarClick();
+    EXPECT_EQ(dlg.messages(), QStringList{"A pasta dos pedidos " + pasta +
+                                          " não existe ou não está acessível; nenhum arquivo foi "
+                                          "listado."});
+    EXPECT_FALSE(tela->BtnCarregarPed->isEnabled());
+    dlg.clear();
+    tela->setPasta(QString());
+    tela->BtnCarregarClick();
+    EXPECT_EQ(dlg.messages(), QStringList{"Escolha a pasta dos pedidos."});
+}
+
 TEST_P(PedTextosTest, TheListTakesRowsOnlyWhileLoadingAndMarksKeepTheCurrentRow)
 {
     for (const char* n : {"x1.txt", "x2.TXT", "x3.txt"}) ASSERT_TRUE(novo("901").grava(arquivo(n)));

@@ -168,6 +168,8 @@ TEST(PedidoTXT, MalformedLinesAreRefusedNamingTheLine)
         // A value past its field, a second order, numbers and documents that are not ones.
         {"order number past its field", [](Arquivo& a) { a.pedido.numero = "1234"; },
          "Linha 2: o número do pedido (posição 4) passa dos 3 caracteres do campo: \"1234\""},
+        {"representative longer than the ERP's column", [](Arquivo& a) { a.pedido.codrep = "000001"; },
+         "Linha 2: o representante (posição 34) tem mais de 5 caracteres, o que o ERP guarda: \"000001\"."},
         {"a second order's header",
          [](Arquivo& a) {
              PedidoLinha outro = a.pedido;
