@@ -375,6 +375,16 @@ TArquivoPedidoTXT TArquivoPedidoTXT::LeConteudo(const QByteArray& pConteudo)
 
     confereCaracteres(linhas, a.Erros);
     leClienteTXT(linhas.first(), a.Cliente, a.Erros);
+    // Nor a second client: its order would go to the first one.
+    for (int i = 1; i < linhas.size(); ++i)
+        if (linhas.at(i).left(3) == kRegCliente && linhas.at(i).trimmed() != linhas.first().trimmed()) {
+            a.Erros << QStringLiteral(
+                           "Linha %1: um segundo registro de cliente (000), do CNPJ/CPF %2, diferente "
+                           "do da linha 1 (%3); um arquivo traz um só cliente.")
+                           .arg(i + 1)
+                           .arg(aspas(CampoTXT(linhas.at(i), 4, 18)), aspas(a.Cliente.CNPJ));
+            break;
+        }
     lePedidoTXT(linhas, a.Pedido, a.Erros);
     leItensTXT(linhas, a.Itens, a.Erros);
     if (a.Erros.isEmpty()) a.Situacao = TSituacao::Valido;

@@ -4,7 +4,7 @@
 // import screen (app/pedtextos) shows the results; the benchmark drives these classes alone.
 //
 // Layout (positions from 1, each field cut at its position and length and trimmed):
-//   "000" client (first line): CNPJ/CPF 4/18, name 23/50, state registration 73/15, address 88/50,
+//   "000" client (first line; a repeated one must be the same): CNPJ/CPF 4/18, name 23/50, state registration 73/15, address 88/50,
 //         district 138/30, postal code 168/8, telephone 217/16, contact telephone 233/10,
 //         second e-mail 265/50, e-mail 315/50, contact name 365/50, trade name 3880/30,
 //         address number 4440/7, complement 4447/20

@@ -179,6 +179,14 @@ TEST(PedidoTXT, MalformedLinesAreRefusedNamingTheLine)
          "Linha 7: um segundo cabeçalho de pedido (010), do pedido \"142\", diferente do cabeçalho da linha "
          "2 "
          "(pedido \"123\")"},
+        {"a second client",
+         [](Arquivo& a) {
+             ClienteLinha outro = a.cliente;
+             outro.cnpj = "11.222.333/0001-81";
+             a.outras = {outro.linha()};
+         },
+         "Linha 7: um segundo registro de cliente (000), do CNPJ/CPF \"11.222.333/0001-81\", diferente do da "
+         "linha 1 (\"12.345.678/0001-95\")"},
         {"quantity with an exponent", [](Arquivo& a) { a.itens[0].qtde = "1e3"; },
          "Linha 5: quantidade inválida (posição 138): \"1e3\""},
         {"price with an exponent", [](Arquivo& a) { a.itens[1].preco = "1E6"; },
@@ -234,6 +242,7 @@ TEST(PedidoTXT, ValidDocumentsRepeatedHeadersAndNumbersAtTheLimitsAreRead)
         {"alphanumeric CNPJ", [](Arquivo& a) { a.cliente.cnpj = "12.ABC.345/01DE-35"; }},
         {"alphanumeric CNPJ without punctuation", [](Arquivo& a) { a.cliente.cnpj = "12ABC34501DE35"; }},
         {"CPF", [](Arquivo& a) { a.cliente.cnpj = "123.456.789-09"; }},
+        {"the client repeated", [](Arquivo& a) { a.outras = {a.cliente.linha()}; }},
         {"the header repeated",
          [](Arquivo& a) {
              a.outras = {a.pedido.linha(), ItemLinha{"1003", "001", "M", "1", "5"}.linha()};
