@@ -1,6 +1,6 @@
 // A workstation importing one order file, for the tests of two workstations at once: it connects
 // its own data module to the ERP of its job, tells it is ready, waits for the go file, imports,
-// and writes the result. Before it reserves the order it waits (a few seconds at most) until the
+// and writes the result. Before it reserves the order it waits (30 s at most) until the
 // other workstation has come as far, so that both pass the already-imported test together.
 // Usage: vz_estacao_txt <job> <order file> <ready file> <go file> <here file> <other's here file>
 //        <result>
@@ -48,7 +48,7 @@ int main(int argc, char** argv)
             cria(arg(5));
             QElapsedTimer espera;
             espera.start();
-            while (!QFile::exists(arg(6)) && espera.elapsed() < 5000) QThread::usleep(100);
+            while (!QFile::exists(arg(6)) && espera.elapsed() < 30000) QThread::usleep(100);
         };
         cria(arg(3));
         while (!QFile::exists(arg(4))) QThread::usleep(100);
