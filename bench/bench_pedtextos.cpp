@@ -2,8 +2,9 @@
 // and PostgreSQL of scripts/test-servers.sh: source /tmp/vz-test-servers/servers.env first), each
 // on a fresh ERP test database:
 //   read      parsing the files alone (no database)
-//   import    every file through TImportaPedidoTXT: client lookup, new client and contact, header,
-//             items, one commit per order
+//   import    every file through TImportaPedidoTXT: product and client lookups, the keys drawn from
+//             the ERP's counters (each draw commits), the reservation and the lookups under it, new
+//             client and contact, header, items, one commit per order
 //   again     the same files once more: every order is recognised as already imported
 // Both run side by side with the bare replay of the statements they send (recorded in an untimed
 // run): each prepared once on a bare connection, executed with the recorded values, rows read and
