@@ -2,8 +2,9 @@
 // and PostgreSQL of scripts/test-servers.sh: source /tmp/vz-test-servers/servers.env first), each
 // on a fresh ERP test database:
 //   read      parsing the files alone (no database)
-//   import    every file through TImportaPedidoTXT: client lookup, new client and contact, header,
-//             items, one commit per order
+//   import    every file through TImportaPedidoTXT: product and client lookups, the keys drawn from
+//             the ERP's counters (each draw commits), the reservation and the lookups under it, new
+//             client and contact, header, items, one commit per order
 //   again     the same files once more: every order is recognised as already imported
 // Both run side by side with the bare replay of the statements they send (recorded in an untimed
 // run): each prepared once on a bare connection, executed with the recorded values, rows read and
@@ -40,9 +41,7 @@ int main(int argc, char** argv)
     const char* produtos[] = {"1001", "1002", "1003", "1004", "2001", "2002"};
     for (int i = 0; i < pedidos; ++i) {
         pedtxt::Arquivo a;
-        const QString d = QString::number(10000000000000LL + i).right(14);
-        a.cliente.cnpj =
-            d.mid(0, 2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-' + d.mid(12, 2);
+        a.cliente.cnpj = pedtxt::cnpjCom(QString::number(100000000000LL + i).right(12));
         a.cliente.nome = QStringLiteral("Cliente Ação %1").arg(i);
         a.pedido.numero = QString::number(i % 1000).rightJustified(3, u'0');
         a.itens.clear();

@@ -176,6 +176,19 @@ inline void executaEsperando(std::optional<TVZTransactionGuard>& unidade, TVZTra
     }
 }
 
+// The reservation of an order (or of whatever stands for it): `trava`, an UPDATE that changes
+// nothing, holds its rows in the unit of work `unidade` opens on `transacao` until that unit ends;
+// another workstation holding them is waited for (executaEsperando). False, with the unit ended,
+// when there was nothing to hold. Whoever reserves asks again, under the reservation, whether
+// the work is still to be done: the send batch and the text import reserve through here.
+inline bool reserva(std::optional<TVZTransactionGuard>& unidade, TVZTransaction& transacao, TVZQuery& trava)
+{
+    executaEsperando(unidade, transacao, trava);
+    if (trava.rowsAffected() > 0) return true;
+    unidade.reset();
+    return false;
+}
+
 // A value looked up once per batch (every time without a batch).
 template <class T, class F>
 T lembra(QHash<QString, T>* memo, const QString& chave, F busca)

@@ -1,5 +1,6 @@
 #include "PedidoTXT.h"
 
+#include "CacheEnvio.h"
 #include "UntDMConfig.h"
 #include "dbaccess/VZTransactionGuard.h"
 #include "platform/text/DelphiConv.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <memory>
@@ -80,6 +82,50 @@ QString PadPriceDecimals(const QString& pPreco)
     return s;
 }
 
+namespace {
+
+// Check digit of a CNPJ (weights 2 to 9 from the right) or a CPF (weights 2 up); letters of the
+// alphanumeric CNPJ count as their code less 48, as digits do.
+int digitoVerificador(const QString& base, bool cnpj)
+{
+    int soma = 0;
+    int peso = 2;
+    for (qsizetype i = base.size() - 1; i >= 0; --i) {
+        soma += (base.at(i).unicode() - u'0') * peso;
+        peso = cnpj && peso == 9 ? 2 : peso + 1;
+    }
+    const int resto = soma % 11;
+    return resto < 2 ? 0 : 11 - resto;
+}
+
+} // namespace
+
+QString ErroCNPJCPF(const QString& pCNPJ)
+{
+    QString s = pCNPJ;
+    for (const QChar c : {u'.', u'-', u'/', u' '}) s.remove(c);
+    bool letras = false;
+    for (const QChar c : s) {
+        if (c >= u'0' && c <= u'9') continue;
+        if (c >= u'a' && c <= u'z') return QStringLiteral("as letras de um CNPJ alfanumérico são maiúsculas");
+        if (c < u'A' || c > u'Z')
+            return QStringLiteral("o caractere %1 não cabe em um CNPJ/CPF").arg(aspas(c));
+        letras = true;
+    }
+    if (s.size() != 14 && (letras || s.size() != 11))
+        return QStringLiteral("um CNPJ tem 14 caracteres e um CPF 11 dígitos; este tem %1").arg(s.size());
+    const bool cnpj = s.size() == 14;
+    for (qsizetype i = s.size() - 2; i < s.size(); ++i)
+        if (!s.at(i).isDigit())
+            return QStringLiteral("os dois últimos caracteres são os dígitos verificadores");
+    const qsizetype base = s.size() - 2;
+    const int d1 = digitoVerificador(s.left(base), cnpj);
+    const int d2 = digitoVerificador(s.left(base) + QChar(u'0' + d1), cnpj);
+    if (s.mid(base) != QString(QChar(u'0' + d1)) + QChar(u'0' + d2))
+        return QStringLiteral("os dígitos verificadores não conferem");
+    return QString();
+}
+
 QString TArquivoPedidoTXT::Decodifica(const QByteArray& pConteudo)
 {
     if (pConteudo.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(pConteudo.mid(3));
@@ -142,6 +188,38 @@ void confereCaracteres(const QStringList& linhas, QStringList& erros)
     }
 }
 
+// The text from 1-based position pPos up to the first blank: a value together with whatever runs on
+// past its field.
+QString valorAdiante(const QString& pLinha, int pPos)
+{
+    if (pPos < 1 || pPos > pLinha.size()) return QString();
+    qsizetype i = pPos - 1;
+    while (i < pLinha.size() && pLinha.at(i) == u' ') ++i;
+    qsizetype fim = i;
+    while (fim < pLinha.size() && !pLinha.at(fim).isSpace()) ++fim;
+    return pLinha.mid(i, fim - i);
+}
+
+// The fields of an order header that tell one order from another.
+QStringList cabecalhoDe(const QString& l)
+{
+    return {CampoTXT(l, 4, 3), CampoTXT(l, 19, 10), CampoTXT(l, 34, 8), CampoTXT(l, 70, 10),
+            CampoTXT(l, 90, 7)};
+}
+
+// These files write numbers with a decimal comma: an exponent ("1e3") is not one of them.
+bool leNumeroTXT(const QString& s, double& valor)
+{
+    if (s.contains(u'e', Qt::CaseInsensitive)) return false;
+    return text::tryStrToFloat(s, valor);
+}
+
+// The ERP's columns: item quantity NUMERIC(15,4), price NUMERIC(15,5); the header's
+// representative VARCHAR(5).
+constexpr double kLimiteQtdeERP = 1e11;
+constexpr double kLimitePrecoERP = 1e10;
+constexpr int kTamanhoRepERP = 5;
+
 // The client, from the first line.
 void leClienteTXT(const QString& l0, TClienteTXT& c, QStringList& erros)
 {
@@ -161,6 +239,9 @@ void leClienteTXT(const QString& l0, TClienteTXT& c, QStringList& erros)
     c.NumEnd = CampoTXT(l0, 4440, 7);
     c.Complemento = CampoTXT(l0, 4447, 20);
     if (c.CNPJ.isEmpty()) erros << QStringLiteral("Linha 1: o CNPJ/CPF do cliente (posição 4) está vazio.");
+    else if (const QString erro = ErroCNPJCPF(c.CNPJ); !erro.isEmpty())
+        erros << QStringLiteral("Linha 1: CNPJ/CPF do cliente inválido (posição 4): %1; %2.")
+                     .arg(aspas(c.CNPJ), erro);
 }
 
 // The header and the observations.
@@ -189,6 +270,32 @@ void lePedidoTXT(const QStringList& linhas, TPedidoTXT& pedido, QStringList& err
         };
         data(19, QStringLiteral("data de emissão"), p.Emissao);
         data(70, QStringLiteral("data de entrega"), p.Entrega);
+        // A number longer than its field would be cut into another order's number.
+        if (const QString inteiro = valorAdiante(l, 4); inteiro.size() > 3)
+            erros << QStringLiteral(
+                         "Linha %1: o número do pedido (posição 4) passa dos 3 caracteres do campo: "
+                         "%2.")
+                         .arg(lPed)
+                         .arg(aspas(inteiro));
+        if (p.CodRep.size() > kTamanhoRepERP)
+            erros << QStringLiteral(
+                         "Linha %1: o representante (posição 34) tem mais de %2 caracteres, o que o "
+                         "ERP guarda: %3.")
+                         .arg(lPed)
+                         .arg(kTamanhoRepERP)
+                         .arg(aspas(p.CodRep));
+        // One file holds one order: a header of another order would be merged into this one.
+        for (int i = lPed; i < linhas.size(); ++i) {
+            const QString& outra = linhas.at(i);
+            if (outra.left(3) != kRegPedido || cabecalhoDe(outra) == cabecalhoDe(l)) continue;
+            erros << QStringLiteral("Linha %1: um segundo cabeçalho de pedido (010), do pedido %2, diferente "
+                                    "do cabeçalho da linha %3 (pedido %4); um arquivo traz um só pedido.")
+                         .arg(i + 1)
+                         .arg(aspas(CampoTXT(outra, 4, 3)))
+                         .arg(lPed)
+                         .arg(aspas(p.PedCli));
+            break;
+        }
     }
     const int lObs1 = findRecordLine(linhas, kRegObs1);
     const int lObs2 = findRecordLine(linhas, kRegObs2);
@@ -217,12 +324,23 @@ void leItensTXT(const QStringList& linhas, QList<TItemTXT>& itens, QStringList& 
                     << QStringLiteral("Linha %1: o código do produto (posição 4) está vazio.").arg(it.Linha);
             // A negative quantity or price would enter the ERP as a return or a credit; each is
             // refused as any bad number.
-            if (!text::tryStrToFloat(qtde, it.Qtde) || it.Qtde < 0)
+            if (!leNumeroTXT(qtde, it.Qtde) || it.Qtde < 0)
                 erros << QStringLiteral("Linha %1: quantidade inválida (posição 138): %2.")
                              .arg(it.Linha)
                              .arg(aspas(qtde));
-            if (!text::tryStrToFloat(PadPriceDecimals(preco), it.Preco) || it.Preco < 0)
+            else if (it.Qtde >= kLimiteQtdeERP)
+                erros << QStringLiteral("Linha %1: quantidade acima do que o ERP guarda (posição 138): %2; o "
+                                        "limite é menor que 100.000.000.000.")
+                             .arg(it.Linha)
+                             .arg(aspas(qtde));
+            if (!leNumeroTXT(PadPriceDecimals(preco), it.Preco) || it.Preco < 0)
                 erros << QStringLiteral("Linha %1: preço inválido (posição 157): %2.")
+                             .arg(it.Linha)
+                             .arg(aspas(preco));
+            else if (it.Preco >= kLimitePrecoERP)
+                erros << QStringLiteral(
+                             "Linha %1: preço acima do que o ERP guarda (posição 157): %2; o limite "
+                             "é menor que 10.000.000.000.")
                              .arg(it.Linha)
                              .arg(aspas(preco));
             itens << it;
@@ -235,6 +353,13 @@ void leItensTXT(const QStringList& linhas, QList<TItemTXT>& itens, QStringList& 
 TArquivoPedidoTXT TArquivoPedidoTXT::LeConteudo(const QByteArray& pConteudo)
 {
     TArquivoPedidoTXT a;
+    if (pConteudo.isEmpty()) {
+        // Perhaps a file still being copied into the folder: it stays there.
+        a.Situacao = TSituacao::Invalido;
+        a.Erros << QStringLiteral(
+            "O arquivo está vazio (0 bytes): nada foi importado e ele continua na pasta.");
+        return a;
+    }
     const QStringList linhas = linhasDe(Decodifica(pConteudo));
     if (linhas.size() <= 1) {
         a.Situacao = TSituacao::SemPedido;
@@ -250,6 +375,16 @@ TArquivoPedidoTXT TArquivoPedidoTXT::LeConteudo(const QByteArray& pConteudo)
 
     confereCaracteres(linhas, a.Erros);
     leClienteTXT(linhas.first(), a.Cliente, a.Erros);
+    // Nor a second client: its order would go to the first one.
+    for (int i = 1; i < linhas.size(); ++i)
+        if (linhas.at(i).left(3) == kRegCliente && linhas.at(i).trimmed() != linhas.first().trimmed()) {
+            a.Erros << QStringLiteral(
+                           "Linha %1: um segundo registro de cliente (000), do CNPJ/CPF %2, diferente "
+                           "do da linha 1 (%3); um arquivo traz um só cliente.")
+                           .arg(i + 1)
+                           .arg(aspas(CampoTXT(linhas.at(i), 4, 18)), aspas(a.Cliente.CNPJ));
+            break;
+        }
     lePedidoTXT(linhas, a.Pedido, a.Erros);
     leItensTXT(linhas, a.Itens, a.Erros);
     if (a.Erros.isEmpty()) a.Situacao = TSituacao::Valido;
@@ -341,6 +476,10 @@ QString TResultadoTXT::Texto() const
     return QString();
 }
 
+namespace {
+QStringList produtosDesconhecidos(TDMConfig& dm, const TArquivoPedidoTXT& a);
+} // namespace
+
 TResultadoTXT TImportaPedidoTXT::Importa(const QString& pArquivo)
 {
     return Importa(TArquivoPedidoTXT::Le(pArquivo), pArquivo);
@@ -362,6 +501,11 @@ TResultadoTXT TImportaPedidoTXT::Importa(const TArquivoPedidoTXT& a, const QStri
 
     QString jaImportado;
     try {
+        if (const QStringList desconhecidos = produtosDesconhecidos(m_dm, a); !desconhecidos.isEmpty()) {
+            r.Situacao = TResultadoTXT::TSituacao::Invalido;
+            r.Mensagem = cabeca + desconhecidos.join(u'\r');
+            return r;
+        }
         r.Numero = Grava(a, jaImportado);
         if (!jaImportado.isEmpty()) {
             r.Situacao = TResultadoTXT::TSituacao::JaImportado;
@@ -409,14 +553,12 @@ std::optional<QString> pedidoJaImportado(TDMConfig& dm, const QString& codCli, c
     return q->fieldByName(QStringLiteral("NUMERO"))->asString();
 }
 
-// A new ERP client, with its contact when the file names one; returns its code.
-QString gravaClienteNovo(TDMConfig& dm, const TClienteTXT& c, const QDate& hoje)
+// A new ERP client coded codCli, with its contact when the file names one.
+void gravaClienteNovo(TDMConfig& dm, const TClienteTXT& c, const QDate& hoje, const QString& codCli)
 {
     TVZDatabase& erp = dm.VZDtERP;
     const auto insCont = consulta(erp, dm.InsertContatoERP());
     const auto insCli = consulta(erp, dm.InsertClienteERP());
-    const QString codCli =
-        dm.Proximo(&erp, dm.DBLocal(QStringLiteral("ENTIDADE")), QStringLiteral("CODCLI"), 5);
     if (!c.NomeContato.isEmpty()) {
         auto par = [&](const char* nome) -> sql::Param& {
             return insCont->paramByName(QString::fromLatin1(nome));
@@ -459,7 +601,6 @@ QString gravaClienteNovo(TDMConfig& dm, const TClienteTXT& c, const QDate& hoje)
     par("OBS").clear();
     par("FONE_COB").clear();
     insCli->ExecSQL();
-    return codCli;
 }
 
 // The client's rates, duplicate situation and redispatch, by its code.
@@ -477,9 +618,9 @@ std::unique_ptr<TVZQuery> leClienteGravado(TDMConfig& dm, const QString& codCli,
     return cli;
 }
 
-// The header; returns the new order's number.
-QString gravaCabecalho(TDMConfig& dm, const TArquivoPedidoTXT& a, const QString& codCli, TVZQuery& cliente,
-                       const QDate& hoje)
+// The header of order `numero`.
+void gravaCabecalho(TDMConfig& dm, const TArquivoPedidoTXT& a, const QString& numero, const QString& codCli,
+                    TVZQuery& cliente, const QDate& hoje)
 {
     TVZDatabase& erp = dm.VZDtERP;
     const TPedidoTXT& p = a.Pedido;
@@ -500,8 +641,6 @@ QString gravaCabecalho(TDMConfig& dm, const TArquivoPedidoTXT& a, const QString&
     sqlCab = sqlCab.left(fim) + QStringLiteral(", :IND_QTDE, :VLR_DESC") + sqlCab.mid(fim);
     sqlCab.insert(valores, QStringLiteral(", IND_QTDE, VLR_DESC "));
     const auto cab = consulta(erp, sqlCab);
-    const QString numero =
-        dm.Proximo(&erp, dm.DBLocal(QStringLiteral("PEDIDO")), QStringLiteral("NUMERO"), 5);
     {
         auto par = [&](const char* nome) -> sql::Param& {
             return cab->paramByName(QString::fromLatin1(nome));
@@ -540,8 +679,6 @@ QString gravaCabecalho(TDMConfig& dm, const TArquivoPedidoTXT& a, const QString&
         par("VLR_DESC").setAsInteger(0);
         cab->ExecSQL();
     }
-
-    return numero;
 }
 
 // The items, in file order.
@@ -580,30 +717,100 @@ void gravaItens(TDMConfig& dm, const TArquivoPedidoTXT& a, const QString& numero
     }
 }
 
+// The products of the file the company's ERP does not know, one text per item line naming it.
+QStringList produtosDesconhecidos(TDMConfig& dm, const TArquivoPedidoTXT& a)
+{
+    QStringList codigos;
+    for (const TItemTXT& it : a.Itens)
+        if (!codigos.contains(it.Codigo)) codigos << it.Codigo;
+    QSet<QString> conhecidos;
+    constexpr int kPorLeitura = 50;
+    for (qsizetype ini = 0; ini < codigos.size(); ini += kPorLeitura) {
+        const QStringList parte = codigos.mid(ini, kPorLeitura);
+        QStringList marcas;
+        for (qsizetype i = 0; i < parte.size(); ++i)
+            marcas << TDMConfig::ParametroTexto(dm.VZDtERP, QStringLiteral("P%1").arg(i));
+        const auto q = consulta(
+            dm.VZDtERP, QStringLiteral("SELECT CODIGO FROM ") + dm.DBLocal(QStringLiteral("PRODUTO")) +
+                            QStringLiteral(" WHERE CODIGO IN (") + marcas.join(QStringLiteral(", ")) + u')');
+        for (qsizetype i = 0; i < parte.size(); ++i)
+            q->paramByName(QStringLiteral("P%1").arg(i)).setAsString(parte.at(i));
+        q->Open();
+        for (q->first(); !q->eof(); q->next())
+            conhecidos.insert(q->fieldByName(QStringLiteral("CODIGO"))->asString());
+    }
+    QStringList erros;
+    for (const TItemTXT& it : a.Itens)
+        if (!conhecidos.contains(it.Codigo))
+            erros << QStringLiteral("Linha %1: produto desconhecido no ERP (posição 4): %2.")
+                         .arg(it.Linha)
+                         .arg(aspas(it.Codigo));
+    return erros;
+}
+
+// The reservation of an import: the order numbers' counter row, held by the import's unit of
+// work until it commits, so that a second workstation importing the same file waits and then
+// finds the order (and its new client) the first one wrote.
+std::unique_ptr<TVZQuery> travaDaImportacao(TDMConfig& dm)
+{
+    auto q = consulta(dm.VZDtERP, QStringLiteral("UPDATE ") + dm.DBLocal(QStringLiteral("CODIGOS")) +
+                                      QStringLiteral(" SET PROXIMO = PROXIMO WHERE TABELA = ") +
+                                      TDMConfig::ParametroTexto(dm.VZDtERP, QStringLiteral("TABELA")) +
+                                      QStringLiteral(" AND CAMPO = ") +
+                                      TDMConfig::ParametroTexto(dm.VZDtERP, QStringLiteral("CAMPO")));
+    q->paramByName(QStringLiteral("TABELA")).setAsString(QStringLiteral("PEDIDO"));
+    q->paramByName(QStringLiteral("CAMPO")).setAsString(QStringLiteral("NUMERO"));
+    return q;
+}
+
 } // namespace
 
 QString TImportaPedidoTXT::Grava(const TArquivoPedidoTXT& a, QString& pJaImportado)
 {
     TDMConfig& dm = m_dm;
-    TVZTransactionGuard unidade(dm.VZTransactionERP);
     const QDate hoje = QDate::currentDate();
-
-    // Client: the ERP's when it knows the CNPJ's digits.
-    QString codCli;
-    if (dm.LeClienteERP(QString(), a.Cliente.CNPJ, codCli)) {
+    // The client as the send batch chooses it: the only ERP client with the CNPJ's digits; among
+    // several, the file names none of them, so the order is refused.
+    const auto escolheCliente = [&](bool reler) {
+        return TDMConfig::EscolheClienteERP(dm.ClientesERPPorCNPJ(a.Cliente.CNPJ, reler), QString(),
+                                            a.Cliente.CNPJ,
+                                            QStringLiteral("do cliente do pedido %1").arg(a.Pedido.PedCli),
+                                            QStringLiteral("o pedido não foi importado"));
+    };
+    QString codCli = escolheCliente(false);
+    if (!codCli.isEmpty())
         if (const std::optional<QString> numero = pedidoJaImportado(dm, codCli, a.Pedido)) {
-            // Nothing was written: the transaction is left as it is.
-            unidade.Dismiss();
             pJaImportado = *numero;
             return QString();
         }
-    } else {
-        codCli = gravaClienteNovo(dm, a.Cliente, hoje);
+    if (OnAntesDaReserva) OnAntesDaReserva(a);
+
+    // The keys as the send batch draws them (each draw commits its counter); a key drawn for an
+    // order another workstation wrote meanwhile stays unused.
+    const QString codNovo =
+        codCli.isEmpty() ? dm.ProximoERP(QStringLiteral("ENTIDADE"), QStringLiteral("CODCLI"), 5) : QString();
+    const QString numero = dm.ProximoERP(QStringLiteral("PEDIDO"), QStringLiteral("NUMERO"), 5);
+
+    std::optional<TVZTransactionGuard> unidade;
+    const auto trava = travaDaImportacao(dm);
+    if (!envio::reserva(unidade, dm.VZTransactionERP, *trava))
+        throw EDatabaseError(QStringLiteral("Contador PEDIDO.NUMERO não encontrado em %1.")
+                                 .arg(dm.DBLocal(QStringLiteral("CODIGOS"))));
+    // Asked again under the reservation: another workstation may have written them meanwhile.
+    codCli = escolheCliente(true);
+    if (!codCli.isEmpty())
+        if (const std::optional<QString> jaGravado = pedidoJaImportado(dm, codCli, a.Pedido)) {
+            pJaImportado = *jaGravado;
+            return QString();
+        }
+    if (codCli.isEmpty()) {
+        gravaClienteNovo(dm, a.Cliente, hoje, codNovo);
+        codCli = codNovo;
     }
     const auto cli = leClienteGravado(dm, codCli, a.Pedido);
-    const QString numero = gravaCabecalho(dm, a, codCli, *cli, hoje);
+    gravaCabecalho(dm, a, numero, codCli, *cli, hoje);
     gravaItens(dm, a, numero);
-    unidade.Commit();
+    unidade->Commit();
     return numero;
 }
 

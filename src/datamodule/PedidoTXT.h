@@ -4,20 +4,24 @@
 // import screen (app/pedtextos) shows the results; the benchmark drives these classes alone.
 //
 // Layout (positions from 1, each field cut at its position and length and trimmed):
-//   "000" client (first line): CNPJ/CPF 4/18, name 23/50, state registration 73/15, address 88/50,
+//   "000" client (first line; a repeated one must be the same): CNPJ/CPF 4/18, name 23/50, state registration 73/15, address 88/50,
 //         district 138/30, postal code 168/8, telephone 217/16, contact telephone 233/10,
 //         second e-mail 265/50, e-mail 315/50, contact name 365/50, trade name 3880/30,
 //         address number 4440/7, complement 4447/20
-//   "010" header (first one): order 4/3, issue date 19/10, representative 34/8,
-//         delivery date 70/10, payment condition 90/7
+//   "010" header (one order per file; a repeated header must be the same order): order 4/3 (a
+//         longer number is refused), issue date 19/10, representative 34/8, delivery date 70/10,
+//         payment condition 90/7
 //   "011", "012" observation (first of each): the text from 4 to the end of the line
 //   "023" item (every one): product 4/13, colour 75/3, size 133/3, quantity 138/8, price 157/15
-// Other record types are ignored.
+// Other record types are ignored. The CNPJ/CPF must be one (ErroCNPJCPF); numbers take a decimal
+// comma, no exponent, and must fit the ERP's item columns.
 #include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace vz {
 
@@ -98,13 +102,18 @@ QString MontaDiasPagamentoDescricao(const QString& pDescricao, bool pExiste = tr
 // it could not be moved (pErro says why).
 bool MoveArquivoParaLidos(const QString& pArquivoCompleto, QString& pErro);
 
+// Why a CNPJ or CPF (punctuation aside) is not one: its length (14 for a CNPJ, digits or upper-case
+// letters and two check digits; 11 digits for a CPF), a character it cannot hold or its check
+// digits. Empty for a valid one.
+QString ErroCNPJCPF(const QString& pCNPJ);
+
 // Result of importing one file.
 struct TResultadoTXT {
     enum class TSituacao {
         Vazio,       // nothing to import (empty result; the file leaves the folder)
         Invalido,    // the file was refused before anything was written ("Inválido")
         Importado,   // new ERP order Numero
-        JaImportado, // the ERP already holds this order (Numero); nothing written
+        JaImportado, // the ERP already holds this order (Numero); nothing written, the file stays
         Erro,        // writing failed and was rolled back ("ERRO")
     };
     TSituacao Situacao = TSituacao::Vazio;
@@ -115,25 +124,32 @@ struct TResultadoTXT {
 
     // What the file list shows: the ERP order number, "Inválido", "ERRO" or empty.
     QString Texto() const;
-    // True when the file is moved into "Lidos".
-    bool Move() const { return Situacao != TSituacao::Invalido && Situacao != TSituacao::Erro; }
+    // True when the file is moved into "Lidos": only a file whose order was written now, or one
+    // without an order.
+    bool Move() const { return Situacao == TSituacao::Importado || Situacao == TSituacao::Vazio; }
 };
 
 // Imports order files into the ERP of dm (company EmpresaPat). Each file is one unit of work on
 // VZDtERP: the contact, the client, the header and every item are committed together
 // (CommitRetaining on VZTransactionERP) or, on any failure, rolled back (RollbackRetaining, by a
 // transaction guard).
-// New client codes and order numbers are the highest existing value plus one (Proximo).
-//
-// An order already imported is recognised by its ERP header: same client, representative, order
-// number of the file (PED_CLI), issue and delivery dates. The client is recognised by the digits
-// of its CNPJ.
+// New client codes and order numbers are drawn from the ERP's counters as the send batch draws
+// them (ProximoERP). The client is chosen as the send batch chooses it (EscolheClienteERP): the
+// one ERP client with the digits of the CNPJ; several are refused. An order already imported is
+// recognised by its ERP header: same client, representative, order number of the file (PED_CLI),
+// issue and delivery dates; it is asked again under the import's reservation (envio::reserva), so
+// that of two workstations importing the same file one writes it and the other finds it.
+// Files naming products the ERP does not know are refused before anything is written.
 class TImportaPedidoTXT {
 public:
     explicit TImportaPedidoTXT(TDMConfig& dm) : m_dm(dm) {}
 
     TResultadoTXT Importa(const QString& pArquivo);
     TResultadoTXT Importa(const TArquivoPedidoTXT& pArquivo, const QString& pNome = QString());
+
+    // Tests: called after the already-imported test, before the keys are drawn and the order is
+    // reserved.
+    std::function<void(const TArquivoPedidoTXT&)> OnAntesDaReserva;
 
 private:
     // Writes the order and commits it; returns its number. Raises on failure, rolled back.

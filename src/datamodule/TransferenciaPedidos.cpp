@@ -295,10 +295,8 @@ TDMConfig::TReservaPedido TTransferenciaPedidos::ReservaPedidoConfig(const QStri
     // The order's unit of work on the configuration database: it holds the row's lock until the
     // mark commits it (UpdatePedido) or the reservation is released (LiberaPedidoConfig). Another
     // workstation holding the row is waited for; once it committed, the row is read again.
-    envio::executaEsperando(m_reserva, m_transacaoConfig, *q);
-    if (q->rowsAffected() > 0) return TDMConfig::TReservaPedido::Reservado;
+    if (envio::reserva(m_reserva, m_transacaoConfig, *q)) return TDMConfig::TReservaPedido::Reservado;
     // Nothing to hold: sent, excluded or missing.
-    m_reserva.reset();
     Consulta existe(m_cache, m_config,
                     {QStringLiteral("SELECT COUNT(*) AS N FROM PEDIDO"),
                      QStringLiteral("WHERE PED_CODREP = :CODREP AND PED_NUME = :NUMERO")});

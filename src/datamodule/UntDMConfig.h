@@ -189,7 +189,8 @@ public:
     static QString QuotedStr(const QString& sValue);
     // The number as text with "." as decimal point, whatever the process locale.
     static QString PermanecePonto(double vValor);
-    // MAX(pCampo) of pTabela (as given, not through DBLocal) on pBase, plus one, zero-padded to pTam.
+    // The highest pCampo of pTabela (as given, not through DBLocal) on pBase, compared as numbers
+    // over the codes that are numbers (0 for none), plus one, zero-padded to pTam.
     QString Proximo(TVZDatabase* pBase, const QString& pTabela, const QString& pCampo, int pTam);
     // The number in decimal with "0" in front up to the width.
     static QString CompletaZeros(qint64 pNumero, int pTamanho);
@@ -790,7 +791,9 @@ public:
     // writes the code into CLI_CODCLIERP. False when there is no such configuration client
     // (nothing written). A new ERP client is copied under the lock of the configuration clients
     // with those digits, and the ERP is asked again under it: another workstation copying the
-    // same client waits and then uses the ERP client the first one wrote.
+    // same client waits and then uses the ERP client the first one wrote. A client without a CNPJ
+    // is copied with an ERP audit row (LOG) naming the configuration client, by which it is found
+    // again when the configuration lost the record of its code (a crash between the two commits).
     bool TransClienteERP(const QString& pCodCliConfig);
     // An ERP client row found by the digits of its CNPJ.
     struct TClienteERPCNPJ {
@@ -812,7 +815,8 @@ public:
                                      const QString& pCNPJ, const QString& pQuem,
                                      const QString& pConsequencia);
     // True when the ERP client exists (by code when pCodcli is not blank, else by CNPJ digits;
-    // neither: never found); its CODCLI in pCodRetorno.
+    // neither: never found); its CODCLI in pCodRetorno. By CNPJ it takes the first row the server
+    // returns: choosing among several is EscolheClienteERP's.
     bool LeClienteERP(const QString& pCodcli, const QString& pCNPJ, QString& pCodRetorno);
     // CLI_CODCLIERP := pCodCliERP for configuration client pCodCliConfig; commits.
     void UpdateClienteConfig(const QString& pCodCliConfig, const QString& pCodCliERP);

@@ -222,8 +222,61 @@ void TDMConfig::UpdateClienteConfig(const QString& pCodCliConfig, const QString&
 
 namespace {
 
+// The ERP audit row that comes with a new ERP client copied from configuration client `codConfig`
+// without a CNPJ: nothing else finds such a client again after a crash between its commit in the
+// ERP and the configuration's record of its code.
+const QString kTelaCliente = QStringLiteral("TfmEnvioPedERP");
+QString referenciaCliente(const QString& codConfig)
+{
+    return QStringLiteral("Inclusão do Cliente no ERP: Cliente da configuração: ") + codConfig;
+}
+const QString kChaveCliente = QStringLiteral("CLIENTE ");
+
+void gravaReferenciaCliente(TDMConfig& dm, const QString& codConfig, const QString& codigo)
+{
+    envio::Consulta q(
+        dm.FCacheEnvio, dm.VZDtERP,
+        {QStringLiteral("INSERT INTO LOG (USUARIO, DATA, HORA, TELA, DESCRICAO, EMPRESA, CHAVE, "
+                        "OPERACAO)"),
+         QStringLiteral("VALUES (:USUARIO, CURRENT_DATE, CURRENT_TIMESTAMP, :TELA, :DESCRICAO, "
+                        ":EMPRESA, :CHAVE, :OPERACAO)")});
+    q->paramByName(QStringLiteral("USUARIO")).setAsString(QStringLiteral("TRALVO"));
+    q->paramByName(QStringLiteral("TELA")).setAsString(kTelaCliente);
+    q->paramByName(QStringLiteral("DESCRICAO")).setAsString(referenciaCliente(codConfig));
+    q->paramByName(QStringLiteral("EMPRESA")).setAsString(dm.EmpresaPat());
+    q->paramByName(QStringLiteral("CHAVE")).setAsString(kChaveCliente + codigo);
+    q->paramByName(QStringLiteral("OPERACAO")).setAsString(QStringLiteral("Inclusão"));
+    q->ExecSQL();
+}
+
+// The ERP client copied earlier from configuration client `codConfig` (without a CNPJ), by its
+// audit row, when the ERP still holds it; "" otherwise.
+QString clientePelaReferencia(TDMConfig& dm, const QString& codConfig)
+{
+    envio::Consulta q(
+        dm.FCacheEnvio, dm.VZDtERP,
+        {QStringLiteral("SELECT CHAVE FROM LOG"),
+         QStringLiteral("WHERE TELA = :TELA AND EMPRESA = :EMPRESA AND DESCRICAO = :DESCRICAO")});
+    q->paramByName(QStringLiteral("TELA")).setAsString(kTelaCliente);
+    q->paramByName(QStringLiteral("EMPRESA")).setAsString(dm.EmpresaPat());
+    q->paramByName(QStringLiteral("DESCRICAO")).setAsString(referenciaCliente(codConfig));
+    q->Open();
+    QStringList codigos;
+    for (q->first(); !q->eof(); q->next()) {
+        const QString chave = q->fieldByName(QStringLiteral("CHAVE"))->asString();
+        if (chave.startsWith(kChaveCliente)) codigos << chave.mid(kChaveCliente.size()).trimmed();
+    }
+    q->close();
+    for (const QString& c : codigos) {
+        QString achado;
+        if (dm.LeClienteERP(c, QString(), achado)) return achado;
+    }
+    return QString();
+}
+
 // A new ERP client (ENTIDADE) with its contacts from the configuration client `cli` and its
-// contacts, committed; returns its code.
+// contacts, committed; returns its code. A client without a CNPJ gets its audit row
+// (gravaReferenciaCliente) in the same unit of work.
 QString insereClienteERP(TDMConfig& dm, TVZQuery& cli, TVZQuery& contatos)
 {
     auto campo = [&](const char* nome) { return cli.fieldByName(QString::fromLatin1(nome)); };
@@ -301,6 +354,8 @@ QString insereClienteERP(TDMConfig& dm, TVZQuery& cli, TVZQuery& contatos)
             insCont->paramByName(QStringLiteral("TEXTO")).setValue(c("CONT_TEXT"));
             insCont->ExecSQL();
         }
+        if (envio::digitosCNPJ(cnpjConfig).isEmpty())
+            gravaReferenciaCliente(dm, campo("CLI_CODI")->asString(), codigo);
         unidade.Commit();
     }
     return codigo;
@@ -364,6 +419,9 @@ bool TDMConfig::TransClienteERP(const QString& pCodCliConfig)
         QString achado;
         if (LeClienteERP(registrado, QString(), achado)) codigo = achado;
     }
+    // Or by the audit row written with it, when the configuration's record of its code was lost
+    // (a crash between the two commits).
+    if (codigo.isEmpty() && digitos.isEmpty()) codigo = clientePelaReferencia(*this, pCodCliConfig);
     if (codigo.isEmpty()) {
         codigo = insereClienteERP(*this, *cli, *contatos);
         if (FCacheEnvio && !digitos.isEmpty()) {

@@ -379,8 +379,15 @@ QString TDMConfig::Proximo(TVZDatabase* pBase, const QString& pTabela, const QSt
     if (!pBase) throw EDatabaseError(QStringLiteral("Proximo: conexão não informada."));
     TVZQuery q;
     q.setDatabase(pBase);
-    q.sql().add(QStringLiteral("SELECT MAX(") + NomeSQL(pCampo, QStringLiteral("coluna")) +
-                QStringLiteral(") AS VALOR FROM ") + NomeSQL(pTabela));
+    // The highest code compared as a number, codes that are not numbers left aside: as text, "99999"
+    // stays above "100000" and a code such as "X0001" above every number, and the next code would be
+    // the same one again.
+    const QString codigo = QStringLiteral("TRIM(CAST(") + NomeSQL(pCampo, QStringLiteral("coluna")) +
+                           QStringLiteral(" AS VARCHAR(40)))");
+    q.sql().add(QStringLiteral("SELECT MAX(CAST(") + codigo + QStringLiteral(" AS BIGINT)) AS VALOR FROM ") +
+                NomeSQL(pTabela));
+    q.sql().add(QStringLiteral("WHERE ") + codigo + QStringLiteral(" SIMILAR TO '[0-9]+' AND CHAR_LENGTH(") +
+                codigo + QStringLiteral(") <= 18"));
     q.Open();
     qint64 valor = 0;
     if (!q.isEmpty()) {

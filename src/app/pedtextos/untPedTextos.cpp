@@ -294,6 +294,14 @@ void TfmPedTextos::BtnCarregarClick()
         ~Fim() { b = false; }
     } fim{bCarrega};
     const QString pasta = Pasta();
+    if (pasta.trimmed().isEmpty() || !QDir(pasta).exists())
+        ui::Dialogs().showMessage(
+            pasta.trimmed().isEmpty()
+                ? QStringLiteral("Escolha a pasta dos pedidos.")
+                : QStringLiteral("A pasta dos pedidos %1 não existe ou não está acessível; nenhum arquivo "
+                                 "foi listado.")
+                      .arg(QDir::toNativeSeparators(pasta)),
+            this);
     const QStringList nomes = FindTextFiles(pasta, QStringLiteral("*.txt"));
     if (!CDSArquivos.active()) CDSArquivos.createDataSet();
     CDSArquivos.checkBrowseMode();
@@ -354,8 +362,12 @@ void TfmPedTextos::btnDesmarcarClick()
 QString TfmPedTextos::ImportOrderFile(const QString& pArquivo)
 {
     TImportaPedidoTXT importa(DM());
-    const TResultadoTXT r = importa.Importa(pArquivo);
+    TResultadoTXT r = importa.Importa(pArquivo);
+    if (r.Situacao == TResultadoTXT::TSituacao::Vazio && !QFileInfo::exists(pArquivo))
+        r.Mensagem = QStringLiteral("Arquivo: ") + QDir::toNativeSeparators(pArquivo) + u'\r' +
+                     QStringLiteral("O arquivo não está mais na pasta; nada foi importado.");
     if (!r.Mensagem.isEmpty()) ui::Dialogs().showMessage(r.Mensagem, this);
+    m_ultimoResultado = r;
     return r.Texto();
 }
 
@@ -415,8 +427,8 @@ void TfmPedTextos::BtnCarregarPedClick()
                 CDSArquivos.fieldByName(QStringLiteral("NmPedido"))->setAsString(resultado);
                 CDSArquivos.post();
             }
-            if (resultado != QStringLiteral("Inválido") && resultado != QStringLiteral("ERRO"))
-                MoveParaLidos(a.completo);
+            // A file whose order was not written now stays where it is.
+            if (m_ultimoResultado.Move()) MoveParaLidos(a.completo);
             ProgressBar1->setValue(++posicao);
         }
     }

@@ -90,6 +90,8 @@ private:
     void CriaCDSArquivos();
     void AtualizaBotoes();
     bool m_centrada = false;
+    // What the last ImportOrderFile gave: whether its file moves into "Lidos".
+    TResultadoTXT m_ultimoResultado;
 };
 
 // Registers TfmPedTextos in the screen registry (the program's start-up).

@@ -36,8 +36,7 @@ qint64 semente()
 QString novoCNPJ()
 {
     static int n = 0;
-    const QString d = QString::number(semente() * 1000 + ++n).rightJustified(14, u'0').right(14);
-    return d.mid(0, 2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-' + d.mid(12, 2);
+    return pedtxt::cnpjCom(QString::number(semente() * 1000 + ++n).rightJustified(12, u'0').right(12));
 }
 
 QString novaData()
@@ -138,7 +137,8 @@ TEST_P(PedTextosTest, ImportsNewAndKnownClientsOrdersAndItemsAndMovesTheFiles)
     a.cliente.nome = QStringLiteral("Confecções Ação & Filhos");
     a.cliente.email315 = QStringLiteral("sem arroba");
     a.cliente.email265 = QStringLiteral("compras@acao.com.br");
-    a.cliente.cnpj = a.cliente.cnpj.left(14); // fewer than 18 characters: a person
+    // A CPF: fewer than 18 characters, a person.
+    a.cliente.cnpj = pedtxt::cpfCom(QString::number(semente() * 10 + 7).right(9));
     a.cliente.contato = QStringLiteral("Contato ") + a.cliente.cnpj;
     ASSERT_TRUE(a.grava(arquivo("a.txt")));
     // The ERP's client 00001 ("12.345.678/0001-95"), written without punctuation.
@@ -240,7 +240,7 @@ TEST_P(PedTextosTest, TheSameFileImportedTwiceGivesOneOrder)
     dlg.clear();
     importaTudo();
     EXPECT_EQ(resultado("repetido.txt"), numero);
-    ASSERT_EQ(dlg.messages().size(), 3);
+    ASSERT_EQ(dlg.messages().size(), 3) << dlg.messages().join('\n').toStdString();
     EXPECT_TRUE(dlg.messages().at(1).contains("O pedido 601 do cliente " + a.cliente.cnpj +
                                               " já foi importado no ERP com o número " + numero))
         << dlg.messages().at(1).toStdString();
@@ -248,7 +248,9 @@ TEST_P(PedTextosTest, TheSameFileImportedTwiceGivesOneOrder)
     EXPECT_EQ(conta("SELECT COUNT(*) FROM CONTATO_001 WHERE CODCLI = :C", {{"C", Value(codCli)}}), 1);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PEDIDO_001 WHERE CODCLI = :C", {{"C", Value(codCli)}}), 1);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PED_ITEN_001 WHERE NUMERO = :N", {{"N", Value(numero)}}), 1);
-    EXPECT_FALSE(QFile::exists(arquivo("repetido.txt")));
+    // Its order was not written now: the file stays where it is.
+    EXPECT_TRUE(QFile::exists(arquivo("repetido.txt")));
+    ASSERT_TRUE(QFile::remove(arquivo("repetido.txt")));
 
     // Another order of the same client (another number in the file) is a new order.
     pedtxt::Arquivo outro = a;
@@ -259,7 +261,7 @@ TEST_P(PedTextosTest, TheSameFileImportedTwiceGivesOneOrder)
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PEDIDO_001 WHERE CODCLI = :C", {{"C", Value(codCli)}}), 2);
 }
 
-// An ERP trigger refuses one item of the middle file: that order leaves nothing (client, contact,
+// An ERP trigger refuses one item (a product the ERP knows) of the middle file: that order leaves nothing (client, contact,
 // header, earlier items) and stays in the folder; the files before and after it arrive.
 TEST_P(PedTextosTest, AFailingOrderInTheMiddleLeavesNoRowsAndTheOthersArrive)
 {
@@ -267,7 +269,7 @@ TEST_P(PedTextosTest, AFailingOrderInTheMiddleLeavesNoRowsAndTheOthersArrive)
     if (GetParam() == Server::Postgres) {
         vztest::execute(base,
                         "CREATE OR REPLACE FUNCTION TXT_RECUSA() RETURNS trigger AS $$ BEGIN "
-                        "IF NEW.CODIGO = 'RECUSA' THEN RAISE EXCEPTION 'Produto recusado pelo ERP'; END IF; "
+                        "IF NEW.CODIGO = '2005' THEN RAISE EXCEPTION 'Produto recusado pelo ERP'; END IF; "
                         "RETURN NEW; END $$ LANGUAGE plpgsql");
         // The trigger is made once; later the function is replaced instead of dropping the trigger,
         // which would wait for every open transaction that read the table.
@@ -277,13 +279,13 @@ TEST_P(PedTextosTest, AFailingOrderInTheMiddleLeavesNoRowsAndTheOthersArrive)
     } else {
         vztest::execute(base, "CREATE OR ALTER EXCEPTION TXT_RECUSA 'Produto recusado pelo ERP'");
         vztest::execute(base, "CREATE OR ALTER TRIGGER TXT_RECUSA FOR PED_ITEN_001 BEFORE INSERT AS BEGIN "
-                              "IF (NEW.CODIGO = 'RECUSA') THEN EXCEPTION TXT_RECUSA; END");
+                              "IF (NEW.CODIGO = '2005') THEN EXCEPTION TXT_RECUSA; END");
     }
 
     const pedtxt::Arquivo ok1 = novo(QStringLiteral("701"));
-    const pedtxt::Arquivo ruim = novo(QStringLiteral("702"), {{"1001", "001", "M", "1", "10"},
-                                                              {"RECUSA", "001", "M", "1", "10"},
-                                                              {"1003", "001", "M", "1", "10"}});
+    const pedtxt::Arquivo ruim = novo(
+        QStringLiteral("702"),
+        {{"1001", "001", "M", "1", "10"}, {"2005", "001", "M", "1", "10"}, {"1003", "001", "M", "1", "10"}});
     const pedtxt::Arquivo ok2 = novo(QStringLiteral("703"));
     ASSERT_TRUE(ok1.grava(arquivo("1.txt")));
     ASSERT_TRUE(ruim.grava(arquivo("2.txt")));
@@ -295,12 +297,13 @@ TEST_P(PedTextosTest, AFailingOrderInTheMiddleLeavesNoRowsAndTheOthersArrive)
     importaTudo();
     EXPECT_EQ(resultado("1.txt").size(), 5);
     EXPECT_EQ(resultado("2.txt"), "ERRO");
-    EXPECT_EQ(resultado("3.txt").toInt(), resultado("1.txt").toInt() + 1);
+    // The number drawn for the failed order stays used, as the send batch leaves it.
+    EXPECT_EQ(resultado("3.txt").toInt(), resultado("1.txt").toInt() + 2);
     ASSERT_EQ(dlg.messages().size(), 3);
     const QString erro = dlg.messages().at(1);
     EXPECT_TRUE(erro.startsWith("Arquivo: " + arquivo("2.txt") +
                                 "\rPedido 702 não importado (nada foi gravado): "
-                                "Gravação do Item (linha 6, produto RECUSA): "))
+                                "Gravação do Item (linha 6, produto 2005): "))
         << erro.toStdString();
     EXPECT_TRUE(erro.contains("TXT_RECUSA", Qt::CaseInsensitive) || erro.contains("recusado"))
         << erro.toStdString();
@@ -444,6 +447,49 @@ TEST_P(PedTextosTest, ANegativeQuantityOrPriceIsRefusedAndNothingIsWritten)
         ASSERT_TRUE(QFile::remove(arquivo(nome)));
         delete tela.data();
     }
+}
+
+// An empty file is said and stays (it may be one still being copied); a folder that is not there is
+// said when the files are listed and when they are imported.
+TEST_P(PedTextosTest, EmptyFilesAndMissingFoldersAreSaid)
+{
+    ASSERT_TRUE(QFile(arquivo("vazio.txt")).open(QIODevice::WriteOnly));
+    const pedtxt::Arquivo bom = novo(QStringLiteral("811"));
+    ASSERT_TRUE(bom.grava(arquivo("bom.txt")));
+    abre();
+    importaTudo();
+    EXPECT_EQ(resultado("vazio.txt"), "Inválido");
+    EXPECT_EQ(resultado("bom.txt").size(), 5);
+    QStringList msgs = dlg.messages();
+    ASSERT_EQ(msgs.size(), 3) << msgs.join('\n').toStdString();
+    EXPECT_EQ(msgs[1], "Arquivo: " + arquivo("vazio.txt") +
+                           "\rO arquivo está vazio (0 bytes): nada foi importado e ele continua na pasta.");
+    EXPECT_TRUE(QFile::exists(arquivo("vazio.txt")));
+    EXPECT_FALSE(QFile::exists(lido("vazio.txt")));
+
+    // The folder goes away after the files were listed.
+    tela->BtnCarregarClick();
+    ASSERT_TRUE(QDir(pasta).removeRecursively());
+    dlg.clear();
+    tela->btnMarcarClick();
+    dlg.buttons << Btn::Yes;
+    tela->BtnCarregarPedClick();
+    msgs = dlg.messages();
+    ASSERT_EQ(msgs.size(), 3) << msgs.join('\n').toStdString();
+    EXPECT_EQ(msgs[1],
+              "Arquivo: " + arquivo("vazio.txt") + "\rO arquivo não está mais na pasta; nada foi importado.");
+
+    // Listing a folder that is not there.
+    dlg.clear();
+    tela->BtnCarregarClick();
+    EXPECT_EQ(dlg.messages(), QStringList{"A pasta dos pedidos " + pasta +
+                                          " não existe ou não está acessível; nenhum arquivo foi "
+                                          "listado."});
+    EXPECT_FALSE(tela->BtnCarregarPed->isEnabled());
+    dlg.clear();
+    tela->setPasta(QString());
+    tela->BtnCarregarClick();
+    EXPECT_EQ(dlg.messages(), QStringList{"Escolha a pasta dos pedidos."});
 }
 
 TEST_P(PedTextosTest, TheListTakesRowsOnlyWhileLoadingAndMarksKeepTheCurrentRow)

@@ -322,7 +322,7 @@ TEST_P(ErpLookups, ExisteReportsErrorsInABoxAndAnswersFalse)
     EXPECT_TRUE(dm.Existe("RECEBER", "CODCLI", "'00001'"));
 }
 
-TEST_P(ErpLookups, ProximoPadsTheNextCodeByMaximum)
+TEST_P(ErpLookups, ProximoPadsTheNextCodeByNumericMaximum)
 {
     VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
     static std::set<Server> created;
@@ -341,6 +341,11 @@ TEST_P(ErpLookups, ProximoPadsTheNextCodeByMaximum)
         {{"007", "041", "040"}, 3, "042"},
         {{"99"}, 1, "100"},
         {{"ABC"}, 4, "0001"}, // not a number: counts as 0
+        // Compared as numbers, codes that are not numbers left aside: the next code is never one
+        // already there.
+        {{"99999", "100000"}, 5, "100001"},
+        {{"00003", "X0001", " 00002"}, 5, "00004"},
+        {{"1E5", "00008"}, 5, "00009"},
     };
     for (const Case& c : cases) {
         vztest::execute(vztest::erpFixture(GetParam()), "DELETE FROM VZ_PROXIMO");

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vz;
 using pedtxt::Arquivo;
 using pedtxt::ClienteLinha;
@@ -110,8 +112,13 @@ TEST(PedidoTXT, EncodingsAndLineEnds)
 
 TEST(PedidoTXT, FilesWithoutAnOrder)
 {
-    // No line, or only the client line: nothing to import.
-    EXPECT_EQ(TArquivoPedidoTXT::LeConteudo(QByteArray()).Situacao, Sit::SemPedido);
+    // Only the client line: nothing to import. An empty file is refused with a word: it may be one
+    // still being copied.
+    const TArquivoPedidoTXT vazio = TArquivoPedidoTXT::LeConteudo(QByteArray());
+    EXPECT_EQ(vazio.Situacao, Sit::Invalido);
+    EXPECT_EQ(vazio.Erros,
+              QStringList{"O arquivo está vazio (0 bytes): nada foi importado e ele continua na pasta."});
+    EXPECT_EQ(TArquivoPedidoTXT::LeConteudo(QByteArray("\r\n")).Situacao, Sit::SemPedido);
     Arquivo a;
     EXPECT_EQ(TArquivoPedidoTXT::LeConteudo(text::toWin1252(a.cliente.linha() + "\r\n")).Situacao,
               Sit::SemPedido);
@@ -158,6 +165,56 @@ TEST(PedidoTXT, MalformedLinesAreRefusedNamingTheLine)
          "Linha 6: o código do produto (posição 4) está vazio"},
         {"binary content", [](Arquivo& a) { a.outras = {QString("099") + QChar(0) + QChar(1) + "x"}; },
          "Linha 7: caractere de controle (código 0) na posição 4"},
+        // A value past its field, a second order, numbers and documents that are not ones.
+        {"order number past its field", [](Arquivo& a) { a.pedido.numero = "1234"; },
+         "Linha 2: o número do pedido (posição 4) passa dos 3 caracteres do campo: \"1234\""},
+        {"representative longer than the ERP's column", [](Arquivo& a) { a.pedido.codrep = "000001"; },
+         "Linha 2: o representante (posição 34) tem mais de 5 caracteres, o que o ERP guarda: \"000001\"."},
+        {"a second order's header",
+         [](Arquivo& a) {
+             PedidoLinha outro = a.pedido;
+             outro.numero = "142";
+             a.outras = {outro.linha(), ItemLinha{"1003", "001", "M", "1", "5"}.linha()};
+         },
+         "Linha 7: um segundo cabeçalho de pedido (010), do pedido \"142\", diferente do cabeçalho da linha "
+         "2 "
+         "(pedido \"123\")"},
+        {"a second client",
+         [](Arquivo& a) {
+             ClienteLinha outro = a.cliente;
+             outro.cnpj = "11.222.333/0001-81";
+             a.outras = {outro.linha()};
+         },
+         "Linha 7: um segundo registro de cliente (000), do CNPJ/CPF \"11.222.333/0001-81\", diferente do da "
+         "linha 1 (\"12.345.678/0001-95\")"},
+        {"quantity with an exponent", [](Arquivo& a) { a.itens[0].qtde = "1e3"; },
+         "Linha 5: quantidade inválida (posição 138): \"1e3\""},
+        {"price with an exponent", [](Arquivo& a) { a.itens[1].preco = "1E6"; },
+         "Linha 6: preço inválido (posição 157): \"1E6\""},
+        {"price with a decimal exponent", [](Arquivo& a) { a.itens[1].preco = "9,9e9"; },
+         "Linha 6: preço inválido (posição 157): \"9,9e9\""},
+        {"price past the ERP's column", [](Arquivo& a) { a.itens[0].preco = "123456789012345"; },
+         "Linha 5: preço acima do que o ERP guarda (posição 157): \"123456789012345\""},
+        {"price at the ERP's column's limit", [](Arquivo& a) { a.itens[0].preco = "10000000000"; },
+         "Linha 5: preço acima do que o ERP guarda (posição 157): \"10000000000\""},
+        {"CNPJ with letters in lower case", [](Arquivo& a) { a.cliente.cnpj = "12.abc.345/01de-35"; },
+         "Linha 1: CNPJ/CPF do cliente inválido (posição 4): \"12.abc.345/01de-35\"; as letras de um CNPJ "
+         "alfanumérico são maiúsculas"},
+        {"CNPJ of letters", [](Arquivo& a) { a.cliente.cnpj = "AB.CDE.FGH/IJKL-MN"; },
+         "Linha 1: CNPJ/CPF do cliente inválido (posição 4): \"AB.CDE.FGH/IJKL-MN\"; os dois últimos"},
+        {"CNPJ of 13 digits", [](Arquivo& a) { a.cliente.cnpj = "1234567800019"; },
+         "Linha 1: CNPJ/CPF do cliente inválido (posição 4): \"1234567800019\"; um CNPJ tem 14 caracteres e "
+         "um CPF 11 dígitos; este tem 13"},
+        {"CNPJ of 15 digits", [](Arquivo& a) { a.cliente.cnpj = "123456780001955"; }, "este tem 15"},
+        {"CNPJ with wrong check digits", [](Arquivo& a) { a.cliente.cnpj = "12.345.678/0001-96"; },
+         "\"12.345.678/0001-96\"; os dígitos verificadores não conferem"},
+        {"alphanumeric CNPJ with wrong check digits",
+         [](Arquivo& a) { a.cliente.cnpj = "12.ABC.345/01DE-36"; },
+         "\"12.ABC.345/01DE-36\"; os dígitos verificadores não conferem"},
+        {"CPF with wrong check digits", [](Arquivo& a) { a.cliente.cnpj = "123.456.789-00"; },
+         "\"123.456.789-00\"; os dígitos verificadores não conferem"},
+        {"CNPJ with another character", [](Arquivo& a) { a.cliente.cnpj = "12.345.678*0001-95"; },
+         "o caractere \"*\" não cabe em um CNPJ/CPF"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -168,6 +225,37 @@ TEST(PedidoTXT, MalformedLinesAreRefusedNamingTheLine)
         EXPECT_EQ(r.Situacao, Sit::Invalido);
         EXPECT_TRUE(r.Erros.join('\n').contains(QString::fromUtf8(c.mensagem)))
             << r.Erros.join('\n').toStdString();
+    }
+}
+
+// What the refusals above must leave alone: a CNPJ with or without punctuation, the new
+// alphanumeric CNPJ, a CPF, the order header repeated, numbers at the columns' limits.
+TEST(PedidoTXT, ValidDocumentsRepeatedHeadersAndNumbersAtTheLimitsAreRead)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(Arquivo&)> muda;
+    };
+    const std::vector<Caso> casos = {
+        {"punctuated CNPJ", [](Arquivo& a) { a.cliente.cnpj = "12.345.678/0001-95"; }},
+        {"CNPJ of digits", [](Arquivo& a) { a.cliente.cnpj = "12345678000195"; }},
+        {"alphanumeric CNPJ", [](Arquivo& a) { a.cliente.cnpj = "12.ABC.345/01DE-35"; }},
+        {"alphanumeric CNPJ without punctuation", [](Arquivo& a) { a.cliente.cnpj = "12ABC34501DE35"; }},
+        {"CPF", [](Arquivo& a) { a.cliente.cnpj = "123.456.789-09"; }},
+        {"the client repeated", [](Arquivo& a) { a.outras = {a.cliente.linha()}; }},
+        {"the header repeated",
+         [](Arquivo& a) {
+             a.outras = {a.pedido.linha(), ItemLinha{"1003", "001", "M", "1", "5"}.linha()};
+         }},
+        {"price below the ERP's limit", [](Arquivo& a) { a.itens[0].preco = "9999999999,99999"; }},
+        {"quantity of 8 digits", [](Arquivo& a) { a.itens[0].qtde = "99999999"; }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Arquivo a;
+        c.muda(a);
+        const TArquivoPedidoTXT r = le(a);
+        EXPECT_EQ(r.Situacao, Sit::Valido) << r.Erros.join('\n').toStdString();
     }
 }
 

@@ -339,6 +339,69 @@ TEST_P(TwoWorkstationsAtOnce, EachClientAndOrderOnceInTheErpAndNoErpNumberOverwr
     }
 }
 
+// ---- a crash between the ERP's commit and the configuration's ------------------------------------------
+
+// A workstation copying a new client without a CNPJ is killed (SIGKILL under gdb) right after the
+// ERP committed the client and before the configuration recorded its code; sent again, the order
+// goes to that client and no second one is copied.
+TEST_P(TwoWorkstationsAtOnce, ANewClientWithoutCnpjIsCopiedOnceAfterACrashBetweenTheCommits)
+{
+    QProcess gdb;
+    gdb.start(QStringLiteral("gdb"), {QStringLiteral("--version")});
+    if (!gdb.waitForFinished(60000) || gdb.exitCode() != 0)
+        GTEST_SKIP() << "gdb is not installed: the crash at an exact point needs it";
+    TVZDatabase& cfg = dm->VZDtConfig;
+    TVZDatabase& erp = dm->VZDtERP;
+    const QString nome = "SEM CNPJ LTDA " + transfer::novoNumero();
+    const QString cli = transfer::gravaClienteNovo(cfg, QString(), nome);
+    transfer::PedidoCfg p;
+    p.cliente = cli;
+    p.itens = {{"1001", "001", "M", 2, 15}};
+    const QString num = transfer::gravaPedido(cfg, p);
+    const QString pasta = vztest::scratchFile("-queda");
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    transfer::TrabalhoEstacao t;
+    t.erp = vztest::erpFixture(GetParam()).params;
+    t.config = transfer::configBaseNoServidor().params;
+    t.lote = dm->ProximoLoteERP();
+    t.pedidos = {TPedidoEnvio{"00001", num, cli, "NOVO", "1", QString()}};
+    transfer::gravaTrabalho(pasta + "/trabalho", t);
+    QFile(pasta + "/partida").open(QIODevice::WriteOnly);
+    const QStringList args{pasta + "/trabalho", pasta + "/pronto", pasta + "/partida", pasta + "/resultado"};
+    const auto clientes = [&] {
+        return transfer::rows(erp, "SELECT CODCLI FROM ENTIDADE_001 WHERE NOME = :N", {{"N", Value(nome)}});
+    };
+
+    QProcess queda;
+    queda.setProcessChannelMode(QProcess::MergedChannels);
+    queda.start(QStringLiteral("gdb"),
+                QStringList{"-batch", "-ex", "break vz::TDMConfig::UpdateClienteConfig", "-ex", "run", "-ex",
+                            "signal SIGKILL", "--args", QStringLiteral(VZ_ESTACAO_ENVIO)} +
+                    args);
+    ASSERT_TRUE(queda.waitForFinished(300000));
+    const QString saida = QString::fromLocal8Bit(queda.readAll());
+    ASSERT_TRUE(saida.contains("hit Breakpoint 1")) << saida.toStdString();
+    EXPECT_FALSE(QFile::exists(pasta + "/resultado"));
+    // Killed between the commits: the ERP holds the client, the configuration does not know it.
+    ASSERT_EQ(clientes().size(), 1) << saida.toStdString();
+    EXPECT_EQ(codigoERPDoCliente(cfg, cli), "");
+
+    QProcess denovo;
+    denovo.setProcessChannelMode(QProcess::MergedChannels);
+    denovo.start(QStringLiteral(VZ_ESTACAO_ENVIO), args);
+    ASSERT_TRUE(denovo.waitForFinished(300000));
+    ASSERT_EQ(denovo.exitCode(), 0) << denovo.readAll().toStdString();
+    const QList<transfer::ResultadoEstacao> r = transfer::leResultados(pasta + "/resultado");
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0].situacao, TSituacaoEnvio::Enviado) << r[0].motivo.toStdString();
+    const QStringList depois = clientes();
+    ASSERT_EQ(depois.size(), 1) << depois.join(", ").toStdString();
+    EXPECT_EQ(codigoERPDoCliente(cfg, cli), depois[0]);
+    EXPECT_EQ(transfer::rows(erp, "SELECT CODCLI FROM PEDIDO_001 WHERE CODREP = '00001' AND RIS = :RIS",
+                             {{"RIS", Value("R:" + num)}}),
+              depois);
+}
+
 // Two processes need a server: the embedded engine holds a file for one process only.
 INSTANTIATE_TEST_SUITE_P(Servers, TwoWorkstationsAtOnce,
                          ::testing::Values(Server::FirebirdServer, Server::Postgres),

@@ -20,6 +20,37 @@ inline QString poe(QString l, int pos, const QString& v)
     return l;
 }
 
+// A punctuated CNPJ of the 12 characters `base` (digits or upper-case letters) with its two check
+// digits.
+inline QString cnpjCom(const QString& base)
+{
+    const auto digito = [](const QString& b) {
+        int soma = 0;
+        int peso = 2;
+        for (qsizetype i = b.size() - 1; i >= 0; --i) {
+            soma += (b.at(i).unicode() - u'0') * peso;
+            peso = peso == 9 ? 2 : peso + 1;
+        }
+        return QChar(u'0' + (soma % 11 < 2 ? 0 : 11 - soma % 11));
+    };
+    QString d = base + digito(base);
+    d += digito(d);
+    return d.mid(0, 2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-' + d.mid(12, 2);
+}
+
+// A punctuated CPF of the 9 digits `base` with its two check digits.
+inline QString cpfCom(const QString& base)
+{
+    const auto digito = [](const QString& b) {
+        int soma = 0;
+        for (qsizetype i = 0; i < b.size(); ++i) soma += (b.at(i).unicode() - u'0') * int(b.size() + 1 - i);
+        return QChar(u'0' + (soma % 11 < 2 ? 0 : 11 - soma % 11));
+    };
+    QString d = base + digito(base);
+    d += digito(d);
+    return d.mid(0, 3) + u'.' + d.mid(3, 3) + u'.' + d.mid(6, 3) + u'-' + d.mid(9, 2);
+}
+
 struct ClienteLinha {
     QString cnpj = QStringLiteral("12.345.678/0001-95");
     QString nome = QStringLiteral("Cliente de Teste");
