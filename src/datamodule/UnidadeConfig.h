@@ -53,9 +53,29 @@ inline void trava(TDMConfig& dm, const Value& codigo)
     TLeiturasConfig::TravaConfig(dm, codigo, QStringLiteral("Nada foi gravado."));
 }
 
+// True when the ERP no longer answers: after any failure, a lost connection can show as another
+// error (a cursor the server already closed). Asked of the ERP itself.
+inline bool erpPerdido(TDMConfig& dm)
+{
+    if (!dm.VZDtERP.Connected()) return true;
+    try {
+        TVZQuery q;
+        q.setDatabase(&dm.VZDtERP);
+        const QString umaLinha = QLatin1String(dm.VZDtERP.server().oneRowTable);
+        q.sql().add(QStringLiteral("SELECT 1 AS N") +
+                    (umaLinha.isEmpty() ? QString() : QStringLiteral(" FROM ") + umaLinha));
+        q.Open();
+        q.close();
+        return false;
+    } catch (const Exception& e) {
+        return ErrorKind(e) == sql::SqlError::Kind::Connection || !dm.VZDtERP.Connected();
+    }
+}
+
 // Runs `escrita` on the configuration connection as one unit of work: committed when it returns,
 // rolled back when it raises. An error is shown (mostraErro) and gives false; an abort is rolled
-// back and goes on.
+// back and goes on. Inside another unit, a lost ERP goes on to it unshown: the outer unit (the
+// release) says what happened to the whole.
 inline bool grava(TDMConfig& dm, const std::function<void()>& escrita)
 {
     try {
@@ -69,6 +89,7 @@ inline bool grava(TDMConfig& dm, const std::function<void()>& escrita)
         throw;
     } catch (const Exception& e) {
         encerraLeituras(dm, false);
+        if (dm.VZTransactionConfig.UnidadesAbertas() > 0 && erpPerdido(dm)) throw;
         mostraErro(e);
         return false;
     }

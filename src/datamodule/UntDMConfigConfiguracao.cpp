@@ -533,7 +533,12 @@ TDMConfig::TResultadoLiberacao TDMConfig::LiberaConfiguracao(const TLiberacao& p
     } catch (const Exception& e) {
         unidade::encerraLeituras(*this, false);
         r.Liberada = false;
-        r.Erro = unidade::conflitoConcorrente(e) ? unidade::textoConflito() : e.message();
+        if (unidade::erpPerdido(*this))
+            r.Erro =
+                QStringLiteral("A conexão com o ERP foi perdida durante a liberação. Nada foi liberado: a "
+                               "base de configuração está como antes de \"Confirmar\". Verifique o "
+                               "servidor do ERP e pressione \"Confirmar\" novamente.");
+        else r.Erro = unidade::conflitoConcorrente(e) ? unidade::textoConflito() : e.message();
     }
     if (!r.Recusa.isEmpty()) return r;
     if (r.Liberada) r.EtapaFalha.clear();
