@@ -63,7 +63,10 @@ QString chaveDe(Linha l, int nChaves)
     return s.join(QStringLiteral(" / "));
 }
 
-EConflitoConfig conflito(const QStringList& linhas)
+const QString kFimAvancar = QStringLiteral(
+    "Para gravar os seus mesmo assim, pressione \"Avançar\" novamente (na Liberação, \"Confirmar\").");
+
+EConflitoConfig conflito(const QStringList& linhas, const QString& fim = kFimAvancar)
 {
     QString t = QStringLiteral("Outro usuário gravou alterações nesta configuração depois que você a abriu, "
                                "nos mesmos dados que você alterou. Nada foi gravado.\r\r"
@@ -71,8 +74,7 @@ EConflitoConfig conflito(const QStringList& linhas)
     const int mostradas = std::min<int>(int(linhas.size()), 10);
     for (int i = 0; i < mostradas; ++i) t += linhas[i] + QLatin1Char('\r');
     if (linhas.size() > mostradas) t += QStringLiteral("... e mais %1.\r").arg(linhas.size() - mostradas);
-    t += QStringLiteral("\rConfira esses valores. Para gravar os seus mesmo assim, pressione \"Avançar\" "
-                        "novamente (na Liberação, \"Confirmar\").");
+    t += QStringLiteral("\rConfira esses valores. ") + fim;
     return EConflitoConfig(t);
 }
 
@@ -184,8 +186,23 @@ void TLeiturasConfig::Regrava(const TConjuntoConfig& c, const Value& codigo, con
     QStringList conflitos;
     std::vector<QString> emConflito, aplicadas;
     std::vector<Linha> apagar, inserir;
+    bool mudouOutro = false;
+    if (c.inteiro && temLeitura) {
+        for (const auto& [k, v] : atual) chaves.insert(k);
+        for (const QString& k : chaves) mudouOutro = mudouOutro || !iguais(acha(lidas, k), acha(atual, k));
+    }
     for (const QString& k : chaves) {
         const Linha o = acha(lidas, k), u = acha(novas, k);
+        if (mudouOutro) {
+            // The whole is refused: every row that differs from what this user saves is named.
+            const Linha a = acha(atual, k);
+            if (!iguais(a, u)) {
+                emConflito.push_back(k);
+                conflitos << QStringLiteral("%1 %2: %3 (você informou: %4)")
+                                 .arg(c.nome, chaveDe(a ? a : u, n), valoresDe(a, n), valoresDe(u, n));
+            }
+            continue;
+        }
         if (iguais(o, u)) continue; // not changed by this user: what is stored stays
         const Linha a = acha(atual, k);
         if (iguais(a, o) || iguais(a, u)) {
@@ -204,15 +221,25 @@ void TLeiturasConfig::Regrava(const TConjuntoConfig& c, const Value& codigo, con
                                       n),
                               valoresDe(a, n), valoresDe(u, n));
     }
+    if (mudouOutro && conflitos.isEmpty()) {
+        // Another user saved exactly what this one saves.
+        m_pendentes[i] = atual;
+        return;
+    }
     if (!conflitos.isEmpty()) {
         // The user has now been shown these rows as stored: the next save writes theirs.
-        if (temLeitura)
+        if (mudouOutro) *registro->second = atual;
+        else if (temLeitura)
             for (const QString& k : emConflito) {
                 const Linha a = acha(atual, k);
                 if (a) (*registro->second)[k] = *a;
                 else registro->second->erase(k);
             }
-        throw conflito(conflitos);
+        throw c.botao.isEmpty()
+            ? conflito(conflitos)
+            : conflito(conflitos,
+                       QStringLiteral("Para gravar os seus mesmo assim, pressione \"%1\" novamente.")
+                           .arg(c.botao));
     }
 
     if (!apagar.empty()) {
@@ -266,6 +293,38 @@ void TLeiturasConfig::Regrava(const TConjuntoConfig& c, const Value& codigo, con
         else proximas.erase(k);
     }
     m_pendentes[i] = std::move(proximas);
+}
+
+QStringList TLeiturasConfig::MesclaCampos(const QString& nome, const QString& botao,
+                                          const QStringList& rotulos, QStringList& lidos,
+                                          const QStringList& novos, const QStringList& atuais,
+                                          const QList<int>& ocultos)
+{
+    QStringList resultado, conflitos;
+    QList<int> emConflito;
+    for (int j = 0; j < novos.size(); ++j) {
+        const QString& o = lidos.value(j);
+        const QString& u = novos[j];
+        const QString& a = atuais.value(j);
+        if (o == u) resultado << a;
+        else if (a == o || a == u) resultado << u;
+        else {
+            resultado << a;
+            emConflito << j;
+            conflitos
+                << (ocultos.contains(j)
+                        ? QStringLiteral("%1 \"%2\": alterado pelo outro usuário").arg(nome, rotulos.value(j))
+                        : QStringLiteral("%1 \"%2\": %3 (você informou: %4)")
+                              .arg(nome, rotulos.value(j), a.trimmed(), u.trimmed()));
+        }
+    }
+    if (!conflitos.isEmpty()) {
+        for (int j : emConflito) lidos[j] = atuais.value(j);
+        throw conflito(
+            conflitos,
+            QStringLiteral("Para gravar os seus mesmo assim, pressione \"%1\" novamente.").arg(botao));
+    }
+    return resultado;
 }
 
 std::vector<Value> TLeiturasConfig::MesclaColunas(const TConjuntoConfig& c, const Value& codigo,

@@ -32,6 +32,11 @@ struct TConjuntoConfig {
     QString nome;
     // Captions of the value columns, where a refusal names columns (the header).
     QStringList rotulos = {};
+    // The rows make one whole (the quantity bands, which must not overlap): any row another user
+    // changed refuses the save.
+    bool inteiro = false;
+    // The button that saves, named in a refusal (empty: the wizard's "Avançar").
+    QString botao = {};
 };
 
 // A save refused because another user changed the same rows first; the message names them with
@@ -69,6 +74,15 @@ public:
     // EConflitoConfig. The row's values (without its key) to write.
     std::vector<Value> MesclaColunas(const TConjuntoConfig& c, const Value& codigo, const QString& chave,
                                      const std::vector<Value>& novos);
+
+    // One row a screen read as `lidos` and saves as `novos`, stored now as `atuais` (all in the
+    // order of `rotulos`, the fields' captions): the fields this user changed take `novos`, the
+    // others keep `atuais`. A field changed by both raises EConflitoConfig naming the stored value
+    // (a field of `ocultos` is named without it) and the button that saves (`botao`), after
+    // `lidos` takes the stored values of those fields, so that the next save writes this user's.
+    static QStringList MesclaCampos(const QString& nome, const QString& botao, const QStringList& rotulos,
+                                    QStringList& lidos, const QStringList& novos, const QStringList& atuais,
+                                    const QList<int>& ocultos = {});
 
     // The unit of work that saved ended: what it wrote becomes what was read, or is forgotten.
     void Confirma();

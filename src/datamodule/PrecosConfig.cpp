@@ -55,7 +55,10 @@ const TConjuntoConfig kFaixas{QStringLiteral("FAIXAS"),
                               QString(),
                               {QStringLiteral("FAIX_NRFAIXA")},
                               {QStringLiteral("FAIX_QTDMINIMA"), QStringLiteral("FAIX_QTDMAXIMA")},
-                              QStringLiteral("Faixa")};
+                              QStringLiteral("Faixa"),
+                              {},
+                              true,
+                              QStringLiteral("Gravar")};
 
 } // namespace
 
@@ -282,13 +285,13 @@ bool TPrecosConfig::GravaFaixa(int pFaixa, int pQtdMinima, int pQtdMaxima)
 
 void TPrecosConfig::RegravaFaixas(const QList<TFaixaQuantidade>& pFaixas, bool pSoPreenchidas)
 {
-    // One unit: the bands are never left empty or half written. Only the bands this user changed
-    // since the editor read them are written; the parameters' row keeps two editors' saves apart.
+    // One unit: the bands are never left empty or half written. Bands another user changed since
+    // the editor read them refuse the save; holding every band keeps two editors' saves apart.
     try {
         TVZTransactionGuard unidade(m_dm.VZTransactionConfig);
         TVZQuery trava;
         trava.setDatabase(&m_dm.VZDtConfig);
-        trava.sql().add(QStringLiteral("UPDATE PARAMETROS SET IDTIPOITEM = IDTIPOITEM"));
+        trava.sql().add(QStringLiteral("UPDATE FAIXAS SET FAIX_NRFAIXA = FAIX_NRFAIXA"));
         for (int tentativa = 0;; ++tentativa) {
             try {
                 trava.ExecSQL();
@@ -307,6 +310,14 @@ void TPrecosConfig::RegravaFaixas(const QList<TFaixaQuantidade>& pFaixas, bool p
         m_dm.Leituras().Regrava(kFaixas, Value(), novas);
         unidade.Commit();
         unidade::encerraLeituras(m_dm, true);
+    } catch (const EConflitoConfig&) {
+        unidade::encerraLeituras(m_dm, false);
+        // The editor opens next with the bands stored now, which the refusal counted as read.
+        if (m_dm.VZQFaixas.active()) {
+            m_dm.VZQFaixas.close();
+            m_dm.VZQFaixas.Open();
+        }
+        throw;
     } catch (...) {
         unidade::encerraLeituras(m_dm, false);
         throw;

@@ -4,6 +4,8 @@
 // is told in Portuguese what happened and what to do, loses nothing, and saves on its next try.
 #include "support/configuracao/ConfiguracaoSupport.h"
 
+#include "datamodule/ParametrosConfig.h"
+#include "datamodule/RepresentantesConfig.h"
 #include "dbaccess/VZQuery.h"
 #include "dbaccess/VZTransactionGuard.h"
 
@@ -464,6 +466,120 @@ TEST_P(ConcorrenciaTest, ADeletionDuringTheReleaseWaitsAndDeletesNothing)
                    "SELECT COUNT(*) FROM CONFIG WHERE CONF_CODIGO = :C AND CONF_DTLIBERACAO IS NOT NULL",
                    {{"C", Value(c)}}),
               QStringList{"1"});
+}
+
+// The quantity bands make one whole: a band editor's save after another user's is refused
+// (pressed together or one after the other), names the bands stored now and writes nothing;
+// pressed again, it writes its own.
+TEST_P(ConcorrenciaTest, TheBandsSavedByAnotherUserRefuseTheSecondSave)
+{
+    auto outra = conexao();
+    using F = vz::TDMConfig::TFaixa;
+    const QList<F> deA{F{1, 0, 400}, F{2, 401, 99999999}}, deB{F{1, 0, 600}, F{2, 601, 99999999}};
+    const char* sql = "SELECT FAIX_NRFAIXA, FAIX_QTDMINIMA, FAIX_QTDMAXIMA FROM FAIXAS ORDER BY 1";
+    for (const bool juntos : {true, false}) {
+        SCOPED_TRACE(juntos ? "juntos" : "um depois do outro");
+        vztest::exec(*outra, "DELETE FROM FAIXAS");
+        vztest::exec(*outra,
+                     "INSERT INTO FAIXAS (FAIX_NRFAIXA, FAIX_QTDMINIMA, FAIX_QTDMAXIMA) VALUES (1, 0, 500)");
+        vztest::exec(
+            *outra,
+            "INSERT INTO FAIXAS (FAIX_NRFAIXA, FAIX_QTDMINIMA, FAIX_QTDMAXIMA) VALUES (2, 501, 99999999)");
+        a->SelectVZQFaixas();
+        b->SelectVZQFaixas();
+        ui.messages.clear();
+        bool recusada = false;
+        const auto salvaB = [&](vz::TDMConfig& dm) {
+            try {
+                dm.RegravaFaixas(deB, true);
+            } catch (const vz::EConflitoConfig& e) {
+                recusada = true;
+                EXPECT_TRUE(e.message().startsWith(kOutroGravou)) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains("Faixa 1: 0 / 400 (você informou: 0 / 600)"))
+                    << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains("pressione \"Gravar\" novamente"))
+                    << e.message().toStdString();
+            }
+            return !recusada;
+        };
+        if (juntos) {
+            aoMesmoTempo([&](vz::TDMConfig& dm) { dm.RegravaFaixas(deA, true); }, salvaB,
+                         QStringLiteral("UPDATE FAIXAS"));
+            a->Leituras().Confirma();
+        } else {
+            a->RegravaFaixas(deA, true);
+            salvaB(*b);
+        }
+        EXPECT_TRUE(recusada);
+        EXPECT_EQ(rows(*outra, sql), (QStringList{"1|0|400", "2|401|99999999"}));
+        b->RegravaFaixas(deB, true);
+        EXPECT_EQ(rows(*outra, sql), (QStringList{"1|0|600", "2|601|99999999"}));
+    }
+}
+
+// The parameters' row and a representative's row: two users changing different fields both keep
+// theirs; the same field changed by both refuses the second save, naming the stored value (never
+// the password's) and the button; pressed again, it writes its own.
+TEST_P(ConcorrenciaTest, ParametersAndRepresentativesKeepBothUsersFields)
+{
+    auto outra = conexao();
+    vztest::exec(*outra, "DELETE FROM PARAMETROS");
+    vztest::exec(*outra, "INSERT INTO PARAMETROS (DSHOSTSERV, NRPORTASERV, NMEMAILUSUARIO, DSEMAILSENHA, "
+                         "DSEMAILENVIO, DSEMAILHOST, NREMAILPORTA, DSEMAILCORPO, IDEMAILAUTENTICACAO, "
+                         "IDEMAILSEGURA, IDTIPOITEM) VALUES ('servidor', 3050, 'usuario', 'segredo-lido', "
+                         "'envio@x.com', 'smtp.x.com', 587, 'Corpo', 'S', 'S', 'P')");
+    const vz::TParametrosConfig lido{"servidor",    "3050",       "usuario", "segredo-lido",
+                                     "envio@x.com", "smtp.x.com", "587",     "Corpo",
+                                     "S",           "S",          "P"};
+    vz::TParametrosConfig lidoA = lido, lidoB = lido;
+    vz::TParametrosConfig deA = lido, deB = lido;
+    deA.DSHOSTSERV = "servidor-de-A";
+    deB.DSEMAILENVIO = "b@x.com";
+    EXPECT_TRUE(vz::GravaParametros(*a, deA, &lidoA));
+    EXPECT_TRUE(vz::GravaParametros(*b, deB, &lidoB));
+    const char* sql = "SELECT DSHOSTSERV, DSEMAILENVIO, DSEMAILSENHA FROM PARAMETROS";
+    EXPECT_EQ(rows(*outra, sql), QStringList{"servidor-de-A|b@x.com|segredo-lido"});
+    // Both change the password, then the host.
+    deA.DSEMAILSENHA = "segredo-de-A";
+    deB.DSEMAILSENHA = "segredo-de-B";
+    deB.DSHOSTSERV = "servidor-de-B";
+    EXPECT_TRUE(vz::GravaParametros(*a, deA, &lidoA));
+    try {
+        vz::GravaParametros(*b, deB, &lidoB);
+        ADD_FAILURE() << "B's save was not refused";
+    } catch (const vz::EConflitoConfig& e) {
+        EXPECT_TRUE(e.message().contains("Parâmetro \"Senha do E-Mail\": alterado pelo outro usuário"))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("Parâmetro \"Endereço Servidor\": servidor-de-A (você informou: "
+                                         "servidor-de-B)"))
+            << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains("segredo")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("pressione \"Gravar\" novamente")) << e.message().toStdString();
+    }
+    EXPECT_EQ(rows(*outra, sql), QStringList{"servidor-de-A|b@x.com|segredo-de-A"});
+    EXPECT_TRUE(vz::GravaParametros(*b, deB, &lidoB));
+    EXPECT_EQ(rows(*outra, sql), QStringList{"servidor-de-B|b@x.com|segredo-de-B"});
+
+    vztest::exec(*outra, "DELETE FROM REPRESEN WHERE CODREP = '77777'");
+    vztest::exec(*outra,
+                 "INSERT INTO REPRESEN (CODREP, NMUSUARIO, DSSENHA, NMREPRESENTANTE, IDATIVO, DSEMAIL) "
+                 "VALUES ('77777', 'rep', 'senha-lida', 'Representante', 'S', 'rep@x.com')");
+    const vz::TRepresentanteConfig rep{"77777", "rep", "senha-lida", "Representante", "S", "rep@x.com"};
+    vz::TRepresentanteConfig repA = rep, repB = rep, lidoRepA = rep, lidoRepB = rep;
+    repA.NMUSUARIO = "usuario-de-A";
+    repB.IDATIVO = "N";
+    vz::GravaRepresentanteConfig(*a, repA, true, &lidoRepA);
+    vz::GravaRepresentanteConfig(*b, repB, true, &lidoRepB);
+    const char* sqlRep = "SELECT NMUSUARIO, IDATIVO, DSEMAIL FROM REPRESEN WHERE CODREP = '77777'";
+    EXPECT_EQ(rows(*outra, sqlRep), QStringList{"usuario-de-A|N|rep@x.com"});
+    repA.DSEMAIL = "a@x.com";
+    repB.DSEMAIL = "b@x.com";
+    vz::GravaRepresentanteConfig(*a, repA, true, &lidoRepA);
+    EXPECT_THROW(vz::GravaRepresentanteConfig(*b, repB, true, &lidoRepB), vz::EConflitoConfig);
+    EXPECT_EQ(rows(*outra, sqlRep), QStringList{"usuario-de-A|N|a@x.com"});
+    vz::GravaRepresentanteConfig(*b, repB, true, &lidoRepB);
+    EXPECT_EQ(rows(*outra, sqlRep), QStringList{"usuario-de-A|N|b@x.com"});
+    vztest::exec(*outra, "DELETE FROM REPRESEN WHERE CODREP = '77777'");
 }
 
 // The configuration database is Firebird on every installation: embedded and the server.
