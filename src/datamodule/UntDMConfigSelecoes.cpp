@@ -448,6 +448,8 @@ bool TDMConfig::SelectVZQCfgImagem(int pCodigo)
 void TDMConfig::GravaImagemConfig(int pCodigo, const QByteArray& pImagem)
 {
     TVZTransactionGuard unidade(VZTransactionConfig);
+    // Held first: two users' pictures never make two rows, and a deleted configuration is refused.
+    unidade::trava(*this, Value(pCodigo));
     const bool existe = SelectVZQCfgImagem(pCodigo);
     VZQCfgImagem.close();
     TVZQuery q;

@@ -582,6 +582,49 @@ TEST_P(ConcorrenciaTest, ParametersAndRepresentativesKeepBothUsersFields)
     vztest::exec(*outra, "DELETE FROM REPRESEN WHERE CODREP = '77777'");
 }
 
+// Step 8 writes each mark at once: two users marking the same item at the same moment write it
+// once, and a configuration another user deleted takes no mark, delivery date or picture.
+TEST_P(ConcorrenciaTest, MarksOfTheSoldOutStepAreWrittenOnceAndNeverUnderADeletedConfiguration)
+{
+    const int c = gravaConfig(a->VZDtConfig, {});
+    auto outra = conexao();
+    bool marcouB = true;
+    const bool marcouA = [&] {
+        bool ok = false;
+        marcouB = aoMesmoTempo(
+            [&](vz::TDMConfig& dm) { ok = dm.MarcaItemConfig(u'E', c, "1001", "001", "M", true); },
+            [&](vz::TDMConfig& dm) { return dm.MarcaItemConfig(u'E', c, "1001", "001", "M", true); },
+            QStringLiteral("UPDATE CONFIG"));
+        return ok;
+    }();
+    EXPECT_TRUE(marcouA);
+    EXPECT_FALSE(marcouB); // already marked when its turn came
+    EXPECT_EQ(
+        rows(*outra, "SELECT COUNT(*) FROM CONFIG_ITENS_ESGOTADOS WHERE CIE_CONFIG = :C", {{"C", Value(c)}}),
+        QStringList{"1"});
+
+    ASSERT_TRUE(b->EliminaConfig(c));
+    const QString excluida =
+        QStringLiteral("A configuração %1 foi excluída por outro usuário. Nada foi gravado.").arg(c);
+    for (const auto& [nome, escrita] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"marca", [&] { a->MarcaItemConfig(u'B', c, "1001", "001", "G", true); }},
+             {"entrega",
+              [&] { a->GravaEntregaProd(c, {"1001"}, QDateTime(QDate(2030, 1, 1), QTime(0, 0))); }},
+             {"imagem", [&] { a->GravaImagemConfig(c, QByteArray("imagem")); }}}) {
+        SCOPED_TRACE(nome);
+        try {
+            escrita();
+            ADD_FAILURE() << "not refused";
+        } catch (const vz::Exception& e) {
+            EXPECT_EQ(e.message(), excluida);
+        }
+    }
+    for (const char* sql : {"SELECT COUNT(*) FROM CONFIG_ITENS_BLOQ_EST WHERE CIB_CONFIG = :C",
+                            "SELECT COUNT(*) FROM ENTREGA_PROD WHERE ENPR_CONFIG = :C",
+                            "SELECT COUNT(*) FROM CONFIG_IMAGEM WHERE CNFIMG_CONFIG = :C"})
+        EXPECT_EQ(rows(*outra, sql, {{"C", Value(c)}}), QStringList{"0"}) << sql;
+}
+
 // The configuration database is Firebird on every installation: embedded and the server.
 INSTANTIATE_TEST_SUITE_P(Config, ConcorrenciaTest,
                          ::testing::Values(Server::FirebirdEmbedded, Server::FirebirdServer),
