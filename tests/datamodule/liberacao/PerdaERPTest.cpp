@@ -5,6 +5,7 @@
 
 #include "support/transfer/TransferSupport.h"
 
+#include "datamodule/AtualizacaoConfig.h"
 #include "platform/sql/Command.h"
 
 #include <atomic>
@@ -146,6 +147,53 @@ TEST_P(PerdaERP, TheLostErpIsSaidAndNothingIsReleased)
               "SELECT COUNT(*) FROM PRODUTO_ORDEM WHERE COD_CONFIG = :C",
               "SELECT COUNT(*) FROM CONFIG WHERE CONF_CODIGO = :C AND CONF_DTLIBERACAO IS NOT NULL"})
             EXPECT_EQ(rows(outra->VZDtConfig, sql, {{"C", Value(conf)}}), QStringList{"0"}) << sql;
+    }
+}
+
+// The other reads of the ERP that write the configuration database, "Atualizar Clientes" and
+// "Atualizar Preços" of step 1: the ERP lost as they read it is said as such, nothing written.
+TEST_P(PerdaERP, TheRefreshesOfStepOneSayTheLostErp)
+{
+    struct Caso {
+        const char* nome;
+        std::function<QString(vz::TAtualizacaoConfig&, int)> atualiza;
+        QString texto;
+    };
+    const Caso casos[] = {
+        {"clientes", [](vz::TAtualizacaoConfig& a, int c) { return a.AtualizaClientes(c); },
+         "Não foi possível atualizar os clientes: a conexão com o ERP foi perdida. Nada foi gravado; "
+         "verifique "
+         "o servidor do ERP e tente novamente."},
+        {"preços", [](vz::TAtualizacaoConfig& a, int c) { return a.AtualizaPrecos(c, false, true, false); },
+         "Não foi possível atualizar os produtos da tabela de preços: a conexão com o ERP foi perdida. Nada "
+         "foi "
+         "gravado; verifique o servidor do ERP e tente novamente."},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        novoModulo();
+        const int conf = gravaConfig(dm->VZDtConfig, kConfig);
+        ASSERT_TRUE(dm->SelectVZQCadConfig(conf));
+        const Value sessao = sessaoERP();
+        std::atomic<bool> feito{false};
+        vz::sql::setStatementRecorder(
+            [&](const vz::sql::Connection& c, const QString&, const std::vector<Value>&, bool) {
+                if (feito || &c != dm->VZDtERP.connectionOrNull()) return;
+                feito = true;
+                desligado = GetParam() == Server::FirebirdServer;
+                EXPECT_EQ(transfer::derrubaERP(GetParam(), params, sessao), "");
+            });
+        vz::TAtualizacaoConfig atualizacao(*dm);
+        QString texto;
+        try {
+            texto = caso.atualiza(atualizacao, conf);
+        } catch (const vz::Exception& e) {
+            texto = e.message();
+        }
+        vz::sql::setStatementRecorder(nullptr);
+        EXPECT_TRUE(feito);
+        EXPECT_EQ(texto, caso.texto);
+        religa();
     }
 }
 
