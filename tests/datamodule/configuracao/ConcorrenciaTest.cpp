@@ -1,7 +1,9 @@
 // Two workstations change the same configuration at the same moment: two data modules on one
 // configuration database (Firebird embedded and the Firebird server; the configuration database
-// is always Firebird), the first one's save still open while the second one saves. The second one
-// is told in Portuguese what happened and what to do, loses nothing, and saves on its next try.
+// is always Firebird; the ERP Firebird or PostgreSQL), both having read before either saves. Each
+// keeps the other's saved change; the same rows changed by both are refused, in Portuguese, with
+// the values stored now, and the next try writes; a configuration another user deleted is neither
+// saved nor released.
 #include "support/configuracao/ConfiguracaoSupport.h"
 
 #include "datamodule/ParametrosConfig.h"
@@ -30,17 +32,30 @@ const QString kOutroGravou = QStringLiteral(
     "Outro usuário gravou alterações nesta configuração depois que você a abriu, nos mesmos dados que você "
     "alterou. Nada foi gravado.");
 
-class ConcorrenciaTest : public ::testing::TestWithParam<Server> {
+// The configuration database's server and the ERP's.
+struct Bases {
+    Server config;
+    Server erp;
+};
+
+std::string nomeBases(const ::testing::TestParamInfo<Bases>& info)
+{
+    return std::string("Config") + vztest::serverName(info.param.config) + "_Erp" +
+           vztest::serverName(info.param.erp);
+}
+
+class ConcorrenciaTest : public ::testing::TestWithParam<Bases> {
 public:
     void SetUp() override
     {
-        const vztest::SharedDatabase& erp = vztest::erpFixture(Server::FirebirdEmbedded);
+        const vztest::SharedDatabase& erp = vztest::erpFixture(GetParam().erp);
         VZ_REQUIRE_DB(erp);
-        if (!vztest::configured(GetParam())) {
-            if (vztest::serversRequired()) FAIL() << vztest::serverName(GetParam()) << " is not configured";
-            GTEST_SKIP() << vztest::serverName(GetParam()) << " is not configured";
+        if (!vztest::configured(GetParam().config)) {
+            if (vztest::serversRequired())
+                FAIL() << vztest::serverName(GetParam().config) << " is not configured";
+            GTEST_SKIP() << vztest::serverName(GetParam().config) << " is not configured";
         }
-        cfg = vztest::newDatabaseParams(GetParam(), QStringLiteral("concorrencia"));
+        cfg = vztest::newDatabaseParams(GetParam().config, QStringLiteral("concorrencia"));
         criada = true;
         vztest::createConfigDatabase(cfg, erp.params);
         vz::SetDMUserInterface(&ui);
@@ -625,7 +640,10 @@ TEST_P(ConcorrenciaTest, MarksOfTheSoldOutStepAreWrittenOnceAndNeverUnderADelete
         EXPECT_EQ(rows(*outra, sql, {{"C", Value(c)}}), QStringList{"0"}) << sql;
 }
 
-// The configuration database is Firebird on every installation: embedded and the server.
+// The configuration database is Firebird on every installation: embedded and the server; the ERP
+// Firebird or PostgreSQL.
 INSTANTIATE_TEST_SUITE_P(Config, ConcorrenciaTest,
-                         ::testing::Values(Server::FirebirdEmbedded, Server::FirebirdServer),
-                         vztest::serverParamName);
+                         ::testing::Values(Bases{Server::FirebirdEmbedded, Server::FirebirdEmbedded},
+                                           Bases{Server::FirebirdServer, Server::FirebirdServer},
+                                           Bases{Server::FirebirdServer, Server::Postgres}),
+                         nomeBases);
