@@ -80,8 +80,10 @@ public:
         escritaA(*a);
         std::atomic<bool> fim{false};
         std::thread vigia([&] {
-            auto mon = conexao();
             while (!fim) {
+                // A connection per look: the monitoring tables are a snapshot of the transaction
+                // that first reads them.
+                auto mon = conexao();
                 const int esperando =
                     vztest::scalar(
                         *mon,
@@ -89,11 +91,11 @@ public:
                         "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT STARTING WITH :T",
                         {{"T", Value(inicioB)}})
                         .toInt();
+                mon->setConnected(false);
                 if (esperando > 0) break;
                 QThread::msleep(20);
             }
             unidade.Commit();
-            mon->setConnected(false);
         });
         bool ok = false;
         try {
