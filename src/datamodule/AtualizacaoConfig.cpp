@@ -3,6 +3,7 @@
 #include "AtualizacaoConfig.h"
 
 #include "LoteSQL.h"
+#include "UnidadeConfig.h"
 #include "platform/text/DelphiConv.h"
 
 #include <QHash>
@@ -515,13 +516,32 @@ QString TAtualizacaoConfig::ClientStatus(const QString& ativo, const QString& bl
     return QStringLiteral("S");
 }
 
+namespace {
+
+// A refresh that lost the ERP on the way: said as such (a lost connection can show as another
+// error), nothing written.
+QString erpPerdidoTexto(const QString& falha)
+{
+    return falha +
+           QStringLiteral(": a conexão com o ERP foi perdida. Nada foi gravado; verifique o servidor do "
+                          "ERP e tente novamente.");
+}
+
+} // namespace
+
 QString TAtualizacaoConfig::AtualizaClientes(int codigo)
 {
     const QStringList reps = CodigosRepresentantes(codigo);
     if (reps.isEmpty())
         return QStringLiteral("Nenhum Representante selecionado na carga. Impossível Continuar.");
+    const QString falha = QStringLiteral("Não foi possível atualizar os clientes");
     TVZQuery erp;
-    abreClientesERP(m_dm, erp, reps);
+    try {
+        abreClientesERP(m_dm, erp, reps);
+    } catch (const Exception&) {
+        if (unidade::erpPerdido(m_dm)) return erpPerdidoTexto(falha);
+        throw;
+    }
     try {
         TVZTransactionGuard unidade(m_dm.VZTransactionConfig);
         gravaClientes(m_dm, erp, reps);
@@ -529,8 +549,8 @@ QString TAtualizacaoConfig::AtualizaClientes(int codigo)
     } catch (const EAbort&) {
         throw;
     } catch (...) {
-        return QStringLiteral("Não foi possível atualizar os clientes\r\n") +
-               ExceptionMessage(std::current_exception());
+        if (unidade::erpPerdido(m_dm)) return erpPerdidoTexto(falha);
+        return falha + QStringLiteral("\r\n") + ExceptionMessage(std::current_exception());
     }
     return {};
 }
@@ -542,8 +562,14 @@ QString TAtualizacaoConfig::AtualizaPrecos(int codigo, bool porFaixa, bool produ
     if (tabelas.isEmpty() || colecoes.isEmpty())
         return QStringLiteral("Nenhuma Tabela de preço/Coleção selecionada na carga.");
     const Combinacoes combinacoes = combinacoesConfig(m_dm, codigo, tabelas, porFaixa);
+    const QString falha = QStringLiteral("Não foi possível atualizar os produtos da tabela de preços");
     TVZQuery erp;
-    abrePrecosERP(m_dm, erp, tabelas, colecoes, produtos, porFaixa);
+    try {
+        abrePrecosERP(m_dm, erp, tabelas, colecoes, produtos, porFaixa);
+    } catch (const Exception&) {
+        if (unidade::erpPerdido(m_dm)) return erpPerdidoTexto(falha);
+        throw;
+    }
     try {
         TVZTransactionGuard unidade(m_dm.VZTransactionConfig);
         gravaPrecos(m_dm, erp, codigo, converte, combinacoes);
@@ -551,8 +577,8 @@ QString TAtualizacaoConfig::AtualizaPrecos(int codigo, bool porFaixa, bool produ
     } catch (const EAbort&) {
         throw;
     } catch (...) {
-        return QStringLiteral("Não foi possível atualizar os produtos da tabela de preços.\r\n") +
-               ExceptionMessage(std::current_exception());
+        if (unidade::erpPerdido(m_dm)) return erpPerdidoTexto(falha);
+        return falha + QStringLiteral(".\r\n") + ExceptionMessage(std::current_exception());
     }
     return {};
 }

@@ -214,12 +214,15 @@ bool TEstoqueConfig::MarcaItemConfig(QChar pTipo, int pConfig, const QString& pC
         q.paramByName(QStringLiteral("COR")).setAsString(pCor);
         q.paramByName(QStringLiteral("TAM")).setAsString(pTam);
     };
+    // The configuration is held first: two users marking the same item write it once, and a
+    // configuration another user deleted is refused.
+    TVZTransactionGuard unidade(m_dm.VZTransactionConfig);
+    unidade::trava(m_dm, Value(pConfig));
     liga(consulta);
     consulta.Open();
     const bool guardado = !consulta.isEmpty();
     consulta.close();
     if (guardado == pMarcado) return false;
-    TVZTransactionGuard unidade(m_dm.VZTransactionConfig);
     TVZQuery q;
     q.setDatabase(&m_dm.VZDtConfig);
     const QChar op = pMarcado ? u'I' : u'D';
@@ -235,6 +238,7 @@ bool TEstoqueConfig::MarcaItemConfig(QChar pTipo, int pConfig, const QString& pC
 void TEstoqueConfig::GravaEntregaProd(int pConfig, const QStringList& pCodigos, const QDateTime& pData)
 {
     TVZTransactionGuard unidade(m_dm.VZTransactionConfig);
+    unidade::trava(m_dm, Value(pConfig));
     TVZQuery apaga;
     apaga.setDatabase(&m_dm.VZDtConfig);
     apaga.sql().add(InsertDeleteEntregaProd(u'D'));

@@ -1,5 +1,6 @@
 #include "ParametrosConfig.h"
 
+#include "LeiturasConfig.h"
 #include "UntDMConfig.h"
 #include "dbaccess/VZTransactionGuard.h"
 #include "platform/mail/SmtpAccount.h"
@@ -34,11 +35,97 @@ QString ConfereParametro(TCampoParametro pCampo, const QString& pValor)
     }
 }
 
-bool GravaParametros(TDMConfig& dm, const TParametrosConfig& p)
+namespace {
+
+// The fields in the row's order, with their captions on the screen.
+QStringList campos(const TParametrosConfig& p)
+{
+    return {p.DSHOSTSERV,          p.NRPORTASERV,   p.NMEMAILUSUARIO, p.DSEMAILSENHA,
+            p.DSEMAILENVIO,        p.DSEMAILHOST,   p.NREMAILPORTA,   p.DSEMAILCORPO,
+            p.IDEMAILAUTENTICACAO, p.IDEMAILSEGURA, p.IDTIPOITEM};
+}
+
+TParametrosConfig deCampos(const QStringList& c)
+{
+    return {c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10]};
+}
+
+const QStringList kRotulos{QStringLiteral("Endereço Servidor"),
+                           QStringLiteral("Porta de Acesso"),
+                           QStringLiteral("Nome do Usuário"),
+                           QStringLiteral("Senha do E-Mail"),
+                           QStringLiteral("E-Mail"),
+                           QStringLiteral("Provedor"),
+                           QStringLiteral("Porta de Envio do E-Mail"),
+                           QStringLiteral("Corpo do E-Mail"),
+                           QStringLiteral("Autenticação"),
+                           QStringLiteral("Conexão Segura"),
+                           QStringLiteral("Tipo do Item")};
+constexpr int kSenha = 3;
+
+// The fields as the screen shows and writes them: ports without blanks, the body's line breaks as
+// CR LF, the switches as "S"/"N", the item type as "P"/"M".
+QStringList comoNaTela(QStringList c)
+{
+    c[1] = c[1].trimmed();
+    c[6] = c[6].trimmed();
+    c[7].replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    c[7].replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    c[8] = c[8] == QLatin1String("S") ? QStringLiteral("S") : QStringLiteral("N");
+    c[9] = c[9] == QLatin1String("S") ? QStringLiteral("S") : QStringLiteral("N");
+    c[10] = c[10] == QLatin1String("P") ? QStringLiteral("P") : QStringLiteral("M");
+    return c;
+}
+
+// The stored row as the screen would show it; empty when there is none.
+QStringList atuais(TDMConfig& dm)
+{
+    TVZQuery q;
+    q.setDatabase(&dm.VZDtConfig);
+    q.sql().add(QStringLiteral("SELECT DSHOSTSERV, NRPORTASERV, NMEMAILUSUARIO, DSEMAILSENHA, DSEMAILENVIO, "
+                               "DSEMAILHOST, NREMAILPORTA, DSEMAILCORPO, IDEMAILAUTENTICACAO, IDEMAILSEGURA, "
+                               "IDTIPOITEM FROM PARAMETROS"));
+    q.Open();
+    if (q.isEmpty()) return {};
+    QStringList c;
+    for (int i = 0; i < q.fieldCount(); ++i) c << q.field(i)->asString();
+    q.close();
+    return comoNaTela(c);
+}
+
+} // namespace
+
+bool GravaParametros(TDMConfig& dm, const TParametrosConfig& pTela, TParametrosConfig* pLido)
 {
     TVZQuery qry;
     qry.setDatabase(&dm.VZDtConfig);
     TVZTransactionGuard unidade(dm.VZTransactionConfig);
+    TParametrosConfig p = pTela;
+    if (pLido) {
+        // The row is held first: two screens' saves never interleave.
+        qry.sql().add(QStringLiteral("UPDATE PARAMETROS SET IDTIPOITEM = IDTIPOITEM"));
+        for (int tentativa = 0;; ++tentativa) {
+            try {
+                qry.ExecSQL();
+                break;
+            } catch (const Exception& e) {
+                if (tentativa >= 4 || ErrorKind(e) != sql::SqlError::Kind::LockConflict) throw;
+            }
+        }
+        qry.sql().clear();
+        const QStringList agora = atuais(dm);
+        if (!agora.isEmpty()) {
+            QStringList lidos = comoNaTela(campos(*pLido));
+            try {
+                p = deCampos(TLeiturasConfig::MesclaCampos(QStringLiteral("Parâmetro"),
+                                                           QStringLiteral("Gravar"), kRotulos, lidos,
+                                                           comoNaTela(campos(pTela)), agora, {kSenha}));
+            } catch (const EConflitoConfig&) {
+                *pLido = deCampos(lidos);
+                throw;
+            }
+        }
+    }
     qry.sql().add(QStringLiteral("DELETE FROM PARAMETROS"));
     qry.ExecSQL();
 
@@ -72,6 +159,7 @@ bool GravaParametros(TDMConfig& dm, const TParametrosConfig& p)
         // The guard takes the delete back with it: the old row stays.
         return false;
     }
+    if (pLido) *pLido = pTela;
     return true;
 }
 

@@ -34,6 +34,9 @@ QString ConfereParametro(TCampoParametro pCampo, const QString& pValor);
 // Replaces the row: delete and insert as one unit of work on VZTransactionConfig, the values bound
 // (the password never reaches the SQL text or its log). Raises when the delete fails; false when
 // the insert or its commit is refused. Either way it is rolled back and the old row stays.
-bool GravaParametros(TDMConfig& dm, const TParametrosConfig& p);
+// With `pLido` (the row as the screen read it), only the fields changed since are written: the
+// others keep what another user saved meanwhile, and a field both changed raises EConflitoConfig
+// (LeiturasConfig.h) naming the stored value; `pLido` then takes it, and after a save `p`.
+bool GravaParametros(TDMConfig& dm, const TParametrosConfig& p, TParametrosConfig* pLido = nullptr);
 
 } // namespace vz

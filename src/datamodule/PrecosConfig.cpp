@@ -3,7 +3,6 @@
 // tables and prices, and the single ERP price used when a copy is repriced.
 #include "PrecosConfig.h"
 
-#include "LoteSQL.h"
 #include "UnidadeConfig.h"
 #include "UntDMConfig.h"
 
@@ -37,6 +36,30 @@ Value valor(data::DataSet& ds, const char* campo, bool real = false)
     return Value(f->asString());
 }
 
+// The configuration's tables and prices, as the price step's save compares them with what it read.
+const TConjuntoConfig kTabelas{QStringLiteral("TABPRECO"),
+                               QStringLiteral("TABP_CONFIG"),
+                               {QStringLiteral("TABP_REGIAO")},
+                               {QStringLiteral("TABP_DESCRICAO"), QStringLiteral("TABP_VLRMINIMO")},
+                               QStringLiteral("Tabela de Preço")};
+const TConjuntoConfig kPrecos{QStringLiteral("TABPRE_PRODUTO"),
+                              QStringLiteral("PREC_CONFIG"),
+                              {QStringLiteral("PREC_TABELA"), QStringLiteral("PREC_PRODUTO"),
+                               QStringLiteral("PREC_FAIXA_TAM"), QStringLiteral("PREC_GRUPO_COR"),
+                               QStringLiteral("PREC_FAIXA")},
+                              {QStringLiteral("PREC_QTDMINIMA"), QStringLiteral("PREC_QTDMAXIMA"),
+                               QStringLiteral("PREC_PRECO"), QStringLiteral("PREC_PRECO_ORI")},
+                              QStringLiteral("Preço (tabela / item / faixa tam. / grupo cor / faixa)")};
+// The quantity bands, shared by every configuration.
+const TConjuntoConfig kFaixas{QStringLiteral("FAIXAS"),
+                              QString(),
+                              {QStringLiteral("FAIX_NRFAIXA")},
+                              {QStringLiteral("FAIX_QTDMINIMA"), QStringLiteral("FAIX_QTDMAXIMA")},
+                              QStringLiteral("Faixa"),
+                              {},
+                              true,
+                              QStringLiteral("Gravar")};
+
 } // namespace
 
 // ---- lists of the price step ------------------------------------------------------------------------------
@@ -44,6 +67,12 @@ Value valor(data::DataSet& ds, const char* campo, bool real = false)
 void TPrecosConfig::SelectVZQRegiao(const QString& pRegiao)
 {
     const bool uma = !pRegiao.isEmpty();
+    if (!uma && !visualizando(m_dm) && m_dm.VZQCadConfig.active() && !codigoConfig(m_dm).isNull()) {
+        // The whole list is the price step starting to read the configuration: its tables now,
+        // its prices table by table as it shows them.
+        m_dm.Leituras().Guarda(kTabelas, codigoConfig(m_dm));
+        m_dm.Leituras().Esquece(kPrecos, codigoConfig(m_dm));
+    }
     if (visualizando(m_dm)) {
         prepara(m_dm.VZQRegiao, m_dm.VZDtConfig);
         for (const char* l : {"SELECT", "TABP_REGIAO REGIAO,", "TABP_DESCRICAO DESCRICAO,", "NULL PADRAO",
@@ -165,6 +194,7 @@ void TPrecosConfig::SelectVZQTabPreco(const QString& pTabela)
 
 void TPrecosConfig::SelectVZQFaixas()
 {
+    m_dm.Leituras().Guarda(kFaixas, Value());
     prepara(m_dm.VZQFaixas, m_dm.VZDtConfig);
     for (const char* l : {"SELECT", "FAIX_NRFAIXA,", "FAIX_QTDMINIMA,", "FAIX_QTDMAXIMA", "FROM FAIXAS ",
                           "ORDER BY FAIX_NRFAIXA"})
@@ -176,6 +206,8 @@ void TPrecosConfig::SelectVZQFaixas()
 
 bool TPrecosConfig::SelectVZQCfgPreco(int pCodigo, const QString& psTabela)
 {
+    if (psTabela.isEmpty()) m_dm.Leituras().Guarda(kPrecos, Value(pCodigo));
+    else m_dm.Leituras().Guarda(kPrecos, Value(pCodigo), Value(psTabela));
     prepara(m_dm.VZQCfgPreco, m_dm.VZDtConfig);
     m_dm.VZQCfgPreco.sql().add(visualizando(m_dm) ? QStringLiteral("SELECT DISTINCT PREC_CONFIG,")
                                                   : QStringLiteral("SELECT PREC_CONFIG,"));
@@ -253,16 +285,51 @@ bool TPrecosConfig::GravaFaixa(int pFaixa, int pQtdMinima, int pQtdMaxima)
 
 void TPrecosConfig::RegravaFaixas(const QList<TFaixaQuantidade>& pFaixas, bool pSoPreenchidas)
 {
-    // The delete and the inserts are one unit: the bands are never left empty or half written.
-    TVZTransactionGuard unidade(m_dm.VZTransactionConfig);
-    TVZQuery apaga;
-    apaga.setDatabase(&m_dm.VZDtConfig);
-    apaga.sql().add(QStringLiteral("DELETE FROM FAIXAS"));
-    apaga.ExecSQL();
-    for (const TFaixaQuantidade& f : pFaixas)
-        if (!pSoPreenchidas || f.minima > 0 || f.maxima > 0) GravaFaixa(f.nr, f.minima, f.maxima);
-    unidade.Commit();
-    if (m_dm.VZQFaixas.active()) SelectVZQFaixas();
+    // One unit: the bands are never left empty or half written. Bands another user changed since
+    // the editor read them refuse the save; holding every band keeps two editors' saves apart.
+    try {
+        TVZTransactionGuard unidade(m_dm.VZTransactionConfig);
+        TVZQuery trava;
+        trava.setDatabase(&m_dm.VZDtConfig);
+        trava.sql().add(QStringLiteral("UPDATE FAIXAS SET FAIX_NRFAIXA = FAIX_NRFAIXA"));
+        for (int tentativa = 0;; ++tentativa) {
+            try {
+                trava.ExecSQL();
+                break;
+            } catch (const Exception& e) {
+                if (tentativa >= 4 || ErrorKind(e) != sql::SqlError::Kind::LockConflict) throw;
+            }
+        }
+        TLinhasConfig novas;
+        for (const TFaixaQuantidade& f : pFaixas) {
+            if (pSoPreenchidas && f.minima <= 0 && f.maxima <= 0) continue;
+            std::vector<Value> l{Value(f.nr), Value(f.minima), Value(f.maxima)};
+            QString k = TLeiturasConfig::Chave(l, 1);
+            novas.insert_or_assign(std::move(k), std::move(l));
+        }
+        m_dm.Leituras().Regrava(kFaixas, Value(), novas);
+        unidade.Commit();
+        unidade::encerraLeituras(m_dm, true);
+    } catch (const EConflitoConfig&) {
+        unidade::encerraLeituras(m_dm, false);
+        // The editor opens next with the bands stored now, which the refusal counted as read.
+        if (m_dm.VZQFaixas.active()) {
+            m_dm.VZQFaixas.close();
+            m_dm.VZQFaixas.Open();
+        }
+        throw;
+    } catch (...) {
+        unidade::encerraLeituras(m_dm, false);
+        throw;
+    }
+    if (m_dm.VZQFaixas.active()) {
+        // The list shown again is what the editor now holds: not a new reading.
+        prepara(m_dm.VZQFaixas, m_dm.VZDtConfig);
+        for (const char* l : {"SELECT", "FAIX_NRFAIXA,", "FAIX_QTDMINIMA,", "FAIX_QTDMAXIMA", "FROM FAIXAS ",
+                              "ORDER BY FAIX_NRFAIXA"})
+            m_dm.VZQFaixas.sql().add(QLatin1String(l));
+        m_dm.VZQFaixas.Open();
+    }
 }
 
 bool TPrecosConfig::GravaCfgTabPreco(data::DataSet& pCDSValores, data::DataSet& pCDSTabelas)
@@ -283,34 +350,15 @@ bool TPrecosConfig::GravaCfgTabPreco(data::DataSet& pCDSValores, data::DataSet& 
 
     return unidade::grava(m_dm, [&] {
         const Value codigo = codigoConfig(m_dm);
-        for (const auto& [tabela, campo, consulta] :
-             {std::tuple{"TABPRECO", "TABP_CONFIG", &m_dm.VZQRegiao},
-              std::tuple{"TABPRE_PRODUTO", "PREC_CONFIG", &m_dm.VZQTabPreco}}) {
+        for (TVZQuery* consulta : {&m_dm.VZQRegiao, &m_dm.VZQTabPreco})
             if (consulta->active()) consulta->close();
-            TVZQuery apaga;
-            apaga.setDatabase(&m_dm.VZDtConfig);
-            apaga.sql().add(QStringLiteral("DELETE FROM %1 WHERE %2 = :CODIGO")
-                                .arg(QLatin1String(tabela), QLatin1String(campo)));
-            apaga.paramByName(QStringLiteral("CODIGO")).setValue(codigo);
-            apaga.ExecSQL();
-        }
+        unidade::trava(m_dm, codigo);
 
-        TLoteSQL insTabela(
-            m_dm.VZDtConfig,
-            {QStringLiteral("INSERT INTO TABPRECO ("),
-             QStringLiteral("TABP_CONFIG, TABP_REGIAO, TABP_DESCRICAO, TABP_VLRMINIMO) VALUES ("),
-             QStringLiteral(":CODIGO, :REGIAO, :DESCRICAO, :VLRMINIMO)")},
-            {"CODIGO", "REGIAO", "DESCRICAO", "VLRMINIMO"});
-        TLoteSQL insPreco(
-            m_dm.VZDtConfig,
-            {QStringLiteral("INSERT INTO TABPRE_PRODUTO ("),
-             QStringLiteral("PREC_CONFIG, PREC_PRODUTO, PREC_TABELA, PREC_FAIXA_TAM, PREC_FAIXA, "),
-             QStringLiteral("PREC_QTDMINIMA, PREC_QTDMAXIMA, PREC_PRECO, PREC_PRECO_ORI, "
-                            "PREC_GRUPO_COR) VALUES ("),
-             QStringLiteral(":CODIGO, :PRODUTO, :TABELA, :FAIXA_TAM, :FAIXA, :QTDMINIMA,"),
-             QStringLiteral(":QTDMAXIMA, :PRECO, :PRECO_ORI, :PREC_GRUPO_COR)")},
-            {"CODIGO", "PRODUTO", "TABELA", "FAIXA_TAM", "FAIXA", "QTDMINIMA", "QTDMAXIMA", "PRECO",
-             "PRECO_ORI", "PREC_GRUPO_COR"});
+        TLinhasConfig tabelasNovas, precosNovos;
+        const auto poe = [](TLinhasConfig& m, std::vector<Value> l, int nChaves) {
+            QString k = TLeiturasConfig::Chave(l, nChaves);
+            m.insert_or_assign(std::move(k), std::move(l));
+        };
         // The tables' minimum values are read through a cursor of their own: the screen keeps its row.
         data::MemTable tabelas;
         tabelas.cloneCursor(pCDSTabelas);
@@ -334,21 +382,24 @@ bool TPrecosConfig::GravaCfgTabPreco(data::DataSet& pCDSValores, data::DataSet& 
                 QString descricao;
                 if (listada) descricao = m_dm.VZQRegiao.fieldByName(QStringLiteral("DESCRICAO"))->asString();
                 else if (naTela && descricaoTela) descricao = descricaoTela->asString();
-                insTabela.Adiciona(
-                    {codigo,
-                     Value(listada ? m_dm.VZQRegiao.fieldByName(QStringLiteral("REGIAO"))->asString()
+                poe(tabelasNovas,
+                    {Value(listada ? m_dm.VZQRegiao.fieldByName(QStringLiteral("REGIAO"))->asString()
                                    : tabela),
                      Value(descricao.left(30)),
-                     Value(naTela ? tabelas.fieldByName(QStringLiteral("VLRMINIMO"))->asFloat() : 0.0)});
+                     Value(naTela ? tabelas.fieldByName(QStringLiteral("VLRMINIMO"))->asFloat() : 0.0)},
+                    1);
             }
-            insPreco.Adiciona({codigo, valor(pCDSValores, "CODIGO"), Value(tabela),
-                               valor(pCDSValores, "CODFAIXATAM"), valor(pCDSValores, "NRFAIXA"),
-                               valor(pCDSValores, "QTDMINIMA"), valor(pCDSValores, "QTDMAXIMA"),
-                               valor(pCDSValores, "PRECO", true), valor(pCDSValores, "PRECO_ORI", true),
-                               valor(pCDSValores, "CODGRUPOCOR")});
+            poe(precosNovos,
+                {Value(tabela), valor(pCDSValores, "CODIGO"), valor(pCDSValores, "CODFAIXATAM"),
+                 valor(pCDSValores, "CODGRUPOCOR"), valor(pCDSValores, "NRFAIXA"),
+                 valor(pCDSValores, "QTDMINIMA"), valor(pCDSValores, "QTDMAXIMA"),
+                 valor(pCDSValores, "PRECO", true), valor(pCDSValores, "PRECO_ORI", true)},
+                5);
         }
-        insTabela.Executa();
-        insPreco.Executa();
+        if (m_dm.VZQRegiao.active()) m_dm.VZQRegiao.close();
+        // The prices go first: a table removed takes its prices with it.
+        m_dm.Leituras().Regrava(kPrecos, codigo, precosNovos);
+        m_dm.Leituras().Regrava(kTabelas, codigo, tabelasNovas);
     });
 }
 

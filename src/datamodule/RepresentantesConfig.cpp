@@ -1,5 +1,6 @@
 #include "RepresentantesConfig.h"
 
+#include "LeiturasConfig.h"
 #include "LoteSQL.h"
 #include "UntDMConfig.h"
 #include "dbaccess/VZTransactionGuard.h"
@@ -44,15 +45,82 @@ void InsereRepresentantesConfig(TDMConfig& dm, const QList<TRepresentanteConfig>
     unidade.Commit();
 }
 
-void GravaRepresentanteConfig(TDMConfig& dm, const TRepresentanteConfig& r, bool pAlterando)
+namespace {
+
+// NMUSUARIO, DSSENHA, IDATIVO and DSEMAIL, the fields a change writes.
+QStringList campos(const TRepresentanteConfig& r)
 {
-    for (const auto& [campo, valor] : {std::pair{TCampoRepresentante::Usuario, &r.NMUSUARIO},
-                                       std::pair{TCampoRepresentante::Senha, &r.DSSENHA},
-                                       std::pair{TCampoRepresentante::Email, &r.DSEMAIL}})
+    return {r.NMUSUARIO, r.DSSENHA, r.IDATIVO, r.DSEMAIL};
+}
+
+void poeCampos(TRepresentanteConfig& r, const QStringList& c)
+{
+    r.NMUSUARIO = c[0];
+    r.DSSENHA = c[1];
+    r.IDATIVO = c[2];
+    r.DSEMAIL = c[3];
+}
+
+// The stored row of `codigo`, held for the caller's unit of work; refused when it is gone.
+QStringList travaRepresentante(TDMConfig& dm, const QString& codigo)
+{
+    TVZQuery q;
+    q.setDatabase(&dm.VZDtConfig);
+    q.sql().add(QStringLiteral("UPDATE REPRESEN SET CODREP = CODREP WHERE CODREP = :CODREP"));
+    q.paramByName(QStringLiteral("CODREP")).setAsString(codigo);
+    for (int tentativa = 0;; ++tentativa) {
+        try {
+            q.ExecSQL();
+            break;
+        } catch (const Exception& e) {
+            if (tentativa >= 4 || ErrorKind(e) != sql::SqlError::Kind::LockConflict) throw;
+        }
+    }
+    if (q.rowsAffected() == 0)
+        throw Exception(QStringLiteral("O representante %1 foi excluído por outro usuário. Nada foi gravado.")
+                            .arg(codigo));
+    q.sql().clear();
+    q.sql().add(
+        QStringLiteral("SELECT NMUSUARIO, DSSENHA, IDATIVO, DSEMAIL FROM REPRESEN WHERE CODREP = :CODREP"));
+    q.paramByName(QStringLiteral("CODREP")).setAsString(codigo);
+    q.Open();
+    QStringList c;
+    for (int i = 0; i < q.fieldCount(); ++i) c << q.field(i)->asString().trimmed();
+    q.close();
+    return c;
+}
+
+} // namespace
+
+void GravaRepresentanteConfig(TDMConfig& dm, const TRepresentanteConfig& pTela, bool pAlterando,
+                              TRepresentanteConfig* pLido)
+{
+    for (const auto& [campo, valor] : {std::pair{TCampoRepresentante::Usuario, &pTela.NMUSUARIO},
+                                       std::pair{TCampoRepresentante::Senha, &pTela.DSSENHA},
+                                       std::pair{TCampoRepresentante::Email, &pTela.DSEMAIL}})
         if (const QString motivo = ConfereRepresentante(campo, *valor); !motivo.isEmpty())
             throw Exception(motivo);
     TVZQuery qry;
     qry.setDatabase(&dm.VZDtConfig);
+    TVZTransactionGuard unidade(dm.VZTransactionConfig);
+    TRepresentanteConfig r = pTela;
+    if (pAlterando && pLido) {
+        const QStringList agora = travaRepresentante(dm, pTela.CODREP);
+        QStringList lidos = campos(*pLido);
+        for (QString& l : lidos) l = l.trimmed();
+        QStringList novos = campos(pTela);
+        for (QString& n : novos) n = n.trimmed();
+        try {
+            poeCampos(r, TLeiturasConfig::MesclaCampos(QStringLiteral("Representante %1,").arg(pTela.CODREP),
+                                                       QStringLiteral("Gravar"),
+                                                       {QStringLiteral("Usuário"), QStringLiteral("Senha"),
+                                                        QStringLiteral("Ativo"), QStringLiteral("E-Mail")},
+                                                       lidos, novos, agora, {1}));
+        } catch (const EConflitoConfig&) {
+            poeCampos(*pLido, lidos);
+            throw;
+        }
+    }
     if (pAlterando) {
         for (const char* l : {"UPDATE REPRESEN SET", "NMUSUARIO = :NMUSUARIO,", "DSSENHA = :DSSENHA,",
                               "IDATIVO = :IDATIVO,", "DSEMAIL = :DSEMAIL", "WHERE CODREP = :CODREP"})
@@ -70,7 +138,6 @@ void GravaRepresentanteConfig(TDMConfig& dm, const TRepresentanteConfig& r, bool
     qry.paramByName(QStringLiteral("DSSENHA")).setAsString(r.DSSENHA);
     qry.paramByName(QStringLiteral("IDATIVO")).setAsString(r.IDATIVO);
     qry.paramByName(QStringLiteral("DSEMAIL")).setAsString(r.DSEMAIL);
-    TVZTransactionGuard unidade(dm.VZTransactionConfig);
     qry.ExecSQL();
     unidade.Commit();
 }

@@ -30,7 +30,12 @@ QString ConfereRepresentante(TCampoRepresentante pCampo, const QString& pValor);
 void InsereRepresentantesConfig(TDMConfig& dm, const QList<TRepresentanteConfig>& lista);
 // Changes NMUSUARIO, DSSENHA, IDATIVO and DSEMAIL of r.CODREP when pAlterando, else inserts r.
 // Refuses (nothing written) what ConfereRepresentante refuses.
-void GravaRepresentanteConfig(TDMConfig& dm, const TRepresentanteConfig& r, bool pAlterando);
+// With `pLido` (the row as the screen read it) a change writes only the fields changed since: the
+// others keep what another user saved meanwhile, and a field both changed raises EConflitoConfig
+// (LeiturasConfig.h) naming the stored value; `pLido` then takes it. A row no longer stored is
+// refused.
+void GravaRepresentanteConfig(TDMConfig& dm, const TRepresentanteConfig& r, bool pAlterando,
+                              TRepresentanteConfig* pLido = nullptr);
 // Marks the installation e-mail of pCodRep as sent (IDINSTALACAO 'S').
 void MarcaInstalacaoRepresentante(TDMConfig& dm, const QString& pCodRep);
 

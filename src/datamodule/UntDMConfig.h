@@ -6,6 +6,7 @@
 // its declarations in its own block below.
 #include "DMServices.h"
 #include "EstoqueConfig.h"
+#include "LeiturasConfig.h"
 #include "LiberacaoClientes.h"
 #include "LiberacaoProdutos.h"
 #include "ParametrosERP.h"
@@ -405,6 +406,14 @@ public:
 
 private:
     TPrecosConfig FPrecos{*this};
+
+public:
+    // What the screens read of the configuration's rows (LeiturasConfig.h): a save writes only
+    // what the user changed since, or is refused naming another user's change of the same rows.
+    TLeiturasConfig& Leituras() { return FLeituras; }
+
+private:
+    TLeiturasConfig FLeituras{*this};
 
 public:
     // ---- stock balance, sold-out and stock-blocked items ----------------------------------------------

@@ -63,6 +63,74 @@ const QStringList kColunasCabecalho{
     QStringLiteral("CONF_DTATEENTREGA,"),  QStringLiteral("CONF_IDDIGCOLECAO,"),
     QStringLiteral("CONF_QTDEMAXITEM")};
 
+// The header columns a save writes, in the order of valoresCabecalho, with their captions.
+const TConjuntoConfig kCabecalho{
+    QStringLiteral("CONFIG"),
+    QStringLiteral("CONF_CODIGO"),
+    {QStringLiteral("CONF_CODIGO")},
+    {QStringLiteral("CONF_DESCRICAO"), QStringLiteral("CONF_DTVALIDADE"), QStringLiteral("CONF_VLRMINIMO"),
+     QStringLiteral("CONF_VLRMINIMOPED"), QStringLiteral("CONF_QTDEMAXITEM"), QStringLiteral("CONF_EMPPAT"),
+     QStringLiteral("CONF_IDBLOQPEDDTSUP"), QStringLiteral("CONF_NRREFER"), QStringLiteral("CONF_IDTPITEM"),
+     QStringLiteral("CONF_IDCONVERTE"), QStringLiteral("CONF_IDDIGPRECO"),
+     QStringLiteral("CONF_IDCLIEMAILOBR"), QStringLiteral("CONF_IDRELESTOQUE"),
+     QStringLiteral("CONF_IDIMGPRODUTO"), QStringLiteral("CONF_OBSERVACAO"),
+     QStringLiteral("CONF_IDDIGCOLECAO"), QStringLiteral("CONF_DTDEENTREGA"),
+     QStringLiteral("CONF_DTATEENTREGA")},
+    QStringLiteral("Configuração, campo"),
+    {QStringLiteral("Descrição"), QStringLiteral("Data de Validade"),
+     QStringLiteral("Valor Mínimo Por Duplicata"), QStringLiteral("Valor Mínimo Por Pedido"),
+     QStringLiteral("Quantidade Máxima Por Cor e Tam"), QStringLiteral("Empresa"),
+     QStringLiteral("Bloquear Pedidos novos com data superior a data Validade"),
+     QStringLiteral("Nr. Mínimo Contatos"), QStringLiteral("Tipo do Item"), QStringLiteral("Converte Itens"),
+     QStringLiteral("Liberar digitação de preços para o Representante"),
+     QStringLiteral("Solicitar E-mail do Cliente"), QStringLiteral("Liberar a Consulta dos Relatórios"),
+     QStringLiteral("Imagens dos Produtos"), QStringLiteral("Observação"),
+     QStringLiteral("Validar a digitação de somente uma coleção"), QStringLiteral("Período Entrega De"),
+     QStringLiteral("Período Entrega Até")}};
+
+Value dataValor(const QDateTime& d)
+{
+    return d.isValid() ? Value(d) : Value();
+}
+
+QDateTime dataDe(const Value& v)
+{
+    return v.isNull() ? QDateTime() : v.toDateTime();
+}
+
+std::vector<Value> valoresCabecalho(const Cabecalho& c)
+{
+    return {Value(c.descricao),       dataValor(c.dtValidade),  Value(c.vlrMinimo),  Value(c.vlrMinimoPed),
+            Value(c.qtdeMaxItem),     Value(c.empresa),         Value(c.bloqueia),   Value(c.refer),
+            Value(c.tpItem),          Value(c.idConverte),      Value(c.idDigPreco), Value(c.idCliEmailObr),
+            Value(c.idRelEstoque),    Value(c.idImgProduto),    Value(c.observacao), Value(c.idDigColecao),
+            dataValor(c.dtDeEntrega), dataValor(c.dtAteEntrega)};
+}
+
+Cabecalho cabecalhoDe(const std::vector<Value>& v)
+{
+    Cabecalho c;
+    c.descricao = v[0].toString();
+    c.dtValidade = dataDe(v[1]);
+    c.vlrMinimo = v[2].isNull() ? 0.0 : v[2].toDouble();
+    c.vlrMinimoPed = v[3].isNull() ? 0.0 : v[3].toDouble();
+    c.qtdeMaxItem = v[4].isNull() ? 0.0 : v[4].toDouble();
+    c.empresa = v[5].toString();
+    c.bloqueia = v[6].toString();
+    c.refer = v[7].isNull() ? 0 : v[7].toInt();
+    c.tpItem = v[8].toString();
+    c.idConverte = v[9].toString();
+    c.idDigPreco = v[10].toString();
+    c.idCliEmailObr = v[11].toString();
+    c.idRelEstoque = v[12].toString();
+    c.idImgProduto = v[13].toString();
+    c.observacao = v[14].toString();
+    c.idDigColecao = v[15].toString();
+    c.dtDeEntrega = dataDe(v[16]);
+    c.dtAteEntrega = dataDe(v[17]);
+    return c;
+}
+
 // CONF_CODIGO of the header being edited; Null when there is none (a new header).
 Value codigoAtual(TDMConfig& dm)
 {
@@ -72,11 +140,18 @@ Value codigoAtual(TDMConfig& dm)
     return f->value();
 }
 
-// Inserts or updates the header without committing; the code of the header written.
-Value escreveCabecalho(TDMConfig& dm, const Cabecalho& c)
+// Inserts or updates the header without committing; the code of the header written. An update
+// writes the columns this user changed since the header was read, and keeps the others as stored.
+Value escreveCabecalho(TDMConfig& dm, const Cabecalho& tela)
 {
     const Value codigo = codigoAtual(dm);
     const bool altera = !codigo.isNull();
+    Cabecalho c = tela;
+    if (altera) {
+        unidade::trava(dm, codigo);
+        c = cabecalhoDe(dm.Leituras().MesclaColunas(kCabecalho, codigo, TLeiturasConfig::Chave({codigo}, 1),
+                                                    valoresCabecalho(tela)));
+    }
     TVZQuery q;
     q.setDatabase(&dm.VZDtConfig);
     if (altera) {
@@ -218,6 +293,7 @@ bool TDMConfig::SelectVZQCadConfig(int pCodigo)
         VZQCadConfig.sql().add(QStringLiteral("FROM CONFIG WHERE CONF_CODIGO = :CODIGO"));
     }
     VZQCadConfig.paramByName(QStringLiteral("CODIGO")).setAsInteger(pCodigo);
+    Leituras().Guarda(kCabecalho, Value(pCodigo));
     VZQCadConfig.Open();
     for (const char* c : {"CONF_DTVALIDADE", "CONF_DTLIBERACAO", "CONF_DTDEENTREGA", "CONF_DTATEENTREGA"})
         VZQCadConfig.fieldByName(QLatin1String(c))->setEditMask(QStringLiteral("!99/99/9900;1;_"));
@@ -240,10 +316,16 @@ bool TDMConfig::GravaConfiguracao(const QString& pDescricao, const QDateTime& pD
                       pIdRelEstoque, pIdImgProduto, pObservacao, pIdDigColecao, pDtDeEntrega, pDtAteEntrega};
     const bool novo = codigoAtual(*this).isNull();
     const Value codigo = unidade::avisaConflito([&] {
-        TVZTransactionGuard unidade(VZTransactionConfig);
-        const Value v = escreveCabecalho(*this, c);
-        unidade.Commit();
-        return v;
+        try {
+            TVZTransactionGuard unidade(VZTransactionConfig);
+            const Value v = escreveCabecalho(*this, c);
+            unidade.Commit();
+            unidade::encerraLeituras(*this, true);
+            return v;
+        } catch (...) {
+            unidade::encerraLeituras(*this, false);
+            throw;
+        }
     });
     if (novo) SelectVZQCadConfig(int(codigo.toInt64()));
     return true;
@@ -255,7 +337,16 @@ bool TDMConfig::GravaCfgRepres(TClientDataSet& pCDSRepres)
     const bool novo = codigoAtual(*this).isNull();
     const Value codigo = unidade::avisaConflito([&] {
         TVZTransactionGuard cabecalho(VZTransactionConfig);
+        struct Descarta {
+            TDMConfig& dm;
+            bool ativo = true;
+            ~Descarta()
+            {
+                if (ativo) dm.Leituras().Descarta();
+            }
+        } descarta{*this};
         const Value v = escreveCabecalho(*this, c);
+        descarta.ativo = false;
         // Committed or rolled back with the representatives: a failure takes the header back
         // too, and the screen still holds what the user typed.
         cabecalho.Dismiss();
@@ -330,6 +421,10 @@ bool TDMConfig::EliminaConfig(int pCodigo)
         "DELETE FROM CONFIG WHERE CONF_CODIGO = :CODIGO",
     };
     return unidade::grava(*this, [&] {
+        // A release or save of the same configuration under way finishes first; one released
+        // meanwhile stays.
+        unidade::trava(*this, Value(pCodigo));
+        if (!OkElimina(pCodigo)) throw Exception(QStringLiteral("Carga já Liberada! Não pode excluir."));
         TVZQuery q;
         q.setDatabase(&VZDtConfig);
         for (const char* d : kDeletes) {
@@ -398,6 +493,18 @@ TDMConfig::TResultadoLiberacao TDMConfig::LiberaConfiguracao(const TLiberacao& p
             if (!ok) r.EtapaFalha = QString::fromUtf8(nome);
             return ok;
         };
+        // The configuration is held until the release commits: one another user deleted is not
+        // released, and a deletion or save of it waits meanwhile.
+        try {
+            TLeiturasConfig::TravaConfig(*this, codigo, QStringLiteral("Nada foi liberado."));
+        } catch (const Exception& e) {
+            r.Recusa = unidade::conflitoConcorrente(e) ? unidade::textoConflito() : e.message();
+            return false;
+        }
+        if (VerificaHouveSincr(conf)) {
+            r.Recusa = QStringLiteral("Configuração já possui sincronizações. Impossível atualizar.");
+            return false;
+        }
         if (salvaCabecalho) {
             const auto f = [&](const char* n) { return cad.fieldByName(QLatin1String(n)); };
             r.EtapaFalha = QStringLiteral("a gravação dos dados da configuração");
@@ -424,13 +531,22 @@ TDMConfig::TResultadoLiberacao TDMConfig::LiberaConfiguracao(const TLiberacao& p
     try {
         // The bar also pulses while the whole release is committed.
         r.Liberada = ExecutaUnidadeConfig(etapas, poProgresso);
+        unidade::encerraLeituras(*this, r.Liberada);
     } catch (const EAbort&) {
+        unidade::encerraLeituras(*this, false);
         // A part that has shown why it stopped (another user's change at the same time).
         r.Liberada = false;
     } catch (const Exception& e) {
+        unidade::encerraLeituras(*this, false);
         r.Liberada = false;
-        r.Erro = unidade::conflitoConcorrente(e) ? unidade::textoConflito() : e.message();
+        if (unidade::erpPerdido(*this))
+            r.Erro =
+                QStringLiteral("A conexão com o ERP foi perdida durante a liberação. Nada foi liberado: a "
+                               "base de configuração está como antes de \"Confirmar\". Verifique o "
+                               "servidor do ERP e pressione \"Confirmar\" novamente.");
+        else r.Erro = unidade::conflitoConcorrente(e) ? unidade::textoConflito() : e.message();
     }
+    if (!r.Recusa.isEmpty()) return r;
     if (r.Liberada) r.EtapaFalha.clear();
     else if (r.EtapaFalha.isEmpty()) r.EtapaFalha = QStringLiteral("a liberação");
     return r;

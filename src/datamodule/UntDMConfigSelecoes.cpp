@@ -36,29 +36,18 @@ bool abreSalvos(TVZQuery& q, TVZDatabase& db, Linhas linhas, int pCodigo)
     return !q.isEmpty();
 }
 
-// A row value for a parameter: Null stays Null; otherwise of the parameter's kind.
+// A row value read from the dataset: Null stays Null; otherwise of the column's kind.
 enum class Tipo { Texto, Inteiro, Real };
-void copia(TVZQuery& q, const char* parametro, data::DataSet& ds, const char* campo, Tipo tipo)
+Value valor(data::DataSet& ds, const char* campo, Tipo tipo)
 {
-    sql::Param& p = q.paramByName(QLatin1String(parametro));
     data::Field* f = ds.fieldByName(QLatin1String(campo));
+    if (f->isNull()) return Value();
     switch (tipo) {
-    case Tipo::Texto:
-        p.setDataType(data::FieldType::ftString);
-        if (f->isNull()) p.clear();
-        else p.setAsString(f->asString());
-        break;
-    case Tipo::Inteiro:
-        p.setDataType(data::FieldType::ftInteger);
-        if (f->isNull()) p.clear();
-        else p.setAsInteger(f->asLargeInt());
-        break;
-    case Tipo::Real:
-        p.setDataType(data::FieldType::ftFloat);
-        if (f->isNull()) p.clear();
-        else p.setAsFloat(f->asFloat());
-        break;
+    case Tipo::Texto: return Value(f->asString());
+    case Tipo::Inteiro: return Value(f->asLargeInt());
+    case Tipo::Real: return Value(f->asFloat());
     }
+    return Value();
 }
 
 bool marcada(data::DataSet& ds)
@@ -66,37 +55,67 @@ bool marcada(data::DataSet& ds)
     return ds.fieldByName(QStringLiteral("IDSELECIONADO"))->asString() == QLatin1String("S");
 }
 
-// Rewrites the configuration's rows of one selection without committing: deletes its rows of
-// `tabela` (configuration column `campo`), then runs the insert once per row of the dataset's
-// current view that `escolhida` accepts (every row without it), with :CODIGO = codigo and the
-// other parameters set by `preenche`. The dataset's controls are disabled meanwhile.
-void reescreve(TDMConfig& dm, const Value& codigo, const char* tabela, const char* campo,
-               TVZQuery* candidatos, data::DataSet& ds, Linhas insercao,
-               const std::function<bool(data::DataSet&)>& escolhida,
-               const std::function<void(TVZQuery&, data::DataSet&)>& preenche)
+// The saved rows of each selection, as a save compares them with what its screen read.
+const TConjuntoConfig kRepresentantes{QStringLiteral("CONFIG_REPRES"),
+                                      QStringLiteral("CONF_CODIGO"),
+                                      {QStringLiteral("CODREP")},
+                                      {},
+                                      QStringLiteral("Representante")};
+const TConjuntoConfig kColecoes{QStringLiteral("COLECAO"),
+                                QStringLiteral("COL_CONFIG"),
+                                {QStringLiteral("COL_COLECAO")},
+                                {QStringLiteral("COL_DESCRICAO")},
+                                QStringLiteral("Coleção")};
+const TConjuntoConfig kCondicoes{
+    QStringLiteral("CONDICAO"),
+    QStringLiteral("COND_CONF"),
+    {QStringLiteral("COND_CODCOND")},
+    {QStringLiteral("COND_DESCRICAO"), QStringLiteral("COND_NRPAR"), QStringLiteral("COND_DIAVE"),
+     QStringLiteral("COND_NRDIA"), QStringLiteral("COND_ENTRADA"), QStringLiteral("COND_DESCMAX"),
+     QStringLiteral("COND_PRAZOINI"), QStringLiteral("COND_TAXA"), QStringLiteral("COND_TABELA")},
+    QStringLiteral("Condição de Pagamento")};
+const TConjuntoConfig kPrazos{QStringLiteral("TABPRZ"),
+                              QStringLiteral("TABP_CONFIG"),
+                              {QStringLiteral("TABP_PRAZO")},
+                              {QStringLiteral("TABP_DESCRICAO")},
+                              QStringLiteral("Prazo")};
+const TConjuntoConfig kCotas{QStringLiteral("COTAS"),
+                             QStringLiteral("COTAS_CONFIG"),
+                             {QStringLiteral("COTAS_CODREP"), QStringLiteral("COTAS_PRODUTO")},
+                             {QStringLiteral("COTAS_QTDCOTA")},
+                             QStringLiteral("Cota (representante / produto)")};
+
+// Saves the configuration's rows of one selection without committing: the rows of the dataset's
+// current view that `escolhida` accepts (every row without it), as `linha` gives them (key
+// columns first), replace what the screen read, and only where the user changed it
+// (TLeiturasConfig::Regrava). The dataset's controls are disabled meanwhile.
+void reescreve(TDMConfig& dm, const Value& codigo, const TConjuntoConfig& conjunto, TVZQuery* candidatos,
+               data::DataSet& ds, const std::function<bool(data::DataSet&)>& escolhida,
+               const std::function<std::vector<Value>(data::DataSet&)>& linha)
 {
     if (candidatos && candidatos->active()) candidatos->close();
-    TVZQuery apaga;
-    apaga.setDatabase(&dm.VZDtConfig);
-    apaga.sql().add(
-        QStringLiteral("DELETE FROM %1 WHERE %2 = :CODIGO").arg(QLatin1String(tabela), QLatin1String(campo)));
-    apaga.paramByName(QStringLiteral("CODIGO")).setValue(codigo);
-    apaga.ExecSQL();
-
-    TVZQuery insere;
-    insere.setDatabase(&dm.VZDtConfig);
-    poeLinhas(insere, insercao);
+    unidade::trava(dm, codigo);
     ds.disableControls();
     struct Reativa {
         data::DataSet& d;
         ~Reativa() { d.enableControls(); }
     } reativa{ds};
+    TLinhasConfig novas;
+    const int nChaves = int(conjunto.chaves.size());
     for (ds.first(); !ds.eof(); ds.next()) {
         if (escolhida && !escolhida(ds)) continue;
-        insere.paramByName(QStringLiteral("CODIGO")).setValue(codigo);
-        preenche(insere, ds);
-        insere.ExecSQL();
+        std::vector<Value> l = linha(ds);
+        QString k = TLeiturasConfig::Chave(l, nChaves);
+        novas.insert_or_assign(std::move(k), std::move(l));
     }
+    dm.Leituras().Regrava(conjunto, codigo, novas);
+}
+
+// Opens the saved rows a screen shows, recording them as read first.
+bool abreLidos(TDMConfig& dm, const TConjuntoConfig& conjunto, TVZQuery& q, Linhas linhas, int pCodigo)
+{
+    dm.Leituras().Guarda(conjunto, Value(pCodigo));
+    return abreSalvos(q, dm.VZDtConfig, linhas, pCodigo);
 }
 
 } // namespace
@@ -124,10 +143,10 @@ void TDMConfig::SelectVZQRepres()
 
 bool TDMConfig::SelectVZQCfgRepres(int pCodigo)
 {
-    return abreSalvos(VZQCfgRepres, VZDtConfig,
-                      {"SELECT", "CONF_CODIGO,", "CODREP,", "DTSINCRONIZACAO,", "HRSINCRONIZACAO",
-                       "FROM CONFIG_REPRES", "WHERE CONF_CODIGO = :CODIGO"},
-                      pCodigo);
+    return abreLidos(*this, kRepresentantes, VZQCfgRepres,
+                     {"SELECT", "CONF_CODIGO,", "CODREP,", "DTSINCRONIZACAO,", "HRSINCRONIZACAO",
+                      "FROM CONFIG_REPRES", "WHERE CONF_CODIGO = :CODIGO"},
+                     pCodigo);
 }
 
 void TDMConfig::ReescreveRepresentantes(const Value& pCodigo, TClientDataSet& pCDSRepres)
@@ -135,14 +154,12 @@ void TDMConfig::ReescreveRepresentantes(const Value& pCodigo, TClientDataSet& pC
     TVZQuery nome;
     nome.setDatabase(&VZDtConfig);
     poeLinhas(nome, {"UPDATE REPRESEN SET ", "NMREPRESENTANTE = :NMREPRESENTANTE", "WHERE CODREP = :CODREP"});
-    reescreve(*this, pCodigo, "CONFIG_REPRES", "CONF_CODIGO", &VZQRepres, pCDSRepres,
-              {"INSERT INTO CONFIG_REPRES (", "CONF_CODIGO, CODREP) VALUES (", ":CODIGO, :CODREP)"}, marcada,
-              [&](TVZQuery& q, data::DataSet& ds) {
-                  copia(q, "CODREP", ds, "CODREP", Tipo::Texto);
-                  copia(nome, "NMREPRESENTANTE", ds, "NOMREP", Tipo::Texto);
-                  copia(nome, "CODREP", ds, "CODREP", Tipo::Texto);
-                  nome.ExecSQL();
-              });
+    reescreve(*this, pCodigo, kRepresentantes, &VZQRepres, pCDSRepres, marcada, [&](data::DataSet& ds) {
+        nome.paramByName(QStringLiteral("NMREPRESENTANTE")).setValue(valor(ds, "NOMREP", Tipo::Texto));
+        nome.paramByName(QStringLiteral("CODREP")).setValue(valor(ds, "CODREP", Tipo::Texto));
+        nome.ExecSQL();
+        return std::vector<Value>{valor(ds, "CODREP", Tipo::Texto)};
+    });
 }
 
 bool TDMConfig::GravaRepresentantes(TClientDataSet& pCDSRepres)
@@ -171,29 +188,32 @@ void TDMConfig::SelectVZQColecao()
     VZQColecao.Open();
 }
 
+namespace {
+const Linhas kSalvosColecao{"SELECT", "COL_CONFIG,", "COL_COLECAO", "FROM COLECAO",
+                            "WHERE COL_CONFIG = :CODIGO"};
+} // namespace
+
 bool TDMConfig::SelectVZQCfgColecao(int pCodigo)
 {
-    return abreSalvos(VZQCfgColecao, VZDtConfig,
-                      {"SELECT", "COL_CONFIG,", "COL_COLECAO", "FROM COLECAO", "WHERE COL_CONFIG = :CODIGO"},
-                      pCodigo);
+    return abreLidos(*this, kColecoes, VZQCfgColecao, kSalvosColecao, pCodigo);
 }
 
 bool TDMConfig::GravaCfgColecao(TClientDataSet& pCDSColecao)
 {
     return grava(*this, [&] {
-        reescreve(*this, codigoConfig(*this), "COLECAO", "COL_CONFIG", &VZQColecao, pCDSColecao,
-                  {"INSERT INTO COLECAO (", "COL_CONFIG, COL_COLECAO, COL_DESCRICAO) VALUES (",
-                   ":CODIGO, :COLECAO, :DESCRICAO)"},
-                  marcada, [](TVZQuery& q, data::DataSet& ds) {
-                      copia(q, "COLECAO", ds, "CODIGO", Tipo::Texto);
-                      copia(q, "DESCRICAO", ds, "DESCRICAO", Tipo::Texto);
+        reescreve(*this, codigoConfig(*this), kColecoes, &VZQColecao, pCDSColecao, marcada,
+                  [](data::DataSet& ds) {
+                      return std::vector<Value>{valor(ds, "CODIGO", Tipo::Texto),
+                                                valor(ds, "DESCRICAO", Tipo::Texto)};
                   });
     });
 }
 
 QString TDMConfig::ListaColecoesConfig()
 {
-    if (!SelectVZQCfgColecao(int(codigoConfig(*this).toInt64()))) return QuotedStr(QStringLiteral("zz"));
+    // Not a screen's reading: the collections step may still show what it read before.
+    if (!abreSalvos(VZQCfgColecao, VZDtConfig, kSalvosColecao, int(codigoConfig(*this).toInt64())))
+        return QuotedStr(QStringLiteral("zz"));
     const int linha = VZQCfgColecao.recNo();
     QString lista;
     data::Field* colecao = VZQCfgColecao.fieldByName(QStringLiteral("COL_COLECAO"));
@@ -230,10 +250,10 @@ void TDMConfig::SelectVZQCondicao()
 
 bool TDMConfig::SelectVZQCfgCondicao(int pCodigo)
 {
-    return abreSalvos(VZQCfgCondicao, VZDtConfig,
-                      {"SELECT", "COND_CONF,", "COND_CODCOND,", "COND_TAXA,", "COND_TABELA", "FROM CONDICAO",
-                       "WHERE COND_CONF = :CODIGO"},
-                      pCodigo);
+    return abreLidos(*this, kCondicoes, VZQCfgCondicao,
+                     {"SELECT", "COND_CONF,", "COND_CODCOND,", "COND_TAXA,", "COND_TABELA", "FROM CONDICAO",
+                      "WHERE COND_CONF = :CODIGO"},
+                     pCodigo);
 }
 
 bool TDMConfig::GravaCfgCondicao(TClientDataSet& pCDSCondicao)
@@ -252,23 +272,14 @@ bool TDMConfig::GravaCfgCondicao(TClientDataSet& pCDSCondicao)
         pCDSCondicao.setFiltered(false);
         pCDSCondicao.setFilter(QStringLiteral("IDSELECIONADO = 'S'"));
         pCDSCondicao.setFiltered(true);
-        reescreve(*this, codigoConfig(*this), "CONDICAO", "COND_CONF", &VZQCondicao, pCDSCondicao,
-                  {"INSERT INTO CONDICAO (",
-                   "COND_CONF, COND_CODCOND, COND_DESCRICAO, COND_NRPAR, COND_DIAVE, COND_NRDIA,",
-                   "COND_ENTRADA, COND_DESCMAX, COND_PRAZOINI, COND_TAXA, COND_TABELA) VALUES (",
-                   ":CODIGO, :COND_CODCOND, :COND_DESCRICAO, :COND_NRPAR, :COND_DIAVE, :COND_NRDIA,",
-                   ":COND_ENTRADA, :COND_DESCMAX, :COND_PRAZOINI, :COND_TAXA, :COND_TABELA)"},
-                  nullptr, [](TVZQuery& q, data::DataSet& ds) {
-                      copia(q, "COND_CODCOND", ds, "CODCOND", Tipo::Inteiro);
-                      copia(q, "COND_DESCRICAO", ds, "DESCRICAO", Tipo::Texto);
-                      copia(q, "COND_NRPAR", ds, "NRPAR", Tipo::Inteiro);
-                      copia(q, "COND_DIAVE", ds, "DIAVE", Tipo::Inteiro);
-                      copia(q, "COND_NRDIA", ds, "NRDIA", Tipo::Inteiro);
-                      copia(q, "COND_ENTRADA", ds, "ENTRADA", Tipo::Inteiro);
-                      copia(q, "COND_DESCMAX", ds, "DESCMAX", Tipo::Real);
-                      copia(q, "COND_PRAZOINI", ds, "PRAZOINI", Tipo::Inteiro);
-                      copia(q, "COND_TAXA", ds, "TAXA", Tipo::Real);
-                      copia(q, "COND_TABELA", ds, "TABELA", Tipo::Texto);
+        reescreve(*this, codigoConfig(*this), kCondicoes, &VZQCondicao, pCDSCondicao, nullptr,
+                  [](data::DataSet& ds) {
+                      return std::vector<Value>{
+                          valor(ds, "CODCOND", Tipo::Inteiro), valor(ds, "DESCRICAO", Tipo::Texto),
+                          valor(ds, "NRPAR", Tipo::Inteiro),   valor(ds, "DIAVE", Tipo::Inteiro),
+                          valor(ds, "NRDIA", Tipo::Inteiro),   valor(ds, "ENTRADA", Tipo::Inteiro),
+                          valor(ds, "DESCMAX", Tipo::Real),    valor(ds, "PRAZOINI", Tipo::Inteiro),
+                          valor(ds, "TAXA", Tipo::Real),       valor(ds, "TABELA", Tipo::Texto)};
                   });
     });
 }
@@ -288,21 +299,19 @@ void TDMConfig::SelectVZPrazos()
 
 bool TDMConfig::SelectVZQCfgPrazos(int pCodigo)
 {
-    return abreSalvos(VZQCfgPrazos, VZDtConfig,
-                      {"SELECT", "TABP_CONFIG,", "TABP_PRAZO,", "TABP_DESCRICAO", "FROM TABPRZ",
-                       "WHERE TABP_CONFIG = :CODIGO"},
-                      pCodigo);
+    return abreLidos(*this, kPrazos, VZQCfgPrazos,
+                     {"SELECT", "TABP_CONFIG,", "TABP_PRAZO,", "TABP_DESCRICAO", "FROM TABPRZ",
+                      "WHERE TABP_CONFIG = :CODIGO"},
+                     pCodigo);
 }
 
 bool TDMConfig::GravaCfgPrazos(TClientDataSet& pCDSPrazos)
 {
     return grava(*this, [&] {
-        reescreve(*this, codigoConfig(*this), "TABPRZ", "TABP_CONFIG", &VZQPrazos, pCDSPrazos,
-                  {"INSERT INTO TABPRZ (", "TABP_CONFIG, TABP_PRAZO, TABP_DESCRICAO) VALUES (",
-                   ":CODIGO, :PRAZO, :DESCRICAO)"},
-                  marcada, [](TVZQuery& q, data::DataSet& ds) {
-                      copia(q, "PRAZO", ds, "CODIGO", Tipo::Texto);
-                      copia(q, "DESCRICAO", ds, "DESCRICAO", Tipo::Texto);
+        reescreve(*this, codigoConfig(*this), kPrazos, &VZQPrazos, pCDSPrazos, marcada,
+                  [](data::DataSet& ds) {
+                      return std::vector<Value>{valor(ds, "CODIGO", Tipo::Texto),
+                                                valor(ds, "DESCRICAO", Tipo::Texto)};
                   });
     });
 }
@@ -361,10 +370,10 @@ void TDMConfig::SelectVZQCotas()
 
 bool TDMConfig::SelectVZQCfgCotas(int pCodigo)
 {
-    return abreSalvos(VZQCfgCotas, VZDtConfig,
-                      {"SELECT", "COTAS_CONFIG,", "COTAS_CODREP,", "COTAS_PRODUTO,", "COTAS_QTDCOTA",
-                       "FROM COTAS", "WHERE COTAS_CONFIG = :CODIGO"},
-                      pCodigo);
+    return abreLidos(*this, kCotas, VZQCfgCotas,
+                     {"SELECT", "COTAS_CONFIG,", "COTAS_CODREP,", "COTAS_PRODUTO,", "COTAS_QTDCOTA",
+                      "FROM COTAS", "WHERE COTAS_CONFIG = :CODIGO"},
+                     pCodigo);
 }
 
 bool TDMConfig::GravaCfgCotas(TClientDataSet& pCDSCotas)
@@ -373,15 +382,10 @@ bool TDMConfig::GravaCfgCotas(TClientDataSet& pCDSCotas)
         pCDSCotas.setFiltered(false);
         pCDSCotas.setFilter(QStringLiteral("QTDCOTA <> 0"));
         pCDSCotas.setFiltered(true);
-        reescreve(*this, codigoConfig(*this), "COTAS", "COTAS_CONFIG", &VZQCotas, pCDSCotas,
-                  {"INSERT INTO COTAS (",
-                   "COTAS_CONFIG, COTAS_CODREP, COTAS_PRODUTO, COTAS_QTDCOTA) VALUES (",
-                   ":CODIGO, :CODREP, :PRODUTO, :QTDCOTA)"},
-                  nullptr, [](TVZQuery& q, data::DataSet& ds) {
-                      copia(q, "CODREP", ds, "CODREP", Tipo::Texto);
-                      copia(q, "PRODUTO", ds, "CODIGO", Tipo::Texto);
-                      copia(q, "QTDCOTA", ds, "QTDCOTA", Tipo::Real);
-                  });
+        reescreve(*this, codigoConfig(*this), kCotas, &VZQCotas, pCDSCotas, nullptr, [](data::DataSet& ds) {
+            return std::vector<Value>{valor(ds, "CODREP", Tipo::Texto), valor(ds, "CODIGO", Tipo::Texto),
+                                      valor(ds, "QTDCOTA", Tipo::Real)};
+        });
     });
 }
 
@@ -444,6 +448,8 @@ bool TDMConfig::SelectVZQCfgImagem(int pCodigo)
 void TDMConfig::GravaImagemConfig(int pCodigo, const QByteArray& pImagem)
 {
     TVZTransactionGuard unidade(VZTransactionConfig);
+    // Held first: two users' pictures never make two rows, and a deleted configuration is refused.
+    unidade::trava(*this, Value(pCodigo));
     const bool existe = SelectVZQCfgImagem(pCodigo);
     VZQCfgImagem.close();
     TVZQuery q;

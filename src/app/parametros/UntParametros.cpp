@@ -256,6 +256,7 @@ void TfmParametros::LoadParameters()
         const data::Field* f = QryParametros.findField(QString::fromLatin1(coluna));
         if (f && data::isStringType(f->dataType()) && f->size() > 0) edit->setMaxLength(f->size());
     }
+    FTemLidos = false;
     if (QryParametros.isEmpty()) {
         m_gravados = Valores();
         return;
@@ -275,6 +276,8 @@ void TfmParametros::LoadParameters()
     cbAut->setChecked(campo("IDEMAILAUTENTICACAO") == QLatin1String("S"));
     cbConSegura->setChecked(campo("IDEMAILSEGURA") == QLatin1String("S"));
     mmCorpoEmail->setPlainText(textoMemo(campo("DSEMAILCORPO")));
+    FLidos = ParametrosDaTela();
+    FTemLidos = true;
     m_gravados = Valores();
 }
 
@@ -370,6 +373,19 @@ bool TfmParametros::CampoValido(int index)
 bool TfmParametros::SaveParameters()
 {
     if (!ValidateParameters()) return false;
+    const TParametrosConfig p = ParametrosDaTela();
+    if (!GravaParametros(DM(), p, FTemLidos ? &FLidos : nullptr)) {
+        ui::Dialogs().information(kTitulo, QStringLiteral("Problema na Alteração dos Dados."), this);
+        return false;
+    }
+    FLidos = p;
+    FTemLidos = true;
+    m_gravados = Valores();
+    return true;
+}
+
+TParametrosConfig TfmParametros::ParametrosDaTela()
+{
     // The ports go in as text that the database converts (blanks around a number are accepted).
     TParametrosConfig p;
     p.DSHOSTSERV = edtEndServ->text();
@@ -383,12 +399,7 @@ bool TfmParametros::SaveParameters()
     p.IDEMAILAUTENTICACAO = cbAut->isChecked() ? QStringLiteral("S") : QStringLiteral("N");
     p.IDEMAILSEGURA = cbConSegura->isChecked() ? QStringLiteral("S") : QStringLiteral("N");
     p.IDTIPOITEM = TipoItemIndex() == 0 ? QStringLiteral("P") : QStringLiteral("M");
-    if (!GravaParametros(DM(), p)) {
-        ui::Dialogs().information(kTitulo, QStringLiteral("Problema na Alteração dos Dados."), this);
-        return false;
-    }
-    m_gravados = Valores();
-    return true;
+    return p;
 }
 
 void TfmParametros::btnConexaoClick()

@@ -2,6 +2,7 @@
 // "Parâmetros": the single PARAMETROS row of the configuration database (server address and port
 // for the representatives' application, default item type, the SMTP account and body text of the
 // installation e-mail), and a test of the SMTP connection with the values typed.
+#include "datamodule/ParametrosConfig.h"
 #include "dbaccess/VZQuery.h"
 #include "platform/ui/Form.h"
 
@@ -82,6 +83,8 @@ private:
     // Every value of the screen, as last loaded or saved is compared with what it shows now.
     QStringList Valores() const;
     QStringList m_gravados;
+    // The row as the controls hold it, in the form "Gravar" writes it.
+    TParametrosConfig ParametrosDaTela();
     QLineEdit* requiredEdit(int index) const;
     // False, with the edit's message, the reason and the focus on it, when the value of required
     // edit `index` is refused by ConfereParametro (the one check of "Gravar" and "Testar Conexão").
@@ -89,6 +92,9 @@ private:
     // False, with the edit's message and "Impossível Continuar." and the focus on it, when required
     // edit `index` is blank after trimming.
     bool CampoPreenchido(int index);
+    // The row as last read or saved: "Gravar" writes only the fields changed since.
+    TParametrosConfig FLidos;
+    bool FTemLidos = false;
 };
 
 // CA file for the SMTP connections of the program: VZ_SMTP_CAFILE when set, else the key "CAFile"

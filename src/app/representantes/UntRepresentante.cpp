@@ -543,7 +543,28 @@ bool TfmRepresentante::SaveRepresentative()
                                      .NMREPRESENTANTE = nome,
                                      .IDATIVO = ativo,
                                      .DSEMAIL = email};
-        GravaRepresentanteConfig(d, r, alterando);
+        // What the list holds of the row is what this user read: only the fields changed since
+        // are written.
+        const auto lido = [this](const char* n) {
+            return CDSRepresen.fieldByName(QString::fromLatin1(n))->asString();
+        };
+        TRepresentanteConfig lidos{.CODREP = codigo,
+                                   .NMUSUARIO = lido("NMUSUARIO"),
+                                   .DSSENHA = lido("DSSENHA"),
+                                   .NMREPRESENTANTE = nome,
+                                   .IDATIVO = lido("IDATIVO"),
+                                   .DSEMAIL = lido("DSEMAIL")};
+        try {
+            GravaRepresentanteConfig(d, r, alterando, alterando ? &lidos : nullptr);
+        } catch (const EConflitoConfig& e) {
+            // Shown the stored values, the user's next "Gravar" writes theirs.
+            CDSRepresen.fieldByName(QStringLiteral("NMUSUARIO"))->setAsString(lidos.NMUSUARIO);
+            CDSRepresen.fieldByName(QStringLiteral("DSSENHA"))->setAsString(lidos.DSSENHA);
+            CDSRepresen.fieldByName(QStringLiteral("IDATIVO"))->setAsString(lidos.IDATIVO);
+            CDSRepresen.fieldByName(QStringLiteral("DSEMAIL"))->setAsString(lidos.DSEMAIL);
+            ui::Dialogs().information(kTitulo, e.message(), this);
+            return false;
+        }
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception&) {

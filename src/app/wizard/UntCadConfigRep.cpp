@@ -48,8 +48,9 @@ void TFmCadConfigRep::FormShow(QObject*)
         Habilita(DBRGTipoItem, true);
     }
     dm.SelectVZQRepres();
+    // The saved rows are read with the grid (a grid kept from an earlier visit keeps its reading).
     const Value codigo = CodigoConfig();
-    if (!codigo.isNull()) dm.SelectVZQCfgRepres(int(codigo.toInt64()));
+    if (!codigo.isNull() && !CDSRepres.active()) dm.SelectVZQCfgRepres(int(codigo.toInt64()));
     PrepareConfigRecord();
     dm.SelectVZQEmpresas();
     CarregaRepresentantes();

@@ -200,8 +200,10 @@ void TFmSelecao::FormShow(QObject*)
         DesabilitaCabecalho();
     }
     m_dif.abreCandidatos(dm);
+    // The saved rows are read with the grid: a grid kept from an earlier visit keeps what it read,
+    // which its save compares with what is stored.
     const Value codigo = CodigoConfig();
-    if (!codigo.isNull()) m_dif.abreSalvos(dm, int(codigo.toInt64()));
+    if (!codigo.isNull() && !FSelecao.active()) m_dif.abreSalvos(dm, int(codigo.toInt64()));
     CarregaSelecao();
 }
 

@@ -1,2 +1,2 @@
-# The configuration tests' databases and helpers.
-set(VZ_TEST_DEPS vz_testsupport_configuracao)
+# The configuration tests' databases and helpers; the parameters' e-mail checks.
+set(VZ_TEST_DEPS vz_testsupport_configuracao vz_mail)
