@@ -76,9 +76,7 @@ void PgConnection::commitRetaining()
 void PgConnection::rollback()
 {
     if (!inTransaction()) return;
-    m_session->runCommands("ROLLBACK");
-    m_session->transactionEnded();
-    m_session->flushDeallocations();
+    m_session->rollback();
 }
 
 void PgConnection::rollbackRetaining()
@@ -122,6 +120,7 @@ void PgConnection::executeImmediate(const QString& sql)
     const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) s.raise(r.get());
     if (mayChangeTypes(text)) s.typesChanged();
+    if (mayDropPrepared(text)) s.preparedDropped();
 }
 
 void PgConnection::cancel()

@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -18,8 +19,52 @@ struct ResultDeleter {
     void operator()(PGresult* r) const { PQclear(r); }
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
-// The first result of each command of a pipeline (at most 8 commands).
-using Results = std::array<Result, 8>;
+
+struct Session;
+
+// The commands a pipeline may hold, each at most once; their results are read by these tags.
+enum class Step : std::uint8_t {
+    Begin,
+    Savepoint,
+    Parse,
+    Describe,
+    Execute,
+    Release,
+};
+
+// Commands queued in pipeline mode and read after one sync: the first result of each under its
+// step (the error of the one that failed, PGRES_PIPELINE_ABORTED for those skipped after it). A
+// send libpq refuses ends the queue: what was queued before it still runs and is read, so every
+// later answer belongs to its own command.
+class Pipeline {
+public:
+    explicit Pipeline(Session& session); // enters pipeline mode (raises when libpq refuses)
+    ~Pipeline();                         // reads what is still pending
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    // Queues `step`, which libpq took when `sent` is 1; nothing after a refused send.
+    bool add(Step step, int sent);
+    // Sends the sync and reads every answer; false when a send was refused (sendError() says why).
+    bool finish();
+
+    bool queued(Step step) const { return m_queued & (1u << unsigned(step)); }
+    // The step ran and the server accepted it.
+    bool succeeded(Step step) const;
+    const PGresult* result(Step step) const { return m_results[std::size_t(step)].get(); }
+    Result take(Step step) { return std::move(m_results[std::size_t(step)]); }
+    const QByteArray& sendError() const { return m_sendError; }
+
+private:
+    Session& m_session;
+    std::array<Result, 6> m_results;
+    std::array<Step, 6> m_order{};
+    int m_count = 0;
+    unsigned m_queued = 0;
+    bool m_open = false;
+    bool m_refused = false;
+    QByteArray m_sendError;
+};
 
 struct Session {
     PGconn* conn = nullptr;
@@ -37,8 +82,9 @@ struct Session {
     // A command that may change them ran in the open transaction: its end (a rollback undoes it)
     // forgets them again.
     bool typesChangedInTransaction = false;
-    // readAtOnce's savepoint and release are prepared on the session.
-    bool readSavepointPrepared = false;
+    // Changes when the server may have dropped the session's prepared statements (DEALLOCATE,
+    // DISCARD): a statement prepared under an older one is prepared again, never freed.
+    quint64 preparedGeneration = 0;
     // Prepared statements whose DEALLOCATE waits for the aborted transaction to end.
     std::vector<QByteArray> pendingDeallocate;
     // A DEALLOCATE was sent without waiting for its answer; read before the next command.
@@ -129,6 +175,12 @@ struct Session {
                           const int* formats);
     // Undoes what readAtOnce ran: the transaction it began, or back to its savepoint.
     void undoReadAtOnce(bool began);
+    // Undoes what ran of a pipeline whose sends stopped part-way, and raises libpq's reason.
+    [[noreturn]] void raiseUnsent(const Pipeline& pipeline);
+    // Rolls the transaction back (the one way the driver does it).
+    void rollback();
+    // The server may have dropped the session's prepared statements.
+    void preparedDropped();
     // A command that may change parameter types or columns ran.
     void typesChanged();
     // The transaction ended (commit or rollback).
@@ -137,11 +189,6 @@ struct Session {
     void flushDeallocations();
     // Frees a prepared statement; the answer is read before the next command.
     void deallocate(const QByteArray& name);
-
-    // After `commands` commands and a sync were queued in pipeline mode: the first result of each
-    // command (the error of the one that failed, PGRES_PIPELINE_ABORTED for those skipped after
-    // it; null when the connection was lost), read up to the sync; pipeline mode is left.
-    Results endPipeline(int commands);
 
     // Raises what the server said of a text it refused, after rolling back the transaction begun
     // (`began`) in the same round trip to run it.
@@ -155,6 +202,8 @@ struct Session {
 // True unless the text begins with a keyword that cannot change the parameter types or columns
 // of other texts (a query or a data change).
 bool mayChangeTypes(const QByteArray& sql);
+// True when the text begins with DEALLOCATE or DISCARD (prepared statements may be gone after it).
+bool mayDropPrepared(const QByteArray& sql);
 // False when the text certainly has no parameter: no "$" followed by a digit anywhere in it.
 bool mayHaveParameters(const QByteArray& sql);
 

@@ -8,11 +8,19 @@ namespace vz::sql::postgres {
 
 using namespace detail;
 
+namespace {
+
+// The most parameters libpq sends with one statement.
+constexpr int kMaxParams = 65535;
+
+} // namespace
+
 PgStatement::PgStatement(std::shared_ptr<Session> session, QByteArray text,
                          std::shared_ptr<const PGresult> description)
     : m_session(std::move(session)), m_text(std::move(text)), m_mayHaveParams(mayHaveParameters(m_text)),
       m_changesTypes(mayChangeTypes(m_text))
 {
+    m_dropsPrepared = m_changesTypes && mayDropPrepared(m_text);
     if (m_mayHaveParams) m_shape = shapeOf(m_text);
     if (description) adopt(std::move(description));
 }
@@ -62,7 +70,7 @@ PgStatement::~PgStatement()
     // An answer sent ahead is nobody's once its statement is gone (another may take its address).
     if (m_session->aheadOwner == this) m_session->aheadOwner = nullptr;
     m_result.reset();
-    if (!m_name.isEmpty()) m_session->deallocate(m_name);
+    if (!m_name.isEmpty() && m_nameGeneration == m_session->preparedGeneration) m_session->deallocate(m_name);
 }
 
 void PgStatement::describeColumns(const PGresult* res)
@@ -70,15 +78,30 @@ void PgStatement::describeColumns(const PGresult* res)
     const int n = PQnfields(res);
     m_columns.clear();
     m_decode.clear();
+    m_columnSource.clear();
     m_columns.reserve(n);
     m_decode.reserve(n);
     for (int i = 0; i < n; ++i) {
         const char* name = PQfname(res, i);
         const unsigned type = PQftype(res, i);
-        m_columns.push_back(
-            columnInfo(m_session->codec.decode(name, qsizetype(std::strlen(name))), type, PQfmod(res, i)));
+        const qsizetype length = qsizetype(std::strlen(name));
+        m_columns.push_back(columnInfo(m_session->codec.decode(name, length), type, PQfmod(res, i)));
         m_decode.push_back(decodeFor(type));
+        m_columnSource.push_back({QByteArray(name, length), type, PQfmod(res, i)});
     }
+}
+
+bool PgStatement::sameColumns(const PGresult* res) const
+{
+    const int n = PQnfields(res);
+    if (n != int(m_columnSource.size())) return false;
+    for (int i = 0; i < n; ++i) {
+        const ColumnSource& c = m_columnSource[i];
+        if (PQftype(res, i) != c.type || PQfmod(res, i) != c.typmod ||
+            std::strcmp(PQfname(res, i), c.name.constData()) != 0)
+            return false;
+    }
+    return true;
 }
 
 void PgStatement::setParam(int index, const Value& value)
@@ -112,8 +135,13 @@ PGresult* PgStatement::readAtOnce()
     s.ensureOpen();
     const PGTransactionStatusType status = s.transactionStatus();
     if (status != PQTRANS_IDLE && status != PQTRANS_INTRANS) return nullptr;
-    m_early.resize(m_shape.params);
     const int n = m_shape.params;
+    if (n > kMaxParams) return nullptr; // libpq sends no more: the server says what it makes of the text
+    m_early.resize(n);
+    // Only values every type reads alike go before their types are known: the read then runs
+    // once, as the described statement runs it, or is refused before it runs.
+    for (int i = 0; i < n; ++i)
+        if (!readAlikeByEveryType(m_early[i])) return nullptr;
     m_params.resize(n);
     try {
         for (int i = 0; i < n; ++i) encodeParam(0, m_early[i], i + 1, s.codec, m_params[i]);
@@ -130,32 +158,39 @@ PGresult* PgStatement::readAtOnce()
     if (s.readBefore(m_text)) s.keep(m_text, d); // a plain read changes no types
     adopt(std::move(d));
 
-    // What the described statement would have sent: the same bytes, or the read is run again.
-    bool same = int(m_params.size()) == n;
-    for (int i = 0; same && i < n; ++i) {
+    // Whether the server read each value as the described statement sends it.
+    bool alike = int(m_params.size()) == n;
+    for (int i = 0; alike && i < n; ++i) {
         try {
             encodeParam(m_paramTypes[i], m_early[i], i + 1, s.codec, m_params[i]);
         } catch (const SqlError&) {
-            same = false;
+            alike = false;
             break;
         }
-        const ParamSlot& p = m_params[i];
-        same = p.isNull == sent[i].isNull && p.binary == sent[i].binary && p.data == sent[i].data;
+        alike = readsAlike(m_paramTypes[i], m_early[i], sent[i], m_params[i]);
     }
-    PGresult* r = read.execution.get();
-    const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (same) {
-        // What went is what the described statement sends: its answer (or error) stands.
+    Result r = std::move(read.execution);
+    const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (alike) {
+        // Its answer (or error) is the described statement's.
         m_early.clear();
-        return read.execution.release();
+        return r.release();
     }
-    if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) return nullptr; // a read: nothing to undo
-    // Another value went than the described statement sends (or the server refused it): undone,
-    // unless the server cancelled it or the connection is gone.
-    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    if (!s.good() || (state && std::strcmp(state, "57014") == 0)) return read.execution.release();
+    const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+    if (!s.good() || (state && std::strcmp(state, "57014") == 0)) return r.release();
+    // Read otherwise than the described statement reads it: the server refused the value (no
+    // value it may read otherwise goes early), so nothing ran. What the read began is undone and
+    // the statement runs as any described one, refusing or converting as it does.
     s.undoReadAtOnce(read.began);
+    if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK)
+        throw SqlError(QStringLiteral("O servidor PostgreSQL leu um parâmetro de outra forma que a esperada; "
+                                      "a consulta foi desfeita."));
     return nullptr;
+}
+
+void PgStatement::forgetDroppedName()
+{
+    if (!m_name.isEmpty() && m_nameGeneration != m_session->preparedGeneration) m_name.clear();
 }
 
 void PgStatement::fillValues()
@@ -188,6 +223,7 @@ void PgStatement::prepareNamed()
     s.check(PQprepare(s.conn, name.constData(), m_text.constData(), int(types.size()), types.data()),
             PGRES_COMMAND_OK);
     m_name = name;
+    m_nameGeneration = s.preparedGeneration;
 }
 
 bool PgStatement::send()
@@ -207,6 +243,7 @@ void PgStatement::sendAhead()
     Session& s = *m_session;
     closeCursor();
     takeEarly();
+    forgetDroppedName();
     if (m_name.isEmpty() && m_runs > 0) prepareNamed();
     s.ensureOpen();
     s.ensureTransaction();
@@ -242,6 +279,7 @@ PGresult* PgStatement::run()
     if (!r && !m_description && m_runs == 0) {
         r = s.runOnce(m_text).release();
     } else if (!r) {
+        forgetDroppedName();
         if (m_name.isEmpty() && m_runs > 0) prepareNamed();
         s.ensureOpen();
         s.ensureTransaction();
@@ -267,11 +305,23 @@ void PgStatement::execute()
         Result guard(r);
         // What the server said of the text may be what failed: the next prepare asks again.
         s.described.remove(m_text);
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        if (state && std::strcmp(state, "26000") == 0) {
+            s.preparedDropped(); // the server no longer has it: prepared again next time
+        } else if (state && std::strcmp(state, "0A000") == 0 && !m_name.isEmpty()) {
+            // "cached plan must not change result type": a schema change; prepared again.
+            s.deallocate(m_name);
+            m_name.clear();
+        }
         s.raise(r);
     }
     if (m_changesTypes) s.typesChanged();
+    if (m_dropsPrepared) s.preparedDropped();
     m_rowsAffected = std::atoll(PQcmdTuples(r));
-    if (!m_columnsKnown || (st == PGRES_TUPLES_OK && PQnfields(r) != int(m_columns.size()))) {
+    if (!m_columnsKnown || (st == PGRES_TUPLES_OK && !sameColumns(r))) {
+        // Columns other than those described (a schema changed since): the result's own, and the
+        // session's description of the text goes.
+        if (m_columnsKnown) s.described.remove(m_text);
         describeColumns(r);
         m_columnsKnown = true;
     }

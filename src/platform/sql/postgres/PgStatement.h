@@ -41,6 +41,8 @@ private:
     void fillValues();
     // Prepares the text under a name of its own (before a second run).
     void prepareNamed();
+    // Forgets the name when the server may have dropped it since it was prepared.
+    void forgetDroppedName();
     // Sends the execution without waiting; false when libpq refused to send.
     bool send();
     // The text's parameter types as given to the server (unknown left to it).
@@ -60,6 +62,7 @@ private:
 
     std::shared_ptr<detail::Session> m_session;
     QByteArray m_name;
+    quint64 m_nameGeneration = 0; // the session's preparedGeneration when m_name was prepared
     QByteArray m_text;
     std::shared_ptr<const PGresult> m_description;
     bool m_mayHaveParams = true;
@@ -68,7 +71,8 @@ private:
     bool m_columnsKnown = false; // described, or run without a description
     std::vector<unsigned> m_parseTypes;
     int m_runs = 0;
-    bool m_changesTypes = false; // DDL, SET...: what the session learnt of other texts may change
+    bool m_changesTypes = false;  // DDL, SET...: what the session learnt of other texts may change
+    bool m_dropsPrepared = false; // DEALLOCATE, DISCARD
     // Statements mostly have a few parameters: their arrays stay inside the object.
     QVarLengthArray<unsigned, 8> m_paramTypes;
     QVarLengthArray<detail::ParamSlot, 4> m_params;
@@ -76,6 +80,15 @@ private:
     QVarLengthArray<int, 8> m_lengths;
     QVarLengthArray<int, 8> m_formats;
     std::vector<ColumnInfo> m_columns;
+    // The columns as the server named and typed them, to tell when a result no longer matches.
+    struct ColumnSource {
+        QByteArray name;
+        unsigned type = 0;
+        int typmod = -1;
+    };
+    QVarLengthArray<ColumnSource, 16> m_columnSource;
+    // Whether the result's columns are those described (a schema changed since gives others).
+    bool sameColumns(const PGresult* res) const;
     QVarLengthArray<detail::Decode, 16> m_decode;
     detail::Result m_result;
     int m_row = 0;
