@@ -125,9 +125,13 @@ void TVZQuery::logFailure(const QString& text)
 
 void TVZQuery::rollbackAbortedTransaction() noexcept
 {
-    if (!FDatabase || !server().errorAbortsTransaction) return;
+    // Only a transaction the server aborted: a refusal that sent nothing leaves it usable. Inside
+    // a unit of work the unit decides (it rolls back when it ends by the error; a caller that goes
+    // on undoes the statement itself).
+    if (!FDatabase || !server().errorAbortsTransaction || FDatabase->openUnits() > 0) return;
     try {
-        FDatabase->rollbackRetaining();
+        const sql::Connection* c = FDatabase->connectionOrNull();
+        if (c && c->transactionAborted()) FDatabase->rollbackRetaining();
     } catch (...) {
     }
 }
@@ -160,16 +164,7 @@ void TVZQuery::Open()
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        if (server().errorAbortsTransaction && FDatabase && FDatabase->inTransaction()) {
-            try {
-                FDatabase->rollbackRetaining();
-            } catch (...) {
-                try {
-                    FDatabase->rollbackRetaining();
-                } catch (...) {
-                }
-            }
-        }
+        rollbackAbortedTransaction();
         throw sql::SqlError::from(e, QStringLiteral("Erro VZQuery.Open: ") + e.message());
     }
 }

@@ -44,6 +44,11 @@ bool PgConnection::inTransaction() const
     return st == PQTRANS_INTRANS || st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
 }
 
+bool PgConnection::transactionAborted() const
+{
+    return m_session->transactionStatus() == PQTRANS_INERROR;
+}
+
 void PgConnection::startTransaction()
 {
     m_session->ensureOpen();
