@@ -635,26 +635,21 @@ void TDMConfig::AlimentaPosTam()
                 posicao = qERP.fieldByName(QStringLiteral("POSICAO"))->asInteger();
             }
             if (posicao == 0) continue;
-            // One row that cannot be updated does not stop the others; where a failed statement
-            // aborts the transaction it is undone alone, back to its savepoint, so that the rows
-            // before and after it are committed with the unit.
-            const bool ponto = VZDtConfig.server().errorAbortsTransaction;
-            if (ponto) VZDtConfig.connection().executeImmediate(QStringLiteral("SAVEPOINT VZ_POS_TAM"));
+            // One row that cannot be updated does not stop the others: it is undone alone, and the
+            // rows before and after it are committed with the unit.
             try {
-                qUpd.paramByName(QStringLiteral("TAM")).setAsString(tam);
-                qUpd.paramByName(QStringLiteral("CODIGO")).setAsString(codigo);
-                qUpd.paramByName(QStringLiteral("POSICAO")).setAsInteger(posicao);
-                if (TAtualizaBaseHooks::antesDeExecutar) TAtualizaBaseHooks::antesDeExecutar(qUpd.sqlText());
-                qUpd.ExecSQL();
+                PassoIsolado(VZDtConfig, [&] {
+                    qUpd.paramByName(QStringLiteral("TAM")).setAsString(tam);
+                    qUpd.paramByName(QStringLiteral("CODIGO")).setAsString(codigo);
+                    qUpd.paramByName(QStringLiteral("POSICAO")).setAsInteger(posicao);
+                    if (TAtualizaBaseHooks::antesDeExecutar)
+                        TAtualizaBaseHooks::antesDeExecutar(qUpd.sqlText());
+                    qUpd.ExecSQL();
+                });
             } catch (const EAbort&) {
                 throw;
             } catch (const Exception&) {
-                if (ponto)
-                    VZDtConfig.connection().executeImmediate(
-                        QStringLiteral("ROLLBACK TO SAVEPOINT VZ_POS_TAM"));
             }
-            if (ponto)
-                VZDtConfig.connection().executeImmediate(QStringLiteral("RELEASE SAVEPOINT VZ_POS_TAM"));
         }
         qERP.close();
         qItens.close();

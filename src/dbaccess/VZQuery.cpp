@@ -270,6 +270,29 @@ void TVZQuery::TryExecSQL()
     }
 }
 
+void PassoIsolado(sql::Database& db, const std::function<void()>& passo)
+{
+    if (!db.server().errorAbortsTransaction) {
+        passo();
+        return;
+    }
+    if (!db.inTransaction()) db.startTransaction();
+    sql::Connection& c = db.connection();
+    c.executeImmediate(QStringLiteral("SAVEPOINT VZ_PASSO"));
+    try {
+        passo();
+    } catch (...) {
+        try {
+            c.executeImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT VZ_PASSO"));
+            c.executeImmediate(QStringLiteral("RELEASE SAVEPOINT VZ_PASSO"));
+        } catch (...) {
+            // The connection is gone: the step's error is the one to show.
+        }
+        throw;
+    }
+    c.executeImmediate(QStringLiteral("RELEASE SAVEPOINT VZ_PASSO"));
+}
+
 sql::SqlError::Kind ErrorKind(const Exception& e)
 {
     const auto* se = dynamic_cast<const sql::SqlError*>(&e);
