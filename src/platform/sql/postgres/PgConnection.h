@@ -11,7 +11,7 @@ struct pg_conn; // libpq's PGconn
 namespace vz::sql::postgres {
 
 namespace detail {
-struct Session;
+class Session;
 }
 
 class PgConnection final : public Connection {

@@ -114,12 +114,6 @@ std::vector<QByteArray> Session::runCommands(const char* sql)
     return tags;
 }
 
-void Session::remember(const QByteArray& text, std::shared_ptr<const PGresult> d)
-{
-    if (mayChangeTypes(text)) return;
-    keep(text, std::move(d));
-}
-
 void Session::keep(const QByteArray& text, std::shared_ptr<const PGresult> d)
 {
     if (described.size() >= 2000) described.clear(); // texts built with values: no end to them
@@ -200,7 +194,7 @@ bool Pipeline::succeeded(Step step) const
     return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
 }
 
-std::shared_ptr<const PGresult> Session::describeText(const QByteArray& text)
+std::shared_ptr<const PGresult> Session::describeText(const QByteArray& text, const TextShape& shape)
 {
     ensureOpen();
     Pipeline p(*this);
@@ -210,7 +204,7 @@ std::shared_ptr<const PGresult> Session::describeText(const QByteArray& text)
     if (!p.succeeded(Step::Parse)) raise(p.result(Step::Parse));
     if (!p.succeeded(Step::Describe)) raise(p.result(Step::Describe));
     std::shared_ptr<const PGresult> d(p.take(Step::Describe).release(), PQclear);
-    remember(text, d);
+    if (!shape.changesTypes) keep(text, d);
     return d;
 }
 
@@ -348,22 +342,7 @@ bool isWord(QByteArrayView word, const char* keyword)
     return word.compare(QByteArrayView(keyword), Qt::CaseInsensitive) == 0;
 }
 
-} // namespace
-
-bool mayChangeTypes(const QByteArray& sql)
-{
-    const QByteArrayView word = firstWord(sql);
-    for (const char* dml : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"})
-        if (isWord(word, dml)) return false;
-    return true;
-}
-
-bool mayDropPrepared(const QByteArray& sql)
-{
-    const QByteArrayView word = firstWord(sql);
-    return isWord(word, "DEALLOCATE") || isWord(word, "DISCARD");
-}
-
+// False when the text certainly has no parameter: no "$" followed by a digit anywhere in it.
 bool mayHaveParameters(const QByteArray& sql)
 {
     for (qsizetype i = sql.indexOf('$'); i >= 0; i = sql.indexOf('$', i + 1))
@@ -371,9 +350,17 @@ bool mayHaveParameters(const QByteArray& sql)
     return false;
 }
 
+} // namespace
+
 TextShape shapeOf(const QByteArray& sql)
 {
     TextShape shape;
+    const QByteArrayView first = firstWord(sql);
+    for (const char* dml : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"})
+        if (isWord(first, dml)) shape.changesTypes = false;
+    shape.dropsPrepared = isWord(first, "DEALLOCATE") || isWord(first, "DISCARD");
+    shape.mayHaveParams = mayHaveParameters(sql);
+    if (!shape.mayHaveParams) return shape;
     const char* p = sql.constData();
     const qsizetype n = sql.size();
     const auto isWordStart = [](char c) { return nameLetter(c) || c == '_'; };
@@ -381,7 +368,7 @@ TextShape shapeOf(const QByteArray& sql)
     const auto is = [](QByteArrayView w, QByteArrayView k) {
         return w.size() == k.size() && w.compare(k, Qt::CaseInsensitive) == 0;
     };
-    QByteArrayView first, previous;
+    QByteArrayView previous;
     bool locksOrMakes = false;
     qsizetype i = 0;
     while (i < n) {
@@ -426,7 +413,6 @@ TextShape shapeOf(const QByteArray& sql)
             const qsizetype from = i;
             while (i < n && isWordChar(p[i])) ++i;
             const QByteArrayView word(p + from, i - from);
-            if (first.isNull()) first = word;
             if (is(word, "INTO")) locksOrMakes = true;
             if (is(previous, "FOR") &&
                 (is(word, "UPDATE") || is(word, "SHARE") || is(word, "NO") || is(word, "KEY")))
@@ -438,7 +424,7 @@ TextShape shapeOf(const QByteArray& sql)
             ++i;
         }
     }
-    shape.plainRead = !locksOrMakes && (is(first, "SELECT") || is(first, "VALUES"));
+    shape.plainRead = !locksOrMakes && (isWord(first, "SELECT") || isWord(first, "VALUES"));
     return shape;
 }
 

@@ -20,7 +20,7 @@ struct ResultDeleter {
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
-struct Session;
+class Session;
 
 // The commands a pipeline may hold, each at most once; their results are read by these tags.
 enum class Step : std::uint8_t {
@@ -66,37 +66,47 @@ private:
     QByteArray m_sendError;
 };
 
-struct Session {
+// What one scan of a text finds: its first word (past comments) and, when it may have parameters,
+// the rest outside its literals, quoted names and comments.
+struct TextShape {
+    // Not a query or a data change (DDL, SET...): what the session learnt of other texts may change.
+    bool changesTypes = true;
+    bool dropsPrepared = false; // DEALLOCATE, DISCARD: the session's prepared statements may be gone
+    bool mayHaveParams = false; // a "$" followed by a digit somewhere (the rest is read only then)
+    int params = 0;             // the highest $n: the server counts its parameters so
+    bool plainRead = false;     // a SELECT or VALUES that neither locks rows nor makes a table (INTO)
+};
+TextShape shapeOf(const QByteArray& sql);
+
+// The server session: the libpq connection and what the driver knows of it. Its state changes only
+// through its own functions; statements reach it through them.
+class Session {
+public:
     PGconn* conn = nullptr;
     PGcancel* cancel = nullptr;
     Connection* owner = nullptr; // cleared when the connection object goes
     Codec codec;
-    quint64 statementCounter = 0;
-    // What the server said of each text prepared on this session (parameter types, columns):
-    // the same text prepared again needs no round trip of its own. Forgotten when a command that
-    // may change them runs (DDL, SET) or a statement of the text fails.
-    QHash<QByteArray, std::shared_ptr<const PGresult>> described;
-    // Hashes of texts read once in one round trip (readAtOnce): such a text's description is
-    // kept from its second read on, so texts built with their values, each read once, are not.
-    std::array<std::size_t, 1024> readOnce{};
-    // A command that may change them ran in the open transaction: its end (a rollback undoes it)
-    // forgets them again.
-    bool typesChangedInTransaction = false;
-    // Changes when the server may have dropped the session's prepared statements (DEALLOCATE,
-    // DISCARD): a statement prepared under an older one is prepared again, never freed.
-    quint64 preparedGeneration = 0;
-    // Prepared statements whose DEALLOCATE waits for the aborted transaction to end.
-    std::vector<QByteArray> pendingDeallocate;
-    // A DEALLOCATE was sent without waiting for its answer; read before the next command.
-    mutable bool answerPending = false;
-    // A statement sent ahead of its execute() (PgStatement::sendAhead): its answer, read before
-    // the next command; only that statement's next execute() may take it.
-    mutable const void* aheadOwner = nullptr;
-    mutable bool aheadPending = false;
-    mutable Result aheadResult;
 
     ~Session();
     void close();
+
+    // A new name for a statement prepared on the session.
+    QByteArray newStatementName() { return "vz_" + QByteArray::number(++statementCounter); }
+    quint64 preparedGenerationNow() const { return preparedGeneration; }
+    // Forgets what the server said of a text (it failed, or gave other columns).
+    void forget(const QByteArray& text) { described.remove(text); }
+    // `owner` sent its statement ahead (PgStatement::sendAhead).
+    void sentAhead(const void* owner)
+    {
+        aheadOwner = owner;
+        aheadPending = true;
+    }
+    bool holdsAheadOf(const void* owner) const { return aheadOwner == owner; }
+    // `owner` goes: its answer sent ahead is nobody's (another may take its address).
+    void disown(const void* owner)
+    {
+        if (aheadOwner == owner) aheadOwner = nullptr;
+    }
 
     bool good() const { return conn && PQstatus(conn) == CONNECTION_OK; }
     // Reads the answer of a command sent without waiting.
@@ -148,14 +158,13 @@ struct Session {
         const auto it = described.constFind(text);
         return it == described.cend() ? nullptr : *it;
     }
-    void remember(const QByteArray& text, std::shared_ptr<const PGresult> description);
-    // remember() of a text known to change no types.
+    // Keeps what the server said of a text that changes no types.
     void keep(const QByteArray& text, std::shared_ptr<const PGresult> description);
     // Whether `text` was read in one round trip before (a hash collision may say yes); notes it.
     bool readBefore(const QByteArray& text);
     // Parses and describes `text` as the unnamed statement in one round trip, without starting a
     // transaction (nothing is left to free); raises what the server said of the text.
-    std::shared_ptr<const PGresult> describeText(const QByteArray& text);
+    std::shared_ptr<const PGresult> describeText(const QByteArray& text, const TextShape& shape);
     // Runs `text`, which has no parameters, as the unnamed statement: parse, bind and execute in
     // one round trip, with the auto-start BEGIN ahead of them when no transaction is open. A text
     // the server refuses raises here and leaves no transaction begun for it; the result of the
@@ -197,22 +206,32 @@ struct Session {
     [[noreturn]] void raise(const PGresult* res) const;
     // Raises unless the result has the expected status; the result is kept on success.
     Result check(PGresult* res, ExecStatusType expected) const;
-};
 
-// True unless the text begins with a keyword that cannot change the parameter types or columns
-// of other texts (a query or a data change).
-bool mayChangeTypes(const QByteArray& sql);
-// True when the text begins with DEALLOCATE or DISCARD (prepared statements may be gone after it).
-bool mayDropPrepared(const QByteArray& sql);
-// False when the text certainly has no parameter: no "$" followed by a digit anywhere in it.
-bool mayHaveParameters(const QByteArray& sql);
-
-// What a scan of a text outside its literals, quoted names and comments finds.
-struct TextShape {
-    int params = 0;         // the highest $n: the server counts its parameters so
-    bool plainRead = false; // a SELECT or VALUES that neither locks rows nor makes a table (INTO)
+private:
+    quint64 statementCounter = 0;
+    // What the server said of each text prepared on this session (parameter types, columns):
+    // the same text prepared again needs no round trip of its own. Forgotten when a command that
+    // may change them runs (DDL, SET) or a statement of the text fails.
+    QHash<QByteArray, std::shared_ptr<const PGresult>> described;
+    // Hashes of texts read once in one round trip (readAtOnce): such a text's description is
+    // kept from its second read on, so texts built with their values, each read once, are not.
+    std::array<std::size_t, 1024> readOnce{};
+    // A command that may change them ran in the open transaction: its end (a rollback undoes it)
+    // forgets them again.
+    bool typesChangedInTransaction = false;
+    // Changes when the server may have dropped the session's prepared statements (DEALLOCATE,
+    // DISCARD): a statement prepared under an older one is prepared again, never freed.
+    quint64 preparedGeneration = 0;
+    // Prepared statements whose DEALLOCATE waits for the aborted transaction to end.
+    std::vector<QByteArray> pendingDeallocate;
+    // A DEALLOCATE was sent without waiting for its answer; read before the next command.
+    mutable bool answerPending = false;
+    // A statement sent ahead of its execute() (PgStatement::sendAhead): its answer, read before
+    // the next command; only that statement's next execute() may take it.
+    mutable const void* aheadOwner = nullptr;
+    mutable bool aheadPending = false;
+    mutable Result aheadResult;
 };
-TextShape shapeOf(const QByteArray& sql);
 
 // Opens a libpq connection to `database` with the parameters' host, port, user, password and
 // character set; raises SqlError(Kind::Connection) with a Portuguese text on failure.
