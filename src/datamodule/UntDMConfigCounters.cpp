@@ -277,7 +277,8 @@ QString sorteia(TVZTransaction& transacao, Contador& contador, int pTamanho)
         std::optional<LinhaContador> linha = contador.trava();
         if (!linha) {
             try {
-                contador.cria(pTamanho);
+                // Undone alone when it fails, so that the unit goes on to read the other's row.
+                PassoIsolado(*transacao.connection(), [&] { contador.cria(pTamanho); });
             } catch (const Exception&) {
                 // Another workstation created the counter meanwhile: use its row.
                 linha = contador.trava();

@@ -635,14 +635,20 @@ void TDMConfig::AlimentaPosTam()
                 posicao = qERP.fieldByName(QStringLiteral("POSICAO"))->asInteger();
             }
             if (posicao == 0) continue;
+            // One row that cannot be updated does not stop the others: it is undone alone, and the
+            // rows before and after it are committed with the unit.
             try {
-                qUpd.paramByName(QStringLiteral("TAM")).setAsString(tam);
-                qUpd.paramByName(QStringLiteral("CODIGO")).setAsString(codigo);
-                qUpd.paramByName(QStringLiteral("POSICAO")).setAsInteger(posicao);
-                if (TAtualizaBaseHooks::antesDeExecutar) TAtualizaBaseHooks::antesDeExecutar(qUpd.sqlText());
-                qUpd.ExecSQL();
+                PassoIsolado(VZDtConfig, [&] {
+                    qUpd.paramByName(QStringLiteral("TAM")).setAsString(tam);
+                    qUpd.paramByName(QStringLiteral("CODIGO")).setAsString(codigo);
+                    qUpd.paramByName(QStringLiteral("POSICAO")).setAsInteger(posicao);
+                    if (TAtualizaBaseHooks::antesDeExecutar)
+                        TAtualizaBaseHooks::antesDeExecutar(qUpd.sqlText());
+                    qUpd.ExecSQL();
+                });
+            } catch (const EAbort&) {
+                throw;
             } catch (const Exception&) {
-                // One row that cannot be updated does not stop the others.
             }
         }
         qERP.close();

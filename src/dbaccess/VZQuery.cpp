@@ -132,9 +132,13 @@ void TVZQuery::logFailure(const QString& text)
 
 void TVZQuery::rollbackAbortedTransaction() noexcept
 {
-    if (!FDatabase || !server().errorAbortsTransaction) return;
+    // Only a transaction the server aborted: a refusal that sent nothing leaves it usable. Inside
+    // a unit of work the unit decides (it rolls back when it ends by the error; a caller that goes
+    // on undoes the statement itself).
+    if (!FDatabase || !server().errorAbortsTransaction || FDatabase->openUnits() > 0) return;
     try {
-        FDatabase->rollbackRetaining();
+        const sql::Connection* c = FDatabase->connectionOrNull();
+        if (c && c->transactionAborted()) FDatabase->rollbackRetaining();
     } catch (...) {
     }
 }
@@ -167,16 +171,7 @@ void TVZQuery::Open()
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        if (server().errorAbortsTransaction && FDatabase && FDatabase->inTransaction()) {
-            try {
-                FDatabase->rollbackRetaining();
-            } catch (...) {
-                try {
-                    FDatabase->rollbackRetaining();
-                } catch (...) {
-                }
-            }
-        }
+        rollbackAbortedTransaction();
         throw sql::SqlError::from(e, QStringLiteral("Erro VZQuery.Open: ") + e.message());
     }
 }
@@ -280,6 +275,29 @@ void TVZQuery::TryExecSQL()
             rollbackAbortedTransaction();
         }
     }
+}
+
+void PassoIsolado(sql::Database& db, const std::function<void()>& passo)
+{
+    if (!db.server().errorAbortsTransaction) {
+        passo();
+        return;
+    }
+    if (!db.inTransaction()) db.startTransaction();
+    sql::Connection& c = db.connection();
+    c.executeImmediate(QStringLiteral("SAVEPOINT VZ_PASSO"));
+    try {
+        passo();
+    } catch (...) {
+        try {
+            c.executeImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT VZ_PASSO"));
+            c.executeImmediate(QStringLiteral("RELEASE SAVEPOINT VZ_PASSO"));
+        } catch (...) {
+            // The connection is gone: the step's error is the one to show.
+        }
+        throw;
+    }
+    c.executeImmediate(QStringLiteral("RELEASE SAVEPOINT VZ_PASSO"));
 }
 
 sql::SqlError::Kind ErrorKind(const Exception& e)

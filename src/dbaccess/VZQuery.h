@@ -44,6 +44,11 @@ protected:
 // The kind of a failure (General for anything that is not a database error with a kind).
 sql::SqlError::Kind ErrorKind(const Exception& e);
 
+// Runs `passo` inside a unit of work whose caller goes on when it fails: its failure undoes only
+// what it did, as Firebird undoes a failed statement. Where a failed statement aborts the whole
+// transaction (PostgreSQL) it runs behind a savepoint rolled back to on failure. The error goes on.
+void PassoIsolado(sql::Database& db, const std::function<void()>& passo);
+
 // Hooks the tests and the application set.
 struct TVZQueryHooks {
     // Execution time-outs in ms (defaults 60000 on Firebird, 30000 elsewhere).

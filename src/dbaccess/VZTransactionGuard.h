@@ -21,6 +21,7 @@ public:
     {
         if (!FInterna) transaction.FCondenada = false;
         ++transaction.FUnidades;
+        if (sql::Database* db = transaction.connection()) db->unitOpened();
     }
     ~TVZTransactionGuard() { Rollback(); }
 
@@ -78,6 +79,7 @@ private:
     {
         if (!FTransaction) return;
         --FTransaction->FUnidades;
+        if (sql::Database* db = FTransaction->connection()) db->unitClosed();
         FTransaction = nullptr;
     }
 

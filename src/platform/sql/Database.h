@@ -68,6 +68,11 @@ public:
 
     // Default transaction.
     bool inTransaction() const;
+    // Units of work open on the default transaction (TVZTransactionGuard): above 0, a failed
+    // statement leaves what it undoes to the unit.
+    int openUnits() const { return m_openUnits; }
+    void unitOpened() { ++m_openUnits; }
+    void unitClosed() { --m_openUnits; }
     void startTransaction();
     void commit();
     void commitRetaining();
@@ -98,6 +103,7 @@ private:
     std::unique_ptr<Connection> m_connection;
     quint64 m_generation = 0;
     quint64 m_rollbacks = 0;
+    int m_openUnits = 0;
     std::vector<std::pair<void*, std::function<void(bool gone)>>> m_listeners;
 };
 

@@ -155,6 +155,9 @@ public:
     // Transactions: READ COMMITTED (Firebird: rec_version, wait). Statements start one when
     // none is active (auto-start); it stays open until the caller ends it.
     virtual bool inTransaction() const = 0;
+    // The server refuses every statement of the transaction until it is rolled back (a failed
+    // statement aborted it); false where a failed statement is undone alone.
+    virtual bool transactionAborted() const { return false; }
     virtual void startTransaction() = 0; // no-op when one is active
     virtual void commit() = 0;           // no-op when none is active
     virtual void commitRetaining() = 0;  // commits and keeps a transaction open

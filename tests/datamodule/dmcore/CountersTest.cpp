@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <set>
 #include <thread>
@@ -242,3 +243,36 @@ TEST_P(Counters, TwoWorkstationsNeverDrawTheSameKey)
 VZ_INSTANTIATE_SERVERS(Servers, Counters);
 
 } // namespace
+
+TEST_P(Counters, TwoWorkstationsCreatingTheCounterAtOnceBothDraw)
+{
+    // Neither finds the counter and both create it: the one refused by the key goes on with the
+    // other's row inside its unit of work (its failed insert undone alone).
+    VZ_REQUIRE_DB(vztest::erpFixture(GetParam()));
+    const QString ini = vztest::newIniFile("VZ.ini", vztest::iniBanco(vztest::erpFixture(GetParam()).params));
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        SetUp();
+        std::atomic<int> prontas{0};
+        QString keys[2];
+        QString errors[2];
+        auto station = [&](int i) {
+            try {
+                TDMConfig dm;
+                QString erro;
+                if (!dm.ConectaBaseINI(ini, "E", erro)) throw vz::Exception("sem conexão");
+                ++prontas;
+                while (prontas.load() < 2) std::this_thread::yield();
+                keys[i] = dm.ProximoERP("VZ_CHAVE", "COD", 5);
+            } catch (const vz::Exception& e) {
+                errors[i] = e.message();
+            }
+        };
+        std::thread a(station, 0), b(station, 1);
+        a.join();
+        b.join();
+        EXPECT_EQ(errors[0], "");
+        EXPECT_EQ(errors[1], "");
+        EXPECT_EQ(QSet<QString>({keys[0], keys[1]}), QSet<QString>({"00001", "00002"}));
+    }
+}

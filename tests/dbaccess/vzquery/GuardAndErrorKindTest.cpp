@@ -208,6 +208,64 @@ TEST_P(GuardOnServer, InnerUnitsArePiecesOfTheOuterOne)
     EXPECT_EQ(rows(*other, "SELECT ID FROM G ORDER BY ID"), QStringList({"1", "2", "6", "8"}));
 }
 
+TEST_P(GuardOnServer, ARefusalKeepsTheTransactionAndAUnitDecidesWhatAServerErrorUndoes)
+{
+    VZ_REQUIRE_DB(*tdb);
+    exec(*db, "CREATE TABLE R (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20))");
+    QuietShortTimeouts quiet(60000);
+    // Refused before anything was sent (a character the base cannot keep; text that is no
+    // integer): the row written before it in the same transaction stays.
+    struct Recusa {
+        const char* what;
+        const char* sql;
+        const char* param;
+        QString value;
+        bool open;
+    };
+    const Recusa recusas[] = {
+        {"character outside Windows-1252, ExecSQL", "INSERT INTO R (ID, NOME) VALUES (2, :NOME)", "NOME",
+         QStringLiteral("a\u4e2d"), false},
+        {"character outside Windows-1252, Open", "SELECT ID FROM R WHERE NOME = :NOME", "NOME",
+         QStringLiteral("a\u4e2d"), true},
+        {"1.0 for an integer, Open", "SELECT ID FROM R WHERE ID = :ID", "ID", QStringLiteral("1.0"), true},
+    };
+    int id = 0;
+    for (const Recusa& r : recusas) {
+        SCOPED_TRACE(r.what);
+        run(*db, QStringLiteral("INSERT INTO R (ID) VALUES (%1)").arg(++id * 10));
+        TVZQuery q;
+        q.setDatabase(db.get());
+        q.sql().add(r.sql);
+        q.paramByName(r.param).setAsString(r.value);
+        try {
+            if (r.open) q.Open();
+            else q.ExecSQL();
+        } catch (const Exception&) {
+        }
+        db->commitRetaining();
+        EXPECT_EQ(count("R"), id);
+    }
+
+    // A server error inside a unit of work whose caller goes on: the unit fails whole where the
+    // server aborted its transaction, and otherwise commits without the failed statement; never
+    // half of it.
+    const int antes = count("R");
+    bool falhou = false;
+    try {
+        TVZTransactionGuard unidade(transacao);
+        run(*db, "INSERT INTO R (ID) VALUES (1000)");
+        TVZQuery q;
+        q.setDatabase(db.get());
+        q.sql().add("INSERT INTO R (ID) VALUES (10)");
+        EXPECT_EQ(failure([&] { q.ExecSQL(); }).kind(), Kind::UniqueViolation);
+        unidade.Commit();
+    } catch (const EDatabaseError&) {
+        falhou = true;
+    }
+    EXPECT_EQ(falhou, traits(GetParam()).errorAbortsTransaction);
+    EXPECT_EQ(count("R"), falhou ? antes : antes + 1);
+}
+
 VZ_INSTANTIATE_SERVERS(Servers, GuardOnServer);
 
 TEST_P(ErrorKindOnServer, UniqueViolationKeepsItsKindAndTheServersCodes)

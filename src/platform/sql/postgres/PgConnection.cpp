@@ -44,6 +44,11 @@ bool PgConnection::inTransaction() const
     return st == PQTRANS_INTRANS || st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
 }
 
+bool PgConnection::transactionAborted() const
+{
+    return m_session->transactionStatus() == PQTRANS_INERROR;
+}
+
 void PgConnection::startTransaction()
 {
     m_session->ensureOpen();
@@ -76,9 +81,7 @@ void PgConnection::commitRetaining()
 void PgConnection::rollback()
 {
     if (!inTransaction()) return;
-    m_session->runCommands("ROLLBACK");
-    m_session->transactionEnded();
-    m_session->flushDeallocations();
+    m_session->rollback();
 }
 
 void PgConnection::rollbackRetaining()
@@ -99,9 +102,10 @@ std::unique_ptr<Statement> PgConnection::prepare(const QString& sql)
     if (!s.conn || PQstatus(s.conn) != CONNECTION_OK) s.ensureOpen();
     const QByteArray text = s.codec.encode(sql);
     // A text described before runs without a round trip of its own until it runs again.
+    const TextShape shape = shapeOf(text);
     std::shared_ptr<const PGresult> d = s.description(text);
-    if (!d) d = s.describeText(text);
-    return std::make_unique<PgStatement>(m_session, text, std::move(d));
+    if (!d) d = s.describeText(text, shape);
+    return std::make_unique<PgStatement>(m_session, text, std::move(d), shape);
 }
 
 std::unique_ptr<Statement> PgConnection::prepareDeferred(const QString& sql)
@@ -109,7 +113,7 @@ std::unique_ptr<Statement> PgConnection::prepareDeferred(const QString& sql)
     Session& s = *m_session;
     if (!s.conn || PQstatus(s.conn) != CONNECTION_OK) s.ensureOpen();
     const QByteArray text = s.codec.encode(sql);
-    return std::make_unique<PgStatement>(m_session, text, s.description(text));
+    return std::make_unique<PgStatement>(m_session, text, s.description(text), shapeOf(text));
 }
 
 void PgConnection::executeImmediate(const QString& sql)
@@ -121,7 +125,9 @@ void PgConnection::executeImmediate(const QString& sql)
     Result r(PQexecParams(s.conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
     const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) s.raise(r.get());
-    if (mayChangeTypes(text)) s.typesChanged();
+    const TextShape shape = shapeOf(text);
+    if (shape.changesTypes) s.typesChanged();
+    if (shape.dropsPrepared) s.preparedDropped();
 }
 
 void PgConnection::cancel()

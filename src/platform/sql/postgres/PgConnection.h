@@ -11,7 +11,7 @@ struct pg_conn; // libpq's PGconn
 namespace vz::sql::postgres {
 
 namespace detail {
-struct Session;
+class Session;
 }
 
 class PgConnection final : public Connection {
@@ -25,6 +25,7 @@ public:
     // True also while the server's transaction is aborted by a failed statement: only a
     // rollback ends it.
     bool inTransaction() const override;
+    bool transactionAborted() const override;
     void startTransaction() override;
     // Raises (SQLSTATE 25P02) when the transaction was aborted: the server rolled it back.
     void commit() override;

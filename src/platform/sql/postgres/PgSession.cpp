@@ -12,8 +12,6 @@ namespace {
 
 const char* const kBegin = "BEGIN ISOLATION LEVEL READ COMMITTED";
 const char* const kReadSavepoint = "SAVEPOINT vz_leitura_direta";
-const char* const kReadSavepointName = "vz_leitura_sp";
-const char* const kReleaseReadName = "vz_leitura_rl";
 const char* const kReleaseRead = "RELEASE SAVEPOINT vz_leitura_direta";
 const char* const kUndoRead = "ROLLBACK TO SAVEPOINT vz_leitura_direta; RELEASE SAVEPOINT vz_leitura_direta";
 
@@ -42,6 +40,11 @@ constexpr bool asciiDigit(char c)
 constexpr bool asciiSpace(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
+}
+// As the server's scanner: a "--" comment ends at either.
+constexpr bool lineEnd(char c)
+{
+    return c == '\n' || c == '\r';
 }
 // As the server's scanner: any byte with the high bit set is a letter of a name.
 constexpr bool nameLetter(char c)
@@ -111,12 +114,6 @@ std::vector<QByteArray> Session::runCommands(const char* sql)
     return tags;
 }
 
-void Session::remember(const QByteArray& text, std::shared_ptr<const PGresult> d)
-{
-    if (mayChangeTypes(text)) return;
-    keep(text, std::move(d));
-}
-
 void Session::keep(const QByteArray& text, std::shared_ptr<const PGresult> d)
 {
     if (described.size() >= 2000) described.clear(); // texts built with values: no end to them
@@ -132,20 +129,82 @@ bool Session::readBefore(const QByteArray& text)
     return false;
 }
 
-std::shared_ptr<const PGresult> Session::describeText(const QByteArray& text)
+Pipeline::Pipeline(Session& session) : m_session(session)
+{
+    if (!PQenterPipelineMode(session.conn)) session.raise(nullptr);
+    m_open = true;
+}
+
+Pipeline::~Pipeline()
+{
+    finish();
+}
+
+bool Pipeline::add(Step step, int sent)
+{
+    if (m_refused) return false;
+    if (sent != 1) {
+        m_refused = true;
+        m_sendError = PQerrorMessage(m_session.conn);
+        return false;
+    }
+    m_order[std::size_t(m_count++)] = step;
+    m_queued |= 1u << unsigned(step);
+    return true;
+}
+
+bool Pipeline::finish()
+{
+    if (!m_open) return !m_refused;
+    m_open = false;
+    PGconn* conn = m_session.conn;
+    if (!PQpipelineSync(conn)) {
+        if (!m_refused) m_sendError = PQerrorMessage(conn);
+        m_refused = true;
+    }
+    int current = 0; // the command whose results come now; a null result ends each one
+    for (;;) {
+        PGresult* r = PQgetResult(conn);
+        if (!r) {
+            if (++current > m_count || !m_session.good()) break;
+            continue;
+        }
+        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (current < m_count) {
+            Result& slot = m_results[std::size_t(m_order[std::size_t(current)])];
+            if (!slot) {
+                slot.reset(r);
+                continue;
+            }
+        }
+        PQclear(r);
+    }
+    PQexitPipelineMode(conn);
+    return !m_refused;
+}
+
+bool Pipeline::succeeded(Step step) const
+{
+    const PGresult* r = result(step);
+    if (!r) return false;
+    const ExecStatusType st = PQresultStatus(r);
+    return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+}
+
+std::shared_ptr<const PGresult> Session::describeText(const QByteArray& text, const TextShape& shape)
 {
     ensureOpen();
-    if (!PQenterPipelineMode(conn)) raise(nullptr);
-    if (!PQsendPrepare(conn, "", text.constData(), 0, nullptr) || !PQsendDescribePrepared(conn, "") ||
-        !PQpipelineSync(conn)) {
-        PQexitPipelineMode(conn);
-        raise(nullptr);
-    }
-    Results r = endPipeline(2);
-    if (!r[0] || PQresultStatus(r[0].get()) != PGRES_COMMAND_OK) raise(r[0].get());
-    if (!r[1] || PQresultStatus(r[1].get()) != PGRES_COMMAND_OK) raise(r[1].get());
-    std::shared_ptr<const PGresult> d(r[1].release(), PQclear);
-    remember(text, d);
+    Pipeline p(*this);
+    p.add(Step::Parse, PQsendPrepare(conn, "", text.constData(), 0, nullptr)) &&
+        p.add(Step::Describe, PQsendDescribePrepared(conn, ""));
+    if (!p.finish()) raiseUnsent(p);
+    if (!p.succeeded(Step::Parse)) raise(p.result(Step::Parse));
+    if (!p.succeeded(Step::Describe)) raise(p.result(Step::Describe));
+    std::shared_ptr<const PGresult> d(p.take(Step::Describe).release(), PQclear);
+    if (!shape.changesTypes) keep(text, d);
     return d;
 }
 
@@ -153,19 +212,15 @@ Result Session::runOnce(const QByteArray& text)
 {
     ensureOpen();
     const bool begin = transactionStatus() == PQTRANS_IDLE;
-    if (!PQenterPipelineMode(conn)) raise(nullptr);
-    if ((begin && !PQsendQueryParams(conn, kBegin, 0, nullptr, nullptr, nullptr, nullptr, 0)) ||
-        !PQsendPrepare(conn, "", text.constData(), 0, nullptr) ||
-        !PQsendQueryPrepared(conn, "", 0, nullptr, nullptr, nullptr, 0) || !PQpipelineSync(conn)) {
-        PQexitPipelineMode(conn);
-        raise(nullptr);
-    }
-    Results r = endPipeline(begin ? 3 : 2);
-    const std::size_t parse = begin ? 1 : 0;
-    if (begin && (!r[0] || PQresultStatus(r[0].get()) != PGRES_COMMAND_OK)) raise(r[0].get());
-    if (!r[parse] || PQresultStatus(r[parse].get()) != PGRES_COMMAND_OK)
-        raiseRefusedText(r[parse].get(), begin);
-    return std::move(r[parse + 1]);
+    Pipeline p(*this);
+    (!begin ||
+     p.add(Step::Begin, PQsendQueryParams(conn, kBegin, 0, nullptr, nullptr, nullptr, nullptr, 0))) &&
+        p.add(Step::Parse, PQsendPrepare(conn, "", text.constData(), 0, nullptr)) &&
+        p.add(Step::Execute, PQsendQueryPrepared(conn, "", 0, nullptr, nullptr, nullptr, 0));
+    if (!p.finish()) raiseUnsent(p);
+    if (begin && !p.succeeded(Step::Begin)) raise(p.result(Step::Begin));
+    if (!p.succeeded(Step::Parse)) raiseRefusedText(p.result(Step::Parse), begin);
+    return p.take(Step::Execute);
 }
 
 Session::ReadAtOnce Session::readAtOnce(const QByteArray& text, int n, const char* const* values,
@@ -174,76 +229,72 @@ Session::ReadAtOnce Session::readAtOnce(const QByteArray& text, int n, const cha
     ensureOpen();
     ReadAtOnce out;
     out.began = transactionStatus() == PQTRANS_IDLE;
-    // The savepoint and its release are prepared once per session (not undone by a rollback).
-    const bool prepare = !out.began && !readSavepointPrepared;
-    if (!PQenterPipelineMode(conn)) raise(nullptr);
-    const auto sendNamed = [&](const char* name) {
-        return PQsendQueryPrepared(conn, name, 0, nullptr, nullptr, nullptr, 0) == 1;
+    // The savepoint and its release go as text: nothing the server may have dropped (DEALLOCATE,
+    // DISCARD) is needed.
+    const auto sendText = [&](const char* sql) {
+        return PQsendQueryParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0);
     };
-    const bool sent =
-        (!prepare || (PQsendPrepare(conn, kReadSavepointName, kReadSavepoint, 0, nullptr) &&
-                      PQsendPrepare(conn, kReleaseReadName, kReleaseRead, 0, nullptr))) &&
-        (out.began ? PQsendQueryParams(conn, kBegin, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1
-                   : sendNamed(kReadSavepointName)) &&
-        PQsendPrepare(conn, "", text.constData(), 0, nullptr) && PQsendDescribePrepared(conn, "") &&
-        PQsendQueryPrepared(conn, "", n, values, lengths, formats, 0) &&
-        (out.began || sendNamed(kReleaseReadName)) && PQpipelineSync(conn);
-    if (!sent) {
-        PQexitPipelineMode(conn);
-        raise(nullptr);
-    }
-    const std::size_t first = prepare ? 2 : 0;
-    Results r = endPipeline(int(first) + (out.began ? 4 : 5));
-    for (std::size_t k = 0; k <= first; ++k)
-        if (!r[k] || PQresultStatus(r[k].get()) != PGRES_COMMAND_OK) raise(r[k].get());
-    if (prepare) readSavepointPrepared = true;
-    for (std::size_t k : {first + 1, first + 2})
-        if (!r[k] || PQresultStatus(r[k].get()) != PGRES_COMMAND_OK) raiseRefusedText(r[k].get(), out.began);
-    out.description = std::move(r[first + 2]);
-    out.execution = std::move(r[first + 3]);
+    Pipeline p(*this);
+    p.add(out.began ? Step::Begin : Step::Savepoint, sendText(out.began ? kBegin : kReadSavepoint)) &&
+        p.add(Step::Parse, PQsendPrepare(conn, "", text.constData(), 0, nullptr)) &&
+        p.add(Step::Describe, PQsendDescribePrepared(conn, "")) &&
+        p.add(Step::Execute, PQsendQueryPrepared(conn, "", n, values, lengths, formats, 0)) &&
+        (out.began || p.add(Step::Release, sendText(kReleaseRead)));
+    if (!p.finish()) raiseUnsent(p);
+    for (Step step : {Step::Begin, Step::Savepoint})
+        if (p.queued(step) && !p.succeeded(step)) raise(p.result(step));
+    for (Step step : {Step::Parse, Step::Describe})
+        if (!p.succeeded(step)) raiseRefusedText(p.result(step), out.began);
+    out.description = p.take(Step::Describe);
+    out.execution = p.take(Step::Execute);
     return out;
 }
 
 void Session::undoReadAtOnce(bool began)
 {
-    if (began) {
-        runCommands("ROLLBACK");
-        transactionEnded();
-    } else {
-        runCommands(kUndoRead);
+    if (began) rollback();
+    else runCommands(kUndoRead);
+}
+
+void Session::raiseUnsent(const Pipeline& p)
+{
+    // What was queued before the refused send ran: the transaction begun for it, or a savepoint
+    // left open, goes.
+    try {
+        if (p.succeeded(Step::Begin)) rollback();
+        else if (p.succeeded(Step::Savepoint) && !p.succeeded(Step::Release)) runCommands(kUndoRead);
+    } catch (const SqlError&) {
+        // The reason the sends stopped is the error to show.
     }
+    if (!good()) raise(nullptr);
+    throw SqlError(QStringLiteral("O comando não pôde ser enviado ao servidor PostgreSQL: %1")
+                       .arg(libpqText(p.sendError().constData())));
+}
+
+void Session::rollback()
+{
+    runCommands("ROLLBACK");
+    transactionEnded();
+    flushDeallocations();
+}
+
+void Session::preparedDropped()
+{
+    ++preparedGeneration;
+    pendingDeallocate.clear();
 }
 
 void Session::raiseRefusedText(const PGresult* res, bool began)
 {
     // The transaction begun for the text is not kept.
     if (began && good()) {
-        PQclear(PQexec(conn, "ROLLBACK"));
-        transactionEnded();
+        try {
+            rollback();
+        } catch (const SqlError&) {
+            // The refusal is the error to show.
+        }
     }
     raise(res);
-}
-
-Results Session::endPipeline(int commands)
-{
-    Results out;
-    Q_ASSERT(commands <= int(out.size()));
-    int current = 0; // the command whose results come now; a null result ends each one
-    for (;;) {
-        PGresult* r = PQgetResult(conn);
-        if (!r) {
-            if (++current > commands || !good()) break;
-            continue;
-        }
-        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
-            PQclear(r);
-            break;
-        }
-        if (current < commands && !out[std::size_t(current)]) out[std::size_t(current)].reset(r);
-        else PQclear(r);
-    }
-    PQexitPipelineMode(conn);
-    return out;
 }
 
 void Session::typesChanged()
@@ -258,29 +309,40 @@ void Session::transactionEnded()
     typesChangedInTransaction = false;
 }
 
-bool mayChangeTypes(const QByteArray& sql)
+namespace {
+
+// The text's first word, past blanks, opening parentheses and comments (nested as the server
+// nests them).
+QByteArrayView firstWord(const QByteArray& sql)
 {
     qsizetype i = 0;
     const qsizetype n = sql.size();
+    const char* p = sql.constData();
     for (;;) {
-        while (i < n && (asciiSpace(sql[i]) || sql[i] == '(')) ++i;
-        if (i + 1 < n && sql[i] == '-' && sql[i + 1] == '-') {
-            while (i < n && sql[i] != '\n') ++i;
-        } else if (i + 1 < n && sql[i] == '/' && sql[i + 1] == '*') {
-            const qsizetype end = sql.indexOf("*/", i + 2);
-            i = end < 0 ? n : end + 2;
+        while (i < n && (asciiSpace(p[i]) || p[i] == '(')) ++i;
+        if (i + 1 < n && p[i] == '-' && p[i + 1] == '-') {
+            while (i < n && !lineEnd(p[i])) ++i;
+        } else if (i + 1 < n && p[i] == '/' && p[i + 1] == '*') {
+            int depth = 1;
+            for (i += 2; i < n && depth > 0; ++i) {
+                if (p[i] == '/' && i + 1 < n && p[i + 1] == '*') ++depth, ++i;
+                else if (p[i] == '*' && i + 1 < n && p[i + 1] == '/') --depth, ++i;
+            }
         } else {
             break;
         }
     }
     qsizetype j = i;
-    while (j < n && asciiAlpha(sql[j])) ++j;
-    const QByteArrayView word(sql.constData() + i, j - i);
-    for (const char* dml : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"})
-        if (word.compare(QByteArrayView(dml), Qt::CaseInsensitive) == 0) return false;
-    return true;
+    while (j < n && asciiAlpha(p[j])) ++j;
+    return QByteArrayView(p + i, j - i);
 }
 
+bool isWord(QByteArrayView word, const char* keyword)
+{
+    return word.compare(QByteArrayView(keyword), Qt::CaseInsensitive) == 0;
+}
+
+// False when the text certainly has no parameter: no "$" followed by a digit anywhere in it.
 bool mayHaveParameters(const QByteArray& sql)
 {
     for (qsizetype i = sql.indexOf('$'); i >= 0; i = sql.indexOf('$', i + 1))
@@ -288,9 +350,17 @@ bool mayHaveParameters(const QByteArray& sql)
     return false;
 }
 
+} // namespace
+
 TextShape shapeOf(const QByteArray& sql)
 {
     TextShape shape;
+    const QByteArrayView first = firstWord(sql);
+    for (const char* dml : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"})
+        if (isWord(first, dml)) shape.changesTypes = false;
+    shape.dropsPrepared = isWord(first, "DEALLOCATE") || isWord(first, "DISCARD");
+    shape.mayHaveParams = mayHaveParameters(sql);
+    if (!shape.mayHaveParams) return shape;
     const char* p = sql.constData();
     const qsizetype n = sql.size();
     const auto isWordStart = [](char c) { return nameLetter(c) || c == '_'; };
@@ -298,13 +368,13 @@ TextShape shapeOf(const QByteArray& sql)
     const auto is = [](QByteArrayView w, QByteArrayView k) {
         return w.size() == k.size() && w.compare(k, Qt::CaseInsensitive) == 0;
     };
-    QByteArrayView first, previous;
+    QByteArrayView previous;
     bool locksOrMakes = false;
     qsizetype i = 0;
     while (i < n) {
         const char c = p[i];
         if (c == '-' && i + 1 < n && p[i + 1] == '-') {
-            while (i < n && p[i] != '\n') ++i;
+            while (i < n && !lineEnd(p[i])) ++i;
         } else if (c == '/' && i + 1 < n && p[i + 1] == '*') {
             int depth = 1;
             for (i += 2; i < n && depth > 0; ++i) {
@@ -343,7 +413,6 @@ TextShape shapeOf(const QByteArray& sql)
             const qsizetype from = i;
             while (i < n && isWordChar(p[i])) ++i;
             const QByteArrayView word(p + from, i - from);
-            if (first.isNull()) first = word;
             if (is(word, "INTO")) locksOrMakes = true;
             if (is(previous, "FOR") &&
                 (is(word, "UPDATE") || is(word, "SHARE") || is(word, "NO") || is(word, "KEY")))
@@ -355,7 +424,7 @@ TextShape shapeOf(const QByteArray& sql)
             ++i;
         }
     }
-    shape.plainRead = !locksOrMakes && (is(first, "SELECT") || is(first, "VALUES"));
+    shape.plainRead = !locksOrMakes && (isWord(first, "SELECT") || isWord(first, "VALUES"));
     return shape;
 }
 

@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -18,39 +19,94 @@ struct ResultDeleter {
     void operator()(PGresult* r) const { PQclear(r); }
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
-// The first result of each command of a pipeline (at most 8 commands).
-using Results = std::array<Result, 8>;
 
-struct Session {
+class Session;
+
+// The commands a pipeline may hold, each at most once; their results are read by these tags.
+enum class Step : std::uint8_t {
+    Begin,
+    Savepoint,
+    Parse,
+    Describe,
+    Execute,
+    Release,
+};
+
+// Commands queued in pipeline mode and read after one sync: the first result of each under its
+// step (the error of the one that failed, PGRES_PIPELINE_ABORTED for those skipped after it). A
+// send libpq refuses ends the queue: what was queued before it still runs and is read, so every
+// later answer belongs to its own command.
+class Pipeline {
+public:
+    explicit Pipeline(Session& session); // enters pipeline mode (raises when libpq refuses)
+    ~Pipeline();                         // reads what is still pending
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    // Queues `step`, which libpq took when `sent` is 1; nothing after a refused send.
+    bool add(Step step, int sent);
+    // Sends the sync and reads every answer; false when a send was refused (sendError() says why).
+    bool finish();
+
+    bool queued(Step step) const { return m_queued & (1u << unsigned(step)); }
+    // The step ran and the server accepted it.
+    bool succeeded(Step step) const;
+    const PGresult* result(Step step) const { return m_results[std::size_t(step)].get(); }
+    Result take(Step step) { return std::move(m_results[std::size_t(step)]); }
+    const QByteArray& sendError() const { return m_sendError; }
+
+private:
+    Session& m_session;
+    std::array<Result, 6> m_results;
+    std::array<Step, 6> m_order{};
+    int m_count = 0;
+    unsigned m_queued = 0;
+    bool m_open = false;
+    bool m_refused = false;
+    QByteArray m_sendError;
+};
+
+// What one scan of a text finds: its first word (past comments) and, when it may have parameters,
+// the rest outside its literals, quoted names and comments.
+struct TextShape {
+    // Not a query or a data change (DDL, SET...): what the session learnt of other texts may change.
+    bool changesTypes = true;
+    bool dropsPrepared = false; // DEALLOCATE, DISCARD: the session's prepared statements may be gone
+    bool mayHaveParams = false; // a "$" followed by a digit somewhere (the rest is read only then)
+    int params = 0;             // the highest $n: the server counts its parameters so
+    bool plainRead = false;     // a SELECT or VALUES that neither locks rows nor makes a table (INTO)
+};
+TextShape shapeOf(const QByteArray& sql);
+
+// The server session: the libpq connection and what the driver knows of it. Its state changes only
+// through its own functions; statements reach it through them.
+class Session {
+public:
     PGconn* conn = nullptr;
     PGcancel* cancel = nullptr;
     Connection* owner = nullptr; // cleared when the connection object goes
     Codec codec;
-    quint64 statementCounter = 0;
-    // What the server said of each text prepared on this session (parameter types, columns):
-    // the same text prepared again needs no round trip of its own. Forgotten when a command that
-    // may change them runs (DDL, SET) or a statement of the text fails.
-    QHash<QByteArray, std::shared_ptr<const PGresult>> described;
-    // Hashes of texts read once in one round trip (readAtOnce): such a text's description is
-    // kept from its second read on, so texts built with their values, each read once, are not.
-    std::array<std::size_t, 1024> readOnce{};
-    // A command that may change them ran in the open transaction: its end (a rollback undoes it)
-    // forgets them again.
-    bool typesChangedInTransaction = false;
-    // readAtOnce's savepoint and release are prepared on the session.
-    bool readSavepointPrepared = false;
-    // Prepared statements whose DEALLOCATE waits for the aborted transaction to end.
-    std::vector<QByteArray> pendingDeallocate;
-    // A DEALLOCATE was sent without waiting for its answer; read before the next command.
-    mutable bool answerPending = false;
-    // A statement sent ahead of its execute() (PgStatement::sendAhead): its answer, read before
-    // the next command; only that statement's next execute() may take it.
-    mutable const void* aheadOwner = nullptr;
-    mutable bool aheadPending = false;
-    mutable Result aheadResult;
 
     ~Session();
     void close();
+
+    // A new name for a statement prepared on the session.
+    QByteArray newStatementName() { return "vz_" + QByteArray::number(++statementCounter); }
+    quint64 preparedGenerationNow() const { return preparedGeneration; }
+    // Forgets what the server said of a text (it failed, or gave other columns).
+    void forget(const QByteArray& text) { described.remove(text); }
+    // `owner` sent its statement ahead (PgStatement::sendAhead).
+    void sentAhead(const void* owner)
+    {
+        aheadOwner = owner;
+        aheadPending = true;
+    }
+    bool holdsAheadOf(const void* owner) const { return aheadOwner == owner; }
+    // `owner` goes: its answer sent ahead is nobody's (another may take its address).
+    void disown(const void* owner)
+    {
+        if (aheadOwner == owner) aheadOwner = nullptr;
+    }
 
     bool good() const { return conn && PQstatus(conn) == CONNECTION_OK; }
     // Reads the answer of a command sent without waiting.
@@ -102,14 +158,13 @@ struct Session {
         const auto it = described.constFind(text);
         return it == described.cend() ? nullptr : *it;
     }
-    void remember(const QByteArray& text, std::shared_ptr<const PGresult> description);
-    // remember() of a text known to change no types.
+    // Keeps what the server said of a text that changes no types.
     void keep(const QByteArray& text, std::shared_ptr<const PGresult> description);
     // Whether `text` was read in one round trip before (a hash collision may say yes); notes it.
     bool readBefore(const QByteArray& text);
     // Parses and describes `text` as the unnamed statement in one round trip, without starting a
     // transaction (nothing is left to free); raises what the server said of the text.
-    std::shared_ptr<const PGresult> describeText(const QByteArray& text);
+    std::shared_ptr<const PGresult> describeText(const QByteArray& text, const TextShape& shape);
     // Runs `text`, which has no parameters, as the unnamed statement: parse, bind and execute in
     // one round trip, with the auto-start BEGIN ahead of them when no transaction is open. A text
     // the server refuses raises here and leaves no transaction begun for it; the result of the
@@ -129,6 +184,12 @@ struct Session {
                           const int* formats);
     // Undoes what readAtOnce ran: the transaction it began, or back to its savepoint.
     void undoReadAtOnce(bool began);
+    // Undoes what ran of a pipeline whose sends stopped part-way, and raises libpq's reason.
+    [[noreturn]] void raiseUnsent(const Pipeline& pipeline);
+    // Rolls the transaction back (the one way the driver does it).
+    void rollback();
+    // The server may have dropped the session's prepared statements.
+    void preparedDropped();
     // A command that may change parameter types or columns ran.
     void typesChanged();
     // The transaction ended (commit or rollback).
@@ -138,11 +199,6 @@ struct Session {
     // Frees a prepared statement; the answer is read before the next command.
     void deallocate(const QByteArray& name);
 
-    // After `commands` commands and a sync were queued in pipeline mode: the first result of each
-    // command (the error of the one that failed, PGRES_PIPELINE_ABORTED for those skipped after
-    // it; null when the connection was lost), read up to the sync; pipeline mode is left.
-    Results endPipeline(int commands);
-
     // Raises what the server said of a text it refused, after rolling back the transaction begun
     // (`began`) in the same round trip to run it.
     [[noreturn]] void raiseRefusedText(const PGresult* res, bool began);
@@ -150,20 +206,32 @@ struct Session {
     [[noreturn]] void raise(const PGresult* res) const;
     // Raises unless the result has the expected status; the result is kept on success.
     Result check(PGresult* res, ExecStatusType expected) const;
-};
 
-// True unless the text begins with a keyword that cannot change the parameter types or columns
-// of other texts (a query or a data change).
-bool mayChangeTypes(const QByteArray& sql);
-// False when the text certainly has no parameter: no "$" followed by a digit anywhere in it.
-bool mayHaveParameters(const QByteArray& sql);
-
-// What a scan of a text outside its literals, quoted names and comments finds.
-struct TextShape {
-    int params = 0;         // the highest $n: the server counts its parameters so
-    bool plainRead = false; // a SELECT or VALUES that neither locks rows nor makes a table (INTO)
+private:
+    quint64 statementCounter = 0;
+    // What the server said of each text prepared on this session (parameter types, columns):
+    // the same text prepared again needs no round trip of its own. Forgotten when a command that
+    // may change them runs (DDL, SET) or a statement of the text fails.
+    QHash<QByteArray, std::shared_ptr<const PGresult>> described;
+    // Hashes of texts read once in one round trip (readAtOnce): such a text's description is
+    // kept from its second read on, so texts built with their values, each read once, are not.
+    std::array<std::size_t, 1024> readOnce{};
+    // A command that may change them ran in the open transaction: its end (a rollback undoes it)
+    // forgets them again.
+    bool typesChangedInTransaction = false;
+    // Changes when the server may have dropped the session's prepared statements (DEALLOCATE,
+    // DISCARD): a statement prepared under an older one is prepared again, never freed.
+    quint64 preparedGeneration = 0;
+    // Prepared statements whose DEALLOCATE waits for the aborted transaction to end.
+    std::vector<QByteArray> pendingDeallocate;
+    // A DEALLOCATE was sent without waiting for its answer; read before the next command.
+    mutable bool answerPending = false;
+    // A statement sent ahead of its execute() (PgStatement::sendAhead): its answer, read before
+    // the next command; only that statement's next execute() may take it.
+    mutable const void* aheadOwner = nullptr;
+    mutable bool aheadPending = false;
+    mutable Result aheadResult;
 };
-TextShape shapeOf(const QByteArray& sql);
 
 // Opens a libpq connection to `database` with the parameters' host, port, user, password and
 // character set; raises SqlError(Kind::Connection) with a Portuguese text on failure.

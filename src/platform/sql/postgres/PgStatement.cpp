@@ -8,12 +8,17 @@ namespace vz::sql::postgres {
 
 using namespace detail;
 
+namespace {
+
+// The most parameters libpq sends with one statement.
+constexpr int kMaxParams = 65535;
+
+} // namespace
+
 PgStatement::PgStatement(std::shared_ptr<Session> session, QByteArray text,
-                         std::shared_ptr<const PGresult> description)
-    : m_session(std::move(session)), m_text(std::move(text)), m_mayHaveParams(mayHaveParameters(m_text)),
-      m_changesTypes(mayChangeTypes(m_text))
+                         std::shared_ptr<const PGresult> description, const TextShape& shape)
+    : m_session(std::move(session)), m_text(std::move(text)), m_shape(shape)
 {
-    if (m_mayHaveParams) m_shape = shapeOf(m_text);
     if (description) adopt(std::move(description));
 }
 
@@ -38,13 +43,13 @@ void PgStatement::describe()
 {
     if (m_description) return;
     std::shared_ptr<const PGresult> d = m_session->description(m_text);
-    adopt(d ? std::move(d) : m_session->describeText(m_text));
+    adopt(d ? std::move(d) : m_session->describeText(m_text, m_shape));
 }
 
 int PgStatement::paramCount() const
 {
     // Described on demand; the object is never const itself (statements are handed out mutable).
-    if (m_mayHaveParams && !m_description) {
+    if (m_shape.mayHaveParams && !m_description) {
         if (early()) return m_shape.params;
         const_cast<PgStatement*>(this)->describe();
     }
@@ -60,9 +65,10 @@ const std::vector<ColumnInfo>& PgStatement::columns() const
 PgStatement::~PgStatement()
 {
     // An answer sent ahead is nobody's once its statement is gone (another may take its address).
-    if (m_session->aheadOwner == this) m_session->aheadOwner = nullptr;
+    m_session->disown(this);
     m_result.reset();
-    if (!m_name.isEmpty()) m_session->deallocate(m_name);
+    if (!m_name.isEmpty() && m_nameGeneration == m_session->preparedGenerationNow())
+        m_session->deallocate(m_name);
 }
 
 void PgStatement::describeColumns(const PGresult* res)
@@ -70,15 +76,30 @@ void PgStatement::describeColumns(const PGresult* res)
     const int n = PQnfields(res);
     m_columns.clear();
     m_decode.clear();
+    m_columnSource.clear();
     m_columns.reserve(n);
     m_decode.reserve(n);
     for (int i = 0; i < n; ++i) {
         const char* name = PQfname(res, i);
         const unsigned type = PQftype(res, i);
-        m_columns.push_back(
-            columnInfo(m_session->codec.decode(name, qsizetype(std::strlen(name))), type, PQfmod(res, i)));
+        const qsizetype length = qsizetype(std::strlen(name));
+        m_columns.push_back(columnInfo(m_session->codec.decode(name, length), type, PQfmod(res, i)));
         m_decode.push_back(decodeFor(type));
+        m_columnSource.push_back({QByteArray(name, length), type, PQfmod(res, i)});
     }
+}
+
+bool PgStatement::sameColumns(const PGresult* res) const
+{
+    const int n = PQnfields(res);
+    if (n != int(m_columnSource.size())) return false;
+    for (int i = 0; i < n; ++i) {
+        const ColumnSource& c = m_columnSource[i];
+        if (PQftype(res, i) != c.type || PQfmod(res, i) != c.typmod ||
+            std::strcmp(PQfname(res, i), c.name.constData()) != 0)
+            return false;
+    }
+    return true;
 }
 
 void PgStatement::setParam(int index, const Value& value)
@@ -88,7 +109,7 @@ void PgStatement::setParam(int index, const Value& value)
         m_early[index] = value;
         return;
     }
-    if (m_mayHaveParams) describe();
+    if (m_shape.mayHaveParams) describe();
     takeEarly();
     if (index < 0 || index >= int(m_params.size()))
         throw SqlError(QStringLiteral("Parâmetro %1 inexistente: a instrução tem %2 parâmetro(s).")
@@ -106,13 +127,25 @@ void PgStatement::takeEarly()
     for (int i = 0; i < n; ++i) encodeParam(m_paramTypes[i], early[i], i + 1, m_session->codec, m_params[i]);
 }
 
-PGresult* PgStatement::readAtOnce()
+bool PgStatement::valuesGoEarly()
 {
     Session& s = *m_session;
     s.ensureOpen();
     const PGTransactionStatusType status = s.transactionStatus();
-    if (status != PQTRANS_IDLE && status != PQTRANS_INTRANS) return nullptr;
-    m_early.resize(m_shape.params);
+    if (status != PQTRANS_IDLE && status != PQTRANS_INTRANS) return false;
+    const int n = m_shape.params;
+    if (n > kMaxParams) return false; // libpq sends no more: the server says what it makes of the text
+    m_early.resize(n);
+    // Only values every type reads alike go before their types are known: the read then runs
+    // once, as the described statement runs it, or is refused before it runs.
+    for (int i = 0; i < n; ++i)
+        if (!readAlikeByEveryType(m_early[i])) return false;
+    return true;
+}
+
+PGresult* PgStatement::readAtOnce()
+{
+    Session& s = *m_session;
     const int n = m_shape.params;
     m_params.resize(n);
     try {
@@ -130,32 +163,42 @@ PGresult* PgStatement::readAtOnce()
     if (s.readBefore(m_text)) s.keep(m_text, d); // a plain read changes no types
     adopt(std::move(d));
 
-    // What the described statement would have sent: the same bytes, or the read is run again.
-    bool same = int(m_params.size()) == n;
-    for (int i = 0; same && i < n; ++i) {
+    // Whether the server read each value as the described statement sends it.
+    bool alike = int(m_params.size()) == n;
+    for (int i = 0; alike && i < n; ++i) {
         try {
             encodeParam(m_paramTypes[i], m_early[i], i + 1, s.codec, m_params[i]);
         } catch (const SqlError&) {
-            same = false;
+            alike = false;
             break;
         }
-        const ParamSlot& p = m_params[i];
-        same = p.isNull == sent[i].isNull && p.binary == sent[i].binary && p.data == sent[i].data;
+        alike = readsAlike(m_paramTypes[i], m_early[i], sent[i], m_params[i]);
     }
-    PGresult* r = read.execution.get();
-    const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (same) {
-        // What went is what the described statement sends: its answer (or error) stands.
+    Result r = std::move(read.execution);
+    const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (alike) {
+        // Its answer (or error) is the described statement's.
         m_early.clear();
-        return read.execution.release();
+        return r.release();
     }
-    if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) return nullptr; // a read: nothing to undo
-    // Another value went than the described statement sends (or the server refused it): undone,
-    // unless the server cancelled it or the connection is gone.
-    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    if (!s.good() || (state && std::strcmp(state, "57014") == 0)) return read.execution.release();
+    const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+    // Ran (no value the server may read otherwise goes early, so this does not happen): it is not
+    // run again.
+    if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
+        m_early.clear();
+        return r.release();
+    }
+    if (!s.good() || (state && std::strcmp(state, "57014") == 0)) return r.release();
+    // Read otherwise than the described statement reads it: the server refused the value, so
+    // nothing ran. What the read began is undone and the statement runs as any described one,
+    // refusing or converting as it does.
     s.undoReadAtOnce(read.began);
     return nullptr;
+}
+
+void PgStatement::forgetDroppedName()
+{
+    if (!m_name.isEmpty() && m_nameGeneration != m_session->preparedGenerationNow()) m_name.clear();
 }
 
 void PgStatement::fillValues()
@@ -183,11 +226,12 @@ void PgStatement::prepareNamed()
 {
     Session& s = *m_session;
     s.ensureOpen();
-    const QByteArray name = "vz_" + QByteArray::number(++s.statementCounter);
+    const QByteArray name = s.newStatementName();
     const std::vector<unsigned>& types = parseTypes();
     s.check(PQprepare(s.conn, name.constData(), m_text.constData(), int(types.size()), types.data()),
             PGRES_COMMAND_OK);
     m_name = name;
+    m_nameGeneration = s.preparedGenerationNow();
 }
 
 bool PgStatement::send()
@@ -207,51 +251,61 @@ void PgStatement::sendAhead()
     Session& s = *m_session;
     closeCursor();
     takeEarly();
+    forgetDroppedName();
     if (m_name.isEmpty() && m_runs > 0) prepareNamed();
     s.ensureOpen();
     s.ensureTransaction();
     fillValues();
     if (!send()) return; // execute() runs it as usual
     const int n = int(m_params.size());
-    s.aheadOwner = this;
-    s.aheadPending = true;
+    s.sentAhead(this);
     m_sentAhead.assign(std::size_t(n), std::nullopt);
     for (int i = 0; i < n; ++i)
         if (!m_params[i].isNull) m_sentAhead[std::size_t(i)] = m_params[i].data;
 }
 
-PGresult* PgStatement::run()
+PgStatement::Plan PgStatement::plan()
+{
+    if (early() && valuesGoEarly()) return Plan::ReadAtOnce;
+    if (m_shape.mayHaveParams) describe(); // parameters are typed by the server before they are sent
+    takeEarly();
+    if (takeAnswerSentAhead()) return Plan::Ahead;
+    if (!m_description && m_runs == 0) return Plan::RunOnce;
+    return m_runs > 0 ? Plan::Named : Plan::Unnamed;
+}
+
+bool PgStatement::takeAnswerSentAhead()
 {
     Session& s = *m_session;
-    if (m_mayHaveParams) describe(); // parameters are typed by the server before they are sent
-    takeEarly();
+    m_ahead = s.holdsAheadOf(this) ? s.takeAhead(this) : Result();
     const int n = int(m_params.size());
-    // The answer sent ahead, when nothing else was sent since and the parameters are the same.
-    Result ahead = s.aheadOwner == this ? s.takeAhead(this) : Result();
-    if (ahead) {
-        bool iguais = int(m_sentAhead.size()) == n;
-        for (int i = 0; iguais && i < n; ++i) {
+    if (m_ahead) {
+        // Only when nothing else was sent since and the parameters are the same.
+        bool same = int(m_sentAhead.size()) == n;
+        for (int i = 0; same && i < n; ++i) {
             const ParamSlot& p = m_params[i];
-            const std::optional<QByteArray>& enviado = m_sentAhead[std::size_t(i)];
-            iguais = p.isNull ? !enviado.has_value() : (enviado.has_value() && *enviado == p.data);
+            const std::optional<QByteArray>& sent = m_sentAhead[std::size_t(i)];
+            same = p.isNull ? !sent.has_value() : (sent.has_value() && *sent == p.data);
         }
-        if (!iguais) ahead.reset();
+        if (!same) m_ahead.reset();
     }
     m_sentAhead.clear();
-    PGresult* r = ahead.release();
-    if (!r && !m_description && m_runs == 0) {
-        r = s.runOnce(m_text).release();
-    } else if (!r) {
-        if (m_name.isEmpty() && m_runs > 0) prepareNamed();
-        s.ensureOpen();
-        s.ensureTransaction();
-        fillValues();
-        r = m_name.isEmpty() ? PQexecParams(s.conn, m_text.constData(), n, parseTypes().data(),
-                                            m_values.data(), m_lengths.data(), m_formats.data(), 0)
-                             : PQexecPrepared(s.conn, m_name.constData(), n, m_values.data(),
-                                              m_lengths.data(), m_formats.data(), 0);
-    }
-    return r;
+    return bool(m_ahead);
+}
+
+PGresult* PgStatement::runDescribed()
+{
+    Session& s = *m_session;
+    forgetDroppedName();
+    if (m_name.isEmpty() && m_runs > 0) prepareNamed();
+    s.ensureOpen();
+    s.ensureTransaction();
+    fillValues();
+    const int n = int(m_params.size());
+    return m_name.isEmpty() ? PQexecParams(s.conn, m_text.constData(), n, parseTypes().data(),
+                                           m_values.data(), m_lengths.data(), m_formats.data(), 0)
+                            : PQexecPrepared(s.conn, m_name.constData(), n, m_values.data(), m_lengths.data(),
+                                             m_formats.data(), 0);
 }
 
 void PgStatement::execute()
@@ -259,19 +313,46 @@ void PgStatement::execute()
     Session& s = *m_session;
     closeCursor();
     m_rowsAffected = 0;
-    PGresult* r = early() ? readAtOnce() : nullptr;
-    if (!r) r = run();
+    PGresult* r = nullptr;
+    switch (plan()) {
+    case Plan::ReadAtOnce:
+        r = readAtOnce();
+        if (!r) {
+            // Refused by the server (nothing ran) or not sent: as any described statement, which
+            // refuses or converts its values itself.
+            describe();
+            takeEarly();
+            r = runDescribed();
+        }
+        break;
+    case Plan::Ahead: r = m_ahead.release(); break;
+    case Plan::RunOnce: r = s.runOnce(m_text).release(); break;
+    case Plan::Unnamed:
+    case Plan::Named: r = runDescribed(); break;
+    }
     ++m_runs;
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
         Result guard(r);
         // What the server said of the text may be what failed: the next prepare asks again.
-        s.described.remove(m_text);
+        s.forget(m_text);
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        if (state && std::strcmp(state, "26000") == 0) {
+            s.preparedDropped(); // the server no longer has it: prepared again next time
+        } else if (state && std::strcmp(state, "0A000") == 0 && !m_name.isEmpty()) {
+            // "cached plan must not change result type": a schema change; prepared again.
+            s.deallocate(m_name);
+            m_name.clear();
+        }
         s.raise(r);
     }
-    if (m_changesTypes) s.typesChanged();
+    if (m_shape.changesTypes) s.typesChanged();
+    if (m_shape.dropsPrepared) s.preparedDropped();
     m_rowsAffected = std::atoll(PQcmdTuples(r));
-    if (!m_columnsKnown || (st == PGRES_TUPLES_OK && PQnfields(r) != int(m_columns.size()))) {
+    if (!m_columnsKnown || (st == PGRES_TUPLES_OK && !sameColumns(r))) {
+        // Columns other than those described (a schema changed since): the result's own, and the
+        // session's description of the text goes.
+        if (m_columnsKnown) s.forget(m_text);
         describeColumns(r);
         m_columnsKnown = true;
     }

@@ -352,6 +352,71 @@ bool isIntegerText(const QString& s)
     throw SqlError(QStringLiteral("Valor inválido para o parâmetro $%1: %2").arg(number).arg(why));
 }
 
+// The value's own text form: what a parameter of a text type (or one typed by the server) gets.
+void ownText(const Value& v, const Codec& codec, ParamSlot& out)
+{
+    switch (v.type()) {
+    case ValueType::Null: break;
+    case ValueType::Boolean:
+        out.data = v.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+        break;
+    case ValueType::Integer:
+    case ValueType::Decimal: out.data = v.toSqlText().toLatin1(); break;
+    case ValueType::Float: out.data = floatText(v.toDouble()); break;
+    case ValueType::String: out.data = codec.encode(v.stringRef()); break;
+    case ValueType::Date: out.data = dateText(v.toMsecs()); break;
+    case ValueType::Time: out.data = timeText(v.toMsecs()); break;
+    case ValueType::DateTime: out.data = timestampText(v.toMsecs()); break;
+    case ValueType::Bytes:
+        out.binary = true;
+        out.data = v.bytesRef();
+        break;
+    }
+}
+
+// The blanks the server's input functions skip around a value.
+constexpr bool asciiBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+QByteArrayView asciiTrimmed(QByteArrayView s)
+{
+    qsizetype from = 0, to = s.size();
+    while (from < to && asciiBlank(s[from])) ++from;
+    while (to > from && asciiBlank(s[to - 1])) --to;
+    return s.sliced(from, to - from);
+}
+
+// An integer as the server reads one: optional sign and digits.
+bool integerOf(QByteArrayView s, qint64& out)
+{
+    qsizetype i = 0;
+    const bool negative = !s.isEmpty() && s[0] == '-';
+    if (!s.isEmpty() && (s[0] == '-' || s[0] == '+')) ++i;
+    if (i == s.size() || s.size() - i > 18) return false;
+    qint64 v = 0;
+    for (; i < s.size(); ++i) {
+        if (!isDigit(s[i])) return false;
+        v = v * 10 + (s[i] - '0');
+    }
+    out = negative ? -v : v;
+    return true;
+}
+
+// A boolean as the server reads one (a unique prefix of true, false, yes or no; on, off; 1, 0).
+bool boolOf(QByteArrayView s, int& out)
+{
+    if (s.isEmpty()) return false;
+    const QByteArray w = s.toByteArray().toLower();
+    const auto prefixOf = [&](const char* word, qsizetype least) {
+        return w.size() >= least && QByteArrayView(word).startsWith(w);
+    };
+    if (w == "1" || prefixOf("true", 1) || prefixOf("yes", 1) || w == "on") out = 1;
+    else if (w == "0" || prefixOf("false", 1) || prefixOf("no", 1) || prefixOf("off", 2)) out = 0;
+    else return false;
+    return true;
+}
 } // namespace
 
 // --- public helpers ----------------------------------------------------------------------------
@@ -553,33 +618,87 @@ void encodeParam(unsigned t, const Value& v, int number, const Codec& codec, Par
                                         : timestampText(v.toMsecs());
             return;
         case oid::Bytea:
+            // Other values go as their own text form: the bytes a parameter the server types
+            // itself reads (a value sent before its type is known).
+            ownText(v, codec, out);
             out.binary = true;
-            if (vt == ValueType::Bytes) out.data = v.bytesRef();
-            else if (vt == ValueType::String) out.data = codec.encode(v.stringRef());
-            else out.data = codec.encode(v.toString());
             return;
         default: break;
         }
         // Text and every other type: the value's own text form.
-        switch (vt) {
-        case ValueType::Null: break;
-        case ValueType::Boolean:
-            out.data = v.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
-            break;
-        case ValueType::Integer:
-        case ValueType::Decimal: out.data = v.toSqlText().toLatin1(); break;
-        case ValueType::Float: out.data = floatText(v.toDouble()); break;
-        case ValueType::String: out.data = codec.encode(v.stringRef()); break;
-        case ValueType::Date: out.data = dateText(v.toMsecs()); break;
-        case ValueType::Time: out.data = timeText(v.toMsecs()); break;
-        case ValueType::DateTime: out.data = timestampText(v.toMsecs()); break;
-        case ValueType::Bytes:
-            out.binary = true;
-            out.data = v.bytesRef();
-            break;
-        }
+        ownText(v, codec, out);
     } catch (const EConvertError& e) {
         badParam(number, e.message());
+    }
+}
+
+bool readAlikeByEveryType(const Value& v)
+{
+    // A number of four digits or more may be a time (HHMM, HHMMSS) or a date (YYYYMMDD) to the
+    // server, never to encodeParam; infinities are dates to the server.
+    constexpr double kBelowDateLike = 1000;
+    switch (v.type()) {
+    case ValueType::Null:
+    case ValueType::Boolean:
+    case ValueType::Date:
+    case ValueType::Time:
+    case ValueType::DateTime: return true;
+    case ValueType::Integer: return v.toInt64() > -kBelowDateLike && v.toInt64() < kBelowDateLike;
+    case ValueType::Float:
+    case ValueType::Decimal: {
+        const double d = v.toDouble();
+        return std::isfinite(d) && std::fabs(d) < kBelowDateLike;
+    }
+    case ValueType::String: {
+        // The server trims only ASCII blanks where encodeParam trims every blank; a backslash is
+        // an escape to bytea.
+        const QString& s = v.stringRef();
+        if (s.contains(QLatin1Char('\\'))) return false;
+        qsizetype from = 0, to = s.size();
+        while (from < to && s[from].unicode() < 0x80 && asciiBlank(char(s[from].unicode()))) ++from;
+        while (to > from && s[to - 1].unicode() < 0x80 && asciiBlank(char(s[to - 1].unicode()))) --to;
+        return QStringView(s).mid(from, to - from) == QStringView(s).trimmed();
+    }
+    case ValueType::Bytes: return false; // binary: four bytes are an integer to the server
+    }
+    return false;
+}
+
+bool readsAlike(unsigned t, const Value& v, const ParamSlot& sent, const ParamSlot& typed)
+{
+    if (sent.isNull || typed.isNull) return sent.isNull == typed.isNull;
+    if (sent.data == typed.data && (sent.binary == typed.binary || !sent.data.contains('\\'))) return true;
+    const QByteArrayView trimmed = asciiTrimmed(sent.data);
+    switch (t) {
+    case oid::Int2:
+    case oid::Int4:
+    case oid::Int8: {
+        qint64 a = 0, b = 0;
+        return integerOf(trimmed, a) && integerOf(asciiTrimmed(typed.data), b) && a == b;
+    }
+    case oid::Bool: {
+        int a = -1, b = -1;
+        return boolOf(trimmed, a) && boolOf(asciiTrimmed(typed.data), b) && a == b;
+    }
+    case oid::Date:
+        // The server drops the time of a date-time.
+        if (v.type() == ValueType::DateTime) return true;
+        return trimmed == typed.data;
+    case oid::Time:
+        // ... and the date of a date-time.
+        if (v.type() == ValueType::DateTime) return true;
+        return trimmed == typed.data;
+    case oid::Timestamp:
+    case oid::Timestamptz:
+        // A date is its midnight.
+        if (v.type() == ValueType::Date)
+            return v.toMsecs() == floorDiv(v.toMsecs(), kMsecsPerDay) * kMsecsPerDay;
+        return trimmed == typed.data;
+    case oid::Numeric:
+    case oid::Float4:
+    case oid::Float8:
+    case oid::Money: return trimmed == typed.data;
+    default: return false;
     }
 }
 

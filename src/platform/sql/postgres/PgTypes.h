@@ -44,6 +44,14 @@ struct ParamSlot {
 // 1-based placeholder number used in error texts. Raises SqlError for values the type refuses.
 void encodeParam(unsigned typeOid, const Value& v, int number, const Codec& codec, ParamSlot& out);
 
+// Whether `v`, sent before the server gave its parameter a type (as its own text form,
+// encodeParam with type 0), is read by every type the server may give it either as it reads the
+// value typed for that type (encodeParam) or not at all (refused before the statement runs).
+bool readAlikeByEveryType(const Value& v);
+// Whether the server reads `sent` (the own text form of `v`) as a parameter of type `t` just as it
+// reads `typed` (encodeParam of `v` for `t`).
+bool readsAlike(unsigned t, const Value& v, const ParamSlot& sent, const ParamSlot& typed);
+
 // Text forms used for parameters (exposed for tests): 'YYYY-MM-DD', 'HH:MM:SS.mmm',
 // 'YYYY-MM-DD HH:MM:SS.mmm' (" BC" appended for years before 1), from ms since 30/12/1899.
 QByteArray dateText(qint64 msecs);
