@@ -4,7 +4,7 @@
 // keyed update of the same columns and values per client, one commit). ERP on every server set up here (source
 // /tmp/vz-test-servers/servers.env for the Firebird server and PostgreSQL); the configuration
 // database is a Firebird embedded file. Both sides run alternately after a warm-up (BenchCompare.h).
-// The first release (inserting the clients) runs beside a bare side written from what it must
+// The first release (inserting the clients with their contacts) runs beside a bare side written from what it must
 // write (BareLiberacao.h), its rows checked equal to the project's, the tables it fills emptied
 // untimed before every run. Once per server at the first size, the update
 // keyed on representative and CNPJ (no index serves it) is compared with the keyed one for reference.
@@ -35,7 +35,8 @@ QString cod(int i)
     return QStringLiteral("B") + QString::number(i).rightJustified(5, u'0');
 }
 
-// N active clients of representative B0001 (one in five blocked), distinct CNPJs, no contacts.
+// N active clients of representative B0001 (one in five blocked), distinct CNPJs, two named
+// contacts each (as bench_liberacao's).
 void preenche(const vztest::ConnectionParams& p, int n)
 {
     vztest::loadErpFixture(p);
@@ -62,6 +63,20 @@ void preenche(const vztest::ConnectionParams& p, int n)
             q.paramByName("BLOQ").setValueAt(r, Value(i % 5 == 0 ? "S" : "N"));
         }
         q.ExecSQL(k);
+    }
+    TVZQuery c;
+    c.setDatabase(&db);
+    c.sql().add("INSERT INTO CONTATO_001 (CODCLI, TIPO, NOME, FONE, EMAIL, DT_NASC) VALUES (:CODCLI, '1', "
+                ":NOME, '(51) 99999-0000', 'contato@exemplo.com.br', '1980-05-06')");
+    for (int ini = 0; ini < 2 * n; ini += lote) {
+        const int k = std::min(lote, 2 * n - ini);
+        c.params().setArraySize(k);
+        for (int r = 0; r < k; ++r) {
+            const int i = ini + r;
+            c.paramByName("CODCLI").setValueAt(r, Value(cod(i / 2)));
+            c.paramByName("NOME").setValueAt(r, Value(QStringLiteral("Contato %1").arg(i)));
+        }
+        c.ExecSQL(k);
     }
     db.commitRetaining();
 }

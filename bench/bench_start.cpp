@@ -2,13 +2,16 @@
 // first argument): the real program started off-screen, from the process start to the main window's
 // first paint, as a user sees it (VZ_START_TIMING makes it print its phase marks and stop there).
 //   later start  on a configuration database the program has already upgraded
-//   first start  on a fresh copy of the demo's configuration database (the upgrade runs)
+//   first start  on a fresh copy of a base configuration database (the tables an installation
+//                starts from, tests/fixtures/config/config_base_firebird.sql): the program's
+//                upgrade runs in full, as at a real first start
 // Baseline: the bare start of a process doing the same outside work with the bare libraries —
 // a QApplication, the Firebird engine attaching both demo files through the OO API with a read of
 // one catalogue row each, and an empty widget of the main window's size shown, to its first paint.
 // Prints the side-by-side ratio, then the median share of each phase of the program's start.
 //   bench_start [demo folder] [rounds (default 9)]
 #include "BenchCompare.h"
+#include "support/TestDatabases.h"
 
 #include <firebird/Interface.h>
 
@@ -188,8 +191,19 @@ int main(int argc, char** argv)
     const QString self = QCoreApplication::applicationFilePath();
     QTemporaryDir tmp;
     // Two folders: "later" keeps an upgraded configuration database, "first" gets a fresh copy of
-    // the demo's before every start.
+    // a base one (not upgraded) before every start.
     const QString later = tmp.path() + "/later", first = tmp.path() + "/first";
+    const QString base = tmp.path() + "/config-base.fdb";
+    try {
+        const QString criada = vztest::newEmbeddedDatabase(QStringLiteral("config-base"));
+        vztest::runScripts(vztest::embeddedParams(criada),
+                           {QStringLiteral("config/config_base_firebird.sql")});
+        if (!QFile::rename(criada, base) && !QFile::copy(criada, base)) throw vz::Exception("cópia");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_start: the base configuration database could not be made: %s\n",
+                     e.what());
+        return 1;
+    }
     for (const QString& d : {later, first}) {
         QDir().mkpath(d);
         QFile::copy(demo + "/erp.fdb", d + "/erp.fdb");
@@ -222,10 +236,10 @@ int main(int argc, char** argv)
                                        laterRuns.push_back(runProgram(program, later, &good));
                                    }},
                      vzbench::Side{nullptr, [&] { bare(later); }}, rounds);
-    vzbench::compare("first start (upgrade): program vs the same bare start",
+    vzbench::compare("first start (upgrade of a base database): program vs the same bare start",
                      vzbench::Side{[&] {
                                        QFile::remove(first + "/config.fdb");
-                                       QFile::copy(demo + "/config.fdb", first + "/config.fdb");
+                                       QFile::copy(base, first + "/config.fdb");
                                    },
                                    [&] {
                                        bool good = true;

@@ -12,8 +12,9 @@
 //             the ERP client read by its code with the already-imported test (and the values the
 //             financial rules read when they are on), the client's further representatives, the
 //             ERP key from the counter (its own commit), the same header, item (10), commission (2)
-//             and log rows inserted (several rows per INSERT where the server takes them), the
-//             order's proof read and the whole committed, the configuration's send mark written and
+//             and log rows inserted (several rows per INSERT where the server takes them; on
+//             Firebird all of them and the proof in one EXECUTE BLOCK, as the transfer sends an
+//             order there), the order's proof read and the whole committed, the configuration's send mark written and
 //             committed; after the batch the ERP connected again and the orders sent looked up; the
 //             tables therefore grow alike on both sides
 //   steps     what each step of one order costs inside a batch (the batch's lookups read once and
@@ -164,8 +165,9 @@ QByteArray nativo(bool pg, const QByteArray& sql)
 // with the financial rules on, the values they read: open receivables, the client's ERP orders
 // at its first order of the batch, last issue), the client's further representatives at its first
 // order, the ERP key from the counter (locked, tested in the target table, advanced, committed on
-// its own), the ERP rows inserted (the items in one INSERT where the server takes several rows),
-// the order's proof read and the whole committed, the configuration's send mark written and
+// its own), the ERP rows inserted (the items in one INSERT where the server takes several rows;
+// on Firebird the order's rows and its proof in one EXECUTE BLOCK, as the transfer sends them
+// there), the order's proof read and the whole committed, the configuration's send mark written and
 // committed; after the batch the ERP connected again and the orders sent looked up there. Values
 // as the transfer writes them for the bench's orders, sent as text.
 class InsercoesNuas {
@@ -204,12 +206,12 @@ public:
                  : "UPDATE CODIGOS_001 SET PROXIMO = PROXIMO + 1 WHERE TABELA = 'PEDIDO' AND CAMPO = "
                    "'NUMERO' RETURNING NEW.PROXIMO - 1, (SELECT COUNT(*) FROM PEDIDO_001 P WHERE P.NUMERO = "
                    "LPAD(CAST(NEW.PROXIMO - 1 AS VARCHAR(10)), 5, '0'))";
-        m_cab = insert(m_pg, "PEDIDO_001",
-                       {"NUMERO",   "CODCLI",   "CODREP",     "FATURA",    "COM1",      "COM2",
+        m_colunasCab = {"NUMERO",   "CODCLI",   "CODREP",     "FATURA",    "COM1",      "COM2",
                         "PER_DESC", "DTDIGITA", "DT_EMISSAO", "DT_FATURA", "BLOQUEIO",  "CIF",
                         "PERIODO",  "COLECAO",  "TAB_PRE",    "TAB_TRANS", "TAB_REDES", "TAB_PRE2",
                         "PED_CLI",  "PGTO",     "OBS",        "ENTREGA",   "MOEDA",     "FINANCEIRO",
-                        "SIT_DUP",  "TIPO",     "DESCONTO",   "RIS",       "MOTIVO"});
+                        "SIT_DUP",  "TIPO",     "DESCONTO",   "RIS",       "MOTIVO"};
+        m_cab = insert(m_pg, "PEDIDO_001", m_colunasCab);
         const QByteArrayList colunasItem{"ORDEM",     "QTDE",         "QTDE_F",     "PRECO",     "TAM",
                                          "COR",       "NUMERO",       "CODIGO",     "QTDE_CANC", "QTDE_PACKS",
                                          "QUALIDADE", "QTDE_ORIG",    "PRECO_ORIG", "TIPO",      "DT_ENTREGA",
@@ -226,8 +228,42 @@ public:
             m_itens = insert(false, "PED_ITEN_001", colunasItem);
             m_com = insert(false, "PED_COM_001", {"NUMERO", "CODREP", "COM1", "COM2"});
         }
-        m_log = insert(m_pg, "LOG",
-                       {"USUARIO", "DATA", "HORA", "TELA", "DESCRICAO", "EMPRESA", "CHAVE", "OPERACAO"});
+        const QByteArrayList colunasLog{"USUARIO",   "DATA",    "HORA",  "TELA",
+                                        "DESCRICAO", "EMPRESA", "CHAVE", "OPERACAO"};
+        m_log = insert(m_pg, "LOG", colunasLog);
+        if (!m_pg) {
+            // Firebird: the order's rows and its proof in one EXECUTE BLOCK, as the transfer sends
+            // an order there: inputs declared with the columns' own types, the ten items, the
+            // header, the two commission rows and the log row inserted in that order, then the
+            // proof read after them.
+            QByteArrayList entradas, insercoes;
+            const auto bloco = [&](const char* tabela, const QByteArrayList& colunas,
+                                   const QByteArray& sufixo) {
+                QByteArrayList valores;
+                for (const QByteArray& c : colunas) {
+                    entradas << c + sufixo + " TYPE OF COLUMN " + tabela + "." + c + " = ?";
+                    valores << ":" + c + sufixo;
+                }
+                insercoes << "INSERT INTO " + QByteArray(tabela) + " (" + colunas.join(", ") + ") VALUES (" +
+                                 valores.join(", ") + ");";
+            };
+            for (int r = 1; r <= 10; ++r) bloco("PED_ITEN_001", colunasItem, "_" + QByteArray::number(r));
+            bloco("PEDIDO_001", m_colunasCab, "_C");
+            for (int r = 1; r <= 2; ++r)
+                bloco("PED_COM_001", {"NUMERO", "CODREP", "COM1", "COM2"}, "_P" + QByteArray::number(r));
+            bloco("LOG", colunasLog, "_L");
+            m_bloco =
+                "EXECUTE BLOCK (" + entradas.join(", ") +
+                ") RETURNS (CABECALHOS INTEGER, PER_DESC DOUBLE PRECISION, ITENS INTEGER, VALOR DOUBLE "
+                "PRECISION, VAL_IPI DOUBLE PRECISION, QTDE DOUBLE PRECISION) AS BEGIN " +
+                insercoes.join(" ") +
+                " SELECT COUNT(*), CAST(COALESCE(MAX(PER_DESC), 0) AS DOUBLE PRECISION) FROM PEDIDO_001 "
+                "WHERE NUMERO = :NUMERO_C INTO :CABECALHOS, :PER_DESC; SELECT COUNT(*), "
+                "CAST(COALESCE(SUM(QTDE * PRECO), 0) AS DOUBLE PRECISION), "
+                "CAST(COALESCE(SUM(((QTDE * PRECO)/100)*IPI), 0) AS DOUBLE PRECISION), "
+                "CAST(COALESCE(SUM(QTDE), 0) AS DOUBLE PRECISION) FROM PED_ITEN_001 WHERE NUMERO = "
+                ":NUMERO_C INTO :ITENS, :VALOR, :VAL_IPI, :QTDE; SUSPEND; END";
+        }
         m_prova =
             nativo(m_pg, "SELECT (SELECT COUNT(*) FROM PEDIDO_001 WHERE NUMERO = ?), (SELECT COUNT(*) FROM "
                          "PED_ITEN_001 WHERE NUMERO = ?)" +
@@ -319,60 +355,70 @@ public:
                            Value(produto), Value(0), Value(1), Value("1"), Value(double(2 + k)),
                            Value(k % 3 ? 21.0 : 24.5), Value("P"), Value(QDate(2026, 12, 20)),
                            Value(k % 4 == 2 ? 5.0 : 0.0), Value(k % 4 == 3 ? 4.0 : 6.0)});
-                if (m_pg) itens.insert(itens.end(), item.begin(), item.end());
+                if (m_pg || !m_bloco.isEmpty()) itens.insert(itens.end(), item.begin(), item.end());
                 else m_c->run(m_itens, item, false, nada);
             }
             if (m_pg) m_c->run(m_itens, itens, false, nada);
-            m_c->run(m_cab,
-                     texto({Value(numero),
-                            Value(codCli),
-                            Value("00001"),
-                            Value(100),
-                            Value(5.2),
-                            Value(0.0),
-                            Value(3.0),
-                            Value(hoje),
-                            Value(QDate(2026, 11, 2)),
-                            Value(QDate(2026, 12, 1)),
-                            Value("0"),
-                            Value("2"),
-                            Value("0000"),
-                            Value("0002"),
-                            Value("001"),
-                            Value("0001"),
-                            Value("0000"),
-                            Value("00"),
-                            Value(pedCli),
-                            Value("30 60 90 "),
-                            Value("Observação do pedido"),
-                            Value(QDate(2026, 12, 20)),
-                            Value("0"),
-                            Value("1"),
-                            Value("01"),
-                            Value("P"),
-                            Value("3,00 0,00 0,00 0,00 "),
-                            Value("R:" + pedCli),
-                            Value("")}),
-                     false, nada);
+            const auto cabecalho = texto({Value(numero),
+                                          Value(codCli),
+                                          Value("00001"),
+                                          Value(100),
+                                          Value(5.2),
+                                          Value(0.0),
+                                          Value(3.0),
+                                          Value(hoje),
+                                          Value(QDate(2026, 11, 2)),
+                                          Value(QDate(2026, 12, 1)),
+                                          Value("0"),
+                                          Value("2"),
+                                          Value("0000"),
+                                          Value("0002"),
+                                          Value("001"),
+                                          Value("0001"),
+                                          Value("0000"),
+                                          Value("00"),
+                                          Value(pedCli),
+                                          Value("30 60 90 "),
+                                          Value("Observação do pedido"),
+                                          Value(QDate(2026, 12, 20)),
+                                          Value("0"),
+                                          Value("1"),
+                                          Value("01"),
+                                          Value("P"),
+                                          Value("3,00 0,00 0,00 0,00 "),
+                                          Value("R:" + pedCli),
+                                          Value("")});
             // The order's representative at the order's rates, the client's further one at its own.
             std::vector<QByteArray> com;
             for (const bool proprio : {true, false}) {
                 const auto linha = texto({Value(numero), Value(proprio ? "00001" : "00002"),
                                           Value(proprio ? 5.2 : 1.5), Value(proprio ? 0.0 : 0.5)});
-                if (m_pg) com.insert(com.end(), linha.begin(), linha.end());
-                else m_c->run(m_com, linha, false, nada);
+                com.insert(com.end(), linha.begin(), linha.end());
             }
-            if (m_pg) m_c->run(m_com, com, false, nada);
-            m_c->run(m_log,
-                     texto({Value("TRALVO"), Value(hoje), Value(QDateTime::currentDateTime()),
-                            Value("TfmEnvioPedERP"),
-                            Value("Inclusão do Pedido no ERP: Repres: 00001 Pedido: " + pedCli),
-                            Value("_001"), Value(numero), Value("Inclusão")}),
-                     false, nada);
+            const auto log = texto({Value("TRALVO"), Value(hoje), Value(QDateTime::currentDateTime()),
+                                    Value("TfmEnvioPedERP"),
+                                    Value("Inclusão do Pedido no ERP: Repres: 00001 Pedido: " + pedCli),
+                                    Value("_001"), Value(numero), Value("Inclusão")});
             vzbench::Rows prova;
-            m_c->run(m_prova, {numero.toLatin1(), numero.toLatin1()}, true, prova);
-            if (prova[0][0].toLongLong() != 1 || prova[0][1].toLongLong() != 10)
-                die("bare: pedido incompleto");
+            if (!m_bloco.isEmpty()) {
+                std::vector<QByteArray>& p = itens;
+                p.insert(p.end(), cabecalho.begin(), cabecalho.end());
+                p.insert(p.end(), com.begin(), com.end());
+                p.insert(p.end(), log.begin(), log.end());
+                m_c->run(m_bloco, p, true, prova);
+                if (prova.size() != 1 || prova[0][0].toLongLong() != 1 || prova[0][2].toLongLong() != 10)
+                    die("bare: pedido incompleto");
+            } else {
+                m_c->run(m_cab, cabecalho, false, nada);
+                if (m_pg) m_c->run(m_com, com, false, nada);
+                else
+                    for (std::size_t k = 0; k < com.size(); k += 4)
+                        m_c->run(m_com, {com.begin() + long(k), com.begin() + long(k + 4)}, false, nada);
+                m_c->run(m_log, log, false, nada);
+                m_c->run(m_prova, {numero.toLatin1(), numero.toLatin1()}, true, prova);
+                if (prova[0][0].toLongLong() != 1 || prova[0][1].toLongLong() != 10)
+                    die("bare: pedido incompleto");
+            }
             m_c->commitRetaining();
             config.start();
             m_cfg->run(m_marca, {QByteArray::number(m_lote), numero.toLatin1(), "00001", pedido}, false,
@@ -459,6 +505,8 @@ private:
     bool m_regras = true;
     QByteArray m_reserva, m_cab, m_itens, m_com, m_log, m_lePedido, m_leItens, m_marca, m_cliCom, m_chave,
         m_prova;
+    QByteArrayList m_colunasCab;
+    QByteArray m_bloco; // Firebird: the order's EXECUTE BLOCK
     vzbench::Rows m_linhas;
     int m_proximo = 0;
     int m_lote = 1000;

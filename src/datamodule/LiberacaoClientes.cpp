@@ -113,6 +113,17 @@ TLiberacaoClientes::TLiberacaoClientes(TDMConfig& dm) : m_dm(dm)
     VZQContatos.setConnection(&m_dm.VZDtERP);
 }
 
+namespace {
+
+// A client code as the servers compare it: without its trailing blanks.
+QString semBrancosFinais(QString t)
+{
+    while (t.endsWith(u' ')) t.chop(1);
+    return t;
+}
+
+} // namespace
+
 // ---- helpers --------------------------------------------------------------------------------------------
 
 int TLiberacaoClientes::CalculaPrzMedioCliente(const QString& sCondicao)
@@ -224,6 +235,41 @@ void TLiberacaoClientes::SelectVZContatos(bool pPrimeira, const QString& pCodcli
     }
     VZQContatos.paramByName(QStringLiteral("CODCLI")).setAsString(pCodcli);
     VZQContatos.Open();
+}
+
+QHash<QString, QList<TLiberacaoClientes::ContatoERP>>
+TLiberacaoClientes::LeContatos(const QStringList& codigos)
+{
+    QHash<QString, QList<ContatoERP>> contatos;
+    if (codigos.isEmpty()) return contatos;
+    // One text for every read, prepared once: a shorter list repeats its last code. Within one
+    // client the rows come in the order its own read (WHERE CT.CODCLI = :CODCLI) gives them.
+    if (m_contatosLote.active()) m_contatosLote.close();
+    if (m_contatosLote.Database() != &m_dm.VZDtERP || m_contatosLote.sql().count() == 0) {
+        prepara(m_contatosLote, m_dm.VZDtERP);
+        QStringList marcas;
+        for (int i = 1; i <= kContatosPorLeitura; ++i)
+            marcas << TDMConfig::ParametroTexto(m_dm.VZDtERP, QStringLiteral("C%1").arg(i));
+        poeLinhas(m_contatosLote, {"SELECT", "CT.CODCLI,", "CT.NOME,", "CT.FONE,", "CT.EMAIL,", "CT.DT_NASC,",
+                                   "CT.TIPO,", "CT.OBS,", "CT.TEXTO"});
+        m_contatosLote.sql().add(QStringLiteral("FROM ") + m_dm.DBLocal(QStringLiteral("CONTATO")) +
+                                 QStringLiteral(" CT"));
+        m_contatosLote.sql().add(QStringLiteral("WHERE CT.CODCLI IN (") + marcas.join(QStringLiteral(", ")) +
+                                 u')');
+        m_contatosLote.sql().add(QStringLiteral("AND (CT.NOME IS NOT NULL)"));
+    }
+    for (int i = 0; i < kContatosPorLeitura; ++i)
+        m_contatosLote.paramByName(QStringLiteral("C%1").arg(i + 1))
+            .setAsString(codigos.at(std::min<qsizetype>(i, codigos.size() - 1)));
+    m_contatosLote.Open();
+    const auto f = [this](const char* nome) { return m_contatosLote.fieldByName(QLatin1String(nome)); };
+    data::Field *codcli = f("CODCLI"), *nome = f("NOME"), *fone = f("FONE"), *email = f("EMAIL"),
+                *nasc = f("DT_NASC"), *tipo = f("TIPO"), *obs = f("OBS"), *txt = f("TEXTO");
+    for (m_contatosLote.first(); !m_contatosLote.eof(); m_contatosLote.next())
+        contatos[semBrancosFinais(codcli->asString())].append(ContatoERP{
+            texto(nome), texto(fone), texto(email), dataHora(nasc), texto(tipo), texto(txt), texto(obs)});
+    m_contatosLote.close();
+    return contatos;
 }
 
 // ---- the release of clients -------------------------------------------------------------------------------
@@ -357,9 +403,9 @@ public:
     }
 
     // The current ERP row, once per (client, representative): a new active client is inserted
-    // with its contacts (`contatos` opens them), a stored one rewritten when reloading or when its
+    // (its contacts wait for GravaContatos), a stored one rewritten when reloading or when its
     // status changed.
-    void Trata(const std::function<TVZQuery&(const QString& codcli)>& contatos)
+    void Trata()
     {
         const QString codcli = m_codcli->asString();
         const QString codrep = m_codrep->asString();
@@ -369,10 +415,36 @@ public:
         const QString status = TLiberacaoClientes::StatusCliente(m_ativo->asString(), m_bloqueio->asString());
         const auto achado = m_gravados.constFind(chaveGravado(codrep, m_cnpj->asString()));
         if (achado == m_gravados.cend()) {
-            if (m_ativo->asString() == QLatin1String("S")) Insere(codcli, status, contatos(codcli));
+            if (m_ativo->asString() == QLatin1String("S")) Insere(codcli, status);
         } else if (m_recarrega || status != achado->status) {
             Atualiza(*achado, status);
         }
+    }
+
+    // ERP clients inserted whose contacts are not written yet.
+    int ContatosPendentes() const { return int(m_codigosPendentes.size()); }
+
+    // The contacts of the clients inserted since the last call, read together (`le`: one read of
+    // at most TLiberacaoClientes::kContatosPorLeitura codes), then written client by client, each
+    // named in the error of a refused contact.
+    void GravaContatos(
+        const std::function<QHash<QString, QList<TLiberacaoClientes::ContatoERP>>(const QStringList&)>& le)
+    {
+        QHash<QString, QList<TLiberacaoClientes::ContatoERP>> contatos;
+        for (qsizetype i = 0; i < m_codigosPendentes.size(); i += TLiberacaoClientes::kContatosPorLeitura)
+            contatos.insert(le(m_codigosPendentes.mid(i, TLiberacaoClientes::kContatosPorLeitura)));
+        for (const Pendente& p : m_pendentes) {
+            m_insContato.Limpa();
+            for (const TLiberacaoClientes::ContatoERP& c : contatos.value(semBrancosFinais(p.codcli)))
+                m_insContato.Adiciona({Value(p.codigo), Value(m_insContato.Tamanho() + 1), c.nome, c.fone,
+                                       c.email, c.nasc, c.tipo, c.texto, c.obs});
+            if (m_insContato.Tamanho() > 0)
+                liberacao::executa(m_dm, m_insContato.Query(), m_insContato.Tamanho(), kContatos,
+                                   {QStringLiteral("Cliente: ") + p.codcli});
+        }
+        m_pendentes.clear();
+        m_codigosPendentes.clear();
+        m_chavesPendentes.clear();
     }
 
     // The new clients, then the rewritten ones.
@@ -419,23 +491,20 @@ private:
         for (Value& v : resto) linha.push_back(std::move(v));
     }
 
-    // A new client under the next free code, with its named ERP contacts numbered 1, 2, ...
-    void Insere(const QString& codcli, const QString& status, TVZQuery& contatos)
+    // A new client under the next free code; its named ERP contacts, numbered 1, 2, ..., follow
+    // in GravaContatos.
+    void Insere(const QString& codcli, const QString& status)
     {
         const QString codigo = TDMConfig::CompletaZeros(m_proximo, 5);
         std::vector<Value> linha{Value(codigo), Value(QString()), Value(QStringLiteral("N"))};
         Acrescenta(linha, Comuns(status));
         m_insCliente.Adiciona(std::move(linha));
-
-        m_insContato.Limpa();
-        const auto c = [&contatos](const char* nome) { return contatos.fieldByName(QLatin1String(nome)); };
-        for (contatos.first(); !contatos.eof(); contatos.next())
-            m_insContato.Adiciona({Value(codigo), Value(m_insContato.Tamanho() + 1), texto(c("NOME")),
-                                   texto(c("FONE")), texto(c("EMAIL")), dataHora(c("DT_NASC")),
-                                   texto(c("TIPO")), texto(c("TEXTO")), texto(c("OBS"))});
-        if (m_insContato.Tamanho() > 0)
-            liberacao::executa(m_dm, m_insContato.Query(), m_insContato.Tamanho(), kContatos,
-                               {QStringLiteral("Cliente: ") + codcli});
+        m_pendentes.push_back(Pendente{codcli, codigo});
+        const QString chave = semBrancosFinais(codcli);
+        if (!m_chavesPendentes.contains(chave)) {
+            m_chavesPendentes.insert(chave);
+            m_codigosPendentes << codcli;
+        }
         ++m_proximo;
     }
 
@@ -460,6 +529,15 @@ private:
     qint64 m_proximo = 0;
     QHash<QString, Gravado> m_gravados;
     QSet<QString> m_tratados;
+    // The inserted clients waiting for their contacts (ERP code, new code), and the ERP codes
+    // to read, each once.
+    struct Pendente {
+        QString codcli;
+        QString codigo;
+    };
+    std::vector<Pendente> m_pendentes;
+    QStringList m_codigosPendentes;
+    QSet<QString> m_chavesPendentes;
     data::Field* m_codcli = nullptr;
     data::Field* m_codrep = nullptr;
     data::Field* m_cnpj = nullptr;
@@ -476,7 +554,7 @@ bool TLiberacaoClientes::GravaCfgClientes(bool pbRecarrega, IProgressSink* poPro
     const Progresso barra{poProgresso};
     barra.legenda(QStringLiteral("Gravando os Clientes"));
     GravacaoClientes gravacao(m_dm, VZQClientes, pbRecarrega, bPrazoMedio);
-    const liberacao::Fecha fecha{{&VZQClientes, &VZQContatos}};
+    const liberacao::Fecha fecha{{&VZQClientes, &VZQContatos, &m_contatosLote}};
 
     return unidade::grava(m_dm, [&] {
         barra.espera([&] { gravacao.ProximoCodigo(); });
@@ -485,19 +563,16 @@ bool TLiberacaoClientes::GravaCfgClientes(bool pbRecarrega, IProgressSink* poPro
         gravacao.Campos();
         barra.espera([&] { gravacao.LeGravados(ListaRepresConfig()); });
 
-        bool primeiroContato = true;
-        const auto contatos = [&](const QString& codcli) -> TVZQuery& {
-            SelectVZContatos(primeiroContato, codcli);
-            primeiroContato = false;
-            return VZQContatos;
-        };
+        // The contacts of the new clients are read a batch of clients at a time, not one by one.
+        const auto contatos = [this](const QStringList& codigos) { return LeContatos(codigos); };
         int linha = 0;
         for (VZQClientes.first(); !VZQClientes.eof(); VZQClientes.next()) {
-            gravacao.Trata(contatos);
+            gravacao.Trata();
+            if (gravacao.ContatosPendentes() >= kContatosPorLeitura) gravacao.GravaContatos(contatos);
             barra.posicao(++linha);
         }
+        gravacao.GravaContatos(contatos);
         VZQClientes.close();
-        if (VZQContatos.active()) VZQContatos.close();
         barra.espera([&] { gravacao.Executa(); });
     });
 }

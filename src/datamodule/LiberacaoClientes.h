@@ -6,6 +6,8 @@
 #include "DMServices.h"
 #include "dbaccess/VZQuery.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -34,7 +36,18 @@ public:
     static int CalculaPrzMedioCliente(const QString& sCondicao);
     static QString StatusCliente(const QString& pAtivo, const QString& pBloqueio);
 
+    // ERP clients whose contacts one read asks for.
+    static constexpr int kContatosPorLeitura = 128;
+    // A named ERP contact as the release writes it.
+    struct ContatoERP {
+        Value nome, fone, email, nasc, tipo, texto, obs;
+    };
+
 private:
+    // The named contacts of the ERP clients `codigos` (at most kContatosPorLeitura), by client code
+    // without trailing blanks, each client's in the order the ERP returns them.
+    QHash<QString, QList<ContatoERP>> LeContatos(const QStringList& codigos);
+
     // The configuration's representative codes quoted (quotes doubled), ", "-separated; 'zz' when none.
     QString ListaRepresConfig();
 
@@ -42,6 +55,7 @@ private:
     TVZQuery VZQClientes;
     TVZQuery VZQCfgClientes;
     TVZQuery VZQContatos;
+    TVZQuery m_contatosLote;
 };
 
 } // namespace vz

@@ -104,6 +104,12 @@ void Query::sqlChanged()
 {
     if (active()) close();
     m_command.unprepare();
+    m_paramsStale = true;
+}
+
+void Query::readParams()
+{
+    m_paramsStale = false;
     ParseOptions o = parseOptions();
     o.nativeSql = false; // the names are all it needs
     const ParsedSql p = parseSql(m_sql.text(), o);
@@ -113,11 +119,13 @@ void Query::sqlChanged()
 
 void Query::setParamCreate(bool b)
 {
+    syncParams(); // the text already given is read as it was given
     m_paramCreate = b;
 }
 
 void Query::setMacroCreate(bool b)
 {
+    syncParams();
     m_macroCreate = b;
 }
 
@@ -139,6 +147,7 @@ void Query::runCommand(const QString& text, int arraySize)
 {
     if (!m_connection) throw EDatabaseError(QStringLiteral("Consulta '%1' sem conexão").arg(name()));
     Connection& c = m_connection->connection();
+    syncParams();
     ParseOptions o = parseOptions();
     o.macros = false;
     m_command.prepare(&c, m_connection->generation(), expanded(text), o);
@@ -150,11 +159,13 @@ void Query::sendAhead()
     if (!m_connection || active() || !m_command.prepared()) return;
     Connection* c = m_connection->connectionOrNull();
     if (!c) return;
+    syncParams();
     m_command.sendAhead(c, m_connection->generation(), expanded(commandText()), m_params);
 }
 
 void Query::execSql(int arraySize)
 {
+    syncParams();
     if (arraySize > m_params.arraySize() && m_params.arraySize() > 0) arraySize = m_params.arraySize();
     runCommand(commandText(), arraySize);
 }
@@ -175,6 +186,7 @@ void Query::loadRows(const QString& text)
 {
     if (!m_connection) throw EDatabaseError(QStringLiteral("Consulta '%1' sem conexão").arg(name()));
     Connection& c = m_connection->connection();
+    syncParams();
     ParseOptions o = parseOptions();
     o.macros = false;
     m_command.prepare(&c, m_connection->generation(), expanded(text), o);

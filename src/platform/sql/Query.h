@@ -44,10 +44,18 @@ public:
     QString sqlText() const { return m_sql.text(); }
     void setSqlText(const QString& text) { m_sql.setText(text); }
 
-    Params& params() { return m_params; }
-    Param& paramByName(const QString& name) { return m_params.byName(name); }
-    Params& macros() { return m_macros; }
-    Param& macroByName(const QString& name) { return m_macros.byName(name); }
+    Params& params()
+    {
+        syncParams();
+        return m_params;
+    }
+    Param& paramByName(const QString& name) { return params().byName(name); }
+    Params& macros()
+    {
+        syncParams();
+        return m_macros;
+    }
+    Param& macroByName(const QString& name) { return macros().byName(name); }
 
     // Resource options.
     bool paramCreate() const { return m_paramCreate; }
@@ -97,6 +105,13 @@ protected:
 
 private:
     void sqlChanged();
+    // The parameters and macros of the text, read once after its lines changed (a text built line
+    // by line is read once, not once per line).
+    void syncParams()
+    {
+        if (m_paramsStale) readParams();
+    }
+    void readParams();
     ParseOptions parseOptions() const;
     QString expanded(const QString& text) const;
 
@@ -111,6 +126,7 @@ private:
     bool m_escapeExpand = true;
     bool m_checkReadOnly = true;
     bool m_strsTrim = true;
+    bool m_paramsStale = false;
     int m_commandTimeout = 0;
 };
 

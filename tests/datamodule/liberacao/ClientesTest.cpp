@@ -24,6 +24,20 @@ public:
         exec(cfg(), "DELETE FROM CONTATO_CLI");
         exec(cfg(), "DELETE FROM CLIENTE");
     }
+    // Rows written into the ERP by one array execution of `sql` (parameters P0, P1, ...).
+    void insere(const char* sql, const std::vector<std::vector<Value>>& linhas)
+    {
+        vz::TVZQuery q;
+        q.setDatabase(&erp());
+        q.sql().add(QString::fromUtf8(sql));
+        q.params().setArraySize(int(linhas.size()));
+        for (int i = 0; i < int(linhas.size()); ++i)
+            for (int p = 0; p < int(linhas[std::size_t(i)].size()); ++p)
+                q.paramByName(QStringLiteral("P%1").arg(p))
+                    .setValueAt(i, linhas[std::size_t(i)][std::size_t(p)]);
+        q.ExecSQL(int(linhas.size()));
+        erp().commitRetaining();
+    }
     QStringList clientes(const char* rep) { return rows(cfg(), kClientes, {{"R", Value(rep)}}); }
     QStringList todos() { return rows(cfg(), "SELECT * FROM CLIENTE ORDER BY CLI_CODI"); }
     QStringList contatos()
@@ -348,6 +362,83 @@ TEST_P(ClientesNovosERP, SecondReleaseWritesOnlyWhatChangedInTheErp)
               }));
 }
 
+// The contacts of many new clients, past the clients one read of contacts asks for, are those
+// each client's own read gives, in its order: clients without contacts or with only nameless
+// ones get none, and contacts stored out of client order go to their own client.
+TEST_P(ClientesNovosERP, ContactsReadTogetherAreThoseOfEachClientsOwnRead)
+{
+    const int n = 2 * vz::TLiberacaoClientes::kContatosPorLeitura + 44;
+    const auto codigo = [](int i) { return QStringLiteral("T%1").arg(i, 4, 10, QChar(u'0')); };
+    std::vector<std::vector<Value>> clientes, contatosERP;
+    for (int i = 1; i <= n; ++i)
+        clientes.push_back(
+            {Value(codigo(i)), Value(QStringLiteral("%1/0001-00").arg(i, 8, 10, QChar(u'0')))});
+    // Client i has i % 4 named contacts and, every fifth, a nameless one; written last client
+    // first, one round of contacts at a time, so that no client's contacts lie together.
+    for (int k = 0; k < 4; ++k)
+        for (int i = n; i >= 1; --i) {
+            if (k < i % 4)
+                contatosERP.push_back({Value(codigo(i)),
+                                       Value(QStringLiteral("Contato %1 de %2").arg(k).arg(i)),
+                                       k == 1 ? Value() : Value(QStringLiteral("(11) 9%1").arg(i)),
+                                       k == 2 ? Value() : Value(QDate(1980, 1 + k, 1 + i % 28)),
+                                       Value(QStringLiteral("Obs %1").arg(k))});
+            if (k == 3 && i % 5 == 0)
+                contatosERP.push_back({Value(codigo(i)), Value(), Value(), Value(), Value()});
+        }
+    insere("INSERT INTO ENTIDADE_001 (CODCLI, CODREP, NOME, TIPO_ENTIDADE, TIPO, CNPJ, CEP, ATIVO, BLOQUEIO) "
+           "VALUES (:P0, 'R0901', 'Loja', 'C', '2', :P1, '01310100', 'S', 'N')",
+           clientes);
+    insere("INSERT INTO CONTATO_001 (CODCLI, TIPO, NOME, FONE, DT_NASC, OBS) VALUES (:P0, '1', :P1, :P2, "
+           ":P3, :P4)",
+           contatosERP);
+    abre({.repres = {"R0901"}});
+    ASSERT_TRUE(dm->GravaCfgClientes(false, nullptr, true)) << ui.messages.join(" / ").toStdString();
+
+    // Each client's own read, in the release's statement for one client.
+    QStringList esperado;
+    vz::TVZQuery q;
+    q.setDatabase(&erp());
+    q.sql().add(QStringLiteral("SELECT CT.CODCLI, CT.NOME, CT.FONE, CT.EMAIL, CT.DT_NASC, CT.TIPO, CT.OBS, "
+                               "CT.TEXTO FROM CONTATO_001 CT WHERE CT.CODCLI = ") +
+                vz::TDMConfig::ParametroTexto(erp(), QStringLiteral("CODCLI")) +
+                QStringLiteral(" AND (CT.NOME IS NOT NULL)"));
+    int semContatos = 0;
+    for (int i = 1; i <= n; ++i) {
+        q.paramByName(QStringLiteral("CODCLI")).setAsString(codigo(i));
+        q.Open();
+        semContatos += q.isEmpty() ? 1 : 0;
+        int item = 0;
+        for (q.first(); !q.eof(); q.next()) {
+            const auto t = [&q](const char* c) {
+                return q.fieldByName(QLatin1String(c))->asString().trimmed();
+            };
+            vz::data::Field* nasc = q.fieldByName(QStringLiteral("DT_NASC"));
+            esperado << QStringList{codigo(i),
+                                    QString::number(++item),
+                                    t("NOME"),
+                                    t("FONE"),
+                                    t("EMAIL"),
+                                    nasc->isNull()
+                                        ? QStringLiteral("<null>")
+                                        : nasc->asDateTime().date().toString(QStringLiteral("dd/MM/yyyy")),
+                                    t("TIPO"),
+                                    t("TEXTO"),
+                                    t("OBS")}
+                            .join(u'|');
+        }
+        q.close();
+    }
+    ASSERT_GT(semContatos, 0);
+    EXPECT_EQ(
+        rows(cfg(),
+             "SELECT CLI_CODCLIERP, CONT_ITEM, CONT_NOME, CONT_FONE, CONT_MAIL, CONT_NASC, CONT_TIPO, "
+             "CONT_TEXT, CONT_OBS FROM CONTATO_CLI JOIN CLIENTE ON CLI_CODI = CONT_CCLI WHERE CLI_CODREP = "
+             "'R0901' ORDER BY CLI_CODCLIERP, CONT_ITEM"),
+        esperado);
+    EXPECT_EQ(scalar(cfg(), "SELECT COUNT(*) FROM CLIENTE WHERE CLI_CODREP = 'R0901'").toInt(), n);
+}
+
 // A company of the ERP made by the test ("_908") whose client and contact columns are wider than
 // the configuration database's.
 const char* const kEmpresaLarga[] = {
@@ -432,6 +523,25 @@ TEST_P(ClientesRecusados, RefusalNamesTheOperationTheClientAndTheColumn)
          },
          {"Erro ao gravar os contatos dos clientes da carga.", "Cliente: X0002", "Contato: 2 - " + contato,
           "Coluna: CONT_NOME " + coluna.arg(60).arg(contato).arg(80)}},
+        {"contact of a client read past the first clients whose contacts are read together",
+         [&] {
+             const int n = vz::TLiberacaoClientes::kContatosPorLeitura + 12;
+             const int recusado = vz::TLiberacaoClientes::kContatosPorLeitura + 7;
+             std::vector<std::vector<Value>> clientes, contatos;
+             for (int i = 1; i <= n; ++i) {
+                 const Value c(QStringLiteral("Y%1").arg(i, 4, 10, QChar(u'0')));
+                 clientes.push_back({c, Value(QStringLiteral("91.%1/0001-00").arg(i, 6, 10, QChar(u'0')))});
+                 contatos.push_back({c, i == recusado ? Value(contato) : Value(QStringLiteral("Curto"))});
+             }
+             insere("INSERT INTO ENTIDADE_908 (CODCLI, CODREP, NOME, TIPO_ENTIDADE, TIPO, CNPJ, ATIVO, "
+                    "BLOQUEIO) VALUES (:P0, 'R0908', 'Loja', 'C', '2', :P1, 'S', 'N')",
+                    clientes);
+             insere("INSERT INTO CONTATO_908 (CODCLI, TIPO, NOME) VALUES (:P0, '1', :P1)", contatos);
+         },
+         {"Erro ao gravar os contatos dos clientes da carga.",
+          QStringLiteral("Cliente: Y%1")
+              .arg(vz::TLiberacaoClientes::kContatosPorLeitura + 7, 4, 10, QChar(u'0')),
+          "Contato: 1 - " + contato, "Coluna: CONT_NOME " + coluna.arg(60).arg(contato).arg(80)}},
         {"stored client rewritten with a name longer than its column",
          [&] { cliente("X0003", longo, "90.800.003/0001-03"); },
          {"Erro ao atualizar os clientes da carga.", "Cliente: X0003", "Representante: R0908",
