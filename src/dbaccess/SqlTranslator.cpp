@@ -12,7 +12,9 @@
 #include <emmintrin.h>
 #endif
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -1543,8 +1545,15 @@ bool mayRewrite(QStringView s)
             if (upper(p[i + k]) != char16_t(w[k].unicode())) return false;
         return true;
     };
+    static constexpr std::array<bool, 0x80> kMayStart = [] {
+        std::array<bool, 0x80> t{};
+        for (const char c : std::string_view("'[ADLPSUVadlpsuv")) t[std::size_t(c)] = true;
+        return t;
+    }();
     for (qsizetype i = 0; i < n; ++i) {
-        switch (upper(p[i])) {
+        const char16_t c = p[i];
+        if (c >= 0x80 || !kMayStart[c]) continue;
+        switch (upper(c)) {
         case u'\'':
         case u'[': return true;
         case u'A':

@@ -259,7 +259,7 @@ void Query::loadRows(const QString& text)
             }
         }
     } else {
-        fieldDefs() = defs;
+        fieldDefs() = std::move(defs);
         createFieldsFromDefs();
         width = fieldCount();
         for (std::size_t i = 0; i < cols.size(); ++i) target[i] = int(i);
