@@ -12,7 +12,9 @@
 #include <emmintrin.h>
 #endif
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -1532,6 +1534,59 @@ void typeLikePatterns(Text& t, const sql::ServerTraits& server)
                         QStringLiteral("\r\n\r\nImpossível continuar."));
 }
 
+// Whether a rewrite for a server other than Oracle may touch `s`: it holds a quote (date
+// literals), a bracket (LIST[ ...) or, in any letter case, a word one of the rewrites below looks
+// for. Literals and comments are read too, so this errs only towards the full translation.
+bool mayRewrite(QStringView s)
+{
+    const char16_t* p = s.utf16();
+    const qsizetype n = s.size();
+    auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };
+    // `w` (in capitals) at i, its first letter already seen there.
+    auto at = [&](qsizetype i, QLatin1StringView w) {
+        if (i + w.size() > n) return false;
+        for (qsizetype k = 1; k < w.size(); ++k)
+            if (upper(p[i + k]) != char16_t(w[k].unicode())) return false;
+        return true;
+    };
+    static constexpr std::array<bool, 0x80> kMayStart = [] {
+        std::array<bool, 0x80> t{};
+        for (const char c : std::string_view("'[ADLPSUVadlpsuv")) t[std::size_t(c)] = true;
+        return t;
+    }();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c >= 0x80 || !kMayStart[c]) continue;
+        switch (upper(c)) {
+        case u'\'':
+        case u'[': return true;
+        case u'A':
+            if (at(i, QLatin1StringView("ASCII_CHAR"))) return true;
+            break;
+        case u'D':
+            if (at(i, QLatin1StringView("DESCENDING")) || at(i, QLatin1StringView("DBMS_LOB"))) return true;
+            break;
+        case u'L':
+            if (at(i, QLatin1StringView("LIKE"))) return true;
+            break;
+        case u'P':
+            if (at(i, QLatin1StringView("POSITION"))) return true;
+            break;
+        case u'S':
+            if (at(i, QLatin1StringView("SUBSTRING"))) return true;
+            break;
+        case u'U':
+            if (at(i, QLatin1StringView("UDF_"))) return true;
+            break;
+        case u'V':
+            if (at(i, QLatin1StringView("VZ_BLOB"))) return true;
+            break;
+        default: break;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 // --- Public ----------------------------------------------------------------------------------------
@@ -1588,6 +1643,7 @@ QString TranslateSQL(const QString& statement, const QString& driverId, const Co
 {
     const sql::ServerTraits& server = sql::serverTraits(driverId);
     const sql::DriverId dialect = server.id;
+    if (dialect != sql::DriverId::Ora && !mayRewrite(statement)) return statement;
     Text t(statement);
 
     t.replaceAllCI(L("DESCENDING"), u"DESC");

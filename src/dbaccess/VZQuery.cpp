@@ -5,12 +5,30 @@
 
 #include <QThread>
 
+#include <array>
+
 namespace vz {
 
 int TVZQueryHooks::firebirdTimeoutMs = 60000;
 int TVZQueryHooks::otherTimeoutMs = 30000;
 int TVZQueryHooks::retryPauseMs = 1000;
 std::function<void(const QString&, TVZDatabase*)> TVZQueryHooks::logError;
+
+namespace {
+
+// The translator's name of each server's dialect, made once.
+const QString& dialectOf(sql::DriverId id)
+{
+    static const auto names = [] {
+        std::array<QString, std::size_t(sql::DriverId::SQLite) + 1> n;
+        for (std::size_t i = 0; i < n.size(); ++i)
+            n[i] = QString::fromLatin1(sql::serverTraits(sql::DriverId(i)).dialect);
+        return n;
+    }();
+    return names[std::size_t(id)];
+}
+
+} // namespace
 
 // --- TVZCustomQuery ------------------------------------------------------------------------------
 TVZCustomQuery::TVZCustomQuery()
@@ -69,6 +87,9 @@ bool TVZQuery::IsSelectStatement(const QString& statement)
     for (QChar c : first) ascii = ascii && c.unicode() < 0x80;
     if (ascii) {
         // Six letters contain one of the words only by being it.
+        if (first.isEmpty()) return true;
+        const char16_t c = first.front().unicode() | 0x20;
+        if (c != u'u' && c != u'i' && c != u'd') return true;
         for (QLatin1StringView word :
              {QLatin1StringView("UPDATE"), QLatin1StringView("INSERT"), QLatin1StringView("DELETE")})
             if (first.compare(word, Qt::CaseInsensitive) == 0) return false;
@@ -104,8 +125,7 @@ QString TVZQuery::TranslateSQL()
         };
     }
     FTranslated = FCache.translate(
-        sqlText(), QString::fromLatin1(server().dialect), [this](const QString& t) { return listColumns(t); },
-        statementLog);
+        sqlText(), dialectOf(server().id), [this](const QString& t) { return listColumns(t); }, statementLog);
     return FTranslated;
 }
 

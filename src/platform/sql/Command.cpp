@@ -41,7 +41,7 @@ void Command::record(int row, bool readsRows) const
 }
 
 void Command::prepare(Connection* connection, quint64 generation, const QString& text,
-                      const ParseOptions& options)
+                      const ParseOptions& options, const ParsedSql* parsed)
 {
     m_failedRow = -1;
     if (m_statement && m_connection == connection && m_generation == generation && m_text == text) return;
@@ -50,9 +50,13 @@ void Command::prepare(Connection* connection, quint64 generation, const QString&
         if (const QString c = foraWin1252(text); !c.isEmpty())
             throw SqlError(QStringLiteral("O comando SQL tem o caractere '%1', %2")
                                .arg(c, QString::fromUtf8(kSoLatino)));
-    ParseOptions o = options;
-    o.style = connection->placeholderStyle();
-    m_parsed = parseSql(text, o);
+    if (parsed) {
+        m_parsed = *parsed;
+    } else {
+        ParseOptions o = options;
+        o.style = connection->placeholderStyle();
+        m_parsed = parseSql(text, o);
+    }
     m_statement = connection->prepareDeferred(m_parsed.nativeSql); // errors of the text reach execute()
     m_connection = connection;
     m_generation = generation;

@@ -29,8 +29,9 @@ public:
     // Prepares `text` on `connection` unless the same text is already prepared there
     // (same connection object and generation). Deferred (Connection::prepareDeferred): errors of
     // the text may come from execute() or open().
-    void prepare(Connection* connection, quint64 generation, const QString& text,
-                 const ParseOptions& options);
+    // `parsed`, when given, is parseSql(text, options) in the connection's placeholder style.
+    void prepare(Connection* connection, quint64 generation, const QString& text, const ParseOptions& options,
+                 const ParsedSql* parsed = nullptr);
     void unprepare();
     bool prepared() const { return bool(m_statement); }
     const ParsedSql& parsed() const { return m_parsed; }

@@ -111,10 +111,25 @@ void Query::readParams()
 {
     m_paramsStale = false;
     ParseOptions o = parseOptions();
-    o.nativeSql = false; // the names are all it needs
-    const ParsedSql p = parseSql(m_sql.text(), o);
-    if (m_paramCreate) m_params.rebuild(p.names);
-    if (m_macroCreate) m_macros.rebuild(p.macros);
+    // Read as the command will read it where the connection is known and no macro can change the
+    // text, so that a statement that runs as written is read once.
+    const Connection* c = m_connection ? m_connection->connectionOrNull() : nullptr;
+    o.nativeSql = c && !m_macroCreate;
+    if (o.nativeSql) o.style = c->placeholderStyle();
+    m_read.parsed = parseSql(m_sql.text(), o);
+    m_read.text = o.nativeSql ? m_sql.text() : QString();
+    m_read.options = o;
+    if (m_paramCreate) m_params.rebuild(m_read.parsed.names);
+    if (m_macroCreate) m_macros.rebuild(m_read.parsed.macros);
+}
+
+const ParsedSql* Query::readAs(const QString& text, const Connection& c, const ParseOptions& o) const
+{
+    const ParseOptions& r = m_read.options;
+    if (!r.nativeSql || r.style != c.placeholderStyle() || r.createParams != o.createParams || r.macros ||
+        o.macros || m_read.text != text)
+        return nullptr;
+    return &m_read.parsed;
 }
 
 void Query::setParamCreate(bool b)
@@ -150,7 +165,8 @@ void Query::runCommand(const QString& text, int arraySize)
     syncParams();
     ParseOptions o = parseOptions();
     o.macros = false;
-    m_command.prepare(&c, m_connection->generation(), expanded(text), o);
+    const QString sql = expanded(text);
+    m_command.prepare(&c, m_connection->generation(), sql, o, readAs(sql, c, o));
     m_command.execute(m_params, arraySize, m_commandTimeout);
 }
 
@@ -189,7 +205,8 @@ void Query::loadRows(const QString& text)
     syncParams();
     ParseOptions o = parseOptions();
     o.macros = false;
-    m_command.prepare(&c, m_connection->generation(), expanded(text), o);
+    const QString sql = expanded(text);
+    m_command.prepare(&c, m_connection->generation(), sql, o, readAs(sql, c, o));
     Statement& st = m_command.open(m_params, m_commandTimeout);
     if (!st.hasResultSet()) {
         throw EDatabaseError(QStringLiteral("O comando não retornou um conjunto de registros"));
@@ -242,7 +259,7 @@ void Query::loadRows(const QString& text)
             }
         }
     } else {
-        fieldDefs() = defs;
+        fieldDefs() = std::move(defs);
         createFieldsFromDefs();
         width = fieldCount();
         for (std::size_t i = 0; i < cols.size(); ++i) target[i] = int(i);

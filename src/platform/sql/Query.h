@@ -112,6 +112,8 @@ private:
         if (m_paramsStale) readParams();
     }
     void readParams();
+    // The text's reading by readParams() where it is the one `c` wants for `text` (else null).
+    const ParsedSql* readAs(const QString& text, const Connection& c, const ParseOptions& o) const;
     ParseOptions parseOptions() const;
     QString expanded(const QString& text) const;
 
@@ -127,6 +129,11 @@ private:
     bool m_checkReadOnly = true;
     bool m_strsTrim = true;
     bool m_paramsStale = false;
+    struct {
+        QString text; // set when `parsed` holds the driver's text too
+        ParseOptions options;
+        ParsedSql parsed;
+    } m_read;
     int m_commandTimeout = 0;
 };
 

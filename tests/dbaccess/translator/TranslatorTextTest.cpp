@@ -174,6 +174,25 @@ TEST(TranslatorText, ALeadingCommentChangesNothing)
               "-- o menor\nSELECT FIRST 1  B FROM U ORDER BY B");
 }
 
+// Texts without quotes or brackets whose only rewrite is a word written in small or mixed letters.
+TEST(TranslatorText, WordsOfTheRewritesAreFoundInAnyLetterCase)
+{
+    runTable("PG", {
+                       {"select nome from cliente order by nome Descending",
+                        "select nome from cliente order by nome DESC"},
+                       {"select Udf_Len(nome) from t", "select CHAR_LENGTH(nome) from t"},
+                       {"select position (a in b) from t", "select POSITION(a IN b) from t"},
+                       {"select Substring(nome from 2 for 3) from t", "select SUBSTR(nome,2,3) from t"},
+                       {"select Ascii_Char(13) from t", "select CHR(13) from t"},
+                       {"select Dbms_Lob.Substr(p.obs) from p", "select p.obs from p"},
+                   });
+    runTable("FB", {
+                       {"select a from t where a Like :p",
+                        "select a from t where a Like CAST(:p AS VARCHAR(8191))"},
+                       {"select udf_year(d) from t", "select EXTRACT(YEAR FROM d) from t"},
+                   });
+}
+
 TEST(TranslatorText, PostgreSQL)
 {
     runTable(
