@@ -39,6 +39,23 @@ void executaConfig(TVZTransaction& transacao, TVZQuery& q)
     unidade.Commit();
 }
 
+// The net value of an order: its gross value `bruto` (an item sum of quantity x price, 8 decimals)
+// less `desconto` per cent (4 decimals); null when the discount is negative. Firebird multiplies
+// NUMERICs in 64-bit integers adding their scales: gross x discount has 12 decimals and overflows
+// at R$ 9.2 million, and so makes the statement fail. The discount is taken of the gross in cents
+// and of the rest apart, each at 8 decimals, so the value stays exact at the cent as far as the
+// gross itself (R$ 92 billion).
+QString liquidoDoPedido(const QString& bruto, const QString& desconto)
+{
+    const QString fator = u'(' + desconto + QStringLiteral(" / 100.00)"); // 6 decimals, exact
+    const QString centavos = QStringLiteral("CAST(") + bruto + QStringLiteral(" AS NUMERIC(18,2))");
+    return QStringLiteral("CASE WHEN ") + desconto + QStringLiteral(" > 0 THEN ") + bruto +
+           QStringLiteral(" - (") + centavos + QStringLiteral(" * ") + fator + QStringLiteral(" + CAST((") +
+           bruto + QStringLiteral(" - ") + centavos + QStringLiteral(") * ") + fator +
+           QStringLiteral(" AS NUMERIC(18,8)))") + QStringLiteral(" WHEN ") + desconto +
+           QStringLiteral(" = 0 THEN ") + bruto + QStringLiteral(" END");
+}
+
 // Codes of a collection list written as the screen writes it ('0001', '0002').
 QStringList codigosDaLista(const QString& lista)
 {
@@ -151,9 +168,8 @@ void TTransferenciaPedidos::SelectPedidosAbertos(const QString& pCodRep, const Q
     q.sql().add(QStringLiteral("PD.PED_PDESC,"));
     q.sql().add(QStringLiteral("CASE WHEN COALESCE(TRIM(CL.CLI_CODCLIERP), '') = '' THEN 'NOVO' ELSE "
                                "CL.CLI_CODCLIERP END AS CODCLI,"));
-    q.sql().add(QStringLiteral(
-        "CASE WHEN PD.PED_PDESC > 0 THEN ITENS.VLRLIQ - ((ITENS.VLRLIQ * PD.PED_PDESC) / 100)"));
-    q.sql().add(QStringLiteral("     WHEN PD.PED_PDESC = 0 THEN ITENS.VLRLIQ END AS VLLIQUIDO,"));
+    q.sql().add(liquidoDoPedido(QStringLiteral("ITENS.VLRLIQ"), QStringLiteral("PD.PED_PDESC")) +
+                QStringLiteral(" AS VLLIQUIDO,"));
     q.sql().add(QStringLiteral("(SELECT FIRST 1 CASE WHEN COALESCE(TRIM(COL_DESCRICAO), '') = ''"));
     q.sql().add(QStringLiteral("THEN 'SEM DESCRIÇÃO'"));
     q.sql().add(QStringLiteral("ELSE TRIM(COL_DESCRICAO) END"));
@@ -672,7 +688,7 @@ struct ProvaPedido {
     }
 };
 
-// Select lists of the proof over the order's header and its items.
+// Select lists of the proof over the order's header and its items (the items' alias PED_ITEN).
 QString cabecalhoDaProva()
 {
     return QStringLiteral(
@@ -680,10 +696,12 @@ QString cabecalhoDaProva()
 }
 QString itensDaProva()
 {
-    return QStringLiteral(
-        "COUNT(*) AS ITENS, CAST(COALESCE(SUM(QTDE * PRECO), 0) AS DOUBLE PRECISION) AS VALOR, "
-        "CAST(COALESCE(SUM(((QTDE * PRECO)/100)*IPI), 0) AS DOUBLE PRECISION) AS VAL_IPI, "
-        "CAST(COALESCE(SUM(QTDE), 0) AS DOUBLE PRECISION) AS QTDE");
+    const QString itens = QStringLiteral("PED_ITEN");
+    return QStringLiteral("COUNT(*) AS ITENS, CAST(COALESCE(SUM(") + TRegrasFinanceiras::ValorItemERP(itens) +
+           QStringLiteral("), 0) AS DOUBLE PRECISION) AS VALOR, CAST(COALESCE(SUM(") +
+           TRegrasFinanceiras::ValorIPIItemERP(itens) +
+           QStringLiteral("), 0) AS DOUBLE PRECISION) AS VAL_IPI, "
+                          "CAST(COALESCE(SUM(QTDE), 0) AS DOUBLE PRECISION) AS QTDE");
 }
 
 // The proof as a statement of its own (parameter :NUMERO), where the order's writes are separate
@@ -695,7 +713,7 @@ QString provaPedidoERP(TDMConfig& dm)
          QStringLiteral("(SELECT ") + cabecalhoDaProva() + QStringLiteral(" FROM ") +
              dm.DBLocal(QStringLiteral("PEDIDO")) + QStringLiteral(" WHERE NUMERO = :NUMERO) C,"),
          QStringLiteral("(SELECT ") + itensDaProva() + QStringLiteral(" FROM ") +
-             dm.DBLocal(QStringLiteral("PED_ITEN")) + QStringLiteral(" WHERE NUMERO = :NUMERO) I")});
+             dm.DBLocal(QStringLiteral("PED_ITEN")) + QStringLiteral(" PED_ITEN WHERE NUMERO = :NUMERO) I")});
 }
 
 // INSERTs run together as one EXECUTE BLOCK: each INSERT takes its values from inputs of its own
@@ -736,7 +754,7 @@ public:
                            QStringLiteral(" WHERE NUMERO = :") + numero +
                            QStringLiteral(" INTO :CABECALHOS, :PER_DESC;")
                     << QStringLiteral("SELECT ") + itensDaProva() + QStringLiteral(" FROM ") + tabItens +
-                           QStringLiteral(" WHERE NUMERO = :") + numero +
+                           QStringLiteral(" PED_ITEN WHERE NUMERO = :") + numero +
                            QStringLiteral(" INTO :ITENS, :VALOR, :VAL_IPI, :QTDE;")
                     << QStringLiteral("SUSPEND;");
     }
@@ -773,12 +791,11 @@ QString selectPedidoTransferencia()
     const QLatin1String fim(" AS VLTOTAL");
     const qsizetype ate = inicio < 0 ? -1 : s.indexOf(fim, inicio);
     if (ate < 0) throw EDatabaseError(QStringLiteral("Leitura do pedido sem o total dos itens."));
-    s.replace(inicio, ate + fim.size() - inicio,
-              QStringLiteral("(SELECT CASE WHEN PD.PED_PDESC > 0 THEN ") + soma + QStringLiteral(" - ((") +
-                  soma + QStringLiteral(" * PD.PED_PDESC) / 100) WHEN PD.PED_PDESC = 0 THEN ") + soma +
-                  QStringLiteral(
-                      " END FROM PED_ITEN PI2 WHERE PI2.PEDIT_CODREP = PD.PED_CODREP AND PI2.PEDIT_NUME = "
-                      "PD.PED_NUME) AS VLLIQUIDO"));
+    s.replace(
+        inicio, ate + fim.size() - inicio,
+        QStringLiteral("(SELECT ") + liquidoDoPedido(soma, QStringLiteral("PD.PED_PDESC")) +
+            QStringLiteral(" FROM PED_ITEN PI2 WHERE PI2.PEDIT_CODREP = PD.PED_CODREP AND PI2.PEDIT_NUME = "
+                           "PD.PED_NUME) AS VLLIQUIDO"));
     return s;
 }
 
@@ -841,11 +858,9 @@ double TTransferenciaPedidos::BuscaPrecoTotalPedido(const QString& sNumero, cons
         m_cache, m_config,
         {
             QStringLiteral("SELECT PD.PED_NUME, PD.PED_PDESC,"),
-            QStringLiteral("CASE WHEN PD.PED_PDESC > 0"),
-            QStringLiteral("     THEN SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC) - ((SUM(PI.PEDIT_QTDE * "
-                           "PI.PEDIT_PREC) * PD.PED_PDESC) / 100)"),
-            QStringLiteral(
-                "     WHEN PD.PED_PDESC = 0 THEN SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC) END AS VLLIQUIDO"),
+            liquidoDoPedido(QStringLiteral("SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC)"),
+                            QStringLiteral("PD.PED_PDESC")) +
+                QStringLiteral(" AS VLLIQUIDO"),
             QStringLiteral("FROM PEDIDO PD"),
             QStringLiteral(
                 "LEFT JOIN PED_ITEN PI ON PI.PEDIT_CODREP = PD.PED_CODREP AND PI.PEDIT_NUME = PD.PED_NUME"),
