@@ -1580,9 +1580,15 @@ TDMConfig::TTransPedido TTransferenciaPedidos::TransPedidoReservado(const QStrin
     p.relatados.verifica();
     p.valoresDoCabecalho();
     p.gravaNoERP(psBloqueio);
-    p.marcaEnviado(pNrLote);
-    // 15. The sent list.
-    poLstPedERP << pCodRep + u'-' + pNumPedido + u'-' + p.numero;
+    // 15. The sent list; also when the mark fails, as the order is in the ERP by then.
+    const QString entrada = pCodRep + u'-' + pNumPedido + u'-' + p.numero;
+    try {
+        p.marcaEnviado(pNrLote);
+    } catch (...) {
+        poLstPedERP << entrada;
+        throw;
+    }
+    poLstPedERP << entrada;
     return TDMConfig::TTransPedido::Transferido;
 }
 

@@ -749,6 +749,8 @@ public:
     // product is not in the order's configuration, when the order's price table has no ERP region,
     // or when a lookup inside the rules failed and was only reported. Everything the order writes
     // in the ERP (items, header, commission rows, log row) is committed together or rolled back.
+    // When the mark fails after the ERP commit the entry is appended all the same and the error
+    // raised.
     bool TransPedidoERP(const QString& pCodRep, const QString& pNumPedido, int pNrLote,
                         const QString& psBloqueio, QStringList& poLstPedERP);
     // TransPedidoERP for the send batch, which holds the order's reservation: with pVerificaERP
