@@ -126,6 +126,9 @@ public:
     // connection is gone (not open, or a trivial statement fails for a lost connection). True
     // when both are connected; nothing shown.
     bool ReconectaBases();
+    // True while the last ReconectaBases could not connect both databases: the screens' next
+    // action tries again before it runs.
+    bool ReconexaoPendente() const { return FReconexaoPendente; }
     // True when `e` is a lost connection, or either database is no longer open.
     bool ConexaoPerdida(const Exception& e) const;
 
@@ -867,6 +870,7 @@ private:
     TCfgOperacao FOpcaoSel = coNova;
     bool FbRetorno = false;
     QString FEmpresaPat;
+    bool FReconexaoPendente = false;
     QString FCdTabRegiao;
 };
 
