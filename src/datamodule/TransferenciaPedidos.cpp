@@ -39,6 +39,32 @@ void executaConfig(TVZTransaction& transacao, TVZQuery& q)
     unidade.Commit();
 }
 
+// What the sums above compute exact: an order whose items add up (in absolute value, `teto`, double
+// precision) to less than R$ 90 billion, and whose discount on that stays below it as well. Past
+// it the gross and the net are not computed (null), instead of failing the whole statement.
+QString cabeNoExato(const QString& teto, const QString& desconto)
+{
+    return u'(' + teto + QStringLiteral(" < 9.0E10 AND ") + teto + QStringLiteral(" * ABS(") + desconto +
+           QStringLiteral(") < 9.0E12)");
+}
+
+// The items' value of an order in absolute value, in double precision (never overflows), for
+// cabeNoExato.
+QString tetoDosItens(const QString& itens)
+{
+    return QStringLiteral("SUM(ABS(CAST(") + itens + QStringLiteral(".PEDIT_QTDE AS DOUBLE PRECISION) * ") +
+           itens + QStringLiteral(".PEDIT_PREC))");
+}
+
+// An order past what is computed exact, refused by name.
+[[noreturn]] void passaDoLimite(const QString& pedido, const QString& codRep)
+{
+    throw EDatabaseError(
+        QStringLiteral("O valor do pedido %1 do representante %2 passa de R$ 90.000.000.000,00, "
+                       "o maior que o sistema calcula exato; o pedido não foi enviado.")
+            .arg(pedido, codRep));
+}
+
 // The net value of an order: its gross value `bruto` (an item sum of quantity x price, 8 decimals)
 // less `desconto` per cent (4 decimals); null when the discount is negative. Firebird multiplies
 // NUMERICs in 64-bit integers adding their scales: gross x discount has 12 decimals and overflows
@@ -168,8 +194,11 @@ void TTransferenciaPedidos::SelectPedidosAbertos(const QString& pCodRep, const Q
     q.sql().add(QStringLiteral("PD.PED_PDESC,"));
     q.sql().add(QStringLiteral("CASE WHEN COALESCE(TRIM(CL.CLI_CODCLIERP), '') = '' THEN 'NOVO' ELSE "
                                "CL.CLI_CODCLIERP END AS CODCLI,"));
-    q.sql().add(liquidoDoPedido(QStringLiteral("ITENS.VLRLIQ"), QStringLiteral("PD.PED_PDESC")) +
-                QStringLiteral(" AS VLLIQUIDO,"));
+    q.sql().add(QStringLiteral("CASE WHEN ") +
+                cabeNoExato(QStringLiteral("ITENS.TETO"), QStringLiteral("PD.PED_PDESC")) +
+                QStringLiteral(" THEN ") +
+                liquidoDoPedido(QStringLiteral("ITENS.VLRLIQ"), QStringLiteral("PD.PED_PDESC")) +
+                QStringLiteral(" END AS VLLIQUIDO,"));
     q.sql().add(QStringLiteral("(SELECT FIRST 1 CASE WHEN COALESCE(TRIM(COL_DESCRICAO), '') = ''"));
     q.sql().add(QStringLiteral("THEN 'SEM DESCRIÇÃO'"));
     q.sql().add(QStringLiteral("ELSE TRIM(COL_DESCRICAO) END"));
@@ -181,13 +210,22 @@ void TTransferenciaPedidos::SelectPedidosAbertos(const QString& pCodRep, const Q
     q.sql().add(QStringLiteral(
         "WHERE PI1.PEDIT_CODREP = PD.PED_CODREP AND PI1.PEDIT_NUME = PD.PED_NUME) AS DSCOLECAO"));
     q.sql().add(QStringLiteral("FROM PEDIDO PD"));
+    // Each item row carries its order's teto (a window over the order), so that an order past what
+    // is computed exact leaves its sums null without computing them.
     q.sql().add(QStringLiteral(
-        "LEFT JOIN (SELECT PI.PEDIT_CODREP, PI.PEDIT_NUME, SUM((PI.PEDIT_QTDE * PI.PEDIT_PREC)) AS VLBRUTO, "
-        "SUM((PI.PEDIT_QTDE*PI.PEDIT_PREC)) AS VLRLIQ,"));
-    q.sql().add(QStringLiteral("SUM(PI.PEDIT_QTDE) AS QTDTOTAL FROM PED_ITEN PI INNER JOIN pedido PD1 ON "
-                               "PI.PEDIT_CODREP = PD1.PED_CODREP"));
+        "LEFT JOIN (SELECT PI.PEDIT_CODREP, PI.PEDIT_NUME, SUM(CASE WHEN PI.TETO < 9.0E10 THEN "
+        "PI.PEDIT_QTDE * PI.PEDIT_PREC END) AS VLBRUTO, SUM(CASE WHEN PI.TETO < 9.0E10 THEN "
+        "PI.PEDIT_QTDE * PI.PEDIT_PREC END) AS VLRLIQ, MAX(PI.TETO) AS TETO,"));
     q.sql().add(
-        QStringLiteral("AND PI.PEDIT_NUME = PD1.PED_NUME GROUP BY  PI.PEDIT_CODREP, PI.PEDIT_NUME) ITENS "));
+        QStringLiteral("SUM(PI.PEDIT_QTDE) AS QTDTOTAL FROM (SELECT PI0.PEDIT_CODREP, PI0.PEDIT_NUME, "
+                       "PI0.PEDIT_QTDE, PI0.PEDIT_PREC, ") +
+        tetoDosItens(QStringLiteral("PI0")) +
+        QStringLiteral(" OVER (PARTITION BY PI0.PEDIT_CODREP, PI0.PEDIT_NUME) AS TETO"));
+    q.sql().add(
+        QStringLiteral("FROM PED_ITEN PI0 INNER JOIN pedido PD1 ON PI0.PEDIT_CODREP = PD1.PED_CODREP"));
+    q.sql().add(
+        QStringLiteral("AND PI0.PEDIT_NUME = PD1.PED_NUME) PI GROUP BY PI.PEDIT_CODREP, PI.PEDIT_NUME) "
+                       "ITENS "));
     q.sql().add(QStringLiteral("ON ITENS.PEDIT_CODREP = PD.PED_CODREP AND ITENS.PEDIT_NUME = PD.PED_NUME"));
     q.sql().add(QStringLiteral("LEFT JOIN REPRESEN RP ON (RP.CODREP = PD.PED_CODREP)"));
     q.sql().add(QStringLiteral(
@@ -791,11 +829,15 @@ QString selectPedidoTransferencia()
     const QLatin1String fim(" AS VLTOTAL");
     const qsizetype ate = inicio < 0 ? -1 : s.indexOf(fim, inicio);
     if (ate < 0) throw EDatabaseError(QStringLiteral("Leitura do pedido sem o total dos itens."));
-    s.replace(
-        inicio, ate + fim.size() - inicio,
-        QStringLiteral("(SELECT ") + liquidoDoPedido(soma, QStringLiteral("PD.PED_PDESC")) +
-            QStringLiteral(" FROM PED_ITEN PI2 WHERE PI2.PEDIT_CODREP = PD.PED_CODREP AND PI2.PEDIT_NUME = "
-                           "PD.PED_NUME) AS VLLIQUIDO"));
+    const QString dosItens = QStringLiteral(
+        " FROM PED_ITEN PI2 WHERE PI2.PEDIT_CODREP = PD.PED_CODREP AND PI2.PEDIT_NUME = PD.PED_NUME)");
+    const QString teto = QStringLiteral("(SELECT ") + tetoDosItens(QStringLiteral("PI2")) + dosItens;
+    // The exact sum is computed only for an order within its reach (CASE evaluates its branch
+    // alone); TETO tells the transfer which one is past it.
+    s.replace(inicio, ate + fim.size() - inicio,
+              QStringLiteral("CASE WHEN ") + cabeNoExato(teto, QStringLiteral("PD.PED_PDESC")) +
+                  QStringLiteral(" THEN (SELECT ") + liquidoDoPedido(soma, QStringLiteral("PD.PED_PDESC")) +
+                  dosItens + QStringLiteral(" END AS VLLIQUIDO, ") + teto + QStringLiteral(" AS TETO"));
     return s;
 }
 
@@ -854,24 +896,29 @@ double TTransferenciaPedidos::BuscaPercIPI(const QString& sTipo, const QString& 
 
 double TTransferenciaPedidos::BuscaPrecoTotalPedido(const QString& sNumero, const QString& sCodRep)
 {
-    Consulta q(
-        m_cache, m_config,
-        {
-            QStringLiteral("SELECT PD.PED_NUME, PD.PED_PDESC,"),
-            liquidoDoPedido(QStringLiteral("SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC)"),
-                            QStringLiteral("PD.PED_PDESC")) +
-                QStringLiteral(" AS VLLIQUIDO"),
-            QStringLiteral("FROM PEDIDO PD"),
-            QStringLiteral(
-                "LEFT JOIN PED_ITEN PI ON PI.PEDIT_CODREP = PD.PED_CODREP AND PI.PEDIT_NUME = PD.PED_NUME"),
-            QStringLiteral("WHERE PD.PED_NUME = :NUMERO"),
-            QStringLiteral("AND PD.PED_CODREP = :CODREP"),
-            QStringLiteral("GROUP BY PD.PED_NUME, PD.PED_PDESC"),
-        });
+    const QString dosItens = QStringLiteral(
+        " FROM PED_ITEN PI WHERE PI.PEDIT_CODREP = PD.PED_CODREP AND PI.PEDIT_NUME = PD.PED_NUME)");
+    const QString teto = QStringLiteral("(SELECT ") + tetoDosItens(QStringLiteral("PI")) + dosItens;
+    Consulta q(m_cache, m_config,
+               {
+                   QStringLiteral("SELECT PD.PED_NUME, PD.PED_PDESC, ") + teto + QStringLiteral(" AS TETO,"),
+                   QStringLiteral("CASE WHEN ") + cabeNoExato(teto, QStringLiteral("PD.PED_PDESC")) +
+                       QStringLiteral(" THEN (SELECT ") +
+                       liquidoDoPedido(QStringLiteral("SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC)"),
+                                       QStringLiteral("PD.PED_PDESC")) +
+                       dosItens + QStringLiteral(" END AS VLLIQUIDO"),
+                   QStringLiteral("FROM PEDIDO PD"),
+                   QStringLiteral("WHERE PD.PED_NUME = :NUMERO"),
+                   QStringLiteral("AND PD.PED_CODREP = :CODREP"),
+               });
     q->paramByName(QStringLiteral("NUMERO")).setAsString(sNumero);
     q->paramByName(QStringLiteral("CODREP")).setAsString(sCodRep);
     q->Open();
     if (q->isEmpty()) return 0.0;
+    if (q->fieldByName(QStringLiteral("VLLIQUIDO"))->isNull() &&
+        !q->fieldByName(QStringLiteral("TETO"))->isNull() &&
+        q->fieldByName(QStringLiteral("PED_PDESC"))->asFloat() >= 0)
+        passaDoLimite(sNumero, sCodRep);
     return q->fieldByName(QStringLiteral("VLLIQUIDO"))->asFloat();
 }
 
@@ -1053,6 +1100,8 @@ std::optional<TDMConfig::TTransPedido> TTransferenciaPedidos::TPedidoEmTransfere
             QStringLiteral(
                 "Cliente %1 do pedido %2 do representante %3 não encontrado na base de configuração.")
                 .arg(campo("PED_CCLI")->asString(), numPedido, codRep));
+    if (campo("VLLIQUIDO")->isNull() && !campo("TETO")->isNull() && campo("PED_PDESC")->asFloat() >= 0)
+        passaDoLimite(numPedido, codRep);
     config = campo("PED_CONFIG")->asInteger();
     tabPre = campo("PED_TABPRE")->asString();
     condicao = campo("PED_CONP")->asString().trimmed();

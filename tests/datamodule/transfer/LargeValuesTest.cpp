@@ -209,6 +209,58 @@ TEST_P(ValoresGrandes, ClientWithAnErpOrderOfLargeIpiGetsItsNewOrdersSent)
     EXPECT_DOUBLE_EQ(dm->ValorPedidosERP(livre), 110000050.0);
 }
 
+// Orders past what is computed exact (R$ 90 billion): listed without their values beside the
+// others, refused by the transfer with the reason before anything is written.
+TEST_P(ValoresGrandes, OrderPastTheExactReachIsListedWithoutValuesAndRefused)
+{
+    const QString cli = cliente("99999999999.99");
+    const QString comum = pedido(cli, {{"1001", "001", "M", 1, 100}}, 0);
+    const QString passa = pedido(cli, {{"1001", "001", "M", 1000000, 100000}}, 10); // R$ 100 billion
+    const QString muito = pedido(cli, {{"1001", "001", "M", 999999999.999, 99999999.99999}}, 0); // ~R$ 10^17
+    dm->SelectPedidosAbertos("00001", cli, QDateTime(QDate(2037, 1, 1), QTime()),
+                             QDateTime(QDate(2037, 12, 31), QTime()), false, "");
+    TVZQuery& q = dm->VZQCfgPedAbertos;
+    QStringList listados;
+    for (q.first(); !q.eof(); q.next())
+        listados << q.fieldByName("PED_NUME")->asString() + '|' + exato(q.fieldByName("VLBRUTO")->value()) +
+                        '|' + exato(q.fieldByName("VLLIQUIDO")->value()) + '|' +
+                        exato(q.fieldByName("QTDTOTAL")->value());
+    q.close();
+    listados.sort();
+    QStringList esperados{comum + "|100|100|1", passa + "|<null>|<null>|1000000",
+                          muito + "|<null>|<null>|999999999.999"};
+    esperados.sort();
+    EXPECT_EQ(listados, esperados);
+
+    try {
+        dm->BuscaPrecoTotalPedido(passa, "00001");
+        ADD_FAILURE() << "o total devia ser recusado";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().startsWith("O valor do pedido " + passa)) << e.message().toStdString();
+    }
+
+    const QString contador = dm->ProximoERP("PEDIDO", "NUMERO", 5);
+    TEnvioPedidosERP envia(*dm);
+    const TResultadoEnvio res =
+        envia.Envia({TPedidoEnvio{"00001", passa, cli, cli, "1"}, TPedidoEnvio{"00001", muito, cli, cli, "1"},
+                     TPedidoEnvio{"00001", comum, cli, cli, "1"}},
+                    dm->ProximoLoteERP());
+    ASSERT_EQ(res.Pedidos.size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(res.Pedidos[i].Situacao, TSituacaoEnvio::Falhou);
+        EXPECT_TRUE(res.Pedidos[i].Motivo.startsWith("O valor do pedido " + res.Pedidos[i].Pedido.NumPedido +
+                                                     " do representante 00001 passa de R$ 90.000.000.000,00"))
+            << res.Pedidos[i].Motivo.toStdString();
+        EXPECT_EQ(transfer::scalar(dm->VZDtERP, "SELECT COUNT(*) FROM PEDIDO_001 WHERE RIS = :R",
+                                   {{"R", Value("R:" + res.Pedidos[i].Pedido.NumPedido)}})
+                      .toInt(),
+                  0);
+    }
+    EXPECT_EQ(res.Pedidos[2].Situacao, TSituacaoEnvio::Enviado) << res.Pedidos[2].Motivo.toStdString();
+    // Refused before a key was drawn: the one sent took the next.
+    EXPECT_EQ(res.Pedidos[2].NumeroERP.toInt(), contador.toInt() + 1);
+}
+
 VZ_INSTANTIATE_SERVERS(Servidores, ValoresGrandes);
 
 } // namespace
