@@ -6,6 +6,7 @@
 // workstation's.
 #include "app/AppServices.h"
 #include "app/DMConfigTelas.h"
+#include "app/TrayNotifier.h"
 #include "app/pedidos/untEnvioPedERP.h"
 #include "platform/sql/Command.h"
 #include "platform/ui/Dialogs.h"
@@ -240,6 +241,47 @@ TEST_P(PerdaConfig, ScreenOpensAgainAndOwnSendsAreNotAnotherWorkstations)
     EXPECT_EQ(dlg2.messages(), QStringList({"Confirma o Envio para o ERP dos Pedidos Selecionados?",
                                             "Transferência de Pedidos Concluída!"}));
     for (const QString& n : nums) EXPECT_EQ(cabecalhos(n), 1) << n.toStdString();
+}
+
+// The monitor: one balloon at the stop and no box; while the base is away each run says so in a
+// balloon and the list keeps what is left; back, the rest is sent.
+TEST_P(PerdaConfig, MonitorStopsWithOneBalloonAndSendsTheRestOnceBack)
+{
+    shelltest::BareMainForm principal;
+    auto* tray = new app::TTrayNotifier(QIcon(), "teste", principal.form);
+    tray->setObjectName("TrayIcon1");
+    QStringList nums;
+    for (int i = 0; i < 3; ++i) nums << pedido();
+    abre();
+    ScriptedDialogs dlg;
+    dlg.onRequest = [](const ScriptedDialogs::Request& r) {
+        ADD_FAILURE() << "caixa: " << r.text.toStdString();
+    };
+    QStringList baloes;
+    QObject::connect(tela, &TfmEnvioPedERP::balloonShown, [&](const QString& t) { baloes << t; });
+    derrubaEm("SET PED_NRLOTEERP = PED_NRLOTEERP", 2);
+
+    tela->tmMonitoraTimer();
+    sql::setStatementRecorder(nullptr);
+    ASSERT_EQ(baloes.size(), 1) << baloes.join("\n---\n").toStdString();
+    EXPECT_TRUE(
+        baloes[0].startsWith(kInterrompido + "\r\r1 pedido foi enviado para o ERP antes da interrupção."))
+        << baloes[0].toStdString();
+    EXPECT_EQ(listados(), nums.mid(1));
+
+    baloes.clear();
+    tela->tmMonitoraTimer();
+    ASSERT_EQ(baloes.size(), 1) << baloes.join("\n---\n").toStdString();
+    EXPECT_TRUE(baloes[0].startsWith(kSemConfig)) << baloes[0].toStdString();
+    EXPECT_EQ(listados(), nums.mid(1));
+
+    religa();
+    baloes.clear();
+    tela->tmMonitoraTimer();
+    EXPECT_EQ(baloes, QStringList{"Transferência de pedidos concluída"});
+    EXPECT_TRUE(listados().isEmpty());
+    for (const QString& n : nums) EXPECT_EQ(cabecalhos(n), 1) << n.toStdString();
+    EXPECT_TRUE(dlg.requests.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PerdaConfig, ::testing::Values(Server::FirebirdServer, Server::Postgres),
