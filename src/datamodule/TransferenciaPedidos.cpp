@@ -188,7 +188,9 @@ void TTransferenciaPedidos::SelectPedidosAbertos(const QString& pCodRep, const Q
     q.sql().add(QStringLiteral("CL.CLI_NOME,"));
     q.sql().add(QStringLiteral("CL.CLI_CNPJ,"));
     q.sql().add(QStringLiteral("CL.CLI_CODCLIERP,"));
-    q.sql().add(QStringLiteral("ITENS.VLBRUTO,"));
+    const QString bruto = QStringLiteral("(ITENS.CENTAVOS + ITENS.RESTO)");
+    q.sql().add(QStringLiteral("CASE WHEN ITENS.TETO < 9.0E10 THEN ") + bruto +
+                QStringLiteral(" END AS VLBRUTO,"));
     q.sql().add(QStringLiteral("ITENS.QTDTOTAL,"));
     q.sql().add(QStringLiteral("PD.PED_OBSE,"));
     q.sql().add(QStringLiteral("PD.PED_PDESC,"));
@@ -196,8 +198,7 @@ void TTransferenciaPedidos::SelectPedidosAbertos(const QString& pCodRep, const Q
                                "CL.CLI_CODCLIERP END AS CODCLI,"));
     q.sql().add(QStringLiteral("CASE WHEN ") +
                 cabeNoExato(QStringLiteral("ITENS.TETO"), QStringLiteral("PD.PED_PDESC")) +
-                QStringLiteral(" THEN ") +
-                liquidoDoPedido(QStringLiteral("ITENS.VLRLIQ"), QStringLiteral("PD.PED_PDESC")) +
+                QStringLiteral(" THEN ") + liquidoDoPedido(bruto, QStringLiteral("PD.PED_PDESC")) +
                 QStringLiteral(" END AS VLLIQUIDO,"));
     q.sql().add(QStringLiteral("(SELECT FIRST 1 CASE WHEN COALESCE(TRIM(COL_DESCRICAO), '') = ''"));
     q.sql().add(QStringLiteral("THEN 'SEM DESCRIÇÃO'"));
@@ -210,22 +211,24 @@ void TTransferenciaPedidos::SelectPedidosAbertos(const QString& pCodRep, const Q
     q.sql().add(QStringLiteral(
         "WHERE PI1.PEDIT_CODREP = PD.PED_CODREP AND PI1.PEDIT_NUME = PD.PED_NUME) AS DSCOLECAO"));
     q.sql().add(QStringLiteral("FROM PEDIDO PD"));
-    // Each item row carries its order's teto (a window over the order), so that an order past what
-    // is computed exact leaves its sums null without computing them.
-    q.sql().add(QStringLiteral(
-        "LEFT JOIN (SELECT PI.PEDIT_CODREP, PI.PEDIT_NUME, SUM(CASE WHEN PI.TETO < 9.0E10 THEN "
-        "PI.PEDIT_QTDE * PI.PEDIT_PREC END) AS VLBRUTO, SUM(CASE WHEN PI.TETO < 9.0E10 THEN "
-        "PI.PEDIT_QTDE * PI.PEDIT_PREC END) AS VLRLIQ, MAX(PI.TETO) AS TETO,"));
+    // Per order: its items' value in cents and the rest apart (each item within the reach of an
+    // exact product, so the sums never overflow), and their bound in double precision: an order
+    // past it gets no gross nor net. A plain grouped table, joined by its keys as the items are.
+    const QString dentro =
+        QStringLiteral("CASE WHEN ABS(CAST(PI.PEDIT_QTDE AS DOUBLE PRECISION) * PI.PEDIT_PREC) < "
+                       "9.0E10 THEN ");
     q.sql().add(
-        QStringLiteral("SUM(PI.PEDIT_QTDE) AS QTDTOTAL FROM (SELECT PI0.PEDIT_CODREP, PI0.PEDIT_NUME, "
-                       "PI0.PEDIT_QTDE, PI0.PEDIT_PREC, ") +
-        tetoDosItens(QStringLiteral("PI0")) +
-        QStringLiteral(" OVER (PARTITION BY PI0.PEDIT_CODREP, PI0.PEDIT_NUME) AS TETO"));
+        QStringLiteral("LEFT JOIN (SELECT PI.PEDIT_CODREP, PI.PEDIT_NUME, SUM(") + dentro +
+        QStringLiteral("CAST(PI.PEDIT_QTDE * PI.PEDIT_PREC AS NUMERIC(18,2)) END) AS CENTAVOS, SUM(") +
+        dentro +
+        QStringLiteral(
+            "PI.PEDIT_QTDE * PI.PEDIT_PREC - CAST(PI.PEDIT_QTDE * PI.PEDIT_PREC AS NUMERIC(18,2)) END) "
+            "AS RESTO, ") +
+        tetoDosItens(QStringLiteral("PI")) + QStringLiteral(" AS TETO,"));
+    q.sql().add(QStringLiteral("SUM(PI.PEDIT_QTDE) AS QTDTOTAL FROM PED_ITEN PI INNER JOIN pedido PD1 ON "
+                               "PI.PEDIT_CODREP = PD1.PED_CODREP"));
     q.sql().add(
-        QStringLiteral("FROM PED_ITEN PI0 INNER JOIN pedido PD1 ON PI0.PEDIT_CODREP = PD1.PED_CODREP"));
-    q.sql().add(
-        QStringLiteral("AND PI0.PEDIT_NUME = PD1.PED_NUME) PI GROUP BY PI.PEDIT_CODREP, PI.PEDIT_NUME) "
-                       "ITENS "));
+        QStringLiteral("AND PI.PEDIT_NUME = PD1.PED_NUME GROUP BY  PI.PEDIT_CODREP, PI.PEDIT_NUME) ITENS "));
     q.sql().add(QStringLiteral("ON ITENS.PEDIT_CODREP = PD.PED_CODREP AND ITENS.PEDIT_NUME = PD.PED_NUME"));
     q.sql().add(QStringLiteral("LEFT JOIN REPRESEN RP ON (RP.CODREP = PD.PED_CODREP)"));
     q.sql().add(QStringLiteral(
