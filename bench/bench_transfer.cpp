@@ -483,7 +483,8 @@ private:
                 sql +=
                     ", (SELECT SUM(X.V - X.V * X.D / 100) FROM (SELECT CAST(COALESCE(P.PER_DESC, 0) AS "
                     "DOUBLE "
-                    "PRECISION) AS D, CAST(SUM(I.QTDE * I.PRECO + I.QTDE * I.PRECO / 100 * I.IPI) AS DOUBLE "
+                    "PRECISION) AS D, CAST(SUM(CAST(I.QTDE AS DOUBLE PRECISION) * I.PRECO + CAST(I.QTDE AS "
+                    "DOUBLE PRECISION) * I.PRECO / 100 * I.IPI) AS DOUBLE "
                     "PRECISION) AS V FROM PEDIDO_001 P JOIN PED_ITEN_001 I ON I.NUMERO = P.NUMERO WHERE "
                     "P.CODCLI = E.CODCLI GROUP BY P.NUMERO, P.PER_DESC HAVING SUM(I.QTDE) > 0) X) AS PEDIDOS";
         }

@@ -5,6 +5,7 @@
 
 #include "DMConfigTelas.h"
 #include "components/dateedit/VZDateEdit.h"
+#include "datamodule/UntDMConfig.h"
 #include "dbaccess/SqlLog.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
@@ -40,11 +41,31 @@ void HandleException(std::exception_ptr error)
     } catch (...) {
         // Showing failed too: nothing more can be done for this event.
     }
+    // A database lost on the way is connected again for the next action, as the order screen
+    // does (quietly: while it does not answer, that action tells it).
+    try {
+        std::rethrow_exception(error);
+    } catch (const vz::Exception& e) {
+        if (DMConfig && DMConfig->ConexaoPerdida(e)) {
+            try {
+                DMConfig->ReconectaBases();
+            } catch (...) {
+            }
+        }
+    } catch (...) {
+    }
 }
 
 bool GuardedCall(const std::function<void()>& fn)
 {
     try {
+        // A database that could not be connected again after it was lost is tried again first.
+        if (DMConfig && DMConfig->ReconexaoPendente()) {
+            try {
+                DMConfig->ReconectaBases();
+            } catch (...) {
+            }
+        }
         fn();
         return true;
     } catch (...) {

@@ -67,6 +67,7 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
         TResultadoPedido r;
         r.Pedido = p;
         bool reservado = false;
+        QStringList lista; // the order's entry once it is in the ERP
         try {
             if (p.CodRep.trimmed().isEmpty())
                 throw EDatabaseError(
@@ -97,7 +98,6 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
                     r.Motivo = MensagemOutraEstacao(p);
                 } else {
                     // The ERP is asked again under the lock, along with the order's client.
-                    QStringList lista;
                     const TDMConfig::TTransPedido t =
                         m_dm.TransPedidoReservado(p.CodRep, p.NumPedido, nrLote, p.Bloqueio, lista, true);
                     if (t == TDMConfig::TTransPedido::Inexistente)
@@ -122,6 +122,14 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
             if (m_dm.ConexaoPerdida(e)) {
                 res.ErroConexao = e.message();
                 r.Situacao = TSituacaoEnvio::Interrompido;
+                if (!lista.isEmpty()) {
+                    // In the ERP, the mark lost with the configuration database: sent all the same.
+                    const QString entrada = lista.value(0);
+                    res.LstPedERP << entrada;
+                    r.Situacao = TSituacaoEnvio::Enviado;
+                    r.NaoMarcado = true;
+                    r.NumeroERP = entrada.section(u'-', 2);
+                }
             } else {
                 if (r.Situacao != TSituacaoEnvio::JaNoERP) r.Situacao = TSituacaoEnvio::Falhou;
             }
@@ -132,7 +140,7 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
         }
         if (reservado) m_dm.LiberaPedidoConfig();
         res.Pedidos << r;
-        if (r.Situacao == TSituacaoEnvio::Interrompido) break;
+        if (!res.ErroConexao.isEmpty()) break;
         if (OnProgresso) OnProgresso(posicao, total, r);
     }
     // The check reconnects the ERP: the prepared statements go first.
@@ -149,6 +157,7 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
         // The orders sent are checked when the databases answer again; otherwise there is nothing
         // more to tell than that the batch stopped.
         if (!m_dm.ReconectaBases()) return res;
+        MarcaNaoMarcados(res.Pedidos, nrLote);
     }
     try {
         QString relatorio;
@@ -165,6 +174,33 @@ TResultadoEnvio TEnvioPedidosERP::Envia(const QList<TPedidoEnvio>& pedidos, int 
         if (res.ErroConexao.isEmpty() || !m_dm.ConexaoPerdida(e)) res.ErroVerificacao = e.message();
     }
     return res;
+}
+
+void TEnvioPedidosERP::MarcaNaoMarcados(QList<TResultadoPedido>& pedidos, int nrLote)
+{
+    for (TResultadoPedido& r : pedidos)
+        if (r.NaoMarcado) marcaDepois(r, nrLote);
+}
+
+// The mark of an order that reached the ERP while the configuration database went away, once it
+// answers again: written while the order is still unsent; one marked meanwhile (by another
+// workstation that found it in the ERP) is left as it is.
+void TEnvioPedidosERP::marcaDepois(TResultadoPedido& r, int nrLote)
+{
+    bool reservado = false;
+    try {
+        const TDMConfig::TReservaPedido reserva =
+            m_dm.ReservaPedidoConfig(r.Pedido.CodRep, r.Pedido.NumPedido);
+        reservado = reserva == TDMConfig::TReservaPedido::Reservado;
+        if (reservado) {
+            reservado = false; // the mark ends the reservation's unit of work
+            m_dm.UpdatePedido(r.Pedido.CodRep, r.Pedido.NumPedido, r.NumeroERP, nrLote);
+        }
+        r.NaoMarcado = false;
+    } catch (const Exception&) {
+        // Still not marked: the next send finds the order in the ERP.
+        if (reservado) m_dm.LiberaPedidoConfig();
+    }
 }
 
 // An order the ERP already holds: another workstation's when it is marked sent (it joins the

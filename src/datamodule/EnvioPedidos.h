@@ -39,6 +39,9 @@ struct TResultadoPedido {
     QString NumeroERP;
     QString Motivo;
     bool MarcadoRemovido = false; // JaNoERP and marked "REMOVIDO" in the configuration database
+    // Enviado, but the configuration database was lost before the order was marked sent; the
+    // batch marks it once the database answers again (false then).
+    bool NaoMarcado = false;
 };
 
 struct TResultadoEnvio {
@@ -61,8 +64,8 @@ public:
 
     // Sends the orders with send batch nrLote; never raises for one order's error. A lost
     // connection (the ERP's or the configuration's) stops the batch at once: that order and the
-    // ones after it are Interrompido, with no OnProgresso, and the databases are connected again
-    // when they can be.
+    // ones after it are Interrompido, with no OnProgresso (an order already committed in the ERP
+    // is Enviado, NaoMarcado), and the databases are connected again when they can be.
     TResultadoEnvio Envia(const QList<TPedidoEnvio>& pedidos, int nrLote);
 
     // Block code of the orders sent: the ERP parameter "VEN" 160 read as an integer (0 when it is
@@ -88,7 +91,13 @@ public:
     // Tests: called after the already-imported test, before the order is reserved.
     std::function<void(const TPedidoEnvio&)> OnAntesDaReserva;
 
+    // Marks the orders of `pedidos` that are NaoMarcado (sent with batch nrLote) once the
+    // configuration database answers; each one marked, or found marked meanwhile, is NaoMarcado
+    // no more.
+    void MarcaNaoMarcados(QList<TResultadoPedido>& pedidos, int nrLote);
+
 private:
+    void marcaDepois(TResultadoPedido& r, int nrLote);
     void jaNoERP(const TPedidoEnvio& p, TResultadoPedido& r, int nrLote);
 
     TDMConfig& m_dm;

@@ -305,11 +305,12 @@ void lePedidos(const Bases& b, LeituraRegras& l, const QString& sCodCli, const C
                            const QString& param) {
         QStringList c{
             QStringLiteral("SELECT CAST(COALESCE(PEDIDO.PER_DESC, 0) AS DOUBLE PRECISION) AS PER_DESC,"),
-            QStringLiteral(
-                "CAST(COALESCE(SUM(PED_ITEN.QTDE * PED_ITEN.PRECO), 0) AS DOUBLE PRECISION) AS VALOR,"),
-            QStringLiteral(
-                "CAST(COALESCE(SUM(((PED_ITEN.QTDE * PED_ITEN.PRECO)/100)*PED_ITEN.IPI), 0) AS DOUBLE "
-                "PRECISION) AS VAL_IPI"),
+            QStringLiteral("CAST(COALESCE(SUM(") +
+                TRegrasFinanceiras::ValorItemERP(QStringLiteral("PED_ITEN")) +
+                QStringLiteral("), 0) AS DOUBLE PRECISION) AS VALOR,"),
+            QStringLiteral("CAST(COALESCE(SUM(") +
+                TRegrasFinanceiras::ValorIPIItemERP(QStringLiteral("PED_ITEN")) +
+                QStringLiteral("), 0) AS DOUBLE PRECISION) AS VAL_IPI"),
             QStringLiteral("FROM ") + pedido + QStringLiteral(" PEDIDO")};
         if (!entidade.isEmpty())
             c << QStringLiteral("INNER JOIN ") + entidade +
@@ -604,6 +605,17 @@ int TRegrasFinanceiras::PrazoMedioPagamento(int iConfig, const QString& sCodCond
     const qint64 soma = parcelas * inicio + intervalo * parcelas * (parcelas - 1) / 2;
     if (soma < 1) return 0;
     return int(soma / parcelas);
+}
+
+QString TRegrasFinanceiras::ValorItemERP(const QString& itens)
+{
+    return QStringLiteral("CAST(") + itens + QStringLiteral(".QTDE AS DOUBLE PRECISION) * ") + itens +
+           QStringLiteral(".PRECO");
+}
+
+QString TRegrasFinanceiras::ValorIPIItemERP(const QString& itens)
+{
+    return ValorItemERP(itens) + QStringLiteral(" / 100 * ") + itens + QStringLiteral(".IPI");
 }
 
 } // namespace vz

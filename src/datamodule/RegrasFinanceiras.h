@@ -64,6 +64,12 @@ public:
                   const Value& vDtAnalise, const Value& vCredito, TVZQuery* lidos,
                   std::optional<double>* pedidos = nullptr);
 
+    // An ERP order item's value (quantity x price) and its IPI value, as SQL terms over the items'
+    // alias `itens`, in double precision: Firebird multiplies the NUMERIC columns in 64-bit
+    // integers of 9 and 12 decimals, which overflow at R$ 9.2 billion and R$ 9.2 million.
+    static QString ValorItemERP(const QString& itens);
+    static QString ValorIPIItemERP(const QString& itens);
+
 private:
     TDMConfig& m_dm;
     TVZDatabase& m_erp;

@@ -39,6 +39,49 @@ void executaConfig(TVZTransaction& transacao, TVZQuery& q)
     unidade.Commit();
 }
 
+// What the sums above compute exact: an order whose items add up (in absolute value, `teto`, double
+// precision) to less than R$ 90 billion, and whose discount on that stays below it as well. Past
+// it the gross and the net are not computed (null), instead of failing the whole statement.
+QString cabeNoExato(const QString& teto, const QString& desconto)
+{
+    return u'(' + teto + QStringLiteral(" < 9.0E10 AND ") + teto + QStringLiteral(" * ABS(") + desconto +
+           QStringLiteral(") < 9.0E12)");
+}
+
+// The items' value of an order in absolute value, in double precision (never overflows), for
+// cabeNoExato.
+QString tetoDosItens(const QString& itens)
+{
+    return QStringLiteral("SUM(ABS(CAST(") + itens + QStringLiteral(".PEDIT_QTDE AS DOUBLE PRECISION) * ") +
+           itens + QStringLiteral(".PEDIT_PREC))");
+}
+
+// An order past what is computed exact, refused by name.
+[[noreturn]] void passaDoLimite(const QString& pedido, const QString& codRep)
+{
+    throw EDatabaseError(
+        QStringLiteral("O valor do pedido %1 do representante %2 passa de R$ 90.000.000.000,00, "
+                       "o maior que o sistema calcula exato; o pedido não foi enviado.")
+            .arg(pedido, codRep));
+}
+
+// The net value of an order: its gross value `bruto` (an item sum of quantity x price, 8 decimals)
+// less `desconto` per cent (4 decimals); null when the discount is negative. Firebird multiplies
+// NUMERICs in 64-bit integers adding their scales: gross x discount has 12 decimals and overflows
+// at R$ 9.2 million, and so makes the statement fail. The discount is taken of the gross in cents
+// and of the rest apart, each at 8 decimals, so the value stays exact at the cent as far as the
+// gross itself (R$ 92 billion).
+QString liquidoDoPedido(const QString& bruto, const QString& desconto)
+{
+    const QString fator = u'(' + desconto + QStringLiteral(" / 100.00)"); // 6 decimals, exact
+    const QString centavos = QStringLiteral("CAST(") + bruto + QStringLiteral(" AS NUMERIC(18,2))");
+    return QStringLiteral("CASE WHEN ") + desconto + QStringLiteral(" > 0 THEN ") + bruto +
+           QStringLiteral(" - (") + centavos + QStringLiteral(" * ") + fator + QStringLiteral(" + CAST((") +
+           bruto + QStringLiteral(" - ") + centavos + QStringLiteral(") * ") + fator +
+           QStringLiteral(" AS NUMERIC(18,8)))") + QStringLiteral(" WHEN ") + desconto +
+           QStringLiteral(" = 0 THEN ") + bruto + QStringLiteral(" END");
+}
+
 // Codes of a collection list written as the screen writes it ('0001', '0002').
 QStringList codigosDaLista(const QString& lista)
 {
@@ -145,15 +188,18 @@ void TTransferenciaPedidos::SelectPedidosAbertos(const QString& pCodRep, const Q
     q.sql().add(QStringLiteral("CL.CLI_NOME,"));
     q.sql().add(QStringLiteral("CL.CLI_CNPJ,"));
     q.sql().add(QStringLiteral("CL.CLI_CODCLIERP,"));
-    q.sql().add(QStringLiteral("ITENS.VLBRUTO,"));
+    const QString bruto = QStringLiteral("(ITENS.CENTAVOS + ITENS.RESTO)");
+    q.sql().add(QStringLiteral("CASE WHEN ITENS.TETO < 9.0E10 THEN ") + bruto +
+                QStringLiteral(" END AS VLBRUTO,"));
     q.sql().add(QStringLiteral("ITENS.QTDTOTAL,"));
     q.sql().add(QStringLiteral("PD.PED_OBSE,"));
     q.sql().add(QStringLiteral("PD.PED_PDESC,"));
     q.sql().add(QStringLiteral("CASE WHEN COALESCE(TRIM(CL.CLI_CODCLIERP), '') = '' THEN 'NOVO' ELSE "
                                "CL.CLI_CODCLIERP END AS CODCLI,"));
-    q.sql().add(QStringLiteral(
-        "CASE WHEN PD.PED_PDESC > 0 THEN ITENS.VLRLIQ - ((ITENS.VLRLIQ * PD.PED_PDESC) / 100)"));
-    q.sql().add(QStringLiteral("     WHEN PD.PED_PDESC = 0 THEN ITENS.VLRLIQ END AS VLLIQUIDO,"));
+    q.sql().add(QStringLiteral("CASE WHEN ") +
+                cabeNoExato(QStringLiteral("ITENS.TETO"), QStringLiteral("PD.PED_PDESC")) +
+                QStringLiteral(" THEN ") + liquidoDoPedido(bruto, QStringLiteral("PD.PED_PDESC")) +
+                QStringLiteral(" END AS VLLIQUIDO,"));
     q.sql().add(QStringLiteral("(SELECT FIRST 1 CASE WHEN COALESCE(TRIM(COL_DESCRICAO), '') = ''"));
     q.sql().add(QStringLiteral("THEN 'SEM DESCRIÇÃO'"));
     q.sql().add(QStringLiteral("ELSE TRIM(COL_DESCRICAO) END"));
@@ -165,9 +211,20 @@ void TTransferenciaPedidos::SelectPedidosAbertos(const QString& pCodRep, const Q
     q.sql().add(QStringLiteral(
         "WHERE PI1.PEDIT_CODREP = PD.PED_CODREP AND PI1.PEDIT_NUME = PD.PED_NUME) AS DSCOLECAO"));
     q.sql().add(QStringLiteral("FROM PEDIDO PD"));
-    q.sql().add(QStringLiteral(
-        "LEFT JOIN (SELECT PI.PEDIT_CODREP, PI.PEDIT_NUME, SUM((PI.PEDIT_QTDE * PI.PEDIT_PREC)) AS VLBRUTO, "
-        "SUM((PI.PEDIT_QTDE*PI.PEDIT_PREC)) AS VLRLIQ,"));
+    // Per order: its items' value in cents and the rest apart (each item within the reach of an
+    // exact product, so the sums never overflow), and their bound in double precision: an order
+    // past it gets no gross nor net. A plain grouped table, joined by its keys as the items are.
+    const QString dentro =
+        QStringLiteral("CASE WHEN ABS(CAST(PI.PEDIT_QTDE AS DOUBLE PRECISION) * PI.PEDIT_PREC) < "
+                       "9.0E10 THEN ");
+    q.sql().add(
+        QStringLiteral("LEFT JOIN (SELECT PI.PEDIT_CODREP, PI.PEDIT_NUME, SUM(") + dentro +
+        QStringLiteral("CAST(PI.PEDIT_QTDE * PI.PEDIT_PREC AS NUMERIC(18,2)) END) AS CENTAVOS, SUM(") +
+        dentro +
+        QStringLiteral(
+            "PI.PEDIT_QTDE * PI.PEDIT_PREC - CAST(PI.PEDIT_QTDE * PI.PEDIT_PREC AS NUMERIC(18,2)) END) "
+            "AS RESTO, ") +
+        tetoDosItens(QStringLiteral("PI")) + QStringLiteral(" AS TETO,"));
     q.sql().add(QStringLiteral("SUM(PI.PEDIT_QTDE) AS QTDTOTAL FROM PED_ITEN PI INNER JOIN pedido PD1 ON "
                                "PI.PEDIT_CODREP = PD1.PED_CODREP"));
     q.sql().add(
@@ -670,7 +727,7 @@ struct ProvaPedido {
     }
 };
 
-// Select lists of the proof over the order's header and its items.
+// Select lists of the proof over the order's header and its items (the items' alias PED_ITEN).
 QString cabecalhoDaProva()
 {
     return QStringLiteral(
@@ -678,10 +735,12 @@ QString cabecalhoDaProva()
 }
 QString itensDaProva()
 {
-    return QStringLiteral(
-        "COUNT(*) AS ITENS, CAST(COALESCE(SUM(QTDE * PRECO), 0) AS DOUBLE PRECISION) AS VALOR, "
-        "CAST(COALESCE(SUM(((QTDE * PRECO)/100)*IPI), 0) AS DOUBLE PRECISION) AS VAL_IPI, "
-        "CAST(COALESCE(SUM(QTDE), 0) AS DOUBLE PRECISION) AS QTDE");
+    const QString itens = QStringLiteral("PED_ITEN");
+    return QStringLiteral("COUNT(*) AS ITENS, CAST(COALESCE(SUM(") + TRegrasFinanceiras::ValorItemERP(itens) +
+           QStringLiteral("), 0) AS DOUBLE PRECISION) AS VALOR, CAST(COALESCE(SUM(") +
+           TRegrasFinanceiras::ValorIPIItemERP(itens) +
+           QStringLiteral("), 0) AS DOUBLE PRECISION) AS VAL_IPI, "
+                          "CAST(COALESCE(SUM(QTDE), 0) AS DOUBLE PRECISION) AS QTDE");
 }
 
 // The proof as a statement of its own (parameter :NUMERO), where the order's writes are separate
@@ -693,7 +752,7 @@ QString provaPedidoERP(TDMConfig& dm)
          QStringLiteral("(SELECT ") + cabecalhoDaProva() + QStringLiteral(" FROM ") +
              dm.DBLocal(QStringLiteral("PEDIDO")) + QStringLiteral(" WHERE NUMERO = :NUMERO) C,"),
          QStringLiteral("(SELECT ") + itensDaProva() + QStringLiteral(" FROM ") +
-             dm.DBLocal(QStringLiteral("PED_ITEN")) + QStringLiteral(" WHERE NUMERO = :NUMERO) I")});
+             dm.DBLocal(QStringLiteral("PED_ITEN")) + QStringLiteral(" PED_ITEN WHERE NUMERO = :NUMERO) I")});
 }
 
 // INSERTs run together as one EXECUTE BLOCK: each INSERT takes its values from inputs of its own
@@ -734,7 +793,7 @@ public:
                            QStringLiteral(" WHERE NUMERO = :") + numero +
                            QStringLiteral(" INTO :CABECALHOS, :PER_DESC;")
                     << QStringLiteral("SELECT ") + itensDaProva() + QStringLiteral(" FROM ") + tabItens +
-                           QStringLiteral(" WHERE NUMERO = :") + numero +
+                           QStringLiteral(" PED_ITEN WHERE NUMERO = :") + numero +
                            QStringLiteral(" INTO :ITENS, :VALOR, :VAL_IPI, :QTDE;")
                     << QStringLiteral("SUSPEND;");
     }
@@ -771,12 +830,15 @@ QString selectPedidoTransferencia()
     const QLatin1String fim(" AS VLTOTAL");
     const qsizetype ate = inicio < 0 ? -1 : s.indexOf(fim, inicio);
     if (ate < 0) throw EDatabaseError(QStringLiteral("Leitura do pedido sem o total dos itens."));
+    const QString dosItens = QStringLiteral(
+        " FROM PED_ITEN PI2 WHERE PI2.PEDIT_CODREP = PD.PED_CODREP AND PI2.PEDIT_NUME = PD.PED_NUME)");
+    const QString teto = QStringLiteral("(SELECT ") + tetoDosItens(QStringLiteral("PI2")) + dosItens;
+    // The exact sum is computed only for an order within its reach (CASE evaluates its branch
+    // alone); TETO tells the transfer which one is past it.
     s.replace(inicio, ate + fim.size() - inicio,
-              QStringLiteral("(SELECT CASE WHEN PD.PED_PDESC > 0 THEN ") + soma + QStringLiteral(" - ((") +
-                  soma + QStringLiteral(" * PD.PED_PDESC) / 100) WHEN PD.PED_PDESC = 0 THEN ") + soma +
-                  QStringLiteral(
-                      " END FROM PED_ITEN PI2 WHERE PI2.PEDIT_CODREP = PD.PED_CODREP AND PI2.PEDIT_NUME = "
-                      "PD.PED_NUME) AS VLLIQUIDO"));
+              QStringLiteral("CASE WHEN ") + cabeNoExato(teto, QStringLiteral("PD.PED_PDESC")) +
+                  QStringLiteral(" THEN (SELECT ") + liquidoDoPedido(soma, QStringLiteral("PD.PED_PDESC")) +
+                  dosItens + QStringLiteral(" END AS VLLIQUIDO, ") + teto + QStringLiteral(" AS TETO"));
     return s;
 }
 
@@ -835,26 +897,29 @@ double TTransferenciaPedidos::BuscaPercIPI(const QString& sTipo, const QString& 
 
 double TTransferenciaPedidos::BuscaPrecoTotalPedido(const QString& sNumero, const QString& sCodRep)
 {
-    Consulta q(
-        m_cache, m_config,
-        {
-            QStringLiteral("SELECT PD.PED_NUME, PD.PED_PDESC,"),
-            QStringLiteral("CASE WHEN PD.PED_PDESC > 0"),
-            QStringLiteral("     THEN SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC) - ((SUM(PI.PEDIT_QTDE * "
-                           "PI.PEDIT_PREC) * PD.PED_PDESC) / 100)"),
-            QStringLiteral(
-                "     WHEN PD.PED_PDESC = 0 THEN SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC) END AS VLLIQUIDO"),
-            QStringLiteral("FROM PEDIDO PD"),
-            QStringLiteral(
-                "LEFT JOIN PED_ITEN PI ON PI.PEDIT_CODREP = PD.PED_CODREP AND PI.PEDIT_NUME = PD.PED_NUME"),
-            QStringLiteral("WHERE PD.PED_NUME = :NUMERO"),
-            QStringLiteral("AND PD.PED_CODREP = :CODREP"),
-            QStringLiteral("GROUP BY PD.PED_NUME, PD.PED_PDESC"),
-        });
+    const QString dosItens = QStringLiteral(
+        " FROM PED_ITEN PI WHERE PI.PEDIT_CODREP = PD.PED_CODREP AND PI.PEDIT_NUME = PD.PED_NUME)");
+    const QString teto = QStringLiteral("(SELECT ") + tetoDosItens(QStringLiteral("PI")) + dosItens;
+    Consulta q(m_cache, m_config,
+               {
+                   QStringLiteral("SELECT PD.PED_NUME, PD.PED_PDESC, ") + teto + QStringLiteral(" AS TETO,"),
+                   QStringLiteral("CASE WHEN ") + cabeNoExato(teto, QStringLiteral("PD.PED_PDESC")) +
+                       QStringLiteral(" THEN (SELECT ") +
+                       liquidoDoPedido(QStringLiteral("SUM(PI.PEDIT_QTDE * PI.PEDIT_PREC)"),
+                                       QStringLiteral("PD.PED_PDESC")) +
+                       dosItens + QStringLiteral(" END AS VLLIQUIDO"),
+                   QStringLiteral("FROM PEDIDO PD"),
+                   QStringLiteral("WHERE PD.PED_NUME = :NUMERO"),
+                   QStringLiteral("AND PD.PED_CODREP = :CODREP"),
+               });
     q->paramByName(QStringLiteral("NUMERO")).setAsString(sNumero);
     q->paramByName(QStringLiteral("CODREP")).setAsString(sCodRep);
     q->Open();
     if (q->isEmpty()) return 0.0;
+    if (q->fieldByName(QStringLiteral("VLLIQUIDO"))->isNull() &&
+        !q->fieldByName(QStringLiteral("TETO"))->isNull() &&
+        q->fieldByName(QStringLiteral("PED_PDESC"))->asFloat() >= 0)
+        passaDoLimite(sNumero, sCodRep);
     return q->fieldByName(QStringLiteral("VLLIQUIDO"))->asFloat();
 }
 
@@ -1036,6 +1101,8 @@ std::optional<TDMConfig::TTransPedido> TTransferenciaPedidos::TPedidoEmTransfere
             QStringLiteral(
                 "Cliente %1 do pedido %2 do representante %3 não encontrado na base de configuração.")
                 .arg(campo("PED_CCLI")->asString(), numPedido, codRep));
+    if (campo("VLLIQUIDO")->isNull() && !campo("TETO")->isNull() && campo("PED_PDESC")->asFloat() >= 0)
+        passaDoLimite(numPedido, codRep);
     config = campo("PED_CONFIG")->asInteger();
     tabPre = campo("PED_TABPRE")->asString();
     condicao = campo("PED_CONP")->asString().trimmed();
@@ -1563,9 +1630,15 @@ TDMConfig::TTransPedido TTransferenciaPedidos::TransPedidoReservado(const QStrin
     p.relatados.verifica();
     p.valoresDoCabecalho();
     p.gravaNoERP(psBloqueio);
-    p.marcaEnviado(pNrLote);
-    // 15. The sent list.
-    poLstPedERP << pCodRep + u'-' + pNumPedido + u'-' + p.numero;
+    // 15. The sent list; also when the mark fails, as the order is in the ERP by then.
+    const QString entrada = pCodRep + u'-' + pNumPedido + u'-' + p.numero;
+    try {
+        p.marcaEnviado(pNrLote);
+    } catch (...) {
+        poLstPedERP << entrada;
+        throw;
+    }
+    poLstPedERP << entrada;
     return TDMConfig::TTransPedido::Transferido;
 }
 

@@ -201,9 +201,13 @@ bool TDMConfig::ReconectaBases()
             try {
                 q.Open();
                 q.close();
+                FReconexaoPendente = !todas;
                 return todas;
             } catch (const Exception& e) {
-                if (ErrorKind(e) != sql::SqlError::Kind::Connection) return todas;
+                if (ErrorKind(e) != sql::SqlError::Kind::Connection) {
+                    FReconexaoPendente = !todas;
+                    return todas;
+                }
             }
             VZDtConfig.setConnected(false);
         }
@@ -211,6 +215,7 @@ bool TDMConfig::ReconectaBases()
     } catch (...) {
         todas = false;
     }
+    FReconexaoPendente = !todas;
     return todas;
 }
 

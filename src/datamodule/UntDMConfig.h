@@ -127,6 +127,9 @@ public:
     // connection is gone (not open, or a trivial statement fails for a lost connection). True
     // when both are connected; nothing shown.
     bool ReconectaBases();
+    // True while the last ReconectaBases could not connect both databases: the screens' next
+    // action tries again before it runs.
+    bool ReconexaoPendente() const { return FReconexaoPendente; }
     // True when `e` is a lost connection, or either database is no longer open.
     bool ConexaoPerdida(const Exception& e) const;
 
@@ -759,6 +762,8 @@ public:
     // product is not in the order's configuration, when the order's price table has no ERP region,
     // or when a lookup inside the rules failed and was only reported. Everything the order writes
     // in the ERP (items, header, commission rows, log row) is committed together or rolled back.
+    // When the mark fails after the ERP commit the entry is appended all the same and the error
+    // raised.
     bool TransPedidoERP(const QString& pCodRep, const QString& pNumPedido, int pNrLote,
                         const QString& psBloqueio, QStringList& poLstPedERP);
     // TransPedidoERP for the send batch, which holds the order's reservation: with pVerificaERP
@@ -878,6 +883,7 @@ private:
     TCfgOperacao FOpcaoSel = coNova;
     bool FbRetorno = false;
     QString FEmpresaPat;
+    bool FReconexaoPendente = false;
     QString FCdTabRegiao;
 };
 

@@ -462,12 +462,35 @@ void TfmEnvioPedERP::LoadOrders()
             le();
         }
     };
+    // The configuration database lost (by this screen's send or elsewhere) is connected again, as
+    // the ERP is; while it does not answer nothing can be listed.
+    const auto doConfig = [&](const auto& le) {
+        try {
+            le();
+        } catch (const Exception& e) {
+            if (!d.ConexaoPerdida(e)) throw;
+            if (!d.ReconectaBases())
+                throw EDatabaseError(QStringLiteral("Sem conexão com a base de configuração: a lista de "
+                                                    "pedidos não pôde ser lida.\r\rErro: ") +
+                                     e.message());
+            le();
+        }
+    };
+    doConfig([&] {
+        // Orders of a stopped batch that reached the ERP unmarked are marked first.
+        if (!m_naoMarcados.isEmpty()) {
+            TEnvioPedidosERP(d).MarcaNaoMarcados(m_naoMarcados, m_loteNaoMarcados);
+            m_naoMarcados.removeIf([](const TResultadoPedido& r) { return !r.NaoMarcado; });
+        }
+        NrLote = d.ProximoLoteERP();
+    });
     doERP([&] { m_bloqueio = TEnvioPedidosERP(d).BloqueioPadrao(); });
     const QString bloqueio = m_bloqueio;
-    NrLote = d.ProximoLoteERP();
     LbLote->setText(QStringLiteral("Lote: ") + QString::number(NrLote));
-    d.SelectPedidosAbertos(edtCodRepres->text(), edtCodCliente->text(), DataInicial(), DataFinal(),
-                           cbTransmitido->isChecked(), edtCodColecoes->text());
+    doConfig([&] {
+        d.SelectPedidosAbertos(edtCodRepres->text(), edtCodCliente->text(), DataInicial(), DataFinal(),
+                               cbTransmitido->isChecked(), edtCodColecoes->text());
+    });
 
     // No totals per copied row: the rows come in unticked and the totals are summed once at the end.
     Field* fSel = CDSPedidos.fieldByName(QStringLiteral("IdSelecionado"));
@@ -697,11 +720,14 @@ void TfmEnvioPedERP::btnSincronizarClick()
         case TSituacaoEnvio::Falhou:
             dlg.information(Caption(), TEnvioPedidosERP::MensagemErro(r), this);
             break;
-        case TSituacaoEnvio::OutraEstacao: outraEstacao << r.Pedido; break;
+        case TSituacaoEnvio::OutraEstacao:
+            if (!EnviadoAqui(r.Pedido)) outraEstacao << r.Pedido;
+            break;
         default: break;
         }
     };
     const TResultadoEnvio res = envio.Envia(pedidos, NrLote);
+    GuardaEnviados(res);
     const QString outras = TEnvioPedidosERP::MensagemOutraEstacaoLote(outraEstacao);
     if (!res.ErroConexao.isEmpty()) {
         // Stopped: one message, the list as it now stands (what was not sent stays in it).
@@ -711,8 +737,9 @@ void TfmEnvioPedERP::btnSincronizarClick()
         try {
             LoadOrders();
         } catch (const Exception& e) {
-            // The ERP still does not answer: said above.
+            // A database still does not answer: said above; the orders that left are taken out.
             if (!DM().ConexaoPerdida(e)) throw;
+            TiraEnviados(res);
         }
         return;
     }
@@ -720,6 +747,62 @@ void TfmEnvioPedERP::btnSincronizarClick()
     if (!res.ErroVerificacao.isEmpty()) dlg.information(Caption(), res.ErroVerificacao, this);
     dlg.information(Caption(), QStringLiteral("Transferência de Pedidos Concluída!"), this);
     LoadOrders();
+}
+
+// Orders this screen sent stay its own: a later batch that finds one sent does not say another
+// workstation took it. One reopened by the check is to be sent again.
+void TfmEnvioPedERP::GuardaEnviados(const TResultadoEnvio& res)
+{
+    for (const TResultadoPedido& r : res.Pedidos) {
+        if (r.NaoMarcado) {
+            m_naoMarcados << r;
+            m_loteNaoMarcados = NrLote;
+        }
+        const QString chave = r.Pedido.CodRep + u'|' + r.Pedido.NumPedido;
+        if (r.Situacao == TSituacaoEnvio::Enviado) m_enviadosAqui.insert(chave);
+        else if (r.Situacao == TSituacaoEnvio::Reaberto) m_enviadosAqui.remove(chave);
+    }
+}
+
+bool TfmEnvioPedERP::EnviadoAqui(const TPedidoEnvio& p) const
+{
+    return m_enviadosAqui.contains(p.CodRep + u'|' + p.NumPedido);
+}
+
+// A stopped batch whose list cannot be read again: the rows of the orders that left the list
+// (sent, taken by another workstation, marked "REMOVIDO") go; the rest stays as it was.
+void TfmEnvioPedERP::TiraEnviados(const TResultadoEnvio& res)
+{
+    QSet<QString> saem;
+    for (const TResultadoPedido& r : res.Pedidos)
+        if (r.Situacao == TSituacaoEnvio::Enviado || r.Situacao == TSituacaoEnvio::OutraEstacao ||
+            (r.Situacao == TSituacaoEnvio::JaNoERP && r.MarcadoRemovido))
+            saem.insert(r.Pedido.CodRep + u'|' + r.Pedido.NumPedido);
+    if (saem.isEmpty() || !CDSPedidos.active()) return;
+    Field* fSel = CDSPedidos.fieldByName(QStringLiteral("IdSelecionado"));
+    const Field::NotifyEvent aoMudar = fSel->onChange;
+    fSel->onChange = nullptr;
+    CDSPedidos.disableControls();
+    struct Restaura {
+        data::MemTable& ds;
+        Field* f;
+        Field::NotifyEvent ev;
+        ~Restaura()
+        {
+            f->onChange = ev;
+            ds.enableControls();
+        }
+    } restaura{CDSPedidos, fSel, aoMudar};
+    CDSPedidos.checkBrowseMode();
+    Field* rep = CDSPedidos.fieldByName(QStringLiteral("CODREP"));
+    Field* num = CDSPedidos.fieldByName(QStringLiteral("PED_NUME"));
+    CDSPedidos.first();
+    while (!CDSPedidos.eof()) {
+        if (saem.contains(rep->asString() + u'|' + num->asString())) CDSPedidos.deleteRecord();
+        else CDSPedidos.next();
+    }
+    CDSPedidos.first();
+    UpdateTotals();
 }
 
 // ---- deleting -------------------------------------------------------------------------------------------
@@ -818,6 +901,7 @@ void TfmEnvioPedERP::tmMonitoraTimer()
     fSel->onChange = nullptr;
 
     bool interrompido = false;
+    TResultadoEnvio res;
     try {
         TEnvioPedidosERP envio(DM());
         // Orders another workstation took are told in one balloon at the end.
@@ -828,11 +912,14 @@ void TfmEnvioPedERP::tmMonitoraTimer()
                 Balao(TEnvioPedidosERP::MensagemJaImportadoMonitor(r.Pedido));
                 break;
             case TSituacaoEnvio::Falhou: Balao(TEnvioPedidosERP::MensagemErroMonitor(r)); break;
-            case TSituacaoEnvio::OutraEstacao: outraEstacao << r.Pedido; break;
+            case TSituacaoEnvio::OutraEstacao:
+                if (!EnviadoAqui(r.Pedido)) outraEstacao << r.Pedido;
+                break;
             default: break;
             }
         };
-        const TResultadoEnvio res = envio.Envia(PedidosDaGrade(QString()), NrLote);
+        res = envio.Envia(PedidosDaGrade(QString()), NrLote);
+        GuardaEnviados(res);
         const QString outras = TEnvioPedidosERP::MensagemOutraEstacaoLote(outraEstacao);
         if (!res.ErroConexao.isEmpty()) {
             // Stopped: one balloon; the next run tries again.
@@ -852,8 +939,9 @@ void TfmEnvioPedERP::tmMonitoraTimer()
     try {
         LoadOrders();
     } catch (const Exception& e) {
-        // After a stop the ERP not answering is told already.
+        // After a stop a database not answering is told already; the orders that left are taken out.
         if (!interrompido || !DM().ConexaoPerdida(e)) Balao(e.message());
+        if (interrompido) TiraEnviados(res);
     } catch (...) {
         Balao(textoDoErro(std::current_exception()));
     }

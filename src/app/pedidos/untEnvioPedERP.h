@@ -19,6 +19,7 @@
 #include <QList>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QToolButton>
 
@@ -143,6 +144,9 @@ private:
     // The orders of the list rows that pass `filtro` (empty: every row), in list order.
     QList<TPedidoEnvio> PedidosDaGrade(const QString& filtro);
     void MostraTotais();
+    void GuardaEnviados(const TResultadoEnvio& res);
+    bool EnviadoAqui(const TPedidoEnvio& p) const;
+    void TiraEnviados(const TResultadoEnvio& res);
 
     double FTotQtde = 0;
     double FTotBruto = 0;
@@ -150,6 +154,11 @@ private:
     bool FMonitorando = false;
     // Block code of the orders as last read ("VEN" 160), kept while the ERP does not answer.
     QString m_bloqueio = QStringLiteral("0");
+    // "rep|order" of the orders this screen sent.
+    QSet<QString> m_enviadosAqui;
+    // Orders of the last batch in the ERP but not yet marked sent, and that batch's number.
+    QList<TResultadoPedido> m_naoMarcados;
+    int m_loteNaoMarcados = 0;
 };
 
 // Registers TfmEnvioPedERP in the screen registry (the program's start-up).

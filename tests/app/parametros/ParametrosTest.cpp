@@ -16,6 +16,7 @@
 #include "support/TestDatabases.h"
 #include "support/TestEnv.h"
 #include "support/shell/ShellTestUtil.h"
+#include "support/transfer/TransferSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -887,6 +888,65 @@ TEST_F(ParametrosSmtpTest, RefusesABlankAccountFieldAsGravarDoes)
 }
 
 // The CA file comes from VZ_SMTP_CAFILE, else from Config.ini in the program folder.
+// The configuration base on the Firebird server shut down under the open screen and brought back:
+// the save fails with one message while it is away and the next save, once it is back, writes the
+// row (the lost connection is made again, as the order screen does).
+class ParametrosPerdaConfigTest : public ParametrosTest {
+protected:
+    void SetUp() override
+    {
+        const vztest::SharedDatabase& erp = vztest::erpFixture(Server::FirebirdEmbedded);
+        VZ_REQUIRE_DB(erp);
+        proprio = vztest::createTestDatabase(Server::FirebirdServer, 8192, QStringLiteral("parperda"));
+        VZ_REQUIRE_DB(*proprio);
+        cfg = proprio->params;
+        vztest::runScripts(cfg, {QStringLiteral("config/config_base_firebird.sql")});
+        vztest::upgradeConfig(cfg, erp.params);
+        dm = vztest::newDataModule(erp.params, cfg);
+        vz::DMConfig = dm.get();
+        main = std::make_unique<MainForm>();
+    }
+    void TearDown() override
+    {
+        if (desligado) EXPECT_EQ(transfer::gfix(cfg, {"-online"}), "");
+        ParametrosTest::TearDown();
+        proprio.reset();
+    }
+    // Rows of PARAMETROS on a connection of the test's own.
+    QStringList linhasNoServidor()
+    {
+        vz::TVZDatabase db;
+        vztest::configure(db, cfg);
+        db.setConnected(true);
+        return vztest::rows(db, QString::fromLatin1(kSelect));
+    }
+
+    std::unique_ptr<vztest::TestDatabase> proprio;
+    bool desligado = false;
+};
+
+TEST_F(ParametrosPerdaConfigTest, SaveAfterTheBaseCameBackWritesTheRow)
+{
+    TfmParametros* f = abre();
+    ASSERT_NE(f, nullptr);
+    preenche(*f, completa());
+    ASSERT_EQ(transfer::gfix(cfg, {"-shut", "full", "-force", "0"}), "");
+    desligado = true;
+    f->btGravar->click();
+    ASSERT_EQ(dialogs.messageRequests().size(), 1);
+    EXPECT_EQ(dialogs.messageRequests()[0].icon, DlgIcon::Error);
+
+    ASSERT_EQ(transfer::gfix(cfg, {"-online"}), "");
+    desligado = false;
+    dialogs.requests.clear();
+    f->btGravar->click();
+    EXPECT_TRUE(dialogs.messageRequests().isEmpty() || dialogs.messageRequests()[0].icon != DlgIcon::Error)
+        << dialogs.messageRequests()[0].text.toStdString();
+    const QStringList rows = linhasNoServidor();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows[0].startsWith("srv.tralvo.com.br|3050|instalacao|")) << rows[0].toStdString();
+}
+
 TEST(SmtpCaFileTest, EnvironmentThenConfigIni)
 {
     const QByteArray envAntigo = qgetenv("VZ_SMTP_CAFILE");

@@ -1,1 +1,1 @@
-set(VZ_TEST_DEPS vz_testdm vz_testsupport_shell)
+set(VZ_TEST_DEPS vz_testdm vz_testsupport_shell vz_testsupport_transfer)

@@ -62,6 +62,13 @@ const vztest::SharedDatabase& configBase()
     return vztest::seededConfigDatabase(QStringLiteral("transfer-config"), QString::fromUtf8(kConfigSeed));
 }
 
+void semeiaConfigBase(const vztest::ConnectionParams& p, const vztest::ConnectionParams& erp)
+{
+    vztest::runScripts(p, {QStringLiteral("config/config_base_firebird.sql")});
+    vztest::upgradeConfig(p, erp);
+    vztest::runScripts(p, {}, QString::fromUtf8(kConfigSeed));
+}
+
 const vztest::SharedDatabase& configBaseNoServidor()
 {
     return vztest::sharedDatabase(

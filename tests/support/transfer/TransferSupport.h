@@ -110,6 +110,10 @@ QString gravaClienteNovo(vz::TVZDatabase& cfg, const QString& cnpj, const QStrin
 // processes share it, as they share the configuration database of a company.
 const vztest::SharedDatabase& configBaseNoServidor();
 
+// Fills the empty database `p` as configBase() is filled (base schema, the program's upgrade
+// reading the ERP `erp`, the seed): a configuration base of a test's own.
+void semeiaConfigBase(const vztest::ConnectionParams& p, const vztest::ConnectionParams& erp);
+
 // A workstation's send: its databases, batch number and orders.
 struct TrabalhoEstacao {
     vz::sql::ConnectionParams erp;
