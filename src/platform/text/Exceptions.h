@@ -45,6 +45,12 @@ public:
     EAbort() : Exception(QStringLiteral("Operation aborted")) {}
 };
 
+// A file that cannot be written (or read): the message names the file and why.
+class EInOutError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // Any database error (connection, statement, dataset).
 class EDatabaseError : public Exception {
 public:

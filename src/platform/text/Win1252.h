@@ -26,4 +26,9 @@ qsizetype firstNonWin1252(QStringView s, qsizetype* length = nullptr);
 // without a Windows-1252 byte (naming that character); empty when every character has one.
 QString win1252Refusal(QStringView s, const QString& label);
 
+// The name of an encoding no text file of the program is read in ("UTF-16 LE", "UTF-32 BE", ...),
+// known by its byte-order mark or, without one, by the zero bytes beside the ASCII letters of its
+// first bytes; empty for any other content.
+QString codificacaoNaoLida(const QByteArray& bytes);
+
 } // namespace vz::text
