@@ -381,7 +381,11 @@ TEST_F(Designer, OpenReportDesignerIsNotModalAndPreviewsWithTheCallersDataSets)
     dialogs.clear();
     EXPECT_NO_THROW(imprimir->trigger());
     PrintDialogHook = nullptr;
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Não foi possível iniciar a impressão.")});
+    EXPECT_EQ(
+        dialogs.messages(),
+        QStringList{QStringLiteral("Não foi possível gravar o arquivo \"%1\": a pasta \"%2\" não existe.")
+                        .arg(dir.filePath(QStringLiteral("nao/existe/nomes.pdf")),
+                             dir.filePath(QStringLiteral("nao/existe")))});
 
     // A bad expression is reported and nothing is shown.
     static_cast<TprMemoObj&>(*d->Template().Bands[1].Objects[0]).Lines = {QStringLiteral("[Desconhecido.X]")};
