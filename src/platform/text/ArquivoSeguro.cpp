@@ -192,7 +192,7 @@ void ArquivoSeguro::falha(int erro)
 void ArquivoSeguro::lanca(int erro)
 {
     descarta();
-    throw EInOutError(mensagemErroGravacao(m_destino, erro));
+    throw EInOutError(mensagemErroGravacao(m_destino, erro), motivoErroGravacao(erro, m_destino));
 }
 
 void ArquivoSeguro::descarta()
