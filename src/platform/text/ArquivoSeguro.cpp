@@ -75,7 +75,7 @@ QString motivoErroGravacao(int erro, const QString& arquivo)
             .arg(PATH_MAX - 1);
     case ENOENT:
     case ENOTDIR: return QString::fromUtf8("a pasta \"%1\" não existe").arg(pastaDe(arquivo));
-    case EISDIR: return QString::fromUtf8("já existe uma pasta com esse nome");
+    case EISDIR: return QString::fromUtf8("o nome é de uma pasta, não de um arquivo");
     case EIO: return QString::fromUtf8("erro de leitura ou gravação no disco");
     case EMFILE:
     case ENFILE: return QString::fromUtf8("há arquivos abertos demais no sistema");
