@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 namespace vz {
 
 namespace grid_export {
@@ -130,8 +132,10 @@ bool formaCodigo(QStringView s, qsizetype i)
 
 } // namespace
 
-QString codificaValorTXT(QStringView s)
+QString codificaValorTXT(const QString& s)
 {
+    const auto especial = [](QChar c) { return c == u'\r' || c == u'\n' || c == u';' || c == u'*'; };
+    if (std::none_of(s.begin(), s.end(), especial)) return s;
     QString out;
     out.reserve(s.size() + 8);
     for (qsizetype i = 0; i < s.size(); ++i) {
@@ -153,16 +157,16 @@ QString codificaValorTXT(QStringView s)
     return out;
 }
 
-QString decodificaValorTXT(QStringView s)
+QString decodificaValorTXT(const QString& s)
 {
-    if (!s.contains(u'*')) return s.toString();
+    if (!s.contains(u'*')) return s;
     QString out;
     out.reserve(s.size());
     for (qsizetype i = 0; i < s.size(); ++i) {
         if (s[i] == u'*') {
             const CodigoTXT* achou = nullptr;
             for (const CodigoTXT& c : kCodigosTXT)
-                if (s.sliced(i).startsWith(c.codigo)) {
+                if (QStringView(s).sliced(i).startsWith(c.codigo)) {
                     achou = &c;
                     break;
                 }

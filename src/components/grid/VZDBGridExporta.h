@@ -35,7 +35,7 @@ QString tituloTela(const QWidget* grid);
 // "*13*" stands for CR LF, "*10*" for LF, "*013*" for a lone CR, "*59*" for ";" and "*42*" for a
 // "*" that would otherwise be read as the start of one of these. `decodificaValorTXT` reads them
 // back, left to right; any other "*" is itself.
-QString codificaValorTXT(QStringView s);
-QString decodificaValorTXT(QStringView s);
+QString codificaValorTXT(const QString& s);
+QString decodificaValorTXT(const QString& s);
 
 } // namespace vz::grid_export
