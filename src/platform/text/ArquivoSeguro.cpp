@@ -112,6 +112,10 @@ void ArquivoSeguro::abre()
     if (::stat(pasta.constData(), &st) != 0) lanca(errno);
     if (!S_ISDIR(st.st_mode)) lanca(ENOTDIR);
     if (alvo.isDir()) lanca(EISDIR);
+    // A file the user may not write is not replaced behind its back (the rename would allow it).
+    if (::access(caminho.constData(), F_OK) == 0 && ::access(caminho.constData(), W_OK) != 0 &&
+        errno == EACCES)
+        lanca(EACCES, QString::fromUtf8("o arquivo existente é somente leitura"));
     // A short name of its own: a long target name must not make the temporary one too long.
     for (int tentativa = 0; m_fd < 0; ++tentativa) {
         m_temporario =
@@ -189,10 +193,13 @@ void ArquivoSeguro::falha(int erro)
     lanca(informativo(erro) ? erro : causaNaPasta(m_destino));
 }
 
-void ArquivoSeguro::lanca(int erro)
+void ArquivoSeguro::lanca(int erro, const QString& motivo)
 {
     descarta();
-    throw EInOutError(mensagemErroGravacao(m_destino, erro), motivoErroGravacao(erro, m_destino));
+    const QString porque = motivo.isEmpty() ? motivoErroGravacao(erro, m_destino) : motivo;
+    throw EInOutError(QString::fromUtf8("Não foi possível gravar o arquivo \"%1\": %2.")
+                          .arg(QDir::toNativeSeparators(m_destino), porque),
+                      porque);
 }
 
 void ArquivoSeguro::descarta()

@@ -42,7 +42,7 @@ protected:
 private:
     bool descarrega();
     void descarta();
-    [[noreturn]] void lanca(int erro);
+    [[noreturn]] void lanca(int erro, const QString& motivo = QString());
 
     QString m_destino;
     QByteArray m_temporario; // encoded path

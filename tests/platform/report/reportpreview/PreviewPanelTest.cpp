@@ -139,10 +139,10 @@ TEST(Printing, PrintToAFileThatCannotBeWrittenKeepsTheEarlierFile)
     printer.setOutputFileName(dir.filePath(QStringLiteral("p.pdf")));
     PrintPreparedReport(p.r, printer);
     const qint64 inteiro = QFileInfo(dir.filePath(QStringLiteral("p.pdf"))).size();
-    ASSERT_GT(inteiro, 8 * 1024);
+    ASSERT_GT(inteiro, 0);
 
-    // Room for about half of it.
-    exporttest::SmallDisk disco(int(inteiro / 2048 / 4 * 4 + 4));
+    // A block for the earlier file and less room than the whole print needs.
+    exporttest::SmallDisk disco(int(4 + (inteiro - 1) / 4096 * 4));
     if (!disco.skipReason().isEmpty()) GTEST_SKIP() << disco.skipReason().toStdString();
     const QByteArray anterior = "impressao anterior";
     const QString arquivo = disco.filePath(QStringLiteral("p.pdf"));
