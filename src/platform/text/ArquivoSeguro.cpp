@@ -143,6 +143,8 @@ QString ArquivoSeguro::reservaTemporario()
 qint64 ArquivoSeguro::writeData(const char* data, qint64 len)
 {
     if (m_erro || m_fd < 0) return -1;
+    // A large block goes straight to the file; small ones are gathered first.
+    if (m_buffer.isEmpty() && len >= kBloco) return escreve(data, len) ? len : -1;
     m_buffer.append(data, len);
     if (m_buffer.size() >= kBloco && !descarrega()) return -1;
     return len;
@@ -150,21 +152,24 @@ qint64 ArquivoSeguro::writeData(const char* data, qint64 len)
 
 bool ArquivoSeguro::descarrega()
 {
-    const char* p = m_buffer.constData();
-    qsizetype falta = m_buffer.size();
+    const bool ok = escreve(m_buffer.constData(), m_buffer.size());
+    m_buffer.clear();
+    return ok;
+}
+
+bool ArquivoSeguro::escreve(const char* p, qint64 falta)
+{
     while (falta > 0) {
         const ssize_t n = ::write(m_fd, p, std::size_t(falta));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             m_erro = n < 0 ? errno : ENOSPC;
             setErrorString(mensagemErroGravacao(m_destino, m_erro));
-            m_buffer.clear();
             return false;
         }
         p += n;
         falta -= n;
     }
-    m_buffer.clear();
     return true;
 }
 

@@ -41,6 +41,7 @@ protected:
 
 private:
     bool descarrega();
+    bool escreve(const char* p, qint64 falta);
     void descarta();
     [[noreturn]] void lanca(int erro, const QString& motivo = QString());
 
