@@ -3,6 +3,7 @@
 #include "CacheEnvio.h"
 #include "UntDMConfig.h"
 #include "dbaccess/VZTransactionGuard.h"
+#include "platform/text/ArquivoSeguro.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
 #include "platform/text/Win1252.h"
@@ -360,6 +361,14 @@ TArquivoPedidoTXT TArquivoPedidoTXT::LeConteudo(const QByteArray& pConteudo)
             "O arquivo está vazio (0 bytes): nada foi importado e ele continua na pasta.");
         return a;
     }
+    // UTF-16 would read as letters and zeros: the file is refused naming its encoding.
+    if (const QString outra = text::codificacaoNaoLida(pConteudo); !outra.isEmpty()) {
+        a.Situacao = TSituacao::Invalido;
+        a.Erros << QStringLiteral("O arquivo está codificado em %1, que a importação não lê; salve-o como "
+                                  "texto ANSI (Windows-1252) ou UTF-8.")
+                       .arg(outra);
+        return a;
+    }
     const QStringList linhas = linhasDe(Decodifica(pConteudo));
     if (linhas.size() <= 1) {
         a.Situacao = TSituacao::SemPedido;
@@ -406,16 +415,20 @@ bool MoveArquivoParaLidos(const QString& pArquivoCompleto, QString& pErro)
     if (pErro.isEmpty()) {
         // The copy goes beside the target first: the file of the same name is replaced only by a
         // complete copy.
-        const QString temporario = destino + QStringLiteral(".tmp-importacao");
-        QFile::remove(temporario);
         QFile in(origem.absoluteFilePath());
-        if (!in.copy(temporario)) {
-            pErro = in.errorString();
+        QByteArray bytes;
+        if (in.open(QIODevice::ReadOnly)) bytes = in.readAll();
+        if (!in.isOpen() || in.error() != QFileDevice::NoError) {
+            pErro = QStringLiteral("não foi possível ler o arquivo");
         } else {
-            QFile::remove(destino);
-            if (!QFile::rename(temporario, destino)) {
-                QFile::remove(temporario);
-                pErro = QStringLiteral("não foi possível gravar %1").arg(QDir::toNativeSeparators(destino));
+            try {
+                text::ArquivoSeguro copia(destino);
+                copia.abre();
+                copia.write(bytes);
+                copia.conclui();
+            } catch (const EInOutError& e) {
+                pErro = QStringLiteral("não foi possível gravar %1: %2")
+                            .arg(QDir::toNativeSeparators(destino), e.motivo());
             }
         }
     }

@@ -3,15 +3,18 @@
 #include "VZDBGridExporta.h"
 
 #include "platform/data/FieldType.h"
+#include "platform/text/ArquivoSeguro.h"
 #include "platform/text/Exceptions.h"
 #include "platform/text/Win1252.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Form.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
+
+#include <algorithm>
 
 namespace vz {
 
@@ -55,13 +58,15 @@ private:
 } // namespace
 
 void exporta(TVZDBGrid* grid, const QString& filtro, const QString& falha,
-             const std::function<void(data::DataSet& ds, const QString& arquivo)>& produz)
+             const std::function<void(data::DataSet& ds, const QString& arquivo)>& produz,
+             const QString* aviso)
 {
     data::DataSet* ds = grid->DataSet();
     if (!ds || !ds->active() || ds->recordCount() <= 0) return;
     const QString arquivo = ui::Dialogs().saveFileName(grid, QString(), QString(), filtro);
     if (arquivo.isEmpty()) return;
     QString erro;
+    bool falhaGravacao = false;
     {
         Ocupado ocupado(ds);
         const int registro = ds->recNo();
@@ -70,6 +75,10 @@ void exporta(TVZDBGrid* grid, const QString& filtro, const QString& falha,
         } catch (const EAbort&) {
             ds->setRecNo(registro);
             return;
+        } catch (const EInOutError& e) {
+            // A file that cannot be written is named with its cause, never blamed on an office package.
+            erro = e.message();
+            falhaGravacao = true;
         } catch (const Exception& e) {
             erro = e.message();
         } catch (const std::exception& e) {
@@ -78,10 +87,98 @@ void exporta(TVZDBGrid* grid, const QString& filtro, const QString& falha,
         ds->setRecNo(registro);
     }
     if (!erro.isNull()) {
-        ui::Dialogs().error(titulo(), falha.isEmpty() ? erro : falha, grid);
+        ui::Dialogs().error(titulo(), falha.isEmpty() || falhaGravacao ? erro : falha, grid);
         return;
     }
-    ui::Dialogs().information(titulo(), QString::fromUtf8("Exportação concluída com sucesso."), grid);
+    QString texto = QString::fromUtf8("Exportação concluída com sucesso.");
+    if (aviso && !aviso->isEmpty()) texto += QStringLiteral("\r\r") + *aviso;
+    ui::Dialogs().information(titulo(), texto, grid);
+}
+
+QString tituloTela(const QWidget* grid)
+{
+    for (const QWidget* w = grid->parentWidget(); w; w = w->parentWidget())
+        if (const auto* form = qobject_cast<const ui::TForm*>(w)) return form->Caption();
+    return grid->window() ? grid->window()->windowTitle() : QString();
+}
+
+namespace {
+
+struct CodigoTXT {
+    QLatin1StringView codigo;
+    QLatin1StringView texto;
+};
+
+// "*013*" before "*13*" is not needed (they differ at their second character), but every code
+// is tried in this order by both sides.
+constexpr CodigoTXT kCodigosTXT[] = {{QLatin1StringView("*13*"), QLatin1StringView("\r\n")},
+                                     {QLatin1StringView("*10*"), QLatin1StringView("\n")},
+                                     {QLatin1StringView("*013*"), QLatin1StringView("\r")},
+                                     {QLatin1StringView("*59*"), QLatin1StringView(";")},
+                                     {QLatin1StringView("*42*"), QLatin1StringView("*")}};
+
+// True when a "*" written before s[i] would be read as the start of a code: the digits of a code
+// follow, then a character whose written form starts with "*".
+bool formaCodigo(QStringView s, qsizetype i)
+{
+    for (const CodigoTXT& c : kCodigosTXT) {
+        const QLatin1StringView digitos = c.codigo.sliced(1, c.codigo.size() - 2);
+        if (!s.sliced(i).startsWith(digitos)) continue;
+        const qsizetype j = i + digitos.size();
+        if (j < s.size() && (s[j] == u'*' || s[j] == u';' || s[j] == u'\r' || s[j] == u'\n')) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString codificaValorTXT(const QString& s)
+{
+    const auto especial = [](QChar c) { return c == u'\r' || c == u'\n' || c == u';' || c == u'*'; };
+    if (std::none_of(s.begin(), s.end(), especial)) return s;
+    QString out;
+    out.reserve(s.size() + 8);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == u'\r') {
+            const bool crlf = i + 1 < s.size() && s[i + 1] == u'\n';
+            out += crlf ? QLatin1StringView("*13*") : QLatin1StringView("*013*");
+            if (crlf) ++i;
+        } else if (c == u'\n') {
+            out += QLatin1StringView("*10*");
+        } else if (c == u';') {
+            out += QLatin1StringView("*59*");
+        } else if (c == u'*' && formaCodigo(s, i + 1)) {
+            out += QLatin1StringView("*42*");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString decodificaValorTXT(const QString& s)
+{
+    if (!s.contains(u'*')) return s;
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u'*') {
+            const CodigoTXT* achou = nullptr;
+            for (const CodigoTXT& c : kCodigosTXT)
+                if (QStringView(s).sliced(i).startsWith(c.codigo)) {
+                    achou = &c;
+                    break;
+                }
+            if (achou) {
+                out += achou->texto;
+                i += achou->codigo.size() - 1;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
 }
 
 } // namespace grid_export
@@ -91,13 +188,44 @@ using namespace text;
 
 namespace {
 
-// Writes `bytes` to `arquivo` as a whole (the old file stays when writing fails).
-void grava(const QString& arquivo, const QByteArray& bytes)
+// Writes `bytes` into the file opened before they were made; the old file stays when writing fails.
+void grava(ArquivoSeguro& f, const QByteArray& bytes)
 {
-    QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw Exception(
-            QString::fromUtf8("Não foi possível gravar o arquivo \"%1\": %2").arg(arquivo, f.errorString()));
+    f.write(bytes);
+    f.conclui();
+}
+
+// True when `b` is valid UTF-8 with at least one byte outside ASCII: the import would read it so.
+bool pareceUtf8(const QByteArray& b)
+{
+    const auto* p = reinterpret_cast<const uchar*>(b.constData());
+    const auto* fim = p + b.size();
+    bool largo = false;
+    while (p < fim) {
+        const uchar c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int n = c >= 0xF0 && c <= 0xF4 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : -1;
+        if (n < 0 || fim - p <= n) return false;
+        for (int k = 1; k <= n; ++k)
+            if ((p[k] & 0xC0) != 0x80) return false;
+        largo = true;
+        p += n + 1;
+    }
+    return largo;
+}
+
+// Windows-1252, as the format has always been; UTF-8 with its mark where Windows-1252 would
+// change a character or where the import would take the Windows-1252 bytes for UTF-8.
+QByteArray textoParaArquivoTXT(const QString& t)
+{
+    if (isWin1252(t)) {
+        QByteArray b = toWin1252(t);
+        if (!pareceUtf8(b)) return b;
+    }
+    return QByteArray("\xEF\xBB\xBF") + t.toUtf8();
 }
 
 // RTF text of a value: control characters escaped, line breaks as \line, characters outside
@@ -226,6 +354,8 @@ void TVZDBGrid::ExpDOC(QObject*)
                 "A exportação não pôde ser concluída.\rCertifique-se que o pacote \"Microsoft Office\" "
                 "está instalado na máquina."),
             [](data::DataSet& ds, const QString& arquivo) {
+                ArquivoSeguro f(comExtensao(arquivo, QStringLiteral(".doc")));
+                f.abre();
                 QByteArray doc =
                     "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\n"
                     "\\paperw11906\\paperh16838\\margl850\\margr850\\margt850\\margb850\\f0\\fs18\n";
@@ -238,7 +368,7 @@ void TVZDBGrid::ExpDOC(QObject*)
                     doc += rtfLinha(linha, false);
                 }
                 doc += "\\pard\\par\n}\n";
-                grava(comExtensao(arquivo, QStringLiteral(".doc")), doc);
+                grava(f, doc);
             });
 }
 
@@ -246,6 +376,8 @@ void TVZDBGrid::ExpHTML(QObject*)
 {
     exporta(this, QStringLiteral("HTML (*.htm *.html)"), QString(),
             [](data::DataSet& ds, const QString& arquivo) {
+                ArquivoSeguro f(comExtensao(arquivo, QStringLiteral(".htm")));
+                f.abre();
                 QString t =
                     QStringLiteral("<html>\r\n<head><meta http-equiv=\"Content-Type\" content=\"text/html; "
                                    "charset=utf-8\" /></head>\r\n<body>\r\n<table border=\"1\">\r\n<tr>");
@@ -266,30 +398,26 @@ void TVZDBGrid::ExpHTML(QObject*)
                     t += QStringLiteral("</tr>\r\n");
                 }
                 t += QStringLiteral("</table>\r\n</body>\r\n</html>\r\n");
-                grava(comExtensao(arquivo, QStringLiteral(".htm")), t.toUtf8());
+                grava(f, t.toUtf8());
             });
 }
 
 void TVZDBGrid::ExpTXT(QObject*)
 {
     exporta(this, QStringLiteral("Texto (*.txt)"), QString(), [](data::DataSet& ds, const QString& arquivo) {
-        // Windows-1252 lines ended by CRLF; a line break inside a value is written as "*13*", the
-        // form the import turns back into a break, so every record stays on one line.
-        auto valor = [](QString s) {
-            s.replace(QLatin1String("\r\n"), QLatin1String("*13*"));
-            s.replace(QLatin1Char('\r'), QLatin1String("*13*"));
-            s.replace(QLatin1Char('\n'), QLatin1String("*13*"));
-            return s;
-        };
+        ArquivoSeguro f(comExtensao(arquivo, QStringLiteral(".txt")));
+        f.abre();
+        // Lines ended by CR LF, each value coded so that the import reads it back exactly.
         QString t;
-        for (int i = 0; i < ds.fieldCount(); ++i) t += valor(ds.field(i)->displayLabel()) + QLatin1Char(';');
+        for (int i = 0; i < ds.fieldCount(); ++i)
+            t += codificaValorTXT(ds.field(i)->displayLabel()) + QLatin1Char(';');
         t += QLatin1String("\r\n");
         for (ds.first(); !ds.eof(); ds.next()) {
             for (int i = 0; i < ds.fieldCount(); ++i)
-                t += valor(textoExibido(ds.field(i))) + QLatin1Char(';');
+                t += codificaValorTXT(textoExibido(ds.field(i))) + QLatin1Char(';');
             t += QLatin1String("\r\n");
         }
-        grava(comExtensao(arquivo, QStringLiteral(".txt")), toWin1252(t));
+        grava(f, textoParaArquivoTXT(t));
     });
 }
 
@@ -298,6 +426,8 @@ void TVZDBGrid::ExpXML(QObject*)
     exporta(this, QStringLiteral("XML (*.xml)"), QString(), [](data::DataSet& ds, const QString& arquivo) {
         // Each field's element is named after its label; a label that is no valid name gives a
         // name derived from it and is kept whole in the attribute "rotulo".
+        ArquivoSeguro f(comExtensao(arquivo, QStringLiteral(".xml")));
+        f.abre();
         struct Elemento {
             QString nome, rotulo;
         };
@@ -326,7 +456,7 @@ void TVZDBGrid::ExpXML(QObject*)
         w.writeEndElement();
         w.writeEndDocument();
         if (w.hasError()) throw Exception(QString::fromUtf8("Não foi possível montar o arquivo XML."));
-        grava(comExtensao(arquivo, QStringLiteral(".xml")), bytes);
+        grava(f, bytes);
     });
 }
 

@@ -5,10 +5,10 @@
 
 #include "dbaccess/VZTable.h"
 #include "platform/data/FieldType.h"
+#include "platform/text/ArquivoSeguro.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/Form.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -40,15 +40,6 @@ namespace {
 
 const QString kRodape = QStringLiteral("ORVEK ERP");
 
-// The caption of the screen the grid sits on: its nearest form. The top window is the main
-// window, whose title is the program's name and version.
-QString tituloTela(const QWidget* grid)
-{
-    for (const QWidget* w = grid->parentWidget(); w; w = w->parentWidget())
-        if (const auto* form = qobject_cast<const ui::TForm*>(w)) return form->Caption();
-    return grid->window() ? grid->window()->windowTitle() : QString();
-}
-
 class PdfGrade {
 public:
     PdfGrade(TVZDBGrid* grid, QPdfWriter& writer, const QString& arquivo, bool paisagem)
@@ -74,8 +65,9 @@ public:
             }
             data::Field* f = grid->DataSet() ? grid->DataSet()->findField(c->FieldName()) : nullptr;
             const bool inteiro = f && !f->masked() && (f->isNumeric() || data::isDateTimeType(f->dataType()));
-            m_colunas.push_back({c, w, f, inteiro});
+            m_colunas.push_back({c, w, f, inteiro, 0});
         }
+        divideFaixas();
     }
 
     int paginas() const { return m_pagina; }
@@ -114,10 +106,9 @@ public:
         f.setBold(true);
         f.setPointSize(qMax(1, m_s - 1));
         fonte(f);
-        int x = 25;
-        for (const Coluna& c : m_colunas) {
-            texto(x, 75, encurta(c.coluna->TitleCaption().trimmed(), c.largura, x));
-            x += c.largura + 2;
+        for (std::size_t k = m_faixas[m_faixa].first; k < m_faixas[m_faixa].second; ++k) {
+            const Coluna& c = m_colunas[k];
+            texto(c.x, 75, encurta(c.coluna->TitleCaption().trimmed(), c.largura, c.x));
         }
         // 4. Frame line above the footer.
         m_p.save();
@@ -157,22 +148,33 @@ public:
                 maisLongo[k] = std::max(maisLongo[k], t.size());
                 precisa[k] = std::max(precisa[k], m_fm.horizontalAdvance(t));
             }
-        int direita = 25;
-        for (const Coluna& c : m_colunas) direita += c.largura + 2;
-        int folga = (m_W - 25) - (direita - 2);
-        for (std::size_t k = 0; k < m_colunas.size() && folga > 0; ++k) {
-            Coluna& c = m_colunas[k];
-            if (precisa[k] <= c.largura) continue;
-            const int mais = std::min(precisa[k] - c.largura, folga);
-            c.largura += mais;
-            folga -= mais;
+        for (const auto& [de, ate] : m_faixas) {
+            const Coluna& ultima = m_colunas[ate - 1];
+            int folga = (m_W - 25) - (ultima.x + ultima.largura);
+            for (std::size_t k = de; k < ate && folga > 0; ++k) {
+                Coluna& c = m_colunas[k];
+                if (precisa[k] <= c.largura) continue;
+                const int mais = std::min(precisa[k] - c.largura, folga);
+                c.largura += mais;
+                folga -= mais;
+            }
+            int x = 25;
+            for (std::size_t k = de; k < ate; ++k) {
+                m_colunas[k].x = x;
+                x += m_colunas[k].largura + 2;
+            }
         }
     }
 
+    // The records, page by page: each page of rows is printed once per group of columns that fit
+    // side by side, so no column is left out.
     void linhas(data::DataSet* ds)
     {
         int y = m_s + 78;
-        if (!ds) return;
+        if (!ds) {
+            imprimePagina();
+            return;
+        }
         const int passo = m_s + 3;
         const int limite = m_H - 2 * m_s - 32;
         static const QRegularExpression quebra(QStringLiteral("\r\n|\r|\n"));
@@ -188,32 +190,31 @@ public:
                 celulas[k] = !c.inteiro && t.contains(quebra) ? t.split(quebra) : QStringList{t};
                 n = std::max(n, celulas[k].size());
             }
-            // Lines that print nothing (their column lies beyond the page, or their text is empty)
-            // take no room: no blank line under the record.
+            // Lines that print nothing (their text is empty) take no room: no blank line under the record.
             while (n > 1 && !imprimeLinha(celulas, n - 1)) --n;
             // A record of several lines starts on a new page when the rest of this one cannot hold it.
             if (n > 1 && y > m_s + 78 && y + (n - 1) * passo >= limite) {
-                PdfNewPage();
+                imprimePagina();
                 y = m_s + 78;
             }
             for (qsizetype linha = 0; linha < n; ++linha) {
                 if (linha > 0 && y >= limite) {
-                    PdfNewPage();
+                    imprimePagina();
                     y = m_s + 78;
                 }
-                int x = 25;
-                for (std::size_t k = 0; k < m_colunas.size(); ++k) {
-                    const Coluna& c = m_colunas[k];
-                    if (linha < celulas[k].size()) texto(x, y, cela(c, celulas[k].at(linha), x));
-                    x += c.largura + 2;
-                }
+                Impressa& l = m_linhas.emplace_back();
+                l.y = y;
+                l.celulas.resize(m_colunas.size());
+                for (std::size_t k = 0; k < m_colunas.size(); ++k)
+                    if (linha < celulas[k].size()) l.celulas[k] = celulas[k].at(linha);
                 y += passo;
             }
             if (y >= limite && ds->recNo() < ds->recordCount()) {
-                PdfNewPage();
+                imprimePagina();
                 y = m_s + 78;
             }
         }
+        if (!m_linhas.empty() || m_pagina == 0) imprimePagina();
     }
 
     void fim() { m_p.end(); }
@@ -224,7 +225,47 @@ private:
         int largura;
         data::Field* campo;
         bool inteiro; // numbers and dates: drawn whole or as the fill mark, never cut
+        int x;        // left edge on the pages of its group of columns
     };
+    // A line of a page of rows: its height on the page and each column's text.
+    struct Impressa {
+        int y = 0;
+        std::vector<QString> celulas;
+    };
+
+    // Groups of consecutive columns that fit side by side between the margins; a column wider
+    // than the page has a group of its own. Hidden columns (width -1) move x by 1, as on a page.
+    void divideFaixas()
+    {
+        m_faixas.clear();
+        std::size_t de = 0;
+        int x = 25;
+        for (std::size_t k = 0; k < m_colunas.size(); ++k) {
+            Coluna& c = m_colunas[k];
+            if (k > de && c.largura > 0 && x + c.largura > m_W - 25) {
+                m_faixas.emplace_back(de, k);
+                de = k;
+                x = 25;
+            }
+            c.x = x;
+            x += c.largura + 2;
+        }
+        m_faixas.emplace_back(de, m_colunas.size());
+    }
+
+    // The lines gathered for one page, on one page per group of columns.
+    void imprimePagina()
+    {
+        for (m_faixa = 0; m_faixa < m_faixas.size(); ++m_faixa) {
+            PdfNewPage();
+            const auto [de, ate] = m_faixas[m_faixa];
+            for (const Impressa& l : m_linhas)
+                for (std::size_t k = de; k < ate; ++k)
+                    if (!l.celulas[k].isEmpty()) texto(m_colunas[k].x, l.y, cela(m_colunas[k], l.celulas[k]));
+        }
+        m_faixa = 0;
+        m_linhas.clear();
+    }
 
     static QString valor(const data::Field* f)
     {
@@ -242,21 +283,17 @@ private:
     // True when line `linha` of a record prints something in some column.
     bool imprimeLinha(const std::vector<QStringList>& celulas, qsizetype linha) const
     {
-        int x = 25;
-        for (std::size_t k = 0; k < m_colunas.size(); ++k) {
-            const Coluna& c = m_colunas[k];
-            if (linha < celulas[k].size() && !cela(c, celulas[k].at(linha), x).isEmpty()) return true;
-            x += c.largura + 2;
-        }
+        for (std::size_t k = 0; k < m_colunas.size(); ++k)
+            if (linha < celulas[k].size() && !cela(m_colunas[k], celulas[k].at(linha)).isEmpty()) return true;
         return false;
     }
 
     // What a cell prints: a text by the shortening rule; a number or a date whole when it fits
     // in its column and on the page, else the fill mark "###" as wide as the room allows.
-    QString cela(const Coluna& c, const QString& t, int x) const
+    QString cela(const Coluna& c, const QString& t) const
     {
-        if (!c.inteiro) return encurta(t, c.largura, x);
-        const int cabe = std::min(c.largura, m_W - 25 - x);
+        if (!c.inteiro) return encurta(t, c.largura, c.x);
+        const int cabe = std::min(c.largura, m_W - 25 - c.x);
         if (t.isEmpty() || m_fm.horizontalAdvance(t) <= cabe) return cabe > 0 ? t : QString();
         const int largo = m_fm.horizontalAdvance(QLatin1Char('#'));
         return largo > 0 && cabe >= largo ? QString(cabe / largo, QLatin1Char('#')) : QString();
@@ -312,6 +349,9 @@ private:
     int m_pagina = 0;
     int m_ascent = 0;
     std::vector<Coluna> m_colunas;
+    std::vector<std::pair<std::size_t, std::size_t>> m_faixas;
+    std::size_t m_faixa = 0;
+    std::vector<Impressa> m_linhas;
 };
 
 } // namespace
@@ -327,16 +367,19 @@ void TVZDBGrid::ExpPDF(bool pbPaisagem)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         if (ds) ds->disableControls();
         try {
-            QPdfWriter writer(arquivo);
-            writer.setTitle(tituloTela(this));
-            writer.setCreator(titulo());
-            PdfGrade pdf(this, writer, arquivo, pbPaisagem);
-            pdf.alarga(ds);
-            pdf.PdfNewPage();
-            pdf.linhas(ds);
-            pdf.fim();
-            if (!QFileInfo(arquivo).isFile() || QFileInfo(arquivo).size() == 0)
-                throw Exception(QString::fromUtf8("Não foi possível gravar o arquivo \"%1\".").arg(arquivo));
+            // Written beside the chosen file and moved over it only when complete.
+            ArquivoSeguro destino(arquivo);
+            destino.abre();
+            {
+                QPdfWriter writer(&destino);
+                writer.setTitle(tituloTela(this));
+                writer.setCreator(titulo());
+                PdfGrade pdf(this, writer, arquivo, pbPaisagem);
+                pdf.alarga(ds);
+                pdf.linhas(ds);
+                pdf.fim();
+            }
+            destino.conclui();
         } catch (const Exception& e) {
             erro = e.message();
         } catch (const std::exception& e) {

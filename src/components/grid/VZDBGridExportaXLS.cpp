@@ -4,16 +4,17 @@
 #include "VZDBGridExporta.h"
 
 #include "platform/data/FieldType.h"
+#include "platform/text/ArquivoSeguro.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -32,24 +33,15 @@ void verifica(lxw_error e, const char* onde)
             QStringLiteral("%1: %2").arg(QString::fromLatin1(onde), QString::fromUtf8(lxw_strerror(e))));
 }
 
-// Sheet name: the first 31 characters of the file name without its folder; characters a sheet
-// name cannot hold become "_".
-QString nomePlanilha(const QString& arquivo)
+// A cell, a sheet name: at most `n` UTF-16 units, never half of a pair.
+QString ate(const QString& s, qsizetype n)
 {
-    QString nome = QFileInfo(arquivo).fileName().left(31);
-    for (QChar& c : nome)
-        if (QStringLiteral("[]:*?/\\").contains(c)) c = QLatin1Char('_');
-    while (nome.startsWith(QLatin1Char('\''))) nome.remove(0, 1);
-    while (nome.endsWith(QLatin1Char('\''))) nome.chop(1);
-    if (nome.isEmpty()) nome = QStringLiteral("Plan1");
-    return nome;
+    if (s.size() <= n) return s;
+    return s.left(s.at(n - 1).isHighSurrogate() ? n - 1 : n);
 }
 
-// Removes the temporary file on every way out (it is gone once moved over the chosen file).
-struct ApagaTemporario {
-    QString arquivo;
-    ~ApagaTemporario() { QFile::remove(arquivo); }
-};
+// A cell holds at most 32,767 characters.
+constexpr qsizetype kCelula = 32767;
 
 constexpr qint64 kMsDia = 86400000;
 
@@ -106,15 +98,19 @@ struct FechaWorkbook {
 // The workbook being written: its one sheet, the cell formats and the column widths.
 class Planilha {
 public:
-    Planilha(const QByteArray& temporario, const QString& arquivo, std::size_t colunas);
+    Planilha(const QByteArray& temporario, const QString& nome, std::size_t colunas);
     // Titles in row 0 (constant-memory workbooks take rows in order).
     void EscreveTitulos(const std::vector<TVZColumn*>& colunas);
     // The cells of the dataset's current record in `linha`.
     void EscreveLinha(lxw_row_t linha, const std::vector<Celula>& celulas);
-    // Sets the column widths and closes the workbook; every step checked.
-    void Fecha();
+    // Sets the column widths and writes the workbook into `arquivo`'s temporary file.
+    void Fecha(ArquivoSeguro& arquivo);
+    // The cells cut at the cell's limit: row (from 0, the titles') and column.
+    const std::vector<std::pair<lxw_row_t, std::size_t>>& Cortadas() const { return m_cortadas; }
 
 private:
+    // The text as UTF-8 in m_u, cut at the cell's limit (the cut noted).
+    const char* Utf8(lxw_row_t linha, std::size_t k, const QString& t);
     // A typed value straight from the field; false where the field's text is what the cell shows.
     bool EscreveValor(lxw_row_t linha, std::size_t k, const Celula& cel);
     // The field's text: a date, a text or a number as it reads.
@@ -132,18 +128,30 @@ private:
     lxw_format* m_fmtTitulo = nullptr;
     std::vector<int> m_larguras;
     QByteArray m_u;
+    std::vector<std::pair<lxw_row_t, std::size_t>> m_cortadas;
 };
 
-Planilha::Planilha(const QByteArray& temporario, const QString& arquivo, std::size_t colunas)
+const char* Planilha::Utf8(lxw_row_t linha, std::size_t k, const QString& t)
+{
+    if (t.size() > kCelula) {
+        m_cortadas.emplace_back(linha, k);
+        m_u = ate(t, kCelula).toUtf8();
+    } else {
+        m_u = t.toUtf8();
+    }
+    return m_u.constData();
+}
+
+Planilha::Planilha(const QByteArray& temporario, const QString& nome, std::size_t colunas)
     : m_larguras(colunas, 8)
 {
     lxw_workbook_options opcoes{};
     opcoes.constant_memory = LXW_TRUE;
     m_wb.reset(workbook_new_opt(temporario.constData(), &opcoes));
-    if (!m_wb) throw Exception(QString::fromUtf8("Não foi possível criar a planilha \"%1\".").arg(arquivo));
-    const QByteArray nome = nomePlanilha(arquivo).toUtf8();
-    verifica(workbook_validate_sheet_name(m_wb.get(), nome.constData()), "workbook_validate_sheet_name");
-    m_ws = workbook_add_worksheet(m_wb.get(), nome.constData());
+    if (!m_wb) throw Exception(QString::fromUtf8("Não foi possível criar a planilha."));
+    const QByteArray nomeUtf8 = nome.toUtf8();
+    verifica(workbook_validate_sheet_name(m_wb.get(), nomeUtf8.constData()), "workbook_validate_sheet_name");
+    m_ws = workbook_add_worksheet(m_wb.get(), nomeUtf8.constData());
     if (!m_ws) throw Exception(QStringLiteral("workbook_add_worksheet"));
     m_fmtData = workbook_add_format(m_wb.get());
     m_fmtTexto = workbook_add_format(m_wb.get());
@@ -159,7 +167,7 @@ void Planilha::EscreveTitulos(const std::vector<TVZColumn*>& colunas)
     for (std::size_t k = 0; k < colunas.size(); ++k) {
         const QString t = colunas[k]->TitleCaption();
         Mede(k, t.size());
-        verifica(worksheet_write_string(m_ws, 0, lxw_col_t(k), t.toUtf8().constData(), m_fmtTitulo),
+        verifica(worksheet_write_string(m_ws, 0, lxw_col_t(k), Utf8(0, k, t), m_fmtTitulo),
                  "worksheet_write_string");
     }
 }
@@ -185,8 +193,7 @@ bool Planilha::EscreveValor(lxw_row_t linha, std::size_t k, const Celula& cel)
         const QString t = v.type() == ValueType::String ? v.stringRef() : v.toString();
         Mede(k, t.size());
         if (t.isEmpty()) return true;
-        m_u = t.left(32767).toUtf8();
-        verifica(worksheet_write_string(m_ws, linha, col, m_u.constData(), m_fmtTexto),
+        verifica(worksheet_write_string(m_ws, linha, col, Utf8(linha, k, t), m_fmtTexto),
                  "worksheet_write_string");
         return true;
     }
@@ -227,8 +234,7 @@ void Planilha::EscreveTexto(lxw_row_t linha, std::size_t k, const Celula& cel)
     }
     Mede(k, t.size());
     if (t.isEmpty()) return;
-    // A cell holds at most 32,767 characters.
-    m_u = t.left(32767).toUtf8();
+    Utf8(linha, k, t);
     if (data::isStringType(tipo) || cel.campo->masked()) {
         verifica(worksheet_write_string(m_ws, linha, col, m_u.constData(), m_fmtTexto),
                  "worksheet_write_string");
@@ -250,48 +256,91 @@ void Planilha::EscreveData(lxw_row_t linha, std::size_t k, lxw_datetime d)
     Mede(k, 10);
 }
 
-void Planilha::Fecha()
+void Planilha::Fecha(ArquivoSeguro& arquivo)
 {
     for (std::size_t k = 0; k < m_larguras.size(); ++k)
         verifica(worksheet_set_column(m_ws, lxw_col_t(k), lxw_col_t(k), m_larguras[k], nullptr),
                  "worksheet_set_column");
+    errno = 0;
     const lxw_error fim = workbook_close(m_wb.release());
-    verifica(fim, "workbook_close");
+    // The workbook is written to the disk here: a failure is the file's, with the system's code.
+    if (fim != LXW_NO_ERROR) arquivo.falha(errno);
+}
+
+// Sheet name: the screen's caption (the file's name when there is none), at most 31 characters;
+// a character the format refuses in a name becomes "_", apostrophes cannot start or end it.
+QString nomePlanilha(const QString& caption, const QString& arquivo)
+{
+    QString nome = caption.trimmed().isEmpty() ? QFileInfo(arquivo).fileName() : caption.trimmed();
+    for (QChar& c : nome)
+        if (QStringLiteral("[]:*?/\\").contains(c) || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    while (nome.startsWith(QLatin1Char('\''))) nome.remove(0, 1);
+    nome = ate(nome, 31);
+    while (nome.endsWith(QLatin1Char('\''))) nome.chop(1);
+    if (nome.trimmed().isEmpty()) nome = QStringLiteral("Plan1");
+    return nome;
+}
+
+// The note of the cells cut at the cell's limit: their rows and columns, the first ones named.
+QString avisoCortes(const std::vector<std::pair<lxw_row_t, std::size_t>>& cortadas,
+                    const std::vector<TVZColumn*>& colunas)
+{
+    if (cortadas.empty()) return QString();
+    constexpr std::size_t kMostradas = 10;
+    QStringList celulas;
+    for (std::size_t i = 0; i < cortadas.size() && i < kMostradas; ++i) {
+        const auto [linha, k] = cortadas[i];
+        celulas << QString::fromUtf8("linha %1, coluna \"%2\"")
+                       .arg(linha + 1)
+                       .arg(colunas[k]->TitleCaption().trimmed());
+    }
+    QString texto =
+        cortadas.size() == 1
+            ? QString::fromUtf8("1 célula passava de 32.767 caracteres, o máximo que uma célula da "
+                                "planilha guarda, e foi cortada nesse limite:\r")
+            : QString::fromUtf8("%1 células passavam de 32.767 caracteres, o máximo que uma célula "
+                                "da planilha guarda, e foram cortadas nesse limite:\r")
+                  .arg(cortadas.size());
+    texto += celulas.join(QStringLiteral("\r"));
+    if (cortadas.size() > kMostradas)
+        texto += QString::fromUtf8("\re mais %1 célula(s).").arg(cortadas.size() - kMostradas);
+    return texto;
 }
 
 } // namespace
 
 void TVZDBGrid::ExpXLS(QObject*)
 {
-    exporta(this, QStringLiteral("Planilha do Excel (*.xlsx)"),
-            QString::fromUtf8(
-                "A exportação não pôde ser concluída.\rCertifique-se que o pacote \"Microsoft Office ou WPS "
-                "Office\" está instalado na máquina."),
-            [this](data::DataSet& ds, const QString& escolhido) {
-                const QString arquivo =
-                    QFileInfo(escolhido).suffix().isEmpty() ? escolhido + QStringLiteral(".xlsx") : escolhido;
-                // Visible columns in column order.
-                std::vector<TVZColumn*> colunas;
-                for (int i = 0; i < ColumnCount(); ++i)
-                    if (Column(i)->Visible()) colunas.push_back(Column(i));
+    QString aviso;
+    exporta(
+        this, QStringLiteral("Planilha do Excel (*.xlsx)"),
+        QString::fromUtf8(
+            "A exportação não pôde ser concluída.\rCertifique-se que o pacote \"Microsoft Office ou WPS "
+            "Office\" está instalado na máquina."),
+        [this, &aviso](data::DataSet& ds, const QString& escolhido) {
+            const QString arquivo =
+                QFileInfo(escolhido).suffix().isEmpty() ? escolhido + QStringLiteral(".xlsx") : escolhido;
+            // Visible columns in column order.
+            std::vector<TVZColumn*> colunas;
+            for (int i = 0; i < ColumnCount(); ++i)
+                if (Column(i)->Visible()) colunas.push_back(Column(i));
 
-                const QByteArray caminho = QFile::encodeName(QDir::toNativeSeparators(arquivo));
-                // Written next to the chosen file and moved over it only when complete.
-                const QByteArray temporario = caminho + ".tmp";
-                const ApagaTemporario apaga{QFile::decodeName(temporario)};
-                Planilha planilha(temporario, arquivo, colunas.size());
-                planilha.EscreveTitulos(colunas);
-                std::vector<Celula> celulas;
-                for (TVZColumn* c : colunas) celulas.push_back(Celula::de(ds.findField(c->FieldName())));
+            // Written next to the chosen file and moved over it only when complete.
+            ArquivoSeguro destino(arquivo);
+            const QByteArray temporario = QFile::encodeName(destino.reservaTemporario());
+            Planilha planilha(temporario, nomePlanilha(tituloTela(this), arquivo), colunas.size());
+            planilha.EscreveTitulos(colunas);
+            std::vector<Celula> celulas;
+            for (TVZColumn* c : colunas) celulas.push_back(Celula::de(ds.findField(c->FieldName())));
 
-                lxw_row_t linha = 0;
-                for (ds.first(); !ds.eof(); ds.next()) planilha.EscreveLinha(++linha, celulas);
-                planilha.Fecha();
-                QFile::remove(arquivo);
-                if (!QFile::rename(apaga.arquivo, arquivo))
-                    throw Exception(
-                        QString::fromUtf8("Não foi possível gravar o arquivo \"%1\".").arg(arquivo));
-            });
+            lxw_row_t linha = 0;
+            for (ds.first(); !ds.eof(); ds.next()) planilha.EscreveLinha(++linha, celulas);
+            planilha.Fecha(destino);
+            destino.conclui();
+            aviso = avisoCortes(planilha.Cortadas(), colunas);
+        },
+        &aviso);
 }
 
 } // namespace vz

@@ -40,9 +40,34 @@ QString decodifica(const QByteArray& bytes)
     return fromWin1252(bytes);
 }
 
-QString valor(QString s)
+QString valor(const QString& s)
 {
-    return s.replace(QLatin1String("*13*"), QLatin1String("\r\n"));
+    return decodificaValorTXT(s);
+}
+
+// The position and code of the first control character of `s` other than a tab; false when none.
+bool caractereDeControle(const QString& s, qsizetype& pos, ushort& codigo)
+{
+    for (pos = 0; pos < s.size(); ++pos)
+        if (s.at(pos).category() == QChar::Other_Control && s.at(pos) != QLatin1Char('\t')) {
+            codigo = s.at(pos).unicode();
+            return true;
+        }
+    return false;
+}
+
+// The field a header names: by its name, else by its label (the text export writes labels); a
+// label two fields share names none.
+data::Field* campoDoTitulo(data::DataSet& ds, const QString& nome)
+{
+    if (data::Field* f = ds.findField(nome)) return f;
+    data::Field* achou = nullptr;
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        if (ds.field(i)->displayLabel().trimmed().compare(nome, Qt::CaseInsensitive) == 0) {
+            if (achou) return nullptr;
+            achou = ds.field(i);
+        }
+    return achou;
 }
 
 struct Linha {
@@ -73,8 +98,15 @@ bool linhasDoArquivo(const QString& arquivo, QStringList& linhas, QString& erro)
         erro = QString::fromUtf8("Não foi possível ler o arquivo \"%1\": %2").arg(arquivo, f.errorString());
         return false;
     }
+    const QByteArray bytes = f.readAll();
+    if (const QString outra = codificacaoNaoLida(bytes); !outra.isEmpty()) {
+        erro = QString::fromUtf8("O arquivo \"%1\" está codificado em %2, que a importação não lê.\r"
+                                 "Salve-o como texto em UTF-8 ou em ANSI (Windows-1252) e importe de novo.")
+                   .arg(arquivo, outra);
+        return false;
+    }
     // Lines end with CR LF, LF or a lone CR (old Mac files): each is a line end.
-    QString texto = decodifica(f.readAll());
+    QString texto = decodifica(bytes);
     texto.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     linhas = texto.split(QLatin1Char('\n'));
@@ -119,16 +151,15 @@ QString confereValores(const Linha& l, const std::vector<data::Field*>& campos,
         data::Field* campo = campos[std::size_t(k)];
         if (!campo) continue;
         // A control character (a NUL above all) would cut or garble the value on its way on.
-        const QString& bruto = l.valores.at(k);
-        for (qsizetype p = 0; p < bruto.size(); ++p)
-            if (bruto.at(p).category() == QChar::Other_Control && bruto.at(p) != QLatin1Char('\t'))
-                return QString::fromUtf8(
-                           "Linha %1 do arquivo, campo %2: o valor tem um caractere de controle "
-                           "(código %3) na posição %4.\rNenhum registro foi importado.")
-                    .arg(l.numero)
-                    .arg(campo->fieldName())
-                    .arg(bruto.at(p).unicode())
-                    .arg(p + 1);
+        qsizetype p = 0;
+        ushort codigo = 0;
+        if (caractereDeControle(l.valores.at(k), p, codigo))
+            return QString::fromUtf8("Linha %1 do arquivo, campo %2: o valor tem um caractere de controle "
+                                     "(código %3) na posição %4.\rNenhum registro foi importado.")
+                .arg(l.numero)
+                .arg(campo->fieldName())
+                .arg(codigo)
+                .arg(p + 1);
         if (campo->onSetText || campo->calculated()) continue;
         // The field would cut a longer text silently; refused like a bad number.
         const QString texto = valor(l.valores.at(k));
@@ -256,12 +287,26 @@ void TVZDBGrid::ImportarTXT(QObject*)
         return;
     }
 
-    // Header: field names; a name that is not a field of the dataset is skipped.
+    // Header: field names (or, as the text export writes them, the fields' labels); a name that
+    // is not a field of the dataset is skipped.
     const QStringList nomes = SplitByDelimiter(linhas.first(), QStringLiteral(";"));
     std::vector<data::Field*> campos;
     bool algum = false;
     for (const QString& n : nomes) {
-        data::Field* campo = ds->findField(n.trimmed());
+        // A control character in a name (a NUL above all) would drop its column without a word.
+        qsizetype p = 0;
+        ushort codigo = 0;
+        if (caractereDeControle(n, p, codigo)) {
+            falha(QString::fromUtf8(
+                      "Linha 1 do arquivo, coluna %1 (\"%2\"): o nome do campo tem um caractere de "
+                      "controle (código %3) na posição %4.\rNenhum registro foi importado.")
+                      .arg(campos.size() + 1)
+                      .arg(QString(n).replace(QChar(codigo), QChar::ReplacementCharacter))
+                      .arg(codigo)
+                      .arg(p + 1));
+            return;
+        }
+        data::Field* campo = campoDoTitulo(*ds, valor(n).trimmed());
         // A field named twice would take one of its two values silently.
         if (campo) {
             const auto antes = std::find(campos.begin(), campos.end(), campo);

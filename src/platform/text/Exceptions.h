@@ -45,6 +45,19 @@ public:
     EAbort() : Exception(QStringLiteral("Operation aborted")) {}
 };
 
+// A file that cannot be written (or read): the message names the file and why; `motivo()` is the
+// why alone, for a caller that words the rest itself.
+class EInOutError : public Exception {
+public:
+    explicit EInOutError(QString message, QString motivo = QString())
+        : Exception(std::move(message)), m_motivo(std::move(motivo))
+    {}
+    const QString& motivo() const noexcept { return m_motivo; }
+
+private:
+    QString m_motivo;
+};
+
 // Any database error (connection, statement, dataset).
 class EDatabaseError : public Exception {
 public:

@@ -1,5 +1,6 @@
 #include "Win1252.h"
 
+#include <algorithm>
 #include <array>
 
 #if defined(__SSE2__)
@@ -157,6 +158,33 @@ QString nameOfCharacter(QStringView c)
     }
     if (!invisivel) return QLatin1Char('\'') + c.toString() + QLatin1Char('\'');
     return QStringLiteral("invisível U+") + QString::number(uint(code), 16).toUpper().rightJustified(4, u'0');
+}
+
+QString codificacaoNaoLida(const QByteArray& bytes)
+{
+    if (bytes.startsWith(QByteArray("\xFF\xFE\0\0", 4))) return QStringLiteral("UTF-32 LE");
+    if (bytes.startsWith(QByteArray("\0\0\xFE\xFF", 4))) return QStringLiteral("UTF-32 BE");
+    if (bytes.startsWith("\xFF\xFE")) return QStringLiteral("UTF-16 LE");
+    if (bytes.startsWith("\xFE\xFF")) return QStringLiteral("UTF-16 BE");
+    // Without a mark: in the first bytes, zeros at every other position (ASCII letters in UTF-16)
+    // or three of every four; a stray zero in a text is not enough.
+    const qsizetype n = std::min<qsizetype>(bytes.size(), 256) & ~qsizetype(3);
+    if (n < 4) return QString();
+    int zeros[4] = {0, 0, 0, 0};
+    for (qsizetype i = 0; i < n; ++i)
+        if (bytes[i] == '\0') ++zeros[i % 4];
+    const qsizetype quartos = n / 4;
+    auto todos = [quartos](int z) { return z * 10 >= quartos * 9; };
+    auto nenhum = [quartos](int z) { return z * 10 <= quartos; };
+    if (todos(zeros[1]) && todos(zeros[2]) && todos(zeros[3]) && nenhum(zeros[0]))
+        return QStringLiteral("UTF-32 LE");
+    if (todos(zeros[0]) && todos(zeros[1]) && todos(zeros[2]) && nenhum(zeros[3]))
+        return QStringLiteral("UTF-32 BE");
+    if (todos(zeros[1]) && todos(zeros[3]) && nenhum(zeros[0]) && nenhum(zeros[2]))
+        return QStringLiteral("UTF-16 LE");
+    if (todos(zeros[0]) && todos(zeros[2]) && nenhum(zeros[1]) && nenhum(zeros[3]))
+        return QStringLiteral("UTF-16 BE");
+    return QString();
 }
 
 } // namespace vz::text

@@ -33,4 +33,9 @@ QString composeForWin1252(const QString& s);
 // its code ("U+FEFF") when it is invisible (a format, control, spacing or combining character).
 QString nameOfCharacter(QStringView c);
 
+// The name of an encoding no text file of the program is read in ("UTF-16 LE", "UTF-32 BE", ...),
+// known by its byte-order mark or, without one, by the zero bytes beside the ASCII letters of its
+// first bytes; empty for any other content.
+QString codificacaoNaoLida(const QByteArray& bytes);
+
 } // namespace vz::text

@@ -337,7 +337,7 @@ TEST(GridExport, SpreadsheetHasTheVisibleColumnsInGridOrderWithTypedCells)
     fx.run(&TVZDBGrid::ExpXLS, "planilha.xlsx");
     EXPECT_EQ(fx.dialogs.messages(), QStringList{kSucesso});
     const QString arq = fx.path("planilha.xlsx");
-    EXPECT_TRUE(unzip(arq, "xl/workbook.xml").contains("name=\"planilha.xlsx\""));
+    EXPECT_TRUE(unzip(arq, "xl/workbook.xml").contains("name=\"Clientes\"")); // the screen's caption
     const QString sheet = unzip(arq, "xl/worksheets/sheet1.xml");
     // Cells by reference: inline text or number.
     SheetCells folha = sheetCells(sheet);
@@ -414,8 +414,8 @@ TEST(GridExport, SpreadsheetFailureSaysSoAndGivesTheCursorAndControlsBack)
     ASSERT_EQ(fx.dialogs.messageRequests().size(), 1);
     EXPECT_EQ(fx.dialogs.messageRequests()[0].icon, ui::DlgIcon::Error);
     EXPECT_EQ(fx.dialogs.messages()[0],
-              QString::fromUtf8("A exportação não pôde ser concluída.\rCertifique-se que o "
-                                "pacote \"Microsoft Office ou WPS Office\" está instalado na máquina."));
+              QString::fromUtf8("Não foi possível gravar o arquivo \"%1\": a pasta \"%2\" não existe.")
+                  .arg(fx.path("nao/existe/p.xlsx"), fx.path("nao/existe")));
     EXPECT_FALSE(fx.table->controlsDisabled());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
@@ -556,8 +556,8 @@ TEST(GridExport, PdfPrintsNumbersAndDatesWholeOrAsTheFillMark)
             EXPECT_TRUE(txt.contains(s)) << s.toStdString() << "\n" << txt.toStdString();
         EXPECT_FALSE(txt.contains("###"));
     }
-    // No room: the columns before the amounts fill the page; the amounts become the fill mark and
-    // no digit of them is printed.
+    // No room beside the name: the amount that stays on the page becomes the fill mark (no digit of
+    // it printed); the one that no longer fits goes on to the next page, whole.
     {
         QTemporaryDir dir;
         auto t = tabela();
@@ -570,11 +570,17 @@ TEST(GridExport, PdfPrintsNumbersAndDatesWholeOrAsTheFillMark)
         TVZDBGrid::PdfPrinter() = nullptr;
         dialogs.files = {QStringList{dir.filePath("c.pdf")}};
         g.ExpPDFRetrato();
-        const QString txt = pdfText(dir.filePath("c.pdf"));
+        const QStringList paginas =
+            pdfText(dir.filePath("c.pdf")).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        ASSERT_EQ(paginas.size(), 2) << paginas.join("\n---\n").toStdString();
+        const QString& txt = paginas[0];
         EXPECT_TRUE(txt.contains("###")) << txt.toStdString();
         for (const QString& s : {QStringLiteral("1234"), QStringLiteral("5678"), QStringLiteral(",45")})
             EXPECT_FALSE(txt.contains(s)) << s.toStdString() << "\n" << txt.toStdString();
-        EXPECT_TRUE(txt.contains("7,5")); // a small amount still fits
+        EXPECT_TRUE(txt.contains("1,2345")); // a small amount still fits
+        EXPECT_TRUE(paginas[1].contains("Total"));
+        EXPECT_TRUE(paginas[1].contains(medio)) << paginas[1].toStdString();
+        EXPECT_TRUE(paginas[1].contains("7,5"));
     }
 }
 
@@ -611,8 +617,8 @@ TEST(GridExport, PdfKeepsTheLineBreaksOfAMemo)
 }
 
 // A memo of two lines in a column the page has no room for (as the orders' observation beyond a
-// portrait page): its lines print nothing and take no room, so no blank line follows the row.
-TEST(GridExport, PdfLeavesNoBlankLineForAMemoOffThePage)
+// portrait page) goes on the next page, its lines beside the rows they belong to.
+TEST(GridExport, PdfContinuesAColumnOffThePageOnTheNextPage)
 {
     QTemporaryDir dir;
     MemTable t;
@@ -633,17 +639,58 @@ TEST(GridExport, PdfLeavesNoBlankLineForAMemoOffThePage)
     TVZDBGrid::PdfPrinter() = nullptr;
     dialogs.files = {QStringList{dir.filePath("o.pdf")}};
     g.ExpPDFRetrato();
-    const QStringList linhas = pdfText(dir.filePath("o.pdf"), true).split(QLatin1Char('\n'));
-    auto linhaDe = [&](const QString& s) {
+    const QStringList paginas =
+        pdfText(dir.filePath("o.pdf"), true).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(paginas.size(), 2) << paginas.join("\n---\n").toStdString();
+    auto linhaDe = [](const QString& pagina, const QString& s) {
+        const QStringList linhas = pagina.split(QLatin1Char('\n'));
         for (int i = 0; i < linhas.size(); ++i)
             if (linhas[i].contains(s)) return i;
         return -1;
     };
-    const int a = linhaDe("primeiro");
-    ASSERT_GE(a, 0) << linhas.join('\n').toStdString();
-    EXPECT_EQ(linhaDe("segundo"), a + 1) << linhas.join('\n').toStdString();
-    EXPECT_EQ(linhaDe("terceiro"), a + 2);
-    EXPECT_EQ(linhaDe("linha um"), -1); // beyond the page
+    const int a = linhaDe(paginas[0], "primeiro");
+    ASSERT_GE(a, 0) << paginas[0].toStdString();
+    EXPECT_EQ(linhaDe(paginas[0], "Obs"), -1);
+    EXPECT_EQ(linhaDe(paginas[0], "linha um"), -1);
+    // The second page: the column's title and its lines on the rows of the first page.
+    EXPECT_EQ(linhaDe(paginas[1], "Obs"), linhaDe(paginas[0], "Nome")) << paginas[1].toStdString();
+    EXPECT_EQ(linhaDe(paginas[1], "linha um"), a) << paginas[1].toStdString();
+    EXPECT_EQ(linhaDe(paginas[1], "linha dois"), a + 1);
+    EXPECT_EQ(linhaDe(paginas[1], "outra"), linhaDe(paginas[0], "segundo"));
+    EXPECT_TRUE(paginas[1].contains(QString::fromUtf8("Pág.: 2")));
+}
+
+// Every column of a screen of many columns prints, on portrait and on landscape pages.
+TEST(GridExport, PdfPrintsEveryColumnOfAWideGrid)
+{
+    QTemporaryDir dir;
+    MemTable t;
+    QStringList titulos;
+    for (int c = 0; c < 17; ++c) {
+        t.addFieldDef(QStringLiteral("C%1").arg(c), FieldType::ftString, 20);
+        titulos << QStringLiteral("Titulo%1").arg(c, 2, 10, QLatin1Char('0'));
+    }
+    t.createDataSet();
+    for (int r = 0; r < 120; ++r) {
+        std::vector<Value> v;
+        for (int c = 0; c < 17; ++c) v.push_back(Value(QStringLiteral("v%1x%2").arg(r).arg(c)));
+        t.appendRecord(v);
+    }
+    TVZDBGrid g;
+    for (int c = 0; c < 17; ++c) g.AddColumn(QStringLiteral("C%1").arg(c), titulos[c])->setWidth(110);
+    g.setDataSet(&t);
+    ui::ScriptedDialogs dialogs;
+    TVZDBGrid::PdfPrinter() = nullptr;
+    for (auto exp : {&TVZDBGrid::ExpPDFRetrato, &TVZDBGrid::ExpPDFPaisagem}) {
+        dialogs.files = {QStringList{dir.filePath("largo.pdf")}};
+        (g.*exp)(nullptr);
+        const QString txt = pdfText(dir.filePath("largo.pdf"));
+        for (const QString& titulo : titulos) EXPECT_TRUE(txt.contains(titulo)) << titulo.toStdString();
+        for (int c = 0; c < 17; ++c) {
+            EXPECT_TRUE(txt.contains(QStringLiteral("v0x%1").arg(c))) << c;
+            EXPECT_TRUE(txt.contains(QStringLiteral("v119x%1").arg(c))) << c;
+        }
+    }
 }
 
 // A masked column (a password) shows "*" in every export and on paper; its value is in no file.
@@ -816,6 +863,59 @@ TEST(GridImport, MalformedFilesChangeNothingAndSayWhy)
     }
 }
 
+// A NUL in a header name would drop that column while the rows import; a file in UTF-16 (or
+// UTF-32) would be read as garbage: both refused, saying why, and nothing imported.
+TEST(GridImport, HeaderWithANulAndUtf16FilesAreRefusedSayingWhy)
+{
+    const QString utf16 = QString::fromUtf8("ID;NOME;\r\n20;Zé;\r\n");
+    auto bytes16 = [&](bool le, bool marca) {
+        QByteArray b = marca ? (le ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF")) : QByteArray();
+        for (const QChar c : utf16) {
+            const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+            b += le ? QByteArray{1, lo} + QByteArray{1, hi} : QByteArray{1, hi} + QByteArray{1, lo};
+        }
+        return b;
+    };
+    struct Caso {
+        const char* nome;
+        QByteArray bytes;
+        QString mensagem;
+    } casos[] = {
+        {"NUL no nome", QByteArray("ID;NO\0ME;VALOR;\r\n20;Ana;1;\r\n", 29),
+         QString::fromUtf8(
+             "Linha 1 do arquivo, coluna 2 (\"NO\uFFFDME\"): o nome do campo tem um caractere de "
+             "controle (código 0) na posição 3.")},
+        {"UTF-16 LE com marca", bytes16(true, true),
+         QStringLiteral("codificado em UTF-16 LE, que a importação não lê")},
+        {"UTF-16 BE com marca", bytes16(false, true),
+         QStringLiteral("codificado em UTF-16 BE, que a importação não lê")},
+        {"UTF-16 LE sem marca", bytes16(true, false),
+         QStringLiteral("codificado em UTF-16 LE, que a importação não lê")},
+        {"UTF-32 LE", QByteArray("\xFF\xFE\0\0I\0\0\0D\0\0\0", 12),
+         QStringLiteral("codificado em UTF-32 LE")},
+    };
+    for (const Caso& c : casos) {
+        Grid g(fiveCustomers());
+        ui::ScriptedDialogs dialogs;
+        dialogs.buttons = {QMessageBox::Yes};
+        QTemporaryDir dir;
+        QFile f(dir.filePath("m.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        dialogs.files = {QStringList{f.fileName()}};
+        g->ImportarTXT();
+        EXPECT_EQ(column(*g.table, "NOME"), QStringList({"Eva", "Ana", "Caio", "Bia", "Davi"})) << c.nome;
+        ASSERT_EQ(dialogs.messageRequests().size(), 1) << c.nome;
+        EXPECT_EQ(dialogs.messageRequests()[0].icon, ui::DlgIcon::Error) << c.nome;
+        EXPECT_TRUE(dialogs.messages()[0].contains(c.mensagem))
+            << c.nome << " " << dialogs.messages()[0].toStdString();
+        EXPECT_TRUE(dialogs.messages()[0].contains(QString::fromUtf8("Nenhum registro foi importado")) ||
+                    dialogs.messages()[0].contains(f.fileName()))
+            << c.nome;
+    }
+}
+
 // Lines ended by a lone CR (or mixed line ends) are lines like any other.
 TEST(GridImport, LinesEndingInALoneCrAreLines)
 {
@@ -918,20 +1018,142 @@ TEST(GridExport, FileUrlAndSplit)
         EXPECT_EQ(TVZDBGrid::SplitByDelimiter(c.in, ";"), c.out) << c.in.toStdString();
 }
 
-TEST(GridExport, SpreadsheetCutsATextLongerThanACellHolds)
+// A text longer than a cell holds is cut at the cell's limit, and the user is told which rows and
+// columns were cut.
+TEST(GridExport, SpreadsheetSaysWhichCellsWereCutAtTheCellLimit)
 {
     QTemporaryDir dir;
     MemTable t;
+    t.addFieldDef("ID", FieldType::ftInteger);
     t.addFieldDef("OBS", FieldType::ftMemo);
     t.createDataSet();
-    t.appendRecord({Value(QString(40000, QLatin1Char('x')))});
+    t.appendRecord({Value(1), Value(QStringLiteral("curto"))});
+    t.appendRecord({Value(2), Value(QString(40000, QLatin1Char('x')))});
+    t.appendRecord({Value(3), Value(QString(32767, QLatin1Char('y')))}); // at the limit: whole
     TVZDBGrid g;
+    g.AddColumn("ID", "Id");
+    g.AddColumn("OBS", QString::fromUtf8("Observação"));
     g.setDataSet(&t);
     ui::ScriptedDialogs dialogs;
     dialogs.files = {QStringList{dir.filePath("longo.xlsx")}};
     g.ExpXLS();
-    EXPECT_EQ(dialogs.messages(), QStringList{kSucesso});
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages()[0],
+              kSucesso +
+                  QString::fromUtf8("\r\r1 célula passava de 32.767 caracteres, o máximo que uma célula "
+                                    "da planilha guarda, e foi cortada nesse limite:\rlinha 3, coluna "
+                                    "\"Observação\""));
     const QString sheet = unzip(dir.filePath("longo.xlsx"), "xl/worksheets/sheet1.xml");
     EXPECT_TRUE(sheet.contains(QString(32767, QLatin1Char('x')) + "<"));
     EXPECT_FALSE(sheet.contains(QString(32768, QLatin1Char('x'))));
+    EXPECT_TRUE(sheet.contains(QString(32767, QLatin1Char('y')) + "<"));
+}
+
+// The sheet is named after the screen's caption, within the format's 31 characters and with the
+// characters a sheet name cannot hold replaced.
+TEST(GridExport, SpreadsheetIsNamedAfterTheScreensCaption)
+{
+    struct Caso {
+        QString caption;
+        QString nome;
+    } casos[] = {
+        {QStringLiteral("Envio de pedidos para o ERP"), QStringLiteral("Envio de pedidos para o ERP")},
+        {QString::fromUtf8("Manutenção dos Representantes e Vendedores"),
+         QString::fromUtf8("Manutenção dos Representantes e")},
+        {QStringLiteral("Pedidos: [a]/b*c?d\\e"), QStringLiteral("Pedidos_ _a__b_c_d_e")},
+        {QString::fromUtf8("'Citação'"), QString::fromUtf8("Citação")},
+        {QString(), QStringLiteral("pedidos81.xlsx")}, // no caption: the file's name
+    };
+    QTemporaryDir dir;
+    auto t = tabela();
+    for (const Caso& c : casos) {
+        QWidget principal;
+        principal.setWindowTitle(QStringLiteral("VZ Config - 1.0.0.0"));
+        auto* tela = new ui::TForm(&principal);
+        tela->setCaption(c.caption);
+        auto* g = new TVZDBGrid(tela);
+        g->AddColumn("NOME", "Nome");
+        g->setDataSet(t.get());
+        ui::ScriptedDialogs dialogs;
+        dialogs.files = {QStringList{dir.filePath("pedidos81.xlsx")}};
+        g->ExpXLS();
+        EXPECT_EQ(dialogs.messages(), QStringList{kSucesso}) << c.caption.toStdString();
+        const QString wb = unzip(dir.filePath("pedidos81.xlsx"), "xl/workbook.xml");
+        EXPECT_TRUE(wb.contains("<sheet name=\"" + c.nome.toHtmlEscaped() + "\""))
+            << c.caption.toStdString() << "\n"
+            << wb.toStdString();
+    }
+}
+
+// What the text export writes, the import reads back exactly: separators, the codes of the
+// format, line breaks of every kind, characters outside Windows-1252, labels for names.
+TEST(GridExport, TextFileSurvivesTheImportExactly)
+{
+    const QStringList valores = {
+        QStringLiteral("a;b"),
+        QStringLiteral(";"),
+        QStringLiteral("*13*"),
+        QStringLiteral("*10*"),
+        QStringLiteral("*013*"),
+        QStringLiteral("*59*;"),
+        QStringLiteral("*42*"),
+        QStringLiteral("**13**"),
+        QStringLiteral("*"),
+        QStringLiteral("x*y*"),
+        QStringLiteral("13*"),
+        QStringLiteral("*13"),
+        QStringLiteral("linha 1\r\nlinha 2"),
+        QStringLiteral("so LF\nfim\n"),
+        QStringLiteral("CR\rsozinho\r"),
+        QStringLiteral("\r\n\r\n"),
+        QStringLiteral("*\r\n*"),
+        QStringLiteral("  espaços  "),
+        QStringLiteral("tab\taqui"),
+        QString::fromUtf8("€ Ação"),
+        QString::fromUtf8("✓ fora do Windows-1252"),
+        QString::fromUtf8("Ã©"), // Windows-1252 bytes that read as UTF-8
+        QString(),
+    };
+    auto tabela = [] {
+        auto t = std::make_unique<MemTable>("CDSTexto");
+        t->addFieldDef("ID", FieldType::ftInteger);
+        t->addFieldDef("TEXTO", FieldType::ftMemo);
+        t->addFieldDef("NOME", FieldType::ftString, 40);
+        t->createDataSet();
+        t->fieldByName("NOME")->setDisplayLabel(QStringLiteral("Nome; completo*13*"));
+        return t;
+    };
+    auto origem = tabela();
+    for (int i = 0; i < valores.size(); ++i)
+        origem->appendRecord({Value(i), Value(valores[i]), Value(valores[i].left(40))});
+    QTemporaryDir dir;
+    TVZDBGrid g1;
+    g1.setDataSet(origem.get());
+    ui::ScriptedDialogs dialogs;
+    dialogs.files = {QStringList{dir.filePath("ida.txt")}};
+    g1.ExpTXT();
+    ASSERT_EQ(dialogs.messages(), QStringList{kSucesso});
+
+    auto volta = tabela();
+    TVZDBGrid g2;
+    g2.setDataSet(volta.get());
+    dialogs.clear();
+    dialogs.files = {QStringList{dir.filePath("ida.txt")}};
+    g2.ImportarTXT();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+    ASSERT_EQ(volta->recordCount(), valores.size());
+    const QStringList textos = column(*volta, "TEXTO"), nomes = column(*volta, "NOME");
+    for (int i = 0; i < valores.size(); ++i) {
+        EXPECT_EQ(textos[i], valores[i]) << i;
+        EXPECT_EQ(nomes[i], valores[i].left(40)) << i;
+    }
+    // Windows-1252 as ever when every character has its byte.
+    auto simples = tabela();
+    simples->appendRecord({Value(1), Value(QString::fromUtf8("Ação; fim")), Value(QStringLiteral("x"))});
+    g1.setDataSet(simples.get());
+    dialogs.clear();
+    dialogs.files = {QStringList{dir.filePath("simples.txt")}};
+    g1.ExpTXT();
+    EXPECT_EQ(ler(dir.filePath("simples.txt")),
+              QByteArray("ID;TEXTO;Nome*59* completo*42*13*;\r\n1;A\xE7\xE3o*59* fim;x;\r\n"));
 }

@@ -3,6 +3,7 @@
 // files into "Lidos".
 #include "datamodule/PedidoTXT.h"
 #include "platform/text/Win1252.h"
+#include "support/exports/SmallDisks.h"
 #include "support/pedidotxt/OrderFileBuilder.h"
 
 #include <QDir>
@@ -98,6 +99,19 @@ TEST(PedidoTXT, EncodingsAndLineEnds)
         EXPECT_EQ(r.Cliente.Nome, "Confecções Ação Ünica");
         EXPECT_EQ(r.Cliente.Inscricao, "096/3012345");
         EXPECT_EQ(r.Cliente.Bairro, "Centro Histórico");
+    }
+    // UTF-16 (with or without its mark) is refused naming the encoding, not read as garbage.
+    QByteArray le16("\xFF\xFE");
+    for (const QChar c : texto) {
+        le16 += char(c.unicode() & 0xFF);
+        le16 += char(c.unicode() >> 8);
+    }
+    for (const QByteArray& b : {le16, le16.mid(2)}) {
+        const TArquivoPedidoTXT r = TArquivoPedidoTXT::LeConteudo(b);
+        EXPECT_EQ(r.Situacao, Sit::Invalido);
+        EXPECT_EQ(r.Erros,
+                  QStringList{QStringLiteral("O arquivo está codificado em UTF-16 LE, que a importação "
+                                             "não lê; salve-o como texto ANSI (Windows-1252) ou UTF-8.")});
     }
     // LF and lone CR line ends.
     for (const char* fim : {"\n", "\r"}) {
@@ -324,4 +338,18 @@ TEST(PedidoTXT, ImportedFilesMoveIntoLidos)
     EXPECT_FALSE(MoveArquivoParaLidos(sub + "/p2.txt", erro));
     EXPECT_TRUE(erro.contains("não foi possível criar a pasta")) << erro.toStdString();
     EXPECT_EQ(le(sub + "/p2.txt"), "pedido 2");
+
+    // A full disk: the order file stays, the earlier copy in "Lidos" too, the cause is named.
+    exporttest::SmallDisk disco(12);
+    if (!disco.skipReason().isEmpty()) GTEST_SKIP() << disco.skipReason().toStdString();
+    ASSERT_TRUE(QDir(disco.path()).mkdir("Lidos"));
+    escreve(disco.filePath("Lidos/p3.txt"), "antigo");
+    const QByteArray grande(6 * 1024, 'x');
+    escreve(disco.filePath("p3.txt"), grande);
+    EXPECT_FALSE(MoveArquivoParaLidos(disco.filePath("p3.txt"), erro));
+    EXPECT_EQ(erro, QStringLiteral("não foi possível gravar %1: não há espaço livre suficiente no disco")
+                        .arg(disco.filePath("Lidos/p3.txt")));
+    EXPECT_EQ(le(disco.filePath("p3.txt")), grande);
+    EXPECT_EQ(le(disco.filePath("Lidos/p3.txt")), "antigo");
+    EXPECT_EQ(QDir(disco.filePath("Lidos")).entryList(QDir::Files | QDir::Hidden), QStringList{"p3.txt"});
 }

@@ -238,7 +238,9 @@ TEST_F(SReport, APrintThatCannotStartIsSaid)
     PrintDialogHook = nullptr;
     ASSERT_EQ(dialogs.messageRequests().size(), 1);
     EXPECT_EQ(dialogs.messageRequests()[0].icon, ui::DlgIcon::Error);
-    EXPECT_EQ(dialogs.messages()[0], QStringLiteral("Não foi possível iniciar a impressão."));
+    EXPECT_EQ(dialogs.messages()[0],
+              QStringLiteral("Não foi possível gravar o arquivo \"%1\": a pasta \"%2\" não existe.")
+                  .arg(pdf, dir.filePath(QStringLiteral("nao/existe"))));
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_EQ(fm->prPreviewPanel->PageCount(), 3);
 }

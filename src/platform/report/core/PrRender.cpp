@@ -1,6 +1,7 @@
 #include "PrRender.h"
 
 #include "PrText.h"
+#include "platform/text/ArquivoSeguro.h"
 #include "platform/text/Exceptions.h"
 
 #include <QFile>
@@ -227,20 +228,25 @@ void RenderPages(QPagedPaintDevice& device, QPainter& p, const TprPreparedPages&
 
 void ExportToPdf(const TprPreparedPages& pages, const QString& fileName, const QString& title, int dpi)
 {
-    QPdfWriter writer(fileName);
-    writer.setResolution(dpi);
-    writer.setCreator(QStringLiteral("VZ Config"));
-    if (!title.isEmpty()) writer.setTitle(title);
-    const TprPreparedPage first = pages.empty() ? TprPreparedPage() : pages.front();
-    writer.setPageLayout(QPageLayout(QPageSize(QSizeF(first.width, first.height), QPageSize::Millimeter),
-                                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    QPainter p;
-    if (!p.begin(&writer))
-        throw Exception(QStringLiteral("Não foi possível gravar o arquivo PDF %1").arg(fileName));
-    RenderPages(writer, p, pages, 0, int(pages.size()) - 1);
-    if (!p.end()) throw Exception(QStringLiteral("Não foi possível gravar o arquivo PDF %1").arg(fileName));
-    if (!QFile::exists(fileName))
-        throw Exception(QStringLiteral("Não foi possível gravar o arquivo PDF %1").arg(fileName));
+    // Written beside the chosen file and moved over it only when complete.
+    text::ArquivoSeguro destino(fileName);
+    destino.abre();
+    {
+        QPdfWriter writer(&destino);
+        writer.setResolution(dpi);
+        writer.setCreator(QStringLiteral("VZ Config"));
+        if (!title.isEmpty()) writer.setTitle(title);
+        const TprPreparedPage first = pages.empty() ? TprPreparedPage() : pages.front();
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(first.width, first.height), QPageSize::Millimeter),
+                                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        QPainter p;
+        if (!p.begin(&writer))
+            throw Exception(QStringLiteral("Não foi possível gravar o arquivo PDF %1").arg(fileName));
+        RenderPages(writer, p, pages, 0, int(pages.size()) - 1);
+        if (!p.end())
+            throw Exception(QStringLiteral("Não foi possível gravar o arquivo PDF %1").arg(fileName));
+    }
+    destino.conclui();
 }
 
 } // namespace vz::report

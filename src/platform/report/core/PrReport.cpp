@@ -5,6 +5,7 @@
 #include "PrText.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/FieldType.h"
+#include "platform/text/ArquivoSeguro.h"
 #include "platform/text/ProgramDir.h"
 #include "platform/text/RegularFile.h"
 
@@ -136,11 +137,11 @@ void TprReport::SaveTemplateToFile(const QString& fileName) const
     if (!somenteLeitura.isEmpty())
         throw Exception(QStringLiteral("Não foi possível gravar o layout %1: %2.")
                             .arg(QDir::toNativeSeparators(fileName), somenteLeitura));
-    QFile f(fileName);
-    const QByteArray bytes = TemplateText().toUtf8();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
-        throw Exception(QStringLiteral("Não foi possível gravar o layout %1: %2.")
-                            .arg(QDir::toNativeSeparators(fileName), LayoutFileProblem(f, fileName, true)));
+    // The old layout stays whole until the new text is completely written.
+    text::ArquivoSeguro f(fileName);
+    f.abre();
+    f.write(TemplateText().toUtf8());
+    f.conclui();
 }
 
 QString TprReport::TemplateText() const

@@ -6,6 +6,7 @@
 #include "platform/report/preview/PrImageEditorForm.h"
 #include "platform/report/preview/PrPreviewPanel.h"
 #include "platform/report/preview/PrPrint.h"
+#include "platform/text/ArquivoSeguro.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
@@ -18,7 +19,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QToolBar>
@@ -251,10 +251,14 @@ bool TprDesignerForm::SaveLayout(const QString& name)
         error = somenteLeitura;
     } else {
         // The old file stays whole until the new text is completely written.
-        QSaveFile f(file);
-        const QByteArray bytes = SaveTemplateText(FReport.Template).toUtf8();
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-            error = LayoutFileProblem(f, file, true);
+        try {
+            text::ArquivoSeguro f(file);
+            f.abre();
+            f.write(SaveTemplateText(FReport.Template).toUtf8());
+            f.conclui();
+        } catch (const EInOutError& e) {
+            error = e.motivo();
+        }
     }
     if (!error.isEmpty()) {
         ui::Dialogs().error(kCaption,

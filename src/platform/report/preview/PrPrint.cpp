@@ -1,12 +1,14 @@
 #include "PrPrint.h"
 
 #include "platform/report/core/PrRender.h"
+#include "platform/text/ArquivoSeguro.h"
 #include "platform/text/Exceptions.h"
 
 #include <QEvent>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
@@ -64,10 +66,33 @@ void PrintPreparedReport(TprReport& report, QPrinter& printer)
         to = std::min(to, printer.toPage() > 0 ? printer.toPage() - 1 : to);
     }
     if (from > to) return;
-    printer.setFullPage(true);
     const TprPreparedPage& first = pages[size_t(from)];
-    printer.setPageLayout(QPageLayout(QPageSize(QSizeF(first.width, first.height), QPageSize::Millimeter),
-                                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    const QPageLayout layout(QPageSize(QSizeF(first.width, first.height), QPageSize::Millimeter),
+                             QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        // Printed to a file: written beside it and moved over it only when complete, a failure
+        // named with its cause.
+        text::ArquivoSeguro destino(printer.outputFileName());
+        destino.abre();
+        {
+            QPdfWriter writer(&destino);
+            writer.setResolution(printer.resolution());
+            writer.setCreator(printer.creator());
+            writer.setTitle(printer.docName());
+            writer.setPageLayout(layout);
+            QPainter p;
+            if (!p.begin(&writer)) throw Exception(QStringLiteral("Não foi possível iniciar a impressão."));
+            for (int c = 0; c < std::max(1, printer.copyCount()); ++c) {
+                if (c > 0) writer.newPage();
+                RenderPages(writer, p, pages, from, to);
+            }
+            p.end();
+        }
+        destino.conclui();
+        return;
+    }
+    printer.setFullPage(true);
+    printer.setPageLayout(layout);
     QPainter p;
     if (!p.begin(&printer)) throw Exception(QStringLiteral("Não foi possível iniciar a impressão."));
     const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());

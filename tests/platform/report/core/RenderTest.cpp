@@ -2,7 +2,9 @@
 #include "ReportCoreFixtures.h"
 #include "platform/report/core/PrRender.h"
 #include "platform/report/core/PrReport.h"
+#include "support/exports/SmallDisks.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -51,4 +53,63 @@ TEST(PdfExport, LandscapePagesKeepTheirShape)
     // 297 x 210 mm in points.
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Page size:\\s+84[12](\\.\\d+)? x 595"))))
         << out.toStdString();
+}
+
+// A report's PDF on a disk that fills up part-way, in a read-only folder, into a missing folder:
+// the earlier file stays, nothing is left beside it, and the error names the file and the cause.
+TEST(PdfExport, FailedWriteKeepsTheEarlierFileAndSaysWhy)
+{
+    auto t = std::make_unique<data::MemTable>(QStringLiteral("QryRelatorio"));
+    t->addFieldDef(QStringLiteral("NOME"), data::FieldType::ftString, 60);
+    t->createDataSet();
+    quint32 x = 7;
+    for (int i = 0; i < 3000; ++i) {
+        QString nome;
+        for (int k = 0; k < 5; ++k) {
+            x = x * 1664525u + 1013904223u;
+            nome += QString::number(x, 36) + QLatin1Char(' ');
+        }
+        t->appendRecord({Value(nome)});
+    }
+    TprReport r;
+    r.AddDataSet(t.get());
+    memo(r.Template.AddBand(TprBandType::MasterData, 5, QStringLiteral("QryRelatorio")), QRectF(0, 0, 180, 5),
+         QStringLiteral("[QryRelatorio.NOME]"));
+    ASSERT_TRUE(r.PrepareReport());
+    const QByteArray anterior = "relatorio anterior";
+    auto confere = [&](const QString& pasta, const QString& causa) {
+        const QString pdf = pasta + QStringLiteral("/r.pdf");
+        try {
+            ExportToPdf(r.PreparedPages(), pdf);
+            ADD_FAILURE() << "no error for " << pdf.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_TRUE(
+                e.message().contains(QStringLiteral("Não foi possível gravar o arquivo \"%1\"").arg(pdf)))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(causa)) << e.message().toStdString();
+        }
+    };
+    {
+        exporttest::SmallDisk disco(48);
+        if (!disco.skipReason().isEmpty()) GTEST_SKIP() << disco.skipReason().toStdString();
+        QFile f(disco.filePath(QStringLiteral("r.pdf")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(anterior);
+        f.close();
+        confere(disco.path(), QStringLiteral("não há espaço livre suficiente no disco"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), anterior);
+        EXPECT_EQ(QDir(disco.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("r.pdf")});
+    }
+    {
+        exporttest::ReadOnlyFolder pasta({{QStringLiteral("r.pdf"), anterior}});
+        if (!pasta.skipReason().isEmpty()) GTEST_SKIP() << pasta.skipReason().toStdString();
+        confere(pasta.path(), QStringLiteral("somente leitura"));
+        QFile f(pasta.filePath(QStringLiteral("r.pdf")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), anterior);
+    }
+    QTemporaryDir dir;
+    confere(dir.filePath(QStringLiteral("nao/existe")), QStringLiteral("não existe"));
 }

@@ -2,8 +2,12 @@
 #include "ReportCoreFixtures.h"
 #include "platform/report/core/PrReport.h"
 #include "platform/report/core/PrTemplateFile.h"
+#include "support/exports/SmallDisks.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -236,4 +240,51 @@ TEST(TemplateText, DeeplyNestedBlocksAreRefused)
             EXPECT_TRUE(e.message().contains(QStringLiteral("fundo.prt danificado na linha 3:"))) << e.what();
         }
     }
+}
+
+// A layout saved over an earlier one on a full disk, into a read-only folder or a missing one: the
+// earlier layout stays whole and the error names the file and the cause.
+TEST(TemplateFile, SaveThatCannotBeWrittenKeepsTheEarlierLayout)
+{
+    TprReport r;
+    TprBand& banda = r.Template.AddBand(TprBandType::MasterData, 5, QStringLiteral("QryRelatorio"));
+    for (int i = 0; i < 300; ++i)
+        memo(banda, QRectF(0, i, 100, 5), QStringLiteral("Texto número %1 [QryRelatorio.NOME]").arg(i));
+    ASSERT_GT(r.TemplateText().toUtf8().size(), 16 * 1024);
+    const QByteArray anterior = "layout anterior";
+    auto confere = [&](const QString& arquivo, const QString& causa) {
+        try {
+            r.SaveTemplateToFile(arquivo);
+            ADD_FAILURE() << "no error for " << arquivo.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.message().contains(arquivo)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(causa)) << e.message().toStdString();
+        }
+    };
+    {
+        exporttest::SmallDisk disco(8);
+        if (!disco.skipReason().isEmpty()) GTEST_SKIP() << disco.skipReason().toStdString();
+        const QString arquivo = disco.filePath(QStringLiteral("rel.vzr"));
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(anterior);
+        f.close();
+        confere(arquivo, QStringLiteral("não há espaço livre suficiente no disco"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), anterior);
+        EXPECT_EQ(QDir(disco.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("rel.vzr")});
+    }
+    {
+        exporttest::ReadOnlyFolder pasta({{QStringLiteral("rel.vzr"), anterior}});
+        if (!pasta.skipReason().isEmpty()) GTEST_SKIP() << pasta.skipReason().toStdString();
+        confere(pasta.filePath(QStringLiteral("rel.vzr")), QStringLiteral("somente leitura"));
+    }
+    QTemporaryDir dir;
+    confere(dir.filePath(QStringLiteral("nao/existe/rel.vzr")), QStringLiteral("não existe"));
+    // With room the layout is written whole.
+    r.SaveTemplateToFile(dir.filePath(QStringLiteral("rel.vzr")));
+    QFile f(dir.filePath(QStringLiteral("rel.vzr")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), r.TemplateText().toUtf8());
 }

@@ -7,6 +7,7 @@
 #include "platform/report/preview/PrPreviewPanel.h"
 #include "platform/report/preview/PrPrint.h"
 #include "platform/ui/Dialogs.h"
+#include "support/exports/SmallDisks.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -381,7 +382,11 @@ TEST_F(Designer, OpenReportDesignerIsNotModalAndPreviewsWithTheCallersDataSets)
     dialogs.clear();
     EXPECT_NO_THROW(imprimir->trigger());
     PrintDialogHook = nullptr;
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Não foi possível iniciar a impressão.")});
+    EXPECT_EQ(
+        dialogs.messages(),
+        QStringList{QStringLiteral("Não foi possível gravar o arquivo \"%1\": a pasta \"%2\" não existe.")
+                        .arg(dir.filePath(QStringLiteral("nao/existe/nomes.pdf")),
+                             dir.filePath(QStringLiteral("nao/existe")))});
 
     // A bad expression is reported and nothing is shown.
     static_cast<TprMemoObj&>(*d->Template().Bands[1].Objects[0]).Lines = {QStringLiteral("[Desconhecido.X]")};
@@ -472,6 +477,30 @@ TEST_F(Designer, AFailedSaveKeepsTheChangesAndSaysSo)
     TprReport r;
     r.LoadTemplateFromFile(dir.filePath(QStringLiteral("layout/base.prt")));
     EXPECT_EQ(r.Template.Bands[1].Objects[0]->Rect, QRectF(10, 2, 40, 6));
+
+    // A full disk: the earlier layout stays whole and the cause is named.
+    {
+        exporttest::SmallDisk disco(4);
+        if (disco.skipReason().isEmpty()) {
+            QFile anterior(disco.filePath(QStringLiteral("cheio.prt")));
+            ASSERT_TRUE(anterior.open(QIODevice::WriteOnly));
+            anterior.write("layout anterior");
+            anterior.close();
+            form->SetLayoutFolder(disco.path());
+            dialogs.clear();
+            EXPECT_FALSE(form->SaveLayout(QStringLiteral("cheio")));
+            EXPECT_EQ(dialogs.messages(),
+                      QStringList{QStringLiteral("Não foi possível salvar o layout %1: não há espaço livre "
+                                                 "suficiente no disco.")
+                                      .arg(disco.filePath(QStringLiteral("cheio.prt")))});
+            ASSERT_TRUE(anterior.open(QIODevice::ReadOnly));
+            EXPECT_EQ(anterior.readAll(), "layout anterior");
+            EXPECT_EQ(QDir(disco.path()).entryList(QDir::Files | QDir::Hidden),
+                      QStringList{QStringLiteral("cheio.prt")});
+            EXPECT_TRUE(form->Modified());
+            form->SetLayoutFolder(dir.filePath(QStringLiteral("layout")));
+        }
+    }
 
     // A read-only layout in a writable folder ("Salvar" of the open file): the system would let
     // the new text be renamed over it; the designer does not write it.

@@ -4,12 +4,16 @@
 #include "platform/report/preview/PrImageEditorForm.h"
 #include "platform/report/preview/PrPreviewPanel.h"
 #include "platform/report/preview/PrPrint.h"
+#include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 #include "support/FifoDestravado.h"
+#include "support/exports/SmallDisks.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -126,6 +130,47 @@ TEST(Printing, PrintsThePageRangeThroughTheDialog)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray pdf = f.readAll();
     EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 2);
+}
+
+// Printed to a PDF file on a disk that fills up part-way or in a folder that does not exist: the
+// earlier file stays, nothing is left beside it, and the error names the file and the cause.
+TEST(Printing, PrintToAFileThatCannotBeWrittenKeepsTheEarlierFile)
+{
+    ThreePages p;
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("p.pdf")));
+    PrintPreparedReport(p.r, printer);
+    const qint64 inteiro = QFileInfo(dir.filePath(QStringLiteral("p.pdf"))).size();
+    ASSERT_GT(inteiro, 0);
+
+    // A block for the earlier file and less room than the whole print needs.
+    exporttest::SmallDisk disco(int(4 + (inteiro - 1) / 4096 * 4));
+    if (!disco.skipReason().isEmpty()) GTEST_SKIP() << disco.skipReason().toStdString();
+    const QByteArray anterior = "impressao anterior";
+    const QString arquivo = disco.filePath(QStringLiteral("p.pdf"));
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(anterior);
+    f.close();
+    for (const auto& [alvo, causa] :
+         {std::pair{arquivo, QStringLiteral("não há espaço livre suficiente no disco")},
+          std::pair{dir.filePath(QStringLiteral("nao/existe/p.pdf")), QStringLiteral("não existe")}}) {
+        printer.setOutputFileName(alvo);
+        try {
+            PrintPreparedReport(p.r, printer);
+            ADD_FAILURE() << "no error for " << alvo.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_TRUE(
+                e.message().contains(QStringLiteral("Não foi possível gravar o arquivo \"%1\"").arg(alvo)))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(causa)) << e.message().toStdString();
+        }
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), anterior);
+    EXPECT_EQ(QDir(disco.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("p.pdf")});
 }
 
 // A panel given its report while hidden, shown small and then made large (a child window shown
