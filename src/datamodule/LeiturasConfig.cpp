@@ -150,6 +150,18 @@ void TLeiturasConfig::Confirma()
     m_pendentes.clear();
 }
 
+void TLeiturasConfig::ExecutaTravando(TVZQuery& q)
+{
+    for (int tentativa = 0;; ++tentativa) {
+        try {
+            q.ExecSQL();
+            return;
+        } catch (const Exception& e) {
+            if (tentativa >= 4 || ErrorKind(e) != sql::SqlError::Kind::LockConflict) throw;
+        }
+    }
+}
+
 void TLeiturasConfig::TravaConfig(TDMConfig& dm, const Value& codigo, const QString& oQue)
 {
     TVZQuery q;
@@ -158,14 +170,7 @@ void TLeiturasConfig::TravaConfig(TDMConfig& dm, const Value& codigo, const QStr
     q.paramByName(QStringLiteral("CODIGO")).setValue(codigo);
     // A save of the same configuration that held the row ends with an update conflict once it
     // commits: the row is free then.
-    for (int tentativa = 0;; ++tentativa) {
-        try {
-            q.ExecSQL();
-            break;
-        } catch (const Exception& e) {
-            if (tentativa >= 4 || ErrorKind(e) != sql::SqlError::Kind::LockConflict) throw;
-        }
-    }
+    TLeiturasConfig::ExecutaTravando(q);
     if (q.rowsAffected() == 0)
         throw Exception(QStringLiteral("A configuração %1 foi excluída por outro usuário. %2")
                             .arg(codigo.toString(), oQue));

@@ -16,6 +16,7 @@
 namespace vz {
 
 class TDMConfig;
+class TVZQuery;
 
 // The rows of one table of a configuration by key (the key columns as comparable text); each
 // row holds the key columns' values followed by the other columns'.
@@ -93,6 +94,9 @@ public:
     // Locks the configuration's header row for the caller's unit of work: another user's save of
     // the same configuration waits for it. A configuration no longer stored raises the refusal.
     static void TravaConfig(TDMConfig& dm, const Value& codigo, const QString& oQue);
+    // Runs `q`, an update that holds rows for the caller's unit of work, again while another save
+    // that held them ends with an update conflict (five tries).
+    static void ExecutaTravando(TVZQuery& q);
 
 private:
     using Lidas = std::optional<TLinhasConfig>;

@@ -104,14 +104,7 @@ bool GravaParametros(TDMConfig& dm, const TParametrosConfig& pTela, TParametrosC
     if (pLido) {
         // The row is held first: two screens' saves never interleave.
         qry.sql().add(QStringLiteral("UPDATE PARAMETROS SET IDTIPOITEM = IDTIPOITEM"));
-        for (int tentativa = 0;; ++tentativa) {
-            try {
-                qry.ExecSQL();
-                break;
-            } catch (const Exception& e) {
-                if (tentativa >= 4 || ErrorKind(e) != sql::SqlError::Kind::LockConflict) throw;
-            }
-        }
+        TLeiturasConfig::ExecutaTravando(qry);
         qry.sql().clear();
         const QStringList agora = atuais(dm);
         if (!agora.isEmpty()) {

@@ -292,14 +292,7 @@ void TPrecosConfig::RegravaFaixas(const QList<TFaixaQuantidade>& pFaixas, bool p
         TVZQuery trava;
         trava.setDatabase(&m_dm.VZDtConfig);
         trava.sql().add(QStringLiteral("UPDATE FAIXAS SET FAIX_NRFAIXA = FAIX_NRFAIXA"));
-        for (int tentativa = 0;; ++tentativa) {
-            try {
-                trava.ExecSQL();
-                break;
-            } catch (const Exception& e) {
-                if (tentativa >= 4 || ErrorKind(e) != sql::SqlError::Kind::LockConflict) throw;
-            }
-        }
+        TLeiturasConfig::ExecutaTravando(trava);
         TLinhasConfig novas;
         for (const TFaixaQuantidade& f : pFaixas) {
             if (pSoPreenchidas && f.minima <= 0 && f.maxima <= 0) continue;

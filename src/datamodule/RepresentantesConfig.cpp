@@ -68,14 +68,7 @@ QStringList travaRepresentante(TDMConfig& dm, const QString& codigo)
     q.setDatabase(&dm.VZDtConfig);
     q.sql().add(QStringLiteral("UPDATE REPRESEN SET CODREP = CODREP WHERE CODREP = :CODREP"));
     q.paramByName(QStringLiteral("CODREP")).setAsString(codigo);
-    for (int tentativa = 0;; ++tentativa) {
-        try {
-            q.ExecSQL();
-            break;
-        } catch (const Exception& e) {
-            if (tentativa >= 4 || ErrorKind(e) != sql::SqlError::Kind::LockConflict) throw;
-        }
-    }
+    TLeiturasConfig::ExecutaTravando(q);
     if (q.rowsAffected() == 0)
         throw Exception(QStringLiteral("O representante %1 foi excluído por outro usuário. Nada foi gravado.")
                             .arg(codigo));
