@@ -8,7 +8,6 @@
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/EditGuards.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -64,11 +63,35 @@ QDateTime dataDoEdit(const TVZDateEdit* edit)
     const QString t = edit->text();
     const QDate d = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
     if (d.isValid()) return QDateTime(d, QTime(0, 0));
-    QString digitos = t;
-    digitos.remove(u'/').remove(u' ');
-    if (digitos.isEmpty()) return QDateTime(text::dateZero(), QTime(0, 0));
+    if (edit->SemData()) return QDateTime(text::dateZero(), QTime(0, 0));
     return edit->Date();
 }
+
+// While it lives the grid's rows change without a total summed per tick and without a repaint per
+// row; at its end a row left being added or changed is dropped and both come back.
+class SemTotaisPorLinha {
+public:
+    explicit SemTotaisPorLinha(data::MemTable& ds)
+        : m_ds(ds), m_sel(ds.fieldByName(QStringLiteral("IdSelecionado"))), m_aoMudar(m_sel->onChange)
+    {
+        m_sel->onChange = nullptr;
+        m_ds.disableControls();
+    }
+    ~SemTotaisPorLinha()
+    {
+        if (m_ds.state() == data::DataSetState::dsInsert || m_ds.state() == data::DataSetState::dsEdit)
+            m_ds.cancel();
+        m_sel->onChange = m_aoMudar;
+        m_ds.enableControls();
+    }
+    SemTotaisPorLinha(const SemTotaisPorLinha&) = delete;
+    SemTotaisPorLinha& operator=(const SemTotaisPorLinha&) = delete;
+
+private:
+    data::MemTable& m_ds;
+    Field* m_sel;
+    Field::NotifyEvent m_aoMudar;
+};
 
 } // namespace
 
@@ -493,22 +516,7 @@ void TfmEnvioPedERP::LoadOrders()
     });
 
     // No totals per copied row: the rows come in unticked and the totals are summed once at the end.
-    Field* fSel = CDSPedidos.fieldByName(QStringLiteral("IdSelecionado"));
-    const Field::NotifyEvent aoMudar = fSel->onChange;
-    fSel->onChange = nullptr;
-    CDSPedidos.disableControls();
-    struct Restaura {
-        data::MemTable& ds;
-        Field* f;
-        Field::NotifyEvent ev;
-        ~Restaura()
-        {
-            if (ds.state() == data::DataSetState::dsInsert || ds.state() == data::DataSetState::dsEdit)
-                ds.cancel();
-            f->onChange = ev;
-            ds.enableControls();
-        }
-    } restaura{CDSPedidos, fSel, aoMudar};
+    const SemTotaisPorLinha semTotais(CDSPedidos);
 
     CDSPedidos.checkBrowseMode();
     CDSPedidos.emptyDataSet();
@@ -671,15 +679,8 @@ void TfmEnvioPedERP::SpeedButton1Click()
 void TfmEnvioPedERP::BtConsultaPedClick()
 {
     // A mistyped date lists nothing (never from today instead); an empty one is no limit.
-    for (TVZDateEdit* e : {EdtEmiIni, EdtEmiFim}) {
-        QDate dia;
-        QString digitos = e->text();
-        digitos.remove(u'/').remove(u' ');
-        if (digitos.isEmpty() || text::tryStrToDate(e->text(), dia)) continue;
-        ui::ShowRefusal(e, QStringLiteral("'%1' não é uma data válida para o campo '%2'")
-                               .arg(e->text(), ui::LabelShown(e, e->objectName())));
-        return;
-    }
+    for (TVZDateEdit* e : {EdtEmiIni, EdtEmiFim})
+        if (!e->ConfereDigitada()) return;
     TDMConfig& d = DM();
     d.Ocupado(true, this);
     try {
@@ -779,20 +780,7 @@ void TfmEnvioPedERP::TiraEnviados(const TResultadoEnvio& res)
             (r.Situacao == TSituacaoEnvio::JaNoERP && r.MarcadoRemovido))
             saem.insert(r.Pedido.CodRep + u'|' + r.Pedido.NumPedido);
     if (saem.isEmpty() || !CDSPedidos.active()) return;
-    Field* fSel = CDSPedidos.fieldByName(QStringLiteral("IdSelecionado"));
-    const Field::NotifyEvent aoMudar = fSel->onChange;
-    fSel->onChange = nullptr;
-    CDSPedidos.disableControls();
-    struct Restaura {
-        data::MemTable& ds;
-        Field* f;
-        Field::NotifyEvent ev;
-        ~Restaura()
-        {
-            f->onChange = ev;
-            ds.enableControls();
-        }
-    } restaura{CDSPedidos, fSel, aoMudar};
+    const SemTotaisPorLinha semTotais(CDSPedidos);
     CDSPedidos.checkBrowseMode();
     Field* rep = CDSPedidos.fieldByName(QStringLiteral("CODREP"));
     Field* num = CDSPedidos.fieldByName(QStringLiteral("PED_NUME"));

@@ -399,14 +399,12 @@ void TFmLiberacao::InitializePage()
 
 void TFmLiberacao::DTDEENTREGAExit()
 {
-    if (DTDEENTREGA->text().remove(u'/').trimmed().isEmpty())
-        DTDEENTREGA->setText(QStringLiteral("01/01/2000"));
+    if (DTDEENTREGA->SemData()) DTDEENTREGA->setText(QStringLiteral("01/01/2000"));
 }
 
 void TFmLiberacao::DTATEENTREGAExit()
 {
-    if (DTATEENTREGA->text().remove(u'/').trimmed().isEmpty())
-        DTATEENTREGA->setText(QStringLiteral("31/12/2050"));
+    if (DTATEENTREGA->SemData()) DTATEENTREGA->setText(QStringLiteral("31/12/2050"));
 }
 
 bool TFmLiberacao::LeData(TVZDateEdit* e, const QString& nome, QDateTime& data)

@@ -3,6 +3,7 @@
 #include "platform/text/DelphiConv.h"
 #include "platform/text/TColor.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EditGuards.h"
 #include "platform/ui/Form.h"
 
 #include <QApplication>
@@ -113,6 +114,20 @@ QDateTime TVZDateEdit::Date() const
     QDate d;
     if (text::tryStrToDate(text(), d)) return QDateTime(d, QTime(0, 0));
     return QDateTime::currentDateTime();
+}
+
+bool TVZDateEdit::SemData() const
+{
+    return QString(text()).remove(u'/').trimmed().isEmpty();
+}
+
+bool TVZDateEdit::ConfereDigitada(const QString& rotulo)
+{
+    QDate d;
+    if (SemData() || text::tryStrToDate(text(), d)) return true;
+    ui::ShowRefusal(this, QStringLiteral("'%1' não é uma data válida para o campo '%2'")
+                              .arg(text().trimmed(), ui::LabelShown(this, rotulo)));
+    return false;
 }
 
 void TVZDateEdit::SetDate(const QDateTime& value)

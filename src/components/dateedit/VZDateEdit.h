@@ -32,6 +32,11 @@ public:
     // Stores the value and shows it as dd/mm/yyyy.
     void SetDate(const QDateTime& value);
     void SetDate(const QDate& value) { SetDate(QDateTime(value, QTime(0, 0))); }
+    // True when no digit was typed (a blank date).
+    bool SemData() const;
+    // False, with the refusal shown (naming the edit as the user reads it, `rotulo` where no label
+    // names it) and the focus on the edit, when the text is neither blank nor a date.
+    bool ConfereDigitada(const QString& rotulo = QString());
     // The value last written through SetDate (date zero after construction).
     QDateTime StoredDate() const { return FDate; }
 

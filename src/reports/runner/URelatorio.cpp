@@ -10,7 +10,6 @@
 #include "platform/text/TColor.h"
 #include "platform/text/TypedNumber.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/EditGuards.h"
 #include "platform/ui/NumberEdit.h"
 #include "reports/viewer/TelaRelatorio.h"
 
@@ -726,11 +725,7 @@ void TFmRelatorios::AbreConsulta(TVZQuery& qry, QString sql, const QString& colu
                 if (!text::tryStrToDate(d->text(), data)) {
                     // Left blank it is today; typed and not a date it runs nothing (never today
                     // in its place), and the edit gets the focus.
-                    if (!QString(d->text()).remove(u'/').trimmed().isEmpty()) {
-                        ui::ShowRefusal(d, QStringLiteral("'%1' não é uma data válida para o campo '%2'")
-                                               .arg(d->text().trimmed(), ui::LabelShown(d, d->toolTip())));
-                        throw EAbort();
-                    }
+                    if (!d->ConfereDigitada(d->toolTip())) throw EAbort();
                     data = QDate::currentDate();
                 }
                 qry.paramByName(campo).setAsDate(data);
