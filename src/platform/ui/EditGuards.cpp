@@ -192,12 +192,96 @@ bool vaiParaABase(const QWidget* edit)
     return false;
 }
 
-// One for the application: guards each edit of a scope the first time it takes the focus or a drop.
+// The memo a paste or drop event is about (the event may reach its viewport).
+QPlainTextEdit* memoDe(QObject* o)
+{
+    if (auto* m = qobject_cast<QPlainTextEdit*>(o)) return m;
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w) return nullptr;
+    auto* m = qobject_cast<QPlainTextEdit*>(w->parentWidget());
+    return m && m->viewport() == w ? m : nullptr;
+}
+
+// False, with the refusal shown, when `colado` put in place of the memo's selection would make its
+// text longer than MemoMaxLength.
+bool cabeNoMemo(QPlainTextEdit* m, const QString& colado)
+{
+    if (m->isReadOnly()) return true;
+    const QTextCursor c = m->textCursor();
+    const qsizetype total =
+        m->document()->characterCount() - 1 - (c.selectionEnd() - c.selectionStart()) + colado.size();
+    if (total <= MemoMaxLength) return true;
+    const QString nome = LabelShown(m);
+    const QString campo =
+        nome.isEmpty() ? QStringLiteral("este campo") : QStringLiteral("o campo '%1'").arg(nome);
+    ShowRefusal(m, QStringLiteral("O texto colado tem %1 caracteres e não foi colado: %2 aceita no máximo %3 "
+                                  "caracteres.")
+                       .arg(text::formatFloat(QStringLiteral("#,##0"), double(colado.size())), campo,
+                            text::formatFloat(QStringLiteral("#,##0"), double(MemoMaxLength))));
+    return false;
+}
+
+QString textoDaAreaDeTransferencia(QClipboard::Mode modo)
+{
+    const QMimeData* d = QGuiApplication::clipboard()->mimeData(modo);
+    return d && d->hasText() ? d->text() : QString();
+}
+
+// A paste or a drop that would make a memo longer than it takes is refused before the memo lays
+// the text out (a long line takes the memo seconds or minutes): true when the event was taken.
+bool colagemRecusada(QObject* o, QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::KeyPress: {
+        auto* m = qobject_cast<QPlainTextEdit*>(o);
+        if (!m || !static_cast<QKeyEvent*>(e)->matches(QKeySequence::Paste)) return false;
+        return !cabeNoMemo(m, textoDaAreaDeTransferencia(QClipboard::Clipboard));
+    }
+    case QEvent::Drop: {
+        QPlainTextEdit* m = memoDe(o);
+        const QMimeData* d = static_cast<QDropEvent*>(e)->mimeData();
+        if (!m || !d || !d->hasText() || cabeNoMemo(m, d->text())) return false;
+        static_cast<QDropEvent*>(e)->ignore();
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        QPlainTextEdit* m = memoDe(o);
+        if (!m || static_cast<QMouseEvent*>(e)->button() != Qt::MiddleButton ||
+            !QGuiApplication::clipboard()->supportsSelection())
+            return false;
+        return !cabeNoMemo(m, textoDaAreaDeTransferencia(QClipboard::Selection));
+    }
+    case QEvent::ContextMenu: {
+        // The memo's own menu, its "Colar" checked first.
+        QPlainTextEdit* m = memoDe(o);
+        if (!m || m->contextMenuPolicy() != Qt::DefaultContextMenu) return false;
+        auto* ev = static_cast<QContextMenuEvent*>(e);
+        std::unique_ptr<QMenu> menu(m->createStandardContextMenu(ev->pos()));
+        if (!menu) return false;
+        for (QAction* a : menu->actions()) {
+            if (a->objectName() != QLatin1String("edit-paste")) continue;
+            a->disconnect();
+            QPointer<QPlainTextEdit> alvo(m);
+            QObject::connect(a, &QAction::triggered, m, [alvo] {
+                if (alvo && cabeNoMemo(alvo, textoDaAreaDeTransferencia(QClipboard::Clipboard)))
+                    alvo->paste();
+            });
+        }
+        menu->exec(ev->globalPos());
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// One for the application: guards each edit of a scope the first time it takes the focus or a drop,
+// and keeps every memo within MemoMaxLength (colagemRecusada).
 class GuardaDeEscopo : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* o, QEvent* e) override
     {
+        if (colagemRecusada(o, e)) return true;
         const QEvent::Type t = e->type();
         if (t != QEvent::FocusIn && t != QEvent::DragEnter) return false;
         if (QWidget* edit = editDe(o); edit && vaiParaABase(edit)) protege(edit);
@@ -289,109 +373,6 @@ void instalaGuardaDeEscopo()
 // Installed with the application: a filter installed while the application's filters run (a
 // search form made by the F4 key's filter) shifts their list, and the event meets a filter twice.
 Q_COREAPP_STARTUP_FUNCTION(instalaGuardaDeEscopo)
-
-namespace {
-
-// The memo a paste or drop event is about (the event may reach its viewport).
-QPlainTextEdit* memoDe(QObject* o)
-{
-    if (auto* m = qobject_cast<QPlainTextEdit*>(o)) return m;
-    auto* w = qobject_cast<QWidget*>(o);
-    if (!w) return nullptr;
-    auto* m = qobject_cast<QPlainTextEdit*>(w->parentWidget());
-    return m && m->viewport() == w ? m : nullptr;
-}
-
-// False, with the refusal shown, when `colado` put in place of the memo's selection would make its
-// text longer than MemoMaxLength.
-bool cabeNoMemo(QPlainTextEdit* m, const QString& colado)
-{
-    if (m->isReadOnly()) return true;
-    const QTextCursor c = m->textCursor();
-    const qsizetype total =
-        m->document()->characterCount() - 1 - (c.selectionEnd() - c.selectionStart()) + colado.size();
-    if (total <= MemoMaxLength) return true;
-    const QString nome = LabelShown(m);
-    const QString campo =
-        nome.isEmpty() ? QStringLiteral("este campo") : QStringLiteral("o campo '%1'").arg(nome);
-    ShowRefusal(m, QStringLiteral("O texto colado tem %1 caracteres e não foi colado: %2 aceita no máximo %3 "
-                                  "caracteres.")
-                       .arg(text::formatFloat(QStringLiteral("#,##0"), double(colado.size())), campo,
-                            text::formatFloat(QStringLiteral("#,##0"), double(MemoMaxLength))));
-    return false;
-}
-
-QString textoDaAreaDeTransferencia(QClipboard::Mode modo)
-{
-    const QMimeData* d = QGuiApplication::clipboard()->mimeData(modo);
-    return d && d->hasText() ? d->text() : QString();
-}
-
-// One for the application: a paste or a drop that would make a memo longer than it takes is
-// refused before the memo lays the text out (a long line takes the memo seconds or minutes).
-class LimiteDosMemos : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        switch (e->type()) {
-        case QEvent::KeyPress:
-        case QEvent::ShortcutOverride: {
-            auto* m = qobject_cast<QPlainTextEdit*>(o);
-            if (!m || !static_cast<QKeyEvent*>(e)->matches(QKeySequence::Paste)) return false;
-            if (e->type() == QEvent::ShortcutOverride) return false;
-            return !cabeNoMemo(m, textoDaAreaDeTransferencia(QClipboard::Clipboard));
-        }
-        case QEvent::Drop: {
-            QPlainTextEdit* m = memoDe(o);
-            const QMimeData* d = static_cast<QDropEvent*>(e)->mimeData();
-            if (!m || !d || !d->hasText() || cabeNoMemo(m, d->text())) return false;
-            static_cast<QDropEvent*>(e)->ignore();
-            return true;
-        }
-        case QEvent::MouseButtonRelease: {
-            QPlainTextEdit* m = memoDe(o);
-            if (!m || static_cast<QMouseEvent*>(e)->button() != Qt::MiddleButton ||
-                !QGuiApplication::clipboard()->supportsSelection())
-                return false;
-            return !cabeNoMemo(m, textoDaAreaDeTransferencia(QClipboard::Selection));
-        }
-        case QEvent::ContextMenu: {
-            // The memo's own menu, its "Colar" checked first.
-            QPlainTextEdit* m = memoDe(o);
-            if (!m || m->contextMenuPolicy() != Qt::DefaultContextMenu) return false;
-            auto* ev = static_cast<QContextMenuEvent*>(e);
-            std::unique_ptr<QMenu> menu(m->createStandardContextMenu(ev->pos()));
-            if (!menu) return false;
-            for (QAction* a : menu->actions()) {
-                if (a->objectName() != QLatin1String("edit-paste")) continue;
-                a->disconnect();
-                QPointer<QPlainTextEdit> alvo(m);
-                QObject::connect(a, &QAction::triggered, m, [alvo] {
-                    if (alvo && cabeNoMemo(alvo, textoDaAreaDeTransferencia(QClipboard::Clipboard)))
-                        alvo->paste();
-                });
-            }
-            menu->exec(ev->globalPos());
-            return true;
-        }
-        default: return false;
-        }
-    }
-};
-
-QPointer<LimiteDosMemos> limiteDosMemos;
-
-void instalaLimiteDosMemos()
-{
-    if (limiteDosMemos || !qApp) return;
-    limiteDosMemos = new LimiteDosMemos(qApp);
-    qApp->installEventFilter(limiteDosMemos);
-}
-
-} // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(instalaLimiteDosMemos)
 
 void GuardTextForDatabase(QWidget* scope)
 {
