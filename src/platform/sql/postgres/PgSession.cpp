@@ -11,6 +11,9 @@ namespace vz::sql::postgres::detail {
 namespace {
 
 const char* const kBegin = "BEGIN ISOLATION LEVEL READ COMMITTED";
+const char* const kCommitBegin = "COMMIT; BEGIN ISOLATION LEVEL READ COMMITTED";
+const char* const kRollbackBegin = "ROLLBACK; BEGIN ISOLATION LEVEL READ COMMITTED";
+const char* const kUndoFree = "ROLLBACK TO SAVEPOINT vz_libera; RELEASE SAVEPOINT vz_libera";
 const char* const kReadSavepoint = "SAVEPOINT vz_leitura_direta";
 const char* const kReleaseRead = "RELEASE SAVEPOINT vz_leitura_direta";
 const char* const kUndoRead = "ROLLBACK TO SAVEPOINT vz_leitura_direta; RELEASE SAVEPOINT vz_leitura_direta";
@@ -59,6 +62,11 @@ bool isWin1252Name(const QString& cs)
 
 } // namespace
 
+Session::Session(PGconn* conn, bool utf8) : m_conn(conn), m_cancel(PQgetCancel(conn))
+{
+    m_codec.utf8 = utf8;
+}
+
 Session::~Session()
 {
     close();
@@ -66,30 +74,62 @@ Session::~Session()
 
 void Session::close()
 {
-    answerPending = false;
-    aheadPending = false;
-    aheadOwner = nullptr;
-    aheadResult.reset();
-    if (cancel) {
-        PQfreeCancel(cancel);
-        cancel = nullptr;
+    m_freeing = Freeing::None;
+    m_aheadPending = false;
+    m_aheadOwner = nullptr;
+    m_aheadResult.reset();
+    if (m_cancel) {
+        PQfreeCancel(m_cancel);
+        m_cancel = nullptr;
     }
-    if (conn) {
-        PQfinish(conn); // the server rolls back an open transaction
-        conn = nullptr;
+    if (m_conn) {
+        PQfinish(m_conn); // the server rolls back an open transaction
+        m_conn = nullptr;
     }
-    pendingDeallocate.clear();
+    m_pendingDeallocate.clear();
 }
 
-void Session::ensureOpen() const
+void Session::cancelRunning()
 {
-    if (!conn)
+    char err[256];
+    if (m_cancel) PQcancel(m_cancel, err, int(sizeof err));
+}
+
+void Session::drain()
+{
+    if (m_aheadPending) {
+        m_aheadPending = false;
+        while (PGresult* r = PQgetResult(m_conn)) {
+            if (!m_aheadResult) m_aheadResult.reset(r);
+            else PQclear(r);
+        }
+    }
+    if (m_freeing == Freeing::None) return;
+    const bool guarded = m_freeing == Freeing::Guarded;
+    m_freeing = Freeing::None;
+    bool failed = false;
+    while (PGresult* r = PQgetResult(m_conn)) {
+        const ExecStatusType st = PQresultStatus(r);
+        failed = failed || (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK);
+        PQclear(r);
+    }
+    // The server no longer had the name (a DISCARD the driver did not see): back to the savepoint,
+    // and the transaction goes on.
+    if (failed && guarded && good()) {
+        Result r(PQexec(m_conn, kUndoFree));
+        (void)r;
+    }
+}
+
+void Session::ensureOpen()
+{
+    if (!m_conn)
         throw SqlError(QStringLiteral("A conexão com o banco de dados PostgreSQL está fechada."),
                        SqlError::Kind::Connection);
     dropAhead();
-    if (PQstatus(conn) != CONNECTION_OK)
+    if (PQstatus(m_conn) != CONNECTION_OK)
         throw SqlError(QStringLiteral("A conexão com o servidor PostgreSQL foi perdida: %1")
-                           .arg(libpqText(PQerrorMessage(conn))),
+                           .arg(libpqText(PQerrorMessage(m_conn))),
                        SqlError::Kind::Connection);
 }
 
@@ -101,10 +141,10 @@ void Session::ensureTransaction()
 std::vector<QByteArray> Session::runCommands(const char* sql)
 {
     ensureOpen();
-    if (!PQsendQuery(conn, sql)) raise(nullptr);
+    if (!PQsendQuery(m_conn, sql)) raise(nullptr);
     std::vector<QByteArray> tags;
     Result failed;
-    while (PGresult* r = PQgetResult(conn)) {
+    while (PGresult* r = PQgetResult(m_conn)) {
         Result res(r);
         const ExecStatusType st = PQresultStatus(r);
         if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) tags.emplace_back(PQcmdStatus(r));
@@ -114,16 +154,66 @@ std::vector<QByteArray> Session::runCommands(const char* sql)
     return tags;
 }
 
+QByteArray Session::endTransaction(bool commit, bool retaining)
+{
+    const std::vector<QByteArray> tags =
+        runCommands(retaining ? (commit ? kCommitBegin : kRollbackBegin) : (commit ? "COMMIT" : "ROLLBACK"));
+    transactionEnded();
+    flushDeallocations();
+    return tags.empty() ? QByteArray() : tags.front();
+}
+
+void Session::execImmediate(const QByteArray& text)
+{
+    ensureOpen();
+    ensureTransaction();
+    Result r(PQexecParams(m_conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+    const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) raise(r.get());
+    const TextShape shape = shapeOf(text);
+    if (shape.changesTypes) typesChanged();
+    if (shape.dropsPrepared) preparedDropped();
+}
+
+void Session::prepareNamed(const QByteArray& name, const QByteArray& text, const std::vector<unsigned>& types)
+{
+    ensureOpen();
+    Result r(PQprepare(m_conn, name.constData(), text.constData(), int(types.size()), types.data()));
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) raise(r.get());
+}
+
+Result Session::execText(const QByteArray& text, const std::vector<unsigned>& types, const Values& v)
+{
+    return Result(
+        PQexecParams(m_conn, text.constData(), v.count, types.data(), v.values, v.lengths, v.formats, 0));
+}
+
+Result Session::execNamed(const QByteArray& name, const Values& v)
+{
+    return Result(PQexecPrepared(m_conn, name.constData(), v.count, v.values, v.lengths, v.formats, 0));
+}
+
+bool Session::sendText(const QByteArray& text, const std::vector<unsigned>& types, const Values& v)
+{
+    return PQsendQueryParams(m_conn, text.constData(), v.count, types.data(), v.values, v.lengths, v.formats,
+                             0) == 1;
+}
+
+bool Session::sendNamed(const QByteArray& name, const Values& v)
+{
+    return PQsendQueryPrepared(m_conn, name.constData(), v.count, v.values, v.lengths, v.formats, 0) == 1;
+}
+
 void Session::keep(const QByteArray& text, std::shared_ptr<const PGresult> d)
 {
-    if (described.size() >= 2000) described.clear(); // texts built with values: no end to them
-    described.insert(text, std::move(d));
+    if (m_described.size() >= 2000) m_described.clear(); // texts built with values: no end to them
+    m_described.insert(text, std::move(d));
 }
 
 bool Session::readBefore(const QByteArray& text)
 {
     const std::size_t h = qHash(text) | 1; // 0 marks an empty slot
-    std::size_t& slot = readOnce[h % readOnce.size()];
+    std::size_t& slot = m_readOnce[h % m_readOnce.size()];
     if (slot == h) return true;
     slot = h;
     return false;
@@ -131,7 +221,7 @@ bool Session::readBefore(const QByteArray& text)
 
 Pipeline::Pipeline(Session& session) : m_session(session)
 {
-    if (!PQenterPipelineMode(session.conn)) session.raise(nullptr);
+    if (!PQenterPipelineMode(session.m_conn)) session.raise(nullptr);
     m_open = true;
 }
 
@@ -145,7 +235,7 @@ bool Pipeline::add(Step step, int sent)
     if (m_refused) return false;
     if (sent != 1) {
         m_refused = true;
-        m_sendError = PQerrorMessage(m_session.conn);
+        m_sendError = PQerrorMessage(m_session.m_conn);
         return false;
     }
     m_order[std::size_t(m_count++)] = step;
@@ -157,7 +247,7 @@ bool Pipeline::finish()
 {
     if (!m_open) return !m_refused;
     m_open = false;
-    PGconn* conn = m_session.conn;
+    PGconn* conn = m_session.m_conn;
     if (!PQpipelineSync(conn)) {
         if (!m_refused) m_sendError = PQerrorMessage(conn);
         m_refused = true;
@@ -198,8 +288,8 @@ std::shared_ptr<const PGresult> Session::describeText(const QByteArray& text, co
 {
     ensureOpen();
     Pipeline p(*this);
-    p.add(Step::Parse, PQsendPrepare(conn, "", text.constData(), 0, nullptr)) &&
-        p.add(Step::Describe, PQsendDescribePrepared(conn, ""));
+    p.add(Step::Parse, PQsendPrepare(m_conn, "", text.constData(), 0, nullptr)) &&
+        p.add(Step::Describe, PQsendDescribePrepared(m_conn, ""));
     if (!p.finish()) raiseUnsent(p);
     if (!p.succeeded(Step::Parse)) raise(p.result(Step::Parse));
     if (!p.succeeded(Step::Describe)) raise(p.result(Step::Describe));
@@ -214,17 +304,16 @@ Result Session::runOnce(const QByteArray& text)
     const bool begin = transactionStatus() == PQTRANS_IDLE;
     Pipeline p(*this);
     (!begin ||
-     p.add(Step::Begin, PQsendQueryParams(conn, kBegin, 0, nullptr, nullptr, nullptr, nullptr, 0))) &&
-        p.add(Step::Parse, PQsendPrepare(conn, "", text.constData(), 0, nullptr)) &&
-        p.add(Step::Execute, PQsendQueryPrepared(conn, "", 0, nullptr, nullptr, nullptr, 0));
+     p.add(Step::Begin, PQsendQueryParams(m_conn, kBegin, 0, nullptr, nullptr, nullptr, nullptr, 0))) &&
+        p.add(Step::Parse, PQsendPrepare(m_conn, "", text.constData(), 0, nullptr)) &&
+        p.add(Step::Execute, PQsendQueryPrepared(m_conn, "", 0, nullptr, nullptr, nullptr, 0));
     if (!p.finish()) raiseUnsent(p);
     if (begin && !p.succeeded(Step::Begin)) raise(p.result(Step::Begin));
     if (!p.succeeded(Step::Parse)) raiseRefusedText(p.result(Step::Parse), begin);
     return p.take(Step::Execute);
 }
 
-Session::ReadAtOnce Session::readAtOnce(const QByteArray& text, int n, const char* const* values,
-                                        const int* lengths, const int* formats)
+Session::ReadAtOnce Session::readAtOnce(const QByteArray& text, const Values& v)
 {
     ensureOpen();
     ReadAtOnce out;
@@ -232,13 +321,13 @@ Session::ReadAtOnce Session::readAtOnce(const QByteArray& text, int n, const cha
     // The savepoint and its release go as text: nothing the server may have dropped (DEALLOCATE,
     // DISCARD) is needed.
     const auto sendText = [&](const char* sql) {
-        return PQsendQueryParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0);
+        return PQsendQueryParams(m_conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0);
     };
     Pipeline p(*this);
     p.add(out.began ? Step::Begin : Step::Savepoint, sendText(out.began ? kBegin : kReadSavepoint)) &&
-        p.add(Step::Parse, PQsendPrepare(conn, "", text.constData(), 0, nullptr)) &&
-        p.add(Step::Describe, PQsendDescribePrepared(conn, "")) &&
-        p.add(Step::Execute, PQsendQueryPrepared(conn, "", n, values, lengths, formats, 0)) &&
+        p.add(Step::Parse, PQsendPrepare(m_conn, "", text.constData(), 0, nullptr)) &&
+        p.add(Step::Describe, PQsendDescribePrepared(m_conn, "")) &&
+        p.add(Step::Execute, PQsendQueryPrepared(m_conn, "", v.count, v.values, v.lengths, v.formats, 0)) &&
         (out.began || p.add(Step::Release, sendText(kReleaseRead)));
     if (!p.finish()) raiseUnsent(p);
     for (Step step : {Step::Begin, Step::Savepoint})
@@ -271,17 +360,10 @@ void Session::raiseUnsent(const Pipeline& p)
                        .arg(libpqText(p.sendError().constData())));
 }
 
-void Session::rollback()
-{
-    runCommands("ROLLBACK");
-    transactionEnded();
-    flushDeallocations();
-}
-
 void Session::preparedDropped()
 {
-    ++preparedGeneration;
-    pendingDeallocate.clear();
+    ++m_preparedGeneration;
+    m_pendingDeallocate.clear();
 }
 
 void Session::raiseRefusedText(const PGresult* res, bool began)
@@ -299,14 +381,14 @@ void Session::raiseRefusedText(const PGresult* res, bool began)
 
 void Session::typesChanged()
 {
-    described.clear();
-    typesChangedInTransaction = transactionStatus() != PQTRANS_IDLE;
+    m_described.clear();
+    m_typesChangedInTransaction = transactionStatus() != PQTRANS_IDLE;
 }
 
 void Session::transactionEnded()
 {
-    if (typesChangedInTransaction) described.clear();
-    typesChangedInTransaction = false;
+    if (m_typesChangedInTransaction) m_described.clear();
+    m_typesChangedInTransaction = false;
 }
 
 namespace {
@@ -430,23 +512,29 @@ TextShape shapeOf(const QByteArray& sql)
 
 void Session::flushDeallocations()
 {
-    if (pendingDeallocate.empty() || !good()) return;
-    const PGTransactionStatusType st = transactionStatus();
-    if (st != PQTRANS_IDLE && st != PQTRANS_INTRANS) return;
-    dropAhead();
     std::vector<QByteArray> names;
-    names.swap(pendingDeallocate);
-    for (const QByteArray& n : names) PQclear(PQexec(conn, QByteArray("DEALLOCATE " + n).constData()));
+    names.swap(m_pendingDeallocate);
+    for (const QByteArray& n : names) deallocate(n);
 }
 
 void Session::deallocate(const QByteArray& name)
 {
     if (!good()) return;
     dropAhead();
-    const PGTransactionStatusType st = transactionStatus();
-    if (st == PQTRANS_IDLE || st == PQTRANS_INTRANS)
-        answerPending = PQsendQuery(conn, QByteArray("DEALLOCATE " + name).constData()) == 1;
-    else pendingDeallocate.push_back(name); // refused inside an aborted transaction
+    switch (PQtransactionStatus(m_conn)) {
+    case PQTRANS_IDLE:
+        if (PQsendQuery(m_conn, QByteArray("DEALLOCATE " + name).constData()) == 1)
+            m_freeing = Freeing::Plain;
+        break;
+    case PQTRANS_INTRANS:
+        // Behind a savepoint: a name the server dropped unseen must not abort the transaction.
+        if (PQsendQuery(m_conn, QByteArray("SAVEPOINT vz_libera; DEALLOCATE " + name +
+                                           "; RELEASE SAVEPOINT vz_libera")
+                                    .constData()) == 1)
+            m_freeing = Freeing::Guarded;
+        break;
+    default: m_pendingDeallocate.push_back(name); // refused inside an aborted transaction
+    }
 }
 
 void Session::raise(const PGresult* res) const
@@ -456,14 +544,14 @@ void Session::raise(const PGresult* res) const
     if (res) {
         if (const char* s = PQresultErrorField(res, PG_DIAG_SQLSTATE)) state = QString::fromLatin1(s);
         if (const char* primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)) {
-            text = codec.decode(primary, qsizetype(std::strlen(primary)));
+            text = m_codec.decode(primary, qsizetype(std::strlen(primary)));
             const char* detail = PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL);
-            if (detail && *detail) text += '\n' + codec.decode(detail, qsizetype(std::strlen(detail)));
+            if (detail && *detail) text += '\n' + m_codec.decode(detail, qsizetype(std::strlen(detail)));
         } else {
             text = libpqText(PQresultErrorMessage(res));
         }
     }
-    if (text.isEmpty() && conn) text = libpqText(PQerrorMessage(conn));
+    if (text.isEmpty() && m_conn) text = libpqText(PQerrorMessage(m_conn));
     if (!good())
         throw SqlError(QStringLiteral("A conexão com o servidor PostgreSQL foi perdida: %1").arg(text),
                        SqlError::Kind::Connection, 0, state);
@@ -471,7 +559,7 @@ void Session::raise(const PGresult* res) const
     if (state == QLatin1String("57014")) {
         // A cancel asked for by a time-out, or the server's own statement_timeout.
         const bool timeout =
-            (owner && owner->takeTimeout()) || text.contains(QLatin1String("statement timeout"));
+            (m_owner && m_owner->takeTimeout()) || text.contains(QLatin1String("statement timeout"));
         kind = timeout ? SqlError::Kind::Timeout : SqlError::Kind::Cancelled;
         if (timeout) text = QString::fromLatin1(kTimeoutText) + ": " + text;
     } else if (state == QLatin1String("40P01") || state == QLatin1String("55P03")) {
@@ -482,13 +570,6 @@ void Session::raise(const PGresult* res) const
         kind = SqlError::Kind::Constraint;
     }
     throw SqlError(text, kind, 0, state);
-}
-
-Result Session::check(PGresult* res, ExecStatusType expected) const
-{
-    Result r(res);
-    if (!res || PQresultStatus(res) != expected) raise(res);
-    return r;
 }
 
 PGconn* openConnection(const ConnectionParams& p, const QString& database)

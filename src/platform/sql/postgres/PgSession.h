@@ -1,6 +1,6 @@
 #pragma once
 // State shared by a PostgreSQL connection and its statements (statements may outlive the
-// connection object; they then find `conn` null). Internal to the driver: includes libpq.
+// connection object; they then find the session closed). Internal to the driver: includes libpq.
 #include "PgTypes.h"
 #include "platform/sql/Driver.h"
 
@@ -78,85 +78,87 @@ struct TextShape {
 };
 TextShape shapeOf(const QByteArray& sql);
 
+// The values of one execution, as libpq sends them.
+struct Values {
+    int count = 0;
+    const char* const* values = nullptr;
+    const int* lengths = nullptr;
+    const int* formats = nullptr;
+};
+
 // The server session: the libpq connection and what the driver knows of it. Its state changes only
-// through its own functions; statements reach it through them.
+// through its own functions; statements reach the server through them.
 class Session {
 public:
-    PGconn* conn = nullptr;
-    PGcancel* cancel = nullptr;
-    Connection* owner = nullptr; // cleared when the connection object goes
-    Codec codec;
-
+    // Takes `conn`, open.
+    Session(PGconn* conn, bool utf8);
     ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
     void close();
 
+    const Codec& codec() const { return m_codec; }
+    // The connection object that owns the session (a time-out is asked of it); cleared when it goes.
+    void setOwner(Connection* owner) { m_owner = owner; }
+    // Asks the server to cancel what the session runs; safe from any thread.
+    void cancelRunning();
+    int backendPid() const { return m_conn ? PQbackendPID(m_conn) : 0; }
+    // The libpq connection, for a benchmark's bare side on the same server process.
+    PGconn* libpqConnection() const { return m_conn; }
+
     // A new name for a statement prepared on the session.
-    QByteArray newStatementName() { return "vz_" + QByteArray::number(++statementCounter); }
-    quint64 preparedGenerationNow() const { return preparedGeneration; }
+    QByteArray newStatementName() { return "vz_" + QByteArray::number(++m_statementCounter); }
+    quint64 preparedGenerationNow() const { return m_preparedGeneration; }
     // Forgets what the server said of a text (it failed, or gave other columns).
-    void forget(const QByteArray& text) { described.remove(text); }
-    // `owner` sent its statement ahead (PgStatement::sendAhead).
+    void forget(const QByteArray& text) { m_described.remove(text); }
+    // `owner` sent its statement ahead (sendText/sendNamed without waiting).
     void sentAhead(const void* owner)
     {
-        aheadOwner = owner;
-        aheadPending = true;
+        m_aheadOwner = owner;
+        m_aheadPending = true;
     }
-    bool holdsAheadOf(const void* owner) const { return aheadOwner == owner; }
+    bool holdsAheadOf(const void* owner) const { return m_aheadOwner == owner; }
     // `owner` goes: its answer sent ahead is nobody's (another may take its address).
     void disown(const void* owner)
     {
-        if (aheadOwner == owner) aheadOwner = nullptr;
+        if (m_aheadOwner == owner) m_aheadOwner = nullptr;
     }
 
-    bool good() const { return conn && PQstatus(conn) == CONNECTION_OK; }
-    // Reads the answer of a command sent without waiting.
-    void drain() const
-    {
-        if (aheadPending) {
-            aheadPending = false;
-            while (PGresult* r = PQgetResult(conn)) {
-                if (!aheadResult) aheadResult.reset(r);
-                else PQclear(r);
-            }
-        }
-        if (!answerPending) return;
-        answerPending = false;
-        while (PGresult* r = PQgetResult(conn)) PQclear(r);
-    }
+    bool good() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
     // The answer sent ahead by `owner`, read; null when there is none for it. Any other
     // statement's command drops it first (dropAhead).
     Result takeAhead(const void* owner)
     {
         drain();
         Result r;
-        if (aheadOwner == owner) r = std::move(aheadResult);
+        if (m_aheadOwner == owner) r = std::move(m_aheadResult);
         dropAhead();
         return r;
     }
-    void dropAhead() const
+    PGTransactionStatusType transactionStatus()
     {
+        if (!m_conn) return PQTRANS_UNKNOWN;
         drain();
-        aheadOwner = nullptr;
-        aheadResult.reset();
-    }
-    PGTransactionStatusType transactionStatus() const
-    {
-        if (!conn) return PQTRANS_UNKNOWN;
-        drain();
-        return PQtransactionStatus(conn);
+        return PQtransactionStatus(m_conn);
     }
     // Raises when the connection is closed or lost. Before any command: drops an answer sent
     // ahead (the command may change what it read).
-    void ensureOpen() const;
+    void ensureOpen();
     // Starts the transaction when none is active (auto-start).
     void ensureTransaction();
     // Runs transaction-control commands in one round trip; returns their command tags.
     std::vector<QByteArray> runCommands(const char* sql);
+    // Ends the transaction: COMMIT or ROLLBACK, followed by a new one when `retaining`. The
+    // first command's tag (COMMIT of an aborted transaction says ROLLBACK).
+    QByteArray endTransaction(bool commit, bool retaining);
+    // Rolls the transaction back (every rollback of the driver goes here).
+    void rollback() { endTransaction(false, false); }
+
     // What the server said of a text, when it was prepared on this session before.
     std::shared_ptr<const PGresult> description(const QByteArray& text) const
     {
-        const auto it = described.constFind(text);
-        return it == described.cend() ? nullptr : *it;
+        const auto it = m_described.constFind(text);
+        return it == m_described.cend() ? nullptr : *it;
     }
     // Keeps what the server said of a text that changes no types.
     void keep(const QByteArray& text, std::shared_ptr<const PGresult> description);
@@ -165,6 +167,18 @@ public:
     // Parses and describes `text` as the unnamed statement in one round trip, without starting a
     // transaction (nothing is left to free); raises what the server said of the text.
     std::shared_ptr<const PGresult> describeText(const QByteArray& text, const TextShape& shape);
+    // Prepares `text` under `name` with the parameter types given (0: the server's choice).
+    void prepareNamed(const QByteArray& name, const QByteArray& text, const std::vector<unsigned>& types);
+    // Runs a text (its parameter types given) or a named statement with `values`; the result,
+    // success or not (null when libpq could not send).
+    Result execText(const QByteArray& text, const std::vector<unsigned>& types, const Values& values);
+    Result execNamed(const QByteArray& name, const Values& values);
+    // The same without waiting for the answer (sentAhead); false when libpq refused to send.
+    bool sendText(const QByteArray& text, const std::vector<unsigned>& types, const Values& values);
+    bool sendNamed(const QByteArray& name, const Values& values);
+    // Runs one command without parameters (executeImmediate), behind the auto-start BEGIN;
+    // raises what the server said of it.
+    void execImmediate(const QByteArray& text);
     // Runs `text`, which has no parameters, as the unnamed statement: parse, bind and execute in
     // one round trip, with the auto-start BEGIN ahead of them when no transaction is open. A text
     // the server refuses raises here and leaves no transaction begun for it; the result of the
@@ -180,23 +194,18 @@ public:
         Result execution;
         bool began = false; // the BEGIN went with it
     };
-    ReadAtOnce readAtOnce(const QByteArray& text, int n, const char* const* values, const int* lengths,
-                          const int* formats);
+    ReadAtOnce readAtOnce(const QByteArray& text, const Values& values);
     // Undoes what readAtOnce ran: the transaction it began, or back to its savepoint.
     void undoReadAtOnce(bool began);
     // Undoes what ran of a pipeline whose sends stopped part-way, and raises libpq's reason.
     [[noreturn]] void raiseUnsent(const Pipeline& pipeline);
-    // Rolls the transaction back (the one way the driver does it).
-    void rollback();
     // The server may have dropped the session's prepared statements.
     void preparedDropped();
     // A command that may change parameter types or columns ran.
     void typesChanged();
-    // The transaction ended (commit or rollback).
-    void transactionEnded();
-    // Frees statements left for after the transaction ended.
-    void flushDeallocations();
-    // Frees a prepared statement; the answer is read before the next command.
+    // Frees a prepared statement without waiting for the answer; inside a transaction behind a
+    // savepoint (a name the server dropped unseen must not abort it), inside an aborted one once
+    // it ends.
     void deallocate(const QByteArray& name);
 
     // Raises what the server said of a text it refused, after rolling back the transaction begun
@@ -204,33 +213,51 @@ public:
     [[noreturn]] void raiseRefusedText(const PGresult* res, bool began);
     // Raises the SqlError for a failed result (or the connection's error when res is null).
     [[noreturn]] void raise(const PGresult* res) const;
-    // Raises unless the result has the expected status; the result is kept on success.
-    Result check(PGresult* res, ExecStatusType expected) const;
 
 private:
-    quint64 statementCounter = 0;
+    friend class Pipeline;
+    // Reads the answers of commands sent without waiting.
+    void drain();
+    void dropAhead()
+    {
+        drain();
+        m_aheadOwner = nullptr;
+        m_aheadResult.reset();
+    }
+    // The transaction ended (commit or rollback).
+    void transactionEnded();
+    // Frees the statements left for after an aborted transaction.
+    void flushDeallocations();
+
+    PGconn* m_conn = nullptr;
+    PGcancel* m_cancel = nullptr;
+    Connection* m_owner = nullptr;
+    Codec m_codec;
+    quint64 m_statementCounter = 0;
     // What the server said of each text prepared on this session (parameter types, columns):
     // the same text prepared again needs no round trip of its own. Forgotten when a command that
     // may change them runs (DDL, SET) or a statement of the text fails.
-    QHash<QByteArray, std::shared_ptr<const PGresult>> described;
+    QHash<QByteArray, std::shared_ptr<const PGresult>> m_described;
     // Hashes of texts read once in one round trip (readAtOnce): such a text's description is
     // kept from its second read on, so texts built with their values, each read once, are not.
-    std::array<std::size_t, 1024> readOnce{};
+    std::array<std::size_t, 1024> m_readOnce{};
     // A command that may change them ran in the open transaction: its end (a rollback undoes it)
     // forgets them again.
-    bool typesChangedInTransaction = false;
+    bool m_typesChangedInTransaction = false;
     // Changes when the server may have dropped the session's prepared statements (DEALLOCATE,
     // DISCARD): a statement prepared under an older one is prepared again, never freed.
-    quint64 preparedGeneration = 0;
+    quint64 m_preparedGeneration = 0;
     // Prepared statements whose DEALLOCATE waits for the aborted transaction to end.
-    std::vector<QByteArray> pendingDeallocate;
-    // A DEALLOCATE was sent without waiting for its answer; read before the next command.
-    mutable bool answerPending = false;
+    std::vector<QByteArray> m_pendingDeallocate;
+    // A DEALLOCATE was sent without waiting for its answer (Guarded: behind a savepoint); read
+    // before the next command.
+    enum class Freeing : std::uint8_t { None, Plain, Guarded };
+    Freeing m_freeing = Freeing::None;
     // A statement sent ahead of its execute() (PgStatement::sendAhead): its answer, read before
     // the next command; only that statement's next execute() may take it.
-    mutable const void* aheadOwner = nullptr;
-    mutable bool aheadPending = false;
-    mutable Result aheadResult;
+    const void* m_aheadOwner = nullptr;
+    bool m_aheadPending = false;
+    Result m_aheadResult;
 };
 
 // Opens a libpq connection to `database` with the parameters' host, port, user, password and

@@ -83,7 +83,7 @@ void PgStatement::describeColumns(const PGresult* res)
         const char* name = PQfname(res, i);
         const unsigned type = PQftype(res, i);
         const qsizetype length = qsizetype(std::strlen(name));
-        m_columns.push_back(columnInfo(m_session->codec.decode(name, length), type, PQfmod(res, i)));
+        m_columns.push_back(columnInfo(m_session->codec().decode(name, length), type, PQfmod(res, i)));
         m_decode.push_back(decodeFor(type));
         m_columnSource.push_back({QByteArray(name, length), type, PQfmod(res, i)});
     }
@@ -115,7 +115,7 @@ void PgStatement::setParam(int index, const Value& value)
         throw SqlError(QStringLiteral("Parâmetro %1 inexistente: a instrução tem %2 parâmetro(s).")
                            .arg(index + 1)
                            .arg(m_params.size()));
-    encodeParam(m_paramTypes[index], value, index + 1, m_session->codec, m_params[index]);
+    encodeParam(m_paramTypes[index], value, index + 1, m_session->codec(), m_params[index]);
 }
 
 void PgStatement::takeEarly()
@@ -124,7 +124,8 @@ void PgStatement::takeEarly()
     const QVarLengthArray<Value, 4> early = std::move(m_early);
     m_early.clear();
     const int n = std::min(int(early.size()), int(m_params.size()));
-    for (int i = 0; i < n; ++i) encodeParam(m_paramTypes[i], early[i], i + 1, m_session->codec, m_params[i]);
+    for (int i = 0; i < n; ++i)
+        encodeParam(m_paramTypes[i], early[i], i + 1, m_session->codec(), m_params[i]);
 }
 
 bool PgStatement::valuesGoEarly()
@@ -149,7 +150,7 @@ PGresult* PgStatement::readAtOnce()
     const int n = m_shape.params;
     m_params.resize(n);
     try {
-        for (int i = 0; i < n; ++i) encodeParam(0, m_early[i], i + 1, s.codec, m_params[i]);
+        for (int i = 0; i < n; ++i) encodeParam(0, m_early[i], i + 1, s.codec(), m_params[i]);
     } catch (const SqlError&) {
         return nullptr;
     }
@@ -157,7 +158,7 @@ PGresult* PgStatement::readAtOnce()
     m_lengths.resize(n);
     m_formats.resize(n);
     fillValues();
-    Session::ReadAtOnce read = s.readAtOnce(m_text, n, m_values.data(), m_lengths.data(), m_formats.data());
+    Session::ReadAtOnce read = s.readAtOnce(m_text, values());
     const QVarLengthArray<ParamSlot, 4> sent = std::move(m_params);
     std::shared_ptr<const PGresult> d(read.description.release(), PQclear);
     if (s.readBefore(m_text)) s.keep(m_text, d); // a plain read changes no types
@@ -167,7 +168,7 @@ PGresult* PgStatement::readAtOnce()
     bool alike = int(m_params.size()) == n;
     for (int i = 0; alike && i < n; ++i) {
         try {
-            encodeParam(m_paramTypes[i], m_early[i], i + 1, s.codec, m_params[i]);
+            encodeParam(m_paramTypes[i], m_early[i], i + 1, s.codec(), m_params[i]);
         } catch (const SqlError&) {
             alike = false;
             break;
@@ -225,11 +226,8 @@ const std::vector<unsigned>& PgStatement::parseTypes()
 void PgStatement::prepareNamed()
 {
     Session& s = *m_session;
-    s.ensureOpen();
     const QByteArray name = s.newStatementName();
-    const std::vector<unsigned>& types = parseTypes();
-    s.check(PQprepare(s.conn, name.constData(), m_text.constData(), int(types.size()), types.data()),
-            PGRES_COMMAND_OK);
+    s.prepareNamed(name, m_text, parseTypes());
     m_name = name;
     m_nameGeneration = s.preparedGenerationNow();
 }
@@ -237,12 +235,7 @@ void PgStatement::prepareNamed()
 bool PgStatement::send()
 {
     Session& s = *m_session;
-    const int n = int(m_params.size());
-    if (m_name.isEmpty())
-        return PQsendQueryParams(s.conn, m_text.constData(), n, parseTypes().data(), m_values.data(),
-                                 m_lengths.data(), m_formats.data(), 0) == 1;
-    return PQsendQueryPrepared(s.conn, m_name.constData(), n, m_values.data(), m_lengths.data(),
-                               m_formats.data(), 0) == 1;
+    return m_name.isEmpty() ? s.sendText(m_text, parseTypes(), values()) : s.sendNamed(m_name, values());
 }
 
 void PgStatement::sendAhead()
@@ -301,11 +294,8 @@ PGresult* PgStatement::runDescribed()
     s.ensureOpen();
     s.ensureTransaction();
     fillValues();
-    const int n = int(m_params.size());
-    return m_name.isEmpty() ? PQexecParams(s.conn, m_text.constData(), n, parseTypes().data(),
-                                           m_values.data(), m_lengths.data(), m_formats.data(), 0)
-                            : PQexecPrepared(s.conn, m_name.constData(), n, m_values.data(), m_lengths.data(),
-                                             m_formats.data(), 0);
+    return (m_name.isEmpty() ? s.execText(m_text, parseTypes(), values()) : s.execNamed(m_name, values()))
+        .release();
 }
 
 void PgStatement::execute()
@@ -376,7 +366,7 @@ bool PgStatement::fetchInto(Value* row)
     if (m_row >= m_rowCount) return false;
     const PGresult* r = m_result.get();
     const int n = int(m_decode.size());
-    const Codec& codec = m_session->codec;
+    const Codec& codec = m_session->codec();
     for (int c = 0; c < n; ++c) {
         // Only an empty value may be NULL (its length is 0): one call less for every other cell.
         const int len = PQgetlength(r, m_row, c);

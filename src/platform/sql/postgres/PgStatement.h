@@ -40,6 +40,10 @@ private:
     void describeColumns(const PGresult* res);
     // m_values, m_lengths and m_formats from the parameters set.
     void fillValues();
+    detail::Values values() const
+    {
+        return {int(m_params.size()), m_values.data(), m_lengths.data(), m_formats.data()};
+    }
     // Prepares the text under a name of its own (before a second run).
     void prepareNamed();
     // Forgets the name when the server may have dropped it since it was prepared.

@@ -24,10 +24,11 @@ Result runAdmin(const ConnectionParams& adminParams, const QByteArray& sql, cons
 {
     ConnectionParams p = adminParams;
     p.characterSet = QStringLiteral("WIN1252");
-    Session s;
-    s.conn = openConnection(p, QStringLiteral("postgres"));
+    Session s(openConnection(p, QStringLiteral("postgres")), false);
     try {
-        return s.check(PQexec(s.conn, sql.constData()), expected);
+        Result r = s.execText(sql, {}, {});
+        if (!r || PQresultStatus(r.get()) != expected) s.raise(r.get());
+        return r;
     } catch (const SqlError& e) {
         throw SqlError(failure + e.message(), e.kind(), e.code(), e.sqlState());
     }

@@ -254,6 +254,42 @@ TEST_F(PgGuards, PreparedStatementsTheServerDroppedArePreparedAgain)
     }
 }
 
+TEST_F(PgGuards, AStatementFreedInATransactionNeverAbortsIt)
+{
+    c->executeImmediate("DROP TABLE IF EXISTS registro");
+    c->executeImmediate("CREATE TABLE registro (id integer)");
+    c->commit();
+    auto* pg = dynamic_cast<postgres::PgConnection*>(c.get());
+    const auto prepared = [&] { return scalar(*c, "SELECT count(*) FROM pg_prepared_statements"); };
+    // Freed inside the transaction (the name the server still has, or one a DISCARD ALL the driver
+    // did not see dropped): the transaction keeps its work, and ended either way no name is left.
+    for (bool droppedUnseen : {false, true}) {
+        for (const char* end : {"commit", "commitRetaining", "rollback", "rollbackRetaining"}) {
+            SCOPED_TRACE(std::string(end) + (droppedUnseen ? ", dropped unseen" : ""));
+            const std::string how = end;
+            auto named = c->prepare("SELECT count(*) FROM registro WHERE id > $1");
+            run(*named, {Value(0)});
+            run(*named, {Value(0)}); // prepared under a name by now
+            c->commit();
+            if (droppedUnseen) PQclear(PQexec(pg->libpqConnection(), "DISCARD ALL"));
+            exec(*c, "INSERT INTO registro VALUES (1)");
+            named.reset();
+            exec(*c, "INSERT INTO registro VALUES (2)");
+            EXPECT_FALSE(c->transactionAborted());
+            if (how == "commit") c->commit();
+            else if (how == "commitRetaining") c->commitRetaining();
+            else if (how == "rollback") c->rollback();
+            else c->rollbackRetaining();
+            EXPECT_EQ(c->inTransaction(), how.ends_with("Retaining"));
+            EXPECT_EQ(prepared(), Value(qint64(0)));
+            EXPECT_EQ(scalar(*c, "SELECT count(*) FROM registro"),
+                      Value(qint64(how.starts_with("commit") ? 2 : 0)));
+            exec(*c, "DELETE FROM registro");
+            c->commit();
+        }
+    }
+}
+
 TEST_F(PgGuards, AStatementLibpqCannotSendLeavesEachLaterAnswerToItsOwnStatement)
 {
     for (const char* sql : {"SELECT $65536::int", "SELECT $1::int + $65536::int"}) {
