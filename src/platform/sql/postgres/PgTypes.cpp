@@ -534,25 +534,52 @@ ColumnInfo columnInfo(QString name, unsigned t, int typmod)
     return c;
 }
 
-void decodeInto(Decode d, const char* p, int len, const Codec& codec, Value& out)
+namespace {
+
+void decodeBool(const char* p, int len, const Codec&, Value& out)
+{
+    out.assign(ValueType::Boolean, len > 0 && p[0] == 't' ? 1 : 0);
+}
+
+void decodeInt(const char* p, int len, const Codec& codec, Value& out)
+{
+    qint64 v;
+    if (parseInt(p, p + len, v)) return out.assign(ValueType::Integer, v);
+    out.assign(codec.decode(p, len));
+}
+
+void decodeFloat(const char* p, int len, const Codec& codec, Value& out)
+{
+    floatInto(p, p + len, codec, out);
+}
+
+void decodeBytea(const char* p, int len, const Codec&, Value& out)
+{
+    out = byteaValue(p, len);
+}
+
+} // namespace
+
+DecodeFn decoderFor(Decode d)
 {
     switch (d) {
-    case Decode::Text: return textInto(p, len, codec, out);
-    case Decode::Bool: return out.assign(ValueType::Boolean, len > 0 && p[0] == 't' ? 1 : 0);
-    case Decode::Int: {
-        qint64 v;
-        if (parseInt(p, p + len, v)) return out.assign(ValueType::Integer, v);
-        return out.assign(codec.decode(p, len));
+    case Decode::Text: return textInto;
+    case Decode::Bool: return decodeBool;
+    case Decode::Int: return decodeInt;
+    case Decode::Float: return decodeFloat;
+    case Decode::Numeric: return numericInto;
+    case Decode::Money: return moneyInto;
+    case Decode::Date: return dateInto;
+    case Decode::Time: return timeInto;
+    case Decode::Timestamp: return timestampInto;
+    case Decode::Bytea: return decodeBytea;
     }
-    case Decode::Float: return floatInto(p, p + len, codec, out);
-    case Decode::Numeric: return numericInto(p, len, codec, out);
-    case Decode::Money: return moneyInto(p, len, codec, out);
-    case Decode::Date: return dateInto(p, len, codec, out);
-    case Decode::Time: return timeInto(p, len, codec, out);
-    case Decode::Timestamp: return timestampInto(p, len, codec, out);
-    case Decode::Bytea: out = byteaValue(p, len); return;
-    }
-    out.assign(ValueType::Null, 0);
+    return textInto;
+}
+
+void decodeInto(Decode d, const char* p, int len, const Codec& codec, Value& out)
+{
+    decoderFor(d)(p, len, codec, out);
 }
 
 void encodeParam(unsigned t, const Value& v, int number, const Codec& codec, ParamSlot& out)
