@@ -155,6 +155,20 @@ void numericInto(const char* p, int len, const Codec& codec, Value& out)
         neg = *s == '-';
         ++s;
     }
+    // Most values: at most 18 digits in all, read in one pass.
+    {
+        const char* q = s;
+        quint64 acc = 0;
+        while (q < e && isDigit(*q)) acc = acc * 10 + quint64(*q++ - '0');
+        qsizetype digits = q - s;
+        int fracLen = 0;
+        if (q < e && *q == '.') {
+            for (++q; q < e && isDigit(*q); ++q, ++fracLen) acc = acc * 10 + quint64(*q - '0');
+            digits += fracLen;
+        }
+        if (q == e && digits > 0 && digits <= 18)
+            return out.assign(ValueType::Decimal, neg ? -qint64(acc) : qint64(acc), fracLen);
+    }
     const char* intBeg = s;
     while (s < e && isDigit(*s)) ++s;
     const char* intEnd = s;
@@ -206,8 +220,14 @@ void moneyInto(const char* p, int len, const Codec& codec, Value& out)
 bool parseDatePart(const char*& p, const char* e, qint64& y, int& m, int& d)
 {
     const char* s = p;
-    y = 0;
-    while (s < e && isDigit(*s)) y = y * 10 + (*s++ - '0');
+    if (e - s >= 10 && s[4] == '-' && isDigit(s[0]) && isDigit(s[1]) && isDigit(s[2]) && isDigit(s[3])) {
+        // The common four-digit year.
+        y = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
+        s += 4;
+    } else {
+        y = 0;
+        while (s < e && isDigit(*s)) y = y * 10 + (*s++ - '0');
+    }
     if (s == p || e - s < 6 || s[0] != '-' || s[3] != '-' || !isDigit(s[1]) || !isDigit(s[2]) ||
         !isDigit(s[4]) || !isDigit(s[5]))
         return false;
