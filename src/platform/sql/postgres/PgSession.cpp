@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace vz::sql::postgres::detail {
@@ -54,6 +55,16 @@ constexpr bool nameLetter(char c)
 {
     return asciiAlpha(c) || static_cast<unsigned char>(c) >= 0x80;
 }
+
+// Bytes that go on a word once begun: letters of a name, digits, "_" and "$".
+constexpr std::array<bool, 256> kWordChar = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        t[std::size_t(c)] = nameLetter(ch) || asciiDigit(ch) || ch == '_' || ch == '$';
+    }
+    return t;
+}();
 
 bool isWin1252Name(const QString& cs)
 {
@@ -419,9 +430,13 @@ QByteArrayView firstWord(const QByteArray& sql)
     return QByteArrayView(p + i, j - i);
 }
 
+// `keyword` in capitals; only an ASCII letter matches a letter of it whatever its case.
 bool isWord(QByteArrayView word, const char* keyword)
 {
-    return word.compare(QByteArrayView(keyword), Qt::CaseInsensitive) == 0;
+    qsizetype i = 0;
+    for (; i < word.size(); ++i)
+        if (keyword[i] == 0 || (word[i] & ~0x20) != keyword[i]) return false;
+    return keyword[i] == 0;
 }
 
 // False when the text certainly has no parameter: no "$" followed by a digit anywhere in it.
@@ -446,10 +461,7 @@ TextShape shapeOf(const QByteArray& sql)
     const char* p = sql.constData();
     const qsizetype n = sql.size();
     const auto isWordStart = [](char c) { return nameLetter(c) || c == '_'; };
-    const auto isWordChar = [](char c) { return nameLetter(c) || asciiDigit(c) || c == '_' || c == '$'; };
-    const auto is = [](QByteArrayView w, QByteArrayView k) {
-        return w.size() == k.size() && w.compare(k, Qt::CaseInsensitive) == 0;
-    };
+    const auto isWordChar = [](char c) { return kWordChar[static_cast<unsigned char>(c)]; };
     QByteArrayView previous;
     bool locksOrMakes = false;
     qsizetype i = 0;
@@ -495,9 +507,9 @@ TextShape shapeOf(const QByteArray& sql)
             const qsizetype from = i;
             while (i < n && isWordChar(p[i])) ++i;
             const QByteArrayView word(p + from, i - from);
-            if (is(word, "INTO")) locksOrMakes = true;
-            if (is(previous, "FOR") &&
-                (is(word, "UPDATE") || is(word, "SHARE") || is(word, "NO") || is(word, "KEY")))
+            if (isWord(word, "INTO")) locksOrMakes = true;
+            if (isWord(previous, "FOR") && (isWord(word, "UPDATE") || isWord(word, "SHARE") ||
+                                            isWord(word, "NO") || isWord(word, "KEY")))
                 locksOrMakes = true;
             previous = word;
         } else if (asciiDigit(c)) {

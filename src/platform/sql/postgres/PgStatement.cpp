@@ -84,7 +84,7 @@ void PgStatement::describeColumns(const PGresult* res)
         const unsigned type = PQftype(res, i);
         const qsizetype length = qsizetype(std::strlen(name));
         m_columns.push_back(columnInfo(m_session->codec().decode(name, length), type, PQfmod(res, i)));
-        m_decode.push_back(decodeFor(type));
+        m_decode.push_back(decoderFor(decodeFor(type)));
         m_columnSource.push_back({QByteArray(name, length), type, PQfmod(res, i)});
     }
 }
@@ -371,7 +371,7 @@ bool PgStatement::fetchInto(Value* row)
         // Only an empty value may be NULL (its length is 0): one call less for every other cell.
         const int len = PQgetlength(r, m_row, c);
         if (len == 0 && PQgetisnull(r, m_row, c)) row[c].assign(ValueType::Null, 0);
-        else decodeInto(m_decode[c], PQgetvalue(r, m_row, c), len, codec, row[c]);
+        else m_decode[c](PQgetvalue(r, m_row, c), len, codec, row[c]);
     }
     ++m_row;
     return true;

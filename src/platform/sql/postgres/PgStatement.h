@@ -105,7 +105,7 @@ private:
     QVarLengthArray<ColumnSource, 16> m_columnSource;
     // Whether the result's columns are those described (a schema changed since gives others).
     bool sameColumns(const PGresult* res) const;
-    QVarLengthArray<detail::Decode, 16> m_decode;
+    QVarLengthArray<detail::DecodeFn, 16> m_decode;
     detail::Result m_result;
     detail::Result m_ahead; // the answer sent ahead, taken by plan()
     int m_row = 0;

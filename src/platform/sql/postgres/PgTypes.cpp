@@ -155,6 +155,20 @@ void numericInto(const char* p, int len, const Codec& codec, Value& out)
         neg = *s == '-';
         ++s;
     }
+    // Most values: at most 18 digits in all, read in one pass.
+    {
+        const char* q = s;
+        quint64 acc = 0;
+        while (q < e && isDigit(*q)) acc = acc * 10 + quint64(*q++ - '0');
+        qsizetype digits = q - s;
+        int fracLen = 0;
+        if (q < e && *q == '.') {
+            for (++q; q < e && isDigit(*q); ++q, ++fracLen) acc = acc * 10 + quint64(*q - '0');
+            digits += fracLen;
+        }
+        if (q == e && digits > 0 && digits <= 18)
+            return out.assign(ValueType::Decimal, neg ? -qint64(acc) : qint64(acc), fracLen);
+    }
     const char* intBeg = s;
     while (s < e && isDigit(*s)) ++s;
     const char* intEnd = s;
@@ -206,8 +220,14 @@ void moneyInto(const char* p, int len, const Codec& codec, Value& out)
 bool parseDatePart(const char*& p, const char* e, qint64& y, int& m, int& d)
 {
     const char* s = p;
-    y = 0;
-    while (s < e && isDigit(*s)) y = y * 10 + (*s++ - '0');
+    if (e - s >= 10 && s[4] == '-' && isDigit(s[0]) && isDigit(s[1]) && isDigit(s[2]) && isDigit(s[3])) {
+        // The common four-digit year.
+        y = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
+        s += 4;
+    } else {
+        y = 0;
+        while (s < e && isDigit(*s)) y = y * 10 + (*s++ - '0');
+    }
     if (s == p || e - s < 6 || s[0] != '-' || s[3] != '-' || !isDigit(s[1]) || !isDigit(s[2]) ||
         !isDigit(s[4]) || !isDigit(s[5]))
         return false;
@@ -534,25 +554,52 @@ ColumnInfo columnInfo(QString name, unsigned t, int typmod)
     return c;
 }
 
-void decodeInto(Decode d, const char* p, int len, const Codec& codec, Value& out)
+namespace {
+
+void decodeBool(const char* p, int len, const Codec&, Value& out)
+{
+    out.assign(ValueType::Boolean, len > 0 && p[0] == 't' ? 1 : 0);
+}
+
+void decodeInt(const char* p, int len, const Codec& codec, Value& out)
+{
+    qint64 v;
+    if (parseInt(p, p + len, v)) return out.assign(ValueType::Integer, v);
+    out.assign(codec.decode(p, len));
+}
+
+void decodeFloat(const char* p, int len, const Codec& codec, Value& out)
+{
+    floatInto(p, p + len, codec, out);
+}
+
+void decodeBytea(const char* p, int len, const Codec&, Value& out)
+{
+    out = byteaValue(p, len);
+}
+
+} // namespace
+
+DecodeFn decoderFor(Decode d)
 {
     switch (d) {
-    case Decode::Text: return textInto(p, len, codec, out);
-    case Decode::Bool: return out.assign(ValueType::Boolean, len > 0 && p[0] == 't' ? 1 : 0);
-    case Decode::Int: {
-        qint64 v;
-        if (parseInt(p, p + len, v)) return out.assign(ValueType::Integer, v);
-        return out.assign(codec.decode(p, len));
+    case Decode::Text: return textInto;
+    case Decode::Bool: return decodeBool;
+    case Decode::Int: return decodeInt;
+    case Decode::Float: return decodeFloat;
+    case Decode::Numeric: return numericInto;
+    case Decode::Money: return moneyInto;
+    case Decode::Date: return dateInto;
+    case Decode::Time: return timeInto;
+    case Decode::Timestamp: return timestampInto;
+    case Decode::Bytea: return decodeBytea;
     }
-    case Decode::Float: return floatInto(p, p + len, codec, out);
-    case Decode::Numeric: return numericInto(p, len, codec, out);
-    case Decode::Money: return moneyInto(p, len, codec, out);
-    case Decode::Date: return dateInto(p, len, codec, out);
-    case Decode::Time: return timeInto(p, len, codec, out);
-    case Decode::Timestamp: return timestampInto(p, len, codec, out);
-    case Decode::Bytea: out = byteaValue(p, len); return;
-    }
-    out.assign(ValueType::Null, 0);
+    return textInto;
+}
+
+void decodeInto(Decode d, const char* p, int len, const Codec& codec, Value& out)
+{
+    decoderFor(d)(p, len, codec, out);
 }
 
 void encodeParam(unsigned t, const Value& v, int number, const Codec& codec, ParamSlot& out)

@@ -32,6 +32,9 @@ struct Codec {
 // Reads one non-null column value in the server's text format into `out` (in place: a string
 // cell nobody else shares keeps its buffer).
 void decodeInto(Decode d, const char* p, int len, const Codec& codec, Value& out);
+// The same reader as a function of its own, chosen once per column (no dispatch per cell).
+using DecodeFn = void (*)(const char* p, int len, const Codec& codec, Value& out);
+DecodeFn decoderFor(Decode d);
 
 // One parameter ready for PQexecPrepared.
 struct ParamSlot {

@@ -142,6 +142,36 @@ TEST_F(PgTypes, SpecialAndBcValuesAreRead)
     EXPECT_EQ(scalar(*c, "SELECT $1::date::text", {row[2]}), Value("0044-03-15 BC"));
 }
 
+// Numbers and dates are read by a short path in their usual form (at most 18 digits, a year of
+// four digits) and by the general one otherwise: both sides of each boundary read exactly.
+TEST_F(PgTypes, NumbersAndDatesReadExactlyOnBothSidesOfTheirShortForm)
+{
+    auto c = open();
+    const auto row = query(*c, "SELECT 123456789012345678::numeric(18,0), '0.50'::numeric(15,2), "
+                               "'-0.00'::numeric(15,2), '12345678901234567.80'::numeric(19,2), "
+                               "'1234567890123456789'::numeric(19,0), '-000042'::numeric, "
+                               "'0999-12-31'::date, '12345-06-07'::date, "
+                               "'2024-02-29 23:59:59.999'::timestamp, '10000-01-01 00:00:01'::timestamp")[0];
+    struct Expected {
+        qint64 unscaled;
+        int scale;
+    };
+    const Expected decimals[] = {{123456789012345678LL, 0}, {50, 2}, {0, 2}, {123456789012345678LL, 1}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(row[i].type(), ValueType::Decimal);
+        EXPECT_EQ(row[i].decimalUnscaled(), decimals[i].unscaled);
+        EXPECT_EQ(row[i].decimalScale(), decimals[i].scale);
+    }
+    EXPECT_EQ(row[4].type(), ValueType::Float); // past 18 digits
+    EXPECT_EQ(row[4].toDouble(), 1234567890123456789.0);
+    EXPECT_EQ(row[5].decimalUnscaled(), -42);
+    EXPECT_EQ(row[6], date(999, 12, 31));
+    EXPECT_EQ(row[7], date(12345, 6, 7));
+    EXPECT_EQ(row[8], dateTime(2024, 2, 29, 23, 59, 59, 999));
+    EXPECT_EQ(row[9], dateTime(10000, 1, 1, 0, 0, 1, 0));
+}
+
 TEST_F(PgTypes, ColumnsDescribeTheServerTypes)
 {
     auto c = open();
