@@ -1,5 +1,6 @@
 #include "VZDBGrid.h"
 
+#include "VZDBGridEditors.h"
 #include "VZDBGridInternals.h"
 #include "dbaccess/VZQuery.h"
 #include "dbaccess/VZTable.h"
@@ -1043,8 +1044,18 @@ void TVZDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
     UpdateScrollBar();
 }
 
+bool TVZDBGrid::dataRecusadaAberta() const
+{
+    // A date refused by its editor keeps the editor over its cell: a click moves to no other one.
+    return oData && oData->isVisible() && oData->hasFocus();
+}
+
 void TVZDBGrid::mousePressEvent(QMouseEvent* e)
 {
+    if (dataRecusadaAberta()) {
+        e->accept();
+        return;
+    }
     QTableView::mousePressEvent(e);
     FOptions |= dgTitleClick;
     bMoveuColuna = false;
@@ -1081,6 +1092,10 @@ void TVZDBGrid::MenuDoTeclado()
 
 void TVZDBGrid::mouseDoubleClickEvent(QMouseEvent* e)
 {
+    if (dataRecusadaAberta()) {
+        e->accept();
+        return;
+    }
     // The second press of a double click is a press too: its release clicks the cell again.
     QTableView::mouseDoubleClickEvent(e);
     FOptions |= dgTitleClick;

@@ -269,12 +269,16 @@ void TVZDBGrid::DateEditorExit()
     // Leaving without a change writes nothing (a date-time keeps its time of day).
     if (f && !oData->isReadOnly() && oData->Tag() == 0 && !dynamic_cast<TVZQuery*>(FDataSet) &&
         t != FDataShown) {
+        // What is not a date is refused naming the column, as the date edits do; the editor stays
+        // open over its cell with the text and the focus for correction (Esc gives it up).
+        const QString titulo = c->TitleCaption().trimmed();
+        if (!oData->ConfereDigitada(titulo.isEmpty() ? f->displayLabel() : titulo)) return;
         try {
             QDate d;
             if (text::tryStrToDate(t, d)) {
                 FDataSet->edit();
                 f->setValue(Value(d));
-            } else if (t.trimmed().isEmpty() || t == TVZDateEdit::EmptyMask) {
+            } else {
                 FDataSet->edit();
                 f->clear();
             }
