@@ -1044,15 +1044,17 @@ void TVZDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
     UpdateScrollBar();
 }
 
-bool TVZDBGrid::dataRecusadaAberta() const
+bool TVZDBGrid::editorRecusadoAberto() const
 {
-    // A date refused by its editor keeps the editor over its cell: a click moves to no other one.
-    return oData && oData->isVisible() && oData->hasFocus();
+    // A date or memo refused by its editor keeps the editor over its cell: a click moves to no
+    // other one.
+    return (oData && oData->isVisible() && oData->hasFocus()) ||
+           (oMemo && oMemo->isVisible() && oMemo->hasFocus());
 }
 
 void TVZDBGrid::mousePressEvent(QMouseEvent* e)
 {
-    if (dataRecusadaAberta()) {
+    if (editorRecusadoAberto()) {
         e->accept();
         return;
     }
@@ -1092,7 +1094,7 @@ void TVZDBGrid::MenuDoTeclado()
 
 void TVZDBGrid::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    if (dataRecusadaAberta()) {
+    if (editorRecusadoAberto()) {
         e->accept();
         return;
     }

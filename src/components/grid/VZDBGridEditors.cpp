@@ -8,6 +8,7 @@
 #include "platform/data/FieldText.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
+#include "platform/ui/EditGuards.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -330,6 +331,10 @@ void TVZDBGrid::MemoEditorExit()
             const QString titulo = c->TitleCaption().trimmed();
             data::setFieldTextAs(*f, oMemo->toPlainText(), titulo.isEmpty() ? f->displayLabel() : titulo);
         } catch (const EAbort&) {
+        } catch (const EConvertError& e) {
+            // The refused text stays in the open memo, with the focus, for correction.
+            ui::ShowRefusal(oMemo, e.message());
+            return;
         } catch (const Exception& e) {
             reportError(e.message());
         }
@@ -341,6 +346,7 @@ void TVZDBGrid::MemoEditorKeyPress(QKeyEvent*)
 {
     // Esc gives the focus back to the grid; leaving the memo writes its text.
     setFocus(Qt::OtherFocusReason);
+    if (oMemo && oMemo->hasFocus()) return; // refused: it stays open
     MemoEditorExit();
 }
 

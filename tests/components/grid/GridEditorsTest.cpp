@@ -221,6 +221,47 @@ TEST(GridDateEditor, ANonDateIsRefusedNamingTheColumnAndKeptForCorrection)
     }
 }
 
+// A memo text its field refuses (a character Windows-1252 has not), typed with real keys, is not
+// dropped when the memo is left: the refusal names the column, the memo stays open with the text
+// and the focus, a click on another row moves nowhere, Esc too keeps it; corrected, it is written.
+TEST(GridMemoEditor, ARefusedTextStaysInTheOpenMemoForCorrection)
+{
+    ui::ScriptedDialogs dialogs;
+    EditorGrid g;
+    g.select(0, "OBS");
+    ASSERT_TRUE(g.grid->OpenCellEditor());
+    TVZMemo* m = g.grid->MemoEditorWidget();
+    QTest::keyClick(m, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(m, " e ");
+    QTest::sendKeyEvent(QTest::Click, m, Qt::Key_unknown, QString::fromUtf8("\u2603"), Qt::NoModifier);
+    const QString digitado = m->toPlainText();
+    ASSERT_EQ(digitado, QString::fromUtf8("primeira linha e \u2603"));
+    g.leave();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().at(0).contains("'OBS'")) << dialogs.messages().at(0).toStdString();
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_EQ(m->toPlainText(), digitado);
+    EXPECT_EQ(QApplication::focusWidget(), m);
+    EXPECT_EQ(g.value(0, "OBS").toString(), QStringLiteral("primeira linha"));
+
+    const QModelIndex outra = g.grid->model()->index(1, g.grid->ModelColumnOf(g.grid->GetColumn("OBS")));
+    QTest::mouseClick(g.grid->viewport(), Qt::LeftButton, {}, g.grid->visualRect(outra).center());
+    QTest::keyClick(m, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.messages().size(), 3);
+    EXPECT_EQ(g.grid->currentIndex().row(), 0);
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_EQ(m->toPlainText(), digitado);
+
+    QTest::keyClick(m, Qt::Key_Backspace);
+    dialogs.clear();
+    g.leave();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+    EXPECT_FALSE(m->isVisible());
+    EXPECT_EQ(g.value(0, "OBS").toString(), QStringLiteral("primeira linha e "));
+    EXPECT_TRUE(g.value(1, "OBS").isNull());
+}
+
 // Digits typed on a date cell open the editor, which takes them; letters are swallowed; other
 // columns keep the grid's own editor.
 TEST(GridDateEditor, DigitsTypedOnTheGridGoToTheEditor)
