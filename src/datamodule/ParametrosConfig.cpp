@@ -95,7 +95,9 @@ QStringList atuais(TDMConfig& dm)
 
 } // namespace
 
-bool GravaParametros(TDMConfig& dm, const TParametrosConfig& pTela, TParametrosConfig* pLido)
+namespace {
+
+bool gravaUmaVez(TDMConfig& dm, const TParametrosConfig& pTela, TParametrosConfig* pLido)
 {
     TVZQuery qry;
     qry.setDatabase(&dm.VZDtConfig);
@@ -148,12 +150,29 @@ bool GravaParametros(TDMConfig& dm, const TParametrosConfig& pTela, TParametrosC
         unidade.Commit();
     } catch (const EAbort&) {
         throw;
+    } catch (const Exception& e) {
+        // Another first save inserted the row meanwhile: the save is made again over it.
+        if (ErrorKind(e) == sql::SqlError::Kind::UniqueViolation) throw;
+        return false;
     } catch (const std::exception&) {
         // The guard takes the delete back with it: the old row stays.
         return false;
     }
     if (pLido) *pLido = pTela;
     return true;
+}
+
+} // namespace
+
+bool GravaParametros(TDMConfig& dm, const TParametrosConfig& pTela, TParametrosConfig* pLido)
+{
+    for (int tentativa = 0;; ++tentativa) {
+        try {
+            return gravaUmaVez(dm, pTela, pLido);
+        } catch (const Exception& e) {
+            if (tentativa >= 4 || ErrorKind(e) != sql::SqlError::Kind::UniqueViolation) throw;
+        }
+    }
 }
 
 } // namespace vz

@@ -767,6 +767,23 @@ QVector<TPassoCfg> montaPassos()
     p << passo(58, QStringLiteral("IDX_PED_ITEN_REP_NUME"),
                {indice(QStringLiteral("IDX_PED_ITEN_REP_NUME"), QStringLiteral("PED_ITEN"),
                        QStringLiteral("PEDIT_CODREP, PEDIT_NUME"))});
+    // The parameters are one row: a unique index on a constant makes a second first save wait for
+    // the first and find its row (an empty table has no row to hold). Extra rows left by earlier
+    // saves go first, keeping the one the screens read.
+    {
+        const QString nome = QStringLiteral("IDX_PARAMETROS_UNICA");
+        TScriptCfg sobras =
+            texto(T::IndiceNaoExiste, QStringLiteral("PARAMETROS"), {},
+                  MontaScript({QStringLiteral("DELETE FROM PARAMETROS WHERE RDB$DB_KEY <> "),
+                               QStringLiteral("(SELECT FIRST 1 RDB$DB_KEY FROM PARAMETROS);")}));
+        sobras.nome = nome;
+        TScriptCfg unica = texto(
+            T::IndiceNaoExiste, QStringLiteral("PARAMETROS"), {},
+            MontaScript({QStringLiteral("CREATE UNIQUE INDEX ") + nome + QStringLiteral(" ON PARAMETROS"),
+                         QStringLiteral("COMPUTED BY (0);")}));
+        unica.nome = nome;
+        p << passo(59, nome, {sobras, unica});
+    }
     return p;
 }
 

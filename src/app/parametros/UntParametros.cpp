@@ -258,6 +258,10 @@ void TfmParametros::LoadParameters()
     }
     FTemLidos = false;
     if (QryParametros.isEmpty()) {
+        // No row is a reading too: a save that finds another user's first row merges with it
+        // (or is refused) instead of replacing it.
+        FLidos = ParametrosDaTela();
+        FTemLidos = true;
         m_gravados = Valores();
         return;
     }

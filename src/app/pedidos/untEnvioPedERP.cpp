@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMdiSubWindow>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace vz::app {
@@ -64,7 +65,8 @@ QDateTime dataDoEdit(const TVZDateEdit* edit)
     const QDate d = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
     if (d.isValid()) return QDateTime(d, QTime(0, 0));
     if (edit->SemData()) return QDateTime(text::dateZero(), QTime(0, 0));
-    return edit->Date();
+    // Never today in place of a mistyped date: the list would show other orders than asked for.
+    throw Exception(edit->RecusaDigitada());
 }
 
 // While it lives the grid's rows change without a total summed per tick and without a repaint per
@@ -676,11 +678,17 @@ void TfmEnvioPedERP::SpeedButton1Click()
     edtCodColecoes->clear();
 }
 
-void TfmEnvioPedERP::BtConsultaPedClick()
+bool TfmEnvioPedERP::DatasConferem()
 {
     // A mistyped date lists nothing (never from today instead); an empty one is no limit.
     for (TVZDateEdit* e : {EdtEmiIni, EdtEmiFim})
-        if (!e->ConfereDigitada()) return;
+        if (!e->ConfereDigitada()) return false;
+    return true;
+}
+
+void TfmEnvioPedERP::BtConsultaPedClick()
+{
+    if (!DatasConferem()) return;
     TDMConfig& d = DM();
     d.Ocupado(true, this);
     try {
@@ -696,6 +704,8 @@ void TfmEnvioPedERP::BtConsultaPedClick()
 
 void TfmEnvioPedERP::btnSincronizarClick()
 {
+    // The list is read again after the send: refused before anything is sent.
+    if (!DatasConferem()) return;
     ui::DialogService& dlg = ui::Dialogs();
     const QList<TPedidoEnvio> pedidos = PedidosDaGrade(QStringLiteral("(IDSELECIONADO = ") +
                                                        TDMConfig::QuotedStr(QStringLiteral("S")) + u')');
@@ -797,6 +807,7 @@ void TfmEnvioPedERP::TiraEnviados(const TResultadoEnvio& res)
 
 void TfmEnvioPedERP::BtnExcluirClick()
 {
+    if (!DatasConferem()) return;
     ui::DialogService& dlg = ui::Dialogs();
     const QList<TPedidoEnvio> pedidos =
         PedidosDaGrade(QStringLiteral("IDSELECIONADO = ") + TDMConfig::QuotedStr(QStringLiteral("S")));
@@ -817,6 +828,13 @@ void TfmEnvioPedERP::BtnExcluirClick()
 void TfmEnvioPedERP::CbMonitoraClick()
 {
     if (CbMonitora->isChecked()) {
+        // The user is at the keyboard now: a mistyped date is refused here, not by every run.
+        if (!DatasConferem()) {
+            const QSignalBlocker semAviso(CbMonitora);
+            CbMonitora->setChecked(false);
+            return;
+        }
+        m_recusaMonitor.clear();
         cbTransmitido->setChecked(false);
         cbTransmitido->setEnabled(false);
         BtConsultaPed->setEnabled(false);
@@ -829,7 +847,7 @@ void TfmEnvioPedERP::CbMonitoraClick()
         btnSincronizar->setEnabled(true);
         BtnExcluir->setEnabled(true);
         tmMonitora->stop();
-        LoadOrders();
+        if (DatasConferem()) LoadOrders();
     }
 }
 
@@ -860,6 +878,20 @@ void TfmEnvioPedERP::tmMonitoraTimer()
         ~Fim() { flag = false; }
     } fim{FMonitorando};
     TMonitorUI semCaixas(DMUI(), [this](const QString& t) { Balao(t); });
+
+    // A date mistyped while the monitor runs stops each run until it is corrected (never today in
+    // its place); the balloon says so once, not every five minutes.
+    QString recusa;
+    for (TVZDateEdit* e : {EdtEmiIni, EdtEmiFim})
+        if (recusa.isEmpty() && !e->DigitadaConfere()) recusa = e->RecusaDigitada();
+    if (!recusa.isEmpty()) {
+        if (recusa != m_recusaMonitor)
+            Balao(recusa +
+                  QStringLiteral(". O monitor não envia pedidos enquanto a data não for corrigida."));
+        m_recusaMonitor = recusa;
+        return;
+    }
+    m_recusaMonitor.clear();
 
     // Nothing of the monitor may wait for a user: its errors are balloons too.
     try {

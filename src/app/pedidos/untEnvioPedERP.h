@@ -147,11 +147,15 @@ private:
     void GuardaEnviados(const TResultadoEnvio& res);
     bool EnviadoAqui(const TPedidoEnvio& p) const;
     void TiraEnviados(const TResultadoEnvio& res);
+    // Both dates blank or dates; else the refusal is shown on the first mistyped one: false.
+    bool DatasConferem();
 
     double FTotQtde = 0;
     double FTotBruto = 0;
     double FTotLiquido = 0;
     bool FMonitorando = false;
+    // The refusal of a mistyped date the monitor last told in a balloon (empty: none).
+    QString m_recusaMonitor;
     // Block code of the orders as last read ("VEN" 160), kept while the ERP does not answer.
     QString m_bloqueio = QStringLiteral("0");
     // "rep|order" of the orders this screen sent.

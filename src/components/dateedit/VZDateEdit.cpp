@@ -121,12 +121,22 @@ bool TVZDateEdit::SemData() const
     return QString(text()).remove(u'/').trimmed().isEmpty();
 }
 
-bool TVZDateEdit::ConfereDigitada(const QString& rotulo)
+bool TVZDateEdit::DigitadaConfere() const
 {
     QDate d;
-    if (SemData() || text::tryStrToDate(text(), d)) return true;
-    ui::ShowRefusal(this, QStringLiteral("'%1' não é uma data válida para o campo '%2'")
-                              .arg(text().trimmed(), ui::LabelShown(this, rotulo)));
+    return SemData() || text::tryStrToDate(text(), d);
+}
+
+QString TVZDateEdit::RecusaDigitada(const QString& rotulo) const
+{
+    return QStringLiteral("'%1' não é uma data válida para o campo '%2'")
+        .arg(text().trimmed(), ui::LabelShown(this, rotulo));
+}
+
+bool TVZDateEdit::ConfereDigitada(const QString& rotulo)
+{
+    if (DigitadaConfere()) return true;
+    ui::ShowRefusal(this, RecusaDigitada(rotulo));
     return false;
 }
 

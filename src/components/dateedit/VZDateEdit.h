@@ -37,6 +37,10 @@ public:
     // False, with the refusal shown (naming the edit as the user reads it, `rotulo` where no label
     // names it) and the focus on the edit, when the text is neither blank nor a date.
     bool ConfereDigitada(const QString& rotulo = QString());
+    // What ConfereDigitada lets through (a blank text or a date), without showing anything.
+    bool DigitadaConfere() const;
+    // The refusal ConfereDigitada shows for the text as it stands.
+    QString RecusaDigitada(const QString& rotulo = QString()) const;
     // The value last written through SetDate (date zero after construction).
     QDateTime StoredDate() const { return FDate; }
 

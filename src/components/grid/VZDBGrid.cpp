@@ -1,5 +1,6 @@
 #include "VZDBGrid.h"
 
+#include "VZDBGridEditors.h"
 #include "VZDBGridInternals.h"
 #include "dbaccess/VZQuery.h"
 #include "dbaccess/VZTable.h"
@@ -1043,8 +1044,20 @@ void TVZDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
     UpdateScrollBar();
 }
 
+bool TVZDBGrid::editorRecusadoAberto() const
+{
+    // A date or memo refused by its editor keeps the editor over its cell: a click moves to no
+    // other one.
+    return (oData && oData->isVisible() && oData->hasFocus()) ||
+           (oMemo && oMemo->isVisible() && oMemo->hasFocus());
+}
+
 void TVZDBGrid::mousePressEvent(QMouseEvent* e)
 {
+    if (editorRecusadoAberto()) {
+        e->accept();
+        return;
+    }
     QTableView::mousePressEvent(e);
     FOptions |= dgTitleClick;
     bMoveuColuna = false;
@@ -1081,6 +1094,10 @@ void TVZDBGrid::MenuDoTeclado()
 
 void TVZDBGrid::mouseDoubleClickEvent(QMouseEvent* e)
 {
+    if (editorRecusadoAberto()) {
+        e->accept();
+        return;
+    }
     // The second press of a double click is a press too: its release clicks the cell again.
     QTableView::mouseDoubleClickEvent(e);
     FOptions |= dgTitleClick;

@@ -404,6 +404,8 @@ private:
     void liberaEditores();
     bool editorKey(QKeyEvent* e);
     void escondeEditores();
+    // True while the date or memo editor holds a refused text and the focus.
+    bool editorRecusadoAberto() const;
     bool openDateEditor(const QModelIndex& index);
     bool openMemoEditor(const QModelIndex& index);
     QWidget* editorHost();

@@ -8,6 +8,7 @@
 #include "platform/data/FieldText.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
+#include "platform/ui/EditGuards.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -269,12 +270,16 @@ void TVZDBGrid::DateEditorExit()
     // Leaving without a change writes nothing (a date-time keeps its time of day).
     if (f && !oData->isReadOnly() && oData->Tag() == 0 && !dynamic_cast<TVZQuery*>(FDataSet) &&
         t != FDataShown) {
+        // What is not a date is refused naming the column, as the date edits do; the editor stays
+        // open over its cell with the text and the focus for correction (Esc gives it up).
+        const QString titulo = c->TitleCaption().trimmed();
+        if (!oData->ConfereDigitada(titulo.isEmpty() ? f->displayLabel() : titulo)) return;
         try {
             QDate d;
             if (text::tryStrToDate(t, d)) {
                 FDataSet->edit();
                 f->setValue(Value(d));
-            } else if (t.trimmed().isEmpty() || t == TVZDateEdit::EmptyMask) {
+            } else {
                 FDataSet->edit();
                 f->clear();
             }
@@ -326,6 +331,10 @@ void TVZDBGrid::MemoEditorExit()
             const QString titulo = c->TitleCaption().trimmed();
             data::setFieldTextAs(*f, oMemo->toPlainText(), titulo.isEmpty() ? f->displayLabel() : titulo);
         } catch (const EAbort&) {
+        } catch (const EConvertError& e) {
+            // The refused text stays in the open memo, with the focus, for correction.
+            ui::ShowRefusal(oMemo, e.message());
+            return;
         } catch (const Exception& e) {
             reportError(e.message());
         }
@@ -337,6 +346,7 @@ void TVZDBGrid::MemoEditorKeyPress(QKeyEvent*)
 {
     // Esc gives the focus back to the grid; leaving the memo writes its text.
     setFocus(Qt::OtherFocusReason);
+    if (oMemo && oMemo->hasFocus()) return; // refused: it stays open
     MemoEditorExit();
 }
 

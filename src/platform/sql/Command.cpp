@@ -129,13 +129,18 @@ void Command::execute(const Params& params, int arraySize, int timeoutMs)
     const int rows = arraySize > 0 ? arraySize : 1;
     resolve(params);
     checkText(rows);
-    for (int row = 0; row < rows; ++row) {
-        if (m_lastWasArray) m_failedRow = row;
-        bind(params, row);
-        if (g_statementRecorder) record(row, false);
-        m_statement->execute();
-        // Asked after running: a deferred statement may learn its columns only then.
-        if (m_statement->hasResultSet()) m_statement->closeCursor();
+    try {
+        for (int row = 0; row < rows; ++row) {
+            if (m_lastWasArray) m_failedRow = row;
+            bind(params, row);
+            if (g_statementRecorder) record(row, false);
+            m_statement->execute();
+            // Asked after running: a deferred statement may learn its columns only then.
+            if (m_statement->hasResultSet()) m_statement->closeCursor();
+        }
+    } catch (SqlError& e) {
+        nomeiaParametro(e);
+        throw;
     }
     m_failedRow = -1;
 }
@@ -163,10 +168,21 @@ Statement& Command::open(const Params& params, int timeoutMs)
     m_failedRow = -1;
     resolve(params);
     checkText(1);
-    bind(params, 0);
-    if (g_statementRecorder) record(0, true);
-    m_statement->execute();
+    try {
+        bind(params, 0);
+        if (g_statementRecorder) record(0, true);
+        m_statement->execute();
+    } catch (SqlError& e) {
+        nomeiaParametro(e);
+        throw;
+    }
     return *m_statement;
+}
+
+void Command::nomeiaParametro(SqlError& e) const
+{
+    if (e.paramIndex() >= 0 && e.paramName().isEmpty())
+        e.setParamName(m_parsed.occurrences.value(e.paramIndex()));
 }
 
 } // namespace vz::sql

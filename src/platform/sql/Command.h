@@ -62,6 +62,8 @@ private:
     // as '?'.
     void checkText(int rows);
     void bind(const Params& params, int row);
+    // Names the parameter whose value a driver refused, from the statement's placeholders.
+    void nomeiaParametro(SqlError& e) const;
     void record(int row, bool readsRows) const;
 
     Connection* m_connection = nullptr;

@@ -78,15 +78,38 @@ public:
     // SqlError, a General error otherwise.
     static SqlError from(const vz::Exception& cause, const QString& message)
     {
-        if (const auto* e = dynamic_cast<const SqlError*>(&cause))
-            return SqlError(message, e->m_kind, e->m_code, e->m_sqlState);
+        if (const auto* e = dynamic_cast<const SqlError*>(&cause)) {
+            SqlError out(message, e->m_kind, e->m_code, e->m_sqlState);
+            out.m_paramIndex = e->m_paramIndex;
+            out.m_paramName = e->m_paramName;
+            out.m_outOfRange = e->m_outOfRange;
+            return out;
+        }
         return SqlError(message);
     }
+
+    // A parameter's value the driver refused before sending the statement: its 0-based position
+    // and whether the value lies outside what the parameter's type holds.
+    static SqlError paramValue(int index, const QString& message, bool outOfRange)
+    {
+        SqlError e(message);
+        e.m_paramIndex = index;
+        e.m_outOfRange = outOfRange;
+        return e;
+    }
+    int paramIndex() const { return m_paramIndex; } // -1: no parameter's value
+    bool outOfRange() const { return m_outOfRange; }
+    // The refused parameter's name (upper-cased), where the statement's text named it.
+    const QString& paramName() const { return m_paramName; }
+    void setParamName(const QString& name) { m_paramName = name; }
 
 private:
     Kind m_kind;
     int m_code;
     QString m_sqlState;
+    int m_paramIndex = -1;
+    QString m_paramName;
+    bool m_outOfRange = false;
 };
 
 // The text every time-out error carries (the SQL error log shows it).

@@ -96,4 +96,13 @@ bool NumberEdit::check()
     return false;
 }
 
+void NumberEdit::refuseOutOfRange()
+{
+    m_checking = true;
+    ShowRefusal(this, QStringLiteral("O valor %1 está fora do intervalo do campo '%2'")
+                          .arg(text().trimmed(), LabelShown(this, toolTip())));
+    m_checking = false;
+    selectAll();
+}
+
 } // namespace vz::ui

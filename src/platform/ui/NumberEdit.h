@@ -27,6 +27,9 @@ public:
     // rounded): the refusal is shown and the edit keeps the focus.
     // Otherwise shows the number in the display format; true.
     bool check();
+    // Refuses the number as one the field it is used for cannot hold (found where it is used: a
+    // parameter's or a column's type), naming the label; the edit keeps the focus.
+    void refuseOutOfRange();
 
 private:
     QString m_format;

@@ -5,6 +5,7 @@
 #include "components/grid/VZDBGrid.h"
 #include "components/search/Pesquisa.h"
 #include "datamodule/UntDMConfig.h"
+#include "platform/sql/Driver.h"
 #include "platform/text/DelphiConv.h"
 #include "platform/text/Exceptions.h"
 #include "platform/text/TColor.h"
@@ -765,7 +766,19 @@ void TFmRelatorios::AbreConsulta(TVZQuery& qry, QString sql, const QString& colu
         }
     }
     // Whatever the definition holds, running it changes nothing.
-    qry.OpenSomenteLeitura();
+    try {
+        qry.OpenSomenteLeitura();
+    } catch (const sql::SqlError& e) {
+        // A typed number its parameter's type cannot hold is refused naming the label (nothing ran).
+        if (e.outOfRange())
+            for (const LinhaParam& l : linhas)
+                if (l.campo.compare(e.paramName(), Qt::CaseInsensitive) == 0)
+                    if (ui::NumberEdit* n = NumEdit(l.campo); n && n->isEnabled()) {
+                        n->refuseOutOfRange();
+                        throw EAbort();
+                    }
+        throw;
+    }
 }
 
 void TFmRelatorios::RunReportSQL(const QString& codigo, const QString& colunaOrdem)

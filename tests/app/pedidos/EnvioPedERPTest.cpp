@@ -581,6 +581,68 @@ TEST_F(EnvioPedERPTest, MonitorSendsEveryListedOrderThroughBalloonsWithoutABox)
     EXPECT_TRUE(dlg.requests.isEmpty());
 }
 
+// A date mistyped while the monitor runs (real keys) stops each run, never read as today: one
+// balloon names the field, later runs stay silent, no box is shown; corrected, the next run sends.
+// Ticking "Monitorar" with a mistyped date is refused at once, naming the field.
+TEST_F(EnvioPedERPTest, AMistypedDateStopsTheMonitorWithOneBalloon)
+{
+    const QString a = pedido();
+    abre();
+    tela->show();
+    QApplication::setActiveWindow(tela);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
+    const auto digita = [](TVZDateEdit* e, const QString& digitos) {
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, digitos);
+    };
+    QStringList baloes;
+    QObject::connect(tela, &TfmEnvioPedERP::balloonShown, [&](const QString& t) { baloes << t; });
+    {
+        ScriptedDialogs dlg;
+        dlg.onRequest = [](const ScriptedDialogs::Request& r) {
+            ADD_FAILURE() << "caixa: " << r.text.toStdString();
+        };
+        tela->CbMonitora->setChecked(true);
+        ASSERT_TRUE(tela->tmMonitora->isActive());
+        const struct {
+            TVZDateEdit* edit;
+            const char* campo;
+            QString digitos;
+        } casos[] = {{tela->EdtEmiIni, "De", QStringLiteral("31020000")},
+                     {tela->EdtEmiFim, "Até", QStringLiteral("00000000")}};
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.campo);
+            baloes.clear();
+            const QString antes = c.edit->text();
+            digita(c.edit, c.digitos);
+            tela->tmMonitoraTimer();
+            tela->tmMonitoraTimer();
+            EXPECT_EQ(cabecalhos(a), 0) << "nothing sent with today's date in its place";
+            EXPECT_EQ(baloes, QStringList{QStringLiteral("'%1' não é uma data válida para o campo '%2'. O "
+                                                         "monitor não envia pedidos enquanto a data não for "
+                                                         "corrigida.")
+                                              .arg(c.edit->text(), QString::fromUtf8(c.campo))});
+            digita(c.edit, antes.left(2) + antes.mid(3, 2) + antes.mid(6));
+            ASSERT_EQ(c.edit->text(), antes);
+        }
+        baloes.clear();
+        tela->tmMonitoraTimer();
+        EXPECT_EQ(cabecalhos(a), 1);
+        EXPECT_EQ(baloes, QStringList{"Transferência de pedidos concluída"});
+        tela->CbMonitora->setChecked(false);
+    }
+    ScriptedDialogs dlg;
+    digita(tela->EdtEmiIni, QStringLiteral("31022031"));
+    tela->CbMonitora->setChecked(true);
+    EXPECT_EQ(dlg.messages(),
+              QStringList{QString::fromUtf8("'31/02/2031' não é uma data válida para o campo 'De'")});
+    EXPECT_FALSE(tela->CbMonitora->isChecked());
+    EXPECT_FALSE(tela->tmMonitora->isActive());
+    EXPECT_TRUE(tela->BtConsultaPed->isEnabled());
+}
+
 // The timer itself runs the monitor (its interval shortened here) until the box is unticked.
 TEST_F(EnvioPedERPTest, TheTimerRunsTheMonitor)
 {

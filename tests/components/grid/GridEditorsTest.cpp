@@ -6,6 +6,7 @@
 #include "components/grid/VZDBFilterDialog.h"
 #include "components/grid/VZDBGridEditors.h"
 #include "platform/text/DelphiConv.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -42,7 +43,7 @@ struct EditorGrid {
         auto* lay = new QVBoxLayout(window.get());
         grid = new TVZDBGrid(window.get());
         grid->AddColumn("ID");
-        grid->AddColumn("DATA");
+        grid->AddColumn("DATA", "Entrega");
         grid->AddColumn("MOMENTO");
         grid->AddColumn("OBS")->setMemoEditor(true);
         grid->setDataSet(table.get());
@@ -79,8 +80,8 @@ struct EditorGrid {
 } // namespace
 
 // Opening on a cell shows its date (or the blank mask); leaving writes a typed date, Null for the
-// blank mask and nothing for an impossible date or an untouched text; Esc puts back what the cell
-// showed when the editor opened.
+// blank mask and nothing for an untouched text; Esc puts back what the cell showed when the editor
+// opened (also over a text that is not a date).
 TEST(GridDateEditor, LeavingAndEscWriteAsTheTextSays)
 {
     struct Case {
@@ -96,8 +97,8 @@ TEST(GridDateEditor, LeavingAndEscWriteAsTheTextSays)
     const Case cases[] = {
         {"typed date", 0, "DATA", "15/03/2024", "20/04/2024", false, Value(QDate(2024, 4, 20))},
         {"blank mask", 0, "DATA", "15/03/2024", "  /  /    ", false, Value()},
-        {"impossible date", 0, "DATA", "15/03/2024", "31/02/2024", false, Value(QDate(2024, 3, 15))},
-        {"half typed", 0, "DATA", "15/03/2024", "2 /  /    ", false, Value(QDate(2024, 3, 15))},
+        {"esc over an impossible date", 0, "DATA", "15/03/2024", "31/02/2024", true,
+         Value(QDate(2024, 3, 15))},
         {"esc after typing", 0, "DATA", "15/03/2024", "20/04/2024", true, Value(QDate(2024, 3, 15))},
         {"empty cell", 1, "DATA", "  /  /    ", "01/01/2025", false, Value(QDate(2025, 1, 1))},
         {"esc on empty cell", 1, "DATA", "  /  /    ", "01/01/2025", true, Value()},
@@ -136,9 +137,10 @@ TEST(GridDateEditor, LeavingAndEscWriteAsTheTextSays)
 }
 
 // The editor cleared with Ctrl+A and Delete takes the digits typed next in their places: a date
-// is written as typed, and one that is not a date is never shifted into another one.
+// is written as typed, and one that is not a date is never shifted into another one (it is refused).
 TEST(GridDateEditor, ClearedWithRealKeysTheDigitsKeepTheirPlaces)
 {
+    ui::ScriptedDialogs dialogs;
     const struct {
         const char* digitos;
         const char* texto;
@@ -159,7 +161,105 @@ TEST(GridDateEditor, ClearedWithRealKeysTheDigitsKeepTheirPlaces)
         EXPECT_EQ(ed->text(), QString::fromLatin1(c.texto));
         g.leave();
         EXPECT_EQ(g.value(0, "DATA").toDate(), c.gravada);
+        EXPECT_EQ(dialogs.messages().size(), c.gravada == QDate(2024, 3, 15) ? 1 : 0);
+        dialogs.clear();
     }
+}
+
+// A text that is not a date, typed with real keys, is never dropped when the editor is left: it is
+// refused naming the column, the editor stays over its cell with the text and the focus, a click
+// on another row moves nowhere, and the corrected date is written into the row it was typed for.
+TEST(GridDateEditor, ANonDateIsRefusedNamingTheColumnAndKeptForCorrection)
+{
+    const struct {
+        const char* nome;
+        const char* digitos; // typed after Ctrl+A and Delete
+    } casos[] = {{"impossible date", "31022024"}, {"half typed", "2"}, {"zeros", "00000000"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ui::ScriptedDialogs dialogs;
+        EditorGrid g;
+        g.select(0, "DATA");
+        QTest::keyClick(g.grid, Qt::Key_1);
+        TVZEdtDate* ed = g.grid->DateEditor();
+        ASSERT_TRUE(ed->isVisible());
+        QTest::keyClick(ed, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(ed, Qt::Key_Delete);
+        QTest::keyClicks(ed, QString::fromLatin1(c.digitos));
+        const QString digitado = ed->text();
+        QTest::keyClick(ed, Qt::Key_Tab);
+        QApplication::processEvents();
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_EQ(
+            dialogs.messages().at(0),
+            QStringLiteral("'%1' não é uma data válida para o campo 'Entrega'").arg(digitado.trimmed()));
+        EXPECT_TRUE(ed->isVisible());
+        EXPECT_EQ(ed->text(), digitado) << "kept for correction";
+        EXPECT_EQ(QApplication::focusWidget(), ed);
+        EXPECT_EQ(g.value(0, "DATA").toDate(), QDate(2024, 3, 15));
+
+        // A click on the other row leaves nothing behind and moves nowhere.
+        dialogs.clear();
+        const QModelIndex outra = g.grid->model()->index(1, g.grid->ModelColumnOf(g.grid->GetColumn("DATA")));
+        QTest::mouseClick(g.grid->viewport(), Qt::LeftButton, {}, g.grid->visualRect(outra).center());
+        QApplication::processEvents();
+        EXPECT_EQ(dialogs.messages().size(), 1);
+        EXPECT_EQ(g.grid->currentIndex().row(), 0);
+        EXPECT_TRUE(ed->isVisible());
+        EXPECT_EQ(ed->text(), digitado);
+
+        QTest::keyClick(ed, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(ed, Qt::Key_Delete);
+        QTest::keyClicks(ed, "01022024");
+        dialogs.clear();
+        QTest::keyClick(ed, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+        EXPECT_FALSE(ed->isVisible());
+        EXPECT_EQ(g.value(0, "DATA").toDate(), QDate(2024, 2, 1));
+        EXPECT_TRUE(g.value(1, "DATA").isNull());
+    }
+}
+
+// A memo text its field refuses (a character Windows-1252 has not), typed with real keys, is not
+// dropped when the memo is left: the refusal names the column, the memo stays open with the text
+// and the focus, a click on another row moves nowhere, Esc too keeps it; corrected, it is written.
+TEST(GridMemoEditor, ARefusedTextStaysInTheOpenMemoForCorrection)
+{
+    ui::ScriptedDialogs dialogs;
+    EditorGrid g;
+    g.select(0, "OBS");
+    ASSERT_TRUE(g.grid->OpenCellEditor());
+    TVZMemo* m = g.grid->MemoEditorWidget();
+    QTest::keyClick(m, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(m, " e ");
+    QTest::sendKeyEvent(QTest::Click, m, Qt::Key_unknown, QString::fromUtf8("\u2603"), Qt::NoModifier);
+    const QString digitado = m->toPlainText();
+    ASSERT_EQ(digitado, QString::fromUtf8("primeira linha e \u2603"));
+    g.leave();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().at(0).contains("'OBS'")) << dialogs.messages().at(0).toStdString();
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_EQ(m->toPlainText(), digitado);
+    EXPECT_EQ(QApplication::focusWidget(), m);
+    EXPECT_EQ(g.value(0, "OBS").toString(), QStringLiteral("primeira linha"));
+
+    const QModelIndex outra = g.grid->model()->index(1, g.grid->ModelColumnOf(g.grid->GetColumn("OBS")));
+    QTest::mouseClick(g.grid->viewport(), Qt::LeftButton, {}, g.grid->visualRect(outra).center());
+    QTest::keyClick(m, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.messages().size(), 3);
+    EXPECT_EQ(g.grid->currentIndex().row(), 0);
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_EQ(m->toPlainText(), digitado);
+
+    QTest::keyClick(m, Qt::Key_Backspace);
+    dialogs.clear();
+    g.leave();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+    EXPECT_FALSE(m->isVisible());
+    EXPECT_EQ(g.value(0, "OBS").toString(), QStringLiteral("primeira linha e "));
+    EXPECT_TRUE(g.value(1, "OBS").isNull());
 }
 
 // Digits typed on a date cell open the editor, which takes them; letters are swallowed; other

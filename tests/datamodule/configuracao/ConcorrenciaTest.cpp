@@ -534,6 +534,60 @@ TEST_P(ConcorrenciaTest, TheBandsSavedByAnotherUserRefuseTheSecondSave)
     }
 }
 
+// Two first saves of the parameters at once, on an empty table (no row to hold): the second waits
+// for the first and finds its row, so the table keeps one row; different fields are merged, the
+// same field typed differently is refused as a later save is, and the next try writes.
+TEST_P(ConcorrenciaTest, TwoFirstSavesOfTheParametersLeaveOneRow)
+{
+    const struct {
+        const char* nome;
+        const char* servidorB; // nullptr: B leaves the server as read (empty)
+        bool recusada;
+        const char* gravado; // after both saves
+    } casos[] = {
+        {"different fields", nullptr, false, "servidor-de-A|b@x.com"},
+        {"the same field", "servidor-de-B", true, "servidor-de-A|"},
+    };
+    auto outra = conexao();
+    const char* sql = "SELECT DSHOSTSERV, DSEMAILENVIO FROM PARAMETROS";
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        vztest::exec(*outra, "DELETE FROM PARAMETROS");
+        // Both screens read the empty table.
+        const vz::TParametrosConfig vazio{"", "", "", "", "", "", "", "", "N", "N", "M"};
+        vz::TParametrosConfig lidoA = vazio, lidoB = vazio, deA = vazio, deB = vazio;
+        for (vz::TParametrosConfig* p : {&deA, &deB}) {
+            p->NRPORTASERV = "3050";
+            p->NREMAILPORTA = "587";
+        }
+        deA.DSHOSTSERV = "servidor-de-A";
+        if (c.servidorB) deB.DSHOSTSERV = QString::fromLatin1(c.servidorB);
+        else deB.DSEMAILENVIO = "b@x.com";
+        bool recusada = false;
+        const bool gravouB = aoMesmoTempo(
+            [&](vz::TDMConfig& dm) { EXPECT_TRUE(vz::GravaParametros(dm, deA, &lidoA)); },
+            [&](vz::TDMConfig& dm) {
+                try {
+                    return vz::GravaParametros(dm, deB, &lidoB);
+                } catch (const vz::EConflitoConfig& e) {
+                    recusada = true;
+                    EXPECT_TRUE(e.message().contains("Parâmetro \"Endereço Servidor\": servidor-de-A (você "
+                                                     "informou: servidor-de-B)"))
+                        << e.message().toStdString();
+                    return false;
+                }
+            },
+            QStringLiteral("INSERT INTO PARAMETROS"));
+        EXPECT_EQ(recusada, c.recusada);
+        EXPECT_EQ(gravouB, !c.recusada);
+        EXPECT_EQ(rows(*outra, sql), QStringList{QString::fromLatin1(c.gravado)});
+        if (c.recusada) {
+            EXPECT_TRUE(vz::GravaParametros(*b, deB, &lidoB));
+            EXPECT_EQ(rows(*outra, sql), QStringList{"servidor-de-B|"});
+        }
+    }
+}
+
 // The parameters' row and a representative's row: two users changing different fields both keep
 // theirs; the same field changed by both refuses the second save, naming the stored value (never
 // the password's) and the button; pressed again, it writes its own.

@@ -421,6 +421,7 @@ INDEX PEDIDO IDX_PEDIDO_REP_NUME (PED_CODREP,PED_NUME)
 INDEX PED_ITEN IDX_PED_ITEN_A (PEDIT_NUME)
 INDEX PED_ITEN IDX_PED_ITEN_B (PEDIT_CODI)
 INDEX PED_ITEN IDX_PED_ITEN_REP_NUME (PEDIT_CODREP,PEDIT_NUME)
+INDEX PARAMETROS IDX_PARAMETROS_UNICA ()
 INDEX PRODUTO IDX_PRODUTO_A (PROD_COLECAO)
 INDEX PRODUTO PRODUTO_IDX_PROD_CODI (PROD_CODI)
 INDEX PRODUTO PRODUTO_IDX_PROD_CONF (PROD_CONF)
@@ -754,6 +755,27 @@ TEST_F(Upgrade, OrderIndexesTakeRepeatedRowsAndLeaveASameNamedIndexAlone)
     EXPECT_EQ(executed, QStringList());
 }
 
+// The parameters' table holds one row: rows repeated by earlier saves leave, the one the screens read
+// stays, and a second row is refused from then on.
+TEST_F(Upgrade, RepeatedParameterRowsLeaveTheFirstAndASecondIsRefused)
+{
+    const QString config =
+        createConfigDb(ScriptCriaParametros() +
+                       QStringLiteral("COMMIT; INSERT INTO PARAMETROS (DSHOSTSERV) VALUES ('primeiro'); "
+                                      "INSERT INTO PARAMETROS (DSHOSTSERV) VALUES ('segundo'); COMMIT;"));
+    EXPECT_EQ(start(config, createErpDb()), QStringList());
+    {
+        auto c = connectFb(config);
+        EXPECT_EQ(column(*c, QStringLiteral("SELECT DSHOSTSERV FROM PARAMETROS")), QStringList({"primeiro"}));
+        EXPECT_THROW(
+            c->executeImmediate(QStringLiteral("INSERT INTO PARAMETROS (DSHOSTSERV) VALUES ('terceiro')")),
+            vz::Exception);
+        c->rollback();
+    }
+    EXPECT_EQ(start(config, createErpDb()), QStringList());
+    EXPECT_EQ(executed, QStringList());
+}
+
 // Schema scripts committed in groups and the same scripts each committed by itself give the same
 // database and the same messages, also when a script fails while it runs (a view already holds the
 // name of a new table) or only at its commit (a key over duplicate rows, an index whose key is too
@@ -1009,9 +1031,9 @@ TEST_F(Upgrade, ScriptsHaveTheirSqlText)
         QStringLiteral("ALTER TABLE CONFIG ADD CONF_IDTPITEM VARCHAR(1),  ADD CONF_IDCONVERTE VARCHAR(1); "));
     EXPECT_EQ(ScriptAlteraColunas("PARAMETROS", {{true, "DSPASTAINSTALACAO", {}}}),
               QStringLiteral("ALTER TABLE PARAMETROS DROP DSPASTAINSTALACAO; "));
-    // 58 steps in order, every script with a test.
+    // 59 steps in order, every script with a test.
     const auto& passos = PassosAtualizaBaseCfg();
-    ASSERT_EQ(passos.size(), 58);
+    ASSERT_EQ(passos.size(), 59);
     for (int i = 0; i < passos.size(); ++i) EXPECT_EQ(passos[i].numero, i + 1);
 }
 

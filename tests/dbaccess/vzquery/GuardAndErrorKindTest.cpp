@@ -349,4 +349,44 @@ TEST_P(ErrorKindOnServer, ALockConflictKeepsItsKind)
     EXPECT_EQ(e.kind(), Kind::LockConflict);
 }
 
+// A value its parameter's type cannot hold is refused before the statement is sent, naming the
+// parameter (a screen names the field it came from): the transaction goes on; at the limit it runs.
+TEST_P(ErrorKindOnServer, AValueItsParameterCannotHoldIsRefusedBeforeItIsSentNamingIt)
+{
+    VZ_REQUIRE_DB(*tdb);
+    exec(*db, "CREATE TABLE N (ID INTEGER NOT NULL)");
+    exec(*db, "INSERT INTO N (ID) VALUES (1)");
+    QuietShortTimeouts quiet(60000);
+    const struct {
+        const char* nome;
+        Value valor;
+        bool recusado;
+    } casos[] = {
+        {"a number past an INTEGER", Value(3000000000.0), true},
+        {"a number below an INTEGER", Value(-2147483649.0), true},
+        {"a text past an INTEGER", Value(QStringLiteral("3000000000")), true},
+        {"far past any integer", Value(1e300), true},
+        {"at the limit", Value(2147483647.0), false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TVZQuery q;
+        q.setDatabase(db.get());
+        q.sql().add("SELECT ID FROM N WHERE ID <= :LIMITE");
+        q.paramByName("LIMITE").setValue(c.valor);
+        if (!c.recusado) {
+            q.Open();
+            EXPECT_EQ(q.recordCount(), 1);
+            q.close();
+            continue;
+        }
+        const sql::SqlError e = failure([&] { q.Open(); });
+        EXPECT_TRUE(e.outOfRange()) << e.message().toStdString();
+        EXPECT_EQ(e.paramName(), "LIMITE") << e.message().toStdString();
+        EXPECT_TRUE(e.sqlState().isEmpty()) << "refused by the server: " << e.message().toStdString();
+        // Nothing was sent: the transaction is still usable.
+        EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM N").toInt(), 1);
+    }
+}
+
 VZ_INSTANTIATE_SERVERS(Servers, ErrorKindOnServer);

@@ -563,6 +563,58 @@ TEST_F(Relatorios, ANumberParameterOfMoreThan15DigitsIsRefusedAtTheEdit)
     }
 }
 
+// A number within 15 digits that its parameter's type cannot hold (an INTEGER, a NUMERIC(9,2)) is
+// refused naming the label, with the focus on its edit, and nothing runs; at the limit it runs.
+TEST_F(Relatorios, ANumberItsParameterCannotHoldIsRefusedByItsLabel)
+{
+    define(QStringLiteral("0375"),
+           QStringLiteral("SELECT COD FROM RELTESTE WHERE CAST(VALOR AS INTEGER) <= :PINT AND "
+                          "CAST(VALOR AS NUMERIC(9,2)) <= :PVAL ORDER BY COD"),
+           {{"0", "PINT", "Quantidade inteira", 1, "100"}, {"1", "PVAL", "Valor curto", 3, "100"}});
+    TFmRelatorios* f = abre(QStringLiteral("0375"));
+    tela->show();
+    QApplication::setActiveWindow(tela);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tela));
+    const struct {
+        const char* campo;
+        const char* label;
+        const char* digitado;
+        bool recusado;
+    } casos[] = {
+        {"PINT", "Quantidade inteira", "3000000000", true},
+        {"PINT", "Quantidade inteira", "-2147483649", true},
+        {"PINT", "Quantidade inteira", "2147483647", false},
+        {"PVAL", "Valor curto", "1000000000000", true},
+        {"PVAL", "Valor curto", "30000000", true},
+        {"PVAL", "Valor curto", "9999999,99", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        ui::NumberEdit* n = f->NumEdit(QString::fromLatin1(c.campo));
+        ASSERT_NE(n, nullptr);
+        n->setFocus();
+        n->selectAll();
+        QTest::keyClicks(n, QString::fromLatin1(c.digitado));
+        QTest::keyClick(n, Qt::Key_Tab);
+        const QString mostrado = n->text();
+        dialogs.clear();
+        f->QryRelatorio.close();
+        f->BitBtn1->click();
+        if (!c.recusado) {
+            EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
+            EXPECT_TRUE(f->QryRelatorio.active());
+        } else {
+            ASSERT_EQ(dialogs.messages().size(), 1);
+            EXPECT_EQ(dialogs.messages().at(0),
+                      QStringLiteral("O valor %1 está fora do intervalo do campo '%2'")
+                          .arg(mostrado, QString::fromUtf8(c.label)));
+            EXPECT_FALSE(f->QryRelatorio.active());
+            EXPECT_EQ(QApplication::focusWidget(), n);
+        }
+        n->setValue(100);
+    }
+}
+
 // A quote and a comment mark typed into every kind of control change nothing but the value.
 TEST_F(Relatorios, TypedQuotesAndCommentMarksAreOnlyValues)
 {

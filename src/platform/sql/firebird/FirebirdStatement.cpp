@@ -378,9 +378,9 @@ void FbStatement::keepLent()
     m_lent.clear();
 }
 
-void FbStatement::paramError(unsigned i, const QString& what) const
+void FbStatement::paramError(unsigned i, const QString& what, bool outOfRange) const
 {
-    throw SqlError(QStringLiteral("Parâmetro %1: %2").arg(i + 1).arg(what));
+    throw SqlError::paramValue(int(i), QStringLiteral("Parâmetro %1: %2").arg(i + 1).arg(what), outOfRange);
 }
 
 void FbStatement::marshal(ITransaction* tra)
@@ -510,7 +510,7 @@ qint64 FbStatement::scaledParamWithin(unsigned i, const Value& v, int scale, qin
 
 void FbStatement::rangeError(unsigned i, const Value& v) const
 {
-    paramError(i, QStringLiteral("o valor %1 está fora do intervalo do parâmetro.").arg(paramText(v)));
+    paramError(i, QStringLiteral("o valor %1 está fora do intervalo do parâmetro.").arg(paramText(v)), true);
 }
 
 double FbStatement::realParam(unsigned i, const Value& v) const

@@ -95,7 +95,7 @@ private:
     bool fetchNext(); // true with a row in the output buffer
     void decodeRow(Value* row);
     QByteArray readBlob(const ISC_QUAD& id);
-    [[noreturn]] void paramError(unsigned i, const QString& what) const;
+    [[noreturn]] void paramError(unsigned i, const QString& what, bool outOfRange = false) const;
     [[noreturn]] void rangeError(unsigned i, const Value& v) const;
 
     FbConnection* m_conn;

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace vz::sql::postgres::detail {
 
@@ -367,9 +368,28 @@ bool isIntegerText(const QString& s)
     return true;
 }
 
-[[noreturn]] void badParam(int number, const QString& why)
+[[noreturn]] void badParam(int number, const QString& why, bool outOfRange = false)
 {
-    throw SqlError(QStringLiteral("Valor inválido para o parâmetro $%1: %2").arg(number).arg(why));
+    throw SqlError::paramValue(number - 1,
+                               QStringLiteral("Valor inválido para o parâmetro $%1: %2").arg(number).arg(why),
+                               outOfRange);
+}
+
+// An integer parameter's value within its type, refused before it is sent otherwise (the server
+// would refuse it without naming the parameter).
+void integerWithin(unsigned t, const QString& text, int number)
+{
+    const qint64 lowest = t == oid::Int2   ? std::numeric_limits<qint16>::min()
+                          : t == oid::Int4 ? std::numeric_limits<qint32>::min()
+                                           : std::numeric_limits<qint64>::min();
+    const qint64 highest = t == oid::Int2   ? std::numeric_limits<qint16>::max()
+                           : t == oid::Int4 ? std::numeric_limits<qint32>::max()
+                                            : std::numeric_limits<qint64>::max();
+    bool ok = false;
+    const qint64 x = text.trimmed().toLongLong(&ok);
+    if (!ok || x < lowest || x > highest)
+        badParam(number,
+                 QStringLiteral("o valor %1 está fora do intervalo do parâmetro.").arg(text.trimmed()), true);
 }
 
 // The value's own text form: what a parameter of a text type (or one typed by the server) gets.
@@ -626,6 +646,7 @@ void encodeParam(unsigned t, const Value& v, int number, const Codec& codec, Par
                     badParam(number,
                              QStringLiteral("o servidor espera um número inteiro e recebeu o texto '%1'.")
                                  .arg(v.stringRef()));
+                integerWithin(t, v.stringRef(), number);
                 out.data = v.stringRef().trimmed().toLatin1();
             } else if (vt == ValueType::Boolean) {
                 out.data = v.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
@@ -633,7 +654,15 @@ void encodeParam(unsigned t, const Value& v, int number, const Codec& codec, Par
                 badParam(number,
                          QStringLiteral("o servidor espera um número inteiro e recebeu dados binários."));
             } else {
+                // A number past what the integer holds is refused, not cut to another one.
+                const double d = vt == ValueType::Float ? v.toDouble() : 0;
+                if (vt == ValueType::Float && !(std::abs(d) < 9.2e18))
+                    badParam(
+                        number,
+                        QStringLiteral("o valor %1 está fora do intervalo do parâmetro.").arg(v.toString()),
+                        true);
                 out.data = QByteArray::number(v.toInt64());
+                integerWithin(t, QString::fromLatin1(out.data), number);
             }
             return;
         case oid::Numeric:
