@@ -759,7 +759,9 @@ public:
     // when another workstation sent it meanwhile.
     bool MarcaPedidoRemovido(const QString& pCodRep, const QString& pNumPed, int pNrLote);
     // Excludes an order from transfer (PED_IDEXCLUIDO "S", PED_DTENVIOERP today) and commits. An
-    // error is rolled back and shown (plain message dialog); false then.
+    // error is rolled back and shown (plain message dialog); false then. Only an order still
+    // unsent and not excluded: one another workstation is sending is waited for, and one sent,
+    // excluded or gone meanwhile is refused with a message saying which.
     bool EliminaPedido(const QString& pCodRep, const QString& pNumPed);
     // After a send batch: reconnects VZDtERP and checks that the ERP order of every entry
     // ("representative-order-ERP number", as TransPedidoERP appends them) exists; each missing one
