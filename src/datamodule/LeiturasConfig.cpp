@@ -48,11 +48,16 @@ QString mostra(const Value& v)
 }
 
 // The shown values of a row (its columns after the key); "(excluído)" for no row.
-QString valoresDe(Linha l, int nChaves)
+QString valoresDe(Linha l, int nChaves, const QStringList& rotulos = {})
 {
     if (!l) return QStringLiteral("(excluído)");
     QStringList s;
-    for (std::size_t i = std::size_t(nChaves); i < l->size(); ++i) s << mostra((*l)[i]);
+    for (std::size_t i = std::size_t(nChaves); i < l->size(); ++i) {
+        if (rotulos.isEmpty()) s << mostra((*l)[i]);
+        else if (!(*l)[i].isNull() && !(*l)[i].toString().trimmed().isEmpty())
+            s << rotulos.value(int(i) - nChaves) + QStringLiteral(": ") + mostra((*l)[i]);
+    }
+    if (!rotulos.isEmpty()) return s.isEmpty() ? QStringLiteral("(vazio)") : s.join(QStringLiteral(", "));
     return s.isEmpty() ? QStringLiteral("(incluído)") : s.join(QStringLiteral(" / "));
 }
 
@@ -233,7 +238,8 @@ void TLeiturasConfig::Regrava(const TConjuntoConfig& c, const Value& codigo, con
             if (!iguais(a, u)) {
                 emConflito.push_back(k);
                 conflitos << QStringLiteral("%1 %2: %3 (você informou: %4)")
-                                 .arg(c.nome, chaveDe(a ? a : u, n), valoresDe(a, n), valoresDe(u, n));
+                                 .arg(c.nome, chaveDe(a ? a : u, n), valoresDe(a, n, c.rotulosLinha),
+                                      valoresDe(u, n, c.rotulosLinha));
             }
             continue;
         }
@@ -253,7 +259,7 @@ void TLeiturasConfig::Regrava(const TConjuntoConfig& c, const Value& codigo, con
                                       : u ? u
                                           : o,
                                       n),
-                              valoresDe(a, n), valoresDe(u, n));
+                              valoresDe(a, n, c.rotulosLinha), valoresDe(u, n, c.rotulosLinha));
     }
     if (mudouOutro && conflitos.isEmpty()) {
         // Another user saved exactly what this one saves.

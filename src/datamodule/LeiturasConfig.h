@@ -40,6 +40,9 @@ struct TConjuntoConfig {
     QString botao = {};
     // Where the other user saved, in a refusal (empty: "nesta configuração depois que você a abriu").
     QString assunto = {};
+    // Captions of the value columns: a refused row names each value that is not empty with its
+    // caption (empty: the values one after the other).
+    QStringList rotulosLinha = {};
 };
 
 // A save refused because another user changed the same rows first; the message names them with

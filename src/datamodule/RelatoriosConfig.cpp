@@ -100,6 +100,13 @@ LeituraSQL leSQL(const QString& sql)
     return l;
 }
 
+// The captions of the parameter's columns after COD_CAMPO, as the editor shows them.
+const QStringList kRotulosParametro = {
+    QStringLiteral("Texto"),  QStringLiteral("Label"),    QStringLiteral("Campo"),
+    QStringLiteral("Tabela"), QStringLiteral("Código"),   QStringLiteral("Descrição"),
+    QStringLiteral("Tipo"),   QStringLiteral("Acesso"),   QStringLiteral("Multiseleção"),
+    QStringLiteral("Chave"),  QStringLiteral("Requerido")};
+
 // The parameter rows by COD_CAMPO, merged row by row as the wizard's steps are.
 const TConjuntoConfig kParametros{QStringLiteral("REL_PARAM"),
                                   QStringLiteral("COD_REL"),
@@ -109,11 +116,12 @@ const TConjuntoConfig kParametros{QStringLiteral("REL_PARAM"),
                                    QStringLiteral("CPO_COD"), QStringLiteral("CPO_DESC"),
                                    QStringLiteral("TIPO"), QStringLiteral("ACESSO"), QStringLiteral("MULTI"),
                                    QStringLiteral("CHAVE"), QStringLiteral("REQUERIDO")},
-                                  QStringLiteral("Campo"),
+                                  QStringLiteral("Parâmetro"),
                                   {},
                                   false,
                                   QStringLiteral("Gravar"),
-                                  QStringLiteral("neste relatório depois que você o abriu")};
+                                  QStringLiteral("neste relatório depois que você o abriu"),
+                                  kRotulosParametro};
 // The option rows have no key (codes repeat, or are empty): they are compared as the list of one
 // parameter (CAMPO), every column a key.
 const TConjuntoConfig kOpcoes{
@@ -550,10 +558,15 @@ void TRelatoriosConfig::ExcluiRelatorio(const QString& pCodigo, TRelatorioLido* 
                     if (y != agora.end())
                         for (const Value& v : y->second) vy << txt(v);
                     if (vx == vy) continue;
-                    mudou << QStringLiteral("Campo %1: %2")
-                                 .arg(vx.value(0, vy.value(0)),
-                                      vy.isEmpty() ? QStringLiteral("(excluído)")
-                                                   : QStringList(vy.mid(1)).join(QStringLiteral(" / ")));
+                    QStringList valores;
+                    for (int v = 1; v < vy.size(); ++v)
+                        if (!vy[v].isEmpty())
+                            valores << kRotulosParametro.value(v - 1) + QStringLiteral(": ") + vy[v];
+                    mudou << QStringLiteral("Parâmetro %1: %2")
+                                 .arg(vx.value(0, vy.value(0)), vy.isEmpty() ? QStringLiteral("(excluído)")
+                                                                : valores.isEmpty()
+                                                                    ? QStringLiteral("(vazio)")
+                                                                    : valores.join(QStringLiteral(", ")));
                 }
             } else {
                 const OpcoesPorCampo x = porCampo(*lidas), y = porCampo(agora);

@@ -314,7 +314,7 @@ TEST_P(GeraRelConcorrencia, ExcluirOfADefinitionChangedByAnotherUserDeletesNothi
              rotulo(a, "B", QStringLiteral("Rotulo de A"));
              clica(a, a.tela->Button2);
          },
-         QStringLiteral("Campo 1:  / Rotulo de A / B /  /  /  / 0 /  / N /  / ")},
+         QStringLiteral("Parâmetro 1: Label: Rotulo de A, Campo: B, Tipo: 0, Multiseleção: N")},
         {"items",
          [&] {
              em(a).PageControl2->setCurrentIndex(1);
@@ -384,8 +384,9 @@ TEST_P(GeraRelConcorrencia, ParametersAndItemsKeepBothUsersChanges)
         dialogs.messages()[0],
         QStringLiteral("Outro usuário gravou alterações neste relatório depois que você o abriu, nos mesmos "
                        "dados que você alterou. Nada foi gravado.\r\rValores gravados agora pelo outro "
-                       "usuário:\rCampo 1:  / Outro de B / B /  /  /  / 0 /  / N /  /  (você informou:  / B "
-                       "por A / B /  /  /  / 0 /  / N /  / )\r\rConfira esses valores. Para gravar os seus "
+                       "usuário:\rParâmetro 1: Label: Outro de B, Campo: B, Tipo: 0, Multiseleção: N (você "
+                       "informou: Label: B por A, Campo: B, Tipo: 0, Multiseleção: N)\r\rConfira esses "
+                       "valores. Para gravar os seus "
                        "mesmo assim, pressione \"Gravar\" novamente."));
     EXPECT_EQ(parametros("0005").value(1), "1|Outro de B|B|0");
     clica(a, a.tela->Button2);
