@@ -30,7 +30,6 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -369,7 +368,7 @@ void TFmGeraRel::LigaHandlers()
     OnCloseQuery = [this](QObject*, bool& CanClose) {
         for (auto* d : findChildren<report::TprDesignerForm*>(Qt::FindDirectChildrenOnly))
             if (d->isVisible() && !d->close()) CanClose = false;
-        if (CanClose && !PodeDescartar(false)) CanClose = false;
+        if (CanClose && !ui::TForm::EncerrandoPrograma() && !PodeDescartar(false)) CanClose = false;
     };
     OnEncerraPrograma = [this](QObject*, bool& pode) { pode = PodeDescartar(true); };
 }
@@ -1008,9 +1007,6 @@ bool TFmGeraRel::PodeDescartar(bool encerrando)
     const bool cabecalho = EstadoCabecalho() != m_cabecalhoGravado;
     const bool parametros = EstadoParametros() != m_parametrosGravados;
     if (!cabecalho && !parametros) return true;
-    const QStringList estado = EstadoCabecalho() + EstadoParametros();
-    // Given up once while the program is asked to end; the window's own close query follows.
-    if (m_dispensado && *m_dispensado == estado) return true;
     BringToFront();
     const QString codigo = EdtCodigo->text().trimmed();
     const QString qual =
@@ -1027,13 +1023,7 @@ bool TFmGeraRel::PodeDescartar(bool encerrando)
                               "de telas."))
             .arg(qual),
         ui::DlgIcon::Question, Botao::Yes | Botao::No | Botao::Cancel, Botao::Cancel);
-    if (resposta == Botao::No) {
-        if (encerrando) {
-            m_dispensado = estado;
-            QTimer::singleShot(0, this, [this] { m_dispensado.reset(); });
-        }
-        return true;
-    }
+    if (resposta == Botao::No) return true;
     if (resposta != Botao::Yes) return false;
     // Saved as its "Gravar" buttons save: a refusal keeps the window (and the program) open.
     if (cabecalho) ExecutaTela([this] { BitBtn2Click(); });

@@ -13,7 +13,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -162,8 +161,6 @@ private:
     TRelatorioLido m_lido;
     QStringList m_cabecalhoGravado;
     QStringList m_parametrosGravados;
-    // The edits the user gave up while the program was asked to end (until that request ends).
-    std::optional<QStringList> m_dispensado;
 };
 
 } // namespace vz
