@@ -48,11 +48,16 @@ QString mostra(const Value& v)
 }
 
 // The shown values of a row (its columns after the key); "(excluído)" for no row.
-QString valoresDe(Linha l, int nChaves)
+QString valoresDe(Linha l, int nChaves, const QStringList& rotulos = {})
 {
     if (!l) return QStringLiteral("(excluído)");
     QStringList s;
-    for (std::size_t i = std::size_t(nChaves); i < l->size(); ++i) s << mostra((*l)[i]);
+    for (std::size_t i = std::size_t(nChaves); i < l->size(); ++i) {
+        if (rotulos.isEmpty()) s << mostra((*l)[i]);
+        else if (!(*l)[i].isNull() && !(*l)[i].toString().trimmed().isEmpty())
+            s << rotulos.value(int(i) - nChaves) + QStringLiteral(": ") + mostra((*l)[i]);
+    }
+    if (!rotulos.isEmpty()) return s.isEmpty() ? QStringLiteral("(vazio)") : s.join(QStringLiteral(", "));
     return s.isEmpty() ? QStringLiteral("(incluído)") : s.join(QStringLiteral(" / "));
 }
 
@@ -66,11 +71,14 @@ QString chaveDe(Linha l, int nChaves)
 const QString kFimAvancar = QStringLiteral(
     "Para gravar os seus mesmo assim, pressione \"Avançar\" novamente (na Liberação, \"Confirmar\").");
 
-EConflitoConfig conflito(const QStringList& linhas, const QString& fim = kFimAvancar)
+const QString kNestaConfiguracao = QStringLiteral("nesta configuração depois que você a abriu");
+
+EConflitoConfig conflito(const QStringList& linhas, const QString& fim = kFimAvancar,
+                         const QString& assunto = kNestaConfiguracao)
 {
-    QString t = QStringLiteral("Outro usuário gravou alterações nesta configuração depois que você a abriu, "
-                               "nos mesmos dados que você alterou. Nada foi gravado.\r\r"
-                               "Valores gravados agora pelo outro usuário:\r");
+    QString t = QStringLiteral("Outro usuário gravou alterações %1, nos mesmos dados que você alterou. "
+                               "Nada foi gravado.\r\rValores gravados agora pelo outro usuário:\r")
+                    .arg(assunto);
     const int mostradas = std::min<int>(int(linhas.size()), 10);
     for (int i = 0; i < mostradas; ++i) t += linhas[i] + QLatin1Char('\r');
     if (linhas.size() > mostradas) t += QStringLiteral("... e mais %1.\r").arg(linhas.size() - mostradas);
@@ -78,7 +86,33 @@ EConflitoConfig conflito(const QStringList& linhas, const QString& fim = kFimAva
     return EConflitoConfig(t);
 }
 
+// A field's value in a refusal: on one line, a long one (an SQL text) cut with "...".
+QString curto(const QString& v)
+{
+    QString s = v.trimmed();
+    s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (s.size() > 120) s = s.left(117) + QStringLiteral("...");
+    return s;
+}
+
 } // namespace
+
+EConflitoConfig TLeiturasConfig::Conflito(const QStringList& linhas, const QString& fim,
+                                          const QString& assunto)
+{
+    return conflito(linhas, fim, assunto);
+}
+
+TLinhasConfig* TLeiturasConfig::Lidas(const TConjuntoConfig& c, const Value& codigo)
+{
+    const auto it = m_lidas.find(id(c, codigo));
+    return it == m_lidas.end() || !it->second ? nullptr : &*it->second;
+}
+
+void TLeiturasConfig::GuardaGravadas(const TConjuntoConfig& c, const Value& codigo, TLinhasConfig gravadas)
+{
+    m_pendentes[id(c, codigo)] = std::move(gravadas);
+}
 
 QString TLeiturasConfig::Chave(const std::vector<Value>& linha, int nChaves)
 {
@@ -127,7 +161,7 @@ void TLeiturasConfig::Guarda(const TConjuntoConfig& c, const Value& codigo,
 {
     TLinhasConfig lidas = Le(c, codigo, primeiraChave);
     m_pendentes.erase(id(c, codigo));
-    Lidas& atual = m_lidas[id(c, codigo)];
+    Leitura& atual = m_lidas[id(c, codigo)];
     if (!primeiraChave || !atual) {
         atual = std::move(lidas);
         return;
@@ -204,7 +238,8 @@ void TLeiturasConfig::Regrava(const TConjuntoConfig& c, const Value& codigo, con
             if (!iguais(a, u)) {
                 emConflito.push_back(k);
                 conflitos << QStringLiteral("%1 %2: %3 (você informou: %4)")
-                                 .arg(c.nome, chaveDe(a ? a : u, n), valoresDe(a, n), valoresDe(u, n));
+                                 .arg(c.nome, chaveDe(a ? a : u, n), valoresDe(a, n, c.rotulosLinha),
+                                      valoresDe(u, n, c.rotulosLinha));
             }
             continue;
         }
@@ -224,7 +259,7 @@ void TLeiturasConfig::Regrava(const TConjuntoConfig& c, const Value& codigo, con
                                       : u ? u
                                           : o,
                                       n),
-                              valoresDe(a, n), valoresDe(u, n));
+                              valoresDe(a, n, c.rotulosLinha), valoresDe(u, n, c.rotulosLinha));
     }
     if (mudouOutro && conflitos.isEmpty()) {
         // Another user saved exactly what this one saves.
@@ -240,11 +275,12 @@ void TLeiturasConfig::Regrava(const TConjuntoConfig& c, const Value& codigo, con
                 if (a) (*registro->second)[k] = *a;
                 else registro->second->erase(k);
             }
-        throw c.botao.isEmpty()
-            ? conflito(conflitos)
-            : conflito(conflitos,
-                       QStringLiteral("Para gravar os seus mesmo assim, pressione \"%1\" novamente.")
-                           .arg(c.botao));
+        throw conflito(
+            conflitos,
+            c.botao.isEmpty()
+                ? kFimAvancar
+                : QStringLiteral("Para gravar os seus mesmo assim, pressione \"%1\" novamente.").arg(c.botao),
+            c.assunto.isEmpty() ? kNestaConfiguracao : c.assunto);
     }
 
     if (!apagar.empty()) {
@@ -303,7 +339,7 @@ void TLeiturasConfig::Regrava(const TConjuntoConfig& c, const Value& codigo, con
 QStringList TLeiturasConfig::MesclaCampos(const QString& nome, const QString& botao,
                                           const QStringList& rotulos, QStringList& lidos,
                                           const QStringList& novos, const QStringList& atuais,
-                                          const QList<int>& ocultos)
+                                          const QList<int>& ocultos, const QString& assunto)
 {
     QStringList resultado, conflitos;
     QList<int> emConflito;
@@ -320,14 +356,15 @@ QStringList TLeiturasConfig::MesclaCampos(const QString& nome, const QString& bo
                 << (ocultos.contains(j)
                         ? QStringLiteral("%1 \"%2\": alterado pelo outro usuário").arg(nome, rotulos.value(j))
                         : QStringLiteral("%1 \"%2\": %3 (você informou: %4)")
-                              .arg(nome, rotulos.value(j), a.trimmed(), u.trimmed()));
+                              .arg(nome, rotulos.value(j), curto(a), curto(u)));
         }
     }
     if (!conflitos.isEmpty()) {
         for (int j : emConflito) lidos[j] = atuais.value(j);
         throw conflito(
             conflitos,
-            QStringLiteral("Para gravar os seus mesmo assim, pressione \"%1\" novamente.").arg(botao));
+            QStringLiteral("Para gravar os seus mesmo assim, pressione \"%1\" novamente.").arg(botao),
+            assunto.isEmpty() ? kNestaConfiguracao : assunto);
     }
     return resultado;
 }

@@ -38,6 +38,11 @@ struct TConjuntoConfig {
     bool inteiro = false;
     // The button that saves, named in a refusal (empty: the wizard's "Avançar").
     QString botao = {};
+    // Where the other user saved, in a refusal (empty: "nesta configuração depois que você a abriu").
+    QString assunto = {};
+    // Captions of the value columns: a refused row names each value that is not empty with its
+    // caption (empty: the values one after the other).
+    QStringList rotulosLinha = {};
 };
 
 // A save refused because another user changed the same rows first; the message names them with
@@ -81,9 +86,19 @@ public:
     // others keep `atuais`. A field changed by both raises EConflitoConfig naming the stored value
     // (a field of `ocultos` is named without it) and the button that saves (`botao`), after
     // `lidos` takes the stored values of those fields, so that the next save writes this user's.
+    // `assunto` says where the other user saved (default: "nesta configuração depois que você a
+    // abriu").
     static QStringList MesclaCampos(const QString& nome, const QString& botao, const QStringList& rotulos,
                                     QStringList& lidos, const QStringList& novos, const QStringList& atuais,
-                                    const QList<int>& ocultos = {});
+                                    const QList<int>& ocultos = {}, const QString& assunto = {});
+    // The refusal of a save another user's changes stopped, naming `linhas` (at most ten), ended by
+    // `fim` (what the user may do).
+    static EConflitoConfig Conflito(const QStringList& linhas, const QString& fim, const QString& assunto);
+    // The rows recorded as read by Guarda (nullptr: none recorded); a refusal may take some as
+    // read with their stored values.
+    TLinhasConfig* Lidas(const TConjuntoConfig& c, const Value& codigo);
+    // A save that writes the rows itself: `gravadas` become what was read once the unit commits.
+    void GuardaGravadas(const TConjuntoConfig& c, const Value& codigo, TLinhasConfig gravadas);
 
     // The unit of work that saved ended: what it wrote becomes what was read, or is forgotten.
     void Confirma();
@@ -99,12 +114,12 @@ public:
     static void ExecutaTravando(TVZQuery& q);
 
 private:
-    using Lidas = std::optional<TLinhasConfig>;
+    using Leitura = std::optional<TLinhasConfig>;
     QString id(const TConjuntoConfig& c, const Value& codigo) const;
 
     TDMConfig& m_dm;
-    std::map<QString, Lidas> m_lidas;
-    std::map<QString, Lidas> m_pendentes;
+    std::map<QString, Leitura> m_lidas;
+    std::map<QString, Leitura> m_pendentes;
 };
 
 } // namespace vz

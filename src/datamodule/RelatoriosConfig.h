@@ -22,13 +22,14 @@ public:
     // VZTransactionConfig: a failure rolls it back, the stored definition stays whole and the
     // error goes on to the caller.
     // The RELATORIO row of the code (CODIGOSQL and CODIGOSQL2 as given); see TDMConfig.
-    void GravaRelatorio(const TRelatorioDef& pRel);
+    void GravaRelatorio(const TRelatorioDef& pRel, TRelatorioLido* pLido = nullptr);
     static QString RecusaSQLRelatorio(const QString& pSql, const QString& pQual);
     // The REL_PARAM rows and the REL_PARAM_OP rows of the code, both replaced together.
     void GravaParametrosRelatorio(const QString& pCodigo, const QList<TRelParametro>& pParametros,
-                                  const QList<TRelOpcao>& pOpcoes);
+                                  const QList<TRelOpcao>& pOpcoes, TRelatorioLido* pLido = nullptr);
     // The definition, its parameters and its options.
-    void ExcluiRelatorio(const QString& pCodigo);
+    void ExcluiRelatorio(const QString& pCodigo, TRelatorioLido* pLido = nullptr);
+    void GuardaLeituraRelatorio(const QString& pCodigo);
 
 private:
     TDMConfig& m_dm;

@@ -391,15 +391,45 @@ bool TTransferenciaPedidos::MarcaPedidoRemovido(const QString& pCodRep, const QS
 bool TTransferenciaPedidos::EliminaPedido(const QString& pCodRep, const QString& pNumPed)
 {
     try {
-        const auto q = novaConsulta(m_config, {QStringLiteral("UPDATE PEDIDO SET"),
-                                               QStringLiteral("PED_IDEXCLUIDO = :IDEXCLUIDO,"),
-                                               QStringLiteral("PED_DTENVIOERP = CURRENT_DATE"),
-                                               QStringLiteral("WHERE PED_CODREP = :CODREP"),
-                                               QStringLiteral("AND PED_NUME = :NUMERO")});
+        // Only an order still unsent and not excluded, as the screen listed it: one another
+        // workstation is sending is waited for, and one it sent or excluded meanwhile is not
+        // marked excluded over that.
+        const auto q = novaConsulta(
+            m_config, {QStringLiteral("UPDATE PEDIDO SET"), QStringLiteral("PED_IDEXCLUIDO = :IDEXCLUIDO,"),
+                       QStringLiteral("PED_DTENVIOERP = CURRENT_DATE"),
+                       QStringLiteral("WHERE PED_CODREP = :CODREP"), QStringLiteral("AND PED_NUME = :NUMERO"),
+                       QStringLiteral("AND (PED_NRLOTEERP IS NULL OR PED_NRLOTEERP = 0)"),
+                       QStringLiteral("AND PED_IDEXCLUIDO IS NULL")});
         q->paramByName(QStringLiteral("IDEXCLUIDO")).setAsString(QStringLiteral("S"));
         q->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
         q->paramByName(QStringLiteral("NUMERO")).setAsString(pNumPed);
-        executaConfig(m_transacaoConfig, *q);
+        std::optional<TVZTransactionGuard> unidade;
+        envio::executaEsperando(unidade, m_transacaoConfig, *q);
+        if (q->rowsAffected() == 0) {
+            unidade.reset();
+            const auto agora =
+                novaConsulta(m_config, {QStringLiteral("SELECT PED_NRPEDERP, PED_IDEXCLUIDO FROM PEDIDO"),
+                                        QStringLiteral("WHERE PED_CODREP = :CODREP AND PED_NUME = :NUMERO")});
+            agora->paramByName(QStringLiteral("CODREP")).setAsString(pCodRep);
+            agora->paramByName(QStringLiteral("NUMERO")).setAsString(pNumPed);
+            agora->Open();
+            const QString pedido = QStringLiteral("O pedido %1 do representante %2").arg(pNumPed, pCodRep);
+            QString motivo;
+            if (agora->isEmpty())
+                motivo = QStringLiteral("%1 não está mais na base de configuração.").arg(pedido);
+            else if (agora->fieldByName(QStringLiteral("PED_IDEXCLUIDO"))->asString().trimmed() ==
+                     QLatin1String("S"))
+                motivo = QStringLiteral("%1 já foi excluído por outro usuário.").arg(pedido);
+            else
+                motivo =
+                    QStringLiteral("%1 foi enviado ao ERP por outra estação (pedido no ERP: %2) depois que "
+                                   "a lista foi consultada.")
+                        .arg(pedido,
+                             agora->fieldByName(QStringLiteral("PED_NRPEDERP"))->asString().trimmed());
+            agora->close();
+            throw Exception(motivo + QStringLiteral(" Nada foi excluído."));
+        }
+        unidade->Commit();
         return true;
     } catch (const EAbort&) {
         throw;

@@ -40,6 +40,11 @@ struct TRelatorioDef {
     QString Codigo, Nome, Descricao, Arquivo, CodigoSQL, CodigoSQL2;
     bool Ativo = true;
 };
+// What the definition editor read of a definition: its row (Existe false: the code had none).
+struct TRelatorioLido {
+    bool Existe = false;
+    TRelatorioDef Def;
+};
 // One REL_PARAM row.
 struct TRelParametro {
     QString CodCampo, Edit, Label, Campo, TabBusca, CpoCod, CpoDesc;
@@ -565,17 +570,31 @@ public:
     // the error goes on to the caller.
     // The RELATORIO row of the code (CODIGOSQL and CODIGOSQL2 as given). A main or auxiliary SQL
     // that is not a query is refused (Exception with RecusaSQLRelatorio's text), nothing written.
-    void GravaRelatorio(const TRelatorioDef& pRel);
+    // With `pLido` (what the editor read) two users on one definition keep each other's saved
+    // changes: the row is locked, only the fields this user changed are written, and the same
+    // field changed by both, a definition another user deleted or one another user created with
+    // the code refuses the save (EConflitoConfig), writing nothing; `pLido` then takes what is
+    // stored, so that pressing again writes this user's values. After a save it holds what was
+    // written.
+    void GravaRelatorio(const TRelatorioDef& pRel, TRelatorioLido* pLido = nullptr);
     // Why a report's stored SQL (single quotes written as double ones) cannot be a report: a
     // report only reads, so it must be one query, a SELECT or WITH ... SELECT (after blanks,
     // comments and opening parentheses). Empty when it is one, or when it is empty. `pQual` names
     // the SQL in the message ("principal", "auxiliar").
     static QString RecusaSQLRelatorio(const QString& pSql, const QString& pQual);
     // The REL_PARAM rows and the REL_PARAM_OP rows of the code, both replaced together.
+    // With `pLido`, against the rows GuardaLeituraRelatorio recorded: only the parameters this user
+    // changed are written, the same parameter changed by both, options another user changed, or a
+    // definition another user deleted refuse the save (EConflitoConfig), writing nothing.
     void GravaParametrosRelatorio(const QString& pCodigo, const QList<TRelParametro>& pParametros,
-                                  const QList<TRelOpcao>& pOpcoes);
-    // The definition, its parameters and its options.
-    void ExcluiRelatorio(const QString& pCodigo);
+                                  const QList<TRelOpcao>& pOpcoes, TRelatorioLido* pLido = nullptr);
+    // The definition, its parameters and its options. With `pLido`, a definition another user
+    // changed, deleted or created since it was read is not deleted (EConflitoConfig); `pLido` then
+    // takes what is stored, so that pressing again deletes it.
+    void ExcluiRelatorio(const QString& pCodigo, TRelatorioLido* pLido = nullptr);
+    // Records the definition's parameter and option rows as read: called before the editor reads
+    // them.
+    void GuardaLeituraRelatorio(const QString& pCodigo);
 
     // ---- ERP key counters ---------------------------------------------------------------------------
     // (implemented in UntDMConfigCounters.cpp)
@@ -740,7 +759,9 @@ public:
     // when another workstation sent it meanwhile.
     bool MarcaPedidoRemovido(const QString& pCodRep, const QString& pNumPed, int pNrLote);
     // Excludes an order from transfer (PED_IDEXCLUIDO "S", PED_DTENVIOERP today) and commits. An
-    // error is rolled back and shown (plain message dialog); false then.
+    // error is rolled back and shown (plain message dialog); false then. Only an order still
+    // unsent and not excluded: one another workstation is sending is waited for, and one sent,
+    // excluded or gone meanwhile is refused with a message saying which.
     bool EliminaPedido(const QString& pCodRep, const QString& pNumPed);
     // After a send batch: reconnects VZDtERP and checks that the ERP order of every entry
     // ("representative-order-ERP number", as TransPedidoERP appends them) exists; each missing one

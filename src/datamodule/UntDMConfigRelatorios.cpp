@@ -10,9 +10,9 @@ void TDMConfig::Chama_RelatorioWin(report::TprReport* Report, const QString& Arq
     TRelatoriosConfig(*this).Chama_RelatorioWin(Report, Arquivo, Tela);
 }
 
-void TDMConfig::GravaRelatorio(const TRelatorioDef& pRel)
+void TDMConfig::GravaRelatorio(const TRelatorioDef& pRel, TRelatorioLido* pLido)
 {
-    TRelatoriosConfig(*this).GravaRelatorio(pRel);
+    TRelatoriosConfig(*this).GravaRelatorio(pRel, pLido);
 }
 
 QString TDMConfig::RecusaSQLRelatorio(const QString& pSql, const QString& pQual)
@@ -21,14 +21,19 @@ QString TDMConfig::RecusaSQLRelatorio(const QString& pSql, const QString& pQual)
 }
 
 void TDMConfig::GravaParametrosRelatorio(const QString& pCodigo, const QList<TRelParametro>& pParametros,
-                                         const QList<TRelOpcao>& pOpcoes)
+                                         const QList<TRelOpcao>& pOpcoes, TRelatorioLido* pLido)
 {
-    TRelatoriosConfig(*this).GravaParametrosRelatorio(pCodigo, pParametros, pOpcoes);
+    TRelatoriosConfig(*this).GravaParametrosRelatorio(pCodigo, pParametros, pOpcoes, pLido);
 }
 
-void TDMConfig::ExcluiRelatorio(const QString& pCodigo)
+void TDMConfig::ExcluiRelatorio(const QString& pCodigo, TRelatorioLido* pLido)
 {
-    TRelatoriosConfig(*this).ExcluiRelatorio(pCodigo);
+    TRelatoriosConfig(*this).ExcluiRelatorio(pCodigo, pLido);
+}
+
+void TDMConfig::GuardaLeituraRelatorio(const QString& pCodigo)
+{
+    TRelatoriosConfig(*this).GuardaLeituraRelatorio(pCodigo);
 }
 
 } // namespace vz

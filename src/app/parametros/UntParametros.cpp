@@ -190,6 +190,10 @@ TfmParametros::TfmParametros(QWidget* parent) : TForm(parent, ui::TFormStyle::fs
     connect(btFechar, &QPushButton::clicked, this, [this] { GuardedCall([this] { btFecharClick(); }); });
     OnShow = [this](QObject* Sender) { FormShow(Sender); };
     OnEncerraPrograma = [this](QObject*, bool& pode) { pode = PodeEncerrarPrograma(); };
+    // "Fechar", the window's and its tab's close ask the same (not again while the program ends).
+    OnCloseQuery = [this](QObject*, bool& pode) {
+        if (!EncerrandoPrograma()) pode = PodeEncerrarPrograma(false);
+    };
     // Closing frees the form (the child form's default close action).
 
     // Every text typed here is stored as Windows-1252 bytes.
@@ -296,16 +300,21 @@ QStringList TfmParametros::Valores() const
     return v;
 }
 
-bool TfmParametros::PodeEncerrarPrograma()
+bool TfmParametros::PodeEncerrarPrograma(bool encerrando)
 {
     if (Valores() == m_gravados) return true;
     BringToFront();
     using Botao = QMessageBox::StandardButton;
     const auto resposta = ui::Dialogs().messageBox(
         this, kTitulo,
-        QStringLiteral("Os parâmetros foram alterados e não foram gravados.\r\rDeseja gravá-los antes de "
-                       "encerrar?\rSim: grava e encerra. Não: encerra sem gravar. Cancelar: continua nos "
-                       "parâmetros."),
+        encerrando ? QStringLiteral(
+                         "Os parâmetros foram alterados e não foram gravados.\r\rDeseja gravá-los antes de "
+                         "encerrar?\rSim: grava e encerra. Não: encerra sem gravar. Cancelar: continua nos "
+                         "parâmetros.")
+                   : QStringLiteral(
+                         "Os parâmetros foram alterados e não foram gravados.\r\rDeseja gravá-los antes de "
+                         "fechar?\rSim: grava e fecha. Não: fecha sem gravar. Cancelar: continua nos "
+                         "parâmetros."),
         ui::DlgIcon::Question, Botao::Yes | Botao::No | Botao::Cancel, Botao::Cancel);
     if (resposta == Botao::No) return true;
     if (resposta != Botao::Yes) return false;

@@ -75,9 +75,10 @@ public:
     // SmtpCaFile(); tests and callers may set another.
     QString CaFile;
 
-    // The program is ending with values typed and not saved: asks whether to save them as "Gravar"
-    // does; false keeps the program open (cancelled, or the save refused).
-    bool PodeEncerrarPrograma();
+    // The program is ending (or, `encerrando` false, the screen is closing) with values typed and
+    // not saved: asks whether to save them as "Gravar" does; false keeps the program (the screen)
+    // open (cancelled, or the save refused).
+    bool PodeEncerrarPrograma(bool encerrando = true);
 
 private:
     // Every value of the screen, as last loaded or saved is compared with what it shows now.

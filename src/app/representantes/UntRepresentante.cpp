@@ -211,6 +211,10 @@ TfmRepresentante::TfmRepresentante(QWidget* parent) : TForm(parent, ui::TFormSty
     OnShow = [this](QObject* s) { FormShow(s); };
     OnClose = [this](QObject* s, ui::TCloseAction& a) { FormClose(s, a); };
     OnEncerraPrograma = [this](QObject*, bool& pode) { pode = PodeEncerrarPrograma(); };
+    // "Fechar", the window's and its tab's close ask the same (not again while the program ends).
+    OnCloseQuery = [this](QObject*, bool& pode) {
+        if (!EncerrandoPrograma()) pode = PodeEncerrarPrograma(false);
+    };
 
     FormCreate();
     // Every text typed here is stored as Windows-1252 bytes.
@@ -452,7 +456,7 @@ void TfmRepresentante::btAlterarClick()
     DBGrid2->setEnabled(false);
 }
 
-bool TfmRepresentante::PodeEncerrarPrograma()
+bool TfmRepresentante::PodeEncerrarPrograma(bool encerrando)
 {
     const auto editando = [this] {
         return CDSRepresen.active() && (CDSRepresen.state() == data::DataSetState::dsInsert ||
@@ -463,10 +467,13 @@ bool TfmRepresentante::PodeEncerrarPrograma()
     using Botao = QMessageBox::StandardButton;
     const auto resposta = ui::Dialogs().messageBox(
         this, kTitulo,
-        QStringLiteral(
-            "O representante está sendo incluído ou alterado e não foi gravado.\r\rDeseja gravá-lo "
-            "antes de encerrar?\rSim: grava e encerra. Não: encerra sem gravar. Cancelar: continua "
-            "no cadastro."),
+        encerrando
+            ? QStringLiteral("O representante está sendo incluído ou alterado e não foi gravado.\r\rDeseja "
+                             "gravá-lo antes de encerrar?\rSim: grava e encerra. Não: encerra sem gravar. "
+                             "Cancelar: continua no cadastro.")
+            : QStringLiteral("O representante está sendo incluído ou alterado e não foi gravado.\r\rDeseja "
+                             "gravá-lo antes de fechar?\rSim: grava e fecha. Não: fecha sem gravar. "
+                             "Cancelar: continua no cadastro."),
         ui::DlgIcon::Question, Botao::Yes | Botao::No | Botao::Cancel, Botao::Cancel);
     if (resposta == Botao::No) return true;
     if (resposta != Botao::Yes) return false;

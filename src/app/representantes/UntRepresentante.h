@@ -105,9 +105,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // The program is ending with a representative being included or changed: asks whether to
-    // save it as "Confirmar" does; false keeps the program open (cancelled, or the save refused).
-    bool PodeEncerrarPrograma();
+    // The program is ending (or, `encerrando` false, the screen is closing) with a representative
+    // being included or changed: asks whether to save it as "Confirmar" does; false keeps the
+    // program (the screen) open (cancelled, or the save refused).
+    bool PodeEncerrarPrograma(bool encerrando = true);
 
 private:
     void ImportFromErp();

@@ -93,6 +93,15 @@ TForm* TForm::MainForm()
     return mainFormRef().data();
 }
 
+namespace {
+bool encerrando = false;
+}
+
+bool TForm::EncerrandoPrograma()
+{
+    return encerrando;
+}
+
 void TForm::SetMainForm(TForm* form)
 {
     mainFormRef() = form;
@@ -243,11 +252,17 @@ void TForm::closeEvent(QCloseEvent* e)
         e->accept();
         return;
     }
-    // The program ends with its main form: a screen with unsaved edits is asked first.
+    // The program ends with its main form: a screen with unsaved edits is asked first, and only
+    // then (its close query below asks no more).
     if (this == MainForm() && !ProgramaPodeEncerrar()) {
         e->ignore();
         return;
     }
+    struct Encerrando {
+        bool antes = encerrando;
+        explicit Encerrando(bool agora) { encerrando = encerrando || agora; }
+        ~Encerrando() { encerrando = antes; }
+    } marca(this == MainForm());
     if (!CloseQuery()) {
         e->ignore();
         return;

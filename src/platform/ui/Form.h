@@ -81,6 +81,9 @@ public:
     // Before the program ends (the main form closing, "Sair"): each child form's
     // OnEncerraPrograma, in order, until one keeps the program open; true when none did.
     bool ProgramaPodeEncerrar();
+    // True while the main form closes after its screens were asked (ProgramaPodeEncerrar): a
+    // screen's close query then asks nothing more.
+    static bool EncerrandoPrograma();
     // True once the form has accepted to close and is about to be freed.
     bool Closing() const { return m_closing; }
     // The form is the active child form of its area, or the active window.

@@ -1,6 +1,7 @@
 #include "UGeraRel.h"
 
 #include "components/grid/VZDBGrid.h"
+#include "datamodule/LeiturasConfig.h"
 #include "datamodule/UntDMConfig.h"
 #include "platform/report/designer/PrDesigner.h"
 #include "platform/report/designer/PrDesignerForm.h"
@@ -126,6 +127,8 @@ TFmGeraRel::TFmGeraRel(QWidget* parent) : ui::TForm(parent, ui::TFormStyle::fsMD
     // FormCreate: the page "Manutenção" and its page "SQL".
     PageControl1->setCurrentWidget(TabManutencao);
     PageControl2->setCurrentIndex(0);
+    MarcaCabecalhoGravado();
+    MarcaParametrosGravados();
 }
 
 // "Acesso": the list of definitions.
@@ -365,7 +368,9 @@ void TFmGeraRel::LigaHandlers()
     OnCloseQuery = [this](QObject*, bool& CanClose) {
         for (auto* d : findChildren<report::TprDesignerForm*>(Qt::FindDirectChildrenOnly))
             if (d->isVisible() && !d->close()) CanClose = false;
+        if (CanClose && !ui::TForm::EncerrandoPrograma() && !PodeDescartar(false)) CanClose = false;
     };
+    OnEncerraPrograma = [this](QObject*, bool& pode) { pode = PodeDescartar(true); };
 }
 
 TFmGeraRel::~TFmGeraRel()
@@ -503,6 +508,11 @@ void TFmGeraRel::EdtCodigoExit()
         EdtCodigo->setText(
             DM().Proximo(&DM().VZDtConfig, QStringLiteral("RELATORIO"), QStringLiteral("CODIGO"), 4));
         cbAtivo->setChecked(true);
+        // A new definition: none read under the code; the grids' rows are this user's.
+        m_lido = TRelatorioLido{};
+        m_lido.Def.Codigo = EdtCodigo->text();
+        DM().GuardaLeituraRelatorio(EdtCodigo->text());
+        MarcaCabecalhoGravado();
     }
 }
 
@@ -525,8 +535,21 @@ void TFmGeraRel::CarregaRelatorio()
     MMSelectAux->setPlainText(valor("CODIGOSQL2"));
     cbAtivo->setChecked(valor("ATIVO") == QLatin1String("S"));
     QryGrava.close();
+    // What was read, to which a save compares what another user stored meanwhile.
+    m_lido = TRelatorioLido{};
+    m_lido.Existe = achou;
+    m_lido.Def.Codigo = EdtCodigo->text();
+    m_lido.Def.Nome = EdtNome->text();
+    m_lido.Def.Descricao = EdtDescricao->text();
+    m_lido.Def.Arquivo = EdtLayout->text();
+    m_lido.Def.CodigoSQL = MMSelect->toPlainText();
+    m_lido.Def.CodigoSQL2 = MMSelectAux->toPlainText();
+    m_lido.Def.Ativo = cbAtivo->isChecked();
+    DM().GuardaLeituraRelatorio(EdtCodigo->text());
     CarregaParametros();
     CarregaOpcoes();
+    MarcaCabecalhoGravado();
+    MarcaParametrosGravados();
 }
 
 void TFmGeraRel::CarregaParametros()
@@ -658,14 +681,40 @@ void TFmGeraRel::BitBtn2Click()
     rel.CodigoSQL = sql;
     rel.CodigoSQL2 = sql2;
     rel.Ativo = cbAtivo->isChecked();
-    DM().GravaRelatorio(rel);
+    if (!SemConflito([&] { DM().GravaRelatorio(rel, Lido()); })) return;
     LimpaCampos();
+    MarcaCabecalhoGravado();
+}
+
+TRelatorioLido* TFmGeraRel::Lido()
+{
+    if (m_lido.Def.Codigo != EdtCodigo->text()) {
+        m_lido = TRelatorioLido{};
+        m_lido.Def.Codigo = EdtCodigo->text();
+    }
+    return &m_lido;
+}
+
+bool TFmGeraRel::SemConflito(const std::function<void()>& fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (const EConflitoConfig& e) {
+        ui::Dialogs().information(Caption(), e.message(), this);
+        return false;
+    }
 }
 
 void TFmGeraRel::Button2Click()
 {
+    if (GravaParametros()) MarcaParametrosGravados();
+}
+
+bool TFmGeraRel::GravaParametros()
+{
     // A refused text in a parameter's edit saves nothing; that edit keeps the focus.
-    if (!ui::WritePendingEdits(this)) return;
+    if (!ui::WritePendingEdits(this)) return false;
     TbParam.checkBrowseMode();
     TbOpcoes.checkBrowseMode();
     m_paramScroll = false;
@@ -713,11 +762,13 @@ void TFmGeraRel::Button2Click()
             // Back on that parameter, in the grid of its items.
             if (TbParam.locate(QStringLiteral("Campo"), Value(p.Campo))) registro = TbParam.recNo();
             VZDBGrid5->setFocus(Qt::OtherFocusReason);
-            return;
+            return false;
         }
     }
-    DM().GravaParametrosRelatorio(EdtCodigo->text(), parametros, opcoes);
+    if (!SemConflito([&] { DM().GravaParametrosRelatorio(EdtCodigo->text(), parametros, opcoes, Lido()); }))
+        return false;
     TbOpcoes.setIndexFieldNames(QStringLiteral("Codigo"));
+    return true;
 }
 
 // ---- deriving the parameters ---------------------------------------------------------------------
@@ -889,13 +940,95 @@ void TFmGeraRel::BitBtn6Click()
 {
     if (!ui::Dialogs().question(Caption(), QStringLiteral("Tem certeza que deseja excluir a Tela?"), this))
         return;
-    DM().ExcluiRelatorio(EdtCodigo->text());
+    if (!SemConflito([this] { DM().ExcluiRelatorio(EdtCodigo->text(), Lido()); })) return;
     LimpaCampos();
+    MarcaCabecalhoGravado();
+    MarcaParametrosGravados();
 }
 
 void TFmGeraRel::BitBtn3Click()
 {
     Close();
+}
+
+// ---- edits not saved -----------------------------------------------------------------------------
+
+QStringList TFmGeraRel::EstadoCabecalho() const
+{
+    return {EdtNome->text(),
+            EdtDescricao->text(),
+            EdtLayout->text(),
+            MMSelect->toPlainText(),
+            MMSelectAux->toPlainText(),
+            cbAtivo->isChecked() ? QStringLiteral("S") : QStringLiteral("N")};
+}
+
+QStringList TFmGeraRel::EstadoParametros()
+{
+    using data::DataSetState;
+    const auto editando = [](data::DataSet& ds) {
+        return ds.state() == DataSetState::dsEdit || ds.state() == DataSetState::dsInsert;
+    };
+    // A row being typed counts as changed (it is not read without posting it).
+    if (editando(TbParam) || editando(TbOpcoes)) return {QStringLiteral("\x01")};
+    QStringList s;
+    const auto linha = [](data::DataSet& ds) {
+        QStringList l;
+        for (int i = 0; i < ds.fieldCount(); ++i) l << ds.field(i)->asString();
+        return l.join(QChar(u'\x1f'));
+    };
+    m_paramScroll = false;
+    const int registro = TbParam.recNo();
+    const int opcao = TbOpcoes.recNo();
+    TbParam.disableControls();
+    TbOpcoes.disableControls();
+    FiltraOpcoes(false);
+    AoSair restaura{[this, registro, opcao] {
+        if (registro > 0) TbParam.setRecNo(registro);
+        m_paramScroll = true;
+        FiltraOpcoes(true);
+        if (opcao > 0 && opcao <= TbOpcoes.recordCount()) TbOpcoes.setRecNo(opcao);
+        TbOpcoes.enableControls();
+        TbParam.enableControls();
+    }};
+    for (TbParam.first(); !TbParam.eof(); TbParam.next()) s << linha(TbParam);
+    s << QStringLiteral("\x02");
+    for (TbOpcoes.first(); !TbOpcoes.eof(); TbOpcoes.next()) s << linha(TbOpcoes);
+    return s;
+}
+
+bool TFmGeraRel::TemAlteracoes()
+{
+    return EstadoCabecalho() != m_cabecalhoGravado || EstadoParametros() != m_parametrosGravados;
+}
+
+bool TFmGeraRel::PodeDescartar(bool encerrando)
+{
+    const bool cabecalho = EstadoCabecalho() != m_cabecalhoGravado;
+    const bool parametros = EstadoParametros() != m_parametrosGravados;
+    if (!cabecalho && !parametros) return true;
+    BringToFront();
+    const QString codigo = EdtCodigo->text().trimmed();
+    const QString qual =
+        codigo.isEmpty() ? QStringLiteral("O relatório") : QStringLiteral("O relatório %1").arg(codigo);
+    using Botao = QMessageBox::StandardButton;
+    const auto resposta = ui::Dialogs().messageBox(
+        this, Caption(),
+        (encerrando
+             ? QStringLiteral("%1 foi alterado e não foi gravado.\r\rDeseja gravá-lo antes de encerrar?\r"
+                              "Sim: grava e encerra. Não: encerra sem gravar. Cancelar: continua no "
+                              "gerador de telas.")
+             : QStringLiteral("%1 foi alterado e não foi gravado.\r\rDeseja gravá-lo antes de fechar?\r"
+                              "Sim: grava e fecha. Não: fecha sem gravar. Cancelar: continua no gerador "
+                              "de telas."))
+            .arg(qual),
+        ui::DlgIcon::Question, Botao::Yes | Botao::No | Botao::Cancel, Botao::Cancel);
+    if (resposta == Botao::No) return true;
+    if (resposta != Botao::Yes) return false;
+    // Saved as its "Gravar" buttons save: a refusal keeps the window (and the program) open.
+    if (cabecalho) ExecutaTela([this] { BitBtn2Click(); });
+    if (parametros && EstadoCabecalho() == m_cabecalhoGravado) ExecutaTela([this] { Button2Click(); });
+    return !TemAlteracoes();
 }
 
 } // namespace vz

@@ -3,12 +3,14 @@
 // configuration database, loads one (RELATORIO, its REL_PARAM and REL_PARAM_OP rows), saves the
 // definition and, apart, its parameters with their options, derives the parameters from the SQL
 // ("Buscar"), runs the stored definition ("Testar"), deletes it and opens the report designer.
+#include "datamodule/UntDMConfig.h"
 #include "dbaccess/VZQuery.h"
 #include "platform/data/MemTable.h"
 #include "platform/report/core/PrReport.h"
 #include "platform/ui/Form.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -117,6 +119,12 @@ public:
     // parameter with the first value the runner shows (its "Edit"; today for an empty date,
     // "Todos" for a list). A failure is said and leaves that result closed.
     void AbreDadosDesigner();
+    // The definition or its parameters differ from what was last loaded or saved.
+    bool TemAlteracoes();
+    // Before the edits not saved are lost (`encerrando`: the program ends; otherwise the window
+    // closes): asks whether to save them. True when the screen may go: saved, nothing to save, or
+    // given up ("Não").
+    bool PodeDescartar(bool encerrando);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -134,9 +142,25 @@ private:
     void TbParamAfterScroll();
     void FiltraOpcoes(bool ligado);
     void ConfiguraTabelas();
+    // Saves the parameters and options; false when refused.
+    bool GravaParametros();
+    // What the edits and the parameter grids hold, as compared with what was loaded or saved.
+    QStringList EstadoCabecalho() const;
+    QStringList EstadoParametros();
+    // What is shown now counts as stored (after a load, a save or a deletion).
+    void MarcaCabecalhoGravado() { m_cabecalhoGravado = EstadoCabecalho(); }
+    void MarcaParametrosGravados() { m_parametrosGravados = EstadoParametros(); }
+    // The definition as read of the code in the code edit (another code: none read).
+    TRelatorioLido* Lido();
+    // Runs a save or deletion of the data module: a refusal because of another user is shown
+    // (the window's caption as title) and gives false.
+    bool SemConflito(const std::function<void()>& fn);
 
     bool m_paramScroll = true;
     bool m_opcoesPost = true;
+    TRelatorioLido m_lido;
+    QStringList m_cabecalhoGravado;
+    QStringList m_parametrosGravados;
 };
 
 } // namespace vz

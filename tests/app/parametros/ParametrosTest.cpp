@@ -667,22 +667,46 @@ TEST_F(ParametrosTest, TabLeavesTheBodyMemo)
     delete regras;
 }
 
+// "Fechar" with values typed and not saved asks first, as ending the program does: "Não" closes and
+// changes nothing, "Cancelar" keeps the screen with what was typed, "Sim" saves and closes.
+// Nothing typed closes without a question.
 TEST_F(ParametrosTest, ClosingWithoutSavingChangesNothing)
 {
     gravaLinha("'antigo', 1, 'u', 'p', 'e', 'm', 2, 'P', 'S', 'S', 'c'");
     const QStringList antes = linhas();
-    TfmParametros* f = abre();
-    ASSERT_NE(f, nullptr);
-    preenche(*f, completa());
-    f->btFechar->click();
-    settle();
-    EXPECT_TRUE(tela.isNull());
-    dm->VZTransactionConfig.CommitRetaining();
-    EXPECT_EQ(linhas(), antes);
-    // Opened again: the stored values.
-    f = abre();
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->edtEndServ->text(), "antigo");
+    const QString pergunta =
+        QString::fromUtf8("Os parâmetros foram alterados e não foram gravados.\r\rDeseja gravá-los antes de "
+                          "fechar?\rSim: grava e "
+                          "fecha. Não: fecha sem gravar. Cancelar: continua nos parâmetros.");
+    const struct {
+        const char* nome;
+        bool digita;
+        QMessageBox::StandardButton resposta;
+        bool fecha;
+        bool grava;
+    } casos[] = {
+        {"nothing typed", false, QMessageBox::Cancel, true, false},
+        {"Cancelar", true, QMessageBox::Cancel, false, false},
+        {"Nao", true, QMessageBox::No, true, false},
+        {"Sim", true, QMessageBox::Yes, true, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TfmParametros* f = tela ? tela.data() : abre();
+        ASSERT_NE(f, nullptr);
+        f->LoadParameters();
+        if (c.digita) preenche(*f, completa());
+        dialogs.clear();
+        dialogs.buttons = {c.resposta};
+        QTest::mouseClick(f->btFechar, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(tela.isNull(), c.fecha);
+        EXPECT_EQ(dialogs.messages(), c.digita ? QStringList{pergunta} : QStringList());
+        dm->VZTransactionConfig.CommitRetaining();
+        if (c.grava) EXPECT_NE(linhas(), antes);
+        else EXPECT_EQ(linhas(), antes);
+        if (!c.fecha) EXPECT_EQ(f->edtEndServ->text(), completa().endServ) << "what was typed stays";
+    }
 }
 
 // The connection test against the real SMTP server on loopback.

@@ -17,10 +17,12 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTest>
-
-#include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace vz;
 using vz::app::TfmEnvioPedERP;
@@ -815,6 +817,77 @@ TEST_F(EnvioPedERPTest, RefusedExclusionIsNotReportedAsDone)
     EXPECT_THROW(tela->BtnExcluirClick(), vz::Exception); // the list cannot be read again either
     EXPECT_FALSE(dlg.messages().contains("Pedido Excluído!")) << dlg.messages().join("\n").toStdString();
     EXPECT_EQ(ui.messages.size(), 1);
+}
+
+// An order another workstation sent or excluded after the list was read is not marked excluded
+// over that (before, it was, and "Pedido Excluído!" hid an order that had reached the ERP); one it
+// is sending right now is waited for, then refused the same way.
+TEST_F(EnvioPedERPTest, AnOrderSentOrExcludedElsewhereSinceListedIsNotExcluded)
+{
+    enum Outra { Enviou, Excluiu, Enviando };
+    const struct {
+        const char* nome;
+        Outra outra;
+        const char* motivo;
+        const char* situacaoFinal;
+    } casos[] = {
+        {"sent", Enviou,
+         "foi enviado ao ERP por outra estação (pedido no ERP: 555) depois que a lista foi consultada.",
+         "7|555|<null>"},
+        {"excluded", Excluiu, "já foi excluído por outro usuário.", "<null>|<null>|S"},
+        {"being sent", Enviando,
+         "foi enviado ao ERP por outra estação (pedido no ERP: 555) depois que a lista foi consultada.",
+         "7|555|<null>"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString a = pedido();
+        delete tela;
+        abre();
+        tela->show();
+        marca(a);
+        auto outra = transfer::newDataModule(transfer::Server::FirebirdEmbedded);
+        const auto marcaEnviado = [&] { outra->UpdatePedido("00001", a, "555", 7); };
+        std::thread vigia;
+        std::atomic<bool> fim{false};
+        if (c.outra == Enviou) marcaEnviado();
+        if (c.outra == Excluiu) ASSERT_TRUE(outra->EliminaPedido("00001", a));
+        if (c.outra == Enviando) {
+            // The other workstation holds the order while it sends it; it marks it sent once this
+            // exclusion is seen waiting.
+            ASSERT_EQ(outra->ReservaPedidoConfig("00001", a), TDMConfig::TReservaPedido::Reservado);
+            vigia = std::thread([&] {
+                while (!fim) {
+                    TVZDatabase mon;
+                    vztest::configure(mon, transfer::configBase().params);
+                    mon.setConnected(true);
+                    const int esperando =
+                        vztest::scalar(mon,
+                                       "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                                       "MON$ATTACHMENT_ID <> "
+                                       "CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING 'PED_IDEXCLUIDO = '")
+                            .toInt();
+                    mon.setConnected(false);
+                    if (esperando > 0) break;
+                    QThread::msleep(20);
+                }
+                marcaEnviado();
+            });
+        }
+        ScriptedDialogs dlg;
+        dlg.buttons = {Btn::Yes, Btn::Yes};
+        ui.messages.clear();
+        QTest::mouseClick(tela->BtnExcluir, Qt::LeftButton);
+        fim = true;
+        if (vigia.joinable()) vigia.join();
+        EXPECT_EQ(dlg.messages(),
+                  QStringList({"Confirma a Exclusão do Pedido!", "Favor reconfirmar a Exclusão!"}));
+        EXPECT_EQ(ui.messages,
+                  QStringList{QStringLiteral("O pedido %1 do representante 00001 %2 Nada foi excluído.")
+                                  .arg(a, QString::fromUtf8(c.motivo))});
+        EXPECT_EQ(situacao(a), c.situacaoFinal);
+        EXPECT_FALSE(listados().contains(a)) << "listed again as it is now";
+    }
 }
 
 // ---- opening and closing ------------------------------------------------------------------------------------

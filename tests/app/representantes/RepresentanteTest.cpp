@@ -505,6 +505,58 @@ TEST_P(RepresentanteTest, EndingTheProgramWhileChangingARepresentativeAsksFirst)
     EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
+// "Fechar" while a representative is being changed asks the same way, and once only when the main
+// window's close ends the program: "Cancelar" keeps the screen and the change, "Não" closes without
+// saving, "Sim" saves and closes.
+TEST_P(RepresentanteTest, ClosingWhileChangingARepresentativeAsksFirst)
+{
+    representante("00001", "joao", "j1", "João Carlos Pereira", nullptr);
+    const QStringList antes = linhas();
+    const QString fechar = QString::fromUtf8(
+        "O representante está sendo incluído ou alterado e não foi gravado.\r\rDeseja gravá-lo antes de "
+        "fechar?\rSim: grava e fecha. Não: fecha sem gravar. Cancelar: continua no cadastro.");
+    const QString encerrar = QString::fromUtf8(
+        "O representante está sendo incluído ou alterado e não foi gravado.\r\rDeseja gravá-lo antes de "
+        "encerrar?\rSim: grava e encerra. Não: encerra sem gravar. Cancelar: continua no cadastro.");
+    const struct {
+        const char* nome;
+        bool principal; // the main window's close instead of "Fechar"
+        QMessageBox::StandardButton resposta;
+        bool fecha;
+        bool grava;
+    } casos[] = {
+        {"Cancelar", false, QMessageBox::Cancel, false, false},
+        {"Nao", false, QMessageBox::No, true, false},
+        {"Sim", false, QMessageBox::Yes, true, true},
+        {"main window, Nao", true, QMessageBox::No, true, false},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        TfmRepresentante* f = tela ? tela.data() : abre();
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(f->CDSRepresen.locate("CODREP", Value(QStringLiteral("00001"))));
+        QTest::mouseClick(f->btAlterar, Qt::LeftButton);
+        f->edtSenha->setFocus(Qt::OtherFocusReason);
+        f->edtSenha->selectAll();
+        QTest::keyClicks(f->edtSenha, "nova");
+        dialogs.clear();
+        dialogs.buttons = {k.resposta};
+        if (k.principal) main->form->close();
+        else QTest::mouseClick(f->btFechar, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(k.principal ? !main->form->isVisible() : tela.isNull(), k.fecha);
+        EXPECT_EQ(dialogs.messages(), QStringList{k.principal ? encerrar : fechar}) << "asked once";
+        EXPECT_EQ(linhas()[0].section(u'|', 2, 2), k.grava ? "nova" : "j1");
+        if (!k.grava) EXPECT_EQ(linhas(), antes);
+        if (!k.fecha) {
+            EXPECT_EQ(f->edtSenha->text(), "nova") << "what was typed is still there";
+            f->btCancelar->click();
+        }
+        if (k.grava)
+            vztest::exec(*outra, "UPDATE REPRESEN SET DSSENHA = 'j1', DSEMAIL = NULL WHERE CODREP = '00001'");
+    }
+}
+
 TEST_P(RepresentanteTest, RefusalsAndCancel)
 {
     representante("00001", "joao", "j1", "João Carlos Pereira", nullptr);

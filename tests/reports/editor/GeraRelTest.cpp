@@ -22,12 +22,14 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -728,4 +730,136 @@ TEST_F(GeraRel, TestarOfACodeWithoutADefinitionOpensNothing)
     tela->BitBtn1->click();
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'|').toStdString();
     EXPECT_EQ(abertas, QStringList{"TfmRelatorios/0052"});
+}
+
+// A definition or a parameter changed and not saved: ending the program (each screen asked, then
+// the main window's close) and the editor's own "Fechar" buttons ask first, once. "Cancelar" keeps
+// the window (and the program) with what was typed; "Não" lets it go without saving; "Sim" saves
+// as "Gravar" does, and a refused save keeps it open. Nothing changed, or changed and saved, asks
+// nothing. Before, the typed definition was dropped without a word.
+TEST_F(GeraRel, EndingOrClosingWithEditsNotSavedAsksFirst)
+{
+    enum Mudanca { Nada, Nome, NomeGravado, Rotulo, SqlRecusado };
+    enum Como { Encerra, XPrincipal, Fechar, FecharAcesso };
+    const QString encerrar =
+        QString::fromUtf8("O relatório 0060 foi alterado e não foi gravado.\r\rDeseja gravá-lo antes de "
+                          "encerrar?\rSim: grava e "
+                          "encerra. Não: encerra sem gravar. Cancelar: continua no gerador de telas.");
+    const QString fechar = QString::fromUtf8(
+        "O relatório 0060 foi alterado e não foi gravado.\r\rDeseja gravá-lo antes de fechar?\rSim: grava e "
+        "fecha. Não: fecha sem gravar. Cancelar: continua no gerador de telas.");
+    const struct {
+        const char* nome;
+        Mudanca mudanca;
+        Como como;
+        QMessageBox::StandardButton resposta;
+        bool sai;
+        QStringList mensagens;
+        const char* nomeGravado;
+        const char* rotuloGravado;
+    } casos[] = {
+        {"nothing changed", Nada, Encerra, QMessageBox::Cancel, true, {}, "Antigo", "A"},
+        {"saved with Gravar", NomeGravado, Fechar, QMessageBox::Cancel, true, {}, "Novo", "A"},
+        {"ending, Cancelar", Nome, Encerra, QMessageBox::Cancel, false, {encerrar}, "Antigo", "A"},
+        {"ending, Nao", Nome, Encerra, QMessageBox::No, true, {encerrar}, "Antigo", "A"},
+        {"ending, Sim", Nome, Encerra, QMessageBox::Yes, true, {encerrar}, "Novo", "A"},
+        {"ending, Sim, parameter", Rotulo, Encerra, QMessageBox::Yes, true, {encerrar}, "Antigo", "Novo"},
+        {"ending, Sim refused",
+         SqlRecusado,
+         Encerra,
+         QMessageBox::Yes,
+         false,
+         {encerrar, TDMConfig::RecusaSQLRelatorio("DELETE FROM X", "principal")},
+         "Antigo",
+         "A"},
+        {"main window X, Nao: asked once",
+         Nome,
+         XPrincipal,
+         QMessageBox::No,
+         true,
+         {encerrar},
+         "Antigo",
+         "A"},
+        {"main window X, Cancelar", Nome, XPrincipal, QMessageBox::Cancel, false, {encerrar}, "Antigo", "A"},
+        {"Fechar, Cancelar", Nome, Fechar, QMessageBox::Cancel, false, {fechar}, "Antigo", "A"},
+        {"Fechar, Nao", Rotulo, Fechar, QMessageBox::No, true, {fechar}, "Antigo", "A"},
+        {"Fechar, Sim", Nome, Fechar, QMessageBox::Yes, true, {fechar}, "Novo", "A"},
+        {"Fechar of the list, Sim", Rotulo, FecharAcesso, QMessageBox::Yes, true, {fechar}, "Antigo", "Novo"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        gravaExemplo("0060");
+        auto* principal = new ui::TForm;
+        principal->setName(QStringLiteral("fmMenu"));
+        auto* area = new QMdiArea(principal);
+        (new QVBoxLayout(principal))->addWidget(area);
+        principal->setClientArea(area);
+        principal->resize(1100, 760);
+        ui::TForm::SetMainForm(principal);
+        principal->show();
+        QPointer<TFmGeraRel> ed = new TFmGeraRel;
+        ASSERT_TRUE(ed->AttachToClientArea());
+        ed->Show();
+        QApplication::setActiveWindow(principal);
+        settle();
+        ed->EdtCodigo->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(ed->EdtCodigo, "0060");
+        QTest::keyClick(ed->EdtCodigo, Qt::Key_Tab);
+        ASSERT_EQ(ed->EdtNome->text(), "Antigo");
+        switch (c.mudanca) {
+        case Nada: break;
+        case Nome:
+        case NomeGravado:
+            ed->EdtNome->setFocus(Qt::OtherFocusReason);
+            ed->EdtNome->selectAll();
+            QTest::keyClicks(ed->EdtNome, "Novo");
+            if (c.mudanca == NomeGravado) QTest::mouseClick(ed->BitBtn2, Qt::LeftButton);
+            break;
+        case Rotulo:
+            ed->PageControl2->setCurrentIndex(1);
+            ASSERT_TRUE(ed->TbParam.locate(QStringLiteral("Campo"), Value("A")));
+            ed->edtLabel->setFocus(Qt::OtherFocusReason);
+            ed->edtLabel->selectAll();
+            QTest::keyClicks(ed->edtLabel, "Novo");
+            break;
+        case SqlRecusado:
+            ed->MMSelect->setFocus(Qt::OtherFocusReason);
+            ed->MMSelect->selectAll();
+            QTest::keyClicks(ed->MMSelect, "DELETE FROM X");
+            break;
+        }
+        dialogs.clear();
+        dialogs.buttons = {c.resposta};
+        bool saiu = false;
+        switch (c.como) {
+        case Encerra: saiu = principal->ProgramaPodeEncerrar(); break;
+        case XPrincipal:
+            principal->close();
+            settle();
+            saiu = !principal->isVisible();
+            break;
+        case Fechar:
+            QTest::mouseClick(ed->BitBtn3, Qt::LeftButton);
+            settle();
+            saiu = !ed;
+            break;
+        case FecharAcesso:
+            ed->PageControl1->setCurrentWidget(ed->TabAcesso);
+            QTest::mouseClick(ed->BitBtn7, Qt::LeftButton);
+            settle();
+            saiu = !ed;
+            break;
+        }
+        EXPECT_EQ(saiu, c.sai);
+        EXPECT_EQ(dialogs.messages(), c.mensagens);
+        if (!dialogs.messageRequests().isEmpty())
+            EXPECT_EQ(dialogs.messageRequests()[0].title, "Gerador de Telas");
+        EXPECT_EQ(definicao("0060").value(0).section(u'|', 1, 1), c.nomeGravado);
+        EXPECT_EQ(definicao("0060").value(1).section(u'|', 2, 2), c.rotuloGravado);
+        if (!c.sai && ed && c.mudanca == Nome)
+            EXPECT_EQ(ed->EdtNome->text(), "Novo") << "what was typed stays";
+        if (ui::TForm::MainForm() == principal) ui::TForm::SetMainForm(nullptr);
+        delete principal;
+        settle();
+    }
 }
