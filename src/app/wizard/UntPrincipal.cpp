@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -186,6 +187,11 @@ TFmPrincipal::TFmPrincipal(QWidget* parent) : TForm(parent, ui::TFormStyle::fsMD
     OnShow = [this](QObject* s) { FormShow(s); };
     OnClose = [this](QObject* s, ui::TCloseAction& a) { FormClose(s, a); };
     OnEncerraPrograma = [this](QObject*, bool& pode) { pode = PodeEncerrarPrograma(); };
+    // "Fechar", the window's and its tab's close ask the same (not again while the program ends,
+    // nor after "Concluir").
+    OnCloseQuery = [this](QObject*, bool& pode) {
+        if (!EncerrandoPrograma() && !m_concluindo) pode = PodeEncerrarPrograma(false);
+    };
 
     FormCreate();
 }
@@ -222,7 +228,7 @@ void TFmPrincipal::FormClose(QObject*, ui::TCloseAction& Action)
     Action = ui::TCloseAction::caFree;
 }
 
-bool TFmPrincipal::PodeEncerrarPrograma()
+bool TFmPrincipal::PodeEncerrarPrograma(bool encerrando)
 {
     // Step 1 changes nothing yet, and viewing changes nothing at all.
     if (!DMConfig || !oFormAtual || NrPasso <= 1 || DMConfig->OpcaoSel() == coVisualiza) return true;
@@ -234,15 +240,19 @@ bool TFmPrincipal::PodeEncerrarPrograma()
                    this, kTitulo,
                    QStringLiteral("A configuração está sendo alterada no assistente e não foi liberada: os "
                                   "ajustes do passo \"Liberação\" só são gravados por \"Confirmar\".\r\r"
-                                  "Deseja encerrar assim mesmo?"),
+                                  "Deseja %1 assim mesmo?")
+                       .arg(encerrando ? QStringLiteral("encerrar") : QStringLiteral("fechar")),
                    ui::DlgIcon::Question, Botao::Yes | Botao::No, Botao::No) == Botao::Yes;
     }
     const QString aba = TCPrincipal->tabText(qBound(0, NrPasso - 1, int(TCPrincipal->count()) - 1));
     const auto resposta = ui::Dialogs().messageBox(
         this, kTitulo,
-        QStringLiteral("A configuração está sendo alterada no assistente (passo %1, \"%2\").\r\rDeseja "
-                       "gravar este passo antes de encerrar?\rSim: grava o passo e encerra. Não: encerra sem "
-                       "gravá-lo. Cancelar: continua no assistente.")
+        (encerrando ? QStringLiteral("A configuração está sendo alterada no assistente (passo %1, \"%2\")."
+                                     "\r\rDeseja gravar este passo antes de encerrar?\rSim: grava o passo e "
+                                     "encerra. Não: encerra sem gravá-lo. Cancelar: continua no assistente.")
+                    : QStringLiteral("A configuração está sendo alterada no assistente (passo %1, \"%2\")."
+                                     "\r\rDeseja gravar este passo antes de fechar?\rSim: grava o passo e "
+                                     "fecha. Não: fecha sem gravá-lo. Cancelar: continua no assistente."))
             .arg(NrPasso)
             .arg(aba),
         ui::DlgIcon::Question, Botao::Yes | Botao::No | Botao::Cancel, Botao::Cancel);
@@ -333,6 +343,8 @@ void TFmPrincipal::btnAvancarClick()
 {
     if (NrPasso >= 9) {
         informa(this, QStringLiteral("Configuração concluída. O Programa será fechado."));
+        m_concluindo = true;
+        const auto volta = qScopeGuard([this] { m_concluindo = false; });
         Close();
         return;
     }

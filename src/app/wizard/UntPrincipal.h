@@ -60,14 +60,17 @@ public:
     static void EscondeMensagem();
     void UpdateBackButton();
     void FreeStepForms();
-    // The program is ending while a configuration is being changed: asks whether to save the
-    // step shown as "Avançar" does; false keeps the program open (cancelled, or the save refused).
-    bool PodeEncerrarPrograma();
+    // The program is ending (or, `encerrando` false, the wizard is closing) while a configuration
+    // is being changed: asks whether to save the step shown as "Avançar" does; false keeps the
+    // program (the wizard) open (cancelled, or the save refused).
+    bool PodeEncerrarPrograma(bool encerrando = true);
 
     // The step form shown.
     TFmPasso* PassoAtual() const { return oFormAtual.data(); }
 
 private:
+    // "Concluir" is closing the wizard: nothing left to ask.
+    bool m_concluindo = false;
     // The step form of that class made through the class registry and embedded in the step panel.
     TFmPasso* CriaPasso(const QString& pNmTela);
     // Tab order: the controls of the step shown, then the wizard's buttons.

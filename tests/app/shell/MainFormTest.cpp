@@ -602,8 +602,11 @@ TEST_F(MainFormTest, NoControlIsCutAtTheSmallestWindow)
     }
     EXPECT_GT(estreitas, 0);
     ASSERT_NO_FATAL_FAILURE(cadaPasso(wizard, [&] { confereTela(wizard, menu->ClientArea(), 6); }));
+    // Closed giving up the step shown when asked.
+    dialogs.buttons = {QMessageBox::No};
     wizard->Close();
     settle();
+    dialogs.buttons.clear();
     dialogs.clear();
 
     // A report with a parameter of each kind, its runner and its preview.
@@ -738,8 +741,11 @@ TEST_F(MainFormTest, KeyboardReachesEveryScreen)
         EXPECT_EQ(shelltest::focusOnOpenAudit(editor).join('\n').toStdString(), "");
         EXPECT_EQ(auditScreen(editor), "");
 
+        // The wizard is closed giving up the step shown when asked.
+        dialogs.buttons = {QMessageBox::No};
         for (TForm* tela : menu->MDIChildren()) tela->Close();
         settle();
+        dialogs.buttons.clear();
         dialogs.clear();
     }
     menu.reset();

@@ -54,13 +54,23 @@ public:
 
     void fechaBases()
     {
-        if (wizard) wizard->Close();
+        fechaWizard();
         delete wizard.data();
         main.reset();
         shelltest::settle();
         vz::DMConfig = nullptr;
         outra.reset();
         dm.reset();
+    }
+
+    // Closes the wizard giving up the step shown when asked ("Não"; on the last step, "Sim" to
+    // closing without the release).
+    void fechaWizard()
+    {
+        if (!wizard) return;
+        dialogs.buttons = {wizard->NrPasso >= 9 ? QMessageBox::Yes : QMessageBox::No};
+        wizard->Close();
+        dialogs.buttons.clear();
     }
 
     vz::app::TFmPrincipal* abreWizard()

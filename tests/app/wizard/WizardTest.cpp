@@ -461,7 +461,9 @@ TEST_F(WizardTest, OpensOnceWithItsTabAndClosesClean)
     auto* p2 = passo<TFmCadConfigRep>();
     ASSERT_NE(p2, nullptr);
     QPointer<TFmCadConfigRep> vigia(p2);
-    // "Fechar": the window, its tab and its step forms go; the data module's queries are closed.
+    // "Fechar" (the step given up when asked): the window, its tab and its step forms go; the data
+    // module's queries are closed.
+    dialogs.buttons = {QMessageBox::No};
     w->btnSair->click();
     shelltest::settle();
     EXPECT_TRUE(vigia.isNull());
@@ -604,7 +606,7 @@ TEST_F(WizardTest, CopyWithAndWithoutTheBandValues)
                    "WHERE PREC_CONFIG = :C",
                    {{"C", Value(copia)}}),
             QStringList{duplica ? "1001|NORM|11.11|11.11" : "1001|NORM|39.9|39.9"});
-        w->Close();
+        fechaWizard();
         shelltest::settle();
     }
 }
@@ -687,7 +689,7 @@ TEST_F(WizardTest, EndingTheProgramWhileChangingAConfigurationAsksFirst)
         EXPECT_EQ(reps(), k.gravados);
         ASSERT_FALSE(wizard.isNull());
         EXPECT_EQ(wizard->NrPasso, k.passos + 1) << "the wizard stays where it was";
-        wizard->Close();
+        fechaWizard();
         shelltest::settle();
     }
 
@@ -712,8 +714,133 @@ TEST_F(WizardTest, EndingTheProgramWhileChangingAConfigurationAsksFirst)
     EXPECT_FALSE(main->form->ProgramaPodeEncerrar());
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages().first().contains(QString::fromUtf8("não foi liberada")));
-    wizard->Close();
+    fechaWizard();
     shelltest::settle();
+}
+
+// "Fechar" and the wizard's tab close ask as ending the program does ("fechar" for "encerrar"):
+// "Cancelar" keeps the wizard on its step with nothing saved, "Não" closes saving nothing, "Sim"
+// saves the step as "Avançar" does and closes (refused, the wizard stays). Step 1 and viewing close
+// without a question; the main window's close asks once; on the last step only closing without
+// the release is asked.
+TEST_F(WizardTest, ClosingTheWizardWhileChangingAConfigurationAsksFirst)
+{
+    const int c = configuracaoCompleta("Fechamento");
+    const auto reps = [&] {
+        return linhas("SELECT CODREP FROM CONFIG_REPRES WHERE CONF_CODIGO = :C ORDER BY 1",
+                      {{"C", Value(c)}});
+    };
+    const QString fechar = QString::fromUtf8(
+        "A configuração está sendo alterada no assistente (passo 2, \"Representantes\").\r\rDeseja gravar "
+        "este passo antes de fechar?\rSim: grava o passo e fecha. Não: fecha sem gravá-lo. Cancelar: "
+        "continua no assistente.");
+    const QString encerrar = QString::fromUtf8(
+        "A configuração está sendo alterada no assistente (passo 2, \"Representantes\").\r\rDeseja gravar "
+        "este passo antes de encerrar?\rSim: grava o passo e encerra. Não: encerra sem gravá-lo. Cancelar: "
+        "continua no assistente.");
+    const QString recusa = QStringLiteral("Favor selecionar pelo menos um Representante na grade");
+    enum class Como { Fechar, Aba, Principal };
+    const struct {
+        const char* nome;
+        int opcao;  // 2 change, 3 view
+        int passos; // "Avançar" pressed before
+        bool desmarcaTodos;
+        Como como;
+        QMessageBox::StandardButton resposta;
+        bool fecha;
+        QStringList mensagens;
+        QStringList gravados;
+    } casos[] = {
+        {"Fechar, Cancelar", 2, 1, false, Como::Fechar, QMessageBox::Cancel, false, {fechar}, {"00001"}},
+        {"Fechar, Não", 2, 1, false, Como::Fechar, QMessageBox::No, true, {fechar}, {"00001"}},
+        {"tab, Cancelar", 2, 1, false, Como::Aba, QMessageBox::Cancel, false, {fechar}, {"00001"}},
+        {"tab, Não", 2, 1, false, Como::Aba, QMessageBox::No, true, {fechar}, {"00001"}},
+        {"Fechar, Sim, the step refused",
+         2,
+         1,
+         true,
+         Como::Fechar,
+         QMessageBox::Yes,
+         false,
+         {fechar, recusa},
+         {"00001"}},
+        {"step 1", 2, 0, false, Como::Fechar, QMessageBox::Cancel, true, {}, {"00001"}},
+        {"viewing", 3, 1, false, Como::Fechar, QMessageBox::Cancel, true, {}, {"00001"}},
+        {"viewing, tab", 3, 1, false, Como::Aba, QMessageBox::Cancel, true, {}, {"00001"}},
+        {"Fechar, Sim", 2, 1, false, Como::Fechar, QMessageBox::Yes, true, {fechar}, {"00001", "00005"}},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        ASSERT_NE(abreWizard(), nullptr);
+        ASSERT_TRUE(dm->VZQConfigs.locate(QStringLiteral("CONF_CODIGO"), Value(c)));
+        opcao(k.opcao);
+        for (int i = 0; i < k.passos; ++i) avanca();
+        ASSERT_EQ(wizard->NrPasso, k.passos + 1) << dialogs.messages().join(" / ").toStdString();
+        if (k.passos > 0 && k.opcao == 2) {
+            auto* p2 = passo<TFmCadConfigRep>();
+            ASSERT_NE(p2, nullptr);
+            marca(p2->CDSRepres, "CODREP", Value(QStringLiteral("00005")));
+            if (k.desmarcaTodos)
+                for (const char* r : {"00001", "00005"})
+                    marca(p2->CDSRepres, "CODREP", Value(QString::fromLatin1(r)), false);
+        }
+        const QStringList antes = retrato();
+        dialogs.clear();
+        dialogs.buttons = {k.resposta};
+        if (k.como == Como::Fechar) {
+            QTest::mouseClick(wizard->btnSair, Qt::LeftButton);
+        } else {
+            const QPoint p = main->bar->CloseButtonRect(0).center();
+            QTest::mousePress(main->bar, Qt::LeftButton, {}, p);
+            QTest::mouseRelease(main->bar, Qt::LeftButton, {}, p);
+        }
+        shelltest::settle();
+        EXPECT_EQ(wizard.isNull(), k.fecha);
+        EXPECT_EQ(dialogs.messages(), k.mensagens);
+        EXPECT_EQ(reps(), k.gravados);
+        if (k.gravados.size() == 1) EXPECT_EQ(retrato(), antes) << "nothing written";
+        EXPECT_EQ(shelltest::tabTexts(main->bar).isEmpty(), k.fecha);
+        if (!k.fecha) {
+            ASSERT_FALSE(wizard.isNull());
+            EXPECT_EQ(wizard->NrPasso, k.passos + 1) << "the wizard stays where it was";
+            fechaWizard();
+            shelltest::settle();
+        }
+        ASSERT_TRUE(wizard.isNull());
+    }
+
+    // On the last step only the release saves: asked whether to close without it.
+    ASSERT_NE(abreWizard(), nullptr);
+    ASSERT_TRUE(dm->VZQConfigs.locate(QStringLiteral("CONF_CODIGO"), Value(c)));
+    opcao(2);
+    for (int i = 1; i < 9; ++i) avanca();
+    ASSERT_EQ(wizard->NrPasso, 9) << dialogs.messages().join(" / ").toStdString();
+    for (const auto resposta : {QMessageBox::No, QMessageBox::Yes}) {
+        dialogs.clear();
+        dialogs.buttons = {resposta};
+        QTest::mouseClick(wizard->btnSair, Qt::LeftButton);
+        shelltest::settle();
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages().first().contains(QString::fromUtf8("não foi liberada")));
+        EXPECT_TRUE(dialogs.messages().first().endsWith(QStringLiteral("Deseja fechar assim mesmo?")));
+        EXPECT_EQ(wizard.isNull(), resposta == QMessageBox::Yes);
+    }
+
+    // The main window's close asks once, as the program's end does; "Não" ends without saving.
+    ASSERT_NE(abreWizard(), nullptr);
+    ASSERT_TRUE(dm->VZQConfigs.locate(QStringLiteral("CONF_CODIGO"), Value(c)));
+    opcao(2);
+    avanca();
+    ASSERT_NE(passo<TFmCadConfigRep>(), nullptr);
+    marca(passo<TFmCadConfigRep>()->CDSRepres, "CODREP", Value(QStringLiteral("00005")), false);
+    const QStringList antes = retrato();
+    dialogs.clear();
+    dialogs.buttons = {QMessageBox::No};
+    EXPECT_TRUE(main->form->close());
+    shelltest::settle();
+    EXPECT_EQ(dialogs.messages(), QStringList{encerrar}) << "asked once";
+    EXPECT_FALSE(main->form->isVisible());
+    EXPECT_EQ(retrato(), antes);
 }
 
 TEST_F(WizardTest, ViewModeSavesNothing)
@@ -1017,7 +1144,7 @@ TEST_F(WizardTest, CheckMessagesOfTheSteps)
         }
         EXPECT_EQ(wizard->NrPasso, c.passo);
         EXPECT_EQ(retrato(), antes);
-        wizard->Close();
+        fechaWizard();
         shelltest::settle();
     }
 }
@@ -1116,7 +1243,7 @@ TEST_F(WizardTest, Pictures)
         shelltest::settle();
         vz::app::FmMensagem->grab().save(pasta + QStringLiteral("/aguarde.png"));
         vz::app::TFmPrincipal::EscondeMensagem();
-        w->Close();
+        fechaWizard();
         shelltest::settle();
         dm->setOpcaoSel(vz::coNova);
     }
