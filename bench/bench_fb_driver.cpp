@@ -7,7 +7,7 @@
 //   reexec   10,000 inserts re-executing one prepared statement with new parameters, against
 //            filling the message buffer by hand and IStatement::execute
 //   kept     a kept select of one row re-executed in a new transaction each time (a retaining
-//            commit between executions, as the transfer does per order) x2,000: driver (its
+//            commit between executions, as the transfer does per order) x200: driver (its
 //            check of the schema once per transaction included) against openCursor + fetchNext +
 //            commitRetaining
 //   component the same two jobs through the query component: TVZQuery::Open loading every row
@@ -277,7 +277,7 @@ void driverReexec(Connection& c, int base)
     }
 }
 
-constexpr int kKept = 2000;
+constexpr int kKept = 200;
 const char* kKeptSelect = "SELECT ID, NOME FROM B WHERE ID = ?";
 
 // The bare side keeps its statement and buffers as the driver does; one row read per transaction.
@@ -420,7 +420,7 @@ void runTarget(const char* name, const ConnectionParams& p)
         {
             auto kept = c->prepare(QString::fromLatin1(kKeptSelect));
             BareKept bareKept(bare);
-            compare(tag + "kept select, new transaction each x2,000: driver vs bare",
+            compare(tag + "kept select, new transaction each x200: driver vs bare",
                     Side{nullptr, [&] { driverKept(*c, *kept); }}, Side{nullptr, [&] { bareKept.run(); }},
                     kInsertRuns);
         }
