@@ -184,9 +184,9 @@ void FbStatement::checkSchema(FbConnection& c)
             return;
         }
     }
-    // Prepared again; the parameter values given stay.
-    keepLent();
+    // Prepared again; the parameter values given (and those lent to this execution) stay.
     std::vector<Value> values = std::move(m_values);
+    std::vector<const Value*> lent = std::move(m_lent);
     freeServerObjects();
     m_out.clear();
     m_columns.clear();
@@ -194,9 +194,11 @@ void FbStatement::checkSchema(FbConnection& c)
         prepareText();
     } catch (...) {
         m_values = std::move(values);
+        m_lent = std::move(lent);
         throw;
     }
     if (values.size() == m_values.size()) m_values = std::move(values);
+    if (lent.size() <= m_values.size()) m_lent = std::move(lent);
 }
 
 FbStatement::~FbStatement()
