@@ -6,6 +6,10 @@
 //            to QString in the "bare+text" line, as any caller of the bare API must)
 //   reexec   10,000 inserts re-executing one prepared statement with new parameters, against
 //            filling the message buffer by hand and IStatement::execute
+//   kept     a kept select of one row re-executed in a new transaction each time (a retaining
+//            commit between executions, as the transfer does per order) x200: driver (its
+//            check of the schema once per transaction included) against openCursor + fetchNext +
+//            commitRetaining
 //   component the same two jobs through the query component: TVZQuery::Open loading every row
 //            into the dataset, and TVZQuery::ExecSQL of a 10,000-row parameter array
 // Each pair runs alternately after a warm-up; prints the median ratio and its spread.
@@ -273,6 +277,73 @@ void driverReexec(Connection& c, int base)
     }
 }
 
+constexpr int kKept = 200;
+const char* kKeptSelect = "SELECT ID, NOME FROM B WHERE ID = ?";
+
+// The bare side keeps its statement and buffers as the driver does; one row read per transaction.
+struct BareKept {
+    Bare& b;
+    IStatement* stmt = nullptr;
+    IMessageMetadata* in = nullptr;
+    IMessageMetadata* out = nullptr;
+    std::vector<std::uint64_t> inBuf, outBuf;
+    explicit BareKept(Bare& bare) : b(bare)
+    {
+        stmt = b.att->prepare(&b.st, b.tra, 0, kKeptSelect, 3, IStatement::PREPARE_PREFETCH_METADATA);
+        check(b.st, "prepare kept");
+        in = stmt->getInputMetadata(&b.st);
+        out = stmt->getOutputMetadata(&b.st);
+        inBuf.resize((in->getMessageLength(&b.st) + 7) / 8);
+        outBuf.resize((out->getMessageLength(&b.st) + 7) / 8);
+        check(b.st, "kept meta");
+    }
+    ~BareKept()
+    {
+        in->release();
+        out->release();
+        stmt->free(&b.st);
+    }
+    double run()
+    {
+        unsigned char* p = reinterpret_cast<unsigned char*>(inBuf.data());
+        unsigned char* o = reinterpret_cast<unsigned char*>(outBuf.data());
+        const unsigned off = in->getOffset(&b.st, 0), nul = in->getNullOffset(&b.st, 0);
+        const unsigned nomeOff = out->getOffset(&b.st, 1);
+        qint64 sink = 0;
+        for (int k = 0; k < kKept; ++k) {
+            const short zero = 0;
+            std::memcpy(p + nul, &zero, 2);
+            const ISC_LONG id = k * 37 % kRows;
+            std::memcpy(p + off, &id, 4);
+            IResultSet* rs = stmt->openCursor(&b.st, b.tra, in, p, out, 0);
+            check(b.st, "open kept");
+            if (rs->fetchNext(&b.st, o) == IStatus::RESULT_OK) {
+                unsigned short len;
+                std::memcpy(&len, o + nomeOff, 2);
+                sink += vz::text::fromWin1252(reinterpret_cast<const char*>(o + nomeOff + 2), len).size();
+            }
+            rs->close(&b.st);
+            b.tra->commitRetaining(&b.st);
+            check(b.st, "kept commit");
+        }
+        return double(sink);
+    }
+};
+
+double driverKept(Connection& c, Statement& st)
+{
+    qint64 sink = 0;
+    std::vector<Value> row;
+    for (int k = 0; k < kKept; ++k) {
+        st.setParam(0, Value(k * 37 % kRows));
+        st.execute();
+        if (st.fetch(row)) sink += row[1].toString().size();
+        st.closeCursor();
+        c.commitRetaining();
+    }
+    return double(sink);
+}
+
 double componentFetch(TVZDatabase& db)
 {
     TVZQuery q;
@@ -346,6 +417,13 @@ void runTarget(const char* name, const ConnectionParams& p)
         compare(tag + "re-executed insert x10,000: driver vs bare",
                 Side{nullptr, [&] { driverReexec(*c, base += kInserts); }},
                 Side{nullptr, [&] { bareReexec(bare, base += kInserts); }}, kInsertRuns);
+        {
+            auto kept = c->prepare(QString::fromLatin1(kKeptSelect));
+            BareKept bareKept(bare);
+            compare(tag + "kept select, new transaction each x200: driver vs bare",
+                    Side{nullptr, [&] { driverKept(*c, *kept); }}, Side{nullptr, [&] { bareKept.run(); }},
+                    kInsertRuns);
+        }
         compare(tag + "TVZQuery::Open (dataset) vs bare keeping the rows",
                 Side{nullptr, [&] { componentFetch(db); }}, Side{nullptr, [&] { bareFetchKeep(bare); }},
                 kRuns);

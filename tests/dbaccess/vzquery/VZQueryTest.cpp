@@ -927,3 +927,58 @@ TEST_P(ComponentsOnServer, AFailedExecutionAppendsOneLineToTheDailyLog)
     }
     EXPECT_TRUE(lines[2].isEmpty());
 }
+
+// Another connection swaps the names of two columns and commits while queries keep their
+// statements across Close/Open and ExecSQL: the next transaction reads and writes the columns
+// under the names they have now, with field definitions and with persistent fields.
+TEST_P(ComponentsOnServer, KeptQueriesFollowColumnsAnotherConnectionRenamed)
+{
+    VZ_REQUIRE_DB(*tdb);
+    exec(*db, "CREATE TABLE TROCA (ID INTEGER, PRECO INTEGER, QTD INTEGER)");
+    exec(*db, "INSERT INTO TROCA (ID, PRECO, QTD) VALUES (1, 100, 7)");
+    TVZQuery defs, fixos, ins;
+    for (TVZQuery* q : {&defs, &fixos, &ins}) q->setDatabase(db.get());
+    defs.sql().add("SELECT * FROM TROCA WHERE ID = 1");
+    fixos.sql().add("SELECT PRECO, QTD FROM TROCA WHERE ID = 1");
+    for (const char* n : {"PRECO", "QTD"}) {
+        data::FieldDef d;
+        d.name = n;
+        d.dataType = data::FieldType::ftInteger;
+        fixos.addField(d);
+    }
+    ins.sql().add("INSERT INTO TROCA (ID, PRECO, QTD) VALUES (:ID, :PRECO, :QTD)");
+    const auto inserir = [&](int id) {
+        ins.paramByName("ID").setAsInteger(id);
+        ins.paramByName("PRECO").setAsInteger(id * 100);
+        ins.paramByName("QTD").setAsInteger(id);
+        ins.ExecSQL();
+    };
+    const auto ler = [&](TVZQuery& q, const char* campo) {
+        q.Open();
+        const int v = int(q.fieldByName(campo)->asInteger());
+        q.close();
+        return v;
+    };
+    inserir(2);
+    EXPECT_EQ(ler(defs, "PRECO"), 100);
+    EXPECT_EQ(ler(fixos, "PRECO"), 100);
+    db->commitRetaining();
+
+    auto other = tdb->connect();
+    const char* alter =
+        pg() ? "ALTER TABLE TROCA RENAME COLUMN %1 TO %2" : "ALTER TABLE TROCA ALTER COLUMN %1 TO %2";
+    for (const auto& [de, para] : {std::pair{"PRECO", "TMP"}, {"QTD", "PRECO"}, {"TMP", "QTD"}})
+        run(*other, QString::fromLatin1(alter).arg(de, para));
+    other->commitRetaining();
+    db->commitRetaining();
+
+    EXPECT_EQ(ler(defs, "PRECO"), 7);
+    EXPECT_EQ(ler(defs, "QTD"), 100);
+    EXPECT_EQ(ler(fixos, "PRECO"), 7);
+    EXPECT_EQ(ler(fixos, "QTD"), 100);
+    inserir(3);
+    db->commitRetaining();
+    EXPECT_EQ(scalar(*db, "SELECT QTD FROM TROCA WHERE ID = 2").toInt(), 200);
+    EXPECT_EQ(scalar(*db, "SELECT PRECO FROM TROCA WHERE ID = 3").toInt(), 300);
+    EXPECT_EQ(scalar(*db, "SELECT QTD FROM TROCA WHERE ID = 3").toInt(), 3);
+}

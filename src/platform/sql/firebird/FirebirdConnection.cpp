@@ -3,6 +3,7 @@
 #include "FirebirdStatement.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vz::sql::firebird {
 
@@ -18,6 +19,11 @@ const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_comm
 // procedure or trigger that the read calls.
 const unsigned char kTpbLeitura[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                      isc_tpb_rec_version, isc_tpb_nowait};
+// Every DDL on a table or view rewrites its RDB$RELATIONS row (a column renamed included, though
+// the table's format stays): the versions of those rows change with it. A singleton select: one
+// round trip.
+const char kSchemaStamp[] =
+    "SELECT SUM(RDB$RECORD_VERSION), COUNT(*), MAX(RDB$RECORD_VERSION) FROM RDB$RELATIONS";
 } // namespace
 
 std::unique_ptr<Connection> connect(const ConnectionParams& params)
@@ -37,6 +43,12 @@ FbConnection::~FbConnection()
     const auto statements = m_statements;
     for (FbStatement* s : statements) s->release();
     m_statements.clear();
+    Status quiet;
+    if (m_stampMeta) m_stampMeta->release();
+    if (m_stampStatement) {
+        m_stampStatement->free(quiet.get());
+        if (quiet.failed()) m_stampStatement->release();
+    }
     endReadOnly();
     if (m_tra) {
         m_status.clear();
@@ -76,6 +88,7 @@ void FbConnection::startTransaction()
                                    : m_att->startTransaction(m_status.get(), sizeof kTpb, kTpb);
     if (m_status.failed()) raise();
     m_tra = tra;
+    ++m_transactionNumber;
 }
 
 void FbConnection::commit()
@@ -94,6 +107,7 @@ void FbConnection::commitRetaining()
     m_status.clear();
     m_tra->commitRetaining(m_status.get());
     if (m_status.failed()) raise();
+    ++m_transactionNumber;
 }
 
 void FbConnection::rollback()
@@ -118,6 +132,7 @@ void FbConnection::rollbackRetaining()
     m_status.clear();
     m_tra->rollbackRetaining(m_status.get());
     if (m_status.failed()) raise();
+    ++m_transactionNumber;
 }
 
 void FbConnection::beginReadOnly()
@@ -149,6 +164,46 @@ void FbConnection::endReadOnly() noexcept
     m_tra = m_defaultTra;
     m_defaultTra = nullptr;
     m_readOnly = false;
+    ++m_transactionNumber;
+}
+
+const FbConnection::SchemaStamp& FbConnection::schemaStamp()
+{
+    ITransaction* tra = ensureTransaction();
+    if (stampOfThisTransaction()) return m_stamp;
+    m_status.clear();
+    if (!m_stampStatement) {
+        IStatement* stmt =
+            m_att->prepare(m_status.get(), tra, 0, kSchemaStamp, 3, IStatement::PREPARE_PREFETCH_METADATA);
+        if (m_status.failed()) raise();
+        IMessageMetadata* meta = stmt->getOutputMetadata(m_status.get());
+        if (m_status.failed()) {
+            const SqlError error = detail::makeError(m_status, this);
+            Status quiet;
+            stmt->free(quiet.get());
+            if (quiet.failed()) stmt->release();
+            throw error;
+        }
+        m_stampStatement = stmt;
+        m_stampMeta = meta;
+    }
+    alignas(8) unsigned char buf[64] = {};
+    if (m_stampMeta->getMessageLength(m_status.get()) > sizeof buf || m_status.failed()) raise();
+    m_stampStatement->execute(m_status.get(), tra, nullptr, nullptr, m_stampMeta, buf);
+    if (m_status.failed()) raise();
+    ISC_INT64* fields[] = {&m_stamp.sum, &m_stamp.count, &m_stamp.newest};
+    for (unsigned i = 0; i < 3; ++i) {
+        const unsigned at = m_stampMeta->getOffset(m_status.get(), i);
+        const unsigned nullAt = m_stampMeta->getNullOffset(m_status.get(), i);
+        short isNull = 0;
+        std::memcpy(&isNull, buf + nullAt, sizeof isNull);
+        *fields[i] = 0;
+        if (!isNull) std::memcpy(fields[i], buf + at, sizeof(ISC_INT64));
+    }
+    if (m_status.failed()) raise();
+    m_stampRead = true;
+    m_stampTransaction = m_transactionNumber;
+    return m_stamp;
 }
 
 std::unique_ptr<Statement> FbConnection::prepare(const QString& sql)

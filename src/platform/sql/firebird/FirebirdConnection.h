@@ -44,6 +44,23 @@ public:
         return m_tra;
     }
     detail::Status& status() { return m_status; }
+    // Counts the transactions begun on this attachment (a retaining commit or rollback begins one).
+    quint64 transactionNumber() const { return m_transactionNumber; }
+    // What the schema's relations are now, read at most once per transaction: another
+    // attachment's DDL (a column renamed) changes it, and a statement prepared before then may
+    // read and write under names the server no longer gives its columns.
+    struct SchemaStamp {
+        ISC_INT64 sum = 0;
+        ISC_INT64 count = 0;
+        ISC_INT64 newest = 0;
+        bool operator==(const SchemaStamp&) const = default;
+    };
+    const SchemaStamp& schemaStamp();
+    // The stamp when it was read in the current transaction (before any statement prepared now).
+    const SchemaStamp* stampOfThisTransaction() const
+    {
+        return m_stampRead && m_stampTransaction == m_transactionNumber ? &m_stamp : nullptr;
+    }
     const detail::TextCodec& codec() const { return m_codec; }
     // Raises the error held by status().
     [[noreturn]] void raise();
@@ -63,6 +80,12 @@ private:
     // Guards m_att between cancel() (any thread) and the detach of the destructor.
     std::mutex m_cancelMutex;
     bool m_abandonada = false;
+    quint64 m_transactionNumber = 0;
+    Firebird::IStatement* m_stampStatement = nullptr;
+    Firebird::IMessageMetadata* m_stampMeta = nullptr;
+    SchemaStamp m_stamp;
+    quint64 m_stampTransaction = 0;
+    bool m_stampRead = false;
 };
 
 } // namespace vz::sql::firebird

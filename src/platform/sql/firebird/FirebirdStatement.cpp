@@ -134,13 +134,25 @@ bool isoMsecs(const QString& text, qint64& out)
 
 // --- life cycle ------------------------------------------------------------------------------
 
-FbStatement::FbStatement(FbConnection* conn, const QString& sql) : m_conn(conn)
+FbStatement::FbStatement(FbConnection* conn, const QString& sql)
+    : m_conn(conn), m_text(conn->codec().encode(sql))
 {
+    m_retaining = sql.contains(QLatin1String("RETAIN"), Qt::CaseInsensitive);
+    prepareText();
+    conn->attachStatement(this);
+}
+
+void FbStatement::prepareText()
+{
+    FbConnection* conn = m_conn;
     ITransaction* tra = conn->ensureTransaction(); // the engine prepares inside a transaction
-    const QByteArray text = conn->codec().encode(sql);
+    m_checkedIn = conn->transactionNumber();
+    const FbConnection::SchemaStamp* stamp = conn->stampOfThisTransaction();
+    m_stampKnown = stamp != nullptr;
+    if (stamp) m_stamp = *stamp;
     Status& st = conn->status();
     st.clear();
-    m_stmt = conn->attachment()->prepare(st.get(), tra, unsigned(text.size()), text.constData(), 3,
+    m_stmt = conn->attachment()->prepare(st.get(), tra, unsigned(m_text.size()), m_text.constData(), 3,
                                          IStatement::PREPARE_PREFETCH_METADATA);
     if (st.failed()) {
         m_stmt = nullptr;
@@ -150,7 +162,6 @@ FbStatement::FbStatement(FbConnection* conn, const QString& sql) : m_conn(conn)
         m_stmtType = m_stmt->getType(st.get());
         m_hasCursor = (m_stmt->getFlags(st.get()) & IStatement::FLAG_HAS_CURSOR) != 0;
         if (st.failed()) conn->raise();
-        m_retaining = sql.contains(QLatin1String("RETAIN"), Qt::CaseInsensitive);
         buildInput();
 
         m_outMeta = m_stmt->getOutputMetadata(st.get());
@@ -159,10 +170,35 @@ FbStatement::FbStatement(FbConnection* conn, const QString& sql) : m_conn(conn)
         m_outBuf.resize(m_outMeta->getMessageLength(st.get()));
         if (st.failed()) conn->raise();
     } catch (...) {
-        release();
+        freeServerObjects();
         throw;
     }
-    conn->attachStatement(this);
+}
+
+void FbStatement::checkSchema(FbConnection& c)
+{
+    if (m_stmt) {
+        const FbConnection::SchemaStamp& now = c.schemaStamp();
+        if (m_stampKnown && now == m_stamp) {
+            m_checkedIn = c.transactionNumber();
+            return;
+        }
+    }
+    // Prepared again; the parameter values given (and those lent to this execution) stay.
+    std::vector<Value> values = std::move(m_values);
+    std::vector<const Value*> lent = std::move(m_lent);
+    freeServerObjects();
+    m_out.clear();
+    m_columns.clear();
+    try {
+        prepareText();
+    } catch (...) {
+        m_values = std::move(values);
+        m_lent = std::move(lent);
+        throw;
+    }
+    if (values.size() == m_values.size()) m_values = std::move(values);
+    if (lent.size() <= m_values.size()) m_lent = std::move(lent);
 }
 
 FbStatement::~FbStatement()
@@ -174,6 +210,12 @@ FbStatement::~FbStatement()
 }
 
 void FbStatement::release()
+{
+    freeServerObjects();
+    m_conn = nullptr;
+}
+
+void FbStatement::freeServerObjects()
 {
     Status st;
     if (m_rs) {
@@ -200,7 +242,6 @@ void FbStatement::release()
         m_stmt = nullptr;
     }
     m_singletonPending = false;
-    m_conn = nullptr;
 }
 
 FbConnection& FbStatement::conn() const
@@ -684,6 +725,7 @@ void FbStatement::execute()
     default: break;
     }
     ITransaction* tra = c.ensureTransaction();
+    if (m_checkedIn != c.transactionNumber() || !m_stmt) checkSchema(c);
     const bool hasInput = !m_in.empty();
     if (hasInput) marshal(tra);
     Status& st = c.status();

@@ -3,6 +3,7 @@
 // prepare; each execution only converts the parameter values into the input buffer, and each
 // fetch only decodes the output buffer.
 #include "FirebirdApi.h"
+#include "FirebirdConnection.h"
 
 #include <cstdint>
 #include <vector>
@@ -74,6 +75,12 @@ public:
 
 private:
     FbConnection& conn() const;
+    // Prepares m_text and builds the messages (the constructor, and again after a schema change).
+    void prepareText();
+    void freeServerObjects();
+    // Before the first execution in a transaction after the one of the prepare: prepares again
+    // when the schema changed since (or may have: its stamp before the prepare is unknown).
+    void checkSchema(FbConnection& c);
     void readLayout(Firebird::IMessageMetadata* meta, std::vector<Slot>& layout, bool input);
     void buildInput();
     // Gives the text parameters with a length in `lengths` (0: unchanged) that room in the message.
@@ -99,7 +106,13 @@ private:
     [[noreturn]] void rangeError(unsigned i, const Value& v) const;
 
     FbConnection* m_conn;
+    QByteArray m_text;
     Firebird::IStatement* m_stmt = nullptr;
+    // The transaction where the statement was prepared or last found current, and the schema
+    // stamp read before its prepare (when known).
+    quint64 m_checkedIn = 0;
+    bool m_stampKnown = false;
+    FbConnection::SchemaStamp m_stamp;
     unsigned m_stmtType = 0;
     bool m_hasCursor = false;
     bool m_retaining = false; // COMMIT RETAIN / ROLLBACK RETAIN
